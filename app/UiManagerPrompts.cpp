@@ -62,7 +62,7 @@ constexpr WebPage kSupportPage{3000000004u, 3000000265u};
 constexpr WebPage kForumPage{3000000007u, 3000000266u};
 constexpr WebPage kMemberAreaPage{3000000006u, 3000000266u};
 
-bool IsMissing(const gCString& text) { return text.Left(2) == u"%%"; }
+bool IsMissingPromptText(const gCString& text) { return text.Left(2) == u"%%"; }
 
 // Only an http or https address goes to the opener: a text that a language folder's strings
 // replaced with a path or a program's name would be opened as a local file or launched.
@@ -265,7 +265,7 @@ gCStatus CKV3UIManager::LoadStylusSettings() {
 }
 
 gCStatus CKV3UIManager::ShowToolTip(const gCString& text) {
-  if (IsMissing(text)) return kStatusOk;
+  if (IsMissingPromptText(text)) return kStatusOk;
   if (toolTip_ == nullptr) {
     const PaneMaker maker = FindPaneMaker(kToolTipPane);
     CKV3UIBaseObject* made = maker != nullptr ? maker(kToolTipPane) : nullptr;

@@ -54,7 +54,7 @@ bool ReadInt(gCStream& payload, int64_t size, uint32_t* value) {
 }
 
 // A value that is not a finite number keeps the setting as it was.
-bool ReadReal(gCStream& payload, int64_t size, float* value) {
+bool ReadSettingReal(gCStream& payload, int64_t size, float* value) {
   float read = 0.0f;
   if (size < 4 || payload.ReadFloat(&read) != kStatusOk || !std::isfinite(read)) return false;
   *value = read;
@@ -65,7 +65,7 @@ bool ReadThreeReals(gCStream& payload, int64_t size, float* values) {
   if (size < 12) return false;
   float read[3] = {0.0f, 0.0f, 0.0f};
   for (float& v : read)
-    if (!ReadReal(payload, size, &v)) return false;
+    if (!ReadSettingReal(payload, size, &v)) return false;
   std::copy(read, read + 3, values);
   return true;
 }
@@ -158,14 +158,14 @@ gCStatus CKV3UIManager::ApplySettingsRecord(uint32_t tag, gCStream& payload, int
       }
       break;
     case kPressureBias:
-      if (ReadReal(payload, size, &real)) SetCurveBias(std::clamp(real, 0.0f, 1.0f));
+      if (ReadSettingReal(payload, size, &real)) SetCurveBias(std::clamp(real, 0.0f, 1.0f));
       break;
     case kToolSettings:
       if (ReadInt(payload, size, &value) && payload.Seek(kChunkHeaderSize) == kStatusOk)
         (void)Owners().ReadToolSettings(value, payload);  // a damaged tool record fails alone
       break;
     case kMetallic:
-      if (ReadReal(payload, size, &real))
+      if (ReadSettingReal(payload, size, &real))
         (void)ForwardToEngine(engine_msg::kMetallic, Ptr(this), Ptr(&real));  // a setting
       break;
     case kPointerSampling:
@@ -264,7 +264,7 @@ gCStatus CKV3UIManager::ApplySettingsRecord(uint32_t tag, gCStream& payload, int
       (void)Owners().ReadStylusStates(payload);  // damaged states are dropped, not reported
       break;
     case kExportQuality:
-      if (ReadReal(payload, size, &real)) exportQuality_ = real;
+      if (ReadSettingReal(payload, size, &real)) exportQuality_ = real;
       break;
     case kWindowState:
       if (ReadInt(payload, size, &value) && window_.restoreState) window_.restoreState(value);

@@ -64,7 +64,7 @@ std::array<UiManagerMaker, kUiManagerSlots>& Makers() {
   return makers;
 }
 
-gCString AppString(uint32_t id) {
+gCString StartUpString(uint32_t id) {
   gCString text;
   if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
   return text;
@@ -72,11 +72,11 @@ gCString AppString(uint32_t id) {
 
 // An application string that names a file: empty when the string file lacks it.
 gCString FileNameString(uint32_t id) {
-  const gCString name = AppString(id);
+  const gCString name = StartUpString(id);
   return name.Left(2) == u"%%" ? gCString() : name;
 }
 
-void ReportFailure(uint32_t textId) { ReportError(kStatusCreateFailed, AppString(textId)); }
+void ReportFailure(uint32_t textId) { ReportError(kStatusCreateFailed, StartUpString(textId)); }
 
 gCStatus OpenForReading(const gCFolderRef& folder, const gCString& name, gCFile* file) {
   gCFPath path;

@@ -107,7 +107,7 @@ uint32_t OriginCommand(CKV3Pane* pane) {
 }
 
 // An integer as the prompts' entry fields take it: optional sign and digits; the rest ignored.
-int64_t ReadInteger(const gCString& text) {
+int64_t ReadNoticeInteger(const gCString& text) {
   const std::u16string_view v(text.Text(), static_cast<size_t>(text.GetLength()));
   size_t i = 0;
   while (i < v.size() && (v[i] == u' ' || v[i] == u'\t')) ++i;
@@ -362,7 +362,7 @@ bool CKV3UIManager::AnswerTypedValue(gCCmdTarget* sender, const gCString* text) 
     prop.index = layerIndex();
     gCString typed(*text);
     if (opacity)
-      prop.number = std::clamp(static_cast<float>(ReadInteger(*text)) / 100.0f, 0.0f, 1.0f);
+      prop.number = std::clamp(static_cast<float>(ReadNoticeInteger(*text)) / 100.0f, 0.0f, 1.0f);
     else
       prop.text = &typed;
     const auto status = static_cast<uint32_t>(
@@ -374,12 +374,13 @@ bool CKV3UIManager::AnswerTypedValue(gCCmdTarget* sender, const gCString* text) 
     return true;
   }
   if (name == gCString(u"Set Symmetry Angle")) {
-    float angle = static_cast<float>(std::clamp<int64_t>(ReadInteger(*text), 0, 360)) / 360.0f;
+    float angle =
+        static_cast<float>(std::clamp<int64_t>(ReadNoticeInteger(*text), 0, 360)) / 360.0f;
     (void)HandleScriptCommand(kScriptSetSymmetryAngle, &angle, this);
     return true;
   }
   if (name == gCString(u"Set Symmetry Axes")) {
-    auto axes = static_cast<uint32_t>(std::clamp<int64_t>(ReadInteger(*text), 2, 12));
+    auto axes = static_cast<uint32_t>(std::clamp<int64_t>(ReadNoticeInteger(*text), 2, 12));
     (void)HandleScriptCommand(kScriptSetSymmetryAxes, &axes, this);
     return true;
   }

@@ -2,10 +2,16 @@
 # it serves, and test programs compiled in a few large units, so GoogleTest and the standard
 # headers are read once per unit rather than once per file. (A precompiled GoogleTest cost more
 # than it saved once files share units: loading the 130 MB header of the sanitized build in every
-# unit outweighed parsing it.) kolvane_test applies the units to every test program.
+# unit outweighed parsing it.) kolvane_test applies the units to every test program, and
+# kolvane_library to every library.
 
 set(KOLVANE_LINKER "auto" CACHE STRING "Linker for executables: auto (lld, else mold), lld, mold or default")
-set(KOLVANE_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (0: one unit each)")
+set(KOLVANE_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit (0: one unit each)")
+# Libraries share units too: parsing the headers once per unit rather than once per file halved
+# the widget library's compile time (26.6 against 11.1 s). Compiled together, files inline more
+# of each other, which changes no result: floating point is SSE in both trees and never
+# contracted (-ffp-contract=off).
+option(KOLVANE_LIBRARY_UNITY "Compile each library's sources in units of KOLVANE_UNITY_BATCH files" ON)
 set(KOLVANE_DEBUG_INFO "auto" CACHE STRING "auto (line tables in the 32-bit, sanitized and fuzz trees), full or lines")
 
 # lld before mold: mold 1.10 (Debian's) can place the read-only-after-relocation segment so that

@@ -80,7 +80,9 @@ endfunction()
 
 # kolvane_library(<target> DEPS <libs...> [SOURCES <extra...>])
 # Every .cpp in the calling folder (not its subfolders) belongs to the library, so adding a
-# unit needs no build edit.
+# unit needs no build edit. Its files share units as the tests' do (KOLVANE_LIBRARY_UNITY), so
+# names with internal linkage must differ across the folder: tools/unity_clashes.py lists those
+# that do not, from a tree built with -DKOLVANE_LIBRARY_UNITY=OFF.
 function(kolvane_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -91,7 +93,17 @@ function(kolvane_library target)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
     return()
   endif()
-  add_library(${target} STATIC ${srcs} ${ARG_SOURCES})
+  set(srcs ${srcs} ${ARG_SOURCES})
+  list(REMOVE_DUPLICATES srcs)
+  if(KOLVANE_LIBRARY_UNITY)
+    kolvane_unity_sources(${target} srcs ${srcs})
+  endif()
+  add_library(${target} STATIC ${srcs})
+  if(KOLVANE_LIBRARY_UNITY)
+    # GCC takes a member included into a unit for a header, and a header's class holding a type
+    # of its anonymous namespace for a fault; a unit is one source file, so it is none.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   kolvane_conversion_gate(${target})

@@ -8,7 +8,7 @@
 namespace plat {
 namespace {
 
-Dialogs* gInstalled = nullptr;
+Dialogs* gInstalledDialogs = nullptr;
 NativeWindowLookup gLookup = nullptr;
 
 // The operating system's own files; a user's document never belongs there.
@@ -66,12 +66,12 @@ void CentreDialog(int width, int height, const Rect* owner, int screenWidth, int
 }
 
 Dialogs& ActiveDialogs() {
-  if (gInstalled) return *gInstalled;
+  if (gInstalledDialogs) return *gInstalledDialogs;
   Dialogs* own = ActiveServices().TheDialogs();
   return own != nullptr ? *own : *HeadlessServices().TheDialogs();
 }
 
-void SetActiveDialogs(Dialogs* dialogs) { gInstalled = dialogs; }
+void SetActiveDialogs(Dialogs* dialogs) { gInstalledDialogs = dialogs; }
 void SetNativeWindowLookup(NativeWindowLookup lookup) { gLookup = lookup; }
 NativeWindowLookup GetNativeWindowLookup() { return gLookup; }
 

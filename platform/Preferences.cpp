@@ -53,7 +53,7 @@ std::string FolderOf(PreferenceScope scope) {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
+bool SameKeyIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
@@ -218,11 +218,11 @@ bool FindRaw(PreferenceScope scope, std::string_view key, std::string_view name,
   std::string text;
   for (const std::string& line : lines) {
     if (ParseHeader(line, text)) {
-      inKey = SameIgnoringCase(text, key);
+      inKey = SameKeyIgnoringCase(text, key);
       continue;
     }
     std::string_view value;
-    if (inKey && ParseEntry(line, text, value) && SameIgnoringCase(text, name)) {
+    if (inKey && ParseEntry(line, text, value) && SameKeyIgnoringCase(text, name)) {
       raw.assign(value);
       return true;
     }
@@ -232,7 +232,7 @@ bool FindRaw(PreferenceScope scope, std::string_view key, std::string_view name,
 
 // "sz:" and "dword:" tell the two types apart.
 bool SplitType(std::string_view raw, std::string_view type, std::string_view& rest) {
-  if (raw.size() < type.size() || !SameIgnoringCase(raw.substr(0, type.size()), type)) {
+  if (raw.size() < type.size() || !SameKeyIgnoringCase(raw.substr(0, type.size()), type)) {
     return false;
   }
   rest = raw.substr(type.size());
@@ -257,7 +257,7 @@ bool Store(PreferenceScope scope, std::string_view key, std::string_view name,
   for (size_t i = 0; i < lines.size(); ++i) {
     if (ParseHeader(lines[i], text)) {
       if (inKey) break;  // the key's lines end here
-      inKey = !keyFound && SameIgnoringCase(text, key);
+      inKey = !keyFound && SameKeyIgnoringCase(text, key);
       if (inKey) {
         keyFound = true;
         insertAt = i + 1;
@@ -266,7 +266,7 @@ bool Store(PreferenceScope scope, std::string_view key, std::string_view name,
     }
     if (!inKey) continue;
     std::string_view value;
-    if (ParseEntry(lines[i], text, value) && SameIgnoringCase(text, name)) {
+    if (ParseEntry(lines[i], text, value) && SameKeyIgnoringCase(text, name)) {
       lines[i] = Encode(text) + "=" + rawValue;  // the name keeps its first spelling
       return WriteLines(folder, path, lines);
     }

@@ -102,7 +102,7 @@ namespace {
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 std::atomic<CrashHook> gHook{nullptr};
 std::atomic<unsigned> gWatchdog{20};
-std::atomic<bool> gInstalled{false};
+std::atomic<bool> gReaperInstalled{false};
 
 void RestoreDefaults() {
   for (int sig : kCrashSignals) std::signal(sig, SIG_DFL);
@@ -131,8 +131,8 @@ void InstallCrashHook(CrashHook hook, unsigned watchdogSeconds) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int sig : kCrashSignals) sigaction(sig, &action, nullptr);
-    gInstalled = true;
-  } else if (gInstalled.exchange(false)) {
+    gReaperInstalled = true;
+  } else if (gReaperInstalled.exchange(false)) {
     RestoreDefaults();
   }
 }

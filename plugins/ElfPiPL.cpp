@@ -19,11 +19,11 @@ constexpr uint32_t kSectionNoBits = 8;
 constexpr char kSectionName[] = ".pipl";
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
+uint32_t ElfU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-uint64_t U64(const uint8_t* p) { return U32(p) | static_cast<uint64_t>(U32(p + 4)) << 32; }
+uint64_t U64(const uint8_t* p) { return ElfU32(p) | static_cast<uint64_t>(ElfU32(p + 4)) << 32; }
 
 // The fields of the header and of one section entry, from either class.
 struct Layout {
@@ -38,10 +38,10 @@ struct Section {
 
 Section ReadEntry(const Layout& layout, const uint8_t* p) {
   Section s;
-  s.name = U32(p);
-  s.type = U32(p + 4);
-  s.offset = layout.wide ? U64(p + 24) : U32(p + 16);
-  s.size = layout.wide ? U64(p + 32) : U32(p + 20);
+  s.name = ElfU32(p);
+  s.type = ElfU32(p + 4);
+  s.offset = layout.wide ? U64(p + 24) : ElfU32(p + 16);
+  s.size = layout.wide ? U64(p + 32) : ElfU32(p + 20);
   return s;
 }
 
@@ -138,7 +138,7 @@ gCStatus ReadSection(ByteSource* source, ElfTarget target, CMemBlock* section) {
   if (U16(header + 16) != kSharedObject) return kNotModule;
   if (U16(header + 18) != (wide ? kMachineX86_64 : kMachineI386)) return kNotModule;
   const Layout layout{wide, wide ? 64u : 52u, wide ? 64u : 40u};
-  const uint64_t tableOffset = wide ? U64(header + 0x28) : U32(header + 0x20);
+  const uint64_t tableOffset = wide ? U64(header + 0x28) : ElfU32(header + 0x20);
   const uint8_t* counts = header + (wide ? 0x3A : 0x2E);
   const uint64_t entrySize = U16(counts), entries = U16(counts + 2), namesIndex = U16(counts + 4);
   if (entrySize < layout.entrySize || entries == 0 || namesIndex >= entries) return kNotModule;
@@ -191,7 +191,7 @@ std::vector<std::span<const uint8_t>> SplitPiPLSection(std::span<const uint8_t> 
   std::vector<std::span<const uint8_t>> lists;
   size_t at = 0;
   while (section.size() - at >= 4) {
-    const uint64_t size = U32(section.data() + at);
+    const uint64_t size = ElfU32(section.data() + at);
     at += 4;
     if (size > section.size() - at) break;
     lists.push_back(section.subspan(at, static_cast<size_t>(size)));

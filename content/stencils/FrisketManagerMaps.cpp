@@ -83,7 +83,7 @@ gCStatus CKV3FrisketManager::UpdateStencilMap(const IRect& before, const IRect& 
     } else {
       s->GetCanvasBounds(extent);
     }
-    if (RectHasArea(RectIntersection(extent, bounds))) {
+    if (RectHasArea(RectOverlap(extent, bounds))) {
       canvas_->SetStencilMaskOn(1);
       break;
     }
@@ -104,7 +104,7 @@ gCStatus CKV3FrisketManager::UpdateStencilMap(const IRect& before, const IRect& 
           const IRect w = WidgetRectOf(s);
           const IRect inCanvas{w.left - view.left, w.top - view.top, w.right - view.left,
                                w.bottom - view.top};
-          const IRect overlap = RectIntersection(rects[i], inCanvas);
+          const IRect overlap = RectOverlap(rects[i], inCanvas);
           const IRect& locked = nav.GetRect();
           MaxAlphaInto<uint16_t>(s, overlap, {view.left - w.left, view.top - w.top},
                                  [&](int32_t x, int32_t y, uint32_t a) {
@@ -120,7 +120,7 @@ gCStatus CKV3FrisketManager::UpdateStencilMap(const IRect& before, const IRect& 
       if (!FeedsStencilMap(s)) continue;
       IRect canvasBounds;
       s->GetCanvasBounds(canvasBounds);
-      IRect clip = RectIntersection(rects[i], canvasBounds);
+      IRect clip = RectOverlap(rects[i], canvasBounds);
       if (!RectHasArea(clip)) continue;
       status = s->RenderMask(*map, clip);
       if (status != kStatusOk) return status;
@@ -153,7 +153,7 @@ gCStatus CKV3FrisketManager::UpdateRulerMap(const IRect& before, const IRect& af
     if (!FeedsRulerMap(s)) continue;
     IRect r;
     s->GetCanvasBounds(r);
-    if (RectHasArea(RectIntersection(r, canvasBounds))) {
+    if (RectHasArea(RectOverlap(r, canvasBounds))) {
       rulerEdgePresent_ = 1;
       break;
     }
@@ -175,7 +175,7 @@ gCStatus CKV3FrisketManager::UpdateRulerMap(const IRect& before, const IRect& af
     for (CFrisketWidget* s : active_) {
       if (!FeedsRulerMap(s)) continue;
       const IRect w = WindowRectOf(s);
-      MaxAlphaInto<uint8_t>(s, RectIntersection(rects[i], w), {-w.left, -w.top},
+      MaxAlphaInto<uint8_t>(s, RectOverlap(rects[i], w), {-w.left, -w.top},
                             [&](int32_t x, int32_t y, uint32_t a) {
                               uint8_t& v = nav.Row(y - locked.top)[x - locked.left];
                               if (a > v) v = static_cast<uint8_t>(a);
@@ -204,7 +204,7 @@ gCStatus CKV3FrisketManager::ApplyStencilMask() {
     CPaintCellMap::CPaintCellTile* to = cells.GetTile(i, 1);
     if (!from || !to) continue;
     const IRect tile = cells.TileRect(i);
-    const IRect r = RectIntersection(tile, mapBounds);
+    const IRect r = RectOverlap(tile, mapBounds);
     if (!RectHasArea(r)) continue;
     CImNav16 nav(map, &r);
     if (!nav.IsLocked()) continue;

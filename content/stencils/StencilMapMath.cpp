@@ -6,7 +6,7 @@
 
 #include "framework/image/CImNav.h"
 
-IRect RectIntersection(const IRect& a, const IRect& b) {
+IRect RectOverlap(const IRect& a, const IRect& b) {
   IRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
   if (!RectHasArea(r)) return IRect{};
@@ -18,7 +18,7 @@ int32_t MapRebuildRects(const IRect& before, const IRect& after, const IRect& bo
   IRect parts[5];
   int32_t n = 0;
   parts[n++] = after;
-  const IRect overlap = RectIntersection(before, after);
+  const IRect overlap = RectOverlap(before, after);
   if (RectHasArea(before)) {
     if (!RectHasArea(overlap)) {
       parts[n++] = before;
@@ -34,7 +34,7 @@ int32_t MapRebuildRects(const IRect& before, const IRect& after, const IRect& bo
   }
   int32_t count = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const IRect clipped = RectIntersection(parts[i], bounds);
+    const IRect clipped = RectOverlap(parts[i], bounds);
     if (RectHasArea(clipped)) out[count++] = clipped;
   }
   return count;

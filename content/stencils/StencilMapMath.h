@@ -18,7 +18,7 @@ inline constexpr uint32_t kRulerInside = 128;
 int32_t MapRebuildRects(const IRect& before, const IRect& after, const IRect& bounds, IRect out[5]);
 
 inline bool RectHasArea(const IRect& r) { return r.right > r.left && r.bottom > r.top; }
-IRect RectIntersection(const IRect& a, const IRect& b);
+IRect RectOverlap(const IRect& a, const IRect& b);
 
 // How much of a cell survives held-back paint, from a stencil map value: the low byte is the
 // stencils' coverage, the high byte the selection mask, and both hold paint back.

@@ -48,13 +48,14 @@ namespace {
 using paintmix::kUnitOfByte;
 using paintmix::Saturate;
 using paintmix::UnitToByte;
-uint32_t ByteOf(float v) { return Saturate(v, 255); }
+uint32_t PaintMixingByteOf(float v) { return Saturate(v, 255); }
 
 // Weights outside 0..1 are held to it; NaN counts as no weight.
 float Weight(float w) { return w == w ? std::clamp(w, 0.0f, 1.0f) : 0.0f; }
 
 [[maybe_unused]] uint32_t PackBytes(uint32_t alpha, ColourVec c) {
-  return alpha << 24 | ByteOf(c.r) << 16 | ByteOf(c.g) << 8 | ByteOf(c.b);
+  return alpha << 24 | PaintMixingByteOf(c.r) << 16 | PaintMixingByteOf(c.g) << 8 |
+         PaintMixingByteOf(c.b);
 }
 
 #if defined(__SSE2__)
@@ -78,8 +79,8 @@ inline __m128 YCbCrLanes(__m128 c) {
 }
 
 // YCbCrToRgb of YCbCrLanes, then each channel and `alpha255` (alpha times 255) taken to a byte
-// as ByteOf and UnitToByte do, packed as a colour. Blue and red add a zero for green's third
-// term, which changes at most the sign of a zero, and a byte keeps none.
+// as PaintMixingByteOf and UnitToByte do, packed as a colour. Blue and red add a zero for green's
+// third term, which changes at most the sign of a zero, and a byte keeps none.
 inline uint32_t PackYCbCrLanes(__m128 y, float alpha255) {
   const __m128 luma = _mm_shuffle_ps(y, y, 0);
   const __m128 second = _mm_mul_ps(_mm_setr_ps(1.772f, -0.344133f, 1.402f, 0.0f),
@@ -187,11 +188,12 @@ void SetRealBlending(uint32_t on) {
 uint32_t MixColoursWeighted(uint32_t a, uint32_t b, float w) {
   w = Weight(w);
   const uint32_t alphaA = a >> 24, alphaB = b >> 24;
-  if (alphaA == 0) return alphaB == 0 ? 0u : WithAlpha(b, ByteOf(static_cast<float>(alphaB) * w));
-  if (alphaB == 0) return WithAlpha(a, ByteOf(static_cast<float>(alphaA) * (1.0f - w)));
+  if (alphaA == 0)
+    return alphaB == 0 ? 0u : WithAlpha(b, PaintMixingByteOf(static_cast<float>(alphaB) * w));
+  if (alphaB == 0) return WithAlpha(a, PaintMixingByteOf(static_cast<float>(alphaA) * (1.0f - w)));
   if (GetRealBlending()) {
-    const uint32_t alpha = ByteOf(static_cast<float>(alphaA) +
-                                  (static_cast<float>(alphaB) - static_cast<float>(alphaA)) * w);
+    const uint32_t alpha = PaintMixingByteOf(
+        static_cast<float>(alphaA) + (static_cast<float>(alphaB) - static_cast<float>(alphaA)) * w);
     return WithAlpha(MixPaintColours(a | 0xFF000000u, WithAlpha(b, UnitToByte(w))), alpha);
   }
   const uint32_t w256 = Saturate(w * 256.0f, 256);
@@ -324,9 +326,11 @@ void MixPaintCellsWithAlpha(PaintCell* dst, const PaintCell& src, float w) {
   }
   const uint32_t alphaD = dst->colour >> 24, alphaS = src.colour >> 24;
   if (alphaD == 0) {
-    dst->colour = alphaS == 0 ? 0u : WithAlpha(src.colour, ByteOf(static_cast<float>(alphaS) * w));
+    dst->colour =
+        alphaS == 0 ? 0u : WithAlpha(src.colour, PaintMixingByteOf(static_cast<float>(alphaS) * w));
   } else if (alphaS == 0) {
-    dst->colour = WithAlpha(dst->colour, ByteOf(static_cast<float>(alphaD) * (1.0f - w)));
+    dst->colour =
+        WithAlpha(dst->colour, PaintMixingByteOf(static_cast<float>(alphaD) * (1.0f - w)));
   } else {
     const float aD = kUnitOfByte[alphaD], aS = kUnitOfByte[alphaS];
     // Both alphas are above 0 and w lies in 0..1, so m does too.

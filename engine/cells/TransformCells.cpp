@@ -23,13 +23,13 @@ namespace {
 using cellsums::CellSum;
 
 // Saturating, so that no value can make the conversion undefined.
-int64_t Nearest(double v) {
+int64_t TransformCellsNearest(double v) {
   constexpr double kLimit = 4.0e18;
   if (!(v > -kLimit)) return -static_cast<int64_t>(kLimit);
   if (!(v < kLimit)) return static_cast<int64_t>(kLimit);
   return static_cast<int64_t>(std::floor(v + 0.5));
 }
-int64_t Fixed(double v) { return Nearest(v * 65536.0); }
+int64_t Fixed(double v) { return TransformCellsNearest(v * 65536.0); }
 
 bool Finite(float v) { return std::isfinite(v); }
 
@@ -149,17 +149,18 @@ struct WeightedSum {
     if (!(w > 0)) return out;
     if (wa > 0) {
       auto ch = [&](double v) {
-        return static_cast<uint32_t>(std::min<int64_t>(Nearest(v / wa), 255));
+        return static_cast<uint32_t>(std::min<int64_t>(TransformCellsNearest(v / wa), 255));
       };
-      out.colour = static_cast<uint32_t>(std::min<int64_t>(Nearest(wa / w), 255)) << 24 |
+      out.colour = static_cast<uint32_t>(std::min<int64_t>(TransformCellsNearest(wa / w), 255))
+                       << 24 |
                    ch(r) << 16 | ch(g) << 8 | ch(b);
     }
-    out.amount = static_cast<uint16_t>(std::min<int64_t>(Nearest(amount / w), 65535));
+    out.amount = static_cast<uint16_t>(std::min<int64_t>(TransformCellsNearest(amount / w), 65535));
     out.surface = static_cast<uint8_t>((static_cast<uint32_t>(surface / w) & kPaintSurfaceMask) |
                                        (wet > 0.5 * w ? kPaintCellWet : 0u));
     out.metallic = static_cast<uint8_t>(std::min(static_cast<uint32_t>(metallic / w), 255u));
     if (masked) {
-      const int64_t k = std::min<int64_t>(Nearest(kept / w), 255);
+      const int64_t k = std::min<int64_t>(TransformCellsNearest(kept / w), 255);
       if (k != 255) FadeOut(&out, static_cast<uint32_t>(255 - k));
     }
     return out;
@@ -385,8 +386,8 @@ gCStatus TransformCells(CPaintCellNav* dst, CPaintCellNav* src, const CellTransf
   if (pureMove) {
     // Half the difference of the widths is a whole number of 1/256 cells.
     const IRect sb = src->GetMap()->GetBounds(), db = dst->GetMap()->GetBounds();
-    shiftX = (int64_t{sb.right} - db.right) * 128 - Nearest(t.offsetX * 256.0);
-    shiftY = (int64_t{sb.bottom} - db.bottom) * 128 - Nearest(t.offsetY * 256.0);
+    shiftX = (int64_t{sb.right} - db.right) * 128 - TransformCellsNearest(t.offsetX * 256.0);
+    shiftY = (int64_t{sb.bottom} - db.bottom) * 128 - TransformCellsNearest(t.offsetY * 256.0);
     if (snap) {
       shiftX = (shiftX + 128) & ~int64_t{255};
       shiftY = (shiftY + 128) & ~int64_t{255};

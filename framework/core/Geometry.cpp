@@ -7,7 +7,7 @@
 
 namespace {
 
-float Length(float x, float y) { return std::sqrt(x * x + y * y); }
+float GeometryLength(float x, float y) { return std::sqrt(x * x + y * y); }
 
 // Overlap of the closed ranges [a0, a1] and [b0, b1], given in either order.
 bool RangesOverlap(float a0, float a1, float b0, float b1) {
@@ -29,19 +29,19 @@ struct Turn {
 float PointLineDistance(const FPoint& a, const FPoint& b, const FPoint& p) {
   const float dx = b.x - a.x, dy = b.y - a.y;
   const float qx = p.x - a.x, qy = p.y - a.y;
-  if (dx == 0.0f && dy == 0.0f) return Length(qx, qy);
-  return (qx * dy - qy * dx) / Length(dx, dy);
+  if (dx == 0.0f && dy == 0.0f) return GeometryLength(qx, qy);
+  return (qx * dy - qy * dx) / GeometryLength(dx, dy);
 }
 
 float PointSegmentDistance(const FPoint& a, const FPoint& b, const FPoint& p) {
   const float dx = b.x - a.x, dy = b.y - a.y;
   const float qx = p.x - a.x, qy = p.y - a.y;
-  if (dx == 0.0f && dy == 0.0f) return Length(qx, qy);
-  const float len = Length(dx, dy);
+  if (dx == 0.0f && dy == 0.0f) return GeometryLength(qx, qy);
+  const float len = GeometryLength(dx, dy);
   const float t = (qx * dx + qy * dy) / (len * len);
   const float cross = dx * qy - dy * qx;
   if (t >= 0.0f && t <= 1.0f) return cross / len;
-  const float end = t < 0.0f ? Length(qx, qy) : Length(p.x - b.x, p.y - b.y);
+  const float end = t < 0.0f ? GeometryLength(qx, qy) : GeometryLength(p.x - b.x, p.y - b.y);
   return cross < 0.0f ? -end : end;
 }
 

@@ -13,14 +13,14 @@ gCStatus AddTableIds(gCArray<uint32_t>& ids, const gCArray<FileTypeRecord>& tabl
   return 0;
 }
 
-char16_t UpperAscii(char16_t unit) {
+char16_t FTypeListUpperAscii(char16_t unit) {
   return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit;
 }
 
 bool EqualUpper(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    if (FTypeListUpperAscii(a[i]) != FTypeListUpperAscii(b[i])) return false;
   return true;
 }
 

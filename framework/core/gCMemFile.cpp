@@ -7,7 +7,7 @@
 
 namespace {
 constexpr uint64_t kMaxLength = static_cast<uint64_t>(INT64_MAX) - gCMemFile::kSpareRoom;
-constexpr uint64_t kCopyPiece = 1024;
+constexpr uint64_t kMemFileCopyPiece = 1024;
 constexpr char16_t kLineEndUnits[2] = {0x0D, 0x0A};
 }  // namespace
 
@@ -213,7 +213,7 @@ gCStatus gCMemFile::WriteString(const gCString& text, uint32_t lineEnd) {
 
 gCStatus gCMemFile::CopyFrom(gCStream* source, uint64_t offset, uint64_t count) {
   if (!IsUsable()) return kStatusInvalidFile;
-  return CopyFromStream(source, offset, count, kCopyPiece);
+  return CopyFromStream(source, offset, count, kMemFileCopyPiece);
 }
 
 gCStatus gCMemFile::Rewind() {

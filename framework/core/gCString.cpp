@@ -7,7 +7,7 @@
 
 namespace {
 // Keeps 2 x capacity bytes and index arithmetic far from overflow in both builds.
-constexpr int64_t kMaxLength = INT64_C(1) << 60;
+constexpr int64_t kStringMaxLength = INT64_C(1) << 60;
 
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -97,7 +97,7 @@ void gCString::SetLength(int64_t count) {
 }
 
 bool gCString::Grow(int64_t count) {
-  if (count < 0 || count > kMaxLength) return false;
+  if (count < 0 || count > kStringMaxLength) return false;
   if (count + 1 <= capacity_) return true;
   int64_t capacity = (count + 1 + 16) & ~INT64_C(15);
   auto* grown = static_cast<char16_t*>(

@@ -44,8 +44,8 @@ enum class Placed { kDrawn, kEnd };
 
 // Clipped to the image: rows above are skipped, the first row below ends the glyph; a glyph
 // wholly left is skipped; one whose clipped left edge is at or past the right edge ends the line.
-Placed Composite(const CoverageTarget& target, const CoverageRows& glyph, int64_t left,
-                 int64_t top) {
+Placed CompositeGlyph(const CoverageTarget& target, const CoverageRows& glyph, int64_t left,
+                      int64_t top) {
   if (left + glyph.width <= 0) return Placed::kDrawn;
   if ((left > 0 ? left : 0) >= target.Width()) return Placed::kEnd;
   const int32_t firstColumn = left < 0 ? static_cast<int32_t>(-left) : 0;
@@ -178,15 +178,17 @@ void DrawUnderline(const CoverageTarget& target, const Underline& line, bool fra
   }
 }
 
-int64_t UnitCount(const char16_t* text) {
+int64_t TextDrawingUnitCount(const char16_t* text) {
   int64_t n = 0;
   while (text[n]) ++n;
   return n;
 }
 
-bool EndsLine(char16_t c) { return c == u'\r' || c == u'\n'; }
+bool TextDrawingEndsLine(char16_t c) { return c == u'\r' || c == u'\n'; }
 
-bool IsTrimmed(char16_t c) { return c == u'\t' || c == u' ' || c == u'\n' || c == u'\r'; }
+bool TextDrawingIsTrimmed(char16_t c) {
+  return c == u'\t' || c == u' ' || c == u'\n' || c == u'\r';
+}
 
 // The LF-separated lines of a text, each trimmed of tabs, blanks, CR and LF: [first, last).
 class LineSpan {
@@ -198,8 +200,8 @@ class LineSpan {
     while (text_[end] && text_[end] != u'\n') ++end;
     first = start_;
     last = end;
-    while (first < last && IsTrimmed(text_[first])) ++first;
-    while (last > first && IsTrimmed(text_[last - 1])) --last;
+    while (first < last && TextDrawingIsTrimmed(text_[first])) ++first;
+    while (last > first && TextDrawingIsTrimmed(text_[last - 1])) --last;
     done_ = text_[end] == 0;
     start_ = end + 1;
     return true;
@@ -230,7 +232,7 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
   if (!(rawBaseline > double(-kFarAway) && rawBaseline < double(kFarAway))) return 0;
   int64_t baseline = static_cast<int64_t>(rawBaseline);
   if (!fractionalVertical) baseline = SnapY(baseline);
-  const int64_t whole = UnitCount(text);
+  const int64_t whole = TextDrawingUnitCount(text);
   const int64_t length = count > 0 && count < whole ? count : whole;
 
   GlyphPass pass(face, font, fractionalAdvances, fractionalVertical, letterSpacing, advanceMemo_);
@@ -290,8 +292,8 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
       pen += entry.advance;
       if (ink) {
         const CoverageRows rows = ImageRows(entry.image);
-        placed = Composite(target, rows, ((penX + 31) >> 6) + entry.left,
-                           height - 1 - (baselineRow + entry.top));
+        placed = CompositeGlyph(target, rows, ((penX + 31) >> 6) + entry.left,
+                                height - 1 - (baselineRow + entry.top));
       }
     } else {
       if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
@@ -309,7 +311,7 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
           pass.End(index, c);
           continue;
         }
-        placed = Composite(target, rows, glyph->left, int64_t{height} - 1 - glyph->top);
+        placed = CompositeGlyph(target, rows, glyph->left, int64_t{height} - 1 - glyph->top);
         FT_Done_Glyph(reinterpret_cast<FT_Glyph>(glyph));
       }
     }
@@ -332,14 +334,14 @@ gCStatus CTextRenderer::DrawWrapped(FT_Face face, const char16_t* text, CImageBa
   float y = yOffset;
   int64_t i = 0;
   while (text[i] != 0) {
-    if (!EndsLine(text[i])) {
+    if (!TextDrawingEndsLine(text[i])) {
       const int32_t n = BreakUnits(face, text + i, width);
       // Nothing fits: no later pass would move on either.
       if (n == 0) break;
       if (y + step >= 0.0f) {
         gCStatus status = 0;
         const char16_t end = text[i + n];
-        if (!centreOthers && justification == kFull && end != 0 && !EndsLine(end)) {
+        if (!centreOthers && justification == kFull && end != 0 && !TextDrawingEndsLine(end)) {
           // A line of a paragraph but its last, stretched to the width over its blanks.
           int64_t last = n;
           while (last > 0 && (text[i + last - 1] == u' ' || text[i + last - 1] == u'\t')) --last;
@@ -361,7 +363,7 @@ gCStatus CTextRenderer::DrawWrapped(FT_Face face, const char16_t* text, CImageBa
     }
     y += step;
     if (y > float(image->GetHeight())) break;
-    if (EndsLine(text[i])) ++i;
+    if (TextDrawingEndsLine(text[i])) ++i;
   }
   return 0;
 }

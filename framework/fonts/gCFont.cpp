@@ -29,7 +29,7 @@ int32_t CompareKerning(gCFont::CKerning* const& a, gCFont::CKerning* const& b, u
 bool IsUsableSize(double value) { return value > 0.0 && value <= kLargestPixels; }
 bool IsUsableScale(float scale) { return scale > 0.0f && std::isfinite(scale); }
 
-gCStatus Fail(gCStatus code, const char16_t* detail, gCStatus result) {
+gCStatus FontFail(gCStatus code, const char16_t* detail, gCStatus result) {
   ReportError(code, gCString(detail));
   return result;
 }
@@ -77,32 +77,33 @@ gCStatus gCFont::ReadPayload(gCStream* file, uint64_t payloadEnd) {
   if (!status && (at > payloadEnd || payloadEnd - at < 4)) status = kStatusResourceRead;
   uint32_t size = 0;
   if (!status) status = file->ReadUInt32(&size);
-  if (status) return Fail(kStatusResourceRead, u"Font load size failed.", status);
+  if (status) return FontFail(kStatusResourceRead, u"Font load size failed.", status);
   at += 4;
   // A count beyond the block is damage: nothing is allocated for it.
   if (at > payloadEnd || size > payloadEnd - at) {
-    return Fail(kStatusResourceRead, u"Font failed to load from resources.", kStatusResourceRead);
+    return FontFail(kStatusResourceRead, u"Font failed to load from resources.",
+                    kStatusResourceRead);
   }
   if (!bytes_.SetSize(size, 0)) {
-    return Fail(kStatusNoMemory, u"Not enough memory to load font", kStatusNoMemory);
+    return FontFail(kStatusNoMemory, u"Not enough memory to load font", kStatusNoMemory);
   }
   status = file->ReadBytes(bytes_.GetData(), size);
   if (status) {
     Close();
-    return Fail(kStatusResourceRead, u"Font failed to load from resources.", status);
+    return FontFail(kStatusResourceRead, u"Font failed to load from resources.", status);
   }
   FT_Library library = GetFontLibrary();
   FT_Face face = nullptr;
   if (!library ||
       FT_New_Memory_Face(library, bytes_.GetData(), static_cast<FT_Long>(size), 0, &face) != 0) {
     Close();
-    return Fail(kStatusCreateFailed, u"Font failed to create from loaded resources.",
-                kStatusCreateFailed);
+    return FontFail(kStatusCreateFailed, u"Font failed to create from loaded resources.",
+                    kStatusCreateFailed);
   }
   if (AdoptFace(face) != 0) {
     Close();
-    return Fail(kStatusCreateFailed, u"Font failed to create from loaded resources.",
-                kStatusCreateFailed);
+    return FontFail(kStatusCreateFailed, u"Font failed to create from loaded resources.",
+                    kStatusCreateFailed);
   }
   return 0;
 }

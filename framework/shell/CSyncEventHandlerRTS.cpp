@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kSyncEventHandlerRTSTwoPi = 6.2831853f;
 constexpr float kMinTilt = 0.237f;
 // A single touch becomes a stroke once it rests this long or moves this far (squared).
 constexpr uint32_t kRestMs = 80;
@@ -31,8 +31,8 @@ float SquaredDistance(FPoint a, FPoint b) {
 }
 // Brings an angle into 0..2π.
 float WrapAngle(float a) {
-  a = std::fmod(a, kTwoPi);
-  return a < 0.0f ? a + kTwoPi : a;
+  a = std::fmod(a, kSyncEventHandlerRTSTwoPi);
+  return a < 0.0f ? a + kSyncEventHandlerRTSTwoPi : a;
 }
 
 std::map<const CWindowBase*, std::unique_ptr<StylusAttachment>>& Attachments() {
@@ -76,7 +76,8 @@ void CSyncEventHandlerRTS::UpdateSample(const StylusTablet& tablet, const Stylus
     const float tx = static_cast<float>(static_cast<int16_t>(v.xTilt & 0xFFFF)) / tablet.xTiltMax;
     const float ty = static_cast<float>(static_cast<int16_t>(v.yTilt & 0xFFFF)) / tablet.yTiltMax;
     const float t = 1.0f - std::sqrt(tx * tx + ty * ty);
-    if (t > 0.0f) sample_.azimuth = std::fmod(std::atan2(ty, tx) / kTwoPi + 0.25f, 1.0f);
+    if (t > 0.0f)
+      sample_.azimuth = std::fmod(std::atan2(ty, tx) / kSyncEventHandlerRTSTwoPi + 0.25f, 1.0f);
     sample_.tilt = std::max(t, kMinTilt);
   } else {
     sample_.tilt = 1.0f;
@@ -299,7 +300,7 @@ void CSyncEventHandlerRTS::DeliverGesture(const StylusEvent& event) {
   if (PenValues().touch == 0 || window_ == nullptr) return;
   GestureRecord record;
   record.scale = event.scale;
-  float turns = std::fmod(event.rotation / -kTwoPi, 1.0f);
+  float turns = std::fmod(event.rotation / -kSyncEventHandlerRTSTwoPi, 1.0f);
   if (turns < 0.0f) turns += 1.0f;
   record.rotation = turns;
   record.dx = event.dx;

@@ -16,7 +16,7 @@ TabletManagerFactory gTabletFactory = nullptr;
 constexpr uint32_t kQueueSize = 100;
 constexpr uint32_t kFlushCount = 120;
 constexpr uint32_t kPacketWaitMs = 20;
-constexpr float kMinTilt = 0.237f;
+constexpr float kTabletMinTilt = 0.237f;
 // Masked tool types: the identity keeps 0xFF3, an airbrush shows 0x902 under 0xF06.
 constexpr uint32_t kIdentityTypeMask = 0xFF3;
 constexpr uint32_t kAirbrushMask = 0xF06;
@@ -254,7 +254,7 @@ void CTabletManager::ReadWintabPacket(uint32_t serial, uint64_t context) {
   } else {
     // A quarter turn (upright) gives 1.0.
     sample_.tilt =
-        std::max(kMinTilt, static_cast<float>(packet.altitude) / altitudeResolution_ * 4.0f);
+        std::max(kTabletMinTilt, static_cast<float>(packet.altitude) / altitudeResolution_ * 4.0f);
     sample_.azimuth = static_cast<float>(packet.azimuth) / azimuthResolution_;
     sample_.twist =
         values.twistSupported != 0 ? static_cast<float>(packet.twist) / twistResolution_ : 0.0f;

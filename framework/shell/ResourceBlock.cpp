@@ -77,8 +77,8 @@ gCStatus ScanForBlock(gCResourceObject* object, const BlockWanted& wanted, gCStr
   return status ? status : kStatusResourceNotFound;
 }
 
-gCStatus Locate(gCResourceObject* object, const BlockWanted& wanted, uint32_t offset,
-                const ResourceSource& source, uint64_t* payloadEnd) {
+gCStatus LocateBlock(gCResourceObject* object, const BlockWanted& wanted, uint32_t offset,
+                     const ResourceSource& source, uint64_t* payloadEnd) {
   if (!source.file) return kStatusBadParameter;
   gCStatus status = 0;
   if (offset == ResourceIndex::kNotFound) {
@@ -117,11 +117,11 @@ ResourceSource ResolveResourceSource(gCStream* file, ResourceIndex* index) {
 gCStatus LocateResourceById(gCResourceObject* object, uint32_t tag, uint32_t id,
                             const ResourceSource& source, uint64_t* payloadEnd) {
   const uint32_t offset = source.index ? source.index->FindById(id) : ResourceIndex::kNotFound;
-  return Locate(object, BlockWanted{tag, id, nullptr}, offset, source, payloadEnd);
+  return LocateBlock(object, BlockWanted{tag, id, nullptr}, offset, source, payloadEnd);
 }
 
 gCStatus LocateResourceByName(gCResourceObject* object, uint32_t tag, const gCString& name,
                               const ResourceSource& source, uint64_t* payloadEnd) {
   const uint32_t offset = source.index ? source.index->FindByName(name) : ResourceIndex::kNotFound;
-  return Locate(object, BlockWanted{tag, 0, &name}, offset, source, payloadEnd);
+  return LocateBlock(object, BlockWanted{tag, 0, &name}, offset, source, payloadEnd);
 }

@@ -59,7 +59,7 @@ gCStatus SaveDialogStatus(uint32_t error) {
   }
 }
 
-std::string Utf8(const gCString& text) {
+std::string FileDlgUtf8(const gCString& text) {
   const gCByteString bytes = text.ToUtf8();
   return std::string(bytes.CStr(), static_cast<size_t>(bytes.Size()));  // held in memory
 }
@@ -100,9 +100,9 @@ void SetInitialPath(const gCString& text, plat::FileDialogRequest& request) {
   gCString name;
   ref.GetName(&name);
   if (!name.IsEmpty()) {
-    request.initialName = Utf8(text);
+    request.initialName = FileDlgUtf8(text);
   } else {
-    request.initialFolder = Utf8(text);
+    request.initialFolder = FileDlgUtf8(text);
   }
 }
 
@@ -113,8 +113,8 @@ void SetFilters(gCFTypeList* list, plat::FileDialogRequest& request) {
   (void)BuildFileFilter(*list, &entries);  // no filters leaves a plain dialog
   for (const FileFilterEntry& entry : entries) {
     plat::FileDialogFilter filter;
-    filter.name = Utf8(entry.name);
-    const std::string patterns = Utf8(entry.patterns);
+    filter.name = FileDlgUtf8(entry.name);
+    const std::string patterns = FileDlgUtf8(entry.patterns);
     size_t start = 0;
     while (start <= patterns.size()) {
       size_t end = patterns.find(';', start);
@@ -180,8 +180,8 @@ gCStatus gCFileDlg::DoSaveDialog(gCFPath& path, gCFTypeList* list) {
   request.overwritePrompt = true;
   if (list != nullptr) {
     const int32_t selected = list->IndexOfType(list->GetSelection());
-    request.defaultExtension = Utf8(list->GetExtensionAt(selected, true));
-    request.fallbackExtension = Utf8(list->GetExtensionAt(0, true));
+    request.defaultExtension = FileDlgUtf8(list->GetExtensionAt(selected, true));
+    request.fallbackExtension = FileDlgUtf8(list->GetExtensionAt(0, true));
   }
   gCString chosen;
   const plat::FileDialogAnswer answer = Run(request, chosen);
@@ -197,7 +197,7 @@ gCStatus gCFileDlg::DoSaveDialog(gCFPath& path, gCFTypeList* list) {
   }
   // Saving into the system's own folders would replace the system's files: treat it as a
   // cancel, so the caller does not save over the file the path still names.
-  if (plat::IsInSystemFolder(Utf8(chosen))) return kStatusHandled;
+  if (plat::IsInSystemFolder(FileDlgUtf8(chosen))) return kStatusHandled;
   if (list != nullptr) {
     path.SetTypeCode(list->GetTypeCodeAt(n - 1));
     (void)list->SetSelection(list->GetTypeAt(n - 1));  // an unknown filter keeps the selection
@@ -249,7 +249,7 @@ gCStatus BrowseForFolder(gCFolderRef& folder) {
   if (folder.IsSet()) {
     gCString text;
     folder.GetPath(&text);
-    request.initialFolder = Utf8(text);
+    request.initialFolder = FileDlgUtf8(text);
   }
   const plat::FileDialogAnswer answer = plat::ActiveDialogs().Run(request);
   // No folder came back, whether cancelled or not shown at all.

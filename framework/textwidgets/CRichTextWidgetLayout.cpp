@@ -12,11 +12,11 @@ using richtextwidget::RoundToInt;
 
 namespace {
 
-bool IsBreak(char16_t c) { return c == 13 || c == 10; }
+bool RichTextWidgetLayoutIsBreak(char16_t c) { return c == 13 || c == 10; }
 
 bool EndsWithBreak(const CRichText& doc) {
   const int64_t length = doc.GetTextLength();
-  return length > 0 && IsBreak(doc.GetText()[length - 1]);
+  return length > 0 && RichTextWidgetLayoutIsBreak(doc.GetText()[length - 1]);
 }
 
 // Makes the image exist at the size (cleared); kStatusNoMemory when it cannot.

@@ -36,7 +36,7 @@ const WidgetBlockTexts kBackdropBlockTexts = {
     u"Error constructing backdrop hierarchy.",
 };
 
-void Report(gCStatus code, const char16_t* text) { ReportError(code, gCString(text)); }
+void ReportBackdrop(gCStatus code, const char16_t* text) { ReportError(code, gCString(text)); }
 
 // A coordinate as the C library reads it, truncated toward zero; one that is not finite or
 // leaves the i32 range reads as 0.
@@ -103,7 +103,7 @@ gCStatus CBackdrop::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHol
       gCStatus status = ParseCursor(value.text, name, hotSpot);
       if (status == 0) status = data.cursorNames.Add(static_cast<gCString&&>(name));
       if (status == 0) status = data.cursorHotSpots.Add(hotSpot);
-      if (status != 0) Report(kStatusResourceRead, u"Backdrop curs.");
+      if (status != 0) ReportBackdrop(kStatusResourceRead, u"Backdrop curs.");
       return status;
     }
     case WidgetTag("fscr"):
@@ -128,7 +128,7 @@ gCStatus CBackdrop::LoadResources(CBWidgetDataHolder& holder, gCStream* stream) 
   if (!holder.imageName.IsEmpty()) {
     CImage* image = CImage::CreateFromResourceByName(holder.imageName, stream, nullptr);
     if (image == nullptr) {
-      Report(kStatusCreateFailed, u"Backdrop image load failed!");
+      ReportBackdrop(kStatusCreateFailed, u"Backdrop image load failed!");
       return kStatusResourceRead;
     }
     SetBackgroundImage(image);
@@ -136,7 +136,7 @@ gCStatus CBackdrop::LoadResources(CBWidgetDataHolder& holder, gCStream* stream) 
   if (!holder.gradientName.IsEmpty()) {
     CGradient* gradient = CGradient::CreateFromResourceByName(holder.gradientName, stream, nullptr);
     if (gradient == nullptr) {
-      Report(kStatusCreateFailed, u"Backdrop gradient load failed!");
+      ReportBackdrop(kStatusCreateFailed, u"Backdrop gradient load failed!");
       return kStatusResourceRead;
     }
     SetGradient(gradient);
@@ -144,17 +144,17 @@ gCStatus CBackdrop::LoadResources(CBWidgetDataHolder& holder, gCStream* stream) 
   for (int32_t i = 0; i < holder.cursorNames.Count(); ++i) {
     CWidget* cursor = ConstructWidgetFromRes(holder.cursorNames[i], stream);
     if (cursor == nullptr) {
-      Report(kStatusCreateFailed, u"Backdrop cursor create failed!");
+      ReportBackdrop(kStatusCreateFailed, u"Backdrop cursor create failed!");
       return kStatusResourceRead;
     }
     if (AddCursor(cursor, holder.cursorHotSpots[i]) != 0) {
       delete cursor;
-      Report(kStatusCreateFailed, u"Backdrop cursor store failed!");
+      ReportBackdrop(kStatusCreateFailed, u"Backdrop cursor store failed!");
       return kStatusResourceRead;
     }
   }
   if (!holder.defaultCursor.IsEmpty() && SelectCursorByName(holder.defaultCursor) != 0) {
-    Report(kStatusBadParameter, u"Backdrop default cursor init failed!");
+    ReportBackdrop(kStatusBadParameter, u"Backdrop default cursor init failed!");
     return kStatusResourceRead;
   }
   if (holder.fullScreen != 0) {

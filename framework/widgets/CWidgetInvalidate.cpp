@@ -2,7 +2,7 @@
 
 namespace {
 
-IRect Area(const CWidget& w) { return {0, 0, w.GetWidth(), w.GetHeight()}; }
+IRect LocalArea(const CWidget& w) { return {0, 0, w.GetWidth(), w.GetHeight()}; }
 
 }  // namespace
 
@@ -13,7 +13,7 @@ void CWidget::InvalidateRect(const IRect& local, uint32_t update) {
     return;
   }
   IRect r = RectIntersection(RectOffset(local, GetPosition()), outer_);
-  if (!RectIsEmpty(r)) r = RectIntersection(r, Area(*parent_));
+  if (!RectIsEmpty(r)) r = RectIntersection(r, LocalArea(*parent_));
   if (RectIsEmpty(r)) {
     if (update != 0) parent_->Update();
     return;
@@ -26,7 +26,7 @@ void CWidget::InvalidateParentRect(const IRect& inParent, uint32_t update) {
     InvalidateRect(RectOffsetBack(inParent, GetPosition()), update);
     return;
   }
-  const IRect r = RectIntersection(inParent, Area(*parent_));
+  const IRect r = RectIntersection(inParent, LocalArea(*parent_));
   if (RectIsEmpty(r)) {
     if (update != 0) parent_->Update();
     return;
@@ -60,7 +60,7 @@ void CWidget::InvalidateContent(uint32_t update) {
   if (IsPlain()) {
     InvalidateSelf(update);
   } else {
-    InvalidateRect(Area(*this), update);
+    InvalidateRect(LocalArea(*this), update);
   }
 }
 
@@ -144,7 +144,7 @@ gCStatus CWidget::ScrollRect(const IRect& rect, IPoint newTopLeft) {
 
 gCStatus CWidget::ScrollArea(const CRegion& region, IPoint delta) {
   if (parent_ == nullptr) return 0;
-  const IRect area = Area(*parent_);
+  const IRect area = LocalArea(*parent_);
   // Destinations that lie inside the parent both before and after the move.
   CRegion copied;
   gCStatus status = copied.CopyFrom(region);

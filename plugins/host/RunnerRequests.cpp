@@ -9,7 +9,9 @@ namespace {
 
 using runnerproto::Record;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t RunnerRequestsAsParam(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 // A layer name is shown to the plug-in, never trusted to be short.
 constexpr int64_t kMaxLayerNameUnits = 1024;
@@ -65,7 +67,7 @@ RunnerRequestServer::Answer RunnerRequestServer::Handle(const Record& request,
       return Transfer(request, reply);
     case runnerproto::kLayerCount: {
       int32_t count = 0;
-      (void)sender_->ForwardToEngineNoFlag(kMsgFilterLayerCount, 0, AsParam(&count));
+      (void)sender_->ForwardToEngineNoFlag(kMsgFilterLayerCount, 0, RunnerRequestsAsParam(&count));
       reply->SetSigned(1, count);
       return Answer::kReply;
     }
@@ -164,7 +166,7 @@ RunnerRequestServer::Answer RunnerRequestServer::Transfer(const Record& r, Recor
   request.channel.rect = rect;
   request.maskFlag = selection;
   const auto status = static_cast<int32_t>(
-      sender_->ForwardToEngineNoFlag(kMsgFilterTransfer, 0, AsParam(&request)));
+      sender_->ForwardToEngineNoFlag(kMsgFilterTransfer, 0, RunnerRequestsAsParam(&request)));
   reply->SetSigned(0, status);
   reply->SetSigned(1, request.transferred);
   return Answer::kReply;
@@ -174,8 +176,8 @@ RunnerRequestServer::Answer RunnerRequestServer::DescribeLayer(const Record& r, 
                                                                std::vector<uint8_t>* out) {
   FilterLayerDescription description;
   description.layerIndex = r.Signed(0);
-  const auto status = static_cast<int32_t>(
-      sender_->ForwardToEngineNoFlag(kMsgFilterDescribeLayer, 0, AsParam(&description)));
+  const auto status = static_cast<int32_t>(sender_->ForwardToEngineNoFlag(
+      kMsgFilterDescribeLayer, 0, RunnerRequestsAsParam(&description)));
   reply->SetSigned(0, status);
   reply->SetSigned(1, description.type);
   const int64_t units = std::min<int64_t>(description.name.GetLength(), kMaxLayerNameUnits);

@@ -74,7 +74,9 @@ gCStatus Result(CVariable** out, CVariable* value) {
   return value ? kStatusOk : kStatusCreateFailed;
 }
 
-uint64_t Self(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t ScriptBuiltinsSelf(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 // --- mathematics ---
 
@@ -149,7 +151,8 @@ gCStatus CallLayer(CVariable** out, std::u16string_view name, Arguments& args,
   if (status == kStatusOk) status = args.Close();
   if (status != kStatusOk) return status;
   CCanvas* canvas = nullptr;
-  (void)runtime.ForwardToEngineNoFlag(kMsgGetCanvas, Self(&runtime), Self(&canvas));
+  (void)runtime.ForwardToEngineNoFlag(kMsgGetCanvas, ScriptBuiltinsSelf(&runtime),
+                                      ScriptBuiltinsSelf(&canvas));
   if (!canvas) return kStatusBadParameter;
   const auto at = static_cast<int32_t>(index);
   if (at < 0 || at >= canvas->GetLayerManager().GetLayerCount()) {
@@ -259,7 +262,8 @@ gCStatus CallArgumentFree(CVariable** out, size_t index, CScriptRuntime& runtime
   if (index < std::size(reals)) return Result(out, NewScriptReal(reals[index]));
   if (index <= 16) {
     CProjectInfo* painting = nullptr;
-    (void)runtime.ForwardToEngineNoFlag(kMsgPaintingInfo, Self(&runtime), Self(&painting));
+    (void)runtime.ForwardToEngineNoFlag(kMsgPaintingInfo, ScriptBuiltinsSelf(&runtime),
+                                        ScriptBuiltinsSelf(&painting));
     if (!painting) return kStatusBadParameter;
     if (index == 16) return Result(out, NewScriptInt(Truncate(painting->resolution)));
     return Result(
@@ -284,12 +288,13 @@ gCStatus CallArgumentFree(CVariable** out, size_t index, CScriptRuntime& runtime
   }
   if (index == 28) {
     CToolBase* tool = nullptr;
-    (void)runtime.ForwardToEngineNoFlag(kMsgCurrentTool, Self(&runtime), Self(&tool));
+    (void)runtime.ForwardToEngineNoFlag(kMsgCurrentTool, ScriptBuiltinsSelf(&runtime),
+                                        ScriptBuiltinsSelf(&tool));
     return Result(out, NewScriptInt(tool ? static_cast<int32_t>(tool->GetToolId()) : 0));
   }
   int32_t value = 0;
   (void)runtime.ForwardToEngineNoFlag(index == 30 ? kMsgCurrentLayer : kMsgLayerCount,
-                                      Self(&runtime), Self(&value));
+                                      ScriptBuiltinsSelf(&runtime), ScriptBuiltinsSelf(&value));
   return Result(out, NewScriptInt(value));
 }
 
@@ -310,11 +315,13 @@ gCStatus CallState(CVariable** out, size_t index, Arguments& args, CScriptRuntim
   const std::u16string_view name = kStates[index];
   if (name == u"CurrentToolSetting") {
     CToolBase* tool = nullptr;
-    (void)runtime.ForwardToEngineNoFlag(kMsgCurrentTool, Self(&runtime), Self(&tool));
+    (void)runtime.ForwardToEngineNoFlag(kMsgCurrentTool, ScriptBuiltinsSelf(&runtime),
+                                        ScriptBuiltinsSelf(&tool));
     ToolPropertyRecord record;
     if (tool) {
       if ((status = args.Unsigned(&record.id)) != kStatusOk) return status;
-      (void)tool->HandleMessage(kMsgToolProperty, Self(&runtime), Self(&record), 0);
+      (void)tool->HandleMessage(kMsgToolProperty, ScriptBuiltinsSelf(&runtime),
+                                ScriptBuiltinsSelf(&record), 0);
     }
     if ((status = args.Close()) != kStatusOk) return status;
     return Result(out, NewScriptReal(tool ? record.value : 0.0f));

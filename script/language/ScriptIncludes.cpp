@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr uint32_t kMsgScriptState = 0xFF001166;   // b: the state
-constexpr uint32_t kMsgPaintingInfo = 0xFF000005;  // b: CProjectInfo**
-constexpr uint32_t kMsgMetallic = 0xFF00107A;      // b: f32*
-constexpr uint32_t kMsgColour = 0xFF001174;        // b: CColourValue*
+constexpr uint32_t kMsgScriptState = 0xFF001166;                 // b: the state
+constexpr uint32_t kScriptIncludesMsgPaintingInfo = 0xFF000005;  // b: CProjectInfo**
+constexpr uint32_t kScriptIncludesMsgMetallic = 0xFF00107A;      // b: f32*
+constexpr uint32_t kScriptIncludesMsgColour = 0xFF001174;        // b: CColourValue*
 constexpr int32_t kMaxUnwoundFrames = 300;
 
-uint64_t Self(const void* object) {
+uint64_t ScriptIncludesSelf(const void* object) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
 }
 
@@ -60,7 +60,7 @@ gCStatus CScriptRuntime::ReadLine() {
     }
     if (includeStack.Count() == 0) {
       StopScript();
-      (void)ForwardToUI(kMsgScriptState, Self(this), 9);
+      (void)ForwardToUI(kMsgScriptState, ScriptIncludesSelf(this), 9);
       return kStatusCancelled;
     }
     (void)PopIncludeFile();  // always kStatusOk
@@ -184,16 +184,19 @@ void CScriptRuntime::ResetRuntime() {
 
   scriptState.transform = ScriptPlaybackTransform{};
   CProjectInfo* painting = nullptr;
-  (void)ForwardToEngineNoFlag(kMsgPaintingInfo, Self(this), Self(&painting));
+  (void)ForwardToEngineNoFlag(kScriptIncludesMsgPaintingInfo, ScriptIncludesSelf(this),
+                              ScriptIncludesSelf(&painting));
   if (painting) {
     scriptState.transform.centreX = static_cast<float>(painting->width) / 2.0f;
     scriptState.transform.centreY = static_cast<float>(painting->height) / 2.0f;
   }
   float metallic = 0.0f;
-  (void)ForwardToEngineNoFlag(kMsgMetallic, Self(this), Self(&metallic));
+  (void)ForwardToEngineNoFlag(kScriptIncludesMsgMetallic, ScriptIncludesSelf(this),
+                              ScriptIncludesSelf(&metallic));
   CColourValue colour;
   colour.alpha = 1.0f;
-  (void)ForwardToEngineNoFlag(kMsgColour, Self(this), Self(&colour));
+  (void)ForwardToEngineNoFlag(kScriptIncludesMsgColour, ScriptIncludesSelf(this),
+                              ScriptIncludesSelf(&colour));
   scriptState.colour = colour;
   scriptState.metallic = metallic;
 }
@@ -217,7 +220,7 @@ gCStatus CScriptRuntime::RunFunctionForValue(CScriptVarDef::CVariable** result) 
       // the steps around this call read nothing more of it.
       if (GetScriptState() == 3) {
         SetScriptState(4);
-        (void)ForwardToUI(kMsgScriptState, Self(this), 4);
+        (void)ForwardToUI(kMsgScriptState, ScriptIncludesSelf(this), 4);
       }
       return status;
     }

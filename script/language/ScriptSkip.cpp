@@ -3,7 +3,9 @@
 
 namespace {
 
-bool IsQuote(char16_t unit) { return unit == u'"' || unit == u'\u201C' || unit == u'\u201D'; }
+bool ScriptSkipIsQuote(char16_t unit) {
+  return unit == u'"' || unit == u'\u201C' || unit == u'\u201D';
+}
 
 // Index of the quote that closes the string opened at `open`, or the line's length when the
 // line ends first.
@@ -11,7 +13,7 @@ int64_t ClosingQuote(const ScriptText& text, int64_t open) {
   for (int64_t i = open + 1; i < text.Length(); ++i) {
     if (text.At(i) == u'\\') {
       ++i;
-    } else if (IsQuote(text.At(i))) {
+    } else if (ScriptSkipIsQuote(text.At(i))) {
       return i;
     }
   }
@@ -122,7 +124,7 @@ gCStatus CScriptRuntime::SkipBlock(bool opened) {
           lineRest.Trim();
           return kStatusOk;
         }
-      } else if (IsQuote(unit)) {
+      } else if (ScriptSkipIsQuote(unit)) {
         i = ClosingQuote(lineRest, i);
       } else if (unit == u'/' && lineRest.At(i + 1) == u'/') {
         break;
@@ -166,7 +168,7 @@ gCStatus CScriptRuntime::SkipStatement(bool parenthesisMode) {
       // The statement ends with its block, whatever stands before the brace.
       lineRest.Skip(i);
       return SkipBlock(false);
-    } else if (IsQuote(unit)) {
+    } else if (ScriptSkipIsQuote(unit)) {
       i = ClosingQuote(lineRest, i);
     } else if (unit == u'/' && lineRest.At(i + 1) == u'/') {
       break;

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kBlockHeader = 1;
-constexpr uint32_t kBlockVersion = 2;
+constexpr uint32_t kScriptRecordingFileBlockHeader = 1;
+constexpr uint32_t kScriptRecordingFileBlockVersion = 2;
 constexpr uint32_t kBlockStartup = 3;
 constexpr uint32_t kBlockEvents = 4;
 constexpr uint32_t kFillTextureFeature = 0x800;
@@ -72,7 +72,7 @@ gCStatus CScriptManager::WriteHeaderLines(uint32_t flags) {
   line(Text(u"// Version Block - Script version and Kolvane version:"));
   line(rule);
   line(blank);
-  line(WriteBlockTag(kBlockVersion, false));
+  line(WriteBlockTag(kScriptRecordingFileBlockVersion, false));
   line(Text(u"    Kolvane Version: ")
            .Concat(StringPart(200, 0))
            .Concat(Text(u" "))
@@ -80,14 +80,14 @@ gCStatus CScriptManager::WriteHeaderLines(uint32_t flags) {
   line(Text(u"    Kolvane Build: ").Concat(StringPart(100, 1)));
   line(Text(u"    Professional Edition: Yes"));
   line(Text(u"    Script Version: 1"));
-  line(WriteBlockTag(kBlockVersion, true));
+  line(WriteBlockTag(kScriptRecordingFileBlockVersion, true));
   line(blank);
   line(blank);
   line(rule);
   line(Text(u"// Header block - Info about the painting/person who generated this script:"));
   line(rule);
   line(blank);
-  line(WriteBlockTag(kBlockHeader, false));
+  line(WriteBlockTag(kScriptRecordingFileBlockHeader, false));
   CProjectInfo* info = nullptr;
   (void)CScriptRuntime::ForwardToEngineNoFlag(scriptmsg::kPaintingInfo, 0, scriptmsg::Param(&info));
   if (info) {
@@ -112,7 +112,7 @@ gCStatus CScriptManager::WriteHeaderLines(uint32_t flags) {
   const int64_t end = recordingFile_->Tell();
   if (end < 0) return kStatusReadWrite;
   headerEnd_ = static_cast<uint64_t>(end);
-  line(WriteBlockTag(kBlockHeader, true));
+  line(WriteBlockTag(kScriptRecordingFileBlockHeader, true));
   line(blank);
   line(blank);
   header.featureFlags = flags;

@@ -11,7 +11,7 @@
 namespace {
 
 // Every copy goes through one buffer of this size.
-constexpr uint64_t kCopyChunk = 10000;
+constexpr uint64_t kScriptSavingCopyChunk = 10000;
 
 gCString Quoted(const char16_t* label, const gCString& value) {
   gCString text = value.Copy();
@@ -25,7 +25,7 @@ gCStatus CopyStreamRange(gCStream* from, uint64_t start, uint64_t count, gCStrea
                          unsigned char* buffer) {
   gCStatus status = from->Seek(start);
   while (status == kStatusOk && count > 0) {
-    const uint64_t chunk = count < kCopyChunk ? count : kCopyChunk;
+    const uint64_t chunk = count < kScriptSavingCopyChunk ? count : kScriptSavingCopyChunk;
     uint64_t got = 0;
     status = from->ReadCounted(buffer, chunk, &got);
     if (status == kStatusOk && got != chunk) status = kStatusReadWrite;
@@ -42,7 +42,7 @@ gCStatus CScriptManager::WriteAuthorData(gCStream* out) {
   const int64_t length = recording.GetLength();
   if (length < 0 || headerEnd_ > static_cast<uint64_t>(length)) return kStatusReadWrite;
   std::unique_ptr<unsigned char[], void (*)(void*)> buffer(
-      static_cast<unsigned char*>(gCAlloc(kCopyChunk)), gCFree);
+      static_cast<unsigned char*>(gCAlloc(kScriptSavingCopyChunk)), gCFree);
   if (!buffer) return kStatusNoMemory;
   status = CopyStreamRange(&recording, 0, headerEnd_, out, buffer.get());
   // A header end of 0 has no author data to take: the recording is copied as it stands.

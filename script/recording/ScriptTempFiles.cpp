@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kNameTries = 100;
 
-gCString Text(const char16_t* text) { return gCString(text); }
+gCString ScriptTempFilesText(const char16_t* text) { return gCString(text); }
 
 }  // namespace
 
@@ -34,10 +34,10 @@ gCStatus CreateExclusiveFileIn(const gCString& folder, const gCString& prefix, u
     char16_t name[7] = {u'_'};
     for (int i = 0; i < 6; ++i) name[1 + i] = kAlphabet[(*counter >> (5 * i)) & 31u];
     ++*counter;
-    gCString candidate = folder.Concat(Text(u"/")).Concat(prefix);
+    gCString candidate = folder.Concat(ScriptTempFilesText(u"/")).Concat(prefix);
     gCString tail;
     if (tail.AssignN(name, 7)) return kStatusNoMemory;
-    candidate = candidate.Concat(tail).Concat(Text(u".tmp"));
+    candidate = candidate.Concat(tail).Concat(ScriptTempFilesText(u".tmp"));
     const gCByteString bytes = candidate.ToFileName();
     if (bytes.Failed()) return kStatusNoMemory;
     // Never through a name someone else placed first: the folder is shared.

@@ -31,13 +31,15 @@ struct SharedDrag {
 };
 SharedDrag gDrag;
 
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t ScrollBarFold(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
 // The first `n` units of both, ASCII letters folded; shorter texts end with zeros.
 int32_t CompareFolded(const gCString& a, const gCString& b, int64_t n) {
   for (int64_t i = 0; i < n; ++i) {
-    const char16_t x = i < a.GetLength() ? Fold(a.CharAt(i)) : u'\0';
-    const char16_t y = i < b.GetLength() ? Fold(b.CharAt(i)) : u'\0';
+    const char16_t x = i < a.GetLength() ? ScrollBarFold(a.CharAt(i)) : u'\0';
+    const char16_t y = i < b.GetLength() ? ScrollBarFold(b.CharAt(i)) : u'\0';
     if (x != y) return x < y ? -1 : 1;
   }
   return 0;
@@ -51,7 +53,7 @@ int32_t RoundHalf(double v) {
   return static_cast<int32_t>(v < 0.0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
 }
 
-IPoint PointerIn(const CWidget* widget) {
+IPoint PointerInBar(const CWidget* widget) {
   IPoint point;
   if (CAppBase* app = GetApp()) app->GetPointerPosition(point);
   if (widget != nullptr) widget->WindowToLocal(point);
@@ -453,7 +455,7 @@ int64_t CKV3ScrollBar::PressThumb(IPoint point) {
   press.context = &hold;
   press.step = [](void* context) {
     auto& h = *static_cast<ThumbHold*>(context);
-    const IPoint at = PointerIn(h.bar->GetTrack());
+    const IPoint at = PointerInBar(h.bar->GetTrack());
     if (at.y != h.lastY) {
       h.lastY = at.y;
       h.follow(h.bar, h, at.y);

@@ -28,16 +28,16 @@
 namespace {
 
 constexpr uint32_t kTab = 9;
-constexpr uint32_t kEnter = 13;
-constexpr uint32_t kEscape = 27;
+constexpr uint32_t kXYMeasureEnter = 13;
+constexpr uint32_t kXYMeasureEscape = 27;
 constexpr uint32_t kProportionsLabel = 3000000320u;
 constexpr uint32_t kScreenFace = 3000000321u;
 constexpr uint32_t kImageFace = 3000000322u;
 constexpr uint32_t kRangeWidthCaption = 3000000702u;
 constexpr uint32_t kRangeHeightCaption = 3000000703u;
 constexpr uint32_t kRangeJoin = 3000000704u;
-constexpr uint32_t kLightGrey = 0xFFE9E9E9u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kXYMeasureLightGrey = 0xFFE9E9E9u;
+constexpr uint32_t kXYMeasureWhite = 0xFFFFFFFFu;
 // The animated page switch gives up after this, whatever the clock did.
 constexpr uint32_t kSlideLimitMs = 1500;
 
@@ -85,8 +85,8 @@ void CKV4XYMeasure::AddRowShading(CWidget* row, bool secondStopWhite) {
   if (row == nullptr) return;
   auto* shading = new CWidgetEffectGradient();
   if (shading == nullptr) return;
-  shading->Gradient().SetStopColour(0, secondStopWhite ? kLightGrey : kWhite);
-  shading->Gradient().SetStopColour(1, secondStopWhite ? kWhite : kLightGrey);
+  shading->Gradient().SetStopColour(0, secondStopWhite ? kXYMeasureLightGrey : kXYMeasureWhite);
+  shading->Gradient().SetStopColour(1, secondStopWhite ? kXYMeasureWhite : kXYMeasureLightGrey);
   if (secondStopWhite) (void)shading->SetOpacity(200, 0);
   if (row->SetEffect(shading, 0, 0) != kStatusOk && row->GetEffect(0) != shading) delete shading;
 }
@@ -445,7 +445,8 @@ gCStatus CKV4XYMeasure::OnFieldLeftDown(void* context, CWidget* widget, CWidget*
 gCStatus CKV4XYMeasure::OnFieldKey(void* context, CWidget* widget, CWidget*& handledBy,
                                    uint32_t key) {
   auto* self = static_cast<CKV4XYMeasure*>(context);
-  if (key != kTab && key != kEnter && key != kEscape) return widget->OnKeyDown(handledBy, key);
+  if (key != kTab && key != kXYMeasureEnter && key != kXYMeasureEscape)
+    return widget->OnKeyDown(handledBy, key);
   handledBy = widget;
   if (key == kTab) {
     CWidget* field = widget->GetParent();

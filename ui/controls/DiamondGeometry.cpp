@@ -19,7 +19,7 @@ uint32_t RoundToByte(float value) {
   return static_cast<uint32_t>(r);
 }
 
-int32_t RoundHalfAway(float value) {
+int32_t DiamondRoundHalfAway(float value) {
   return static_cast<int32_t>(value >= 0.0f ? value + 0.5f : value - 0.5f);
 }
 
@@ -195,15 +195,16 @@ void ShapeHueTriangle(uint32_t* pixels, int32_t width, int32_t height, int32_t s
         continue;
       }
       if (d > hw) {
-        const int32_t edge = RoundHalfAway(256.0f - (d - hw) * 256.0f);
+        const int32_t edge = DiamondRoundHalfAway(256.0f - (d - hw) * 256.0f);
         a = static_cast<uint32_t>(std::clamp(edge, 0, 256)) * 255u / 256u;
       }
       const float dx = static_cast<float>(x) - c;
       const float dy = static_cast<float>(y) - (radius + 1.0f);
       const float distance = std::sqrt(dx * dx + dy * dy);
       if (distance > radius) {
-        const int32_t b =
-            distance >= radius + 1.0f ? 0 : RoundHalfAway(256.0f - (distance - radius) * 256.0f);
+        const int32_t b = distance >= radius + 1.0f
+                              ? 0
+                              : DiamondRoundHalfAway(256.0f - (distance - radius) * 256.0f);
         a = a * static_cast<uint32_t>(std::clamp(b, 0, 256)) / 256u;
       }
       row[x] = a << 24 | 0x989898u;

@@ -2,13 +2,13 @@
 
 namespace {
 
-GradientControlHost gDefaultHost;
-GradientControlHost* gHost = &gDefaultHost;
+GradientControlHost gNoGradientHost;
+GradientControlHost* gGradientHost = &gNoGradientHost;
 
 }  // namespace
 
 void SetGradientControlHost(GradientControlHost* host) {
-  gHost = host != nullptr ? host : &gDefaultHost;
+  gGradientHost = host != nullptr ? host : &gNoGradientHost;
 }
 
-GradientControlHost* GetGradientControlHost() { return gHost; }
+GradientControlHost* GetGradientControlHost() { return gGradientHost; }

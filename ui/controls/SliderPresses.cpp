@@ -25,7 +25,7 @@ class PressAndHoldOff {
   PressAndHoldOff& operator=(const PressAndHoldOff&) = delete;
 };
 
-IPoint PointerIn(const CWidget* widget) {
+IPoint PointerInSlider(const CWidget* widget) {
   IPoint point;
   if (CAppBase* app = GetApp()) app->GetPointerPosition(point);
   widget->WindowToLocal(point);
@@ -56,7 +56,7 @@ gCStatus CKV4Slider::OnBarPressed(void* context, CWidget* widget, CWidget*& hand
   while (app->IsPrimaryDown() != 0 && app->IsQuitting() == 0) {
     app->FlushMouseMessages();
     if (!alive.Alive() || !barWatch.Alive()) break;
-    const IPoint at = PointerIn(track);
+    const IPoint at = PointerInSlider(track);
     if (!first && at.x == lastX) continue;
     first = false;
     lastX = at.x;
@@ -94,9 +94,9 @@ gCStatus CKV4Slider::OnThumbPressed(void* context, CWidget* widget, CWidget*& ha
   handledBy = widget;
   if (self->Span() <= 0 || widget->GetParent() == nullptr) return kStatusOk;
   const float atPress = self->position_;
-  ThumbDrag drag{self, widget, point.x, PointerIn(widget->GetParent()).x, nullptr};
+  ThumbDrag drag{self, widget, point.x, PointerInSlider(widget->GetParent()).x, nullptr};
   drag.step = [](ThumbDrag& d) {
-    const IPoint at = PointerIn(d.thumb->GetParent());
+    const IPoint at = PointerInSlider(d.thumb->GetParent());
     if (at.x == d.lastX) return true;
     d.lastX = at.x;
     CKV4Slider& s = *d.slider;

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr uint32_t kTab = 9;
-constexpr uint32_t kEnter = 13;
-constexpr uint32_t kEscape = 27;
+constexpr uint32_t kSliderValueEntryTab = 9;
+constexpr uint32_t kSliderValueEntryEnter = 13;
+constexpr uint32_t kSliderValueEntryEscape = 27;
 
 CBackdrop* BackdropOf(CWidget* widget) {
   return widget != nullptr ? dynamic_cast<CBackdrop*>(widget->GetBackdrop()) : nullptr;
@@ -88,7 +88,7 @@ gCStatus CKV4Slider::OnValueFieldKey(void* context, CWidget* widget, CWidget*& h
   CTxEdWidget* edit = self->ValueEdit();
   if (edit == nullptr || widget != edit) return widget->OnKeyDown(handledBy, key);
   switch (key) {
-    case kTab: {
+    case kSliderValueEntryTab: {
       handledBy = widget;
       if (CBackdrop::GetCaptureWidget() == edit) CBackdrop::PopCapture();
       // The links are read before the owner hears of the value: it may delete this slider.
@@ -104,13 +104,13 @@ gCStatus CKV4Slider::OnValueFieldKey(void* context, CWidget* widget, CWidget*& h
       widget->InvalidateContent(1);
       return widget->OnKeyDown(handledBy, key);
     }
-    case kEnter:
+    case kSliderValueEntryEnter:
       if (!self->CommitTyped(edit)) {
         handledBy = widget;
         return kStatusOk;
       }
       [[fallthrough]];
-    case kEscape:
+    case kSliderValueEntryEscape:
       handledBy = widget;
       if (CBackdrop* backdrop = BackdropOf(self->GetWidget())) backdrop->TakeFocus(0);
       EndValueEntry(self, 1);

@@ -13,7 +13,7 @@
 namespace {
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t DropManagerPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -93,7 +93,8 @@ gCStatus CKV3DropManager::HandleDroppedFiles(gCArray<gCString>* names) {
     (void)offered.RemoveAll();  // no memory: nobody is asked
   for (gCCmdTarget* listener : offered) {
     if (!IsListening(listener)) continue;
-    (void)listener->HandleMessage(kMsgFilesDropped, Ptr(this), Ptr(&event), 1);
+    (void)listener->HandleMessage(kMsgFilesDropped, DropManagerPtr(this), DropManagerPtr(&event),
+                                  1);
     if (event.handled != 0) break;
   }
   (void)offered.Free();

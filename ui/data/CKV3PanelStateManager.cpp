@@ -40,7 +40,7 @@ constexpr uint32_t kPodLayoutTransform = 7;
 constexpr uint32_t kPodLayoutCorners = 6;
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t PanelStateManagerPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -148,7 +148,8 @@ void CKV3PanelStateManager::ApplyScale(float scale) {
   if (root == nullptr) return;
   SuspendMainUpdates(root, 1);
   float told = scale;
-  (void)ForwardToUI(kMsgPanelScale, Ptr(this), Ptr(&told));  // each pane rescales itself
+  (void)ForwardToUI(kMsgPanelScale, PanelStateManagerPtr(this),
+                    PanelStateManagerPtr(&told));  // each pane rescales itself
   GetUiHost()->LayoutPods(kPodLayoutTransform);
   SuspendMainUpdates(root, 0);
   root->Invalidate(1);
@@ -167,7 +168,7 @@ gCStatus CKV3PanelStateManager::SetPanelRotation(float rotation) {
   CWidget* root = MainRoot();
   SuspendMainUpdates(root, 1);
   float told = panelRotation_;
-  (void)ForwardToUI(kMsgPanelRotation, Ptr(this), Ptr(&told));
+  (void)ForwardToUI(kMsgPanelRotation, PanelStateManagerPtr(this), PanelStateManagerPtr(&told));
   GetUiHost()->LayoutPods(kPodLayoutTransform);
   SuspendMainUpdates(root, 0);
   return kStatusOk;

@@ -26,9 +26,11 @@
 
 namespace {
 
-uint64_t Ptr(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t PresetManagerPtr(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
-constexpr uint32_t kMenuValueOffset = 100;
+constexpr uint32_t kPresetManagerMenuValueOffset = 100;
 constexpr uint32_t kStateTextTag = 0;
 
 // A part of a "|"-separated text of the string table; the missing-entry text when absent.
@@ -54,7 +56,8 @@ CKV3PresetManager::~CKV3PresetManager() {
 uint32_t CKV3PresetManager::CurrentTool() {
   if (currentTool_ != 0xFFFFFFFFu) return currentTool_;
   uint32_t id = 0xFFFFFFFFu;
-  (void)ForwardToEngineNoFlag(engine_msg::kCurrentToolId, Ptr(this), Ptr(&id));
+  (void)ForwardToEngineNoFlag(engine_msg::kCurrentToolId, PresetManagerPtr(this),
+                              PresetManagerPtr(&id));
   return ToolIdToCommand(id);
 }
 
@@ -134,10 +137,11 @@ int64_t CKV3PresetManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, in
       // tool menu are this manager's, and the others go on to whoever showed them.
       const auto list = static_cast<uint32_t>(a);
       CKV3ResourceCollection* collection = GetToolCollection(0xFFFFFFFFu, 0);
-      const bool own = list == kToolMenuList || list == kToolMenuId ||
-                       (list >= kFirstModifierMenu && list <= kLastModifierMenu) ||
-                       (collection != nullptr && list >= kMenuValueOffset &&
-                        collection->GetCategoryById(list - kMenuValueOffset) != nullptr);
+      const bool own =
+          list == kToolMenuList || list == kToolMenuId ||
+          (list >= kFirstModifierMenu && list <= kLastModifierMenu) ||
+          (collection != nullptr && list >= kPresetManagerMenuValueOffset &&
+           collection->GetCategoryById(list - kPresetManagerMenuValueOffset) != nullptr);
       if (!own) return 0;
       return static_cast<int64_t>(
           static_cast<uint32_t>(OnMenuChoice(list, static_cast<uint32_t>(b))));
@@ -193,7 +197,8 @@ gCStatus CKV3PresetManager::OnMenuChoice(uint32_t listId, uint32_t value) {
   }
   if (listId >= kFirstModifierMenu && listId <= kLastModifierMenu) {
     CToolBase* tool = nullptr;
-    (void)ForwardToEngineNoFlag(engine_msg::kCurrentTool, Ptr(this), Ptr(&tool));
+    (void)ForwardToEngineNoFlag(engine_msg::kCurrentTool, PresetManagerPtr(this),
+                                PresetManagerPtr(&tool));
     const uint32_t list = (value >> 16) - 1;
     const uint32_t entry = (value & 0xFFFFu) - 1;
     if (tool != nullptr && list < 4) {
@@ -205,14 +210,15 @@ gCStatus CKV3PresetManager::OnMenuChoice(uint32_t listId, uint32_t value) {
         toggle.list = list;
         toggle.propertyId = modifier.propertyId;
         toggle.amount = modifier.amount == 0.0f ? 1.0f : 0.0f;
-        (void)ForwardToEngine(kMsgPresetModifierToggle, Ptr(this), Ptr(&toggle));
+        (void)ForwardToEngine(kMsgPresetModifierToggle, PresetManagerPtr(this),
+                              PresetManagerPtr(&toggle));
       }
     }
     return kStatusHandled;
   }
   if (collection != nullptr) {
-    (void)collection->ActivateItem(listId - kMenuValueOffset,
-                                   static_cast<int32_t>(value - kMenuValueOffset));
+    (void)collection->ActivateItem(listId - kPresetManagerMenuValueOffset,
+                                   static_cast<int32_t>(value - kPresetManagerMenuValueOffset));
     (void)collection->ReleasePooledResources();
   }
   return kStatusHandled;
@@ -323,7 +329,7 @@ gCStatus CKV3PresetManager::CreatePreset(CKV4CreatePresetData* data, gCFPath* ou
     return kStatusOk;
   }
   (void)category->Scan(0);  // always 0
-  (void)ForwardToUI(kMsgPresetCreated, Ptr(category), collection->GetOwnerId());
+  (void)ForwardToUI(kMsgPresetCreated, PresetManagerPtr(category), collection->GetOwnerId());
   return kStatusOk;
 }
 

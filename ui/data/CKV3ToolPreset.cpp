@@ -18,7 +18,9 @@
 
 namespace {
 
-uint64_t Ptr(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t ToolPresetPtr(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 const gCString& PresetTrimSet() {
   static const gCString set(u"\t \n\r");
@@ -49,13 +51,15 @@ bool EqualsFolded(const gCString& text, const char16_t* other) {
 
 uint32_t CurrentToolId(gCCmdTarget* self) {
   uint32_t id = 0xFFFFFFFFu;
-  (void)self->ForwardToEngineNoFlag(engine_msg::kCurrentToolId, Ptr(self), Ptr(&id));
+  (void)self->ForwardToEngineNoFlag(engine_msg::kCurrentToolId, ToolPresetPtr(self),
+                                    ToolPresetPtr(&id));
   return id;
 }
 
 CToolBase* CurrentTool(gCCmdTarget* self) {
   CToolBase* tool = nullptr;
-  (void)self->ForwardToEngineNoFlag(engine_msg::kCurrentTool, Ptr(self), Ptr(&tool));
+  (void)self->ForwardToEngineNoFlag(engine_msg::kCurrentTool, ToolPresetPtr(self),
+                                    ToolPresetPtr(&tool));
   return tool;
 }
 
@@ -267,9 +271,9 @@ gCStatus CKV3ToolPreset::Write(gCStream* stream, CToolBase* tool) {
   if (const gCStatus s = WriteChunkUInt32(stream, kPresetTagColourFlag, colourFlag)) return s;
   float a[3] = {}, b[3] = {};
   float metal = 0.0f;
-  (void)ForwardToEngineNoFlag(engine_msg::kFirstHls, Ptr(this), Ptr(a));
-  (void)ForwardToEngineNoFlag(engine_msg::kSecondHls, Ptr(this), Ptr(b));
-  (void)ForwardToEngineNoFlag(engine_msg::kMetallic, Ptr(this), Ptr(&metal));
+  (void)ForwardToEngineNoFlag(engine_msg::kFirstHls, ToolPresetPtr(this), ToolPresetPtr(a));
+  (void)ForwardToEngineNoFlag(engine_msg::kSecondHls, ToolPresetPtr(this), ToolPresetPtr(b));
+  (void)ForwardToEngineNoFlag(engine_msg::kMetallic, ToolPresetPtr(this), ToolPresetPtr(&metal));
   if (const gCStatus s = WriteChunkFloat3(stream, kPresetTagColourA, a)) return s;
   if (const gCStatus s = WriteChunkFloat3(stream, kPresetTagColourB, b)) return s;
   return WriteChunkFloat32(stream, kPresetTagMetallic, metal);
@@ -305,12 +309,12 @@ gCStatus CKV3ToolPreset::Apply() {
   }
   if (read != kStatusOk) return read;
   if (colourFlag) {
-    (void)ForwardToEngine(engine_msg::kFirstHls, Ptr(this), Ptr(colourA));
-    (void)ForwardToEngine(engine_msg::kSecondHls, Ptr(this), Ptr(colourB));
-    (void)ForwardToEngine(engine_msg::kMetallic, Ptr(this), Ptr(&metallic));
+    (void)ForwardToEngine(engine_msg::kFirstHls, ToolPresetPtr(this), ToolPresetPtr(colourA));
+    (void)ForwardToEngine(engine_msg::kSecondHls, ToolPresetPtr(this), ToolPresetPtr(colourB));
+    (void)ForwardToEngine(engine_msg::kMetallic, ToolPresetPtr(this), ToolPresetPtr(&metallic));
   }
-  (void)ForwardToEngine(kMsgPresetSettingsRestored, Ptr(this), 0);
-  (void)ForwardToUI(kMsgPresetApplied, Ptr(this), 0);
+  (void)ForwardToEngine(kMsgPresetSettingsRestored, ToolPresetPtr(this), 0);
+  (void)ForwardToUI(kMsgPresetApplied, ToolPresetPtr(this), 0);
   ToolPresetHost* host = GetToolPresetHost();
   if (host->GetScriptState() == 1) {
     (void)settings_->Rewind();  // a memory stream always rewinds

@@ -16,11 +16,11 @@ constexpr uint32_t kTypeEntry = 1;
 constexpr uint32_t kEntryId = 0;
 constexpr uint32_t kEntryValue = 1;
 // Shown when the settings cannot be read.
-constexpr uint32_t kSettingsReadFailure = 3000000226u;
-constexpr char16_t kBlanks[] = u"\t \r\n";
+constexpr uint32_t kLocationSettingsReadFailure = 3000000226u;
+constexpr char16_t kLocationBlanks[] = u"\t \r\n";
 
 void ShowReadFailure(gCStatus status) {
-  GetUiHost()->ShowErrorMessage(status, LocationText(kSettingsReadFailure, 0));
+  GetUiHost()->ShowErrorMessage(status, LocationText(kLocationSettingsReadFailure, 0));
 }
 
 // Walks one entry's fields; `field` reads the field of a tag from the stream, whose payload is
@@ -67,7 +67,7 @@ gCStatus CKV3FileLocation::Read(gCStream* stream) {
       gCString text;
       const gCStatus read = ReadChunkString(stream, size, &text);
       if (read != kStatusOk) return read;
-      text.TrimSet(gCString(kBlanks));
+      text.TrimSet(gCString(kLocationBlanks));
       // A blank path leaves the entry without a folder: it is kept but not written again.
       return text.IsEmpty() ? kStatusOk : SetFolder(text);
     }

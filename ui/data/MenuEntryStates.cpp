@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint32_t kAllMenus = 0xFFFFFFFFu;
 constexpr uint32_t kStringBase = 3000000000u;
-constexpr uint32_t kSeparatorString = 0xB2DFA1E1u;
+constexpr uint32_t kMenuEntryStatesSeparatorString = 0xB2DFA1E1u;
 
 using menu_rows::Ptr;
 
@@ -74,7 +74,7 @@ const ModeMenu kModeMenus[] = {
 // Every question here is a read: the engine or the UI manager fills the record, or leaves it.
 namespace {
 
-struct Ask {
+struct MenuEntryStatesAsk {
   gCCmdTarget* self;
   int32_t Engine(uint32_t query, int32_t start = 0) const {
     int32_t answer = start;
@@ -112,7 +112,7 @@ struct Ask {
 }  // namespace
 
 bool CKV3MenuManager::IsEntryChecked(uint32_t menuId, uint32_t value) {
-  const Ask ask{this};
+  const MenuEntryStatesAsk ask{this};
   UiHost* host = GetUiHost();
   if (menuId == 100003u || menuId == 0xB2DFA0A4u || menuId == 100053u) {
     if (value == 0xB2DFA0AFu) {
@@ -196,7 +196,7 @@ bool CKV3MenuManager::IsEntryChecked(uint32_t menuId, uint32_t value) {
 }
 
 bool CKV3MenuManager::IsEntryDisabled(uint32_t menuId, uint32_t value) {
-  const Ask ask{this};
+  const MenuEntryStatesAsk ask{this};
   UiHost* host = GetUiHost();
   if (For(menuId, {100001})) {
     if (value == 0xB2DFA09Du) return ask.Engine(0xFF00107Fu) == 0;
@@ -324,7 +324,7 @@ gCStatus CKV3MenuManager::PrepareDynamicMenu(uint32_t menuId, CTextList* list,
   (void)list->Clear();  // always kStatusOk
   const gCString separator = menu_rows::SeparatorText();
   auto add = [&](uint32_t n) {
-    if (n == 0) return list->AddEntry(separator, kSeparatorString);
+    if (n == 0) return list->AddEntry(separator, kMenuEntryStatesSeparatorString);
     gCString text;
     if (CAppBase* app = GetApp()) app->GetString(text, kStringBase + n, 0);
     return list->AddEntry(text, kStringBase + n);

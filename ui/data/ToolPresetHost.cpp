@@ -2,11 +2,11 @@
 
 namespace {
 
-ToolPresetHost gDefaultHost;
-ToolPresetHost* gHost = &gDefaultHost;
+ToolPresetHost gNoPresetHost;
+ToolPresetHost* gPresetHost = &gNoPresetHost;
 
 }  // namespace
 
-void SetToolPresetHost(ToolPresetHost* host) { gHost = host ? host : &gDefaultHost; }
+void SetToolPresetHost(ToolPresetHost* host) { gPresetHost = host ? host : &gNoPresetHost; }
 
-ToolPresetHost* GetToolPresetHost() { return gHost; }
+ToolPresetHost* GetToolPresetHost() { return gPresetHost; }

@@ -13,11 +13,11 @@
 
 namespace {
 
-IRect Clip(const IRect& a, const IRect& b) {
+IRect ClipApplied(const IRect& a, const IRect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
 }
-bool Empty(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool AdjustmentApplyEmpty(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // The selection mask of the canvas's size when a selection is on, else null.
 CImage16* ActiveMask(CCanvas* canvas) {
@@ -43,7 +43,7 @@ IRect SelectedBounds(CImage16* mask) {
              std::max(out.bottom, y + 1)};
     }
   }
-  return Empty(out) ? IRect{} : out;
+  return AdjustmentApplyEmpty(out) ? IRect{} : out;
 }
 
 PaintCell* WritableCell(CPaintCellMap* map, int32_t x, int32_t y, bool create) {
@@ -76,7 +76,7 @@ gCStatus AdjustmentWorkArea::Prepare(CCanvas* canvas, int32_t layerIndex, bool k
   const IRect whole{0, 0, canvas->GetWidth(), canvas->GetHeight()};
   CImage16* mask = ActiveMask(canvas);
   const IRect selected = mask != nullptr ? SelectedBounds(mask) : IRect{};
-  if (Empty(selected)) {
+  if (AdjustmentApplyEmpty(selected)) {
     Drop();
     layer_ = layerIndex;
     rect_ = whole;
@@ -113,8 +113,8 @@ gCStatus AdjustmentWorkArea::RestoreUnselected(CCanvas* canvas, CPaintCellMap* c
   if (canvas == nullptr || cells == nullptr || !saved_) return kStatusOk;
   CImage16* mask = ActiveMask(canvas);
   if (mask == nullptr) return kStatusOk;
-  const IRect area = Clip(Clip(rect, rect_), cells->GetBounds());
-  if (Empty(area)) return kStatusOk;
+  const IRect area = ClipApplied(ClipApplied(rect, rect_), cells->GetBounds());
+  if (AdjustmentApplyEmpty(area)) return kStatusOk;
   CImNav16 nav(mask, &area);
   if (!nav.IsLocked()) return kStatusNoMemory;
   for (int32_t y = area.top; y < area.bottom; ++y) {
@@ -246,7 +246,7 @@ AdjustmentOpening CheckAdjustmentOpening(CCanvas* canvas, int32_t index, uint32_
   if (base->GetType() != kLayerPaint || layer == nullptr) return AdjustmentOpening::kNotPaint;
   if (kind == kAdjustKindNoise) {
     const IRect painted = layer->Cells().GetPaintBounds(ActiveMask(canvas));
-    if (painted.left < 0 || Empty(painted)) return AdjustmentOpening::kNothingToAdd;
+    if (painted.left < 0 || AdjustmentApplyEmpty(painted)) return AdjustmentOpening::kNothingToAdd;
   }
   return AdjustmentOpening::kOpen;
 }

@@ -7,11 +7,11 @@ namespace {
 
 int32_t RoundAway(float v) { return static_cast<int32_t>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
 
-IRect Clip(const IRect& a, const IRect& b) {
+IRect ClipPreview(const IRect& a, const IRect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
 }
-bool Empty(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool AdjustmentPreviewEmpty(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // One axis of the region: centred on the work span, moved inside 0..canvas, then clipped.
 void PlaceSpan(int32_t size, int32_t workLow, int32_t workHigh, int32_t canvas, int32_t* low,
@@ -108,9 +108,9 @@ bool BackgroundPreview::Heartbeat(uint64_t now, IPoint canvas, const IRect& work
       ++row_;
     }
     IRect shown = toView(tile);
-    if (Empty(Clip(shown, visible))) continue;
-    const IRect part = Clip(tile, work);
-    if (Empty(part)) continue;
+    if (AdjustmentPreviewEmpty(ClipPreview(shown, visible))) continue;
+    const IRect part = ClipPreview(tile, work);
+    if (AdjustmentPreviewEmpty(part)) continue;
     if (apply(part) == kStatusOk) timer_ = now;
     return true;
   }

@@ -34,7 +34,7 @@ CBackdrop* MainBackdrop() {
   return main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
 }
 
-gCString Text(uint32_t id) {
+gCString CustomColourText(uint32_t id) {
   gCString text;
   GetAppString(&text, id, 0);
   return text;
@@ -140,7 +140,7 @@ gCStatus CKV2CustomColour::Accept(const gCFPath* item) {
     if (CKV3CustomPickerManager* pickers = GetUiDataManagers().GetCustomPickers())
       setup.collection = pickers->GetCollection();
     setup.value = ids::kRequestText;
-    setup.title = Text(ids::kRequestText);
+    setup.title = CustomColourText(ids::kRequestText);
     setup.extension = gCString(u".png");
     if (hasFolder_) setup.category = folder_;
     (void)GetUiHost()->HandleCommand(kShowAddItemToCategory, &setup, this);
@@ -192,7 +192,7 @@ void CKV2CustomColour::ReportFailure(gCStatus code, uint32_t textId) {
   uint32_t one = 1;
   (void)ForwardToUI(ids::kPickerFailed, reinterpret_cast<uint64_t>(&one), 0);
   SetSoloMode(0);
-  GetUiHost()->ShowErrorMessage(code, Text(textId));
+  GetUiHost()->ShowErrorMessage(code, CustomColourText(textId));
 }
 
 IRect CKV2CustomColour::CaptureRect() const {

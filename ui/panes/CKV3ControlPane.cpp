@@ -20,7 +20,7 @@
 
 namespace {
 
-gCString AppText(uint32_t id) {
+gCString ControlPaneAppText(uint32_t id) {
   gCString text;
   GetAppString(&text, id, 0);
   return text;
@@ -141,7 +141,7 @@ gCStatus CKV3ControlPane::BuildContents(uint64_t creationParameter) {
       if (tree->AddChild(grip, 0) != 0) {
         delete grip;
       } else if (AttachButton(grip, kControlPaneGripId) == 0) {
-        FindControl(kControlPaneGripId)->SetLabel(AppText(3000000280u));
+        FindControl(kControlPaneGripId)->SetLabel(ControlPaneAppText(3000000280u));
       }
     }
   }
@@ -188,8 +188,8 @@ gCStatus CKV3ControlPane::BuildContents(uint64_t creationParameter) {
   // Title: the text of the pane's own id, else of its title text id, else none.
   if (CWidget* t = GetTransformWidget()) {
     if (auto* title = dynamic_cast<CTxWidget*>(t->FindChildById(kPaneTitleTextId))) {
-      gCString text = AppText(paneId);
-      if (Missing(text) && titleTextId != 0xFFFFFFFFu) text = AppText(titleTextId);
+      gCString text = ControlPaneAppText(paneId);
+      if (Missing(text) && titleTextId != 0xFFFFFFFFu) text = ControlPaneAppText(titleTextId);
       if (Missing(text)) {
         title->SetVisible(0, 0);
       } else {
@@ -197,7 +197,7 @@ gCStatus CKV3ControlPane::BuildContents(uint64_t creationParameter) {
         title->SetVisible(1, 0);
       }
       titleWidth_ = title->GetWidth();
-      const gCString offsetText = AppText(kControlPaneTitleOffsetText);
+      const gCString offsetText = ControlPaneAppText(kControlPaneTitleOffsetText);
       if (!Missing(offsetText)) {
         const int32_t offset = offsetText.ToInt();
         if (offset != 0) (void)title->MoveBy(0, offset, 0);

@@ -18,7 +18,7 @@
 #include "ui/panes/HorseshoeGeometry.h"
 #include "ui/panes/PickerFrame.h"
 
-namespace ids = floating_picker_ids;
+namespace picker_ids = floating_picker_ids;
 
 namespace {
 
@@ -50,7 +50,7 @@ int32_t Round(float value) {
 }  // namespace
 
 CKV3FloatingColourPicker::CKV3FloatingColourPicker() {
-  paneId = ids::kPane;
+  paneId = picker_ids::kPane;
   titleBar = 0;
   modal = 0;
 }
@@ -169,7 +169,7 @@ gCStatus CKV3FloatingColourPicker::BuildHuePointer() {
 }
 
 gCStatus CKV3FloatingColourPicker::DrawFrameImage() {
-  if (FitFramePicture(GetFrameWidget(), ids::kFrameImage) == kStatusHandled)
+  if (FitFramePicture(GetFrameWidget(), picker_ids::kFrameImage) == kStatusHandled)
     return CKV3Pane::DrawFrameImage();
   if (CXFormWidget* transform = GetTransformWidget()) (void)transform->ApplyPlacement(0);
   return kStatusOk;
@@ -178,11 +178,11 @@ gCStatus CKV3FloatingColourPicker::DrawFrameImage() {
 gCStatus CKV3FloatingColourPicker::BuildContents(uint64_t) {
   CWidget* root = GetRootWidget();
   if (root == nullptr) return kStatusCreateFailed;
-  TakeFramePicture(GetFrameWidget(), ids::kFrameImage);
-  diamond_ = dynamic_cast<CImWidget*>(root->FindChildById(ids::kDiamond));
-  ring_ = dynamic_cast<CImWidget*>(root->FindChildById(ids::kRing));
-  startSwatch_ = dynamic_cast<CCoWidget*>(root->FindChildById(ids::kStartSwatch));
-  swatch_ = dynamic_cast<CCoWidget*>(root->FindChildById(ids::kSwatch));
+  TakeFramePicture(GetFrameWidget(), picker_ids::kFrameImage);
+  diamond_ = dynamic_cast<CImWidget*>(root->FindChildById(picker_ids::kDiamond));
+  ring_ = dynamic_cast<CImWidget*>(root->FindChildById(picker_ids::kRing));
+  startSwatch_ = dynamic_cast<CCoWidget*>(root->FindChildById(picker_ids::kStartSwatch));
+  swatch_ = dynamic_cast<CCoWidget*>(root->FindChildById(picker_ids::kSwatch));
   gCStatus status = BuildRing();
   if (status == 0 && diamond_ != nullptr) status = BuildDiamondShape();
   if (status == 0 && marker_ == nullptr) status = BuildMarker();

@@ -11,7 +11,7 @@
 #include "ui/controls/CKV4Slider.h"
 #include "ui/controls/ControlMessages.h"
 
-namespace ids = floating_precise_ids;
+namespace floating_ids = floating_precise_ids;
 
 namespace {
 
@@ -27,9 +27,9 @@ gCString Part(uint32_t id, uint32_t part) {
 }  // namespace
 
 CKV3FloatingPreciseColourPane::CKV3FloatingPreciseColourPane() {
-  contentId = ids::kPane;
+  contentId = floating_ids::kPane;
   titleTextId = precise_ids::kPane;
-  panelStateId = ids::kPanelState;
+  panelStateId = floating_ids::kPanelState;
   modal = 0;
   destroyWhenClosed = 0;
   mode_ = 2;
@@ -37,14 +37,16 @@ CKV3FloatingPreciseColourPane::CKV3FloatingPreciseColourPane() {
 
 void CKV3FloatingPreciseColourPane::FitTitle() {
   CWidget* content = GetContentWidget();
-  auto* title =
-      content != nullptr ? dynamic_cast<CTxWidget*>(content->FindChildById(ids::kTitle)) : nullptr;
+  auto* title = content != nullptr
+                    ? dynamic_cast<CTxWidget*>(content->FindChildById(floating_ids::kTitle))
+                    : nullptr;
   if (title == nullptr) return;
   gCString now;
   title->GetText(now);
   if (now.GetLength() != 0) return;
-  const gCString text =
-      Part(ids::kTitleText, 0).Concat(gCString(u"\n")).Concat(Part(ids::kTitleText, 1));
+  const gCString text = Part(floating_ids::kTitleText, 0)
+                            .Concat(gCString(u"\n"))
+                            .Concat(Part(floating_ids::kTitleText, 1));
   (void)title->SetText(text, 1, 1);
   (void)title->SetJustification(2, 1, 0);
   const CWidget* parent = title->GetParent();
@@ -57,16 +59,16 @@ void CKV3FloatingPreciseColourPane::FitTitle() {
 }
 
 gCStatus CKV3FloatingPreciseColourPane::OnOpening(uint32_t, uint32_t, uint64_t parameter) {
-  if (FindSlider(ids::kMetallic) == nullptr &&
-      MakeSlider(ids::kMetallic, ids::kMetallicText, true, 1.0f) != nullptr) {
-    const uint32_t ring[7] = {precise_ids::kHue, precise_ids::kLightness, precise_ids::kSaturation,
-                              precise_ids::kRed, precise_ids::kGreen,     precise_ids::kBlue,
-                              ids::kMetallic};
+  if (FindSlider(floating_ids::kMetallic) == nullptr &&
+      MakeSlider(floating_ids::kMetallic, floating_ids::kMetallicText, true, 1.0f) != nullptr) {
+    const uint32_t ring[7] = {
+        precise_ids::kHue,   precise_ids::kLightness, precise_ids::kSaturation, precise_ids::kRed,
+        precise_ids::kGreen, precise_ids::kBlue,      floating_ids::kMetallic};
     LinkSliders(ring, 7);
   }
   FitTitle();
-  if (FindControl(ids::kTraceToggle) == nullptr)
-    (void)MakeControl<CKV2Button>(ids::kTraceToggle, 0);
+  if (FindControl(floating_ids::kTraceToggle) == nullptr)
+    (void)MakeControl<CKV2Button>(floating_ids::kTraceToggle, 0);
   (void)SetMode(GetUiHost()->GetPickerMode(PickerModeSlot::kShared));
   UpdateAutoTrace(nullptr, 0);
   if (parameter != 0) {
@@ -120,8 +122,8 @@ int64_t CKV3FloatingPreciseColourPane::OnPaneMessage(uint32_t id, uint64_t a, ui
 }
 
 int64_t CKV3FloatingPreciseColourPane::OnOtherControlChanged(CKV2Control* control) {
-  if (control != nullptr && control->GetControlId() == ids::kTraceToggle)
-    (void)GetUiHost()->HandleCommand(ids::kToggleAutoTrace, nullptr, this);
+  if (control != nullptr && control->GetControlId() == floating_ids::kTraceToggle)
+    (void)GetUiHost()->HandleCommand(floating_ids::kToggleAutoTrace, nullptr, this);
   return 0;
 }
 
@@ -134,7 +136,7 @@ gCStatus CKV3FloatingPreciseColourPane::OnColourEdited(const CColourValue& colou
 
 gCStatus CKV3FloatingPreciseColourPane::OnOtherSliderChanged(uint32_t controlId, float value) {
   value = std::clamp(value, 0.0f, 1.0f);
-  if (controlId == ids::kMetallic)
+  if (controlId == floating_ids::kMetallic)
     (void)ForwardToEngine(kMsgMetallicValue, reinterpret_cast<uint64_t>(this),
                           reinterpret_cast<uint64_t>(&value));
   return kStatusOk;
@@ -144,7 +146,7 @@ void CKV3FloatingPreciseColourPane::UpdateMetallicSlider(float value, uint32_t r
   if (value == -1.0f)
     (void)ForwardToEngineNoFlag(kMsgMetallicValue, reinterpret_cast<uint64_t>(this),
                                 reinterpret_cast<uint64_t>(&value));
-  CKV2Control* slider = FindControl(ids::kMetallic);
+  CKV2Control* slider = FindControl(floating_ids::kMetallic);
   if (slider == nullptr) return;
   (void)slider->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
                               reinterpret_cast<uint64_t>(&value), 1);
@@ -171,8 +173,9 @@ void CKV3FloatingPreciseColourPane::UpdateAutoTrace(const uint32_t* given, uint3
   for (CKV2Control* control : Controls())
     if (control->GetKind() == ControlKind::kSlider) (void)control->SetEnabled(enabled, 1, 1);
   if (CWidget* content = GetContentWidget()) {
-    if (CWidget* off = content->FindChildById(ids::kTraceOff)) off->SetVisible(enabled, 0);
-    if (CWidget* on = content->FindChildById(ids::kTraceOn)) on->SetVisible(enabled ^ 1u, 0);
+    if (CWidget* off = content->FindChildById(floating_ids::kTraceOff)) off->SetVisible(enabled, 0);
+    if (CWidget* on = content->FindChildById(floating_ids::kTraceOn))
+      on->SetVisible(enabled ^ 1u, 0);
   }
   if (redraw != 0)
     if (CWidget* root = GetRootWidget()) root->Update();

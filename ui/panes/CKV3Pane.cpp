@@ -25,7 +25,7 @@ namespace {
 
 CKV3PanelStateManager* PanelStates() { return GetUiDataManagers().GetPanelStates(); }
 
-gCString AppText(uint32_t id) {
+gCString PaneAppText(uint32_t id) {
   gCString text;
   GetAppString(&text, id, 0);
   return text;
@@ -197,7 +197,7 @@ gCStatus CKV3Pane::CreateStructure() {
         }
       }
     }
-    if (titleTextId != 0xFFFFFFFFu) (void)SetTitle(AppText(titleTextId), 0);
+    if (titleTextId != 0xFFFFFFFFu) (void)SetTitle(PaneAppText(titleTextId), 0);
   }
   if (transform_->AddChild(frame_, 0) != 0) return fail();
   if (transform_->AddChild(widgetTree_, 0) != 0) {

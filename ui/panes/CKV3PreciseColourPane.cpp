@@ -25,24 +25,24 @@
 #include "ui/data/UiDataManagers.h"
 #include "ui/panes/PreciseColourDrawing.h"
 
-namespace ids = precise_ids;
+namespace pane_ids = precise_ids;
 
 namespace {
 
-constexpr uint32_t kSliderIds[6] = {ids::kHue, ids::kLightness, ids::kSaturation,
-                                    ids::kRed, ids::kGreen,     ids::kBlue};
+constexpr uint32_t kSliderIds[6] = {pane_ids::kHue, pane_ids::kLightness, pane_ids::kSaturation,
+                                    pane_ids::kRed, pane_ids::kGreen,     pane_ids::kBlue};
 
 float SliderFraction(uint32_t id, const CColourValue& c) {
   switch (id) {
-    case ids::kHue:
+    case pane_ids::kHue:
       return c.hue;
-    case ids::kLightness:
+    case pane_ids::kLightness:
       return c.lightness;
-    case ids::kSaturation:
+    case pane_ids::kSaturation:
       return c.saturation;
-    case ids::kRed:
+    case pane_ids::kRed:
       return c.red;
-    case ids::kGreen:
+    case pane_ids::kGreen:
       return c.green;
     default:
       return c.blue;
@@ -75,13 +75,13 @@ IPoint PointerIn(const CWidget* widget) {
 }  // namespace
 
 uint32_t PickerModeFromCommand(uint32_t command) {
-  const uint32_t mode = command - ids::kFirstModeCommand;
+  const uint32_t mode = command - pane_ids::kFirstModeCommand;
   if (mode < kPickerModeCount) return mode;
   return GetUiHost()->GetPickerMode(PickerModeSlot::kShared);
 }
 
 CKV3PreciseColourPane::CKV3PreciseColourPane() {
-  contentId = ids::kPane;
+  contentId = pane_ids::kPane;
   modal = 1;
   destroyWhenClosed = 1;
   (void)ForwardToEngineNoFlag(kMsgEngineSetColour, reinterpret_cast<uint64_t>(this),
@@ -144,19 +144,19 @@ void CKV3PreciseColourPane::LinkSliders(const uint32_t* list, int32_t count) {
 }
 
 gCStatus CKV3PreciseColourPane::CreateControls(uint64_t) {
-  CImage* skin = CImage::Get(ids::kFieldSkin, nullptr, nullptr);
-  (void)CImage8::Get(ids::kFieldMask, nullptr, nullptr);
+  CImage* skin = CImage::Get(pane_ids::kFieldSkin, nullptr, nullptr);
+  (void)CImage8::Get(pane_ids::kFieldMask, nullptr, nullptr);
   CWidget* root = GetRootWidget();
   CWidget* content = GetContentWidget();
   if (root == nullptr || content == nullptr) return kStatusCreateFailed;
   if (modal != 0) root->SetHeartbeatCallback(&CKV3PreciseColourPane::SampleScreen, this);
-  if (CWidget* area = content->FindChildById(ids::kBackdropArea))
+  if (CWidget* area = content->FindChildById(pane_ids::kBackdropArea))
     (void)AddShadedBackdrop(nullptr, nullptr, 0, area);
-  swatch_ = content->FindChildById(ids::kSwatch);
-  (void)MakeControl<CKV2Button>(ids::kRevert, 0);
-  for (uint32_t id : {ids::kField, ids::kStrip}) {
+  swatch_ = content->FindChildById(pane_ids::kSwatch);
+  (void)MakeControl<CKV2Button>(pane_ids::kRevert, 0);
+  for (uint32_t id : {pane_ids::kField, pane_ids::kStrip}) {
     auto* widget = dynamic_cast<CImWidget*>(content->FindChildById(id));
-    (id == ids::kField ? field_ : strip_) = widget;
+    (id == pane_ids::kField ? field_ : strip_) = widget;
     if (widget == nullptr) continue;
     if (skin != nullptr) {
       (void)widget->PrepareImage();
@@ -166,15 +166,15 @@ gCStatus CKV3PreciseColourPane::CreateControls(uint64_t) {
     }
     (void)MakeControl<CKV2Button>(id, 0);
   }
-  if (CWidget* trace = content->FindChildById(ids::kAutoTrace)) {
+  if (CWidget* trace = content->FindChildById(pane_ids::kAutoTrace)) {
     if (field_ != nullptr) (void)trace->SetHeight(field_->GetHeight(), 0);
-    (void)MakeControl<CKV2Button>(ids::kAutoTrace, 0);
+    (void)MakeControl<CKV2Button>(pane_ids::kAutoTrace, 0);
   }
-  if (content->FindChildById(ids::kModeButton) != nullptr &&
-      MakeControl<CKV3PushButton>(ids::kModeButton, ids::kModeButtonSkin) == nullptr)
+  if (content->FindChildById(pane_ids::kModeButton) != nullptr &&
+      MakeControl<CKV3PushButton>(pane_ids::kModeButton, pane_ids::kModeButtonSkin) == nullptr)
     return kStatusCreateFailed;
   for (int i = 0; i < 6; ++i)
-    (void)MakeSlider(kSliderIds[i], ids::kFirstSliderText + static_cast<uint32_t>(i), i < 3,
+    (void)MakeSlider(kSliderIds[i], pane_ids::kFirstSliderText + static_cast<uint32_t>(i), i < 3,
                      i < 3 ? 1.0f : 255.0f);
   LinkSliders(kSliderIds, 6);
   if (field_ != nullptr && field_->GetParent() != nullptr) {
@@ -198,7 +198,7 @@ gCStatus CKV3PreciseColourPane::OnOpening(uint32_t, uint32_t, uint64_t parameter
   } else {
     starting_ = *reinterpret_cast<const CColourValue*>(parameter);
   }
-  if (CKV2Control* revert = FindControl(ids::kRevert)) {
+  if (CKV2Control* revert = FindControl(pane_ids::kRevert)) {
     const uint32_t packed = PackColour(starting_) | 0xFF000000u;
     (void)revert->SetColour(&packed);
     // The button shows the colour itself: its widget is painted in it.
@@ -253,7 +253,7 @@ int64_t CKV3PreciseColourPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b
       return 0;
     }
     case kMsgPaneMenuCommand:
-      if (a != ids::kModeList) return 0;
+      if (a != pane_ids::kModeList) return 0;
       (void)SetMode(PickerModeFromCommand(static_cast<uint32_t>(b)));
       return 3;
     case kMsgDiamondColour:
@@ -273,11 +273,11 @@ void CKV3PreciseColourPane::Revert() { SetEditColour(starting_, 1); }
 int64_t CKV3PreciseColourPane::OnControlPressed(CKV2Control* control, uint64_t) {
   if (control == nullptr) return 0;
   switch (control->GetControlId()) {
-    case ids::kField:
+    case pane_ids::kField:
       return DragOn(field_);
-    case ids::kStrip:
+    case pane_ids::kStrip:
       return DragOn(strip_);
-    case ids::kRevert:
+    case pane_ids::kRevert:
       Revert();
       return 0;
     default:
@@ -288,15 +288,15 @@ int64_t CKV3PreciseColourPane::OnControlPressed(CKV2Control* control, uint64_t) 
 int64_t CKV3PreciseColourPane::OnControlChanged(CKV2Control* control, uint64_t) {
   if (control == nullptr) return 0;
   switch (control->GetControlId()) {
-    case ids::kAutoTrace: {
+    case pane_ids::kAutoTrace: {
       uint32_t off = 0;
       (void)GetUiHost()->HandleCommand(kCmdSetAutoTrace, &off, this);
       return 0;
     }
-    case ids::kRevert:
+    case pane_ids::kRevert:
       Revert();
       return 0;
-    case ids::kModeButton:
+    case pane_ids::kModeButton:
       return ShowModeMenu();
     default:
       return OnOtherControlChanged(control);
@@ -407,16 +407,16 @@ gCStatus CKV3PreciseColourPane::SetMode(uint32_t mode) {
 }
 
 gCStatus CKV3PreciseColourPane::ShowModeMenu() {
-  CTextList* list = CTextList::Get(ids::kModeList, nullptr, nullptr, nullptr);
+  CTextList* list = CTextList::Get(pane_ids::kModeList, nullptr, nullptr, nullptr);
   if (list == nullptr) return kStatusCreateFailed;
   gCArray<uint32_t> checked;
-  (void)checked.Add(ids::kFirstModeCommand + mode_);
+  (void)checked.Add(pane_ids::kFirstModeCommand + mode_);
   CKV3MenuInfo menu;
   menu.list = list;
-  menu.menuId = ids::kModeList;
+  menu.menuId = pane_ids::kModeList;
   menu.checked = &checked;
   if (CWidget* button = GetContentWidget() != nullptr
-                            ? GetContentWidget()->FindChildById(ids::kModeButton)
+                            ? GetContentWidget()->FindChildById(pane_ids::kModeButton)
                             : nullptr) {
     menu.anchor = button;
     menu.placement = 6;
@@ -429,22 +429,22 @@ void CKV3PreciseColourPane::OnSliderChanged(uint32_t id, float value) {
   value = std::clamp(value, 0.0f, 1.0f);
   CColourValue& c = working_;
   switch (id) {
-    case ids::kHue:
+    case pane_ids::kHue:
       c.SetHLS(value, c.lightness, c.saturation);
       break;
-    case ids::kLightness:
+    case pane_ids::kLightness:
       c.SetHLS(c.hue, value, c.saturation);
       break;
-    case ids::kSaturation:
+    case pane_ids::kSaturation:
       c.SetHLS(c.hue, c.lightness, value);
       break;
-    case ids::kRed:
+    case pane_ids::kRed:
       c.SetRGB(value, c.green, c.blue);
       break;
-    case ids::kGreen:
+    case pane_ids::kGreen:
       c.SetRGB(c.red, value, c.blue);
       break;
-    case ids::kBlue:
+    case pane_ids::kBlue:
       c.SetRGB(c.red, c.green, value);
       break;
     default:

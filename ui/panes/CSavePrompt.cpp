@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kQuestionText = 3000000430u;
 constexpr uint32_t kTitleText = 3000000431u;
 // Room under the question for the buttons.
-constexpr int32_t kBelowQuestion = 87;
+constexpr int32_t kSavePromptBelowQuestion = 87;
 }  // namespace
 
 CSavePrompt::CSavePrompt() {
@@ -59,7 +59,7 @@ gCStatus CSavePrompt::BuildContents(uint64_t) {
     const int32_t height = text->GetTextRenderer().GetHeight(question, text->GetWidth());
     (void)text->SetHeight(height > 0 ? height : 0, 0);
     (void)text->SetText(question, 1, 0);
-    (void)Resize(tree->GetWidth(), text->GetHeight() + kBelowQuestion, 0);
+    (void)Resize(tree->GetWidth(), text->GetHeight() + kSavePromptBelowQuestion, 0);
   }
   (void)SetColour(TintColour(), 0);
   return 0;

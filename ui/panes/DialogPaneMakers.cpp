@@ -12,7 +12,7 @@
 
 namespace {
 template <typename Pane>
-CKV3UIBaseObject* Make(PaneId) {
+CKV3UIBaseObject* DialogPaneMakersMake(PaneId) {
   return new Pane();
 }
 }  // namespace
@@ -23,14 +23,14 @@ gCStatus RegisterDialogPaneMakers() {
     PaneMaker maker;
   };
   const Entry entries[] = {
-      {static_cast<PaneId>(kYesNoDialogId), &Make<CKV3YesNoDialog>},
-      {static_cast<PaneId>(kStringPromptId), &Make<CStringPrompt>},
-      {static_cast<PaneId>(kMLStringPromptId), &Make<CMLStringPrompt>},
-      {static_cast<PaneId>(kSavePromptId), &Make<CSavePrompt>},
-      {static_cast<PaneId>(kBusyPaneId), &Make<CKV2Busy>},
-      {static_cast<PaneId>(kProgressPaneId), &Make<CKV2Progress>},
-      {static_cast<PaneId>(kLicencePaneId), &Make<CEULAPrompt>},
-      {static_cast<PaneId>(kAboutPaneId), &Make<CKV3About>},
+      {static_cast<PaneId>(kYesNoDialogId), &DialogPaneMakersMake<CKV3YesNoDialog>},
+      {static_cast<PaneId>(kStringPromptId), &DialogPaneMakersMake<CStringPrompt>},
+      {static_cast<PaneId>(kMLStringPromptId), &DialogPaneMakersMake<CMLStringPrompt>},
+      {static_cast<PaneId>(kSavePromptId), &DialogPaneMakersMake<CSavePrompt>},
+      {static_cast<PaneId>(kBusyPaneId), &DialogPaneMakersMake<CKV2Busy>},
+      {static_cast<PaneId>(kProgressPaneId), &DialogPaneMakersMake<CKV2Progress>},
+      {static_cast<PaneId>(kLicencePaneId), &DialogPaneMakersMake<CEULAPrompt>},
+      {static_cast<PaneId>(kAboutPaneId), &DialogPaneMakersMake<CKV3About>},
   };
   for (const Entry& entry : entries)
     if (const gCStatus status = RegisterPaneMaker(entry.id, entry.maker); status != 0)

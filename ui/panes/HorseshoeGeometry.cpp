@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kHorseshoeGeometryTwoPi = 6.28318530717958647692f;
 constexpr float kSpan = 0.8f;
 constexpr float kStart = 0.1f;
 constexpr float kProjectionReach = 3.0f;
@@ -24,7 +24,7 @@ float HueToRingTurn(float hue) { return hue * kSpan + kStart; }
 float RingTurnToHue(float turn) { return Frac((Frac(turn) - kStart) / kSpan); }
 
 float HorseshoeHueAt(float x, float y, float centreX, float centreY) {
-  return RingTurnToHue(std::atan2(x - centreX, y - centreY) / kTwoPi);
+  return RingTurnToHue(std::atan2(x - centreX, y - centreY) / kHorseshoeGeometryTwoPi);
 }
 
 float HorseshoeReach(int32_t width) { return static_cast<float>(width) * 0.5f - 2.0f; }

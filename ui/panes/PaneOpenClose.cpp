@@ -18,7 +18,7 @@
 
 namespace {
 
-CKV3PanelStateManager* PanelStates() { return GetUiDataManagers().GetPanelStates(); }
+CKV3PanelStateManager* PaneOpenClosePanelStates() { return GetUiDataManagers().GetPanelStates(); }
 
 CWidget* MainRoot() {
   CWindowBase* main = GetMainWindow();
@@ -283,7 +283,7 @@ gCStatus CKV3Pane::Open(uint32_t animate, uint32_t update, uint64_t openParamete
   if (transform_->IsVisible() != 0) return 0;
   if (owner != nullptr) owner_ = owner;
   if (GetUiHost()->GetTransitions() == 0) animate = 0;
-  CKV3PanelStateManager* states = PanelStates();
+  CKV3PanelStateManager* states = PaneOpenClosePanelStates();
   if (modal != 0 && states != nullptr) (void)states->PushModalPane(this);
   if (frame_ != nullptr) {
     (void)DrawFrameImage();
@@ -324,7 +324,8 @@ void CKV3Pane::TearDownOpenState() {
   // An opening fade still under way must not take the count after the close.
   if (fadeState_ == 0) fadeState_ = -1;
   if (modal != 0)
-    if (CKV3PanelStateManager* states = PanelStates()) (void)states->PopModalPane(this);
+    if (CKV3PanelStateManager* states = PaneOpenClosePanelStates())
+      (void)states->PopModalPane(this);
   if (transform_ != nullptr && (modal != 0 || popup != 0)) PopModalEntriesTo(transform_);
 }
 
@@ -374,7 +375,8 @@ gCStatus CKV3Pane::Close(uint32_t animate, uint32_t update, uint64_t result) {
   TearDownOpenState();
   if (popup == 0) {
     (void)ForwardToEngine(kMsgPaneOpenClose, reinterpret_cast<uint64_t>(this), 1);
-    if (CKV3PanelStateManager* states = PanelStates()) states->ForgetPaneOnOpenClose(this);
+    if (CKV3PanelStateManager* states = PaneOpenClosePanelStates())
+      states->ForgetPaneOnOpenClose(this);
   }
   if (transition) {
     (void)SavePlacement();

@@ -14,10 +14,10 @@
 #include "ui/pods/PodIds.h"
 
 namespace {
-constexpr uint32_t kZoomOut = 109113u;
-constexpr uint32_t kZoomIn = 109115u;
+constexpr uint32_t kMenuBarZoomOut = 109113u;
+constexpr uint32_t kMenuBarZoomIn = 109115u;
 constexpr uint32_t kZoomText = 109116u;
-constexpr uint32_t kZoomGroup = 109110u;
+constexpr uint32_t kMenuBarZoomGroup = 109110u;
 // Asks the engine for its zoom.
 constexpr float kAskEngine = 99999.0f;
 
@@ -43,11 +43,11 @@ gCStatus CKV3PodMenuBar::RefreshZoom(uint32_t redraw, float zoom) {
     if (answer != 0) return static_cast<gCStatus>(static_cast<uint32_t>(answer));
     if (zoom == kAskEngine) return kStatusOk;  // nobody answered
   }
-  auto* zoomIn = dynamic_cast<CKV2Button*>(FindControl(kZoomIn));
-  auto* zoomOut = dynamic_cast<CKV2Button*>(FindControl(kZoomOut));
+  auto* zoomIn = dynamic_cast<CKV2Button*>(FindControl(kMenuBarZoomIn));
+  auto* zoomOut = dynamic_cast<CKV2Button*>(FindControl(kMenuBarZoomOut));
   if (zoomIn != nullptr) (void)zoomIn->SetEnabled(zoom >= kMaxZoom ? 0 : 1, 1, 0);
   if (zoomOut != nullptr) (void)zoomOut->SetEnabled(zoom <= kMinZoom ? 0 : 1, 1, 0);
-  CKV2Control* group = FindControl(kZoomGroup);
+  CKV2Control* group = FindControl(kMenuBarZoomGroup);
   CWidget* text = group != nullptr ? group->GetWidget()->FindChildById(kZoomText) : nullptr;
   if (auto* label = dynamic_cast<CTxWidget*>(text))
     (void)label->SetText(PercentText(zoom), 1, redraw);  // a failed render keeps the old text

@@ -15,11 +15,11 @@
 
 namespace {
 
-bool IsDocked(const CKV3Pane* pane) {
+bool IsPanelDocked(const CKV3Pane* pane) {
   return pane != nullptr && pane->GetPaletteWindow() == nullptr;
 }
 
-bool IsShowing(const CKV3Pane* pane) {
+bool IsPanelShowing(const CKV3Pane* pane) {
   return pane != nullptr && pane->GetTransformWidget() != nullptr &&
          pane->GetTransformWidget()->IsVisible() != 0;
 }
@@ -33,7 +33,7 @@ uint32_t CKV3PodManager::IsPodHidden(uint32_t controlId) const {
 }
 
 uint32_t CKV3PodManager::IsPanelOpen(uint32_t paneId) {
-  return IsShowing(GetPane(paneId, 0)) ? 1 : 0;
+  return IsPanelShowing(GetPane(paneId, 0)) ? 1 : 0;
 }
 
 void CKV3PodManager::OnPanelOpenClose(CKV3Pane* pane, uint32_t closing) {
@@ -45,7 +45,7 @@ void CKV3PodManager::OnPanelOpenClose(CKV3Pane* pane, uint32_t closing) {
   if (IsCornerPopup(id)) {
     // Only docked pop-ups stand in for their pods. The pane hides its transform widget before
     // it tells of the closing, so the notice's own flag tells opening and closing apart.
-    if (!IsDocked(pane)) return;
+    if (!IsPanelDocked(pane)) return;
     if (closing == 0) {
       if (id == pod_id::kMenuBarPane)
         PlaceMenuBar(pane, true);
@@ -105,7 +105,7 @@ gCStatus CKV3PodManager::TogglePanel(uint32_t paneId) {
   CKV3Pane* pane = GetPane(paneId, 0);
   if (pane == nullptr) pane = GetPane(paneId, 1);
   if (pane == nullptr) return kStatusCreateFailed;
-  if (IsShowing(pane)) return pane->Close(1, 1, 0);
+  if (IsPanelShowing(pane)) return pane->Close(1, 1, 0);
   return pane->Open(1, 1, 0, this);
 }
 
@@ -120,11 +120,11 @@ void CKV3PodManager::ToggleMainPanels() {
                         GetPane(pod_id::kMenuBarPane, 1)};
   int hidden = 0, shown = 0;
   for (CKV3Pane*& pane : panes) {
-    if (!IsDocked(pane)) {
+    if (!IsPanelDocked(pane)) {
       pane = nullptr;
       continue;
     }
-    (IsShowing(pane) ? shown : hidden) += 1;
+    (IsPanelShowing(pane) ? shown : hidden) += 1;
   }
   auto* backdrop =
       container_ != nullptr ? dynamic_cast<CBackdrop*>(container_->GetBackdrop()) : nullptr;
@@ -132,8 +132,8 @@ void CKV3PodManager::ToggleMainPanels() {
   for (CKV3Pane* pane : panes) {
     if (pane == nullptr) continue;
     if (hidden > shown) {
-      if (!IsShowing(pane)) (void)pane->Open(0, 1, 0, this);  // a refusal is the pane's
-    } else if (IsShowing(pane)) {
+      if (!IsPanelShowing(pane)) (void)pane->Open(0, 1, 0, this);  // a refusal is the pane's
+    } else if (IsPanelShowing(pane)) {
       (void)pane->Close(0, 1, 0);
     }
   }

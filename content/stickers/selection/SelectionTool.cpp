@@ -45,7 +45,7 @@ float Modified(float value, float a, float p) {
   return value;
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float SelectionToolClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
@@ -85,8 +85,8 @@ gCStatus CSelectionTool::InstallModifiers() {
 
 void CSelectionTool::ApplyModifiers() {
   const float a = GetModifierAmount(kModifiersPressure, kPropSelectionHardness);
-  const float p =
-      Clamp01((currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f);
+  const float p = SelectionToolClamp01(
+      (currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f);
   brushHardness_ = Modified(hardness_, a, p);
 }
 
@@ -298,14 +298,14 @@ int64_t CSelectionTool::HandleToolMessage(uint32_t id, uint64_t sender, uint64_t
   if (dy != 0.0f) {
     ToolPropertyValue value{kPropWeight, 0.0f};
     (void)ForwardToEngineNoFlag(kMsgPropertyNotify, 0, reinterpret_cast<uintptr_t>(&value));
-    value.value = Clamp01(value.value - dy / 100.0f);
+    value.value = SelectionToolClamp01(value.value - dy / 100.0f);
     (void)ForwardToEngine(kMsgPropertyNotify, 0, reinterpret_cast<uintptr_t>(&value));
     status = static_cast<uint32_t>(ForwardToUI(kMsgToolSettingsChanged, 0, 0));
   }
   if (dx != 0.0f) {
     float size = 1.0f;
     (void)ForwardToEngineNoFlag(kMsgToolSize, 0, reinterpret_cast<uintptr_t>(&size));
-    size = Clamp01(size + dx / 100.0f);
+    size = SelectionToolClamp01(size + dx / 100.0f);
     (void)ForwardToEngine(kMsgToolSize, 0, reinterpret_cast<uintptr_t>(&size));
   }
   return status;

@@ -29,7 +29,7 @@ CPaintCellMap* MapOf(StrokeTarget* target) {
   return target != nullptr && target->cells != nullptr ? target->cells->GetMap() : nullptr;
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float SelectionToolBrushClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 IRect Unite(const IRect& a, const IRect& b) {
   return IRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
@@ -87,7 +87,8 @@ gCStatus CSelectionTool::StepSegment(StrokeTarget* target, IRect* dirty) {
   };
   if (canvas == nullptr || map == nullptr || IsPreview(canvas)) return moveOn();
   ApplyModifiers();
-  const float p = Clamp01((head.pen.pressure + previousState_.head.pen.pressure) * 0.5f);
+  const float p =
+      SelectionToolBrushClamp01((head.pen.pressure + previousState_.head.pen.pressure) * 0.5f);
   StrokeSample pressed = head;
   pressed.pen.pressure = p;
   const double r = GetSizeForSample(pressed) * 0.5;
@@ -182,7 +183,7 @@ gCStatus CSelectionTool::StepSegmentEnd(StrokeTarget* target, IRect* dirty) {
   CImage16* maskImage = canvas->GetSelectionMask();
   CImNav16 mask(maskImage);
   if (maskImage != nullptr && mask.IsLocked()) {
-    const int64_t o = std::lround(Clamp01(strokeOpacity_) * 256.0);
+    const int64_t o = std::lround(SelectionToolBrushClamp01(strokeOpacity_) * 256.0);
     for (int32_t y = area.top; y < area.bottom; ++y) {
       uint16_t* row = mask.Row(y);
       const int32_t cy = b.top + y;

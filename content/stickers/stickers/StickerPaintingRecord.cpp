@@ -10,14 +10,14 @@
 namespace {
 
 constexpr uint32_t kUsedSheetsTag = 0xFF003B80;
-constexpr int64_t kHead = 12;  // u32 tag, i64 size
+constexpr int64_t kStickerPaintingRecordHead = 12;  // u32 tag, i64 size
 
 // The id of a sheet record whose first inner record is the id; false otherwise.
 bool ReadSheetId(gCStream* stream, int64_t size, uint8_t* id) {
   uint32_t tag = 0;
   int64_t length = 0;
-  return size >= kHead + 16 && stream->ReadUInt32(&tag) == kStatusOk && tag == stickertags::kId &&
-         stream->ReadInt64(&length) == kStatusOk && length == 16 &&
+  return size >= kStickerPaintingRecordHead + 16 && stream->ReadUInt32(&tag) == kStatusOk &&
+         tag == stickertags::kId && stream->ReadInt64(&length) == kStatusOk && length == 16 &&
          stream->ReadBytes(id, 16) == kStatusOk;
 }
 
@@ -43,13 +43,13 @@ gCStatus CStickerManager::LoadFromPainting(gCStream* stream, int64_t size) {
   if (start < 0 || size < 0 || size > stream->GetLength() - start) return kStatusReadWrite;
   const int64_t end = start + size;
   int64_t at = start;
-  while (end - at >= kHead) {
+  while (end - at >= kStickerPaintingRecordHead) {
     uint32_t tag = 0;
     int64_t length = 0;
     gCStatus status = stream->Seek(uint64_t(at));
     if (status == kStatusOk) status = stream->ReadUInt32(&tag);
     if (status == kStatusOk) status = stream->ReadInt64(&length);
-    if (status != kStatusOk || length < 0 || length > end - at - kHead) {
+    if (status != kStatusOk || length < 0 || length > end - at - kStickerPaintingRecordHead) {
       (void)stream->Seek(uint64_t(end));  // the read fails whether or not the seek does
       return kStatusReadWrite;
     }
@@ -71,7 +71,7 @@ gCStatus CStickerManager::LoadFromPainting(gCStream* stream, int64_t size) {
           delete sheet;
       }
     }
-    at += kHead + length;
+    at += kStickerPaintingRecordHead + length;
   }
   return stream->Seek(uint64_t(end));
 }

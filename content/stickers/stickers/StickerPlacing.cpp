@@ -19,7 +19,7 @@ namespace {
 constexpr float kRandomPlace = -10000.0f;
 constexpr float kMaxBaseSize = 300.0f;
 
-bool IsZeroId(const uint8_t* id) {
+bool StickerPlacingIsZeroId(const uint8_t* id) {
   for (int i = 0; i < 16; ++i)
     if (id[i]) return false;
   return true;
@@ -67,7 +67,7 @@ gCStatus CStickerManager::PlaceOnCanvas(const PlacedStickerState& state) {
 
 gCStatus CStickerManager::AddStickerToCanvas(const StickerAddRequest& request) {
   CStickerSheet* sheet = nullptr;
-  if (IsZeroId(request.id)) {
+  if (StickerPlacingIsZeroId(request.id)) {
     if (request.sheetIndex < 0 || request.sheetIndex >= library_.Count())
       return kStatusBadParameter;
     sheet = library_[request.sheetIndex];
@@ -110,7 +110,7 @@ gCStatus CStickerManager::AddStickerFromImageStream(gCStream* stream) {
   if (status == kStatusOk) {
     uint8_t id[16] = {};
     std::memcpy(id, sheet->GetId(), 16);
-    if (IsZeroId(id)) {
+    if (StickerPlacingIsZeroId(id)) {
       gCMemFile scratch;  // a written sheet gets its id
       status = sheet->Write(&scratch, false);
     }

@@ -8,7 +8,9 @@
 
 namespace {
 
-CStickerLayer* AsStickers(CLayerBase* layer) { return dynamic_cast<CStickerLayer*>(layer); }
+CStickerLayer* StickerUndoPeerAsStickers(CLayerBase* layer) {
+  return dynamic_cast<CStickerLayer*>(layer);
+}
 
 void Grow(IRect* into, const IRect& r) {
   if (!into || r.right <= r.left || r.bottom <= r.top) return;
@@ -32,7 +34,7 @@ StickerUndoPeer::~StickerUndoPeer() {
 
 gCStatus StickerUndoPeer::GetStickerPlacement(CLayerBase* layer, int32_t index,
                                               uint8_t* placement) {
-  CStickerLayer* stickers = AsStickers(layer);
+  CStickerLayer* stickers = StickerUndoPeerAsStickers(layer);
   if (!stickers) return before_->GetStickerPlacement(layer, index, placement);
   const PlacedSticker* record = stickers->GetSticker(index);
   if (!record) return kStatusBadParameter;
@@ -42,7 +44,7 @@ gCStatus StickerUndoPeer::GetStickerPlacement(CLayerBase* layer, int32_t index,
 
 gCStatus StickerUndoPeer::SetStickerPlacement(CLayerBase* layer, int32_t index,
                                               const uint8_t* placement, IRect* changed) {
-  CStickerLayer* stickers = AsStickers(layer);
+  CStickerLayer* stickers = StickerUndoPeerAsStickers(layer);
   if (!stickers) return before_->SetStickerPlacement(layer, index, placement, changed);
   CRegion region;
   const gCStatus status = stickers->SetStickerState(UnpackPlacement(placement), index, &region);
@@ -52,7 +54,7 @@ gCStatus StickerUndoPeer::SetStickerPlacement(CLayerBase* layer, int32_t index,
 
 gCStatus StickerUndoPeer::InsertSticker(CLayerBase* layer, int32_t index, const uint8_t* placement,
                                         IRect* changed) {
-  CStickerLayer* stickers = AsStickers(layer);
+  CStickerLayer* stickers = StickerUndoPeerAsStickers(layer);
   if (!stickers) return before_->InsertSticker(layer, index, placement, changed);
   IRect painted;
   const gCStatus status = stickers->InsertSticker(UnpackPlacement(placement), index, &painted, 0);
@@ -61,7 +63,7 @@ gCStatus StickerUndoPeer::InsertSticker(CLayerBase* layer, int32_t index, const 
 }
 
 gCStatus StickerUndoPeer::RemoveSticker(CLayerBase* layer, int32_t index, IRect* changed) {
-  CStickerLayer* stickers = AsStickers(layer);
+  CStickerLayer* stickers = StickerUndoPeerAsStickers(layer);
   if (!stickers) return before_->RemoveSticker(layer, index, changed);
   IRect bounds;
   const gCStatus status = stickers->RemoveSticker(index, &bounds, 0);
@@ -70,7 +72,7 @@ gCStatus StickerUndoPeer::RemoveSticker(CLayerBase* layer, int32_t index, IRect*
 }
 
 gCStatus StickerUndoPeer::MoveSticker(CLayerBase* layer, int32_t from, int32_t to, IRect* changed) {
-  CStickerLayer* stickers = AsStickers(layer);
+  CStickerLayer* stickers = StickerUndoPeerAsStickers(layer);
   if (!stickers) return before_->MoveSticker(layer, from, to, changed);
   const PlacedSticker* record = stickers->GetSticker(from);
   if (!record || !stickers->GetSticker(to)) return kStatusBadParameter;
@@ -79,7 +81,7 @@ gCStatus StickerUndoPeer::MoveSticker(CLayerBase* layer, int32_t from, int32_t t
 }
 
 void StickerUndoPeer::RenderStickers(CLayerBase* layer, const IRect& area) {
-  CStickerLayer* stickers = AsStickers(layer);
+  CStickerLayer* stickers = StickerUndoPeerAsStickers(layer);
   if (!stickers) {
     before_->RenderStickers(layer, area);
     return;

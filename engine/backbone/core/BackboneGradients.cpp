@@ -14,7 +14,7 @@ namespace {
 // The script manager's state while it records.
 constexpr uint32_t kScriptRecording = 1;
 // Open mode of the location's file dialog.
-constexpr uint32_t kOpenDialog = 1;
+constexpr uint32_t kBackboneGradientsOpenDialog = 1;
 
 class BackboneGradientEngine final : public GradientEngine {
  public:
@@ -41,7 +41,7 @@ class BackboneGradientEngine final : public GradientEngine {
     return GetEngineHost()->GetDefaultFolder(location, out, create);
   }
   gCStatus ShowOpenDialog(uint32_t location, gCFRef* out) override {
-    return GetEngineHost()->ShowFileDialog(location, kOpenDialog, out, gCString());
+    return GetEngineHost()->ShowFileDialog(location, kBackboneGradientsOpenDialog, out, gCString());
   }
   std::unique_ptr<GradientLibrary> MakeLibrary() override {
     return GetEngineHost()->MakeGradientLibrary();

@@ -25,7 +25,7 @@ namespace {
 constexpr int32_t kSmallestSide = 50;
 constexpr int32_t kLargestSide = 32000;
 
-float Clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float ProjectFileOpenClamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 bool IsOlderCreator(const gCString& line) {
   const gCString trimmed = line.TrimSetCopy(gCString(u" \t\r\n"));
@@ -155,14 +155,14 @@ gCStatus ReadOlderValue(PaintingDocumentEngine& engine, uint32_t tag, gCMemFile&
         state.contentRead = 1;
       } else {
         if (payload.ReadFloat(&f) != 0) return kStatusOk;
-        (tag == ptgtag::kOldCellValue ? paper.shine : paper.reflect) = Clamp01(f);
+        (tag == ptgtag::kOldCellValue ? paper.shine : paper.reflect) = ProjectFileOpenClamp01(f);
       }
       return layers.AccessPaperSettings(&paper, 1);
     }
     case ptgtag::kOldGrainDepth: {
       auto* layer = canvas ? dynamic_cast<CLayer*>(canvas->GetCurrentLayer()) : nullptr;
       if (layer && IsPaintTypeLayer(layer->GetType()) && payload.ReadFloat(&f) == 0)
-        layer->SetPaperDepth(Clamp01(f));
+        layer->SetPaperDepth(ProjectFileOpenClamp01(f));
       return kStatusOk;
     }
     case ptgtag::kOldColourImage:

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int32_t kSmallestSide = 50;
-constexpr int32_t kLargestSide = 32000;
+constexpr int32_t kProjectFileReaderSmallestSide = 50;
+constexpr int32_t kProjectFileReaderLargestSide = 32000;
 constexpr uint32_t kLongestHeaderLine = 1024;
 constexpr uint32_t kMsgLayerLocked = 0xFF0010CF;
 
@@ -69,8 +69,8 @@ gCStatus ReadHeader(PaintingDocumentEngine& engine, gCMemFile& payload, CProject
   if (ReadHeaderName(payload, &name) != 0 || payload.ReadInt32(&width) != 0 ||
       payload.ReadInt32(&height) != 0)
     return kStatusInvalidFile;
-  if (width < kSmallestSide || width > kLargestSide || height < kSmallestSide ||
-      height > kLargestSide)
+  if (width < kProjectFileReaderSmallestSide || width > kProjectFileReaderLargestSide ||
+      height < kProjectFileReaderSmallestSide || height > kProjectFileReaderLargestSide)
     return kStatusInvalidFile;
   info->width = static_cast<uint32_t>(width);
   info->height = static_cast<uint32_t>(height);

@@ -24,14 +24,14 @@ namespace {
 constexpr uint16_t kModeGrey = 1;
 constexpr uint16_t kModeRgb = 3;
 constexpr uint16_t kResourceResolution = 1005;
-constexpr int32_t kSmallestSide = 50;
+constexpr int32_t kPsdPaintingImportSmallestSide = 50;
 constexpr uint32_t kPsdSectionGroupEnd = 3;
 // The paint thickness pixels from a file are given.
 constexpr int32_t kImportedPaintDepth = 60;
 // Row counts of packed channels are read this many at a time.
 constexpr uint64_t kCountChunk = 4096;
 
-uint64_t PositionOf(gCStream* stream) {
+uint64_t PsdPaintingImportPositionOf(gCStream* stream) {
   const int64_t at = stream->Tell();
   return at < 0 ? 0 : static_cast<uint64_t>(at);
 }
@@ -46,7 +46,7 @@ gCStatus SkipSection(gCStream* stream) {
   uint32_t length = 0;
   const gCStatus status = stream->ReadUInt32BE(&length);
   if (status != 0) return status;
-  const uint64_t end = PositionOf(stream) + length;
+  const uint64_t end = PsdPaintingImportPositionOf(stream) + length;
   if (end > LengthOf(stream)) return kStatusInvalidFile;
   return stream->Seek(end);
 }
@@ -236,7 +236,7 @@ gCStatus ReadRecordChannels(gCStream* stream, CLayer* layer, const gCPsdIO::CLay
   const IRect map = cells.GetBounds();
   const RowWindow window(b.left, b.top, b.right, b.bottom, map.right - map.left,
                          map.bottom - map.top);
-  uint64_t at = PositionOf(stream);
+  uint64_t at = PsdPaintingImportPositionOf(stream);
   // Which colours were written, and whether the record brings its own alpha.
   bool alpha = false, colour = false;
   for (const PsdChannelInfo& channel : record.channels) alpha = alpha || channel.id == -1;
@@ -325,7 +325,7 @@ gCStatus ApplyRecordProperties(CLayerBase* layer, const gCPsdIO::CLayerRecord& r
 void ReportPosition(gCProgress* progress, gCStream* stream) {
   const uint64_t length = LengthOf(stream);
   if (progress && length > 0)
-    (void)progress->SetFraction(static_cast<float>(PositionOf(stream)) /
+    (void)progress->SetFraction(static_cast<float>(PsdPaintingImportPositionOf(stream)) /
                                 static_cast<float>(length));  // a file half read cannot stop
 }
 
@@ -333,9 +333,9 @@ gCStatus ReadResources(PaintingDocumentEngine& engine, gCStream* stream) {
   uint32_t length = 0;
   gCStatus status = stream->ReadUInt32BE(&length);
   if (status != 0) return status;
-  const uint64_t end = PositionOf(stream) + length;
+  const uint64_t end = PsdPaintingImportPositionOf(stream) + length;
   if (end > LengthOf(stream)) return kStatusInvalidFile;
-  while (PositionOf(stream) < end) {
+  while (PsdPaintingImportPositionOf(stream) < end) {
     uint32_t signature = 0;
     uint16_t id = 0;
     uint8_t nameLength = 0;
@@ -344,12 +344,13 @@ gCStatus ReadResources(PaintingDocumentEngine& engine, gCStream* stream) {
     if ((status = stream->ReadUInt16BE(&id)) != 0 || (status = stream->ReadUInt8(&nameLength)) != 0)
       return status;
     // The name with its length byte takes an even number of bytes.
-    const uint64_t sizeAt = PositionOf(stream) + nameLength + ((nameLength + 1u) & 1u);
+    const uint64_t sizeAt =
+        PsdPaintingImportPositionOf(stream) + nameLength + ((nameLength + 1u) & 1u);
     uint32_t size = 0;
     if (sizeAt + 4 > end) return kStatusInvalidFile;
     if ((status = stream->Seek(sizeAt)) != 0 || (status = stream->ReadUInt32BE(&size)) != 0)
       return status;
-    const uint64_t dataAt = PositionOf(stream);
+    const uint64_t dataAt = PsdPaintingImportPositionOf(stream);
     const uint64_t next = dataAt + size + (size & 1u);
     if (dataAt + size > end) return kStatusInvalidFile;
     if (size != 0 && (status = ReadPsdImageResource(stream, id, size)) != 0) return status;
@@ -363,14 +364,14 @@ gCStatus ReadResources(PaintingDocumentEngine& engine, gCStream* stream) {
   return kStatusOk;
 }
 
-gCStatus ReadHeader(gCStream* stream, PsdFileHeader* header) {
+gCStatus ReadPsdHeader(gCStream* stream, PsdFileHeader* header) {
   const gCStatus status = ReadPsdFileHeader(stream, header);
   if (status != 0) return status;
   if (header->mode != kModeGrey && header->mode != kModeRgb) return kStatusNotWritten;
   if (header->depth != 8 && header->depth != 16) return kStatusNotWritten;
   for (const uint32_t side : {header->width, header->height}) {
     if (side > static_cast<uint32_t>(kPsdMaxSide)) return kStatusInvalidFile;
-    if (side < static_cast<uint32_t>(kSmallestSide)) return kStatusBadParameter;
+    if (side < static_cast<uint32_t>(kPsdPaintingImportSmallestSide)) return kStatusBadParameter;
   }
   if (header->channels > kPsdMaxChannels) return kStatusInvalidFile;
   return kStatusOk;
@@ -404,11 +405,12 @@ gCStatus ReadLayerSection(PaintingDocumentEngine& engine, gCStream* stream, CCan
   uint32_t length = 0;
   gCStatus status = stream->ReadUInt32BE(&length);
   if (status != 0) return status;
-  const uint64_t sectionEnd = std::min(PositionOf(stream) + length, LengthOf(stream));
+  const uint64_t sectionEnd =
+      std::min(PsdPaintingImportPositionOf(stream) + length, LengthOf(stream));
   if (length != 0) {
     uint32_t infoLength = 0;
     if ((status = stream->ReadUInt32BE(&infoLength)) != 0) return status;
-    const uint64_t infoEnd = std::min(PositionOf(stream) + infoLength, sectionEnd);
+    const uint64_t infoEnd = std::min(PsdPaintingImportPositionOf(stream) + infoLength, sectionEnd);
     if (infoLength != 0) {
       gCArray<gCPsdIO::CLayerRecord*> records;
       // Damaged records leave the painting to the merged image; memory running out is no
@@ -448,7 +450,7 @@ gCStatus ImportPsdAsPainting(PaintingDocumentEngine& engine, gCStream* stream, C
   if (!stream || !canvas || !info) return kStatusBadParameter;
   gCProgress progress(100, engine.GetText(kStringOpening), 0);
   PsdFileHeader header;
-  gCStatus status = ReadHeader(stream, &header);
+  gCStatus status = ReadPsdHeader(stream, &header);
   if (status != 0) return status;
 
   info->width = header.width;
@@ -491,7 +493,7 @@ gCStatus ReadPsdLayers(PaintingDocumentEngine& engine, gCStream* stream, CCanvas
         (void)layers.AddLayer(0, 0, kLayerPaint, 0, 0);  // the failure is already on its way
     }
   } keep{layers};
-  uint64_t at = PositionOf(stream);
+  uint64_t at = PsdPaintingImportPositionOf(stream);
   for (int32_t i = 0; i < records.Count(); ++i) {
     const gCPsdIO::CLayerRecord& record = *records[i];
     const uint32_t section = record.sectionType <= kPsdSectionGroupEnd ? record.sectionType : 0;
@@ -537,7 +539,7 @@ gCStatus ReadPsdMergedImage(gCStream* stream, CCanvas* canvas, uint32_t colourCh
   const int32_t width = canvas->GetWidth();
   const int32_t height = canvas->GetHeight();
   const RowWindow window(0, 0, width, height, width, height);
-  const uint64_t start = PositionOf(stream);
+  const uint64_t start = PsdPaintingImportPositionOf(stream);
   PlaneSource source;
   source.packed = code != 0;
   source.end = LengthOf(stream);

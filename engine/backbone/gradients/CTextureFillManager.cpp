@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kTextureName = 0xFF004481u;
 constexpr uint32_t kTextureImage = 0xFF004482u;
-constexpr int kNameTries = 100;
+constexpr int kTextureFillManagerNameTries = 100;
 
 // The def's copy of its file, gone with its file.
 void DropCacheFile(TextureFillDef* def) {
@@ -41,7 +41,7 @@ bool ReadCacheFile(const gCFRef& cache, gCMemFile* out) {
 }  // namespace
 
 gCStatus CreateTextureCacheFile(GradientEngine& engine, gCFRef* out) {
-  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+  for (int attempt = 0; attempt < kTextureFillManagerNameTries; ++attempt) {
     gCFRef candidate;
     const gCStatus status = engine.MakeTempFileName(&candidate, gCString(u"KVTx"));
     if (status != kStatusOk) return status;

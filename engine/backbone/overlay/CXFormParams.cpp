@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530717958647692;
+constexpr double kXFormParamsTwoPi = 6.28318530717958647692;
 
 bool SamePoint(const FPoint& a, const FPoint& b) { return a.x == b.x && a.y == b.y; }
 
@@ -21,7 +21,7 @@ bool SameRecord(const CXFormParams& a, const CXFormParams& b) {
 }
 
 FPoint RotateTurns(FPoint p, float turns) {
-  const double a = kTwoPi * static_cast<double>(turns);
+  const double a = kXFormParamsTwoPi * static_cast<double>(turns);
   const double c = std::cos(a), s = std::sin(a);
   return {static_cast<float>(c * p.x - s * p.y), static_cast<float>(s * p.x + c * p.y)};
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kXFormOverlayDrawTwoPi = 6.28318530717958647692f;
 constexpr uint64_t kLiveMicros = 301000;
 constexpr float kEdgeBand = 3.0f;
 
@@ -35,7 +35,7 @@ constexpr uint32_t kItemResetRotation = kStringBase + 546;
 constexpr float kCornerTurn[4] = {0.5f, 0.75f, 0.0f, 0.25f};
 constexpr float kEdgeTurn[4] = {0.75f, 0.0f, 0.25f, 0.5f};
 
-float HandleAngle(float theta, float extra) { return -kTwoPi * (theta + extra); }
+float HandleAngle(float theta, float extra) { return -kXFormOverlayDrawTwoPi * (theta + extra); }
 
 // Halfway to 255, every channel.
 uint32_t Lighter(uint32_t c) {
@@ -77,7 +77,9 @@ FPoint Midpoint(const FPoint& a, const FPoint& b) {
   return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
 }
 
-bool SamePoint(const FPoint& a, const FPoint& b) { return a.x == b.x && a.y == b.y; }
+bool XFormOverlayDrawSamePoint(const FPoint& a, const FPoint& b) {
+  return a.x == b.x && a.y == b.y;
+}
 
 }  // namespace
 
@@ -209,7 +211,8 @@ void CXFormOverlayManager::ShowMenu(IPoint) {
       mark(request.disabled, item);
     }
   };
-  if ((flags & kXFormMove) != 0) reset(kItemResetPosition, SamePoint(record_.offset, start.offset));
+  if ((flags & kXFormMove) != 0)
+    reset(kItemResetPosition, XFormOverlayDrawSamePoint(record_.offset, start.offset));
   if ((flags & kXFormScale) != 0)
     reset(kItemResetScale, record_.scaleX == start.scaleX && record_.scaleY == start.scaleY);
   if ((flags & kXFormRotate) != 0) reset(kItemResetRotation, record_.rotation == start.rotation);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kXFormOverlayInputTwoPi = 6.28318530717958647692f;
 // How far outside the outline a press still turns the object (view pixels).
 constexpr float kNearReach = 24.0f;
 // Half the handle box without an image.
@@ -40,7 +40,7 @@ FPoint Rotate(FPoint p, float radians) {
 
 FPoint RoundPoint(FPoint p) { return {std::round(p.x), std::round(p.y)}; }
 
-IPoint WholeUnits(FPoint p) {
+IPoint WholeOverlayUnits(FPoint p) {
   auto one = [](float v) {
     const float held = v > 1e9f ? 1e9f : (v < -1e9f ? -1e9f : v);
     return static_cast<int32_t>(std::round(held));
@@ -96,7 +96,8 @@ int32_t CXFormOverlayManager::HitTestPart(FPoint p) {
   const float theta = HandleTurns();
   for (int k = 0; k < 4; ++k) {
     const FPoint o = FPointSubtract(p, RoundPoint(viewCorners_[k]));
-    const float turn = (k % 2 == 0) ? kTwoPi * theta : -kTwoPi * (theta + 0.25f);
+    const float turn =
+        (k % 2 == 0) ? kXFormOverlayInputTwoPi * theta : -kXFormOverlayInputTwoPi * (theta + 0.25f);
     if (InHandleBox(Rotate(o, turn), cornerImage_)) return 2 * k;
   }
   if ((record_.flags & kXFormFreeCorners) != 0) {
@@ -129,7 +130,8 @@ int32_t CXFormOverlayManager::HitTestPart(FPoint p) {
       const FPoint& b = viewCorners_[(k + 1) % 4];
       const FPoint mid{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
       const FPoint o = FPointSubtract(p, RoundPoint(mid));
-      const float turn = (k % 2 == 0) ? -kTwoPi * (theta + 0.25f) : -kTwoPi * theta;
+      const float turn = (k % 2 == 0) ? -kXFormOverlayInputTwoPi * (theta + 0.25f)
+                                      : -kXFormOverlayInputTwoPi * theta;
       if (InHandleBox(Rotate(o, turn), edgeImage_)) return 2 * k + 1;
     }
   }
@@ -220,7 +222,7 @@ gCStatus CXFormOverlayManager::DragPart(CWidget* widget, CWidget*& handledBy, IP
     const FPoint d = FPointSubtract(drag_.pivot, p);
     drag_.a0 = std::atan2(d.y, d.x);
     drag_.r0 = std::hypot(d.x, d.y);
-    drag_.last = WholeUnits(p);
+    drag_.last = WholeOverlayUnits(p);
     if (CWidget* backdrop = widget->GetBackdrop()) {
       // A full stack leaves the drag without its capture; the loop still follows the button.
       (void)static_cast<CBackdrop*>(backdrop)->PushModalWidget(widget);
@@ -231,7 +233,7 @@ gCStatus CXFormOverlayManager::DragPart(CWidget* widget, CWidget*& handledBy, IP
   if (phase == 1) {
     if (drag_.part == kXFormPartNone || !IsActive()) return kStatusOk;
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return kStatusOk;
-    const IPoint whole = WholeUnits(p);
+    const IPoint whole = WholeOverlayUnits(p);
     if (whole.x == drag_.last.x && whole.y == drag_.last.y) return kStatusOk;
     DragMove(p);
     drag_.last = whole;
@@ -279,7 +281,7 @@ void CXFormOverlayManager::DragMove(FPoint p) {
     record_.offset = FPointAdd(grab.offset, m);
   } else if (part == kXFormPartNear) {
     if ((flags & kXFormRotate) == 0) return;
-    float turns = (a - drag_.a0) / kTwoPi + grab.rotation;
+    float turns = (a - drag_.a0) / kXFormOverlayInputTwoPi + grab.rotation;
     if (shift) turns = std::round(turns * 24.0f) / 24.0f;
     const float delta = turns - grab.rotation;
     const FPoint p1 = FPointAdd(grab.pivotOffset, grab.offset);
@@ -316,7 +318,7 @@ void CXFormOverlayManager::DragFreeCorners(FPoint p, bool shift) {
   } else if (part == kXFormPartNear) {
     if ((record_.flags & kXFormRotate) == 0) return;
     const FPoint d = FPointSubtract(drag_.pivot, p);
-    float turns = (std::atan2(d.y, d.x) - drag_.a0) / kTwoPi + grab.rotation;
+    float turns = (std::atan2(d.y, d.x) - drag_.a0) / kXFormOverlayInputTwoPi + grab.rotation;
     if (shift) turns = std::round(turns * 24.0f) / 24.0f;
     const float delta = turns - grab.rotation;
     for (int k = 0; k < 4; ++k)

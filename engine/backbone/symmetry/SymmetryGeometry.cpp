@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kSymmetryGeometryTwoPi = 6.28318530717958647692f;
 
 // The remainder by one turn, kept negative when negative.
 float WrapSigned(float turns) { return std::fmod(turns, 1.0f); }
@@ -16,9 +16,9 @@ float WrapPositive(float turns) {
   return r < 0.0f ? r + 1.0f : r;
 }
 
-FPoint Rotate(FPoint p, FPoint c, float turns) {
-  const float s = std::sin(kTwoPi * turns);
-  const float k = std::cos(kTwoPi * turns);
+FPoint SymmetryGeometryRotate(FPoint p, FPoint c, float turns) {
+  const float s = std::sin(kSymmetryGeometryTwoPi * turns);
+  const float k = std::cos(kSymmetryGeometryTwoPi * turns);
   const float dx = p.x - c.x;
   const float dy = p.y - c.y;
   return {c.x + dx * k - dy * s, c.y + dx * s + dy * k};
@@ -65,13 +65,13 @@ void CPaintSymmetryManager::MapSample(const PenState& source, PenState* target, 
     const float t = type_ == kSymmetryRotate
                         ? static_cast<float>(cloneSlot + 1) / static_cast<float>(n)
                         : static_cast<float>(cloneSlot / 2 + 1) / static_cast<float>(n / 2);
-    mapped = Rotate(p, centre, t);
+    mapped = SymmetryGeometryRotate(p, centre, t);
     target->azimuth = WrapSigned(t + a);
   } else {
     const float t = static_cast<float>((cloneSlot + 1) / 2) / static_cast<float>(n / 2);
-    const FPoint p1 = Rotate(p, centre, phi);
+    const FPoint p1 = SymmetryGeometryRotate(p, centre, phi);
     const FPoint p2{2.0f * centre.x - p1.x, p1.y};
-    mapped = Rotate(p2, centre, t - phi);
+    mapped = SymmetryGeometryRotate(p2, centre, t - phi);
     target->azimuth = WrapPositive(t - a - 2.0f * phi);
   }
   target->x = mapped.x;

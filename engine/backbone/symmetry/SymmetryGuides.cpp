@@ -14,18 +14,18 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kSymmetryGuidesTwoPi = 6.28318530717958647692f;
 constexpr float kRayLength = 100000.0f;
 constexpr float kTickHalf = 31.0f;
 constexpr float kBandWidth = 3.0f;
-constexpr int32_t kHandleReach = 12;
+constexpr int32_t kSymmetryGuidesHandleReach = 12;
 constexpr float kAxisReach = 6.0f;
 // The UI's floating control follows the centre: b points to the centre in view pixels.
 constexpr uint32_t kMsgGuideCentre = 0xFF001171u;
 
 float Reduce(float radians) {
-  const float r = std::fmod(radians, kTwoPi);
-  return r < 0.0f ? r + kTwoPi : r;
+  const float r = std::fmod(radians, kSymmetryGuidesTwoPi);
+  return r < 0.0f ? r + kSymmetryGuidesTwoPi : r;
 }
 
 FPoint Along(FPoint from, float radians, float length) {
@@ -87,11 +87,12 @@ gCStatus CPaintSymmetryManager::DrawGuides(void* context, CWidget*, const IRect&
   const uint32_t gap = self->GuideGapColour();
   // A ray that misses the clip answers 2: nothing to draw there.
   for (int32_t k = 0; k < n; ++k) {
-    const float a = Reduce(kTwoPi * (static_cast<float>(k) / static_cast<float>(n) + base));
+    const float a =
+        Reduce(kSymmetryGuidesTwoPi * (static_cast<float>(k) / static_cast<float>(n) + base));
     (void)DrawDashedLine(line, gap, cv, Along(cv, a, kRayLength), clip, image);
   }
   if (n == 2) {
-    const float b = Reduce(kTwoPi * (base + 0.25f));
+    const float b = Reduce(kSymmetryGuidesTwoPi * (base + 0.25f));
     (void)DrawDashedLine(line, gap, Along(cv, b, -kTickHalf), Along(cv, b, kTickHalf), clip, image);
   }
   return kStatusOk;
@@ -106,11 +107,12 @@ void CPaintSymmetryManager::InvalidateGuides() {
   const int32_t n = ComputeCopyCount();
   const float base = AxisAngle() - ViewRotation();
   for (int32_t k = 0; k < n; ++k) {
-    const float a = Reduce(kTwoPi * (static_cast<float>(k) / static_cast<float>(n) + base));
+    const float a =
+        Reduce(kSymmetryGuidesTwoPi * (static_cast<float>(k) / static_cast<float>(n) + base));
     InvalidateSegment(cv, Along(cv, a, kRayLength), kBandWidth, guide, 0);
   }
   if (n == 2) {
-    const float b = Reduce(kTwoPi * (base + 0.25f));
+    const float b = Reduce(kSymmetryGuidesTwoPi * (base + 0.25f));
     InvalidateSegment(Along(cv, b, -kTickHalf), Along(cv, b, kTickHalf), kBandWidth, guide, 0);
   }
 }
@@ -151,13 +153,15 @@ uint32_t CPaintSymmetryManager::HitTestControl() {
   const FPoint cv = CentreInView();
   const int64_t dx = static_cast<int64_t>(p.x) - WholePixels(cv.x);
   const int64_t dy = static_cast<int64_t>(p.y) - WholePixels(cv.y);
-  if (dx > -kHandleReach && dx < kHandleReach && dy > -kHandleReach && dy < kHandleReach)
+  if (dx > -kSymmetryGuidesHandleReach && dx < kSymmetryGuidesHandleReach &&
+      dy > -kSymmetryGuidesHandleReach && dy < kSymmetryGuidesHandleReach)
     return kSymmetryCursorCentre;
   const int32_t n = ComputeCopyCount();
   const float base = AxisAngle() - ViewRotation();
   const FPoint at{static_cast<float>(p.x), static_cast<float>(p.y)};
   for (int32_t k = 0; k < n; ++k) {
-    const float a = Reduce(kTwoPi * (static_cast<float>(k) / static_cast<float>(n) + base));
+    const float a =
+        Reduce(kSymmetryGuidesTwoPi * (static_cast<float>(k) / static_cast<float>(n) + base));
     if (std::fabs(PointLineDistance(cv, Along(cv, a, kRayLength), at)) < kAxisReach)
       return kSymmetryCursorAxis;
   }
@@ -238,7 +242,7 @@ uint32_t CPaintSymmetryManager::DragControl(IPoint point, uint32_t phase) {
     if (drag_.hit == kSymmetryCursorAxis) {
       const FPoint c = CentreInCanvas();
       const float angle = std::atan2(c.y - p.y, c.x - p.x);
-      float turns = (angle - drag_.angle) / kTwoPi + drag_.rotation;
+      float turns = (angle - drag_.angle) / kSymmetryGuidesTwoPi + drag_.rotation;
       if (shift) turns = static_cast<float>(RoundAway(turns * 24.0f)) / 24.0f;
       SetRotation(turns);
     } else {

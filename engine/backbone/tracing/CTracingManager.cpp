@@ -19,7 +19,7 @@ using namespace tracingmsg;
 
 namespace {
 
-constexpr uint32_t kScriptRecording = 1;
+constexpr uint32_t kTracingManagerScriptRecording = 1;
 constexpr uint32_t kFirstPlaybackState = 3;
 constexpr uint32_t kLastPlaybackState = 8;
 
@@ -351,7 +351,7 @@ gCStatus CTracingManager::OnTransform(void* target, int32_t index, XFormParams* 
 void CTracingManager::RecordTransform(const XFormParams& state) const {
   if (!engine_) return;
   EngineScriptManager& script = engine_->GetScriptManager();
-  if (script.GetState() != kScriptRecording) return;
+  if (script.GetState() != kTracingManagerScriptRecording) return;
   gCString line = script.CommandEventPrefix().Concat(gCString(u"\tCommandID: TracingXForm"));
   line = line.Concat(gCString(u"\tScale: (")).Concat(gCString::FromReal(state.scaleX));
   line = line.Concat(gCString(u", ")).Concat(gCString::FromReal(state.scaleY));

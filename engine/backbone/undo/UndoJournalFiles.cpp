@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kNameLetters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+constexpr char kRunNameLetters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr uint32_t kNameAttempts = 100;
 
 uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -98,7 +98,7 @@ gCStatus CDWXUndoManager::NewName(char* name) {
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
     uint32_t bits = nameCounter_++;
     char letters[7];
-    for (int i = 0; i < 6; ++i, bits >>= 5) letters[i] = kNameLetters[bits & 31u];
+    for (int i = 0; i < 6; ++i, bits >>= 5) letters[i] = kRunNameLetters[bits & 31u];
     letters[6] = '\0';
     snprintf(name, 24, "KVU_%s.tmp", letters);
     if (!folder_.Exists(name)) return kStatusOk;

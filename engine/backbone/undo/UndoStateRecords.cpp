@@ -29,7 +29,9 @@ constexpr uint32_t kProgressSteps = 100;
 // Where the adjustment block keeps its conversion flag.
 constexpr uint32_t kAdjustmentConvertAt = 28;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t UndoStateRecordsAsParam(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 // While every stencil is taken down and put back, the main window presents nothing: one redraw
 // after the step instead of a flicker per stencil.
@@ -51,7 +53,8 @@ class MainWindowHold {
 // The engine's painting information follows the canvas's size after a resize or a turn.
 void StorePaintingSize(gCCmdTarget* sender, const CCanvas* canvas) {
   CProjectInfo* info = nullptr;
-  (void)sender->ForwardToEngineNoFlag(kMsgPaintingInfo, AsParam(sender), AsParam(&info));
+  (void)sender->ForwardToEngineNoFlag(kMsgPaintingInfo, UndoStateRecordsAsParam(sender),
+                                      UndoStateRecordsAsParam(&info));
   if (!info) return;
   info->width = static_cast<uint32_t>(canvas->GetWidth());
   info->height = static_cast<uint32_t>(canvas->GetHeight());
@@ -406,7 +409,8 @@ gCStatus CDWXUndoManager::SwapPaperRecord(gCStream* stream) {
   if (status == 0) status = file.SetLength(static_cast<uint64_t>(swap.GetSize()));
   const gCStatus closed = file.Close();
   if (status == 0) status = closed;
-  (void)ForwardToEngine(kMsgPaperChanged, AsParam(layers), static_cast<uint64_t>(flag));
+  (void)ForwardToEngine(kMsgPaperChanged, UndoStateRecordsAsParam(layers),
+                        static_cast<uint64_t>(flag));
   return status;
 }
 
@@ -443,7 +447,7 @@ gCStatus CDWXUndoManager::ApplyResize(gCStream* stream, uint32_t undo) {
     status = canvas_->ResizePainting(&request, 0);
     if (status == 0) status = Reset(canvas_->GetWidth(), canvas_->GetHeight());
     StorePaintingSize(this, canvas_);
-    (void)ForwardToUI(kMsgPaintingChanged, AsParam(canvas_), 0);
+    (void)ForwardToUI(kMsgPaintingChanged, UndoStateRecordsAsParam(canvas_), 0);
     (void)ForwardToUI(kMsgResizeRedone, 0, 0);
     return status;
   }
@@ -485,11 +489,12 @@ gCStatus CDWXUndoManager::ApplyResize(gCStream* stream, uint32_t undo) {
     canvas_->SetZoom(zoom);
     canvas_->SetViewPosition(view);
     float told = canvas_->GetZoom();
-    (void)ForwardToUI(kMsgSetZoom, AsParam(canvas_), AsParam(&told));  // a notice
+    (void)ForwardToUI(kMsgSetZoom, UndoStateRecordsAsParam(canvas_),
+                      UndoStateRecordsAsParam(&told));  // a notice
     layers->SetPaperOffset(paper);
   }
   const gCStatus reset = Reset(canvas_->GetWidth(), canvas_->GetHeight());
-  (void)ForwardToUI(kMsgPaintingChanged, AsParam(canvas_), 0);
+  (void)ForwardToUI(kMsgPaintingChanged, UndoStateRecordsAsParam(canvas_), 0);
   NotifyLayers();
   int32_t stencils = 0;
   if (status == 0) status = stream->ReadInt32(&stencils);
@@ -517,6 +522,6 @@ gCStatus CDWXUndoManager::ApplyTurn(uint32_t undo) {
   }
   if (status == 0) status = Reset(canvas_->GetWidth(), canvas_->GetHeight());
   StorePaintingSize(this, canvas_);
-  (void)ForwardToUI(kMsgPaintingChanged, AsParam(canvas_), 0);
+  (void)ForwardToUI(kMsgPaintingChanged, UndoStateRecordsAsParam(canvas_), 0);
   return status;
 }

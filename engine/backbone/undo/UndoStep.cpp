@@ -18,11 +18,13 @@ namespace {
 
 constexpr uint32_t kMsgBeforeStep = 0xFF001083;
 constexpr uint32_t kMsgLayersChanged = 0xFF001001;
-constexpr uint32_t kProgressSteps = 100;
+constexpr uint32_t kUndoStepProgressSteps = 100;
 // Redo of chained records nests; a damaged journal cannot chain deeper than this.
 constexpr int32_t kChainDepth = 64;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t UndoStepAsParam(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 bool IsChained(uint32_t type) {
   return type == kUndoLayerAddedChained || type == kUndoFirstStrokeLayer || type == kUndoClearLayer;
@@ -40,7 +42,9 @@ gCStatus ReadPair(gCStream* stream, LayerPairRecord* pair) {
 
 CLayerManager* CDWXUndoManager::Layers() { return canvas_ ? &canvas_->GetLayerManager() : nullptr; }
 
-void CDWXUndoManager::NotifyLayers() { (void)ForwardToUI(kMsgLayersChanged, AsParam(canvas_), 1); }
+void CDWXUndoManager::NotifyLayers() {
+  (void)ForwardToUI(kMsgLayersChanged, UndoStepAsParam(canvas_), 1);
+}
 
 void CDWXUndoManager::Step(uint32_t undo) {
   if (!StepOnce(undo, 0)) return;
@@ -62,7 +66,7 @@ bool CDWXUndoManager::StepOnce(uint32_t undo, int32_t depth) {
     GetLayerContentHost()->EndTextEditing(current);
     return false;
   }
-  (void)ForwardToEngine(kMsgBeforeStep, AsParam(this), 0);  // a notice; no answer expected
+  (void)ForwardToEngine(kMsgBeforeStep, UndoStepAsParam(this), 0);  // a notice; no answer expected
   gCStream* stream = nullptr;
   if (ReadRecord(&stream, undo) != 0) return false;
   ApplyRecord(stream, undo, depth);
@@ -332,7 +336,7 @@ gCStatus CDWXUndoManager::ApplyLayerRecord(gCStream* stream, uint32_t undo) {
   const auto p1 = static_cast<int32_t>(h.p1);
   const auto p2 = static_cast<int32_t>(h.p2);
   const int32_t count = layers->GetLayerCount();
-  gCProgress progress(kProgressSteps, gCString(), 0);
+  gCProgress progress(kUndoStepProgressSteps, gCString(), 0);
   gCStatus status = kStatusOk;
   // Every chunk is at least its 12-byte header: a count beyond that is damage.
   const auto fits = [&](uint32_t n) {

@@ -22,7 +22,7 @@ constexpr int32_t kTileSide = 16;
 constexpr uint32_t kCellBytes = 8;
 constexpr uint32_t kPixelBytes = kUndoPixelElement - 8;
 constexpr uint32_t kMaskBytes = kUndoMaskElement - 8;
-constexpr uint64_t kCopyPiece = 16384;
+constexpr uint64_t kUndoTileStagingCopyPiece = 16384;
 // A tile's byte in the tile map: not saved (0), being staged, saved.
 constexpr uint8_t kTileStaging = 2;
 constexpr uint8_t kTileSaved = 1;
@@ -30,7 +30,9 @@ constexpr uint32_t kSwapBatch = 64;
 constexpr uint32_t kProgressTiles = 5000;
 constexpr uint32_t kMsgLayerPixelsChanged = 0xFF001082;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t UndoTileStagingAsParam(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 void PutI32(uint8_t* at, int32_t value) {
   const auto v = static_cast<uint32_t>(value);
@@ -295,9 +297,9 @@ gCStatus CDWXUndoManager::FlushRecord() {
     lastType_ = static_cast<int32_t>(header_.type);
     status = journal_.Seek(static_cast<uint64_t>(endOffset_));
     if (status == 0) status = WriteHeaderAt(&journal_, header_);
-    uint8_t piece[kCopyPiece];
+    uint8_t piece[kUndoTileStagingCopyPiece];
     for (uint64_t done = 0; status == 0 && done < staged;) {
-      const uint64_t n = std::min<uint64_t>(kCopyPiece, staged - done);
+      const uint64_t n = std::min<uint64_t>(kUndoTileStagingCopyPiece, staged - done);
       status = ring_.Read(piece, n, done);
       if (status == 0) status = journal_.WriteBytes(piece, n);
       done += n;
@@ -409,7 +411,8 @@ gCStatus CDWXUndoManager::SwapPixelTiles(gCStream* stream, uint32_t undo) {
     (void)canvas_->RefreshRect(&refresh, 1);  // the display follows on the next full render
     layers->SetCurrentIndex(saved);
     if (canvas_->GetCanvasKind() == 0)
-      (void)ForwardToEngine(kMsgLayerPixelsChanged, AsParam(canvas_), static_cast<uint64_t>(index));
+      (void)ForwardToEngine(kMsgLayerPixelsChanged, UndoTileStagingAsParam(canvas_),
+                            static_cast<uint64_t>(index));
   }
   return status;
 }
@@ -438,7 +441,8 @@ gCStatus CDWXUndoManager::SwapMaskTiles(gCStream* stream, uint32_t undo) {
   const uint32_t flag = (undo ? header_.p1 : header_.p2) ? 1 : 0;
   const uint32_t was = canvas_->GetSelectionOn();
   canvas_->SetSelectionOn(flag);
-  if (was != flag) (void)ForwardToEngine(kMsgSelectionChanged, AsParam(canvas_), flag);
+  if (was != flag)
+    (void)ForwardToEngine(kMsgSelectionChanged, UndoTileStagingAsParam(canvas_), flag);
   if (CWidget* view = canvas_->GetViewWidget()) view->InvalidateContent(0);
   GetCanvasSelectionHost()->DrawOutline(canvas_);
   return status;
@@ -489,7 +493,7 @@ gCStatus CDWXUndoManager::ReadMaskTilesInto(gCStream* stream, int32_t count) {
   if (read > 0) {
     const uint32_t was = canvas_->GetSelectionOn();
     canvas_->SetSelectionOn(1);
-    if (was != 1) (void)ForwardToEngine(kMsgSelectionChanged, AsParam(canvas_), 1);
+    if (was != 1) (void)ForwardToEngine(kMsgSelectionChanged, UndoTileStagingAsParam(canvas_), 1);
     if (CWidget* view = canvas_->GetViewWidget()) view->InvalidateContent(0);
   }
   return read == count ? kStatusOk : kStatusReadWrite;

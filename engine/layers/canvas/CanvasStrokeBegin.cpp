@@ -12,7 +12,7 @@
 
 namespace {
 
-bool PaintLocked(const CLayerBase* layer) {
+bool StrokePaintLocked(const CLayerBase* layer) {
   return layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0;
 }
 
@@ -38,7 +38,7 @@ gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint pres
   const bool keepsFresh = toolId == kToolMove || toolId == kToolSelection ||
                           toolId == kToolSampler || toolId == kToolEraser;
   if (layer->GetFresh() != 0) {
-    if (PaintLocked(layer)) return refuse();
+    if (StrokePaintLocked(layer)) return refuse();
     if (!keepsFresh) {
       const int32_t index = layers_.IndexOf(layer);
       const int32_t newType = FirstStrokeType(tool);
@@ -61,7 +61,7 @@ gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint pres
   ViewToCanvasPoint(&at);
   CanvasLayerTransformHost* transforms = GetCanvasLayerTransformHost();
   if (toolId == kToolMove) {
-    if (PaintLocked(layer) || layer->GetPositionLocked() != 0) return refuse();
+    if (StrokePaintLocked(layer) || layer->GetPositionLocked() != 0) return refuse();
     const gCStatus begun = transforms->BeginLayerTransformAt(this, at, tool->GetMode());
     if (begun != kStatusHandled) return begun;
   }
@@ -71,7 +71,7 @@ gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint pres
       if (clicked != 0) return clicked;
     }
   } else {
-    if (PaintLocked(layer)) return refuse();
+    if (StrokePaintLocked(layer)) return refuse();
     const bool viewTool = toolId == kToolRotate || toolId == kToolZoom || toolId == kToolMove;
     if (!(viewTool && transforms->GetMoveTarget() == kMoveTargetLayer)) {
       const gCStatus clicked = RunTextClick(tool, layer, handledBy, press);
@@ -81,7 +81,7 @@ gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint pres
   if (toolId == kToolStickerGun && layers_.GetLayerCount() > 0) {
     layer = GetCurrentLayer();
     if (layer == nullptr) return kStatusHandled;
-    if (PaintLocked(layer)) return refuse();
+    if (StrokePaintLocked(layer)) return refuse();
     const bool placing = PlacesStickers(tool);
     const int32_t wanted = placing ? kLayerSticker : kLayerPaint;
     if (layer->GetType() != wanted) {

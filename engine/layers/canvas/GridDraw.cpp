@@ -25,7 +25,7 @@ uint32_t LineAlpha(float opacity, int32_t weight) {
 }
 
 // Toward the line colour by alpha a; the pixel keeps its own alpha.
-void BlendToward(uint32_t& pixel, uint32_t colour, uint32_t a) {
+void GridBlendToward(uint32_t& pixel, uint32_t colour, uint32_t a) {
   if (a == 0) return;
   if (a >= 255) {
     pixel = colour | 0xFF000000u;
@@ -87,11 +87,12 @@ gCStatus CanvasGridSettings::Draw(const IRect& rect, const CImNav& navigator) co
     const double y = oy + r;
     if (static_cast<int32_t>(std::fmod(y, sy)) == 0) {
       const uint32_t a = LineAlpha(opacity, LineWeight(y, dy));
-      for (int32_t x = 0; x < width; ++x) BlendToward(row[x], colour, a);
+      for (int32_t x = 0; x < width; ++x) GridBlendToward(row[x], colour, a);
     }
     // Columns on line rows too: crossings are drawn twice, which marks them.
     for (double x = x0; x < width; x += sx)
-      BlendToward(row[static_cast<int32_t>(x)], colour, LineAlpha(opacity, LineWeight(ox + x, dx)));
+      GridBlendToward(row[static_cast<int32_t>(x)], colour,
+                      LineAlpha(opacity, LineWeight(ox + x, dx)));
   }
   return kStatusOk;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kBoxZoom = 0.5001f;
+constexpr float kViewBandRotatedBoxZoom = 0.5001f;
 constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
 
 int64_t Fixed(double v) { return std::llround(v * 65536.0); }
@@ -52,7 +52,7 @@ uint32_t SampleBilinear(const Display& d, int64_t u, int64_t v, bool plainFracti
 }
 
 // The alpha-weighted mean of [u >> 16, (u + S) >> 16) by [v >> 16, (v + S) >> 16).
-uint32_t SampleBox(const Display& d, int64_t u, int64_t v, int64_t s) {
+uint32_t SampleRotatedBox(const Display& d, int64_t u, int64_t v, int64_t s) {
   const int64_t bx0 = u >> 16, bx1 = (u + s) >> 16, by0 = v >> 16, by1 = (v + s) >> 16;
   const int64_t x0 = bx0 < 0 ? 0 : bx0, x1 = bx1 > d.width ? d.width : bx1;
   const int64_t y0 = by0 < 0 ? 0 : by0, y1 = by1 > d.height ? d.height : by1;
@@ -150,7 +150,7 @@ void CCanvasDirtyRectUpdater::RenderBandRotated(const IRect& rect, CImage* viewI
   const int64_t u0 = walk.u0, v0 = walk.v0;
   const int64_t ucol = walk.ucol, vcol = walk.vcol, urow = walk.urow, vrow = walk.vrow;
   const int64_t boxSide = Fixed(1.0 / z);
-  const bool box = canvas_->GetZoom() <= kBoxZoom;
+  const bool box = canvas_->GetZoom() <= kViewBandRotatedBoxZoom;
   const bool plainFraction = canvas_->GetViewDragging() != 0;
 
   const bool shadow = ShadowTablesReady();
@@ -238,7 +238,7 @@ void CCanvasDirtyRectUpdater::RenderBandRotated(const IRect& rect, CImage* viewI
             y < d.height)
           sample = d.At(x, y);
       } else if (box) {
-        sample = SampleBox(d, u, v, boxSide);
+        sample = SampleRotatedBox(d, u, v, boxSide);
       } else {
         sample = SampleBilinear(d, u, v, plainFraction);
       }

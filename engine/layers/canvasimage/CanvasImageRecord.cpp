@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int64_t kSmallestContainer = 20;
+constexpr int64_t kCanvasImageRecordSmallestContainer = 20;
 
 // The payload of an image field into a new image; null when it does not load.
 CImage* LoadFieldImage(gCStream* stream, int64_t size) {
@@ -70,7 +70,7 @@ gCStatus ReadCanvasImageRecord(CanvasImageRecord* record, gCStream* stream, int6
   const int64_t length = stream->GetLength();
   if (start < 0 || length < start) return kStatusReadWrite;
   const int64_t rest = length - start;
-  if (size < kSmallestContainer || size > rest) return kStatusReadWrite;
+  if (size < kCanvasImageRecordSmallestContainer || size > rest) return kStatusReadWrite;
   int64_t consumed = 0;
   while (consumed < size) {
     uint32_t tag = 0;

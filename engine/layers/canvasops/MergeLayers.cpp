@@ -12,7 +12,9 @@ namespace {
 
 constexpr uint32_t kDuplicateSteps = 100;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t MergeLayersAsParam(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 bool IsConvertible(const CLayerBase* layer) {
   return layer && (layer->GetType() == kLayerText || layer->GetType() == kLayerSticker);
@@ -93,7 +95,8 @@ gCStatus CLayerManager::ConvertRangeToPaint(int32_t index) {
     const gCStatus status = ConvertToPaintLayer(i);
     if (status != 0) return status;
   }
-  (void)ForwardToUI(kMsgLayersConverted, AsParam(this), static_cast<uint64_t>(index));  // notice
+  (void)ForwardToUI(kMsgLayersConverted, MergeLayersAsParam(this),
+                    static_cast<uint64_t>(index));  // notice
   return kStatusOk;
 }
 
@@ -153,7 +156,8 @@ gCStatus CLayerManager::MergeLayers(LayerPairRecord* pair, uint32_t recordUndo) 
   if (status == 0 || converted) journal.Keep();
   FinishProgress(progress);
   UpdateGroups();
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice; no answer expected
+  (void)ForwardToEngine(kMsgRenderCanvas, MergeLayersAsParam(this),
+                        1);  // a notice; no answer expected
   return status;
 }
 
@@ -216,7 +220,8 @@ gCStatus CLayerManager::DuplicateLayer(LayerPairRecord* pair, uint32_t recordUnd
   if (auto* paint = dynamic_cast<CLayer*>(source))
     paint->NoteChangedRect({0, 0, paint->GetWidth(), paint->GetHeight()});
   UpdateGroups();
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice; no answer expected
+  (void)ForwardToEngine(kMsgRenderCanvas, MergeLayersAsParam(this),
+                        1);  // a notice; no answer expected
   return kStatusOk;
 }
 
@@ -265,7 +270,8 @@ gCStatus CLayerManager::DuplicateGroup(LayerPairRecord* pair, uint32_t recordUnd
   }
   journal.Keep();
   UpdateGroups();
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice; no answer expected
+  (void)ForwardToEngine(kMsgRenderCanvas, MergeLayersAsParam(this),
+                        1);  // a notice; no answer expected
   return kStatusOk;
 }
 
@@ -304,7 +310,8 @@ gCStatus CLayerManager::FlattenLayers(uint32_t recordUndo) {
   }
   FinishProgress(progress);
   UpdateGroups();
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice; no answer expected
+  (void)ForwardToEngine(kMsgRenderCanvas, MergeLayersAsParam(this),
+                        1);  // a notice; no answer expected
   return status;
 }
 
@@ -413,6 +420,7 @@ gCStatus CLayerManager::MergeGroup(int32_t beginIndex, uint32_t recordUndo) {
   }
   FinishProgress(progress);
   UpdateGroups();
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice; no answer expected
+  (void)ForwardToEngine(kMsgRenderCanvas, MergeLayersAsParam(this),
+                        1);  // a notice; no answer expected
   return status;
 }

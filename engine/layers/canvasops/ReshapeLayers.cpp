@@ -50,7 +50,7 @@ gCStatus CLayerManager::ReshapeLayers(int32_t kind, const CellResizeRequest* req
   const int32_t count = layers_.Count();
   int32_t width = reshape.request.width;
   int32_t height = reshape.request.height;
-  if (kind != LayerReshape::kResize) {
+  if (kind != LayerReshape::kReshapeResize) {
     width = CanvasWidth();
     height = CanvasHeight();
   }
@@ -85,10 +85,11 @@ gCStatus CLayerManager::ReshapeLayers(int32_t kind, const CellResizeRequest* req
     }
     if (auto* paint = dynamic_cast<CLayer*>(layer)) {
       status = paint->TakeReshape(reshape, map);
-    } else if (kind == LayerReshape::kResize) {
+    } else if (kind == LayerReshape::kReshapeResize) {
       status = layer->Resize(reshape.request);
     } else {
-      status = kind == LayerReshape::kQuarterTurn ? layer->Rotate90(direction) : layer->Rotate180();
+      status = kind == LayerReshape::kReshapeQuarterTurn ? layer->Rotate90(direction)
+                                                         : layer->Rotate180();
     }
     if (status != 0 && result == 0) result = status;
   }
@@ -104,7 +105,7 @@ gCStatus CLayerManager::ReshapeLayers(int32_t kind, const CellResizeRequest* req
 
 gCStatus CLayerManager::ResizeLayers(const CellResizeRequest* request, const IPoint* oldSize) {
   if (!request || !oldSize) return kStatusBadParameter;
-  const gCStatus status = ReshapeLayers(LayerReshape::kResize, request, 0);
+  const gCStatus status = ReshapeLayers(LayerReshape::kReshapeResize, request, 0);
   if (status != 0) return status;
   for (CLayerBase* layer : layers_) {
     if (layer) layer->AdjustPaperForResize(*request, *oldSize);
@@ -135,9 +136,9 @@ gCStatus CLayerManager::ResizeLayers(const CellResizeRequest* request, const IPo
 }
 
 gCStatus CLayerManager::RotateLayersQuarter(uint32_t direction) {
-  return ReshapeLayers(LayerReshape::kQuarterTurn, nullptr, direction);
+  return ReshapeLayers(LayerReshape::kReshapeQuarterTurn, nullptr, direction);
 }
 
 gCStatus CLayerManager::RotateLayersHalf() {
-  return ReshapeLayers(LayerReshape::kHalfTurn, nullptr, 0);
+  return ReshapeLayers(LayerReshape::kReshapeHalfTurn, nullptr, 0);
 }

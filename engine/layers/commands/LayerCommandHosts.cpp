@@ -37,25 +37,25 @@ class NoInterfaceCommands final : public LayerInterfaceCommands {
 };
 
 NoOverlay gNoOverlay;
-NoRecorder gNoRecorder;
+NoRecorder gNoLayerRecorder;
 NoInterfaceCommands gNoCommands;
-LayerTransformOverlay* gOverlay = &gNoOverlay;
-LayerScriptRecorder* gRecorder = &gNoRecorder;
+LayerTransformOverlay* gLayerOverlay = &gNoOverlay;
+LayerScriptRecorder* gLayerRecorder = &gNoLayerRecorder;
 LayerInterfaceCommands* gCommands = &gNoCommands;
 
 }  // namespace
 
 LayerTransformOverlay* DefaultLayerTransformOverlay() { return &gNoOverlay; }
 void SetLayerTransformOverlay(LayerTransformOverlay* overlay) {
-  gOverlay = overlay ? overlay : &gNoOverlay;
+  gLayerOverlay = overlay ? overlay : &gNoOverlay;
 }
-LayerTransformOverlay* GetLayerTransformOverlay() { return gOverlay; }
+LayerTransformOverlay* GetLayerTransformOverlay() { return gLayerOverlay; }
 
-LayerScriptRecorder* DefaultLayerScriptRecorder() { return &gNoRecorder; }
+LayerScriptRecorder* DefaultLayerScriptRecorder() { return &gNoLayerRecorder; }
 void SetLayerScriptRecorder(LayerScriptRecorder* recorder) {
-  gRecorder = recorder ? recorder : &gNoRecorder;
+  gLayerRecorder = recorder ? recorder : &gNoLayerRecorder;
 }
-LayerScriptRecorder* GetLayerScriptRecorder() { return gRecorder; }
+LayerScriptRecorder* GetLayerScriptRecorder() { return gLayerRecorder; }
 
 LayerInterfaceCommands* DefaultLayerInterfaceCommands() { return &gNoCommands; }
 void SetLayerInterfaceCommands(LayerInterfaceCommands* commands) {

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kTransformProgressSteps = 100;
 
-bool PaintOrAllLocked(const CLayerBase* layer) {
+bool StepPaintOrAllLocked(const CLayerBase* layer) {
   return layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0;
 }
 
@@ -37,7 +37,7 @@ gCStatus CLayerManager::AccessLayerPaper(PaperSettings* record, int32_t index, i
     if (index == -1) {
       recorder->RecordPaperChange(-1, *record, record->grainImage != paperImage_ ? 1 : 0);
     } else if (index >= 0 && index < count && layer) {
-      if (PaintOrAllLocked(layer)) return layer->RefuseLocked();
+      if (StepPaintOrAllLocked(layer)) return layer->RefuseLocked();
       auto* paint = dynamic_cast<CLayer*>(layer);
       const bool changed = paint && IsPaintTypeLayer(layer->GetType()) &&
                            record->grainImage != paint->GetPaperImage();
@@ -128,7 +128,7 @@ gCStatus CLayerManager::PasteCommand() {
   if (!CRichText::CanPaste()) return PasteLayerFromClipboard();
   CLayerBase* layer = ClampCurrentLayer();
   if (!layer) return PasteLayerFromClipboard();
-  if (PaintOrAllLocked(layer)) return layer->RefuseLocked();
+  if (StepPaintOrAllLocked(layer)) return layer->RefuseLocked();
   LayerContentHost* content = GetLayerContentHost();
   if (layer->GetType() == kLayerText && content->IsEditing(layer)) return content->PasteText(layer);
   if (!layer->GetFresh()) return PasteLayerFromClipboard();

@@ -25,7 +25,7 @@ namespace {
 constexpr uint32_t kStickerProgressSteps = 100;
 
 template <typename T>
-T* Param(uint64_t value) {
+T* LayerCommandsParam(uint64_t value) {
   return reinterpret_cast<T*>(static_cast<uintptr_t>(value));
 }
 
@@ -89,7 +89,7 @@ int64_t CLayerManager::HandleLayerProperty(uint32_t id, uint64_t b, int32_t flag
       return 0;
   }
   *handled = true;
-  auto* prop = Param<LayerProp>(b);
+  auto* prop = LayerCommandsParam<LayerProp>(b);
   const int32_t count = layers_.Count();
   // Nothing to address in an empty list: nothing changes.
   if (!prop || count == 0) return 0;
@@ -231,13 +231,13 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
   switch (id) {
     case kMsgLayerCount:
     case kMsgFilterLayerCount:
-      if (int32_t* out = Param<int32_t>(b)) *out = count;
+      if (int32_t* out = LayerCommandsParam<int32_t>(b)) *out = count;
       return 0;
     case kMsgCountLayers:
-      CountLayers(Param<LayerCountQuery>(b));
+      CountLayers(LayerCommandsParam<LayerCountQuery>(b));
       return 0;
     case kMsgCurrentLayer: {
-      auto* value = Param<int32_t>(b);
+      auto* value = LayerCommandsParam<int32_t>(b);
       if (!value) return 0;
       if (!set) {
         *value = current_;
@@ -253,7 +253,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       return 0;
     }
     case kMsgPaperSettings:
-      return AccessLayerPaper(Param<PaperSettings>(a), bIndex, flag);
+      return AccessLayerPaper(LayerCommandsParam<PaperSettings>(a), bIndex, flag);
     case kMsgDryPaint:
     case kMsgWetPaint: {
       (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
@@ -274,7 +274,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       return first;
     }
     case kMsgLayerPaperImage: {
-      auto* out = Param<CImage8*>(a);
+      auto* out = LayerCommandsParam<CImage8*>(a);
       if (!out || count == 0) return 0;
       const int32_t index = bIndex < 0 ? current_ : bIndex;
       auto* paint = dynamic_cast<CLayer*>(layers_.GetAtChecked(std::clamp(index, 0, count - 1)));
@@ -283,7 +283,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       return 0;
     }
     case kMsgLayerGroupInfo: {
-      auto* info = Param<LayerGroupInfo>(b);
+      auto* info = LayerCommandsParam<LayerGroupInfo>(b);
       if (!info || count == 0) return 0;
       const CLayerBase* layer = layers_.GetAtChecked(std::clamp(info->index, 0, count - 1));
       if (!layer) return 0;
@@ -309,7 +309,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
     case kMsgMergeLayers:
     case kMsgMoveLayer:
     case kMsgDuplicateLayer: {
-      auto* pair = Param<LayerPairRecord>(b);
+      auto* pair = LayerCommandsParam<LayerPairRecord>(b);
       if (!pair || count == 0) return 0;
       (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
       if (id == kMsgMergeLayers) return MergeLayers(pair, 1);
@@ -355,7 +355,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       // A commit that failed part way says so; the record written before undoes it.
       return FinishTransform(b != 0 ? 1 : 0);
     case kMsgCanPaste:
-      if (auto* out = Param<int32_t>(b)) *out = static_cast<int32_t>(CanPasteLayer());
+      if (auto* out = LayerCommandsParam<int32_t>(b)) *out = static_cast<int32_t>(CanPasteLayer());
       return 0;
     case kMsgRevealLayer: {
       if (!set || count == 0) return 0;
@@ -398,7 +398,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       return ConvertToPaintLayer(bIndex);
     }
     case kMsgTextEditing: {
-      auto* value = Param<int32_t>(b);
+      auto* value = LayerCommandsParam<int32_t>(b);
       if (!value) return 0;
       CLayerBase* layer = count > 0 ? layers_.GetAtChecked(current_) : nullptr;
       const bool text = layer && layer->GetType() == kLayerText;
@@ -413,14 +413,14 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       return 0;
     }
     case kMsgFindLayer: {
-      auto* lookup = Param<LayerLookup>(b);
+      auto* lookup = LayerCommandsParam<LayerLookup>(b);
       if (!lookup) return 0;
       lookup->layer =
           lookup->id != 0 ? FindLayerById(lookup->id) : layers_.GetAtChecked(lookup->index);
       return 0;
     }
     case kMsgIndexOfId: {
-      auto* lookup = Param<LayerLookup>(b);
+      auto* lookup = LayerCommandsParam<LayerLookup>(b);
       if (!lookup) return 0;
       lookup->found = -1;
       for (int32_t i = 0; i < count && lookup->found < 0; ++i) {
@@ -430,7 +430,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       return 0;
     }
     case kMsgIdOfIndex: {
-      auto* lookup = Param<LayerLookup>(b);
+      auto* lookup = LayerCommandsParam<LayerLookup>(b);
       if (!lookup) return 0;
       const CLayerBase* layer = layers_.GetAtChecked(lookup->index);
       lookup->id = layer ? layer->GetUniqueId() : 0;
@@ -440,13 +440,13 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       if (!set) return 0;
       return SetCurrentLayer(bIndex);
     case kMsgApplyTransform: {
-      auto* record = Param<LayerTransformRecord>(b);
+      auto* record = LayerCommandsParam<LayerTransformRecord>(b);
       if (!record) return kStatusBadParameter;
       return ApplyTransformRecord(record->index, record->transform);
     }
     case kMsgTextEditingBegan: {
       if (!set) return 0;
-      auto* layer = Param<CLayerBase>(b);
+      auto* layer = LayerCommandsParam<CLayerBase>(b);
       const int32_t index = IndexOf(layer);
       if (index >= 0 && layer->GetType() == kLayerText)
         return GetUndoJournal()->RecordLayerState(index, this);
@@ -491,14 +491,14 @@ int64_t CLayerManager::HandleCanvasMessage(uint32_t id, uint64_t a, uint64_t b, 
     case kMsgPlaceImageInLayer: {
       if (!set) return 0;
       (void)ForwardToEngine(kMsgPaintingModified, PointerParam(this), 0);  // a notice
-      return PlaceImageInLayer(Param<CImage>(b), 0, 1);
+      return PlaceImageInLayer(LayerCommandsParam<CImage>(b), 0, 1);
     }
     case kMsgPoolObject:
-      if (auto* object = Param<gCResourceObject>(b)) return pool_.Add(object);
+      if (auto* object = LayerCommandsParam<gCResourceObject>(b)) return pool_.Add(object);
       return 0;
     case kMsgIsPooled: {
-      auto* object = Param<gCResourceObject>(a);
-      auto* out = Param<int32_t>(b);
+      auto* object = LayerCommandsParam<gCResourceObject>(a);
+      auto* out = LayerCommandsParam<int32_t>(b);
       if (!object || !out) return 0;
       *out = pool_.IndexOf(object) != CResourcePool::kNotFound ||
                      GetLayerInterfaceCommands()->IsSharedResource(object)
@@ -507,7 +507,7 @@ int64_t CLayerManager::HandleCanvasMessage(uint32_t id, uint64_t a, uint64_t b, 
       return 0;
     }
     case kMsgThumbnailSize: {
-      auto* size = Param<IPoint>(b);
+      auto* size = LayerCommandsParam<IPoint>(b);
       if (!size) return 0;
       if (!set) {
         *size = CLayer::GetThumbnailSize();
@@ -526,7 +526,7 @@ int64_t CLayerManager::HandleCanvasMessage(uint32_t id, uint64_t a, uint64_t b, 
       return 0;
     }
     case kMsgUpdateThumbnail: {
-      auto* request = Param<LayerThumbnailRequest>(b);
+      auto* request = LayerCommandsParam<LayerThumbnailRequest>(b);
       if (!request) return 0;
       const int32_t index = request->index == -1 ? current_ : request->index;
       auto* paint = dynamic_cast<CLayer*>(layers_.GetAtChecked(index));
@@ -546,7 +546,7 @@ int64_t CLayerManager::HandleCanvasMessage(uint32_t id, uint64_t a, uint64_t b, 
       return 0;
     }
     case kMsgThumbnailImage: {
-      auto* out = Param<CImage*>(a);
+      auto* out = LayerCommandsParam<CImage*>(a);
       if (!out) return 0;
       *out = nullptr;
       auto* paint = dynamic_cast<CLayer*>(layers_.GetAtChecked(static_cast<int32_t>(b)));
@@ -554,13 +554,13 @@ int64_t CLayerManager::HandleCanvasMessage(uint32_t id, uint64_t a, uint64_t b, 
       return 0;
     }
     case kMsgFilterOpen:
-      return OpenFilterRun(Param<FilterLayerRequest>(b));
+      return OpenFilterRun(LayerCommandsParam<FilterLayerRequest>(b));
     case kMsgFilterTransfer:
-      return TransferFilterChannels(Param<LayerChannelRequest>(b), set ? 1 : 0);
+      return TransferFilterChannels(LayerCommandsParam<LayerChannelRequest>(b), set ? 1 : 0);
     case kMsgFilterEnd:
-      return FinishFilterRun(Param<FilterLayerRequest>(b));
+      return FinishFilterRun(LayerCommandsParam<FilterLayerRequest>(b));
     case kMsgFilterDescribeLayer:
-      return DescribeLayer(Param<FilterLayerDescription>(b));
+      return DescribeLayer(LayerCommandsParam<FilterLayerDescription>(b));
     case kMsgStickerA:
     case kMsgStickerB:
     case kMsgStickerC:
@@ -585,7 +585,7 @@ int64_t CLayerManager::HandleCanvasMessage(uint32_t id, uint64_t a, uint64_t b, 
       return 0;
     }
     case kMsgCanvasColour: {
-      auto* colour = Param<uint32_t>(b);
+      auto* colour = LayerCommandsParam<uint32_t>(b);
       if (!colour) return 0;
       if (set) {
         SetCanvasColour(*colour);
@@ -611,7 +611,7 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
   gCStatus status = kStatusOk;
   switch (id) {
     case kMsgCanvasImageRecord: {
-      auto* record = Param<CanvasImageRecord>(b);
+      auto* record = LayerCommandsParam<CanvasImageRecord>(b);
       if (!record) return 0;
       if (set && (status = journal->RecordPaperChange(1)) != 0) return status;
       if ((status = AccessCanvasImage(record, flag, 1)) != 0) return status;
@@ -619,7 +619,7 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
       return 0;
     }
     case kMsgCanvasImage: {
-      auto* image = Param<CImageBase*>(b);
+      auto* image = LayerCommandsParam<CImageBase*>(b);
       if (!image) return 0;
       if (!set) {
         *image = canvasImage_.image;
@@ -639,7 +639,7 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
     case kMsgCanvasImageSlider:
     case kMsgCanvasImageOffset:
     case kMsgCanvasImageOpacity: {
-      auto* values = Param<float>(b);
+      auto* values = LayerCommandsParam<float>(b);
       if (!values) return 0;
       if (!set) {
         if (id == kMsgCanvasImageSlider) values[0] = canvasImage_.scaleSlider;
@@ -667,7 +667,7 @@ int64_t CLayerManager::HandleCanvasImageMessage(uint32_t id, uint64_t a, uint64_
       return 0;
     }
     case kMsgCanvasImagePlayback: {
-      auto* record = Param<CanvasImageRecord>(a);
+      auto* record = LayerCommandsParam<CanvasImageRecord>(a);
       if (!set || !record) return 0;
       if ((status = AccessCanvasImage(record, 1, b != 0 ? 1 : 0)) != 0) return status;
       (void)ForwardToEngine(kMsgRenderCanvas, PointerParam(this), 0);  // a notice

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kTransformProgressSteps = 100;
+constexpr uint32_t kLayerTransformProgressSteps = 100;
 constexpr uint32_t kGroupOverlayFlags = 0x2F;
 constexpr uint32_t kAllLayersOverlayFlags = 0xAF;
 constexpr int32_t kRegionCell = 256;
@@ -248,7 +248,7 @@ gCStatus CLayerManager::ApplyLayersTransform() {
   const uint32_t whole = live->wholeLayer;
   const int32_t target = live->layerIndex;
   live->ResetLiveTransform();
-  gCProgress progress(kTransformProgressSteps, gCString(), 0);
+  gCProgress progress(kLayerTransformProgressSteps, gCString(), 0);
   const IPoint size{CanvasWidth(), CanvasHeight()};
   const int32_t count = layers_.Count();
   auto apply = [&](int32_t i, bool ownLocks) -> gCStatus {
@@ -289,7 +289,7 @@ gCStatus CLayerManager::ApplyLayersTransform() {
 gCStatus CLayerManager::ApplyTransformRecord(int32_t index, const CellTransform* parameters) {
   const int32_t count = layers_.Count();
   if (!parameters || index >= count) return kStatusBadParameter;
-  gCProgress progress(kTransformProgressSteps, gCString(), 0);
+  gCProgress progress(kLayerTransformProgressSteps, gCString(), 0);
   LayerScriptRecorder* recorder = GetLayerScriptRecorder();
   if (recorder->IsRecording()) recorder->RecordLayerXForm(index, *parameters);
   UndoJournal* journal = GetUndoJournal();

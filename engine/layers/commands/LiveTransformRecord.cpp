@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kFieldCount = static_cast<int>(kLiveTransformRecordSize / 4);
 
-uint32_t Bits(float value) {
+uint32_t LiveTransformRecordBits(float value) {
   uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
@@ -18,23 +18,23 @@ uint32_t Bits(float value) {
 
 void Fields(const CellTransform& t, uint32_t out[kFieldCount]) {
   int n = 0;
-  out[n++] = Bits(t.angle);
-  out[n++] = Bits(t.scaleX);
-  out[n++] = Bits(t.scaleY);
-  out[n++] = Bits(t.offsetX);
-  out[n++] = Bits(t.offsetY);
+  out[n++] = LiveTransformRecordBits(t.angle);
+  out[n++] = LiveTransformRecordBits(t.scaleX);
+  out[n++] = LiveTransformRecordBits(t.scaleY);
+  out[n++] = LiveTransformRecordBits(t.offsetX);
+  out[n++] = LiveTransformRecordBits(t.offsetY);
   out[n++] = t.flipX;
   out[n++] = t.flipY;
   out[n++] = t.convert;
   out[n++] = static_cast<uint32_t>(t.distortion);
   for (const FPoint& corner : t.corners) {
-    out[n++] = Bits(corner.x);
-    out[n++] = Bits(corner.y);
+    out[n++] = LiveTransformRecordBits(corner.x);
+    out[n++] = LiveTransformRecordBits(corner.y);
   }
-  out[n++] = Bits(t.source.left);
-  out[n++] = Bits(t.source.top);
-  out[n++] = Bits(t.source.right);
-  out[n++] = Bits(t.source.bottom);
+  out[n++] = LiveTransformRecordBits(t.source.left);
+  out[n++] = LiveTransformRecordBits(t.source.top);
+  out[n++] = LiveTransformRecordBits(t.source.right);
+  out[n++] = LiveTransformRecordBits(t.source.bottom);
 }
 
 }  // namespace

@@ -64,10 +64,10 @@ inline void LeaveGroupSpan(CLayerBase* group, int32_t index, int32_t band, uint3
     return;
   }
   // Through the blend spans a stretch at a time; a transparent source leaves its pixel be.
-  constexpr int32_t kStretch = 256;
-  uint32_t src[kStretch];
-  for (int32_t from = x0; from <= x1; from += kStretch) {
-    const int32_t n = std::min(kStretch, x1 - from + 1);
+  constexpr int32_t kGroupStretch = 256;
+  uint32_t src[kGroupStretch];
+  for (int32_t from = x0; from <= x1; from += kGroupStretch) {
+    const int32_t n = std::min(kGroupStretch, x1 - from + 1);
     uint32_t shown = 0;
     for (int32_t i = 0; i < n; ++i) {
       src[i] = ScaleAlpha(own[from + i], o);

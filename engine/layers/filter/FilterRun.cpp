@@ -24,7 +24,9 @@ namespace {
 constexpr uint32_t kCancelSteps = 100;
 constexpr uint32_t kEndSteps = 7;
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t FilterRunAsParam(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 CLayer* FilterablePaintLayer(CLayerBase* layer) {
   return layer && layer->GetType() == kLayerPaint ? dynamic_cast<CLayer*>(layer) : nullptr;
@@ -91,9 +93,9 @@ gCStatus CLayerManager::OpenFilterRun(FilterLayerRequest* request) {
   if (!layer) return kStatusOk;
   if (StrokeHoldsLayers()) return kStatusInvalidObject;
   if (layer->effectiveVisible == 0)
-    return static_cast<uint32_t>(ForwardToUI(kMsgRefusedHidden, AsParam(this), 0));
+    return static_cast<uint32_t>(ForwardToUI(kMsgRefusedHidden, FilterRunAsParam(this), 0));
   if (canvas_ && canvas_->IsPaintingBarred())
-    return static_cast<uint32_t>(ForwardToUI(kMsgRefusedBarred, AsParam(this), 0));
+    return static_cast<uint32_t>(ForwardToUI(kMsgRefusedBarred, FilterRunAsParam(this), 0));
   if (layer->GetPaintLocked() || layer->GetLockAll()) return layer->RefuseLocked();
   const gCStatus status = BeginFilterRun(request->layerIndex, request->backgroundMode,
                                          request->packedFlag, request->keepFlag);
@@ -237,7 +239,8 @@ gCStatus CLayerManager::FinishFilterRun(FilterLayerRequest* request) {
   if (!request) return kStatusBadParameter;
   if (request->width < 1 || request->height < 1) {
     gCProgress progress(kCancelSteps, gCString(), 0);
-    (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 0);  // a notice; no answer expected
+    (void)ForwardToEngine(kMsgRenderCanvas, FilterRunAsParam(this),
+                          0);  // a notice; no answer expected
     return kStatusOk;
   }
   return EndFilterRun(request->layerIndex, request->backgroundMode, request->selectionOnlyFlag,
@@ -295,7 +298,7 @@ gCStatus CLayerManager::EndFilterRun(int32_t index, int32_t background, int32_t 
   (void)layer->Cells().FreeEmptyTiles();
   UpdateGroups();
   (void)ForwardToEngine(kMsgPaintingModified, 0, 0);  // notices; no answer expected
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);
+  (void)ForwardToEngine(kMsgRenderCanvas, FilterRunAsParam(this), 1);
   Step(progress);
   return kStatusOk;
 }

@@ -22,10 +22,10 @@ class NoSymmetryNoPlayback final : public CanvasPenHost {
   void TakePenSample(const PenState&, uint32_t, uint32_t) override {}
 };
 
-NoSymmetryNoPlayback gNone;
-CanvasPenHost* gCurrent = &gNone;
+NoSymmetryNoPlayback gNoPenHost;
+CanvasPenHost* gPenHost = &gNoPenHost;
 }  // namespace
 
-CanvasPenHost* DefaultCanvasPenHost() { return &gNone; }
-void SetCanvasPenHost(CanvasPenHost* host) { gCurrent = host != nullptr ? host : &gNone; }
-CanvasPenHost* GetCanvasPenHost() { return gCurrent; }
+CanvasPenHost* DefaultCanvasPenHost() { return &gNoPenHost; }
+void SetCanvasPenHost(CanvasPenHost* host) { gPenHost = host != nullptr ? host : &gNoPenHost; }
+CanvasPenHost* GetCanvasPenHost() { return gPenHost; }

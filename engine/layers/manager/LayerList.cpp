@@ -21,7 +21,9 @@ bool IsLockedForPaint(const CLayerBase* layer) {
   return layer->GetPaintLocked() || layer->GetLockAll();
 }
 
-uint64_t AsParam(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t LayerListAsParam(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 }  // namespace
 
@@ -203,7 +205,8 @@ gCStatus CLayerManager::RemoveLayer(int32_t index) {
   } else {
     return kStatusOk;
   }
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice; no answer expected
+  (void)ForwardToEngine(kMsgRenderCanvas, LayerListAsParam(this),
+                        1);  // a notice; no answer expected
   return kStatusOk;
 }
 
@@ -312,7 +315,8 @@ gCStatus CLayerManager::ClearLayer(int32_t index) {
       return status;
     }
     layer->SetFresh(1);
-    (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 0);  // a notice; no answer expected
+    (void)ForwardToEngine(kMsgRenderCanvas, LayerListAsParam(this),
+                          0);  // a notice; no answer expected
     return kStatusOk;
   }
   int32_t written = 1;
@@ -338,7 +342,8 @@ gCStatus CLayerManager::ClearLayer(int32_t index) {
     return status;
   }
   if (CLayerBase* replaced = layers_.GetAtChecked(index)) replaced->SetFresh(1);
-  (void)ForwardToEngine(kMsgRenderCanvas, AsParam(this), 1);  // a notice; no answer expected
+  (void)ForwardToEngine(kMsgRenderCanvas, LayerListAsParam(this),
+                        1);  // a notice; no answer expected
   return kStatusOk;
 }
 

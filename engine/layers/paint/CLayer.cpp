@@ -72,13 +72,13 @@ gCStatus CLayer::BuildReshape(const LayerReshape& reshape, CPaintCellMap** built
   const bool paged = !cells_.IsResident();
   gCStatus status = kStatusOk;
   switch (reshape.kind) {
-    case LayerReshape::kResize:
+    case LayerReshape::kReshapeResize:
       status = cells_.BuildResizedCells(reshape.request, built);
       break;
-    case LayerReshape::kQuarterTurn:
+    case LayerReshape::kReshapeQuarterTurn:
       status = cells_.BuildQuarterTurn(reshape.clockwise, built);
       break;
-    case LayerReshape::kHalfTurn:
+    case LayerReshape::kReshapeHalfTurn:
       status = cells_.BuildHalfTurn(built);
       break;
   }
@@ -108,7 +108,7 @@ gCStatus CLayer::TakeReshape(const LayerReshape& reshape, CPaintCellMap* built) 
   }
   width_ = static_cast<uint32_t>(GetWidth());
   height_ = static_cast<uint32_t>(GetHeight());
-  if (reshape.kind == LayerReshape::kResize) return kStatusOk;
+  if (reshape.kind == LayerReshape::kReshapeResize) return kStatusOk;
   MarkWholeChanged();
   // The thumbnail is the panel's; a stale one is redrawn on the next change.
   (void)RefreshThumbnail(LayerSizeOf(*this));

@@ -17,10 +17,10 @@ struct XFormParams;
 
 // A change of the whole painting's geometry that every layer follows.
 struct LayerReshape {
-  enum Kind : uint32_t { kResize = 0, kQuarterTurn = 1, kHalfTurn = 2 };
-  Kind kind = kResize;
-  CellResizeRequest request;  // kResize
-  uint32_t clockwise = 0;     // kQuarterTurn
+  enum Kind : uint32_t { kReshapeResize = 0, kReshapeQuarterTurn = 1, kReshapeHalfTurn = 2 };
+  Kind kind = kReshapeResize;
+  CellResizeRequest request;  // kReshapeResize
+  uint32_t clockwise = 0;     // kReshapeQuarterTurn
 };
 
 // The layer's size as the thumbnail renderer takes it.

@@ -20,7 +20,7 @@ constexpr float kDefaultPaperScale = 0.5f;
 
 float FiniteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
-float LoadScaleOf(const LayerReadScope& scope) {
+float LayerRecordsReadLoadScaleOf(const LayerReadScope& scope) {
   const float f = scope.context ? scope.context->loadScale : 1.0f;
   return std::isfinite(f) && f > 0.0f ? f : 1.0f;
 }
@@ -98,7 +98,7 @@ gCStatus CLayer::ReadSurface(gCStream* stream, int64_t size, const LayerReadScop
   // Held as the property record holds it: round(opacity x 256) must see a number.
   opacity_ = std::isnan(opacity) ? 1.0f : opacity < 0.0f ? 0.0f : opacity > 1.0f ? 1.0f : opacity;
   visible_ = visible != 0 ? 1 : 0;
-  const float factor = LoadScaleOf(scope);
+  const float factor = LayerRecordsReadLoadScaleOf(scope);
   int64_t left = size - kSurfaceMinBytes;
   if (left >= 8) {
     float depth = 0.0f, scale = 0.0f;

@@ -100,7 +100,7 @@ IRect Clip(IRect r, int32_t w, int32_t h) {
   return r;
 }
 
-bool IsEmptyRect(const IRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool LayerThumbnailIsEmptyRect(const IRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // A layer rectangle mapped into an image of another size, one pixel wider on every side.
 IRect MapRect(const IRect& r, int32_t tw, int32_t th, int32_t w, int32_t h) {
@@ -122,7 +122,7 @@ gCStatus CLayer::RenderThumbnail(const IRect& rectIn, FPoint size, CImage16* mas
   uint8_t* first = nullptr;
   if (thumbnail_.LockAll(&first) != 0 || !first) return kStatusNoMemory;
   const IRect rect = Clip(rectIn, tw, th);
-  if (IsEmptyRect(rect)) return kStatusOk;
+  if (LayerThumbnailIsEmptyRect(rect)) return kStatusOk;
   ResidentScope resident(cells_);
   std::unique_ptr<ResidentScope> otherResident;
   if (other && other != this) otherResident = std::make_unique<ResidentScope>(other->cells_);
@@ -183,7 +183,7 @@ gCStatus CLayer::UpdateThumbnail(const ThumbnailRequest* request, FPoint size) {
   const int32_t w = GetWidth();
   const int32_t h = GetHeight();
   bool render = true;
-  if (IsEmptyRect(changedRect_) || request->fullRefresh) {
+  if (LayerThumbnailIsEmptyRect(changedRect_) || request->fullRefresh) {
     changedRect_ = {0, 0, w, h};
     render = request->render != 0;
   }
@@ -195,7 +195,8 @@ gCStatus CLayer::UpdateThumbnail(const ThumbnailRequest* request, FPoint size) {
   const IRect widgetRect = Clip(MapRect(changedRect_, image->GetWidth(), image->GetHeight(), w, h),
                                 image->GetWidth(), image->GetHeight());
   changedRect_ = {0, 0, 0, 0};
-  if (IsEmptyRect(thumbRect) || IsEmptyRect(widgetRect)) return kStatusOk;
+  if (LayerThumbnailIsEmptyRect(thumbRect) || LayerThumbnailIsEmptyRect(widgetRect))
+    return kStatusOk;
   gCStatus status;
   if (render && (status = RenderThumbnail(thumbRect, size, request->mask, request->other)) != 0)
     return status;
@@ -213,7 +214,7 @@ gCStatus CLayer::RebuildThumbnail() {
   const int32_t tw = thumbnail_.GetWidth();
   const int32_t th = thumbnail_.GetHeight();
   const IRect bounds = cells_.GetBounds();
-  if (tw <= 0 || th <= 0 || IsEmptyRect(bounds)) return kStatusOk;
+  if (tw <= 0 || th <= 0 || LayerThumbnailIsEmptyRect(bounds)) return kStatusOk;
   fresh_ = 0;
   uint8_t* first = nullptr;
   if (thumbnail_.LockAll(&first) != 0 || !first) return kStatusNoMemory;

@@ -30,7 +30,9 @@ struct LayerClientState {
 };
 LayerClientState gClientState;
 
-bool SamePoint(const FPoint& a, const FPoint& b) { return a.x == b.x && a.y == b.y; }
+bool LayerTransformClientSamePoint(const FPoint& a, const FPoint& b) {
+  return a.x == b.x && a.y == b.y;
+}
 
 }  // namespace
 
@@ -86,10 +88,12 @@ gCStatus CLayer::TransformClient(void* target, int32_t index, XFormParams* state
     bool same = live->distortionKind == kind && live->flipX == state->flipX &&
                 live->flipY == state->flipY && live->layerIndex == index;
     if (same && corner) {
-      for (int i = 0; i < 4; ++i) same = same && SamePoint(live->corners[i], state->corners[i]);
+      for (int i = 0; i < 4; ++i)
+        same = same && LayerTransformClientSamePoint(live->corners[i], state->corners[i]);
     } else if (same) {
-      same = SamePoint(gClientState.offset, state->offset) && live->angle == -state->rotation &&
-             live->scaleX == state->scaleX && live->scaleY == state->scaleY;
+      same = LayerTransformClientSamePoint(gClientState.offset, state->offset) &&
+             live->angle == -state->rotation && live->scaleX == state->scaleX &&
+             live->scaleY == state->scaleY;
     }
     if (!same) {
       CLayerManager& layers = canvas->GetLayerManager();

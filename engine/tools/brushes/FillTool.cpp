@@ -25,7 +25,7 @@ constexpr uint32_t kPropertyTypeOpacity = kPropertySlider;
 // Records after the fixed fields: tag (u32) and size (u64).
 constexpr uint64_t kSubRecordHeader = 12;
 
-int32_t RoundAway(float v) { return static_cast<int32_t>(v > 0.0f ? v + 0.5f : v - 0.5f); }
+int32_t FillToolRoundAway(float v) { return static_cast<int32_t>(v > 0.0f ? v + 0.5f : v - 0.5f); }
 
 uint32_t Flag(uint32_t v) { return v != 0 ? 1u : 0u; }
 
@@ -99,7 +99,7 @@ gCStatus CFillTool::GetPropertyList(gCArray<CToolProperty*>* list) {
 gCStatus CFillTool::SetProperty(uint32_t id, float value) {
   switch (id) {
     case kPropMode: {
-      const int32_t mode = RoundAway(value);
+      const int32_t mode = FillToolRoundAway(value);
       mode_ = mode < 0 ? 0u : (mode > 2 ? 2u : static_cast<uint32_t>(mode));
       // The pane rebuilds its rows: each mode lists its own.
       (void)ForwardToUI(kMsgPropertyListChanged, reinterpret_cast<uintptr_t>(this), kPropMode);
@@ -124,7 +124,7 @@ gCStatus CFillTool::SetProperty(uint32_t id, float value) {
       layerOnly_ = Flag(value != 0.0f);
       break;
     case kPropGradientShape: {
-      const int32_t shape = RoundAway(value);
+      const int32_t shape = FillToolRoundAway(value);
       gradientShape_ = shape < 0 ? 0u : (shape > 4 ? 4u : static_cast<uint32_t>(shape));
       break;
     }
@@ -324,7 +324,8 @@ gCStatus CFillTool::FillColour(StrokeTarget* target, IRect* dirty) {
   if (!target || !target->cells || !target->cells->GetMap()) return kStatusOk;
   CPaintCellMap* map = target->cells->GetMap();
   const IRect bounds = map->GetBounds();
-  const int32_t ix = RoundAway(currentState_.head.pen.x), iy = RoundAway(currentState_.head.pen.y);
+  const int32_t ix = FillToolRoundAway(currentState_.head.pen.x),
+                iy = FillToolRoundAway(currentState_.head.pen.y);
   if (ix < bounds.left || iy < bounds.top || ix >= bounds.right || iy >= bounds.bottom)
     return kStatusOk;
   const CImNav16* mask = StampMask(*target);

@@ -13,6 +13,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/Pencil.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "engine/tools/detail/StrokeReplay.h"
@@ -25,9 +26,8 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kInkPenTwoPi = 6.283185307179586;
 constexpr uint32_t kPropWidthRatio = 3000000072u;
-constexpr uint32_t kPropHeadAngle = 3000000073u;
 constexpr uint32_t kPropRectangular = 3000000074u;
 constexpr uint32_t kPropSmoothing = 3000000075u;
 constexpr uint32_t kPropSoftEdges = 3000000088u;
@@ -115,7 +115,7 @@ float CInkPen::GetHeadAngle() {
   float x = headAngle_;
   const float m = GetModifierAmount(kModifiersTwist, kPropHeadAngle);
   if (m > kNoModifier) x = x - (currentState_.head.pen.twist * m + (m > 0.0f ? 0.0f : 1.0f));
-  return static_cast<float>((1.0 - static_cast<double>(paint::Wrap01(x))) * (kTwoPi / 2.0));
+  return static_cast<float>((1.0 - static_cast<double>(paint::Wrap01(x))) * (kInkPenTwoPi / 2.0));
 }
 
 float CInkPen::GetSizeForSample(const StrokeSample& sample) {
@@ -314,9 +314,9 @@ gCStatus CInkPen::StampNib(StrokeTarget* target, IRect* rect, uint32_t measureOn
   const float r = GetSizeForSample(held) * 0.5f;
   // The nib's angle spans half a turn over the setting's range.
   const float a = GetToolEngineHost()->MapAngle(cloneIndex_, workingNibAngle_ * 0.5f);
-  const double theta = (1.5 - static_cast<double>(a)) * kTwoPi;
-  const float s = static_cast<float>(std::sin(theta - kTwoPi / 4.0));
-  const float c = static_cast<float>(std::cos(theta - kTwoPi / 4.0));
+  const double theta = (1.5 - static_cast<double>(a)) * kInkPenTwoPi;
+  const float s = static_cast<float>(std::sin(theta - kInkPenTwoPi / 4.0));
+  const float c = static_cast<float>(std::cos(theta - kInkPenTwoPi / 4.0));
   float peak = 65535.0f;
   // Thin lines get lighter instead of thinner.
   if (rawSize_ < 2.0f && softEdges_ != 0) peak = rawSize_ * 0.5f * 65535.0f;
@@ -423,8 +423,8 @@ void CInkPen::StampNibRows(const InkNibJob& job) {
         if (d2 < inner2) {
           coverage = 1.0f;
         } else {
-          float phi = ToolAtan2(-dx, dy) + job.theta - static_cast<float>(kTwoPi);
-          if (phi < 0.0f) phi += static_cast<float>(kTwoPi);
+          float phi = ToolAtan2(-dx, dy) + job.theta - static_cast<float>(kInkPenTwoPi);
+          if (phi < 0.0f) phi += static_cast<float>(kInkPenTwoPi);
           float sinPhi, cosPhi;
           table.Lookup(phi, sinPhi, cosPhi);
           const float cr = cosPhi * r, sb = sinPhi * rB;

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
+constexpr float kOilBrushTwoPi = 6.28318530718f;
 
 constexpr ToolModifier kOilPressure[] = {{kPropSize, 1.0f}};
 constexpr ToolModifier kOilWheel[] = {
@@ -47,7 +47,7 @@ float EaseTurn(float previous, float a) {
   return paint::Wrap01(previous / 10.0f * 9.0f + a / 10.0f);
 }
 
-int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
+int32_t OilBrushAlpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
 
 // std::fmin in line, not through the library: the lesser, the other where one is not a
 // number, the first of two equal values.
@@ -136,7 +136,7 @@ float COilPaintNew::GetSizeForSample(const StrokeSample& sample) {
     if (segmentCount_ > 0) a = EaseTurn(sizeAngle_, a);
     sizeAngle_ = a;
     const float theta = ToolAtan2(currentState_.direction[0], currentState_.direction[1]);
-    float c = ToolCos((theta + a * kTwoPi) * 2.0f) * 0.5f + 0.5f;
+    float c = ToolCos((theta + a * kOilBrushTwoPi) * 2.0f) * 0.5f + 0.5f;
     if (segmentCount_ > 0) {
       const int32_t segments = static_cast<int32_t>(segmentCount_);
       c = segments == directionSegment_ ? directionFactor_ : directionFactor_ * 0.9f + c * 0.1f;
@@ -152,7 +152,7 @@ float COilPaintNew::HeadAngleOf(const StrokeSample& sample) {
   float a = 1.0f - GetMirroredValue();
   if (GetModifierAmount(kModifiersTwist, kPropHeadAngle) != kNoModifier)
     a += paint::Factor(*this, kModifiersTwist, kPropHeadAngle, sample.pen.twist);
-  return paint::Wrap01(a + 0.25f - sample.pen.azimuth) * kTwoPi;
+  return paint::Wrap01(a + 0.25f - sample.pen.azimuth) * kOilBrushTwoPi;
 }
 
 void COilPaintNew::SetUpHead() {
@@ -246,8 +246,8 @@ void COilPaintNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) 
     const int64_t k = dryPaint_ == 0 && (cell->surface & kPaintCellWet) != 0 ? 256 : 0;
     wet = int64_t{cell->amount} * k / 3;
     w = q * 0.8f + 0.2f;
-    aA = paint::Round(static_cast<float>(Alpha(cell->colour)) * f2 * w);
-    aB = paint::Round(static_cast<float>(Alpha(cell->colour)) * f1 * w);
+    aA = paint::Round(static_cast<float>(OilBrushAlpha(cell->colour)) * f2 * w);
+    aB = paint::Round(static_cast<float>(OilBrushAlpha(cell->colour)) * f1 * w);
     const int64_t lift = t > 0.5f ? paint::Round((2.0f * t - 1.0f) * r * p * 500.0f) : 0;
     if (wet < reserve) {
       d = deposit(reserve - wet);
@@ -291,13 +291,13 @@ void COilPaintNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* e, int32_t i) 
     oilexchange::TakeCellSurface(e, e0, *cell, cellValue, j);
   }
 
-  const int32_t na = Alpha(n);
+  const int32_t na = OilBrushAlpha(n);
   if (d < 1 || na == 0) {
     e->colour = oilexchange::KeptColour(e0, n, aA, aB, t, cell->colour);
     return;
   }
   if (dryPickup && rem == 0) {
-    const int32_t a = paint::Round(static_cast<float>(Alpha(cell->colour)) * f1 * w);
+    const int32_t a = paint::Round(static_cast<float>(OilBrushAlpha(cell->colour)) * f1 * w);
     e->colour = paint::WithAlpha(n, static_cast<uint32_t>(a < 0 ? 0 : a));
     return;
   }
@@ -427,10 +427,11 @@ float COilPaintNew::ShapeStrength(float s, float u, float v, float width, PaintC
     if (amountA <= 32) {
       stain = paint::Round(static_cast<float>(coverage) * s * (t - 0.5f) * f);
     } else {
-      if (Alpha(cell->colour) == 0) cell->colour = paint.colour & 0xFFFFFFu;
+      if (OilBrushAlpha(cell->colour) == 0) cell->colour = paint.colour & 0xFFFFFFu;
       stain = paint::Round(static_cast<float>(coverage) * s * (t - 0.5f));
     }
-    const int32_t alpha = paint::Lerp8(Alpha(cell->colour), Alpha(paint.colour), stain);
+    const int32_t alpha =
+        paint::Lerp8(OilBrushAlpha(cell->colour), OilBrushAlpha(paint.colour), stain);
     cell->colour = paint::WithAlpha(cell->colour, static_cast<uint32_t>(alpha < 0 ? 0 : alpha));
   }
   if (a > 0) {

@@ -18,9 +18,9 @@ namespace {
 
 std::atomic<bool> gFourPlaceTerms{true};
 
-float Least(float a, float b) { return b < a || a != a ? b : a; }
+float OilExchangeLeast(float a, float b) { return b < a || a != a ? b : a; }
 
-int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
+int32_t OilExchangeAlpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
 
 // n / d for 0 <= n and 0 < d: in 32 bits where both fit, as they do for any one cell's paint.
 int64_t Quotient(int64_t n, int64_t d) {
@@ -44,7 +44,7 @@ __m128 SelectPs(__m128 mask, __m128 yes, __m128 no) {
   return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 
-// Least of four lanes.
+// OilExchangeLeast of four lanes.
 __m128 LeastPs(__m128 a, __m128 b) {
   return SelectPs(_mm_or_ps(_mm_cmplt_ps(b, a), _mm_cmpunord_ps(a, a)), b, a);
 }
@@ -121,7 +121,7 @@ void COilPaintNew::ExchangeLoad(const PaintCell* sampled, const bool* onCanvas) 
     const int64_t reserve = int64_t{load[i].reserve} * 20;
     wets[i] = cell && (cell->surface & kPaintCellWet) != 0 ? int64_t{cell->amount} * wetBy / 3 : 0;
     froms[i] = !cell ? reserve : (wets[i] < reserve ? reserve - wets[i] : wets[i] + reserve);
-    alphas[i] = cell ? Alpha(cell->colour) : 0;
+    alphas[i] = cell ? OilExchangeAlpha(cell->colour) : 0;
     // Words past 2^31 and deposits drawn from past 2^31 units convert as unsigned and 64-bit.
     fits[i] = load[i].metallic <= 0x7FFFFFFFu && froms[i] <= 0x7FFFFFFF;
   }
@@ -136,14 +136,14 @@ void COilPaintNew::ExchangeLoad(const PaintCell* sampled, const bool* onCanvas) 
     const float m = static_cast<float>(e->metallic) / 255.0f * 0.5f;
     q = q * (1.0f - m) + m;
     const float release = q * p + 0.5f;
-    const float held = Least(static_cast<float>(froms[i]) * f2, cap);
-    const int32_t released = paint::Round(Least(release * held * q, cap));
+    const float held = OilExchangeLeast(static_cast<float>(froms[i]) * f2, cap);
+    const int32_t released = paint::Round(OilExchangeLeast(release * held * q, cap));
     terms.released[i] = released;
     terms.aA[i] = terms.aB[i] = terms.lift[i] = 0;
     if (cell) {
       const float w = q * 0.8f + 0.2f;
-      terms.aA[i] = paint::Round(static_cast<float>(Alpha(cell->colour)) * f2 * w);
-      terms.aB[i] = paint::Round(static_cast<float>(Alpha(cell->colour)) * f1 * w);
+      terms.aA[i] = paint::Round(static_cast<float>(OilExchangeAlpha(cell->colour)) * f2 * w);
+      terms.aB[i] = paint::Round(static_cast<float>(OilExchangeAlpha(cell->colour)) * f1 * w);
       terms.lift[i] = thin ? paint::Round(thinBy * r * p * 500.0f) : 0;
     }
     terms.d[i] = released;
@@ -263,7 +263,7 @@ void COilPaintNew::ExchangeLoad(const PaintCell* sampled, const bool* onCanvas) 
       oilexchange::TakeCellSurface(e, e0, *cell, cellValue, jv);
     }
 
-    const int32_t na = Alpha(n);
+    const int32_t na = OilExchangeAlpha(n);
     if (d < 1 || na == 0) {
       e->colour = oilexchange::KeptColour(e0, n, aA, aB, t, cell->colour);
       continue;

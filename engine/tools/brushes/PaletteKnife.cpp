@@ -45,7 +45,7 @@ constexpr ToolModifier kKnifeTwist[] = {{kPropHeadAngle, 1.0f}};
 constexpr uint32_t kMsgSymmetryFirst = 0xFF00116Au;
 constexpr uint32_t kMsgSymmetryLast = 0xFF00116Cu;
 
-int32_t Alpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
+int32_t PaletteKnifeAlpha(uint32_t colour) { return static_cast<int32_t>(colour >> 24); }
 
 // A mirrored symmetry copy reverses the head's sides; radial copies are only turned.
 bool MirroredCopy(uint32_t cloneIndex) {
@@ -546,12 +546,12 @@ void CPaletteKnifeNew::LayDab(PaintCell* cell, int32_t grain, const PaintCell& p
     a = paint::Round((static_cast<float>(g - gw.lo) / span * b * (1.0f - f) + b * f) *
                      static_cast<float>(a)) >>
         8;
-    if (amount == 0 && amountA == 0 && Alpha(cell->colour) != 0) {
+    if (amount == 0 && amountA == 0 && PaletteKnifeAlpha(cell->colour) != 0) {
       // An empty knife scrapes colour away.
       const int32_t weight = paint::Round(static_cast<float>(coverage) * s / 20.0f * st);
-      cell->colour = paint::WithAlpha(
-          cell->colour,
-          static_cast<uint32_t>(paint::Lerp8(Alpha(cell->colour), Alpha(paint.colour), weight)));
+      cell->colour = paint::WithAlpha(cell->colour, static_cast<uint32_t>(paint::Lerp8(
+                                                        PaletteKnifeAlpha(cell->colour),
+                                                        PaletteKnifeAlpha(paint.colour), weight)));
     }
   }
   LayColour(cell, paint, a, batch);

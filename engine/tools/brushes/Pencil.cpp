@@ -27,23 +27,23 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
+constexpr float kPencilPi = 3.14159265358979f;
+constexpr float kPencilTwoPi = 6.28318530717959f;
 constexpr uint32_t kPropSoftness = 3000000055u;
 constexpr uint32_t kPropSide = 3000000057u;
-constexpr uint32_t kPropSmoothing = 3000000075u;
+constexpr uint32_t kPencilPropSmoothing = 3000000075u;
 constexpr uint32_t kPropSmoothLine = 3000000095u;
 // Below this the smoothing does nothing, so the live stamps are final.
 constexpr float kNoSmoothing = 0.006f;
 
 constexpr ToolModifier kPressureList[] = {{kPropSize, 0.0f}};
-constexpr ToolModifier kWheelList[] = {{kPropSize, 0.0f}, {kPropSoftness, 1.0f}};
+constexpr ToolModifier kPencilWheelList[] = {{kPropSize, 0.0f}, {kPropSoftness, 1.0f}};
 constexpr ToolModifier kTiltList[] = {{kPropSide, 1.0f}};
 
 using paint::Clamp01;
 
 // The direction of travel as an angle: pi - atan2(x, y).
-float TravelAngle(const float* d) { return kPi - ToolAtan2(d[0], d[1]); }
+float TravelAngle(const float* d) { return kPencilPi - ToolAtan2(d[0], d[1]); }
 
 }  // namespace
 
@@ -69,7 +69,7 @@ gCStatus CPencilNew::ResetToDefaults() {
 gCStatus CPencilNew::InstallModifiers() {
   gCStatus status = SetModifierList(kModifiersPressure, kPressureList, 1);
   if (status == kStatusOk) status = SetModifierList(kModifiersTilt, kTiltList, 1);
-  if (status == kStatusOk) status = SetModifierList(kModifiersWheel, kWheelList, 2);
+  if (status == kStatusOk) status = SetModifierList(kModifiersWheel, kPencilWheelList, 2);
   return status;
 }
 
@@ -142,11 +142,12 @@ gCStatus CPencilNew::ReadOwnSettings(gCStream* stream, uint32_t length) {
 }
 
 gCStatus CPencilNew::GetPropertyList(gCArray<CToolProperty*>* list) {
-  const CToolProperty rows[] = {{kPropWeight, kPropertySlider},
-                                {kPropSoftness, kPropertySlider},
-                                {smoothLine_ != 0 ? kPropSmoothing : kPropSide, kPropertySlider},
-                                {kPropSmoothLine, kPropertyFlag},
-                                {kPropSize, kPropertySize}};
+  const CToolProperty rows[] = {
+      {kPropWeight, kPropertySlider},
+      {kPropSoftness, kPropertySlider},
+      {smoothLine_ != 0 ? kPencilPropSmoothing : kPropSide, kPropertySlider},
+      {kPropSmoothLine, kPropertyFlag},
+      {kPropSize, kPropertySize}};
   return AppendToolProperties(list, rows, static_cast<int32_t>(std::size(rows)));
 }
 
@@ -163,7 +164,7 @@ gCStatus CPencilNew::SetProperty(uint32_t id, float value) {
     case kPropSide:
       side_ = ClampSetting(value, 0.0f, 1.0f);
       break;
-    case kPropSmoothing:
+    case kPencilPropSmoothing:
       smoothing_ = ClampSetting(value, 0.0f, 1.0f);
       break;
     case kPropSmoothLine: {
@@ -194,7 +195,7 @@ float CPencilNew::GetProperty(uint32_t id) {
       return softness_;
     case kPropSide:
       return side_;
-    case kPropSmoothing:
+    case kPencilPropSmoothing:
       return smoothing_;
     case kPropSmoothLine:
       return smoothLine_ != 0 ? 1.0f : 0.0f;
@@ -218,12 +219,12 @@ void CPencilNew::BeforeDab(StrokeTarget*) {
   dabColour_ = PackColour(*GetPaintColour(&colour));
   const int32_t metal = RoundToInt32(static_cast<double>(GetColourValue()) * 255.0);
   dabMetal_ = static_cast<uint32_t>(std::clamp(metal, 0, 255));
-  azimuth_ = currentState_.head.pen.azimuth * kTwoPi;
+  azimuth_ = currentState_.head.pen.azimuth * kPencilTwoPi;
   // Per quad: a sharp turn is laid as sub-quads, each with a direction of its own.
   float a1 = TravelAngle(currentState_.direction);
   float a2 = TravelAngle(previousState_.direction);
-  if (a1 - a2 > kPi) a2 += kTwoPi;
-  if (a2 - a1 > kPi) a1 += kTwoPi;
+  if (a1 - a2 > kPencilPi) a2 += kPencilTwoPi;
+  if (a2 - a1 > kPencilPi) a1 += kPencilTwoPi;
   travelTo_ = a1;
   travelFrom_ = a2;
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kSmudgeScatterPi = 3.14159265358979f;
 constexpr int32_t kStampSide = 50;
 // Blobs this many cells across or more are lifted into tiles and moved in row bands.
 constexpr int32_t kBandedBlobSide = 40;
@@ -82,18 +82,18 @@ gCStatus CSmudgeNew::BuildBlobStamp() {
       float q = u * u + v * v;
       if (q >= 1.0f) continue;
       if (h != 0.0f) {
-        const float third = 2.0f * kPi / 3.0f;
+        const float third = 2.0f * kSmudgeScatterPi / 3.0f;
         float phi = std::fmod(ToolAtan2(v, u), third);
         if (phi < 0.0f) phi += third;
-        const float a = kPi / 3.0f - phi;
+        const float a = kSmudgeScatterPi / 3.0f - phi;
         float sine = 0.0f, cosine = 1.0f;
-        SinCosTable::Get().Lookup(a < 0.0f ? a + 2.0f * kPi : a, sine, cosine);
+        SinCosTable::Get().Lookup(a < 0.0f ? a + 2.0f * kSmudgeScatterPi : a, sine, cosine);
         const float rt = 0.5f / cosine;  // the triangle's edge in this direction
         float rr = 0.0f;
         if (h <= 0.5f) {
           rr = (rt - 1.0f) * 2.0f * h + 1.0f;
         } else {
-          const float t = (a / (kPi / 3.0f) + 0.2f) / 1.2f;
+          const float t = (a / (kSmudgeScatterPi / 3.0f) + 0.2f) / 1.2f;
           rr = (h - 0.5f) * 2.0f * (t * t - rt) + rt;
         }
         q /= rr * rr;
@@ -164,8 +164,8 @@ gCStatus CSmudgeNew::ScatterBlobs(StrokeTarget* target, int32_t count) {
       std::lock_guard<std::mutex> lock(toolLock_);
       for (float& x : u) x = Fraction(random_.Next());
     }
-    const FPoint s = Around(scatterHead_, u[0] * reach, u[1] * 2.0f * kPi);
-    const FPoint aim = Around(scatterHead_, u[2] * reach, u[3] * 2.0f * kPi);
+    const FPoint s = Around(scatterHead_, u[0] * reach, u[1] * 2.0f * kSmudgeScatterPi);
+    const FPoint aim = Around(scatterHead_, u[2] * reach, u[3] * 2.0f * kSmudgeScatterPi);
     const FPoint d = BlobLanding(s, aim);
     if (std::fabs(d.x - s.x) < 2.0f && std::fabs(d.y - s.y) < 2.0f) continue;
     ScatterBandJob model;
@@ -173,7 +173,7 @@ gCStatus CSmudgeNew::ScatterBlobs(StrokeTarget* target, int32_t count) {
     model.target = target;
     model.sourceCentre = s;
     model.landing = d;
-    SinCosTable::Get().Lookup(u[4] * 2.0f * kPi, model.sine, model.cosine);
+    SinCosTable::Get().Lookup(u[4] * 2.0f * kSmudgeScatterPi, model.sine, model.cosine);
     model.blob = blobCells_.GetData() + static_cast<size_t>(cells) * static_cast<size_t>(i);
     model.side = side;
     model.stamp = &stamp;
@@ -276,15 +276,16 @@ gCStatus CSmudgeNew::ScatterBlobsDirect(StrokeTarget* target, const IRect& rect)
   for (int32_t i = 0; i < count; ++i) {
     float u[4];
     for (float& x : u) x = Fraction(random_.Next());
-    const FPoint s = Around(scatterHead_, u[0] * reach, u[1] * 2.0f * kPi);
-    const FPoint aim = Around(scatterHead_, u[2] * reach, u[3] * 2.0f * kPi);
+    const FPoint s = Around(scatterHead_, u[0] * reach, u[1] * 2.0f * kSmudgeScatterPi);
+    const FPoint aim = Around(scatterHead_, u[2] * reach, u[3] * 2.0f * kSmudgeScatterPi);
     const FPoint d = BlobLanding(s, aim);
     if (std::fabs(d.x - s.x) < 2.0f && std::fabs(d.y - s.y) < 2.0f) continue;
     ScatterBandJob job;
     if (!BlobBoxes(s, d, b, width, height, &job.source, &job.destination)) continue;
     job.landing = d;
     job.stamp = &stamp;
-    SinCosTable::Get().Lookup(Fraction(random_.Next()) * 2.0f * kPi, job.sine, job.cosine);
+    SinCosTable::Get().Lookup(Fraction(random_.Next()) * 2.0f * kSmudgeScatterPi, job.sine,
+                              job.cosine);
     MoveBlobDirect(target, job, s);
   }
   return 2;

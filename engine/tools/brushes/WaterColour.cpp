@@ -28,7 +28,7 @@ constexpr ToolModifier kWaterPressure[] = {
 constexpr ToolModifier kWaterWheel[] = {
     {kPropSize, 0.0f}, {kPropThinning, 1.0f}, {kPropLoading, 0.0f}, {kPropPickupResist, 0.0f}};
 constexpr uint32_t kWashBlendMode = 27;
-constexpr int32_t kUnmeasuredGrain = 999999999;
+constexpr int32_t kWaterColourUnmeasuredGrain = 999999999;
 
 // Scales a value by the pressure modifier of `id`, as the modifier lists define it.
 float Modified(const CToolBase& tool, uint32_t id, float value, float pressure) {
@@ -184,7 +184,7 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
   const bool first = previous[1] == -1;
   previous[0] = range[0];
   previous[1] = range[1];
-  range[0] = kUnmeasuredGrain;
+  range[0] = kWaterColourUnmeasuredGrain;
   range[1] = 0;
   // A dab abandoned before its grain is measured leaves the ranges as it found them.
   auto abandon = [&](gCStatus status) {
@@ -244,7 +244,7 @@ gCStatus CWaterColour::PaintDab(StrokeTarget* target, const IRect& rect, float s
     if (target->paperStrength != 0) MeasureGrain(target, rect, size, nullptr);
   }
   settle();
-  if (range[0] == kUnmeasuredGrain) range[0] = range[1] = 0;
+  if (range[0] == kWaterColourUnmeasuredGrain) range[0] = range[1] = 0;
   if (first) {
     previous[0] = range[0];
     previous[1] = range[1];

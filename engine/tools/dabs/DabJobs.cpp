@@ -28,7 +28,7 @@ constexpr int32_t kUnmeasured = kGrainUnmeasured;
 // less than a painted one. Where the rows run never shows in a cell.
 constexpr int64_t kPooledQuadCells = 4096;
 constexpr int64_t kPooledProbeCells = 16384;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kDabJobsPi = 3.14159265358979f;
 
 IRect MapSize(const StrokeTarget* target) {
   if (!target || !target->cells || !target->cells->GetMap()) return {0, 0, 0, 0};
@@ -248,7 +248,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
       const float a1 = ToolAtan2(currentState_.direction[1], currentState_.direction[0]);
       const float a2 = ToolAtan2(n[1], n[0]);
       float c = (p2.x - e2.x) * (x.y - e2.y) - (p2.y - e2.y) * (x.x - e2.x);
-      if (a1 - a2 > 0.0f && a1 - a2 < kPi) c = -c;
+      if (a1 - a2 > 0.0f && a1 - a2 < kDabJobsPi) c = -c;
       mode = c <= 0.0f ? 6 : 5;
     }
     const gCStatus status = RunDabJobs(target, mode, x);

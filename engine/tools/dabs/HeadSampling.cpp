@@ -23,7 +23,7 @@ namespace {
 
 headsampling::RunBlendLanes Widest() {
 #if defined(__SSE2__)
-  static const bool wide = ProcessorHasAvx2();
+  static const bool wide = HeadWindowHasAvx2();
   return wide ? headsampling::RunBlendLanes::kWide : headsampling::RunBlendLanes::kPairs;
 #else
   return headsampling::RunBlendLanes::kCells;

@@ -158,7 +158,7 @@ void FillCoverage(const Ramp& left, const Ramp& right, int32_t x, int32_t count,
 
 // A run's cells before its dabs, two at a time: a row's few cells cost the library's copy more
 // in its call than in its moves.
-void CopyCells(const PaintCell* from, int32_t count, PaintCell* to) {
+void RasteriseSegmentCopyCells(const PaintCell* from, int32_t count, PaintCell* to) {
   int32_t k = 0;
 #if defined(__SSE2__)
   for (; k + 2 <= count; k += 2)
@@ -401,7 +401,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
             std::fill_n(s.grain, count, 0);
         }
         PaintCell* first = run + (x - runStart);
-        CopyCells(first, count, s.before);
+        RasteriseSegmentCopyCells(first, count, s.before);
         DabRow({first, x, y, count, runGrain, s.alongAcross, widths, s.coverage});
         if (keepAlpha)
           for (int32_t k = 0; k < count; ++k) KeepAlpha(first + k, s.before[k], paper);

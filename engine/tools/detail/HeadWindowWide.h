@@ -17,7 +17,7 @@
 namespace {
 
 #if defined(KV_RUN_BLEND_WIDE)
-bool ProcessorHasAvx2() {
+bool HeadWindowHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
@@ -267,7 +267,7 @@ inline void MeanOf(__m128d aw, __m128d rg2, __m128d ba2, __m128d vm2, __m128d al
   _mm256_storeu_pd(out + 12, s.vm);
 }
 #else
-bool ProcessorHasAvx2() { return false; }
+bool HeadWindowHasAvx2() { return false; }
 #endif
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-__m128i Select(__m128i mask, __m128i yes, __m128i no) {
+__m128i OilLaySelect(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
@@ -166,8 +166,8 @@ template <typename Group>
   const __m128i zero = _mm_setzero_si128();
   const __m128i amount = _mm_and_si128(word, top);
   // The grain held to the window (its low end where the window is empty); dry paint raises it.
-  __m128i g = Select(_mm_cmpgt_epi32(g0, ghi), ghi, g0);
-  g = Select(_mm_cmpgt_epi32(glo, g), glo, g);
+  __m128i g = OilLaySelect(_mm_cmpgt_epi32(g0, ghi), ghi, g0);
+  g = OilLaySelect(_mm_cmpgt_epi32(glo, g), glo, g);
   g = _mm_add_epi32(g, _mm_andnot_si128(wet, _mm_srli_epi32(amount, 1)));
   // Whole products below 2^24: exact in floats.
   const __m128i laidA = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(amountA), _mm_cvtepi32_ps(a)));
@@ -193,8 +193,8 @@ template <typename Group>
   const __m128i laidRest =
       _mm_or_si128(_mm_and_si128(pWord, _mm_set1_epi32(static_cast<int32_t>(0xFFFE0000u))),
                    _mm_and_si128(rest, wetBit));
-  __m128i outColour = Select(copy, laidColour, colour);
-  __m128i out = _mm_or_si128(Select(copy, laidRest, rest), thickness);
+  __m128i outColour = OilLaySelect(copy, laidColour, colour);
+  __m128i out = _mm_or_si128(OilLaySelect(copy, laidRest, rest), thickness);
   const __m128i mixes = _mm_andnot_si128(copy, some);
   if (_mm_movemask_epi8(mixes) == 0) {
     _mm_storeu_si128(io, _mm_unpacklo_epi32(outColour, out));
@@ -230,10 +230,10 @@ template <typename Group>
     const __m128i moved = TowardValueMetallic(spread(rest), spread(pWord), w);
     const __m128i bytes = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(moved, value), 16),
                                        _mm_slli_epi32(_mm_and_si128(moved, metal), 8));
-    out = Select(repeat, _mm_or_si128(thickness, _mm_or_si128(_mm_and_si128(rest, wetBit), bytes)),
-                 out);
-    outColour = Select(_mm_and_si128(repeat, first),
-                       _mm_set1_epi32(static_cast<int32_t>(last.mixed)), outColour);
+    out = OilLaySelect(
+        repeat, _mm_or_si128(thickness, _mm_or_si128(_mm_and_si128(rest, wetBit), bytes)), out);
+    outColour = OilLaySelect(_mm_and_si128(repeat, first),
+                             _mm_set1_epi32(static_cast<int32_t>(last.mixed)), outColour);
   }
   _mm_storeu_si128(io, _mm_unpacklo_epi32(outColour, out));
   _mm_storeu_si128(io + 1, _mm_unpackhi_epi32(outColour, out));

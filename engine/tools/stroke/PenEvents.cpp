@@ -22,7 +22,7 @@
 #include "platform/Input.h"
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPenEventsTwoPi = 6.283185307179586;
 // Pen moves add no more than this many samples ahead of the stepping.
 constexpr int32_t kMaxPending = 40;
 
@@ -111,7 +111,7 @@ gCStatus CToolBase::Hover(CCanvas* canvas, PenState* pen) {
     np[1] = n[1];
     const double a =
         (static_cast<double>(GetMirroredValue()) + 1.75 - static_cast<double>(head.pen.azimuth)) *
-        kTwoPi;
+        kPenEventsTwoPi;
     n[0] = static_cast<float>(std::sin(a));
     n[1] = static_cast<float>(std::cos(a));
   }
@@ -188,7 +188,7 @@ void CToolBase::HoverQueue(const PenState& pen, float zoom) {
   }
   // A tilted pen turns the spray with its azimuth.
   if ((previousState_.head.pen.tilt + head.pen.tilt) / 2.0f <= 0.98f) {
-    const double a = (1.75 - static_cast<double>(head.pen.azimuth)) * kTwoPi;
+    const double a = (1.75 - static_cast<double>(head.pen.azimuth)) * kPenEventsTwoPi;
     currentState_.normal[0] = static_cast<float>(std::sin(a));
     currentState_.normal[1] = static_cast<float>(std::cos(a));
   }

@@ -4,7 +4,7 @@
 #include "engine/tools/base/ToolIds.h"
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kSegmentStepsTwoPi = 6.283185307179586;
 // |Np + N|^2 for turns of the normal of 20 and 30 degrees.
 constexpr float kTurnUnder20 = 3.8793852f;
 constexpr float kTurnUnder30 = 3.7320509f;
@@ -157,7 +157,7 @@ gCStatus CToolBase::StepSegmentEnd(StrokeTarget* target, IRect* dirty) {
       previousState_.normal[0] = currentState_.normal[0];
       previousState_.normal[1] = currentState_.normal[1];
       a = (static_cast<double>(GetMirroredValue()) + (1.5 - static_cast<double>(h.pen.azimuth))) *
-          kTwoPi;
+          kSegmentStepsTwoPi;
       currentState_.normal[0] = static_cast<float>(std::cos(a));
       currentState_.normal[1] = static_cast<float>(-std::sin(a));
     }

@@ -13,7 +13,7 @@
 #include "engine/tools/detail/PenEventMath.h"
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kStrokeEndTwoPi = 6.283185307179586;
 // The oil brush's switch that keeps the full head to the end of a stroke.
 constexpr uint32_t kPropOilFullEnd = 3000000074u;
 }  // namespace
@@ -41,7 +41,7 @@ void CToolBase::TurnForEnd(const StrokeSample& next) {
     np[1] = n[1];
     const double a = (static_cast<double>(GetMirroredValue()) + 1.75 -
                       static_cast<double>(currentState_.head.pen.azimuth)) *
-                     kTwoPi;
+                     kStrokeEndTwoPi;
     n[0] = static_cast<float>(std::sin(a));
     n[1] = static_cast<float>(std::cos(a));
   }

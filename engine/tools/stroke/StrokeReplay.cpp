@@ -7,7 +7,7 @@
 #include "engine/tools/detail/PenEventMath.h"
 
 namespace {
-constexpr int32_t kMaxPending = 40;
+constexpr int32_t kStrokeReplayMaxPending = 40;
 
 bool LayerRefusesReplay(const StrokeTarget* target) {
   return target && target->layer &&
@@ -37,7 +37,7 @@ gCStatus CToolBase::ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* 
   const int32_t pending = pendingSamples_.Count();
   if (stencilWalk_ == 0 && testMove != 0) {
     const bool still = PaintsWhenStill() != 0 && SuppressStillSteps() == 0;
-    if ((Dist2(*pen, newestSample_.pen) > 1.0f || still) && pending < kMaxPending)
+    if ((Dist2(*pen, newestSample_.pen) > 1.0f || still) && pending < kStrokeReplayMaxPending)
       TakeSample(*pen, pending, false);
   } else {
     TakeSample(*pen, pending, false);

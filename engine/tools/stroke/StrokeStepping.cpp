@@ -6,13 +6,13 @@
 #include "engine/tools/base/ToolIds.h"
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kStrokeSteppingTwoPi = 6.283185307179586;
 
 FPoint Position(const StrokeSample& s) { return {s.pen.x, s.pen.y}; }
 
 // In double, so a far-off sample gives a huge length rather than infinity, and both builds
 // agree on the last bit.
-float Length(float x, float y) {
+float StrokeLength(float x, float y) {
   return static_cast<float>(std::hypot(static_cast<double>(x), static_cast<double>(y)));
 }
 
@@ -39,7 +39,7 @@ StrokeSample Midpoint(const StrokeSample& a, const StrokeSample& b) {
   return out;
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float StrokeSteppingClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // The step sample both walks build: pressure and tilt along B..C at u, the rest from C.
 StrokeSample StepSample(const FPoint& at, const StrokeSample& b, const StrokeSample& c, float u,
@@ -49,7 +49,7 @@ StrokeSample StepSample(const FPoint& at, const StrokeSample& b, const StrokeSam
   s.pen = {at.x,
            at.y,
            pressure < 0.0f ? 0.0f : pressure,
-           Clamp01(b.pen.tilt + (c.pen.tilt - b.pen.tilt) * u),
+           StrokeSteppingClamp01(b.pen.tilt + (c.pen.tilt - b.pen.tilt) * u),
            c.pen.azimuth,
            state,
            c.pen.twist,
@@ -83,7 +83,7 @@ gCStatus CToolBase::QueueStepSample(const StrokeSample& sample) {
 
 float CToolBase::GetHeadRadius(const StrokeSample& sample) {
   StrokeSample held = sample;
-  held.pen.pressure = Clamp01(held.pen.pressure);
+  held.pen.pressure = StrokeSteppingClamp01(held.pen.pressure);
   return GetSizeForSample(held) / 2.0f;
 }
 
@@ -107,16 +107,16 @@ int32_t CToolBase::StepStroke(float zoom) {
       if (c.corner != 0 || stencilWalk_ != 0) a = Mirrored(b, c);
       if (e.corner != 0 || stencilWalk_ != 0) e = Mirrored(c, b);
 
-      const float d = Length(c.pen.x - b.pen.x, c.pen.y - b.pen.y);
+      const float d = StrokeLength(c.pen.x - b.pen.x, c.pen.y - b.pen.y);
       // Neighbours one chord away, so unevenly spaced samples do not overshoot the curve.
       if (a.pen.x != b.pen.x || a.pen.y != b.pen.y) {
-        const float ax = b.pen.x - a.pen.x, ay = b.pen.y - a.pen.y, len = Length(ax, ay);
+        const float ax = b.pen.x - a.pen.x, ay = b.pen.y - a.pen.y, len = StrokeLength(ax, ay);
         a.pen.x = b.pen.x - ax / len * d;
         a.pen.y = b.pen.y - ay / len * d;
         a.corner = 0;
       }
       if (e.pen.x != c.pen.x || e.pen.y != c.pen.y) {
-        const float ex = e.pen.x - c.pen.x, ey = e.pen.y - c.pen.y, len = Length(ex, ey);
+        const float ex = e.pen.x - c.pen.x, ey = e.pen.y - c.pen.y, len = StrokeLength(ex, ey);
         e.pen.x = c.pen.x + ex / len * d;
         e.pen.y = c.pen.y + ey / len * d;
         e.corner = 0;
@@ -124,7 +124,8 @@ int32_t CToolBase::StepStroke(float zoom) {
       const FPoint pa = Position(a), pb = Position(b), pc = Position(c), pe = Position(e);
 
       StrokeSample sized = c;
-      sized.pen.pressure = Clamp01(c.pen.pressure + (b.pen.pressure - c.pen.pressure) * t);
+      sized.pen.pressure =
+          StrokeSteppingClamp01(c.pen.pressure + (b.pen.pressure - c.pen.pressure) * t);
       float spacing = GetDabSpacing(GetSizeForSample(sized));
       float& carried = stepDistance_;
 
@@ -156,11 +157,11 @@ int32_t CToolBase::StepStroke(float zoom) {
         const float dt0 = 1.0f / (10000.0f / z1);
         const FPoint m0 = CatmullRomPoint(pa, pb, pc, pe, 0.375f);
         const FPoint m1 = CatmullRomPoint(pa, pb, pc, pe, 0.375f + dt0);
-        const float l = Length(m1.x - m0.x, m1.y - m0.y);
+        const float l = StrokeLength(m1.x - m0.x, m1.y - m0.y);
         float dt = l == 0.0f ? 1000000.0f : dt0 / l;
         dt /= zoom * 40.0f;
         float u = t;
-        if (Length(b.pen.x - c.pen.x, b.pen.y - c.pen.y) < 0.0002f) {
+        if (StrokeLength(b.pen.x - c.pen.x, b.pen.y - c.pen.y) < 0.0002f) {
           u = 1.0f - 0.9f * dt;
           if (u < 0.0f) u = 0.0f;
         }
@@ -169,7 +170,7 @@ int32_t CToolBase::StepStroke(float zoom) {
         FPoint cur = prev;
         while (u < 1.0f) {
           cur = CatmullRomPoint(pa, pb, pc, pe, u);
-          carried += Length(cur.x - prev.x, cur.y - prev.y);
+          carried += StrokeLength(cur.x - prev.x, cur.y - prev.y);
           prev = cur;
           if (carried >= spacing) {
             found = true;
@@ -249,7 +250,7 @@ void CToolBase::PushStep(const StrokeSample& sample, bool fine) {
       dir[1] = (w[0].pen.y - head.pen.y) + dirPrev[1] * inertia;
     }
   }
-  const float len = Length(dir[0], dir[1]);
+  const float len = StrokeLength(dir[0], dir[1]);
   if (len != 0.0f) {
     dir[0] /= len;
     dir[1] /= len;
@@ -266,7 +267,7 @@ void CToolBase::PushStep(const StrokeSample& sample, bool fine) {
     np[1] = n[1];
     const double angle =
         (static_cast<double>(GetMirroredValue()) + (1.75 - static_cast<double>(head.pen.azimuth))) *
-        kTwoPi;
+        kStrokeSteppingTwoPi;
     n[0] = static_cast<float>(std::sin(angle));
     n[1] = static_cast<float>(std::cos(angle));
   } else {

@@ -23,7 +23,7 @@ constexpr uint64_t kMaxNameBytes = 1024;
 uintptr_t Ptr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 template <typename T>
-T* DataOf(uint64_t data) {
+T* TextToolDataOf(uint64_t data) {
   return reinterpret_cast<T*>(static_cast<uintptr_t>(data));
 }
 
@@ -40,7 +40,7 @@ bool SameName(const gCString& a, const gCString& b) {
   return (a.IsEmpty() && b.IsEmpty()) || a == b;
 }
 
-float Flag(uint32_t value) { return value != 0 ? 1.0f : 0.0f; }
+float TextToolFlag(uint32_t value) { return value != 0 ? 1.0f : 0.0f; }
 
 // A chunk's u32 or float, or nothing when the payload is too short for it.
 template <typename T>
@@ -208,7 +208,7 @@ float CTextTool::GetProperty(uint32_t id) {
                                          : kMsgStyleUnderline,
                      &v);  // unanswered, the value comes back as sent
       field = v != 0 ? 1u : 0u;
-      return Flag(field);
+      return TextToolFlag(field);
     }
     case kPropFont: {
       CRichTextFontList* fonts = EngineFonts();
@@ -242,16 +242,16 @@ int64_t CTextTool::HandleToolMessage(uint32_t id, uint64_t sender, uint64_t data
   switch (id) {
     case kMsgEngineMetallic:
       if (fromOther && data != 0 && isSet != 0)
-        (void)SendStyle(kMsgStyleMetallic, DataOf<float>(data));
+        (void)SendStyle(kMsgStyleMetallic, TextToolDataOf<float>(data));
       break;
     case kMsgEngineColourChanged:
       if (fromOther && data != 0) {
-        uint32_t colour = PackColour(*DataOf<CColourValue>(data));
+        uint32_t colour = PackColour(*TextToolDataOf<CColourValue>(data));
         (void)SendStyle(kMsgStyleColour, &colour);
       }
       break;
     case kMsgStyleAtCaret: {
-      TextToolStyle* incoming = DataOf<TextToolStyle>(data);
+      TextToolStyle* incoming = TextToolDataOf<TextToolStyle>(data);
       if (!incoming) break;
       if (isSet == 0) {
         style_.colour = EngineColour();
@@ -261,10 +261,11 @@ int64_t CTextTool::HandleToolMessage(uint32_t id, uint64_t sender, uint64_t data
         break;
       }
       styleGuard_ = 1;
-      if (incoming->bold != style_.bold) SendPropertySet(kPropBold, Flag(incoming->bold));
+      if (incoming->bold != style_.bold) SendPropertySet(kPropBold, TextToolFlag(incoming->bold));
       if (incoming->underline != style_.underline)
-        SendPropertySet(kPropUnderline, Flag(incoming->underline));
-      if (incoming->italic != style_.italic) SendPropertySet(kPropItalic, Flag(incoming->italic));
+        SendPropertySet(kPropUnderline, TextToolFlag(incoming->underline));
+      if (incoming->italic != style_.italic)
+        SendPropertySet(kPropItalic, TextToolFlag(incoming->italic));
       if (incoming->size != style_.size) SendPropertySet(kPropFontSize, incoming->size);
       if (!SameName(incoming->fontName, style_.fontName)) {
         const int32_t i = FindFontByName(incoming->fontName);
@@ -293,39 +294,39 @@ void CTextTool::OnTextStyleMessage(uint32_t message, uint64_t data) {
     case kMsgStyleBold:
     case kMsgStyleUnderline:
     case kMsgStyleItalic: {
-      const uint32_t v = *DataOf<uint32_t>(data) != 0 ? 1u : 0u;
+      const uint32_t v = *TextToolDataOf<uint32_t>(data) != 0 ? 1u : 0u;
       const uint32_t have = message == kMsgStyleBold     ? style_.bold
                             : message == kMsgStyleItalic ? style_.italic
                                                          : style_.underline;
       const uint32_t id = message == kMsgStyleBold     ? kPropBold
                           : message == kMsgStyleItalic ? kPropItalic
                                                        : kPropUnderline;
-      if (v != have) SendPropertySet(id, Flag(v));
+      if (v != have) SendPropertySet(id, TextToolFlag(v));
       break;
     }
     case kMsgStyleSize: {
-      const float size = *DataOf<float>(data);
+      const float size = *TextToolDataOf<float>(data);
       if (size != style_.size) SendPropertySet(kPropFontSize, size);
       break;
     }
     case kMsgStyleAlignment: {
-      const uint32_t alignment = *DataOf<uint32_t>(data);
+      const uint32_t alignment = *TextToolDataOf<uint32_t>(data);
       if (alignment != style_.alignment)
         SendPropertySet(kPropAlignment, static_cast<float>(static_cast<int32_t>(alignment)));
       break;
     }
     case kMsgStyleColour: {
-      const uint32_t colour = *DataOf<uint32_t>(data);
+      const uint32_t colour = *TextToolDataOf<uint32_t>(data);
       if (colour != EngineColour()) SendEngineColour(colour);
       break;
     }
     case kMsgStyleMetallic: {
-      const float metallic = *DataOf<float>(data);
+      const float metallic = *TextToolDataOf<float>(data);
       if (metallic != GetToolEngineHost()->GetMetallicValue()) SendEngineMetallic(metallic);
       break;
     }
     case kMsgStyleFont: {
-      const FontFaceEntry* face = DataOf<FontFaceEntry>(data);
+      const FontFaceEntry* face = TextToolDataOf<FontFaceEntry>(data);
       if (!SameName(face->name, style_.fontName)) {
         const int32_t i = FindFontByName(face->name);
         if (i >= 0) SendPropertySet(kPropFont, static_cast<float>(i));

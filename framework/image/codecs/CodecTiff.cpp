@@ -18,25 +18,26 @@ constexpr uint32_t kMaxPixelBits = 128;
 // to drop, per handle.
 int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-CodecStream* StreamOf(thandle_t handle) { return static_cast<CodecStream*>(handle); }
+CodecStream* CodecTiffStreamOf(thandle_t handle) { return static_cast<CodecStream*>(handle); }
 
 tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t size) {
   if (size <= 0) return 0;
-  return static_cast<tmsize_t>(StreamOf(handle)->Read(buffer, static_cast<uint64_t>(size)));
+  return static_cast<tmsize_t>(
+      CodecTiffStreamOf(handle)->Read(buffer, static_cast<uint64_t>(size)));
 }
 tmsize_t TiffWrite(thandle_t handle, void* buffer, tmsize_t size) {
   if (size <= 0) return 0;
-  return StreamOf(handle)->Write(buffer, static_cast<uint64_t>(size)) ? size : -1;
+  return CodecTiffStreamOf(handle)->Write(buffer, static_cast<uint64_t>(size)) ? size : -1;
 }
 toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
-  CodecStream* stream = StreamOf(handle);
+  CodecStream* stream = CodecTiffStreamOf(handle);
   uint64_t target = offset;
   if (whence == SEEK_CUR) target = stream->Tell() + offset;
   if (whence == SEEK_END) target = stream->Size() + offset;
   return stream->Seek(target) ? target : static_cast<toff_t>(-1);
 }
 int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t handle) { return StreamOf(handle)->Size(); }
+toff_t TiffSize(thandle_t handle) { return CodecTiffStreamOf(handle)->Size(); }
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 

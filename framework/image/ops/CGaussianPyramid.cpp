@@ -38,7 +38,7 @@ struct Reduction {
   bool standard;  // the kernel of a = 0.5, which the vector forms assume
 };
 
-inline uint32_t Channel(uint32_t p, int c) { return (p >> (8 * c)) & 255u; }
+inline uint32_t GaussianPyramidChannel(uint32_t p, int c) { return (p >> (8 * c)) & 255u; }
 
 // Replaces the colour of every entry whose alpha is exactly 0 with the mean colour of those
 // whose alpha exceeds 7, each weighted by alpha / 8 (when there are any). `alpha` and
@@ -85,7 +85,7 @@ void FilterColumn32(const Reduction& r, const uint32_t* s, int32_t x, uint16_t* 
   for (int t = 0; t < 5; ++t) {
     const uint32_t p = s[Tap(x, t - 2, w)];
     alpha[t] = p >> 24;
-    for (int c = 0; c < 3; ++c) colour[t][c] = Channel(p, c);
+    for (int c = 0; c < 3; ++c) colour[t][c] = GaussianPyramidChannel(p, c);
     zeros += alpha[t] == 0;
   }
   uint16_t* o = out + 4 * static_cast<ptrdiff_t>(x);
@@ -312,7 +312,7 @@ IRect Clip(const IRect& r, int32_t width, int32_t height) {
   return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width),
           std::min(r.bottom, height)};
 }
-bool IsEmpty(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool IsEmptyArea(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // Destination columns (or rows) a changed source span [first, end) reaches through the
 // five-tap filter: those x with |c - 2x| <= 2 for some changed c.
@@ -440,7 +440,7 @@ gCStatus CGaussianPyramid::UpdateRect(CImageBase* source, IRect* rect) {
   IRect local = rect ? *rect : IRect{0, 0, w, h};
   local = Clip(local, w, h);
   if (rect) *rect = local;
-  if (IsEmpty(local)) return kStatusOk;
+  if (IsEmptyArea(local)) return kStatusOk;
   // Levels made for another size would be written past their ends: build them afresh.
   if (w != sourceWidth_ || h != sourceHeight_ || levelCount_ == 0) return Build(source);
   if (MakeScratch(source) != 0) return kStatusNoMemory;
@@ -451,7 +451,7 @@ gCStatus CGaussianPyramid::UpdateRect(CImageBase* source, IRect* rect) {
     if (status != 0) return status;
     local = updated;
     if (rect) *rect = local;
-    if (IsEmpty(local)) break;
+    if (IsEmptyArea(local)) break;
     from = levels_[i];
   }
   return kStatusOk;

@@ -16,12 +16,13 @@ constexpr uint32_t kValueWhite = 0xFF00FFFFu;  // alpha 255, value 65535
 constexpr uint32_t kRecordVersion = 1;
 constexpr int32_t kLast = kGradientTableSize - 1;
 
-uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFFu; }
+uint32_t GradientChannel(uint32_t colour, int shift) { return (colour >> shift) & 0xFFu; }
 
 // A colour stop as a value-gradient entry: its alpha, and the mean of red, green and blue
 // widened to 16 bits.
 uint32_t ValueEntry(uint32_t colour) {
-  const uint32_t mean = (Channel(colour, 16) + Channel(colour, 8) + Channel(colour, 0)) / 3;
+  const uint32_t mean =
+      (GradientChannel(colour, 16) + GradientChannel(colour, 8) + GradientChannel(colour, 0)) / 3;
   return (colour & 0xFF000000u) | (mean * 257u);
 }
 
@@ -42,7 +43,7 @@ uint32_t MoveColour(uint32_t p, uint32_t c, uint32_t w) {
   }
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t a = Channel(p, shift), b = Channel(c, shift);
+    const uint32_t a = GradientChannel(p, shift), b = GradientChannel(c, shift);
     const uint32_t step = ((b > a ? b - a : a - b) * w) >> 8;
     out |= (b > a ? a + step : a - step) << shift;
   }

@@ -48,14 +48,14 @@ inline uint32_t Over(uint32_t base, uint32_t top) {
 
 // Tiles of the target keep the source pixels they read close together: a turned row of the
 // target would otherwise cross a new source row every few pixels.
-constexpr int32_t kTile = 64;
+constexpr int32_t kDrawTile = 64;
 
 void DrawRows(const Drawing& d, int32_t first, int32_t end) {
   const int32_t width = d.target->GetWidth();
-  for (int32_t top = first; top < end; top += kTile) {
-    const int32_t bottom = std::min(top + kTile, end);
-    for (int32_t left = 0; left < width; left += kTile) {
-      const int32_t right = std::min(left + kTile, width);
+  for (int32_t top = first; top < end; top += kDrawTile) {
+    const int32_t bottom = std::min(top + kDrawTile, end);
+    for (int32_t left = 0; left < width; left += kDrawTile) {
+      const int32_t right = std::min(left + kDrawTile, width);
       for (int32_t j = top; j < bottom; ++j) {
         uint32_t* out = d.target->Row(j);
         int64_t x = d.x0 + j * d.rowX + left * d.colX, y = d.y0 + j * d.rowY + left * d.colY;
@@ -88,7 +88,7 @@ uint32_t DrawBand(void* object, uint64_t band) {
 }
 
 // Boxes smaller than this are drawn on the calling thread.
-constexpr int64_t kMinBandedPixels = 65536;
+constexpr int64_t kImageDrawMinBandedPixels = 65536;
 
 gCStatus DrawBox(CImageBase* target, CImageBase* source, const IRect& box, float c, float s,
                  float inv, float dx, float dy, bool blend) {
@@ -111,7 +111,7 @@ gCStatus DrawBox(CImageBase* target, CImageBase* source, const IRect& box, float
   const int32_t height = targetNav.GetHeight();
   const uint32_t bands = WorkerJob::BandCount();
   const int64_t pixels = static_cast<int64_t>(targetNav.GetWidth()) * height;
-  if (bands < 2 || pixels < kMinBandedPixels) {
+  if (bands < 2 || pixels < kImageDrawMinBandedPixels) {
     DrawRows(d, 0, height);
     return kStatusOk;
   }

@@ -15,7 +15,7 @@ using fixed_point::TruncWide;
 
 namespace {
 
-bool Finite(float a, float b, float c, float d) {
+bool LineDrawFinite(float a, float b, float c, float d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
@@ -42,7 +42,7 @@ struct Plotter {
 
 void RasteriseLineAA(float x0, float y0, float x1, float y1, uint32_t colour, const CImNav& nav,
                      BlendContext& context) {
-  if (!nav.IsLocked() || !Finite(x0, y0, x1, y1)) return;
+  if (!nav.IsLocked() || !LineDrawFinite(x0, y0, x1, y1)) return;
   // Far-off end points are first brought near the navigator, so the fixed-point positions and
   // the number of steps stay bounded.
   const float w = static_cast<float>(nav.GetWidth()), h = static_cast<float>(nav.GetHeight());

@@ -13,7 +13,7 @@ using namespace resample;
 
 namespace {
 
-inline const uint32_t* Row32(const CImNavBase* nav, int32_t y) {
+inline const uint32_t* ScaleBilinearRow32(const CImNavBase* nav, int32_t y) {
   return reinterpret_cast<const uint32_t*>(nav->RowBytes(y));
 }
 
@@ -30,7 +30,7 @@ uint32_t WeightedBox(const CImNavBase* source, int32_t x0, int32_t x1, int32_t y
                      bool& covered) {
   uint64_t sa = 0, sr = 0, sg = 0, sb = 0;
   for (int32_t y = y0; y < y1; ++y) {
-    const uint32_t* row = Row32(source, y);
+    const uint32_t* row = ScaleBilinearRow32(source, y);
     for (int32_t x = x0; x < x1; ++x) {
       const uint32_t p = row[x];
       const uint64_t a = p >> 24;
@@ -68,8 +68,8 @@ void ForEachBilinear(CImNavBase* target, CImNavBase* source, const Axis& ax, con
     const int32_t py = Position(ay, j);
     int32_t ra, rb;
     RowPairFor(Whole(py), h, ra, rb);
-    const uint32_t* a = Row32(source, ra);
-    const uint32_t* b = Row32(source, rb);
+    const uint32_t* a = ScaleBilinearRow32(source, ra);
+    const uint32_t* b = ScaleBilinearRow32(source, rb);
     const uint32_t fy = Fraction(py);
     for (int32_t i = 0; i < target->GetWidth(); ++i) {
       const int32_t px = Position(ax, i);
@@ -122,7 +122,7 @@ gCStatus BlendNavScaled(CImNavBase* target, CImNavBase* source) {
   };
   if (w == target->GetWidth() && h == target->GetHeight()) {
     for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) lay(x, y, Row32(source, y)[x]);
+      for (int32_t x = 0; x < w; ++x) lay(x, y, ScaleBilinearRow32(source, y)[x]);
     return kStatusOk;
   }
   const Axis ax = AxisFor(w, target->GetWidth());
@@ -215,8 +215,8 @@ gCStatus ScaleImageRegion(CImNavBase* target, CImageBase* source, const FRect& r
     const int32_t py = RegionPosition(region.top, sy, j);
     int32_t ra, rb;
     RowPairFor(py >> 8, h, ra, rb);
-    const uint32_t* a = Row32(&nav, ra);
-    const uint32_t* b = Row32(&nav, rb);
+    const uint32_t* a = ScaleBilinearRow32(&nav, ra);
+    const uint32_t* b = ScaleBilinearRow32(&nav, rb);
     const uint32_t fy = static_cast<uint32_t>(py) & 255u;
     uint32_t* out = reinterpret_cast<uint32_t*>(target->RowBytes(j));
     for (int32_t i = 0; i < width; ++i) {

@@ -14,7 +14,7 @@ namespace {
 constexpr uint16_t kOldFormVersion = 6;
 constexpr uint16_t kTextVersion = 50;
 constexpr uint32_t kDescriptorVersion = 16;
-constexpr uint32_t kClassText = PsdKey("TxLr");
+constexpr uint32_t kPsdTextLayerClassText = PsdKey("TxLr");
 constexpr uint32_t kClassWarp = PsdKey("warp");
 // The writer's 2π is the single-precision value; the reader divides by the same.
 constexpr float kTwoPi = 6.2831855f;
@@ -30,14 +30,15 @@ constexpr uint8_t kFaceBold = 1;
 constexpr uint8_t kFaceItalic = 2;
 constexpr uint8_t kFaceUnderline = 4;
 
-uint32_t ToByte(float fraction) {
+uint32_t PsdTextLayerToByte(float fraction) {
   const float scaled = std::floor(fraction * 255.0f + 0.5f);
   if (!(scaled > 0.0f)) return 0;
   return scaled > 255.0f ? 255u : static_cast<uint32_t>(scaled);
 }
 
 uint32_t Rgb(uint32_t alpha, float r, float g, float b) {
-  return alpha << 24 | ToByte(r) << 16 | ToByte(g) << 8 | ToByte(b);
+  return alpha << 24 | PsdTextLayerToByte(r) << 16 | PsdTextLayerToByte(g) << 8 |
+         PsdTextLayerToByte(b);
 }
 
 // The older form's one colour for every style run, from a colour space and four 16-bit
@@ -68,7 +69,7 @@ uint32_t ColourFromSpace(uint16_t space, const uint16_t c[4]) {
       return 0xFF000000u | grey * 0x010101u;
     }
     case 5:
-      if (c[1] == 0) return ToByte(f2) * 0x010101u;
+      if (c[1] == 0) return PsdTextLayerToByte(f2) * 0x010101u;
       HslToRgb(f0, f2, f1, r, g, b);
       return Rgb(0, r, g, b);
     case 6:
@@ -244,7 +245,7 @@ gCStatus ReadCurrentForm(gCStream* stream, gCPsdIO::CLayerRecord* layer, bool* q
   uint16_t warpVersion = 0;
   gCStatus status = stream->ReadUInt32BE(&version);
   if (status == 0 && version == kDescriptorVersion) {
-    status = ReadPsdDescriptor(stream, layer, kClassText);
+    status = ReadPsdDescriptor(stream, layer, kPsdTextLayerClassText);
     if (status == 0) status = stream->ReadUInt16BE(&warpVersion);
     if (status == 0 && warpVersion == 1) {
       status = stream->ReadUInt32BE(&version);

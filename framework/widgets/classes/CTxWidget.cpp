@@ -7,7 +7,7 @@
 
 namespace {
 
-void DeleteUnlessPooled(gCResourceObject* object) {
+void DeleteTextUnlessPooled(gCResourceObject* object) {
   if (object != nullptr && object->GetPooled() == 0) delete object;
 }
 
@@ -24,9 +24,9 @@ CTxWidget::CTxWidget() : CMaskWidget(kTxWidgetTypeTag) {
 }
 
 CTxWidget::~CTxWidget() {
-  DeleteUnlessPooled(text_);
+  DeleteTextUnlessPooled(text_);
   text_ = nullptr;
-  DeleteUnlessPooled(list_);
+  DeleteTextUnlessPooled(list_);
   list_ = nullptr;
 }
 
@@ -39,7 +39,7 @@ void CTxWidget::GetText(gCString& out) const {
 }
 
 gCStatus CTxWidget::SetText(const gCString& text, uint32_t relayout, uint32_t redraw) {
-  DeleteUnlessPooled(text_);
+  DeleteTextUnlessPooled(text_);
   text_ = new CText();
   if (text_ == nullptr) return kStatusNoMemory;
   text_->Text() = text;
@@ -63,7 +63,7 @@ gCStatus CTxWidget::SetText(const gCString& text, uint32_t relayout, uint32_t re
 }
 
 gCStatus CTxWidget::SetTextObject(CText* text, uint32_t relayout, uint32_t redraw) {
-  if (text != text_) DeleteUnlessPooled(text_);
+  if (text != text_) DeleteTextUnlessPooled(text_);
   text_ = text;
   if (GetImage() == nullptr) {
     if (const gCStatus status = SetSize(4, 4, 0)) return status;
@@ -73,7 +73,7 @@ gCStatus CTxWidget::SetTextObject(CText* text, uint32_t relayout, uint32_t redra
 
 gCStatus CTxWidget::SetTextList(CTextList* list) {
   if (list == nullptr) return kStatusBadParameter;
-  if (list != list_) DeleteUnlessPooled(list_);
+  if (list != list_) DeleteTextUnlessPooled(list_);
   list_ = list;
   return kStatusOk;
 }

@@ -31,11 +31,11 @@ constexpr WidgetChunkSpec kTxWidgetChunks[] = {
     {WidgetTag("txwr"), P::kI32, u"TxWidget txwr."},
 };
 
-void Report(gCStatus code, const char16_t* text) { ReportError(code, gCString(text)); }
+void ReportText(gCStatus code, const char16_t* text) { ReportError(code, gCString(text)); }
 
 // The setter's status, reported under the chunk's text when it failed.
 gCStatus Checked(gCStatus status, const char16_t* text) {
-  if (status != 0) Report(kStatusResourceRead, text);
+  if (status != 0) ReportText(kStatusResourceRead, text);
   return status;
 }
 
@@ -72,11 +72,11 @@ gCStatus ReadTextReference(gCMemFile& block, gCString& text) {
   uint32_t id = 0;
   uint32_t entry = 0;
   if (const gCStatus status = block.ReadUInt32(&id)) {
-    Report(kStatusResourceRead, u"TxWidget tex+ - ID.");
+    ReportText(kStatusResourceRead, u"TxWidget tex+ - ID.");
     return status;
   }
   if (const gCStatus status = block.ReadUInt32(&entry)) {
-    Report(kStatusResourceRead, u"TxWidget tex+ - Entry.");
+    ReportText(kStatusResourceRead, u"TxWidget tex+ - Entry.");
     return status;
   }
   text = gCString(kMissingStringText);
@@ -111,7 +111,7 @@ gCStatus CTxWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHol
     case WidgetTag("fpsz"):
       // A size that is not a number cannot be rounded or stored.
       if (!std::isfinite(value.real)) {
-        Report(kStatusBadParameter, spec->failText);
+        ReportText(kStatusBadParameter, spec->failText);
         return kStatusBadParameter;
       }
       return Checked(tag == WidgetTag("fsiz") ? SetPixelSize(RoundedPixelSize(value.real), 0, 0)
@@ -150,7 +150,7 @@ gCStatus CTxWidget::LoadTextList(CTxWidgetDataHolder& holder, gCStream* stream) 
     // Carrying on without the list would show the wrong text; the load fails as a missing
     // picture does.
     if (list == nullptr) {
-      Report(kStatusCreateFailed, u"TxWidget text list failed.");
+      ReportText(kStatusCreateFailed, u"TxWidget text list failed.");
       return kStatusResourceRead;
     }
     if (const gCStatus status = SetTextList(list)) {
@@ -158,7 +158,7 @@ gCStatus CTxWidget::LoadTextList(CTxWidgetDataHolder& holder, gCStream* stream) 
       return status;
     }
     if (const gCStatus status = SetTextFromList(holder.textListIndex, 0, 0)) {
-      Report(kStatusCreateFailed, u"TxWidget text list entry index failed.");
+      ReportText(kStatusCreateFailed, u"TxWidget text list entry index failed.");
       return status;
     }
   }

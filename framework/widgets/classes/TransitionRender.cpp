@@ -22,7 +22,7 @@ IRect Moved(const CImage& picture, IPoint offset) {
   return {offset.x, offset.y, offset.x + picture.GetWidth(), offset.y + picture.GetHeight()};
 }
 
-IRect Union(const IRect& a, const IRect& b) {
+IRect UnionArea(const IRect& a, const IRect& b) {
   if (RectIsEmpty(a)) return b;
   if (RectIsEmpty(b)) return a;
   return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
@@ -76,7 +76,7 @@ gCStatus TransitionFade(void*, CTransitionWidget* widget, float p) {
     return 0;
   }
   const IPoint bo = widget->GetBeforeOffset(), ao = widget->GetAfterOffset();
-  const IRect area = RectIntersection(Union(Moved(*before, bo), Moved(*after, ao)), bounds);
+  const IRect area = RectIntersection(UnionArea(Moved(*before, bo), Moved(*after, ao)), bounds);
   if (RectIsEmpty(area)) return 0;
   const uint32_t k = Level(1.0f - p);
   {
@@ -144,7 +144,7 @@ gCStatus TransitionSpin(void*, CTransitionWidget* widget, float p) {
   const bool beforeOnTop = p < 0.5f;
   if (const gCStatus status = beforeOnTop ? drawAfter() : drawBefore()) return status;
   if (const gCStatus status = beforeOnTop ? drawBefore() : drawAfter()) return status;
-  widget->FrameDrawn(Union(drawnBefore, drawnAfter));
+  widget->FrameDrawn(UnionArea(drawnBefore, drawnAfter));
   return 0;
 }
 

@@ -16,7 +16,9 @@ namespace {
 // Bounds stay within what layout can hold, whatever the scale.
 constexpr int32_t kBoundsLimit = 16777216;
 
-int32_t Edge(float v) { return std::clamp(Trunc(v), -kBoundsLimit, kBoundsLimit); }
+int32_t XFormWidgetPlacementEdge(float v) {
+  return std::clamp(Trunc(v), -kBoundsLimit, kBoundsLimit);
+}
 
 IPoint Size(const IRect& r) { return {WrapSub(r.right, r.left), WrapSub(r.bottom, r.top)}; }
 
@@ -59,7 +61,8 @@ gCStatus CXFormWidget::ApplyTransform(uint32_t update) {
     box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
            std::max(box.bottom, p.y)};
   }
-  IRect bounds{Edge(box.left) - 1, Edge(box.top) - 1, Edge(box.right) + 2, Edge(box.bottom) + 2};
+  IRect bounds{XFormWidgetPlacementEdge(box.left) - 1, XFormWidgetPlacementEdge(box.top) - 1,
+               XFormWidgetPlacementEdge(box.right) + 2, XFormWidgetPlacementEdge(box.bottom) + 2};
   if (windowMode_ != 0) centre_ = FPointSubtract(centre, ToFloat(RectTopLeft(bounds)));
 
   // Resized and moved unseen: the quads are invalidated below, not the bounding boxes.

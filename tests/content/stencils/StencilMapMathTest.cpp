@@ -47,7 +47,7 @@ TEST(StencilMapMathTest, RebuildRectanglesCoverBothExtentsWithoutOverlap) {
     for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], row.want[i]) << i;
     for (size_t i = 0; i < got.size(); ++i)
       for (size_t j = i + 1; j < got.size(); ++j)
-        EXPECT_FALSE(RectHasArea(RectIntersection(got[i], got[j]))) << i << " " << j;
+        EXPECT_FALSE(RectHasArea(RectOverlap(got[i], got[j]))) << i << " " << j;
   }
 }
 

@@ -23,7 +23,7 @@ void Put(CPaintCellMap* map, int32_t x, int32_t y, const PaintCell& cell) {
   tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)] = cell;
 }
 
-PaintCell At(CPaintCellMap* map, int32_t x, int32_t y) {
+PaintCell PaintCellTransitAt(CPaintCellMap* map, int32_t x, int32_t y) {
   const PaintCell* cell = map->PeekCell(x, y);
   return cell ? *cell : PaintCell{};
 }
@@ -32,7 +32,7 @@ bool SameCells(CPaintCellMap* a, CPaintCellMap* b) {
   const IRect r = a->GetBounds();
   for (int32_t y = 0; y < r.bottom; ++y)
     for (int32_t x = 0; x < r.right; ++x)
-      if (!(At(a, x, y) == At(b, x, y))) return false;
+      if (!(PaintCellTransitAt(a, x, y) == PaintCellTransitAt(b, x, y))) return false;
   return true;
 }
 
@@ -70,7 +70,7 @@ TEST(StrokeCoverage, ApplicationWeightsTable) {
     ASSERT_EQ(map.ApplyTransitTiles(0xFF102030u, 150, 200, c.keepAlpha), kStatusOk);
     EXPECT_FALSE(map.HasTransitTiles());
     EXPECT_EQ(map.GetTransitTile(map.TileIndexOf(130, 5), 1), nullptr);
-    const PaintCell got = At(&map, 130, 5);
+    const PaintCell got = PaintCellTransitAt(&map, 130, 5);
     if (c.after.colour == 0 && c.before.colour != 0) {
       // The blended colour lies strictly between the two.
       const uint32_t red = (got.colour >> 16) & 255u;
@@ -96,8 +96,8 @@ TEST(StrokeCoverage, CurveStartSkipsLowCoverage) {
   Cover(&map, {0, 0, 1, 1}, 16383);
   Cover(&map, {1, 0, 2, 1}, 16384);
   ASSERT_EQ(map.ApplyTransitTiles(0xFF0000FFu, 0, 0, 0), kStatusOk);
-  EXPECT_EQ(At(&map, 0, 0), PaintCell{});
-  EXPECT_EQ(At(&map, 1, 0).colour, 0xFF0000FFu);
+  EXPECT_EQ(PaintCellTransitAt(&map, 0, 0), PaintCell{});
+  EXPECT_EQ(PaintCellTransitAt(&map, 1, 0).colour, 0xFF0000FFu);
 }
 
 TEST(StrokeCoverage, PagedMapIsPagedInAndStaysResident) {
@@ -107,7 +107,7 @@ TEST(StrokeCoverage, PagedMapIsPagedInAndStaysResident) {
   Cover(&map, {150, 150, 151, 151}, 65535);
   ASSERT_EQ(map.ApplyTransitTiles(0xFFABCDEFu, 0, 0, 0), kStatusOk);
   EXPECT_TRUE(map.IsResident());
-  EXPECT_EQ(At(&map, 150, 150).colour, 0xFFABCDEFu);
+  EXPECT_EQ(PaintCellTransitAt(&map, 150, 150).colour, 0xFFABCDEFu);
 }
 
 TEST(StrokeCoverage, UncoveredTransitTilesMakeNoCellTiles) {
@@ -144,7 +144,7 @@ class MapCloneSource : public CCloneSource {
     const IRect b = map_->GetBounds();
     for (int32_t i = 0; i < count; ++i) {
       const bool inside = y >= 0 && y < b.bottom && x + i >= 0 && x + i < b.right;
-      cells[i] = inside ? At(map_, x + i, y) : PaintCell{};
+      cells[i] = inside ? PaintCellTransitAt(map_, x + i, y) : PaintCell{};
     }
     return kStatusOk;
   }
@@ -186,7 +186,7 @@ TEST(StrokeCoverage, CloneTakesTheSourcePaint) {
   MapCloneSource tool(&source, IPoint{10, 10});
   ASSERT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusOk);
   // Weight 255 of 256: the cell moves almost all the way and takes the source's wet flag.
-  const PaintCell got = At(&map, 12, 13);
+  const PaintCell got = PaintCellTransitAt(&map, 12, 13);
   EXPECT_EQ(got.colour >> 24, 0xFFu);
   EXPECT_EQ(got.amount, 299);
   EXPECT_EQ(got.surface, 0x51);
@@ -235,7 +235,7 @@ TEST(StrokeCoverage, CloneFailuresKeepTheStroke) {
   tool.failRows = kStatusReadWrite;
   EXPECT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusReadWrite);
   EXPECT_TRUE(map.HasTransitTiles());
-  EXPECT_EQ(At(&map, 1, 1), PaintCell{});
+  EXPECT_EQ(PaintCellTransitAt(&map, 1, 1), PaintCell{});
 }
 
 }  // namespace

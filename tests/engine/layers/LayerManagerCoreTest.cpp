@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kLayerManagerCoreNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(LayerManagerCore, StartsWithTheDefaultsAndForcesTheCanvasColoursAlpha) {
   CLayerManager m;
@@ -102,7 +102,8 @@ TEST(LayerManagerCore, OutOfRangeAndNaNPaperValuesAreHeldToTheirRanges) {
   };
   const Case cases[] = {
       {300, 1.5f, -2.0f, 0.7f, 0.2f, 1.0f, 1.0f, 0.0f, 0.7f, 0.2f},
-      {0, kNaN, kNaN, kNaN, kNaN, 0.0f, 0.2f, 0.0f, 0.5f, 0.5f},
+      {0, kLayerManagerCoreNaN, kLayerManagerCoreNaN, kLayerManagerCoreNaN, kLayerManagerCoreNaN,
+       0.0f, 0.2f, 0.0f, 0.5f, 0.5f},
       {255, 1e30f, 0.5f, std::numeric_limits<float>::infinity(), -1e30f, 1.0f, 1.0f, 0.5f, 0.5f,
        -1e30f},
   };
@@ -154,7 +155,8 @@ TEST(LayerManagerCore, TheCanvasImageIsCopiedWithAReducedCopyWhileItIsShrunk) {
   EXPECT_EQ(out.image, m.GetCanvasImage().image);
   EXPECT_FLOAT_EQ(out.offsetX, 3.0f);
   // Without the image flag only the values change.
-  CanvasImageRecord values{nullptr, kNaN, kNaN, 8.0f, kNaN};
+  CanvasImageRecord values{nullptr, kLayerManagerCoreNaN, kLayerManagerCoreNaN, 8.0f,
+                           kLayerManagerCoreNaN};
   ASSERT_EQ(m.AccessCanvasImage(&values, 1, 0), 0u);
   EXPECT_EQ(m.GetCanvasImage().image, out.image);
   EXPECT_FLOAT_EQ(m.GetCanvasImage().scaleSlider, 0.5f);

@@ -61,7 +61,7 @@ class ScopedEngineTarget {
 };
 
 // Every cell of every paint layer, bottom first, for before-and-after comparisons.
-std::vector<PaintCell> AllCells(TestPainting& p) {
+std::vector<PaintCell> PaintingGeometryAllCells(TestPainting& p) {
   std::vector<PaintCell> out;
   for (int32_t i = 0; i < p.Layers().GetLayerCount(); ++i) {
     CLayer* layer = p.Paint(i);
@@ -239,16 +239,16 @@ TEST(PaintingGeometry, FourQuarterTurnsOrTwoHalfTurnsRestoreEveryCell) {
   p.Fill(0, {0, 0, 5, 3}, Cell(0xFF112233u, 10, 4, 5));
   p.Fill(1, {30, 10, 37, 23}, Cell(0x80445566u, 700, 9, 1));
   p.Fill(1, {2, 20, 3, 21}, Cell(0xFFFFFFFFu, 1));
-  const std::vector<PaintCell> before = AllCells(p);
+  const std::vector<PaintCell> before = PaintingGeometryAllCells(p);
   for (const uint32_t clockwise : {0u, 1u}) {
     for (int i = 0; i < 4; ++i) ASSERT_EQ(p.canvas.RotatePainting90(clockwise, 0), kStatusOk);
     EXPECT_EQ(p.canvas.GetWidth(), 37);
-    EXPECT_EQ(AllCells(p), before) << clockwise;
+    EXPECT_EQ(PaintingGeometryAllCells(p), before) << clockwise;
   }
   ASSERT_EQ(p.canvas.RotatePainting180(0), kStatusOk);
-  EXPECT_NE(AllCells(p), before);
+  EXPECT_NE(PaintingGeometryAllCells(p), before);
   ASSERT_EQ(p.canvas.RotatePainting180(0), kStatusOk);
-  EXPECT_EQ(AllCells(p), before);
+  EXPECT_EQ(PaintingGeometryAllCells(p), before);
 }
 
 TEST(PaintingGeometry, AnEmptyPaintingChangesNothingAndRecordsNothing) {
@@ -278,7 +278,7 @@ TEST(PaintingGeometry, AFailureChangesNothingAndDropsItsRecord) {
       TestPainting p(140, 90, "ppppp");
       for (int32_t i = 0; i < 5; ++i)
         p.Fill(i, {i * 20, i * 10, i * 20 + 30, i * 10 + 40}, Cell(0xFF000010u * (i + 1), 9));
-      const std::vector<PaintCell> before = AllCells(p);
+      const std::vector<PaintCell> before = PaintingGeometryAllCells(p);
       CImage* display = p.canvas.GetDisplayImage();
       const FPoint paper = p.Layers().GetPaperOffset();
       gCStatus status;
@@ -302,7 +302,7 @@ TEST(PaintingGeometry, AFailureChangesNothingAndDropsItsRecord) {
       EXPECT_EQ(p.canvas.GetDisplayImage(), display) << op << " " << nth;
       for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(p.Layer(i)->GetSize(), (IPoint{140, 90})) << op << " " << nth << " layer " << i;
-      EXPECT_EQ(AllCells(p), before) << op << " " << nth;
+      EXPECT_EQ(PaintingGeometryAllCells(p), before) << op << " " << nth;
       EXPECT_EQ(p.Layers().GetPaperOffset().x, paper.x) << op << " " << nth;
       ASSERT_FALSE(journal.entries.empty());
       EXPECT_EQ(journal.entries.back().op, "rewind") << op << " " << nth;

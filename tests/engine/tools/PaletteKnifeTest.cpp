@@ -17,9 +17,9 @@ using toolbench::ToolBench;
 using tooltest::ToolFakes;
 
 // The knife with the stroke fields the pen events drive opened to the tests.
-class CKnifeProbe final : public CPaletteKnifeNew {
+class CPaletteKnifeProbe final : public CPaletteKnifeNew {
  public:
-  CKnifeProbe() { (void)Initialise(); }  // installs three lists: cannot fail
+  CPaletteKnifeProbe() { (void)Initialise(); }  // installs three lists: cannot fail
   void SetSegments(uint32_t count) { segmentCount_ = count; }
   void SetPressures(float now, float before) {
     currentState_.head.pen.pressure = now;
@@ -51,7 +51,7 @@ std::vector<uint32_t> KnifePropertyIds(CToolBase& tool) {
 
 TEST(PaletteKnife, PropertiesFollowTheMode) {
   ToolFakes fakes;
-  CKnifeProbe knife;
+  CPaletteKnifeProbe knife;
   EXPECT_EQ(knife.GetToolId(), static_cast<uint32_t>(kToolPaletteKnife));
   const struct {
     float mode;
@@ -87,7 +87,7 @@ TEST(PaletteKnife, PropertiesFollowTheMode) {
 
 TEST(PaletteKnife, ModeDrivesTheOperations) {
   ToolFakes fakes;
-  CKnifeProbe knife;
+  CPaletteKnifeProbe knife;
   const struct {
     float mode;
     float spacing;  // at size 50
@@ -129,7 +129,7 @@ void KnifeReal(std::vector<uint8_t>& b, float v) {
 
 TEST(PaletteKnife, OwnBlockRoundTripsAndClampsOnRead) {
   ToolFakes fakes;
-  CKnifeProbe knife;
+  CPaletteKnifeProbe knife;
   ASSERT_EQ(knife.SetProperty(kPropKnifeMode, 3.0f), kStatusOk);
   ASSERT_EQ(knife.SetProperty(kPropBlobTravel, 0.3f), kStatusOk);
   ASSERT_EQ(knife.SetProperty(kPropLoading, 0.7f), kStatusOk);
@@ -137,7 +137,7 @@ TEST(PaletteKnife, OwnBlockRoundTripsAndClampsOnRead) {
   gCMemFile out;
   ASSERT_EQ(knife.WriteOwnSettings(&out), kStatusOk);
   EXPECT_EQ(out.GetSize(), 48u);
-  CKnifeProbe copy;
+  CPaletteKnifeProbe copy;
   ASSERT_EQ(out.Seek(0), kStatusOk);
   ASSERT_EQ(copy.ReadOwnSettings(&out, 48), kStatusOk);
   for (uint32_t id : {kPropKnifeMode, kPropBlobTravel, kPropLoading, kPropHeadAngle, kPropAutoClean,
@@ -158,7 +158,7 @@ TEST(PaletteKnife, OwnBlockRoundTripsAndClampsOnRead) {
       {2, 4, 0.9f, 2, 0.1f, 0.2f},   // only the mode: the rest keeps its values
   };
   for (const auto& r : rows) {
-    CKnifeProbe reader;
+    CPaletteKnifeProbe reader;
     std::vector<uint8_t> block;
     KnifeWord(block, static_cast<uint32_t>(r.mode));
     KnifeReal(block, r.blur);
@@ -178,14 +178,14 @@ TEST(PaletteKnife, OwnBlockRoundTripsAndClampsOnRead) {
   gCMemFile in;
   ASSERT_EQ(in.WriteBytes(cut.data(), cut.size()), kStatusOk);
   ASSERT_EQ(in.Seek(0), kStatusOk);
-  CKnifeProbe reader;
+  CPaletteKnifeProbe reader;
   EXPECT_NE(reader.ReadOwnSettings(&in, 48), kStatusOk);
   EXPECT_EQ(reader.GetProperty(kPropBlurAmount), 0.3f);
 }
 
 TEST(PaletteKnife, MirroredAngleSmoothsThroughTheNearSide) {
   ToolFakes fakes;
-  CKnifeProbe knife;
+  CPaletteKnifeProbe knife;
   ASSERT_EQ(knife.SetProperty(kPropHeadAngle, 0.1f), kStatusOk);
   knife.SetTwist(0.0f);
   knife.SetSegments(0);
@@ -216,7 +216,7 @@ TEST(PaletteKnife, BladeEdgeProfileFollowsTheSymmetry) {
   ToolFakes fakes;
   fakes.engine.copies = 2;
   fakes.engine.type = kSymmetryRadial;
-  CKnifeProbe knife;
+  CPaletteKnifeProbe knife;
   knife.SetCloneIndex(1);
   ASSERT_EQ(knife.SetProperty(kPropKnifeMode, 1.0f), kStatusOk);
   EXPECT_NEAR(knife.HeadProfileAt(0, 1), 0.95f, 1e-6f);  // radial copies are not mirrored
@@ -242,7 +242,7 @@ TEST(PaletteKnife, BladeEdgeProfileFollowsTheSymmetry) {
 // A thick wet cell feeds the reservoir far past its 16 bits: it fills up instead of wrapping.
 TEST(PaletteKnife, ReservoirSaturatesAndPressureZeroReleasesNothing) {
   ToolFakes fakes;
-  CKnifeProbe knife;
+  CPaletteKnifeProbe knife;
   knife.SetPressures(1.0f, 1.0f);
   knife.SetSegments(1);
   knife.ApplyModifiers();
@@ -264,7 +264,7 @@ TEST(PaletteKnife, ReservoirSaturatesAndPressureZeroReleasesNothing) {
 TEST(PaletteKnife, PressureZeroScrapesNothing) {
   ToolFakes fakes;
   for (const float pressure : {0.0f, 1.0f}) {
-    CKnifeProbe knife;
+    CPaletteKnifeProbe knife;
     knife.SetPressures(pressure, pressure);
     knife.SetSegments(0);  // the first segment: both strengths from this pressure
     knife.ApplyModifiers();
@@ -281,7 +281,7 @@ TEST(PaletteKnife, PressureZeroScrapesNothing) {
       EXPECT_LT(cell.amount, 3000u);  // full pressure scrapes the wet paint
   }
   // A cell without the wet mark is never scraped.
-  CKnifeProbe knife;
+  CPaletteKnifeProbe knife;
   knife.SetPressures(1.0f, 1.0f);
   knife.SetSegments(1);
   knife.ApplyModifiers();
@@ -298,7 +298,7 @@ TEST(PaletteKnife, ResetPaintLoadFillsOrEmptiesTheLoad) {
   ToolFakes fakes;
   fakes.engine.colour.red = 0.2f;
   fakes.engine.colour.blue = 0.6f;
-  CKnifeProbe knife;
+  CPaletteKnifeProbe knife;
   knife.FillLoad(PaintLoadEntry{0xFF112233u, 7, 9, 8, 3});
   knife.ResetPaintLoad();  // paint amount 0, auto-clean on: the knife starts empty
   EXPECT_EQ(knife.PaintLoad()[10].colour, 0u);
@@ -314,7 +314,7 @@ TEST(PaletteKnife, ResetPaintLoadFillsOrEmptiesTheLoad) {
 // Every setting of the knife back to its default, the paint amount among them; the size stays.
 TEST(PaletteKnife, ResetToDefaultsRestoresEverySettingButTheSize) {
   ToolFakes fakes;
-  CKnifeProbe knife;
+  CPaletteKnifeProbe knife;
   const struct {
     uint32_t id;
     float changed, reset;

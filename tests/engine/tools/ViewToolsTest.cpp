@@ -44,7 +44,8 @@ class CPaneTarget final : public gCCmdTarget {
 };
 
 // A record whose own block holds the given words.
-gCMemFile* RecordWithOwnBlock(gCMemFile* file, uint32_t toolId, std::vector<uint32_t> own) {
+gCMemFile* ViewToolsRecordWithOwnBlock(gCMemFile* file, uint32_t toolId,
+                                       std::vector<uint32_t> own) {
   EXPECT_EQ(file->WriteUInt32(toolId), kStatusOk);
   EXPECT_EQ(file->WriteUInt32(0), kStatusOk);  // an empty common block
   EXPECT_EQ(file->WriteUInt32(static_cast<uint32_t>(own.size() * 4)), kStatusOk);
@@ -177,7 +178,8 @@ TEST(ViewToolsTest, SettingsRecordKeepsTheChoiceButNeverTheToggle) {
     (void)tool->SetProperty(kToggle, 1.0f);
     fakes.engineTarget.heard.clear();
     gCMemFile file;
-    EXPECT_EQ(tool->ReadSettings(RecordWithOwnBlock(&file, kToolRotate, c.own), 0), kStatusOk);
+    EXPECT_EQ(tool->ReadSettings(ViewToolsRecordWithOwnBlock(&file, kToolRotate, c.own), 0),
+              kStatusOk);
     EXPECT_EQ(tool->GetMoveChoice(), c.choice) << c.own.size();
     EXPECT_EQ(tool->GetOptionToggle(), 0u);
     EXPECT_EQ(fakes.engineTarget.Count(CTransToolBase::kMsgMoveChoiceChanged), c.announced);

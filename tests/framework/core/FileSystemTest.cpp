@@ -28,7 +28,7 @@ std::string PathUtf8(const gCBasePath& path) {
   return Utf8(text);
 }
 
-void WriteText(const std::string& file, const std::string& text) {
+void FileSystemWriteText(const std::string& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
@@ -36,9 +36,9 @@ TEST(FileSystem, CopyAndMoveFailuresMapToStatusCodes) {
   TempFolder temp;
   ASSERT_TRUE(temp.Ok());
   fs::create_directory(temp.File("sub"));
-  WriteText(temp.File("src"), "source bytes");
-  WriteText(temp.File("old"), "old bytes");
-  WriteText(temp.File("keep"), "kept");
+  FileSystemWriteText(temp.File("src"), "source bytes");
+  FileSystemWriteText(temp.File("old"), "old bytes");
+  FileSystemWriteText(temp.File("keep"), "kept");
 
   struct Case {
     const char* what;
@@ -111,8 +111,8 @@ TEST(FileSystem, CopyToFolderKeepsTheName) {
   TempFolder temp;
   ASSERT_TRUE(temp.Ok());
   fs::create_directory(temp.File("into"));
-  WriteText(temp.File("pic.png"), "png");
-  WriteText(temp.File("README"), "bare");
+  FileSystemWriteText(temp.File("pic.png"), "png");
+  FileSystemWriteText(temp.File("README"), "bare");
   const gCFolderRef into(Text(temp.File("into/")));
   EXPECT_EQ(CopyToFolder(PathOf(temp.File("pic.png")), into, true), 0u);
   EXPECT_EQ(CopyToFolder(PathOf(temp.File("README")), into, true), 0u);
@@ -124,7 +124,7 @@ TEST(FileSystem, ExistenceTests) {
   TempFolder temp;
   ASSERT_TRUE(temp.Ok());
   fs::create_directory(temp.File("folder"));
-  WriteText(temp.File("file"), "x");
+  FileSystemWriteText(temp.File("file"), "x");
   fs::create_symlink(temp.File("gone"), temp.File("dangling"));
 
   char before[4096];
@@ -152,8 +152,8 @@ TEST(FileSystem, ExistenceTests) {
 TEST(FileSystem, NamesHoldingANulAreRefusedNotCutShort) {
   TempFolder temp;
   ASSERT_TRUE(temp.Ok());
-  WriteText(temp.File("a"), "precious");
-  WriteText(temp.File("src"), "source bytes");
+  FileSystemWriteText(temp.File("a"), "precious");
+  FileSystemWriteText(temp.File("src"), "source bytes");
   const std::string cut = temp.File("a") + std::string(1, '\0') + "b";
   const gCString text = Text(cut);
   ASSERT_EQ(text.GetLength(), static_cast<int64_t>(cut.size()));
@@ -190,8 +190,8 @@ TEST(FileSystem, RelativeOperationsStayUnderTheirBase) {
   ASSERT_TRUE(temp.Ok());
   fs::create_directories(temp.File("prog/Resources/Languages"));
   fs::create_directories(temp.File("support"));
-  WriteText(temp.File("prog/Resources/default.prs"), "preset");
-  WriteText(temp.File("secret"), "outside");
+  FileSystemWriteText(temp.File("prog/Resources/default.prs"), "preset");
+  FileSystemWriteText(temp.File("secret"), "outside");
   CoreFolders().programFolder = Text(temp.File("prog/"));
   CoreFolders().supportFolder = Text(temp.File("support/"));
 
@@ -248,10 +248,10 @@ class FindFilesFixture : public ::testing::Test {
     ASSERT_TRUE(temp.Ok());
     fs::create_directories(temp.File("list/c"));
     fs::create_directories(temp.File("elsewhere/tdir"));
-    WriteText(temp.File("list/a.txt"), "a");
-    WriteText(temp.File("list/d.LNK"), "not a shortcut");
-    WriteText(temp.File("list/b.lnk"), "a Windows shortcut cannot be followed here");
-    WriteText(temp.File("elsewhere/t.txt"), "t");
+    FileSystemWriteText(temp.File("list/a.txt"), "a");
+    FileSystemWriteText(temp.File("list/d.LNK"), "not a shortcut");
+    FileSystemWriteText(temp.File("list/b.lnk"), "a Windows shortcut cannot be followed here");
+    FileSystemWriteText(temp.File("elsewhere/t.txt"), "t");
     fs::create_symlink(temp.File("elsewhere/t.txt"), temp.File("list/to-file"));
     fs::create_directory_symlink(temp.File("elsewhere/tdir"), temp.File("list/to-dir"));
     fs::create_symlink(temp.File("elsewhere/gone"), temp.File("list/dangling"));
@@ -408,8 +408,8 @@ class FakeOpener : public ::testing::Test {
   }
 
   void Install(int exitCode) {
-    WriteText(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + record + "'\nexit " +
-                          std::to_string(exitCode) + "\n");
+    FileSystemWriteText(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + record +
+                                    "'\nexit " + std::to_string(exitCode) + "\n");
     ::chmod(script.c_str(), 0755);
     plat::SetDefaultOpener(script);
     fs::remove(record);
@@ -420,7 +420,7 @@ class FakeOpener : public ::testing::Test {
 };
 
 TEST_F(FakeOpener, ShellOpenPassesOneArgumentAndMapsTheAnswer) {
-  WriteText(temp.File("doc; rm -rf x $(id).txt"), "x");
+  FileSystemWriteText(temp.File("doc; rm -rf x $(id).txt"), "x");
   struct Case {
     int exitCode;
     gCStatus status;
@@ -455,16 +455,17 @@ TEST_F(FakeOpener, ShellOpenPassesOneArgumentAndMapsTheAnswer) {
 // the call must not wait for that. The opener here runs until the test lets it go.
 TEST_F(FakeOpener, AnOpenerThatKeepsRunningDoesNotHoldTheCaller) {
   const std::string release = temp.File("release"), finished = temp.File("finished");
-  WriteText(script, "#!/bin/sh\nprintf started > '" + record + "'\nwhile [ ! -e '" + release +
-                        "' ]; do sleep 0.02; done\nprintf done > '" + finished + "'\n");
+  FileSystemWriteText(script, "#!/bin/sh\nprintf started > '" + record + "'\nwhile [ ! -e '" +
+                                  release + "' ]; do sleep 0.02; done\nprintf done > '" + finished +
+                                  "'\n");
   ::chmod(script.c_str(), 0755);
   plat::SetDefaultOpener(script);
   plat::SetDefaultOpenerWait(100);
-  WriteText(temp.File("doc.txt"), "x");
+  FileSystemWriteText(temp.File("doc.txt"), "x");
 
   EXPECT_EQ(ShellOpenPath(PathOf(temp.File("doc.txt"))), 0u);
   EXPECT_FALSE(fs::exists(finished)) << "returned while the opener still runs";
-  WriteText(release, "");
+  FileSystemWriteText(release, "");
   for (int i = 0; i < 500 && !fs::exists(finished); ++i) ::usleep(20000);
   EXPECT_TRUE(fs::exists(finished));
   EXPECT_EQ(ReadText(record), "started");

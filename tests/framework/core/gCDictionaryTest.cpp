@@ -24,7 +24,9 @@ int32_t Ascending(const int32_t& key, const int32_t& element, uint64_t context) 
   return key < element ? 1 : (key > element ? -1 : 0);
 }
 
-std::vector<int32_t> Values(const gCDictionary<int32_t>& d) { return {d.begin(), d.end()}; }
+std::vector<int32_t> DictionaryValues(const gCDictionary<int32_t>& d) {
+  return {d.begin(), d.end()};
+}
 
 TEST(gCDictionary, NamesKeepDescendingOrderAndRefuseDuplicates) {
   gCDictionary<gCString> d;
@@ -64,9 +66,9 @@ TEST(gCDictionary, RemoveKeyOfAnAbsentKeyChangesNothing) {
   d.SetKeyFunction(Ascending, 77);
   for (int32_t v : {3, 1, 2}) ASSERT_EQ(d.AddKey(v), 0u);
   EXPECT_EQ(d.RemoveKey(7), kStatusKeyNotFound);
-  EXPECT_EQ(Values(d), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(DictionaryValues(d), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(d.RemoveKey(2), 0u);
-  EXPECT_EQ(Values(d), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(DictionaryValues(d), (std::vector<int32_t>{1, 3}));
 
   gCDictionary<gCString> names;
   names.SetKeyFunction(CompareNames, 0);
@@ -105,7 +107,7 @@ TEST(gCDictionary, FailedInsertionsAnswerFiveAndChangeNothing) {
   for (int32_t key : {0, 9, 5}) {  // front, back and middle insertions
     ScopedAllocFailure fail(1);
     EXPECT_EQ(d.AddKey(key), kStatusNoMemory) << key;
-    EXPECT_EQ(Values(d), (std::vector<int32_t>{4}));
+    EXPECT_EQ(DictionaryValues(d), (std::vector<int32_t>{4}));
   }
 }
 
@@ -131,7 +133,7 @@ TEST(gCDictionary, AgreesWithALinearScan) {
             ASSERT_EQ(status, 0u);
             model.insert(std::upper_bound(model.begin(), model.end(), k), k);
           }
-          ASSERT_EQ(Values(d), model);
+          ASSERT_EQ(DictionaryValues(d), model);
         }
         for (int32_t k = -size - 2; k <= size + 2; ++k) {
           gCalls = 0;
@@ -159,7 +161,7 @@ TEST(gCDictionary, AgreesWithALinearScan) {
             EXPECT_EQ(status, 0u);
             model.erase(it);
           }
-          ASSERT_EQ(Values(d), model);
+          ASSERT_EQ(DictionaryValues(d), model);
         }
       }
     }

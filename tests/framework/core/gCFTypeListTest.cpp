@@ -10,7 +10,7 @@
 
 namespace {
 
-std::u16string U(const gCString& s) { return std::u16string(s.Text(), s.GetLength()); }
+std::u16string TypeListU(const gCString& s) { return std::u16string(s.Text(), s.GetLength()); }
 
 using Filter = std::vector<std::pair<std::u16string, std::u16string>>;
 
@@ -18,7 +18,8 @@ Filter FilterOf(const gCFTypeList& list) {
   gCArray<FileFilterEntry> entries;
   EXPECT_EQ(BuildFileFilter(list, &entries), 0u);
   Filter out;
-  for (const FileFilterEntry& e : entries) out.emplace_back(U(e.name), U(e.patterns));
+  for (const FileFilterEntry& e : entries)
+    out.emplace_back(TypeListU(e.name), TypeListU(e.patterns));
   return out;
 }
 
@@ -185,10 +186,10 @@ TEST_F(TypeList, PositionsCountRecordsThenIdsThenAllFiles) {
 
   FileTypeRecord record;
   ASSERT_EQ(list.GetRecordAt(0, &record), 0u);
-  EXPECT_EQ(U(record.description), u"Brushes");
+  EXPECT_EQ(TypeListU(record.description), u"Brushes");
   ASSERT_EQ(list.GetRecordAt(2, &record), 0u);
   EXPECT_EQ(record.id, 9u);
-  EXPECT_EQ(U(record.extensions), u".psd");
+  EXPECT_EQ(TypeListU(record.extensions), u".psd");
   EXPECT_EQ(list.GetRecordAt(3, &record), kStatusHandled);
   EXPECT_EQ(list.GetRecordAt(-1, &record), kStatusHandled);
 
@@ -200,10 +201,10 @@ TEST_F(TypeList, PositionsCountRecordsThenIdsThenAllFiles) {
   gCFTypeList bare;
   EXPECT_EQ(bare.GetTypeCodeAt(0), 0u);
 
-  EXPECT_EQ(U(list.GetExtensionAt(0, false)), u".kvb");
-  EXPECT_EQ(U(list.GetExtensionAt(2, true)), u"psd");
-  EXPECT_EQ(U(list.GetExtensionAt(3, true)), u"");
-  EXPECT_EQ(U(list.GetExtensionAt(-1, false)), u"");
+  EXPECT_EQ(TypeListU(list.GetExtensionAt(0, false)), u".kvb");
+  EXPECT_EQ(TypeListU(list.GetExtensionAt(2, true)), u"psd");
+  EXPECT_EQ(TypeListU(list.GetExtensionAt(3, true)), u"");
+  EXPECT_EQ(TypeListU(list.GetExtensionAt(-1, false)), u"");
 }
 
 TEST_F(TypeList, CodecEntriesAndTypeTexts) {
@@ -212,18 +213,18 @@ TEST_F(TypeList, CodecEntriesAndTypeTexts) {
   ASSERT_EQ(list.AddRecord(CallerRecord(300, u"Sticker Sheet Image", u".kvs")), 0u);
   ASSERT_EQ(list.AddTypes({0x20001, 0x20009, kFileTypeListEnd}), 0u);
 
-  EXPECT_EQ(U(list.GetExtensionAt(1, false)), u"*.JPG;*.JPEG;*.JPE;*.JFIF");
-  EXPECT_EQ(U(list.GetExtensionAt(1, true)), u"jpg");
-  EXPECT_EQ(U(list.GetExtensionAt(2, false)), u"") << "past the encoder table";
+  EXPECT_EQ(TypeListU(list.GetExtensionAt(1, false)), u"*.JPG;*.JPEG;*.JPE;*.JFIF");
+  EXPECT_EQ(TypeListU(list.GetExtensionAt(1, true)), u"jpg");
+  EXPECT_EQ(TypeListU(list.GetExtensionAt(2, false)), u"") << "past the encoder table";
   FileTypeRecord record;
   EXPECT_EQ(list.GetRecordAt(2, &record), kStatusHandled);
   EXPECT_EQ(list.GetTypeCodeAt(1), 0u) << "codec records carry no type code";
 
-  EXPECT_EQ(U(list.GetExtensionList(0x10003)), u"*.TIF;*.TIFF");
-  EXPECT_EQ(U(list.GetExtensionList(19)), u".brf");
-  EXPECT_EQ(U(list.GetExtensionList(25)), u"");
-  EXPECT_EQ(U(list.GetExtensionList(300)), u".kvs");
-  EXPECT_EQ(U(list.GetExtensionList(301)), u"");
+  EXPECT_EQ(TypeListU(list.GetExtensionList(0x10003)), u"*.TIF;*.TIFF");
+  EXPECT_EQ(TypeListU(list.GetExtensionList(19)), u".brf");
+  EXPECT_EQ(TypeListU(list.GetExtensionList(25)), u"");
+  EXPECT_EQ(TypeListU(list.GetExtensionList(300)), u".kvs");
+  EXPECT_EQ(TypeListU(list.GetExtensionList(301)), u"");
 
   struct Name {
     FileTypeId id;
@@ -233,7 +234,7 @@ TEST_F(TypeList, CodecEntriesAndTypeTexts) {
        {Name{0x20001, u"jpeg"}, Name{0x30004, u"png"}, Name{9, u"psd"}, Name{3, u"all"},
         Name{15, u"text file (*.txt)"}, Name{300, u"sticker sheet"}, Name{25, u""},
         Name{0x10009, u""}, Name{0x40000, u""}, Name{-3, u""}})
-    EXPECT_EQ(U(list.GetTypeName(c.id)), c.name) << c.id;
+    EXPECT_EQ(TypeListU(list.GetTypeName(c.id)), c.name) << c.id;
 
   struct Has {
     FileTypeId id;

@@ -13,10 +13,10 @@ namespace {
 using S = gCString;
 
 // The whole visible state, so failure paths can prove nothing moved.
-struct Snapshot {
-  explicit Snapshot(gCString& s)
+struct StringSnapshot {
+  explicit StringSnapshot(gCString& s)
       : text(Str(s)), buffer(s.Buffer()), capacity(s.GetCapacity()), length(s.GetLength()) {}
-  bool operator==(const Snapshot&) const = default;
+  bool operator==(const StringSnapshot&) const = default;
   std::u16string text;
   const char16_t* buffer;
   int64_t capacity;
@@ -304,7 +304,7 @@ TEST(gCString, TrimmingCuttingAndRemoving) {
 
 TEST(gCString, GrowingOperationsLeaveTheStringAsItWasWhenMemoryRunsOut) {
   S s(u"fifteen units!!");  // capacity 32, so one more unit fits and 17 more do not
-  Snapshot before(s);
+  StringSnapshot before(s);
   const S big(u"0123456789abcdefghijklmnopqrstuvwxyz");
   {
     ScopedAllocFailure fail(1, true);
@@ -318,7 +318,7 @@ TEST(gCString, GrowingOperationsLeaveTheStringAsItWasWhenMemoryRunsOut) {
     EXPECT_EQ(s.Insert(s, 0), 5u);
     EXPECT_EQ(s.Reserve(100), 5u);
   }
-  EXPECT_EQ(Snapshot(s), before);
+  EXPECT_EQ(StringSnapshot(s), before);
 
   S none;
   const S ab(u"ab"), cd(u"cd, long enough to need a larger buffer");

@@ -20,8 +20,8 @@ namespace {
 
 using FontTest = FontWorld;
 
-std::string FamilyOf(const gCFont* font) { return font->GetFace()->family_name; }
-std::string StyleOf(const gCFont* font) { return font->GetFace()->style_name; }
+std::string FontFamilyOf(const gCFont* font) { return font->GetFace()->family_name; }
+std::string FontStyleOf(const gCFont* font) { return font->GetFace()->style_name; }
 
 Bytes FontPayload(const Bytes& file) {
   gCMemFile out;
@@ -52,8 +52,8 @@ TEST_F(FontTest, FindOrLoadFontLooksInThePoolThenResourcesThenInstalledFonts) {
     gCFont* font = nullptr;
     ASSERT_EQ(FindOrLoadFont(&font, Text(c.face)), 0u);
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(FamilyOf(font), c.family);
-    EXPECT_EQ(StyleOf(font), c.style);
+    EXPECT_EQ(FontFamilyOf(font), c.family);
+    EXPECT_EQ(FontStyleOf(font), c.style);
     EXPECT_EQ(font->GetByteCount() > 0, c.packed);
     EXPECT_EQ(Units(font->Name()), Units(Text(c.face)));
     EXPECT_EQ(font->GetPooled(), 1u);
@@ -102,7 +102,7 @@ TEST_F(FontTest, FontResourcesLoadByNameByIdAndFromAFileWithoutIndex) {
   ASSERT_EQ(byId.LoadById(400, nullptr, nullptr), 0u);
   EXPECT_EQ(Units(byId.Name()), u"Packed Sans");
   EXPECT_EQ(byId.GetByteCount(), ReadFileBytes(DejaVu("DejaVuSans.ttf")).size());
-  EXPECT_EQ(FamilyOf(&byId), "DejaVu Sans");
+  EXPECT_EQ(FontFamilyOf(&byId), "DejaVu Sans");
 
   // How the application loads its base font: a file of its own, no index.
   gCFile other;
@@ -165,7 +165,7 @@ TEST_F(FontTest, ADamagedResourceStillFallsBackToInstalledFonts) {
   gCFont* font = nullptr;
   EXPECT_EQ(FindOrLoadFont(&font, Text("Broken Sans")), 0u);
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(FamilyOf(font), "DejaVu Sans");
+  EXPECT_EQ(FontFamilyOf(font), "DejaVu Sans");
   EXPECT_EQ(font->GetByteCount(), 0u);
   EXPECT_EQ(Errors().size(), 1u);
 }

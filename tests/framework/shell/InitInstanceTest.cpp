@@ -35,7 +35,7 @@ class InitInstanceTest : public OwnResourceFolderTest {
   }
 };
 
-Bytes SystemResources() {
+Bytes InitInstanceSystemResources() {
   TextListItem items[2];
   items[0].text = u"Oil";
   items[0].value = 3;
@@ -47,7 +47,7 @@ Bytes SystemResources() {
 }
 
 TEST_F(InitInstanceTest, OpensIndexesAndLoadsEverything) {
-  Put("system.brf", SystemResources());
+  Put("system.brf", InitInstanceSystemResources());
   Put("system.bsf", BuildStringFile({{3000000000u, u"WindowTitle", u"Kolvane"}}));
   ClearImageCodecTables();
   ASSERT_EQ(app_->CApp::InitInstance(), 0u);
@@ -91,7 +91,7 @@ TEST_F(InitInstanceTest, WithoutAResourceFileNothingIsFoundAndNothingFails) {
 }
 
 TEST_F(InitInstanceTest, AMissingStringFileIsNoFailure) {
-  Put("system.brf", SystemResources());
+  Put("system.brf", InitInstanceSystemResources());
   ASSERT_EQ(app_->CApp::InitInstance(), 0u);
   EXPECT_EQ(AppString(3000000000u), kMissing);
   EXPECT_EQ(app_->GetSystemResourceIndex().Count(), 2);
@@ -105,7 +105,7 @@ TEST_F(InitInstanceTest, DamagedFilesReturnTheirReadersCodes) {
   Put("system.brf", damaged);
   EXPECT_EQ(app_->CApp::InitInstance(), kStatusResourceRead);
 
-  Put("system.brf", SystemResources());
+  Put("system.brf", InitInstanceSystemResources());
   const Bytes whole = BuildStringFile({{1, u"", u"one"}, {2, u"", u"two"}});
   const Bytes strings(whole.begin(), whole.end() - 3);  // "two" loses its line break
   Put("system.bsf", strings);

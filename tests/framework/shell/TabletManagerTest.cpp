@@ -17,7 +17,7 @@ namespace {
 
 using shelltest::FakeApp;
 
-class PenApp : public FakeApp {
+class TabletManagerPenApp : public FakeApp {
  public:
   void OnStylusChanged(uint64_t identity) override { stylusChanges.push_back(identity); }
   void OnPenWheelChanged(float value) override { wheels.push_back(value); }
@@ -78,7 +78,7 @@ class TabletManagerTest : public shelltest::ShellTest {
     return p;
   }
 
-  PenApp app_;
+  TabletManagerPenApp app_;
   std::unique_ptr<plat::QueuedPenDevice> pen_;
   CAppWindow* window_ = nullptr;
   IPoint origin_;

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::u16string kMissing = u"%%String Table Error";
+const std::u16string kStringTableMissing = u"%%String Table Error";
 
 std::unique_ptr<gCStringTable> LoadedTable(const std::vector<StringSpec>& records,
                                            uint32_t keepNames = 0) {
@@ -27,9 +27,18 @@ struct PartCase {
 
 TEST(gCStringTableTest, PartsOfATextBetweenBars) {
   const std::vector<PartCase> cases = {
-      {u"a|b", 0, u"a"},  {u"a|b", 1, u"b"},  {u"a|b", 2, kMissing},   {u"a||b", 0, u"a"},
-      {u"a||b", 1, u""},  {u"a||b", 2, u"b"}, {u"a|", 0, u"a"},        {u"a|", 1, kMissing},
-      {u"", 0, kMissing}, {u"|", 0, u""},     {u"plain", 0, u"plain"}, {u"plain", 1, kMissing},
+      {u"a|b", 0, u"a"},
+      {u"a|b", 1, u"b"},
+      {u"a|b", 2, kStringTableMissing},
+      {u"a||b", 0, u"a"},
+      {u"a||b", 1, u""},
+      {u"a||b", 2, u"b"},
+      {u"a|", 0, u"a"},
+      {u"a|", 1, kStringTableMissing},
+      {u"", 0, kStringTableMissing},
+      {u"|", 0, u""},
+      {u"plain", 0, u"plain"},
+      {u"plain", 1, kStringTableMissing},
   };
   for (const PartCase& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()) + " part " + std::to_string(c.part));
@@ -43,9 +52,9 @@ TEST(gCStringTableTest, PartsOfATextBetweenBars) {
   auto table = LoadedTable({{42, u"", u"x"}});
   gCString out;
   table->GetString(&out, 43, 0);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), kStringTableMissing);
   table->GetWholeString(&out, 43);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), kStringTableMissing);
 }
 
 TEST(gCStringTableTest, SecondFileKeepsOrReplaces) {
@@ -78,7 +87,7 @@ TEST(gCStringTableTest, UnnamedEntriesNeverStandForOneAnother) {
   EXPECT_EQ(Units(out), u"two");
   // A named entry is replaced by a later one of the same name (the table was loaded replacing).
   table->GetString(&out, 3, 0);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), kStringTableMissing);
   table->GetWholeStringByName(&out, Text("shared"));
   EXPECT_EQ(Units(out), u"four");
   // Looking up by name matches exactly: an empty name finds the first unnamed entry.
@@ -98,12 +107,12 @@ TEST(gCStringTableTest, NamesAreLookedUpOnlyWhenKept) {
   auto table = LoadedTable({{7, u"title", u"Kol|vane"}}, 0);
   gCString out;
   table->GetStringByName(&out, Text("title"), 0);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), kStringTableMissing);
   auto named = LoadedTable({{7, u"title", u"Kol|vane"}}, 1);
   named->GetStringByName(&out, Text("title"), 1);
   EXPECT_EQ(Units(out), u"vane");
   named->GetStringByName(&out, Text("titl"), 0);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), kStringTableMissing);
 }
 
 TEST(gCStringTableTest, ShortFilesAddNothingAndTruncatedRecordsKeepWhatCameBefore) {
@@ -136,7 +145,7 @@ TEST(gCStringTableTest, SetStringReloadAndClear) {
   ASSERT_EQ(table->Reload(other.get()), 0u);
   EXPECT_EQ(table->Count(), 1);
   table->GetString(&out, 1, 0);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), kStringTableMissing);
   table->Clear();
   EXPECT_EQ(table->Count(), 0);
 }
@@ -155,14 +164,14 @@ TEST(gCStringTableTest, FindInFileReadsRecordsThroughAFileStream) {
   gCStringTable::FindInFile(&out, file.get(), Text("second"), 0);
   EXPECT_EQ(Units(out), u"c");
   gCStringTable::FindInFile(&out, file.get(), Text("first"), 2);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), kStringTableMissing);
   gCStringTable::FindInFile(&out, file.get(), Text("third"), 0);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), kStringTableMissing);
   gCStringTable::FindInFile(&out, file.get(), gCString(), 0);
   EXPECT_EQ(Units(out), u"unnamed");
   gCFile closed;
   gCStringTable::FindInFile(&out, &closed, Text("first"), 0);
-  EXPECT_EQ(Units(out), kMissing);
+  EXPECT_EQ(Units(out), kStringTableMissing);
 }
 
 TEST(gCStringTableTest, CreateAndLoadFileFromTheProgramFolder) {

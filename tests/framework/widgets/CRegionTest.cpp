@@ -91,7 +91,7 @@ TEST(CRegion, RegionsWithThemselves) {
 constexpr int kSide = 256, kOrigin = 96;
 using Pixels = std::bitset<kSide * kSide>;
 
-void Paint(Pixels& p, const IRect& r, bool on) {
+void RegionPaint(Pixels& p, const IRect& r, bool on) {
   for (int y = r.top; y < r.bottom; ++y) {
     for (int x = r.left; x < r.right; ++x) p[(y + kOrigin) * kSide + x + kOrigin] = on;
   }
@@ -141,17 +141,17 @@ TEST(CRegion, RandomSequencesMatchAPixelModel) {
       if (op < 4) {
         const IRect r = rect();
         ASSERT_EQ(region.AddRect(r), 0u);
-        Paint(model, r, true);
+        RegionPaint(model, r, true);
       } else if (op < 6) {
         const IRect r = rect();
         ASSERT_EQ(region.Subtract(r), 0u);
-        Paint(model, r, false);
+        RegionPaint(model, r, false);
       } else if (op == 6) {
         CRegion other;
         for (int i = 0; i < 3; ++i) {
           const IRect r = rect();
           ASSERT_EQ(other.AddRect(r), 0u);
-          Paint(model, r, false);
+          RegionPaint(model, r, false);
         }
         ASSERT_EQ(region.SubtractRegion(other), 0u);
       } else if (op == 7) {
@@ -159,7 +159,7 @@ TEST(CRegion, RandomSequencesMatchAPixelModel) {
                       40 + coordinate(40)};
         const uint32_t kept = region.Intersect(r);
         Pixels inside;
-        Paint(inside, r, true);
+        RegionPaint(inside, r, true);
         model &= inside;
         EXPECT_EQ(kept, model.any() ? 1u : 0u);
       } else {

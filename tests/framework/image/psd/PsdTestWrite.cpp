@@ -78,7 +78,7 @@ gCStatus ReadBack(const ByteVector& file, Image* image) {
   return io.Read(&stream, image);
 }
 
-void Fill(CImageBase& image, const std::vector<uint32_t>& pixels) {
+void PsdWriteFill(CImageBase& image, const std::vector<uint32_t>& pixels) {
   CImNav nav(&image);
   size_t i = 0;
   for (int32_t y = 0; y < nav.GetHeight(); ++y)
@@ -94,7 +94,7 @@ TEST(PsdWriteTest, OpaqueRgbRoundTripsWithoutALayerSection) {
     std::vector<uint32_t> pixels(static_cast<size_t>(w * h));
     for (size_t i = 0; i < pixels.size(); ++i)
       pixels[i] = 0xFF000000u | (i % 3 == 0 ? 0x123456u : (rng() & 0xFFFFFFu));
-    Fill(image, pixels);
+    PsdWriteFill(image, pixels);
     gCStatus status = 1;
     const ByteVector file = WriteFile(&image, kRes, &status);
     ASSERT_EQ(status, 0u);
@@ -115,7 +115,7 @@ TEST(PsdWriteTest, TransparencyAddsTheBackgroundLayerAndAFourthChannel) {
   CImage image(3, 2);
   const std::vector<uint32_t> pixels = {0xFF102030, 0x00FFFFFF, 0x80405060,
                                         0xFF000000, 0x01020304, 0xFEFEFEFE};
-  Fill(image, pixels);
+  PsdWriteFill(image, pixels);
   gCStatus status = 1;
   const ByteVector file = WriteFile(&image, kRes, &status);
   ASSERT_EQ(status, 0u);
@@ -182,7 +182,7 @@ TEST(PsdWriteTest, GreyImagesWriteOneChannel) {
 
 TEST(PsdWriteTest, PackedWhenSmallerRawOtherwise) {
   CImage flat(200, 3);
-  Fill(flat, std::vector<uint32_t>(600, 0xFF336699));
+  PsdWriteFill(flat, std::vector<uint32_t>(600, 0xFF336699));
   gCStatus status = 1;
   ByteVector file = WriteFile(&flat, kRes, &status);
   ASSERT_EQ(status, 0u);
@@ -196,7 +196,7 @@ TEST(PsdWriteTest, PackedWhenSmallerRawOtherwise) {
   std::mt19937 rng(3);
   std::vector<uint32_t> pixels(100);
   for (uint32_t& v : pixels) v = rng() | 0xFF000000u;
-  Fill(noise, pixels);
+  PsdWriteFill(noise, pixels);
   file = WriteFile(&noise, kRes, &status);
   ASSERT_EQ(status, 0u);
   p = PartsOf(file);
@@ -206,7 +206,7 @@ TEST(PsdWriteTest, PackedWhenSmallerRawOtherwise) {
 
 TEST(PsdWriteTest, ResourcesAreResolutionCountsAndThumbnailInOrder) {
   CImage image(4, 4);
-  Fill(image, std::vector<uint32_t>(16, 0xFF808080));
+  PsdWriteFill(image, std::vector<uint32_t>(16, 0xFF808080));
   gCStatus status = 1;
   const FileParts p = PartsOf(WriteFile(&image, kRes, &status));
   ASSERT_EQ(status, 0u);
@@ -277,7 +277,7 @@ TEST(PsdWriteTest, ThumbnailCarriesItsHeaderAndTheEncodedBytes) {
   } restore;
   SetPsdThumbnailEncoder(FakeJpeg);
   CImage image(300, 200);
-  Fill(image, std::vector<uint32_t>(60000, 0xFF2040A0));
+  PsdWriteFill(image, std::vector<uint32_t>(60000, 0xFF2040A0));
   gCStatus status = 1;
   const FileParts p = PartsOf(WriteFile(&image, kRes, &status));
   ASSERT_EQ(status, 0u);
@@ -318,7 +318,7 @@ TEST(PsdWriteTest, ThumbnailSidesAreRoundedAndNeverZero) {
   // A strip whose thumbnail height would round to 0 saves.
   SetPsdThumbnailEncoder(FakeJpeg);
   CImage strip(20000, 1);
-  Fill(strip, std::vector<uint32_t>(20000, 0xFF000000));
+  PsdWriteFill(strip, std::vector<uint32_t>(20000, 0xFF000000));
   gCStatus status = 1;
   const FileParts p = PartsOf(WriteFile(&strip, kRes, &status));
   SetPsdThumbnailEncoder(nullptr);
@@ -333,7 +333,7 @@ TEST(PsdWriteTest, WhatCannotBeWrittenIsRefusedBeforeAnyByte) {
   EXPECT_EQ(status, kStatusNotWritten);
   EXPECT_TRUE(WriteFile(&tall, kRes, &status).empty());
   EXPECT_EQ(status, kStatusNotWritten);
-  Fill(edge, std::vector<uint32_t>(30000, 0xFF000000));
+  PsdWriteFill(edge, std::vector<uint32_t>(30000, 0xFF000000));
   EXPECT_FALSE(WriteFile(&edge, kRes, &status).empty());
   EXPECT_EQ(status, 0u);
 
@@ -364,7 +364,7 @@ TEST(PsdWriteTest, RunningOutOfMemoryFailsWithFive) {
   CImage image(40, 40);
   std::vector<uint32_t> pixels(1600);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 2654435761u);
-  Fill(image, pixels);
+  PsdWriteFill(image, pixels);
   SetPsdThumbnailEncoder(FakeJpeg);
   bool written = false;
   for (uint64_t nth = 1; nth < 1000 && !written; ++nth) {
