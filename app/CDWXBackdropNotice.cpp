@@ -12,7 +12,6 @@
 #include "framework/widgets/classes/CRoRectWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "platform/Backend.h"
-#include "platform/Clock.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ constexpr uint32_t kMsgFirstPacked = 0xFF001178u;
 constexpr float kNoticeSpan = 1750.0f;
 constexpr int32_t kNoticeDefaultWidth = 64;
 constexpr int32_t kNoticeTop = 60;
-constexpr uint32_t kArmSeconds = 1;
+constexpr uint32_t kArmMilliseconds = 1000;
 constexpr uint32_t kStepMilliseconds = 300;
 
 struct NoticeRow {
@@ -59,7 +58,7 @@ gCStatus CDWXBackdrop::ShowNotice(uint32_t message) {
     notice = CRoRectWidget::Create(kNoticePopupId, nullptr, nullptr);
     if (notice == nullptr) return kStatusOk;  // a missing resource shows nothing
     auto* fade = new CTimeStep(kNoticeSpan, kNoticeSpan, 1.0f, 1.0f, 0);
-    if (fade == nullptr || notice->SetAttachment(0, fade) != kStatusOk) {
+    if (fade == nullptr || notice->SetAttachment(0, fade) != 1) {
       delete fade;
       delete notice;
       return kStatusOk;
@@ -134,8 +133,9 @@ void CDWXBackdrop::StepFeet() {
   const auto w = static_cast<float>(GetWidth());
   const auto h = static_cast<float>(GetHeight());
   if (footState_ == 1) {
-    const auto now = static_cast<uint32_t>(plat::CalendarSeconds());
-    if (now - armTimer_.GetStartSeconds() <= kArmSeconds) return;
+    // Timed on the millisecond clock, which a test's manual clock drives, not in the calendar's
+    // whole seconds.
+    if (armTimer_.ElapsedMilliseconds() <= kArmMilliseconds) return;
     footState_ = 2;
     stepTimer_.Start();
     walk_.Begin(w, h);
