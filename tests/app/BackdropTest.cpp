@@ -14,6 +14,7 @@
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CPaletteWindow.h"
@@ -27,6 +28,8 @@
 #include "platform/Clock.h"
 #include "platform/Message.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/GoldenImage.h"
+#include "support/TestPaths.h"
 
 namespace bdtest {
 
@@ -619,6 +622,73 @@ TEST(FootprintTint, MovesTowardsTheSampleByItsAlpha) {
     SCOPED_TRACE(c.sample);
     EXPECT_EQ(TintTowards(c.current, c.sample), c.expected);
   }
+}
+
+// ---- Goldens ----
+
+// A part of the window image as the next update draws it.
+std::unique_ptr<CImage> WindowPart(CDWXBackdrop* backdrop, const IRect& r) {
+  backdrop->InvalidateRect({0, 0, backdrop->GetWidth(), backdrop->GetHeight()}, 0);
+  EXPECT_EQ(backdrop->RenderInvalidArea(), kStatusOk);
+  backdrop->ClearInvalidRegion();
+  auto part = std::make_unique<CImage>(r.right - r.left, r.bottom - r.top);
+  CImNav out(part.get());
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x)
+      out.Row(y - r.top)[x - r.left] = backdrop->GetPixel({x, y});
+  out.Release();
+  return part;
+}
+
+std::string BackdropGolden(const char* name) {
+  return std::string(testpaths::kGoldenDir) + "/" + name + ".png";
+}
+
+TEST_F(BackdropWorld, TheLockedLayerNoticeLooksAsReviewed) {
+  Open(400, 200);
+  ASSERT_EQ(backdrop->HandleMessage(0xFF0010CF, 0, 0, 1), 0);
+  CRoRectWidget* notice = backdrop->GetNotice();
+  ASSERT_NE(notice, nullptr);
+  IRect r = notice->GetContentBounds();
+  r = {r.left - 6, r.top - 6, r.right + 6, r.bottom + 6};
+  std::unique_ptr<CImage> shot = WindowPart(backdrop, r);
+  EXPECT_TRUE(golden::MatchesGolden(*shot, BackdropGolden("backdrop-notice-locked")));
+}
+
+// Ten steps of a walk from a fixed seed, tinted from the colour image over the engine's colour.
+TEST_F(BackdropWorld, TenFootprintsLookAsReviewed) {
+  Open(400, 300);
+  backdrop->Walk() = FootprintWalk(0x1234ABCDu, 0x0BADF00Du);
+  engine.colour = 0xFF3060C0u;
+  ASSERT_EQ(backdrop->HandleMessage(0xFF001089, 0, 0, 1), 0);
+  // The view's own picture first: the footprints are drawn over it and stay there.
+  (void)WindowPart(backdrop, {0, 0, 1, 1});
+  Advance(1001);
+  backdrop->StepFeet();
+  ASSERT_EQ(backdrop->GetFootState(), 2u);
+  for (int i = 0; i < 10; ++i) {
+    Advance(301);
+    backdrop->StepFeet();
+    ASSERT_EQ(backdrop->GetFootState(), 2u) << i;
+  }
+  auto shot = std::make_unique<CImage>(400, 300);
+  {
+    CImNav out(shot.get());
+    for (int32_t y = 0; y < 300; ++y)
+      for (int32_t x = 0; x < 400; ++x) out.Row(y)[x] = backdrop->GetPixel({x, y});
+    out.Release();
+  }
+  EXPECT_TRUE(golden::MatchesGolden(*shot, BackdropGolden("backdrop-footprints")));
+  // A key stops the walk and the next update draws the view again without them.
+  ASSERT_EQ(Key('A'), kStatusOk);
+  EXPECT_EQ(backdrop->GetFootState(), 0u);
+  std::unique_ptr<CImage> after = WindowPart(backdrop, {0, 0, 400, 300});
+  CImNav a(after.get());
+  CImNav b(shot.get());
+  int differing = 0;
+  for (int32_t y = 0; y < 300; ++y)
+    for (int32_t x = 0; x < 400; ++x) differing += a.Row(y)[x] != b.Row(y)[x] ? 1 : 0;
+  EXPECT_GT(differing, 500) << "the footprints are gone";
 }
 
 }  // namespace bdtest
