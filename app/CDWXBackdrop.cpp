@@ -110,6 +110,8 @@ gCStatus CDWXBackdrop::OnWindowCreated() {
   if (guides == nullptr) return kStatusResourceNotFound;
   if (GuardedWidgets().Add(overlay) != kStatusOk || GuardedWidgets().Add(guides) != kStatusOk)
     return kStatusNoMemory;
+  // The view keys come with Alt (rotate, zoom, quit): the main window passes them on.
+  if (CWindowBase* window = GetWindowLink()) window->SetHandlesSystemKeys(1);
   ConnectEngine();
   SetReady();
   (void)UpdateTitle();

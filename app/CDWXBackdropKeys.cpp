@@ -66,6 +66,22 @@ bool ScrollQueued() {
   return backend->PeekMessage(m, window, plat::msg::HScroll, plat::msg::VScroll, false);
 }
 
+// The quit closes the main window, which deletes this backdrop: run inside its own key handler
+// that would pull the tree from under the call. The close is posted and runs once the key is
+// handled.
+void QuitAfterKey() {
+  plat::Backend* backend = plat::ActiveBackend();
+  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+  if (backend == nullptr || main == nullptr || main->GetHandle() == 0) {
+    if (CAppBase* app = GetApp()) app->Quit();
+    return;
+  }
+  plat::Message close;
+  close.window = main->GetHandle();
+  close.id = plat::msg::Close;
+  backend->Queue().Post(close);
+}
+
 }  // namespace
 
 IPoint CDWXBackdrop::PendingPan() { return gPanOffset; }
@@ -95,7 +111,7 @@ gCStatus CDWXBackdrop::OnKeyDown(CWidget*& handledBy, uint32_t key) {
   switch (code) {
     case kKeyF4:
       if (AltDown()) {
-        if (CAppBase* app = GetApp()) app->Quit();
+        QuitAfterKey();
         return kStatusOk;
       }
       break;

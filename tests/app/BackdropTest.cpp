@@ -452,11 +452,16 @@ TEST_F(BackdropWorld, TheKeyTable) {
     EXPECT_EQ(handled != nullptr, c.handled);
     EXPECT_EQ(ui.commands, c.commands);
   }
-  EXPECT_EQ(app->IsQuitting(), 0u);
+  plat::Message close;
+  EXPECT_FALSE(backend.PeekMessage(close, 0, plat::msg::Close, plat::msg::Close, false));
   backend.InjectKey(plat::vk::Menu, true);
   EXPECT_EQ(Key(FKey(4)), kStatusOk);
   backend.InjectKey(plat::vk::Menu, false);
-  EXPECT_NE(app->IsQuitting(), 0u) << "Alt+F4 quits";
+  // Alt+F4 closes the main window once the key is handled: the backdrop is still there.
+  EXPECT_EQ(GetMainWindow(), window);
+  ASSERT_TRUE(backend.PeekMessage(close, 0, plat::msg::Close, plat::msg::Close, true));
+  EXPECT_EQ(close.window, window->GetHandle());
+  (void)window->WindowProc(close);
   EXPECT_EQ(GetMainWindow(), nullptr) << "and the main window closes";
 }
 
