@@ -6,6 +6,7 @@
 #include "engine/backbone/overlay/CXFormOverlayManager.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/backbone/uihost/SettingsRecords.h"
+#include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/MonitorQueries.h"
@@ -65,6 +66,8 @@ CDWXBackdrop::CDWXBackdrop() {
 
 CDWXBackdrop::~CDWXBackdrop() {
   DisconnectEngine();
+  // A walk under way must not leave the canvas's next press eaten.
+  if (footState_ != 0) MainBackdropViewValues().toggledMode = 0;
   delete workImage_;
   workImage_ = nullptr;
   delete outlineMask_;
@@ -236,7 +239,7 @@ gCStatus CDWXBackdrop::SetSize(int32_t width, int32_t height, uint32_t redraw) {
   workImage_ = work;
   delete outlineMask_;
   outlineMask_ = mask;
-  outlineRect_ = {0, 0, 0, 0};
+  MainBackdropViewValues().outlineRect = {0, 0, 0, 0};
   if (canvasView_ != nullptr) {
     const IPoint centre = ViewCentre();
     if (keepView) {
@@ -260,6 +263,12 @@ gCStatus CDWXBackdrop::SetSize(int32_t width, int32_t height, uint32_t redraw) {
   if (ui != nullptr && !(main != nullptr && main->GetFullScreenFlag() != 0))
     ui->SetWindowSize({GetWidth(), GetHeight()});
   return kStatusOk;
+}
+
+IRect CDWXBackdrop::GetOutlineRect() const { return MainBackdropViewValues().outlineRect; }
+
+void CDWXBackdrop::SetOutlineRect(const IRect& rect) {
+  MainBackdropViewValues().outlineRect = rect;
 }
 
 gCStatus CDWXBackdrop::AddResizeListener(gCCmdTarget* listener) {
@@ -304,6 +313,7 @@ gCStatus CDWXBackdrop::OnHeartbeat() {
   // spaces its updates runs already.
   static CTimer cursorClock;
   if (cursorClock.ElapsedMilliseconds() > 20) cursorClock.Start();
+  if (footState_ != 0 && MainBackdropViewValues().toggledMode == 0) footState_ = 0;
   if (footState_ != 0) StepFeet();
   if (CKV3UIManager* ui = UiManager()) (void)ui->DeleteRetiredPanes();
   return kStatusOk;
@@ -356,10 +366,11 @@ int64_t CDWXBackdrop::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
     }
     case kMsgFootprints:
       if (footState_ != 0) {
-        footState_ = 0;
-        InvalidateRect({0, 0, GetWidth(), GetHeight()}, 0);
+        EndFeet();
       } else {
         footState_ = 1;
+        // The canvas ends the walk on its next press through the shared toggled mode.
+        MainBackdropViewValues().toggledMode = 1;
         armTimer_.Start();
       }
       return 0;

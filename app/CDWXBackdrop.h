@@ -77,8 +77,10 @@ class CDWXBackdrop final : public CBackdrop {
   CWidget* GetCanvasView() const { return canvasView_; }
   CImage8* GetWorkImage() const { return workImage_; }
   CImage* GetOutlineMask() const { return outlineMask_; }
-  IRect GetOutlineRect() const { return outlineRect_; }
-  void SetOutlineRect(const IRect& rect) { outlineRect_ = rect; }
+  // Where the selection outline renderer last drew into the mask; kept with the view's values,
+  // where the selection code stores it.
+  IRect GetOutlineRect() const;
+  void SetOutlineRect(const IRect& rect);
   CRoRectWidget* GetNotice() const;
   uint32_t GetFootState() const { return footState_; }
   FootprintWalk& Walk() { return walk_; }
@@ -102,6 +104,9 @@ class CDWXBackdrop final : public CBackdrop {
   gCStatus KeyPan(IPoint step);
   gCStatus KeyEscape();
   bool TintFootprint(CImage* footprint, FPoint p, uint32_t* tint);
+  // The walk ends: by a key, the toggle, a missing image, or a press on the canvas (which has
+  // switched the shared toggled mode off and repainted already).
+  void EndFeet();
   // The view's centre in its parent's frame.
   IPoint ViewCentre() const;
   CKV3UIManager* UiManager() const;
@@ -110,7 +115,6 @@ class CDWXBackdrop final : public CBackdrop {
   CWidget* canvasView_ = nullptr;
   CImage8* workImage_ = nullptr;
   CImage* outlineMask_ = nullptr;
-  IRect outlineRect_{0, 0, 0, 0};
   uint32_t footState_ = 0;
   CTimer armTimer_;
   CTimer stepTimer_;

@@ -89,8 +89,7 @@ IPoint CDWXBackdrop::PendingPan() { return gPanOffset; }
 gCStatus CDWXBackdrop::OnKeyDown(CWidget*& handledBy, uint32_t key) {
   handledBy = this;
   if (footState_ != 0) {
-    footState_ = 0;
-    InvalidateRect({0, 0, GetWidth(), GetHeight()}, 0);
+    EndFeet();
     return kStatusOk;
   }
   const int64_t engineAnswer = ForwardToEngine(kMsgKeyToEngine, Ptr(this), key);

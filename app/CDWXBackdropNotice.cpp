@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app/CDWXBackdrop.h"
+#include "engine/layers/canvas/BackdropViewValues.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/RealToInt.h"
@@ -129,6 +130,12 @@ bool CDWXBackdrop::TintFootprint(CImage* colours, FPoint p, uint32_t* tint) {
   return true;
 }
 
+void CDWXBackdrop::EndFeet() {
+  footState_ = 0;
+  MainBackdropViewValues().toggledMode = 0;
+  InvalidateRect({0, 0, GetWidth(), GetHeight()}, 0);
+}
+
 void CDWXBackdrop::StepFeet() {
   const auto w = static_cast<float>(GetWidth());
   const auto h = static_cast<float>(GetHeight());
@@ -144,15 +151,11 @@ void CDWXBackdrop::StepFeet() {
   if (footState_ != 2) return;
   if (stepTimer_.ElapsedMilliseconds() <= kStepMilliseconds) return;
   stepTimer_.Start();
-  const auto stop = [this] {
-    footState_ = 0;
-    InvalidateRect({0, 0, GetWidth(), GetHeight()}, 0);
-  };
   FootprintWalk::Step step{};
   CImage* foot = CImage::Get(kFootprintImageId, nullptr, nullptr);
   CImage* colours = CImage::Get(walk_.ColourImage(), nullptr, nullptr);
   if (foot == nullptr || colours == nullptr || !walk_.NextStep(w, h, &step)) {
-    stop();
+    EndFeet();
     return;
   }
   uint32_t tint = 0;

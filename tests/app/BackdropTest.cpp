@@ -11,6 +11,7 @@
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
 #include "app/CKV3UIManager.h"
+#include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCMemFile.h"
@@ -607,6 +608,22 @@ TEST_F(BackdropWorld, FootprintsWalkAfterASecondAndStopOnTheToggle) {
   EXPECT_EQ(backdrop->GetLastFootprintRect(), first) << "not before 300 ms";
   ASSERT_EQ(backdrop->HandleMessage(0xFF001089, 0, 0, 1), 0);
   EXPECT_EQ(backdrop->GetFootState(), 0u);
+}
+
+// The walk is the backdrop's toggled display mode: a press on the canvas switches it off, and
+// the next tick ends the walk.
+TEST_F(BackdropWorld, APressOnTheCanvasEndsTheWalk) {
+  Open(400, 300);
+  ASSERT_EQ(backdrop->HandleMessage(0xFF001089, 0, 0, 1), 0);
+  EXPECT_EQ(MainBackdropViewValues().toggledMode, 1u);
+  EXPECT_TRUE(SwitchOffBackdropToggledMode()) << "as the canvas's press does";
+  ASSERT_EQ(backdrop->OnHeartbeat(), kStatusOk);
+  EXPECT_EQ(backdrop->GetFootState(), 0u);
+  // Ended by a key, the mode is off too: the canvas's next press paints.
+  ASSERT_EQ(backdrop->HandleMessage(0xFF001089, 0, 0, 1), 0);
+  ASSERT_EQ(Key('A'), kStatusOk);
+  EXPECT_EQ(MainBackdropViewValues().toggledMode, 0u);
+  EXPECT_FALSE(SwitchOffBackdropToggledMode());
 }
 
 // The footprint's tint: the current colour moved towards the colour image's sample.
