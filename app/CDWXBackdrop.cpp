@@ -7,7 +7,9 @@
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/backbone/uihost/SettingsRecords.h"
 #include "engine/layers/canvas/BackdropViewValues.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "engine/layers/project/ScopeGuards.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/MonitorQueries.h"
 #include "framework/core/gCMemFile.h"
@@ -36,7 +38,6 @@ constexpr int32_t kSmallestSide = 30;
 constexpr uint32_t kAllEvents = 0xFFFFFFFFu;
 
 CDWXBackdrop::ScratchImageMaker gScratchMaker = nullptr;
-int32_t gPressAndHoldSuspension = 0;
 
 uint64_t Ptr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
@@ -50,11 +51,6 @@ gCStatus MakeScratch(CImageBase* image, int32_t width, int32_t height) {
 }  // namespace
 
 void CDWXBackdrop::SetScratchImageMaker(ScratchImageMaker maker) { gScratchMaker = maker; }
-
-void CDWXBackdrop::RaisePressAndHoldSuspension() { ++gPressAndHoldSuspension; }
-void CDWXBackdrop::LowerPressAndHoldSuspension() {
-  if (gPressAndHoldSuspension > 0) --gPressAndHoldSuspension;
-}
 
 CDWXBackdrop::CDWXBackdrop() {
   // The widget under the pointer is kept current, for the cursor and the canvas's hover.
@@ -327,7 +323,8 @@ gCStatus CDWXBackdrop::HandleLeftButtonDown(CWidget*& handledBy, IPoint point) {
 }
 
 bool CDWXBackdrop::DisablesPressAndHold() {
-  if (gPressAndHoldSuspension > 0) return true;
+  // Strokes and the pen operations that track the pen hold the gesture off.
+  if (CanvasPressAndHoldSuppression() > 0 || PressAndHoldSuppressor::GetCount() > 0) return true;
   CWidget* under = GetHoverWidget();
   if (under == nullptr) return false;
   if (under->GetId() == kBackdropCanvasView) return true;

@@ -89,9 +89,6 @@ class CDWXBackdrop final : public CBackdrop {
   IRect GetLastFootprintRect() const { return lastFootRect_; }
   // The view keys' pan offset, kept while scroll messages wait in the queue.
   static IPoint PendingPan();
-  // Raised while a pen operation tracks the pen: press-and-hold stays off.
-  static void RaisePressAndHoldSuspension();
-  static void LowerPressAndHoldSuspension();
 
   // Tests make the scratch images' allocation fail: the maker stands in for each image's
   // Create and answers its status. Null is the ordinary allocation.

@@ -13,6 +13,7 @@
 #include "app/CKV3UIManager.h"
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "engine/layers/project/ScopeGuards.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
@@ -353,6 +354,28 @@ TEST_F(BackdropWorld, TheWorkImageGrowsToWhatIsAsked) {
   EXPECT_EQ(backdrop->GetWorkImage()->GetWidth(), 900) << "keeps its larger size";
   ASSERT_EQ(backdrop->EnsureWorkImage(10, 10, 1), kStatusOk);
   EXPECT_EQ(backdrop->GetWorkImage()->GetWidth(), 400) << "back to the window's";
+}
+
+// The pen's press-and-hold gesture is off over the canvas and while a pen operation runs.
+TEST_F(BackdropWorld, PressAndHoldIsOffOverTheCanvasAndDuringPenOperations) {
+  Open(400, 300);
+  EXPECT_FALSE(backdrop->DisablesPressAndHold()) << "the pointer over no widget";
+  {
+    PressAndHoldSuppressor tracking;
+    EXPECT_TRUE(backdrop->DisablesPressAndHold());
+    EXPECT_EQ(backdrop->DisablesPenGestures(), 1u);
+  }
+  EXPECT_FALSE(backdrop->DisablesPressAndHold());
+  // The overlay widgets let the pointer through, as their managers leave them while nothing is
+  // being transformed or edited.
+  backdrop->FindChildById(kBackdropOverlayWidget)->SetClickThreshold(256);
+  backdrop->FindChildById(kBackdropGuideWidget)->SetClickThreshold(256);
+  IPoint inside{0, 0};
+  window->ClientToScreen(inside);  // the client area's origin
+  backend.InjectPointerMove(inside.x + 200, inside.y + 150);
+  backdrop->TrackPointer();
+  ASSERT_EQ(backdrop->GetHoverWidget(), backdrop->GetCanvasView());
+  EXPECT_TRUE(backdrop->DisablesPressAndHold()) << "over the canvas view";
 }
 
 // ---- Keys ----
