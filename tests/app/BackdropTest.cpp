@@ -172,6 +172,10 @@ class BackdropWorld : public ::testing::Test {
     FPoint size{static_cast<float>(width), static_cast<float>(height)};
     ASSERT_EQ(window->SetPlacement(kPlaceCentreX | kPlaceCentreY, size, nullptr, 0), 0u);
     ASSERT_EQ(window->GetFullScreenFlag(), 0u);
+    // Without the engine's managers the overlay widgets are left as the managers leave them
+    // while nothing is transformed or edited: the pointer passes through to the view.
+    backdrop->FindChildById(kBackdropOverlayWidget)->SetClickThreshold(256);
+    backdrop->FindChildById(kBackdropGuideWidget)->SetClickThreshold(256);
   }
   void CloseWindow() {
     // A quit closes the main window itself.
@@ -366,16 +370,34 @@ TEST_F(BackdropWorld, PressAndHoldIsOffOverTheCanvasAndDuringPenOperations) {
     EXPECT_EQ(backdrop->DisablesPenGestures(), 1u);
   }
   EXPECT_FALSE(backdrop->DisablesPressAndHold());
-  // The overlay widgets let the pointer through, as their managers leave them while nothing is
-  // being transformed or edited.
-  backdrop->FindChildById(kBackdropOverlayWidget)->SetClickThreshold(256);
-  backdrop->FindChildById(kBackdropGuideWidget)->SetClickThreshold(256);
   IPoint inside{0, 0};
   window->ClientToScreen(inside);  // the client area's origin
   backend.InjectPointerMove(inside.x + 200, inside.y + 150);
   backdrop->TrackPointer();
   ASSERT_EQ(backdrop->GetHoverWidget(), backdrop->GetCanvasView());
   EXPECT_TRUE(backdrop->DisablesPressAndHold()) << "over the canvas view";
+}
+
+gCStatus RecordPress(void* context, CWidget*, CWidget*& handledBy, IPoint point) {
+  static_cast<std::vector<IPoint>*>(context)->push_back(point);
+  handledBy = nullptr;
+  return kStatusOk;
+}
+
+// A pane passes a press at a screen point on to the main window's tree.
+TEST_F(BackdropWorld, APressForwardedAtAScreenPointReachesTheView) {
+  Open(400, 300);
+  std::vector<IPoint> left, right;
+  backdrop->GetCanvasView()->SetLeftDownCallback(&RecordPress, &left);
+  backdrop->GetCanvasView()->SetRightDownCallback(&RecordPress, &right);
+  IPoint origin{0, 0};
+  window->ClientToScreen(origin);
+  EXPECT_EQ(backdrop->ForwardButtonDown(0xF0000005, {origin.x + 120, origin.y + 80}), 0);
+  EXPECT_EQ(left, (std::vector<IPoint>{{120, 80}})) << "in the view's own frame";
+  EXPECT_EQ(backdrop->ForwardButtonDown(0xF0000007, {origin.x + 10, origin.y + 20}), 0);
+  EXPECT_EQ(right, (std::vector<IPoint>{{10, 20}}));
+  EXPECT_EQ(backdrop->ForwardButtonDown(0xF0000009, {origin.x + 10, origin.y + 20}), 0);
+  EXPECT_EQ(left.size() + right.size(), 2u) << "another event id reaches nobody";
 }
 
 // ---- Keys ----
@@ -580,7 +602,9 @@ TEST_F(BackdropWorld, TheFadeTakesTheTimeStepsValue) {
     const uint32_t now = notice->GetOpacity();
     EXPECT_LE(now, last) << t;
     if (now < 255) faded = true;
-    if (t < 1200) EXPECT_EQ(now, 255u) << t;
+    if (t < 1200) {
+      EXPECT_EQ(now, 255u) << t;
+    }
     last = now;
   }
   EXPECT_TRUE(faded) << "a fade, not a jump";
