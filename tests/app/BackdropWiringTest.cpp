@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/CDWXApp.h"
@@ -55,6 +56,8 @@ class BackdropWiring : public ::testing::Test {
     ASSERT_EQ(app->CreateMainWindow(backdrop, -1, 640, 480, &title, 0), 0u);
     window = dynamic_cast<CWinWindow*>(GetMainWindow());
     ASSERT_NE(window, nullptr);
+    // The UI manager offers its messages to the backdrop, as the application stores it there.
+    app->GetUiManager()->SetBackdrop(backdrop);
     // The view is found in the main window's tree, as the application's first painting finds it.
     ASSERT_EQ(engine->GetCanvas()->AttachView(nullptr), kStatusOk);
     CProjectInfo painting(400, 300, gCString(u"wired"), gCString(), nullptr);
@@ -119,6 +122,18 @@ TEST_F(BackdropWiring, WindowCreationHandsTheWidgetsAndHandlesToTheEngine) {
   EXPECT_EQ(xform->GetEdgeImage()->GetWidth(), 9);
   EXPECT_EQ(engine->GetCanvas()->GetViewWidget(), backdrop->GetCanvasView());
   EXPECT_EQ(backdrop->GetBackgroundColour(), 0xFF535353u) << "no colour in the settings";
+  // The new painting's notice retitled the window with the painting's name.
+  CProjectInfo* painting = nullptr;
+  ASSERT_EQ(engine->HandleMessage(engine_msg::kPaintingInfo, 0, Ptr(&painting), 0), 0);
+  ASSERT_NE(painting, nullptr);
+  gCString title;
+  window->GetTitle(title);
+  const std::u16string text(title.Text(), static_cast<size_t>(title.GetLength()));
+  const std::u16string tail =
+      u" - " +
+      std::u16string(painting->name.Text(), static_cast<size_t>(painting->name.GetLength()));
+  ASSERT_GE(text.size(), tail.size()) << title.ToUtf8().CStr();
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 TEST_F(BackdropWiring, ALayerTransformDrawsItsHandlesAndTakesPressesOnThem) {
