@@ -11,6 +11,7 @@
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
 #include "app/CKV3UIManager.h"
+#include "app/ShortcutMakers.h"
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/ScopeGuards.h"
@@ -629,6 +630,20 @@ TEST_F(BackdropWorld, ToggleWindowSizeMaximisesThenRestores) {
   EXPECT_EQ(client.bottom - client.top, 936);
   EXPECT_EQ(ui.GetWindowSize(), (IPoint{1728, 936})) << "the new remembered size";
   EXPECT_EQ(window->GetFullScreenFlag(), 0u);
+}
+
+// The user commands of the backdrop, run as a menu or a shortcut runs them.
+TEST_F(BackdropWorld, TheWindowSizeAndFootprintCommandsReachTheBackdrop) {
+  RegisterShortcutMakers();  // the rows of the backdrop's commands
+  Open(800, 600);
+  ui.SetBackdrop(backdrop);
+  EXPECT_EQ(ui.HandleUserCommand(0xB2DFA11F, nullptr), 0u) << "Toggle Window Size";
+  EXPECT_EQ(window->GetFullScreenFlag(), 1u);
+  EXPECT_EQ(ui.HandleUserCommand(0xB2DFA117, nullptr), 0u) << "Pemzo Feet";
+  EXPECT_EQ(backdrop->GetFootState(), 1u) << "armed through the UI's notice";
+  EXPECT_EQ(ui.HandleUserCommand(0xB2DFA117, nullptr), 0u);
+  EXPECT_EQ(backdrop->GetFootState(), 0u) << "and stopped by the next";
+  ui.SetBackdrop(nullptr);
 }
 
 // ---- Footprints ----
