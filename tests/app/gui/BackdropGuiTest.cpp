@@ -188,10 +188,11 @@ class NoticeApp final : public CDWXApp {
       (void)Take(main, &during);
       area = notice->GetContentBounds();
     }
-    if (sawNotice && !visible && !during.pixels.empty() && after.pixels.empty()) {
+    if (sawNotice && !visible && !during.pixels.empty() && hiddenAfter == 0)
       hiddenAfter = now - shownAt;
+    // The screen a little after the pop-up went: its area is drawn again on the next update.
+    if (hiddenAfter != 0 && after.pixels.empty() && now - shownAt > hiddenAfter + 250)
       (void)Take(main, &after);
-    }
     if (!after.pixels.empty() || now - pressedAt > 8000) {
       done = true;
       auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
