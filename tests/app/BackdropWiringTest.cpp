@@ -183,6 +183,28 @@ TEST_F(BackdropWiring, ALayerTransformDrawsItsHandlesAndTakesPressesOnThem) {
       << "the corner moved";
 }
 
+// While a transform shows, the view's keys go to the overlay first: Enter applies it and is
+// used up there.
+TEST_F(BackdropWiring, KeysReachTheOverlayWhileATransformShows) {
+  auto* image = new CImage(60, 40);
+  {
+    CImNav nav(image);
+    const uint32_t green = 0xFF30A040u;
+    nav.Fill(&green);
+    nav.Release();
+  }
+  ASSERT_EQ(engine->ForwardToEngine(kMsgPlaceImageAsLayer, 0, Ptr(image)), 0);  // handed over
+  ASSERT_TRUE(xform->IsActive());
+  CWidget* handled = nullptr;
+  ASSERT_EQ(backdrop->OnKeyDown(handled, 13), kStatusOk);
+  EXPECT_FALSE(xform->IsActive()) << "Enter applied the transform";
+  EXPECT_EQ(handled, backdrop) << "the key is used up";
+  // Without a transform the overlay takes nothing: a letter is nobody's.
+  handled = nullptr;
+  ASSERT_EQ(backdrop->OnKeyDown(handled, 'Q'), kStatusOk);
+  EXPECT_EQ(handled, nullptr);
+}
+
 TEST_F(BackdropWiring, SymmetryGuidesDrawIntoTheirWidget) {
   ASSERT_EQ(engine->HandleMessage(engine_msg::kSelectTool, 0, 4900, 1), 0);
   CCanvas* canvas = engine->GetCanvas();
