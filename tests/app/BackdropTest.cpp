@@ -11,6 +11,7 @@
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
 #include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
 #include "app/ShortcutMakers.h"
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -316,6 +317,46 @@ TEST_F(BackdropWorld, ResizeListenersHearTheOldSizeInOrder) {
   ASSERT_EQ(backdrop->SetSize(510, 320, 0), kStatusOk);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].first, 2);
+}
+
+// A UI data manager that notes the resize notices it hears.
+class ResizeHeardManager : public CKV3UIBaseObject {
+ public:
+  ResizeHeardManager(std::vector<std::pair<int, uint64_t>>* log, int name)
+      : log_(log), name_(name) {}
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) override {
+    if (id == 0xFF00105B && flag == 1) log_->push_back({name_, b});
+    return 0;
+  }
+
+ private:
+  std::vector<std::pair<int, uint64_t>>* log_;
+  int name_;
+};
+
+// The stencil manager and the pod manager hear of a resize before the listeners.
+TEST_F(BackdropWorld, TheStencilAndPodManagersHearTheResizeFirst) {
+  std::vector<std::pair<int, uint64_t>> log;
+  for (size_t i = 0; i < kUiManagerSlots; ++i)
+    SetUiManagerMaker(static_cast<UiManagerSlot>(i), nullptr);
+  SetUiManagerMaker(UiManagerSlot::kPod, [&log](CKV3UIManager&) -> CKV3UIBaseObject* {
+    return new ResizeHeardManager(&log, 2);
+  });
+  SetUiManagerMaker(UiManagerSlot::kStencil, [&log](CKV3UIManager&) -> CKV3UIBaseObject* {
+    return new ResizeHeardManager(&log, 1);
+  });
+  ASSERT_EQ(ui.CreateManagers(), kStatusOk);
+  Open(400, 300);
+  ResizeListener listener(&log, 3);
+  ASSERT_EQ(backdrop->AddResizeListener(&listener), kStatusOk);
+  log.clear();
+  ASSERT_EQ(backdrop->SetSize(500, 320, 0), kStatusOk);
+  const uint64_t old = 400u | (uint64_t{300} << 32);
+  EXPECT_EQ(log, (std::vector<std::pair<int, uint64_t>>{{1, old}, {2, old}, {3, old}}));
+  // The program's own rows back for the tests after this one.
+  for (size_t i = 0; i < kUiManagerSlots; ++i)
+    SetUiManagerMaker(static_cast<UiManagerSlot>(i), nullptr);
+  InstallHooks();
 }
 
 gCStatus FailScratch(CImageBase*, int32_t, int32_t) { return kStatusNoMemory; }
