@@ -804,6 +804,18 @@ TEST_F(BackdropWorld, TenFootprintsLookAsReviewed) {
     out.Release();
   }
   EXPECT_TRUE(golden::MatchesGolden(*shot, BackdropGolden("backdrop-footprints")));
+  // Each footprint went straight to the window, outside the invalid region.
+  EXPECT_TRUE(backdrop->InvalidRegion().IsEmpty());
+  std::vector<uint32_t> presented;
+  int pw = 0, ph = 0;
+  ASSERT_TRUE(backend.ReadPixels(window->GetHandle(), presented, pw, ph));
+  const IRect foot = backdrop->GetLastFootprintRect();
+  ASSERT_GT(foot.right, foot.left);
+  int mismatched = 0;
+  for (int32_t y = foot.top; y < foot.bottom; ++y)
+    for (int32_t x = foot.left; x < foot.right; ++x)
+      mismatched += presented[static_cast<size_t>(y * pw + x)] != backdrop->GetPixel({x, y});
+  EXPECT_EQ(mismatched, 0) << "the last footprint is on the screen";
   // A key stops the walk and the next update draws the view again without them.
   ASSERT_EQ(Key('A'), kStatusOk);
   EXPECT_EQ(backdrop->GetFootState(), 0u);
