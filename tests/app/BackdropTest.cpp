@@ -123,10 +123,12 @@ class CommandLogUi : public CKV3UIManager {
   std::vector<uint32_t> commands;
 };
 
-// A command target that notes the resize notices it hears, into a log shared by several.
-class ResizeListener : public gCCmdTarget {
+// Notes the resize notices it hears into a log shared by several: a plain listener
+// (gCCmdTarget) or a UI data manager (CKV3UIBaseObject).
+template <class Base>
+class ResizeHeard : public Base {
  public:
-  ResizeListener(std::vector<std::pair<int, uint64_t>>* log, int name) : log_(log), name_(name) {}
+  ResizeHeard(std::vector<std::pair<int, uint64_t>>* log, int name) : log_(log), name_(name) {}
   int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) override {
     if (id == 0xFF00105B && flag == 1) log_->push_back({name_, b});
     return 0;
@@ -136,6 +138,8 @@ class ResizeListener : public gCCmdTarget {
   std::vector<std::pair<int, uint64_t>>* log_;
   int name_;
 };
+using ResizeListener = ResizeHeard<gCCmdTarget>;
+using ResizeHeardManager = ResizeHeard<CKV3UIBaseObject>;
 
 class BackdropWorld : public ::testing::Test {
  protected:
@@ -318,21 +322,6 @@ TEST_F(BackdropWorld, ResizeListenersHearTheOldSizeInOrder) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].first, 2);
 }
-
-// A UI data manager that notes the resize notices it hears.
-class ResizeHeardManager : public CKV3UIBaseObject {
- public:
-  ResizeHeardManager(std::vector<std::pair<int, uint64_t>>* log, int name)
-      : log_(log), name_(name) {}
-  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) override {
-    if (id == 0xFF00105B && flag == 1) log_->push_back({name_, b});
-    return 0;
-  }
-
- private:
-  std::vector<std::pair<int, uint64_t>>* log_;
-  int name_;
-};
 
 // The stencil manager and the pod manager hear of a resize before the listeners.
 TEST_F(BackdropWorld, TheStencilAndPodManagersHearTheResizeFirst) {
