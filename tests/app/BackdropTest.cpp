@@ -13,6 +13,7 @@
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
 #include "app/ShortcutMakers.h"
+#include "engine/backbone/uihost/SettingsRecords.h"
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/ScopeGuards.h"
@@ -256,6 +257,44 @@ TEST_F(BackdropWorld, AMissingChildEndsTheWindowsCreation) {
     EXPECT_EQ(GetMainWindow(), nullptr);
     delete root;  // still the caller's
   }
+}
+
+// The settings' backdrop colour record as the persistency manager hands it over.
+class ColourRecord : public SettingsRecords {
+ public:
+  bool HasSettingsPath() const override { return true; }
+  gCStatus ReadBlob(uint32_t tag, gCMemFile* out) override {
+    if (tag != kBackdropColourRecord || bytes.empty()) return kStatusHandled;
+    return out->WriteBytes(bytes.data(), bytes.size());
+  }
+  gCStatus ReadValue(uint32_t, uint32_t*) override { return kStatusHandled; }
+  std::vector<uint8_t> bytes;
+};
+
+TEST_F(BackdropWorld, TheBackgroundColourComesFromTheSettings) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"a colour", {0x60, 0x40, 0x20, 0xFF}, 0xFF204060u},
+      {"no record", {}, 0xFF535353u},
+      {"the unset value", {0xFF, 0xFF, 0xFF, 0xFF}, 0xFF535353u},
+      {"a record too short", {0x60, 0x40}, 0xFF535353u},
+  };
+  CKV3UIBaseObject owner;
+  ColourRecord records;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    records.bytes = c.bytes;
+    ui.SetSettingsRecords(&records, &owner);
+    Open(200, 100);
+    EXPECT_EQ(backdrop->GetBackgroundColour(), c.expected);
+    EXPECT_EQ(backdrop->GetBackgroundImage(), nullptr);
+    CloseWindow();
+  }
+  ui.SetSettingsRecords(nullptr, nullptr);
 }
 
 // ---- Title ----
