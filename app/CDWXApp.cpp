@@ -4,6 +4,7 @@
 
 #include "app/AppMenuHosts.h"
 #include "app/AppMenuLists.h"
+#include "app/CDWXBackdrop.h"
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stickers/stickers/CStickerManager.h"
@@ -233,7 +234,7 @@ gCStatus CDWXApp::OpenFiles(gCArray<gCString> paths) {
 gCStatus CDWXApp::ProcessCommandLine(gCString commandLine) {
   // A resource file without the tree has been reported; the window still opens, on a plain
   // backdrop.
-  CBackdrop* root = CBackdrop::CreateByName(gCString(u"main backdrop"), nullptr, nullptr);
+  CBackdrop* root = CDWXBackdrop::CreateMain();
   if (root == nullptr) root = new CBackdrop();
   if (root == nullptr) return kStatusNoMemory;
   gCString title;
@@ -248,7 +249,10 @@ gCStatus CDWXApp::ProcessCommandLine(gCString commandLine) {
   root->SetReady();
   backdrop_ = root;
   // The engine's failures have been shown; the program runs on without a painting.
-  if (StartUp() == kStatusOk && OpenNewPainting() == kStatusOk) {
+  const gCStatus started = StartUp();
+  // The window was made before the engine: its overlay widgets go to the engine now.
+  if (auto* main = dynamic_cast<CDWXBackdrop*>(root)) main->ConnectEngine();
+  if (started == kStatusOk && OpenNewPainting() == kStatusOk) {
     // The restored tool and the panels that were open, now that there is a painting to use
     // them on; a failure has been reported and the program runs on.
     if (ui_) (void)ui_->CreateStartupPanes();

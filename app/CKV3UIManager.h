@@ -160,6 +160,7 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void SetMenuEntries(MenuEntries* entries, CKV3UIBaseObject* owner);
   // The persistency manager's records, set by its maker; cleared when that object leaves.
   void SetSettingsRecords(SettingsRecords* records, CKV3UIBaseObject* owner);
+  SettingsRecords* GetSettingsRecords() const { return settingsRecords_; }
   // The engine whose stylus states the settings restore; not owned.
   void SetEngine(CDWXBackbone* engine) { engine_ = engine; }
 

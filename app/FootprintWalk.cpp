@@ -77,3 +77,19 @@ bool FootprintWalk::NextStep(float width, float height, Step* out) {
   walk_ += advance;
   return true;
 }
+
+uint32_t TintTowards(uint32_t current, uint32_t sample) {
+  const uint32_t alpha = sample >> 24;
+  if (alpha == 0 || current == sample) return current;
+  if (alpha == 255) return (current & 0xFF000000u) | (sample & 0x00FFFFFFu);
+  // alpha x 0x40807F >> 22 maps 0..255 onto 0..256 without a division.
+  const auto f = static_cast<int32_t>((alpha * 0x40807Fu) >> 22);
+  uint32_t out = current & 0xFF000000u;
+  for (uint32_t shift = 0; shift <= 16; shift += 8) {
+    const auto c = static_cast<int32_t>((current >> shift) & 0xFFu);
+    const auto s = static_cast<int32_t>((sample >> shift) & 0xFFu);
+    const int32_t moved = c + (((s - c) * f + 127) >> 8);
+    out |= static_cast<uint32_t>(moved) << shift;
+  }
+  return out;
+}

@@ -41,3 +41,8 @@ class FootprintWalk {
   float walk_ = 2.0f;
   uint32_t colourImage_ = 54302;
 };
+
+// A footprint's colour: the current colour moved towards the colour image's sample by the
+// sample's alpha (alpha 0 keeps the colour, 255 takes the sample). The alpha stays the
+// current colour's.
+uint32_t TintTowards(uint32_t current, uint32_t sample);

@@ -1,5 +1,6 @@
 #include "app/ShortcutMakers.h"
 
+#include "app/CDWXBackdrop.h"
 #include "app/CKV3ShortcutManager.h"
 #include "app/CKV3UIManager.h"
 #include "app/TemporaryFlip.h"
@@ -9,6 +10,7 @@ namespace {
 constexpr uint32_t kHorizontalFlip = 0xB2DFA099u;
 constexpr uint32_t kVerticalFlip = 0xB2DFA09Au;
 constexpr uint32_t kFootprintsCommand = 0xB2DFA117u;
+constexpr uint32_t kToggleWindowSize = 0xB2DFA11Fu;
 // The application backdrop walks its footprints across the window on this notice.
 constexpr uint32_t kMsgFootprints = 0xFF001089u;
 
@@ -36,4 +38,12 @@ void RegisterShortcutMakers() {
   };
   footprints.end = UserCommandEnd::kRecorded;
   (void)SetUserCommandCase(kFootprintsCommand, std::move(footprints));
+  UserCommandCase windowSize;
+  windowSize.action = [](CKV3UIManager& manager, uint32_t, gCCmdTarget*) -> uint32_t {
+    auto* backdrop = dynamic_cast<CDWXBackdrop*>(manager.GetBackdrop());
+    if (backdrop == nullptr) return 0;
+    return backdrop->ToggleWindowSize();
+  };
+  windowSize.end = UserCommandEnd::kReturnsResult;
+  (void)SetUserCommandCase(kToggleWindowSize, std::move(windowSize));
 }
