@@ -20,6 +20,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "ui/controls/CKV4PointInputSetup.h"
 #include "ui/data/CKV3PanelStateManager.h"
+#include "ui/data/CKV4AddToCategorySetup.h"
 #include "ui/data/UiDataManagers.h"
 
 namespace ifcmd {
@@ -164,6 +165,8 @@ class CaseManager : public CKV3UIManager {
     Event e{'S', id, reinterpret_cast<uint64_t>(parameters), 0, 0, {}, 0.0f, sender};
     if (parameters != nullptr && TakesReal(id)) e.real = *static_cast<const float*>(parameters);
     if (parameters != nullptr && TakesFlag(id)) e.words.push_back(Word(parameters));
+    if (parameters != nullptr && id == kShowAddItemToCategory)
+      e.words.push_back(static_cast<const CKV4AddToCategorySetup*>(parameters)->value);
     if (parameters != nullptr && id == 0xB2DFA199u) {
       const auto* s = static_cast<const CKV3StringPromptSetup*>(parameters);
       PromptSeen seen;
@@ -196,7 +199,13 @@ class CaseManager : public CKV3UIManager {
     log_->events.push_back(Event{'R', id, 0, 0, 0, {}, 0.0f, nullptr});
   }
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
-    log_->events.push_back(Event{'U', id, a, b, flag, {}, 0.0f, nullptr});
+    Event e{'U', id, a, b, flag, {}, 0.0f, nullptr};
+    auto peek = peekUi.find(id);
+    if (flag != 0 && b != 0 && peek != peekUi.end()) {
+      const auto* p = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(b));
+      for (int i = 0; i < peek->second; ++i) e.words.push_back(Word(p + i));
+    }
+    log_->events.push_back(e);
     return CKV3UIManager::HandleMessage(id, a, b, flag);
   }
   void ShowErrorMessage(gCStatus code, const gCString& text) override {
@@ -205,6 +214,8 @@ class CaseManager : public CKV3UIManager {
   std::vector<PromptSeen> prompts;
   std::vector<std::pair<uint32_t, std::u16string>> errors;
   uint32_t scriptAnswer = 0;
+  // Messages to the UI target whose b points at words worth keeping: the swatch removal's pair.
+  std::map<uint32_t, int> peekUi = {{0xFF00114Cu, 2}};
   // Lets the script commands run as the program runs them.
   bool passScripts = false;
 
