@@ -1,0 +1,118 @@
+// The canvas commands as a person gives them: keys pressed at the X server reach the program's
+// own window, its shortcuts run "Canvas Zoom Out" and then "Canvas Reset All", and the painting
+// shows smaller and then as it was. The window's pixels are read back from the display server
+// and kept as PNGs for a person to look at.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "OwnLockFolder.h"
+#include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/gui/XTestInput.h"
+#include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "platform/Clock.h"
+#include "platform/gtk/GtkBackend.h"
+#include "support/ScopedEnvironment.h"
+
+namespace ifcmdgui {
+
+struct Shot {
+  std::vector<uint32_t> pixels;
+  int w = 0;
+  int h = 0;
+  float scale = 0.0f;
+};
+
+class KeyApp final : public CDWXApp {
+ public:
+  gCStatus OnIdle() override {
+    const gCStatus ticked = CDWXApp::OnIdle();
+    auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+    CDWXBackbone* engine = GetEngine();
+    if (main == nullptr || engine == nullptr || GetUiManager() == nullptr || done) return ticked;
+    CCanvas* canvas = engine->GetCanvas();
+    if (canvas == nullptr || canvas->GetViewWidget() == nullptr) return ticked;
+    ++idles;
+    // The display server's events reach the backend between passes.
+    plat::SleepMs(10);
+    if (idles == 20) {
+      IPoint origin{0, 0};
+      main->ClientToScreen(origin);
+      x->MoveTo(origin.x + 200, origin.y + 200);  // the pointer over the window: its keys
+    }
+    if (idles == 40) (void)Capture(main, &before);
+    if (idles == 45) x->Key("minus", true);
+    if (idles == 47) x->Key("minus", false);
+    if (idles == 80) (void)Capture(main, &zoomed);
+    if (idles == 85) x->Key("Control_L", true);
+    if (idles == 87) x->Key("0", true);
+    if (idles == 89) x->Key("0", false);
+    if (idles == 91) x->Key("Control_L", false);
+    if (idles == 130) {
+      (void)Capture(main, &reset);
+      done = true;
+      static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
+    }
+    return ticked;
+  }
+
+  XTestInput* x = nullptr;
+  bool done = false;
+  Shot before, zoomed, reset;
+
+ private:
+  bool Capture(CWinWindow* main, Shot* shot) {
+    (void)GetEngine()->HandleMessage(0xFF001067u, 0, reinterpret_cast<uint64_t>(&shot->scale), 0);
+    auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
+    return gtk.CaptureClient(main->GetHandle(), shot->pixels, shot->w, shot->h);
+  }
+  int32_t idles = 0;
+};
+
+void Save(const Shot& shot, const char* file) {
+  if (shot.pixels.empty()) return;
+  CImage image(shot.w, shot.h);
+  CImNav out(&image);
+  for (int32_t y = 0; y < shot.h; ++y)
+    for (int32_t x = 0; x < shot.w; ++x)
+      out.Row(y)[x] = shot.pixels[static_cast<size_t>(y * shot.w + x)];
+  out.Release();
+  widgetgui::SaveShot(image, file);
+}
+
+TEST(InterfaceCommandsGui, ZoomOutAndResetAllFromTheKeyboard) {
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  XTestInput x;
+  if (!x.Open()) GTEST_SKIP() << "no X test extension";
+  // A new user's settings and bindings: the default shortcuts.
+  ScopedTempFolder folder;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  appgui::OwnLockFolder lockFolder;
+  KeyApp app;
+  app.x = &x;
+  lockFolder.PutBack();
+  InstallHooks();
+  EXPECT_EQ(app.Run(gCString(), 1), 0u);
+  Save(app.before, "canvas-before-zoom.png");
+  Save(app.zoomed, "canvas-zoomed-out.png");
+  Save(app.reset, "canvas-reset-all.png");
+  ASSERT_FALSE(app.before.pixels.empty());
+  ASSERT_FALSE(app.zoomed.pixels.empty());
+  ASSERT_FALSE(app.reset.pixels.empty());
+  EXPECT_LT(app.zoomed.scale, app.before.scale) << "the key zoomed the view out";
+  EXPECT_NE(app.before.pixels, app.zoomed.pixels) << "the window shows the smaller painting";
+  EXPECT_EQ(app.reset.scale, app.before.scale) << "Control+0 brought the view back";
+  EXPECT_EQ(app.before.pixels, app.reset.pixels) << "and the window shows it as it was";
+}
+
+}  // namespace ifcmdgui
