@@ -1,7 +1,7 @@
 // The canvas commands as a person gives them: keys pressed at the X server reach the program's
 // own window, its shortcuts run "Canvas Zoom Out" and then "Canvas Reset All", and the painting
-// shows smaller and then as it was. The window's pixels are read back from the display server
-// and kept as PNGs for a person to look at.
+// shows smaller and then as it was; "Tool Size +10%" makes the current tool bigger. The window's
+// pixels are read back from the display server and kept as PNGs for a person to look at.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +29,7 @@ struct Shot {
   int w = 0;
   int h = 0;
   float scale = 0.0f;
+  float toolSize = 0.0f;
 };
 
 class KeyApp final : public CDWXApp {
@@ -56,8 +57,11 @@ class KeyApp final : public CDWXApp {
     if (idles == 87) x->Key("0", true);
     if (idles == 89) x->Key("0", false);
     if (idles == 91) x->Key("Control_L", false);
-    if (idles == 130) {
-      (void)Capture(main, &reset);
+    if (idles == 130) (void)Capture(main, &reset);
+    if (idles == 135) x->Key("bracketright", true);
+    if (idles == 137) x->Key("bracketright", false);
+    if (idles == 170) {
+      (void)Capture(main, &bigger);
       done = true;
       static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
     }
@@ -66,11 +70,14 @@ class KeyApp final : public CDWXApp {
 
   XTestInput* x = nullptr;
   bool done = false;
-  Shot before, zoomed, reset;
+  Shot before, zoomed, reset, bigger;
 
  private:
   bool Capture(CWinWindow* main, Shot* shot) {
     (void)GetEngine()->HandleMessage(0xFF001067u, 0, reinterpret_cast<uint64_t>(&shot->scale), 0);
+    ToolPropertyRecord size{kToolSizeProperty, -1.0f};
+    (void)GetEngine()->HandleMessage(0xFF000025u, 0, reinterpret_cast<uint64_t>(&size), 0);
+    shot->toolSize = size.value;
     auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
     return gtk.CaptureClient(main->GetHandle(), shot->pixels, shot->w, shot->h);
   }
@@ -113,6 +120,11 @@ TEST(InterfaceCommandsGui, ZoomOutAndResetAllFromTheKeyboard) {
   EXPECT_NE(app.before.pixels, app.zoomed.pixels) << "the window shows the smaller painting";
   EXPECT_EQ(app.reset.scale, app.before.scale) << "Control+0 brought the view back";
   EXPECT_EQ(app.before.pixels, app.reset.pixels) << "and the window shows it as it was";
+  // "]" is "Tool Size +10%": the current tool's size rises by 0.1.
+  Save(app.bigger, "tool-size-up.png");
+  ASSERT_FALSE(app.bigger.pixels.empty());
+  EXPECT_GT(app.reset.toolSize, 0.0f);
+  EXPECT_NEAR(app.bigger.toolSize, app.reset.toolSize + 0.1f, 1e-5f);
 }
 
 }  // namespace ifcmdgui
