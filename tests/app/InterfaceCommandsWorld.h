@@ -91,7 +91,6 @@ class Log {
 // only), and answers questions through `answers` (id -> writes b, gives the result).
 class RecordingEngine : public gCCmdTarget {
  public:
-  explicit RecordingEngine(Log* log) : log_(log) {}
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     Event e{'E', id, a, b, flag, {}, 0.0f, nullptr};
     auto peek = peekWords.find(id);
@@ -99,7 +98,7 @@ class RecordingEngine : public gCCmdTarget {
       const auto* p = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(b));
       for (int i = 0; i < peek->second; ++i) e.words.push_back(Word(p + i));
     }
-    log_->events.push_back(e);
+    if (log != nullptr) log->events.push_back(e);
     if (flag == 0) {
       auto answer = answers.find(id);
       if (answer != answers.end()) return answer->second(b);
@@ -137,9 +136,7 @@ class RecordingEngine : public gCCmdTarget {
       {0xFF003023u, 2}, {0xFF001068u, 1}, {0xFF00116Cu, 1}, {0xFF00116Bu, 1},
       {0xFF001170u, 1}, {0xFF00002Fu, 1}, {0xFF000031u, 2},
   };
-
- private:
-  Log* log_;
+  Log* log = nullptr;
 };
 
 // The script commands whose parameter is the address of a real, of a u32 flag, or a plain
@@ -160,7 +157,7 @@ inline bool TakesFlag(uint32_t id) {
 // message it hears as the UI target is noted too, then handled as always.
 class CaseManager : public CKV3UIManager {
  public:
-  explicit CaseManager(Log* log) : log_(log) {}
+  explicit CaseManager(Log* log = nullptr) : log_(log) {}
   uint32_t HandleScriptCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
     Event e{'S', id, reinterpret_cast<uint64_t>(parameters), 0, 0, {}, 0.0f, sender};
     if (parameters != nullptr && TakesReal(id)) e.real = *static_cast<const float*>(parameters);
@@ -191,12 +188,12 @@ class CaseManager : public CKV3UIManager {
       if (s->xyMeasure) seen.xy = *s->xyMeasure;
       prompts.push_back(seen);
     }
-    log_->events.push_back(e);
+    Note(e);
     if (passScripts) return CKV3UIManager::HandleScriptCommand(id, parameters, sender);
     return scriptAnswer;
   }
   void RecordUserCommand(uint32_t id) override {
-    log_->events.push_back(Event{'R', id, 0, 0, 0, {}, 0.0f, nullptr});
+    Note(Event{'R', id, 0, 0, 0, {}, 0.0f, nullptr});
   }
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     Event e{'U', id, a, b, flag, {}, 0.0f, nullptr};
@@ -205,7 +202,7 @@ class CaseManager : public CKV3UIManager {
       const auto* p = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(b));
       for (int i = 0; i < peek->second; ++i) e.words.push_back(Word(p + i));
     }
-    log_->events.push_back(e);
+    Note(e);
     return CKV3UIManager::HandleMessage(id, a, b, flag);
   }
   void ShowErrorMessage(gCStatus code, const gCString& text) override {
@@ -220,86 +217,34 @@ class CaseManager : public CKV3UIManager {
   bool passScripts = false;
 
  private:
+  void Note(const Event& e) {
+    if (log_ != nullptr) log_->events.push_back(e);
+  }
   Log* log_;
 };
 
-class InterfaceCommandsWorld : public ::testing::Test {
+class InterfaceCommandsWorld
+    : public uimworld::ManagerWorld<CaseManager, RecordingEngine, 1000, 700> {
  public:
-  static constexpr int32_t kWidth = 1000;
-  static constexpr int32_t kHeight = 700;
-
   void SetUp() override {
-    plat::SetActiveBackend(&backend);
-    app = std::make_unique<CDWXApp>();
-    InstallWidgetBackdrops();
-    window = new CAppWindow();
-    ASSERT_EQ(window->Create(kWidth, kHeight, gCString(u"interface commands"), -1), 1u);
-    SetMainWindow(window);
-    root = dynamic_cast<CBackdrop*>(window->GetRootWidget());
-    ASSERT_NE(root, nullptr);
-    SetMessageBoxHost(&boxes);
-    manager = std::make_unique<CaseManager>(&log);
-    manager->Settings().transitions = 0;
-    manager->SetBackdrop(root);
-    SetUiHost(manager.get());
-    SetUICommandTarget(manager.get());
-    SetEngineCommandTarget(&engine);
-    states = std::make_unique<CKV3PanelStateManager>();
-    GetUiDataManagers().SetPanelStates(states.get());
-    FakePane::Next() = uimworld::FakePaneScript();
+    engine.log = &log;
+    ManagerWorld::SetUp();
     RegisterInterfaceCommandCases();
   }
   void TearDown() override {
     ClearInterfaceCommandCases();
-    for (PaneId id : registered) (void)RegisterPaneMaker(id, nullptr);
-    (void)ModalWidgets().RemoveAll();
-    manager.reset();
-    GetUiDataManagers().Clear();
-    states.reset();
-    SetEngineCommandTarget(nullptr);
-    SetUICommandTarget(nullptr);
-    SetUiHost(nullptr);
-    SetMessageBoxHost(nullptr);
-    SetMainWindow(nullptr);
-    window->Destroy();
-    SetBackdropFactory(nullptr);
-    SetWidgetBackdropFn(nullptr);
-    SetKeyTakenFn(nullptr);
-    app.reset();
-    plat::SetActiveBackend(nullptr);
-    EXPECT_TRUE(FakePane::Alive().empty()) << "the manager deletes every pane it made";
+    ManagerWorld::TearDown();
   }
-
-  void Register(std::initializer_list<PaneId> ids) {
-    for (PaneId id : ids) {
-      ASSERT_EQ(RegisterPaneMaker(id, uimworld::MakeFakePane), kStatusOk);
-      registered.push_back(id);
-    }
-  }
-  FakePane* Pane(PaneId id) {
-    return dynamic_cast<FakePane*>(manager->GetPanel(id, nullptr, 0, nullptr));
+  std::unique_ptr<CaseManager> MakeManager() override {
+    return std::make_unique<CaseManager>(&log);
   }
   // The user-command handler's answer for the command, the log emptied first.
   uint32_t Run(uint32_t id, gCCmdTarget* sender = nullptr) {
     log.events.clear();
     return manager->HandleUserCommand(id, sender);
   }
-  void SetAppString(uint32_t id, const std::u16string& text) {
-    gCMemFile record;
-    ASSERT_EQ(WriteStringRecord(&record, id, gCString(), gCString(text.c_str())), 0u);
-    ASSERT_EQ(app->GetStringTable().Load(&record, 1), kStatusOk);
-  }
 
-  plat::HeadlessBackend backend;
-  std::unique_ptr<CDWXApp> app;
-  CAppWindow* window = nullptr;
-  CBackdrop* root = nullptr;
-  gCHeadlessMessageBoxes boxes;
   Log log;
-  RecordingEngine engine{&log};
-  std::unique_ptr<CaseManager> manager;
-  std::unique_ptr<CKV3PanelStateManager> states;
-  std::vector<PaneId> registered;
 };
 
 template <class T>
