@@ -192,9 +192,7 @@ class CaseManager : public CKV3UIManager {
     if (passScripts) return CKV3UIManager::HandleScriptCommand(id, parameters, sender);
     return scriptAnswer;
   }
-  void RecordUserCommand(uint32_t id) override {
-    Note(Event{'R', id, 0, 0, 0, {}, 0.0f, nullptr});
-  }
+  void RecordUserCommand(uint32_t id) override { Note(Event{'R', id, 0, 0, 0, {}, 0.0f, nullptr}); }
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     Event e{'U', id, a, b, flag, {}, 0.0f, nullptr};
     auto peek = peekUi.find(id);
