@@ -112,13 +112,15 @@ TEST_F(CategoryPrompts, TheTypedNameBecomesACategoryOfItsLibrary) {
     (void)Run(c.command);
     Answer(c.command, u"Evening");
     EXPECT_TRUE(HasCategory(c.library, u"Evening"));
-    gCString root;
-    c.library->GetUserRoot()->GetPath(&root);
-    EXPECT_TRUE(std::filesystem::is_directory(root.ToUtf8().CStr() + std::string("Evening")));
+    gCString userRoot;
+    c.library->GetUserRoot()->GetPath(&userRoot);
+    EXPECT_TRUE(std::filesystem::is_directory(userRoot.ToUtf8().CStr() + std::string("Evening")));
     // Only that library has it.
-    for (const Case& other : cases)
-      if (other.library != c.library && other.command > c.command)
+    for (const Case& other : cases) {
+      if (other.library != c.library && other.command > c.command) {
         EXPECT_FALSE(HasCategory(other.library, u"Evening")) << std::hex << other.command;
+      }
+    }
   }
   EXPECT_TRUE(manager->errors.empty());
   EXPECT_TRUE(boxes.Shown().empty());
@@ -128,9 +130,9 @@ TEST_F(CategoryPrompts, ANameThatWouldLeaveTheLibraryIsRefusedAndNothingIsMade) 
   swatches = std::make_unique<CKV3SwatchManager>();
   ASSERT_EQ(swatches->Init(), kStatusOk);
   GetUiDataManagers().SetSwatches(swatches.get());
-  gCString root;
-  swatches->GetCollection()->GetUserRoot()->GetPath(&root);
-  const std::filesystem::path rootPath(root.ToUtf8().CStr());
+  gCString userRoot;
+  swatches->GetCollection()->GetUserRoot()->GetPath(&userRoot);
+  const std::filesystem::path rootPath(userRoot.ToUtf8().CStr());
   const int before = swatches->GetCollection()->GetCategoryCount();
   for (const char16_t* bad : {u"../Outside", u"a/b", u"..", u""}) {
     SCOPED_TRACE(ifcmd::Units(gCString(bad)).size());
