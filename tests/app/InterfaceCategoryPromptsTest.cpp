@@ -5,6 +5,7 @@
 #include "InterfaceCommandsWorld.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/data/CKV3CanvasPresetManager.h"
+#include "ui/data/CKV3PresetManager.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/ImageLibraryManagers.h"
@@ -29,6 +30,7 @@ class CategoryPrompts : public InterfaceCommandsWorld {
                             {226, u"Resources:Sizes:|Sizes"},
                             {227, u"Resources:Samples:|Samples"},
                             {150165, u"Resources:Patterns:|Patterns"},
+                            {234, u"Resources:Tool Presets:|Tool Presets"},
                             {kSwatchVersionText, u"SwatchVersion"}})
       SetAppString(id, text);
   }
@@ -37,6 +39,8 @@ class CategoryPrompts : public InterfaceCommandsWorld {
     GetUiDataManagers().SetCustomPickers(nullptr);
     GetUiDataManagers().SetPatterns(nullptr);
     GetUiDataManagers().SetCanvasPresets(nullptr);
+    GetUiDataManagers().SetPresets(nullptr);
+    presets.reset();
     swatches.reset();
     pickers.reset();
     patterns.reset();
@@ -66,6 +70,7 @@ class CategoryPrompts : public InterfaceCommandsWorld {
   std::unique_ptr<CKV3CustomPickerManager> pickers;
   std::unique_ptr<CKV4PatternManager> patterns;
   std::unique_ptr<CKV3CanvasPresetManager> canvases;
+  std::unique_ptr<CKV3PresetManager> presets;
 };
 
 TEST_F(CategoryPrompts, EachCommandAsksInAPromptNamingItself) {
@@ -96,6 +101,13 @@ TEST_F(CategoryPrompts, TheTypedNameBecomesACategoryOfItsLibrary) {
   GetUiDataManagers().SetCustomPickers(pickers.get());
   GetUiDataManagers().SetPatterns(patterns.get());
   GetUiDataManagers().SetCanvasPresets(canvases.get());
+  // The tool presets are the current tool's: the engine says the oil brush.
+  presets = std::make_unique<CKV3PresetManager>();
+  GetUiDataManagers().SetPresets(presets.get());
+  engine.AnswerWord(0xFF000036u, 4900);
+  CKV3ResourceCollection* oilPresets = presets->GetToolCollection(0xFFFFFFFFu, 1);
+  ASSERT_NE(oilPresets, nullptr);
+  ASSERT_EQ(oilPresets->GetOwnerId(), CKV3UIManager::ToolIdToCommand(4900));
   struct Case {
     uint32_t command;
     CKV3ResourceCollection* library;
@@ -104,6 +116,7 @@ TEST_F(CategoryPrompts, TheTypedNameBecomesACategoryOfItsLibrary) {
                         {0xB2DFA097u, canvases->GetGrains()},
                         {0xB2DFA0CEu, pickers->GetCollection()},
                         {0xB2DFA0E0u, swatches->GetCollection()},
+                        {0xB2DFA10Du, oilPresets},
                         {0xB2DFA163u, patterns->GetCollection()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.command);
