@@ -15,6 +15,7 @@
 #include "UiManagerTestWorld.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
+#include "app/StencilRequest.h"
 #include "app/UserCommandCases.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -191,6 +192,16 @@ class CaseManager : public CKV3UIManager {
     Note(e);
     if (passScripts) return CKV3UIManager::HandleScriptCommand(id, parameters, sender);
     return scriptAnswer;
+  }
+  uint32_t HandleStreamCommand(uint32_t id, void* parameters) override {
+    Event e{'F', id, reinterpret_cast<uint64_t>(parameters), 0, 0, {}, 0.0f, nullptr};
+    // The stencil loader's request: its kind, and whether it carried the chosen file.
+    if (id == 0xB2DFA1DDu && parameters != nullptr) {
+      const auto* request = static_cast<const StencilRequest*>(parameters);
+      e.words = {request->kind, request->stream != nullptr ? 1u : 0u};
+    }
+    Note(e);
+    return 0;
   }
   void RecordUserCommand(uint32_t id) override { Note(Event{'R', id, 0, 0, 0, {}, 0.0f, nullptr}); }
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
