@@ -1,7 +1,8 @@
 // The canvas commands as a person gives them: keys pressed at the X server reach the program's
 // own window, its shortcuts run "Canvas Zoom Out" and then "Canvas Reset All", and the painting
-// shows smaller and then as it was; "Tool Size +10%" makes the current tool bigger. The window's
-// pixels are read back from the display server and kept as PNGs for a person to look at.
+// shows smaller and then as it was; "Tool Size +10%" makes the current tool bigger; "Retract All
+// Panels" hides the corner panels and shows them again. The window's pixels are read back from the
+// display server and kept as PNGs for a person to look at.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -62,6 +63,15 @@ class KeyApp final : public CDWXApp {
     if (idles == 137) x->Key("bracketright", false);
     if (idles == 170) {
       (void)Capture(main, &bigger);
+      // "Retract All Panels", as its menu entry gives it: the corner panels go, then come back.
+      (void)GetUiManager()->HandleCommand(0xB2DFA0A5u, nullptr, nullptr);
+    }
+    if (idles == 200) {
+      (void)Capture(main, &retracted);
+      (void)GetUiManager()->HandleCommand(0xB2DFA0A5u, nullptr, nullptr);
+    }
+    if (idles == 230) {
+      (void)Capture(main, &returned);
       done = true;
       static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
     }
@@ -70,7 +80,7 @@ class KeyApp final : public CDWXApp {
 
   XTestInput* x = nullptr;
   bool done = false;
-  Shot before, zoomed, reset, bigger;
+  Shot before, zoomed, reset, bigger, retracted, returned;
 
  private:
   bool Capture(CWinWindow* main, Shot* shot) {
@@ -95,7 +105,7 @@ void Save(const Shot& shot, const char* file) {
   widgetgui::SaveShot(image, file);
 }
 
-TEST(InterfaceCommandsGui, ZoomOutAndResetAllFromTheKeyboard) {
+TEST(InterfaceCommandsGui, CanvasAndToolKeysAndRetractedPanelsInTheRunningProgram) {
   auto session = std::make_unique<widgetgui::GtkSession>();
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   XTestInput x;
@@ -125,6 +135,17 @@ TEST(InterfaceCommandsGui, ZoomOutAndResetAllFromTheKeyboard) {
   ASSERT_FALSE(app.bigger.pixels.empty());
   EXPECT_GT(app.reset.toolSize, 0.0f);
   EXPECT_NEAR(app.bigger.toolSize, app.reset.toolSize + 0.1f, 1e-5f);
+  Save(app.retracted, "panels-retracted.png");
+  Save(app.returned, "panels-returned.png");
+  ASSERT_FALSE(app.retracted.pixels.empty());
+  ASSERT_FALSE(app.returned.pixels.empty());
+  EXPECT_NE(app.retracted.pixels, app.bigger.pixels) << "the corner panels went";
+  // The menu bar comes back where its pod places it (a pixel or two from where it stood, on
+  // its shaded face), so the middle of the bar is looked at: the paper shows there while the
+  // bar is away, and the bar again once it is back.
+  const size_t bar = static_cast<size_t>(25 * app.bigger.w + 200);
+  EXPECT_NE(app.retracted.pixels[bar], app.bigger.pixels[bar]);
+  EXPECT_NE(app.returned.pixels[bar], app.retracted.pixels[bar]) << "and came back";
 }
 
 }  // namespace ifcmdgui
