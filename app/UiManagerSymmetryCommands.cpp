@@ -132,13 +132,6 @@ uint32_t AxisStep(CKV3UIManager& m, uint32_t id, gCCmdTarget*) {
   return 0;
 }
 
-void AddGridToggle(uint32_t id, uint32_t query, uint32_t script) {
-  Add(id, End::kReturnsResult, [query, script](CKV3UIManager& m, uint32_t, gCCmdTarget*) {
-    uint32_t flag = m.ToggledState(query);
-    return m.HandleScriptCommand(script, &flag, &m);
-  });
-}
-
 }  // namespace
 
 void RegisterStencilSymmetryGridCases() {
@@ -209,7 +202,7 @@ void RegisterStencilSymmetryGridCases() {
       [](CKV3UIManager& m, uint32_t, gCCmdTarget*) { return ShowPane(m, 150550, 0, &m, 1); });
   Add(0xB2DFA16Au, End::kReturnsResult,
       [](CKV3UIManager& m, uint32_t, gCCmdTarget*) { return ShowPane(m, 151400, 0, &m, 1); });
-  AddGridToggle(0xB2DFA16Bu, kEngineGridVisible, kScriptGridVisibility);
-  AddGridToggle(0xB2DFA16Cu, kEngineGridSnap, kScriptGridSnap);
-  AddGridToggle(0xB2DFA16Du, kEngineGridCentre, kScriptGridCentre);
+  AddStateToggle(0xB2DFA16Bu, kEngineGridVisible, kScriptGridVisibility);
+  AddStateToggle(0xB2DFA16Cu, kEngineGridSnap, kScriptGridSnap);
+  AddStateToggle(0xB2DFA16Du, kEngineGridCentre, kScriptGridCentre);
 }

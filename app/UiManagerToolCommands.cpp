@@ -102,14 +102,6 @@ uint32_t BackgroundColour(CKV3UIManager& m, uint32_t, gCCmdTarget*) {
   return 0;
 }
 
-// A state turned over and handed to its script command with the UI manager as sender.
-void AddToggle(uint32_t id, uint32_t query, uint32_t script) {
-  Add(id, End::kReturnsResult, [query, script](CKV3UIManager& m, uint32_t, gCCmdTarget*) {
-    uint32_t flag = m.ToggledState(query);
-    return m.HandleScriptCommand(script, &flag, &m);
-  });
-}
-
 }  // namespace
 
 void RegisterToolCanvasColourCases() {
@@ -160,7 +152,7 @@ void RegisterToolCanvasColourCases() {
       [](CKV3UIManager& m, uint32_t id, gCCmdTarget*) { return ResetPosition(m, id); });
   Add(0xB2DFA094u, End::kRecorded,
       [](CKV3UIManager& m, uint32_t, gCCmdTarget*) { return Tell(m, kEngineResetView, 0); });
-  AddToggle(0xB2DFA095u, kEngineLighting, kScriptLighting);
+  AddStateToggle(0xB2DFA095u, kEngineLighting, kScriptLighting);
   for (uint32_t id : {0xB2DFA096u, 0xB2DFA097u})
     Add(id, End::kReturnsResult, [](CKV3UIManager& m, uint32_t command, gCCmdTarget*) {
       return AskCategoryName(m, command);
@@ -181,7 +173,7 @@ void RegisterToolCanvasColourCases() {
   Add(0xB2DFA0CCu, End::kReturnsResult, [](CKV3UIManager& m, uint32_t, gCCmdTarget* sender) {
     return m.HandleScriptCommand(kScriptCreateCustomPicker, nullptr, sender);
   });
-  AddToggle(0xB2DFA0CDu, kEngineRealBlending, kScriptRealBlend);
+  AddStateToggle(0xB2DFA0CDu, kEngineRealBlending, kScriptRealBlend);
   Add(0xB2DFA0CEu, End::kReturnsResult,
       [](CKV3UIManager& m, uint32_t command, gCCmdTarget*) { return AskCategoryName(m, command); });
 }

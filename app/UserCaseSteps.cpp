@@ -96,6 +96,14 @@ void Add(uint32_t id, UserCommandEnd end, Action action) {
   (void)SetUserCommandCase(id, std::move(userCase));  // every id of the groups is in range
 }
 
+void AddStateToggle(uint32_t id, uint32_t query, uint32_t script) {
+  Add(id, UserCommandEnd::kReturnsResult,
+      [query, script](CKV3UIManager& manager, uint32_t, gCCmdTarget*) {
+        uint32_t flag = manager.ToggledState(query);
+        return manager.HandleScriptCommand(script, &flag, &manager);
+      });
+}
+
 int64_t Ask(CKV3UIManager& manager, uint32_t message, void* storage) {
   return manager.ForwardToEngineNoFlag(message, Ptr(&manager), Ptr(storage));
 }

@@ -30,6 +30,10 @@ uint32_t Tell(CKV3UIManager& manager, uint32_t message, uint64_t value);
 uint32_t ShowPane(CKV3UIManager& manager, int32_t pane, uint64_t parameter, gCCmdTarget* owner,
                   uint32_t toggle);
 
+// A state the engine is asked for by `query`, turned over and handed to `script` by address with
+// the UI manager as sender; the script command's result is the case's.
+void AddStateToggle(uint32_t id, uint32_t query, uint32_t script);
+
 // Rounded half away from zero into `out`; false for a value that is no finite number or lies
 // outside i32, which would be an undefined conversion.
 bool RoundToInt(double value, int32_t* out);
