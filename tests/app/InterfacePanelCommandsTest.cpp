@@ -262,4 +262,25 @@ TEST_F(ContentCommands, ShiftOpensTheCustomFolderOfTheUserDataOnlyWhenItIsThere)
   backend.InjectKey(16, false);
 }
 
+// The support, forum and member pages open their addresses from the string table.
+TEST_F(ContentCommands, WebPageCommandsOpenTheirAddresses) {
+  const struct {
+    uint32_t id;
+    uint32_t addressString;
+    const char* address;
+  } rows[] = {{0xB2DFA110u, 3000000004u, "https://support.kolvane.invalid/"},
+              {0xB2DFA113u, 3000000007u, "https://forum.kolvane.invalid/"},
+              {0xB2DFA114u, 3000000006u, "https://members.kolvane.invalid/"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.address);
+    std::filesystem::remove(record);
+    std::u16string address;
+    for (const char* c = row.address; *c != 0; ++c) address.push_back(static_cast<char16_t>(*c));
+    SetAppString(row.addressString, address);
+    EXPECT_EQ(Run(row.id), 0u);
+    EXPECT_EQ(Opened(), row.address);
+  }
+  EXPECT_TRUE(manager->errors.empty());
+}
+
 }  // namespace ifcmdpanel
