@@ -66,6 +66,14 @@ inline uint32_t Word(const void* p) {
   return w;
 }
 
+// A set message's b read as the words the table keeps for its id.
+inline void Peek(const std::map<uint32_t, int>& table, uint32_t id, uint64_t b, Event* e) {
+  auto peek = table.find(id);
+  if (b == 0 || peek == table.end()) return;
+  const auto* p = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(b));
+  for (int i = 0; i < peek->second; ++i) e->words.push_back(Word(p + i));
+}
+
 class Log {
  public:
   std::vector<Event> events;
@@ -94,11 +102,7 @@ class RecordingEngine : public gCCmdTarget {
  public:
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     Event e{'E', id, a, b, flag, {}, 0.0f, nullptr};
-    auto peek = peekWords.find(id);
-    if (flag != 0 && b != 0 && peek != peekWords.end()) {
-      const auto* p = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(b));
-      for (int i = 0; i < peek->second; ++i) e.words.push_back(Word(p + i));
-    }
+    if (flag != 0) Peek(peekWords, id, b, &e);
     if (log != nullptr) log->events.push_back(e);
     if (flag == 0) {
       auto answer = answers.find(id);
@@ -206,11 +210,7 @@ class CaseManager : public CKV3UIManager {
   void RecordUserCommand(uint32_t id) override { Note(Event{'R', id, 0, 0, 0, {}, 0.0f, nullptr}); }
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     Event e{'U', id, a, b, flag, {}, 0.0f, nullptr};
-    auto peek = peekUi.find(id);
-    if (flag != 0 && b != 0 && peek != peekUi.end()) {
-      const auto* p = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(b));
-      for (int i = 0; i < peek->second; ++i) e.words.push_back(Word(p + i));
-    }
+    if (flag != 0) Peek(peekUi, id, b, &e);
     Note(e);
     return CKV3UIManager::HandleMessage(id, a, b, flag);
   }
