@@ -23,6 +23,9 @@
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
 #include "support/ScopedEnvironment.h"
+#include "ui/data/CKV3ResourceCollection.h"
+#include "ui/data/CKV3SwatchManager.h"
+#include "ui/data/UiDataManagers.h"
 
 namespace ifcmdgui {
 
@@ -140,6 +143,78 @@ TEST(InterfaceCommandsGui, CanvasAndToolKeysAndRetractedPanelsInTheRunningProgra
   const size_t bar = static_cast<size_t>(25 * app.bigger.w + 200);
   EXPECT_NE(app.retracted.pixels[bar], app.bigger.pixels[bar]);
   EXPECT_NE(app.returned.pixels[bar], app.retracted.pixels[bar]) << "and came back";
+}
+
+// "Add Swatch Category" opens the one-line prompt in the running program; the name typed at the
+// X server and confirmed with Return becomes a category of the swatch library.
+class PromptApp final : public CDWXApp {
+ public:
+  gCStatus OnIdle() override {
+    const gCStatus ticked = CDWXApp::OnIdle();
+    auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+    CDWXBackbone* engine = GetEngine();
+    if (main == nullptr || engine == nullptr || GetUiManager() == nullptr || done) return ticked;
+    CCanvas* canvas = engine->GetCanvas();
+    if (canvas == nullptr || canvas->GetViewWidget() == nullptr) return ticked;
+    ++idles;
+    plat::SleepMs(10);
+    if (idles == 20) {
+      IPoint origin{0, 0};
+      main->ClientToScreen(origin);
+      x->MoveTo(origin.x + 300, origin.y + 250);
+    }
+    if (idles == 40) (void)GetUiManager()->HandleCommand(0xB2DFA0E0u, nullptr, nullptr);
+    const char* keys[] = {"d", "u", "s", "k"};
+    for (int i = 0; i < 4; ++i) {
+      if (idles == 75 + 4 * i) x->Key(keys[i], true);
+      if (idles == 77 + 4 * i) x->Key(keys[i], false);
+    }
+    if (idles == 100)
+      promptShown = GetUiManager()->GetPanel(101000, nullptr, 0, nullptr) != nullptr;
+    if (idles == 105) x->Key("Return", true);
+    if (idles == 107) x->Key("Return", false);
+    if (idles == 130) {
+      if (CKV3SwatchManager* swatches = GetUiDataManagers().GetSwatches())
+        made = swatches->GetCollection() != nullptr &&
+               swatches->GetCollection()->GetCategoryByName(gCString(u"dusk")) != nullptr;
+      (void)Capture(main, &after);
+      done = true;
+      static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
+    }
+    return ticked;
+  }
+
+  XTestInput* x = nullptr;
+  bool done = false;
+  bool promptShown = false;
+  bool made = false;
+  Shot after;
+
+ private:
+  bool Capture(CWinWindow* main, Shot* shot) {
+    auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
+    return gtk.CaptureClient(main->GetHandle(), shot->pixels, shot->w, shot->h);
+  }
+  int32_t idles = 0;
+};
+
+TEST(InterfaceCommandsGui, ATypedNameBecomesASwatchCategory) {
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  XTestInput x;
+  if (!x.Open()) GTEST_SKIP() << "no X test extension";
+  ScopedTempFolder folder;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  appgui::OwnLockFolder lockFolder;
+  PromptApp app;
+  app.x = &x;
+  lockFolder.PutBack();
+  InstallHooks();
+  EXPECT_EQ(app.Run(gCString(), 1), 0u);
+  Save(app.after, "category-named.png");
+  EXPECT_TRUE(app.promptShown);
+  EXPECT_TRUE(app.made) << "the typed name is a category of the swatch library";
 }
 
 }  // namespace ifcmdgui
