@@ -99,6 +99,21 @@ TEST_F(PanelCommands, ClearCanvasPassesTheModeTurnedOver) {
   (void)states->SetPanelsHidden(0);
 }
 
+// With the script commands run as the program runs them, the panel states follow.
+TEST_F(PanelCommands, ClearCanvasScaleAndRotationReachThePanelStates) {
+  manager->passScripts = true;
+  EXPECT_EQ(Run(0xB2DFA0AFu), 0u);
+  EXPECT_EQ(states->ArePanelsHidden(), 1u);
+  EXPECT_EQ(Run(0xB2DFA0AFu), 0u);
+  EXPECT_EQ(states->ArePanelsHidden(), 0u);
+  ASSERT_EQ(states->SetPanelScale(0.5f), kStatusOk);
+  ASSERT_EQ(states->SetPanelRotation(0.25f), kStatusOk);
+  EXPECT_EQ(Run(0xB2DFA0BDu), 0u);
+  EXPECT_EQ(Run(0xB2DFA0BEu), 0u);
+  EXPECT_EQ(states->GetPanelScale(), 1.0f);
+  EXPECT_EQ(states->GetPanelRotation(), 0.0f);
+}
+
 TEST_F(PanelCommands, PanelScaleAndRotationGoBackToOneAndZero) {
   EXPECT_EQ(Run(0xB2DFA0BDu), 0u);
   EXPECT_EQ(log.Of('S', 0xB2DFA1A1u).at(0).real, 1.0f);

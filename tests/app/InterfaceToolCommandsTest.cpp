@@ -128,6 +128,26 @@ TEST_F(ToolCommands, SizeAndPressureStepsKeepTheirBounds) {
   EXPECT_NEAR(log.Of('S', 0xB2DFA190u).at(0).real, 0.1f, 1e-6f);
 }
 
+// With the script commands run as the program runs them, the engine hears the tool chosen and
+// the stepped size.
+TEST_F(ToolCommands, ScriptCommandsCarryTheToolAndTheSizeToTheEngine) {
+  manager->passScripts = true;
+  engine.peekWords[0xFF000025u] = 1;
+  EXPECT_EQ(Run(0xB2DFA06Fu), 0u);
+  std::vector<Event> select;
+  for (const Event& e : log.Of('E', 0xFF000034u))
+    if (e.flag != 0) select.push_back(e);
+  ASSERT_EQ(select.size(), 1u);
+  EXPECT_EQ(select[0].b, static_cast<uint64_t>(CKV3UIManager::CommandToToolId(0xB2DFA06Fu)));
+  engine.AnswerProperty(0xFF000025u, 4.95f);
+  EXPECT_EQ(Run(0xB2DFA087u), 0u);
+  std::vector<Event> sized;
+  for (const Event& e : log.Of('E', 0xFF000025u))
+    if (e.flag != 0) sized.push_back(e);
+  ASSERT_EQ(sized.size(), 1u);
+  EXPECT_EQ(ifcmd::AsReal(sized[0].words.at(0)), 5.0f);
+}
+
 // No tool (the size stays -1.0), a failing question and answers that are no number send
 // nothing; a failure is the command's answer.
 TEST_F(ToolCommands, NoToolAFailedQuestionAndNoNumberSendNothing) {
