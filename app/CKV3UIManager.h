@@ -364,6 +364,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   gCStatus ShowToolTip(const gCString& text) override;
   gCStatus HideToolTip() override;
   CKV3UIBaseObject* GetToolTip() const { return toolTip_; }
+  // Deletes the tool tip pane; the next tip makes a new one.
+  void DeleteToolTip();
 
   // ---- The command table ----
   static uint32_t FindCommandByName(const gCString& name);

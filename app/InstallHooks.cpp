@@ -9,6 +9,7 @@
 #include "app/StencilCommands.h"
 #include "app/UiDataMakers.h"
 #include "app/UiManagerEditCommands.h"
+#include "app/UserCommandCases.h"
 #include "content/stencils/StencilToolHooks.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
@@ -230,4 +231,8 @@ void InstallHooks() {
   InstallAdjustmentUndoPeers();
   // app: the shortcut manager's row; it installs the application's key hook.
   RegisterShortcutMakers();
+  // app: the tool, canvas, colour, swatch, tracing, panel, pod, window, content, stencil,
+  // preset, script, symmetry and grid commands' cases, filled last so they are the ones that
+  // stand, and the libraries' category adders.
+  RegisterInterfaceCommandCases();
 }

@@ -9,6 +9,7 @@
 #include "support/GoldenImage.h"
 #include "support/TestPaths.h"
 #include "tests/app/UiManagerTestWorld.h"
+#include "tests/app/WindowGolden.h"
 
 namespace uimgoldentest {
 
@@ -24,16 +25,7 @@ class UiManagerGoldens : public uimworld::UiManagerWorld {
   }
   ::testing::AssertionResult Matches(const char* file) {
     root->Invalidate(0);
-    if (root->RenderInvalidArea() != 0) return ::testing::AssertionFailure() << "not drawn";
-    root->ClearInvalidRegion();
-    plat::PixelView view;
-    if (!root->GetWindowImage(view)) return ::testing::AssertionFailure() << "no image";
-    CImage shot(kWidth, kHeight);
-    auto* out = reinterpret_cast<uint32_t*>(shot.GetPixels());
-    const int64_t stride = shot.GetStride() / 4;
-    for (int32_t y = 0; y < kHeight; ++y)
-      for (int32_t x = 0; x < kWidth; ++x) out[y * stride + x] = view.pixels[y * view.stride + x];
-    return golden::MatchesGolden(shot, std::string(testpaths::kGoldenDir) + "/" + file);
+    return uimworld::MatchesWindowGolden(root, kWidth, kHeight, file);
   }
   // A panel made by the factory inside the main window, centred at (x, y), opened, with the
   // hide record of its own rectangle.

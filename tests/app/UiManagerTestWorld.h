@@ -218,10 +218,12 @@ class RecordingUiManager : public CKV3UIManager {
   uint32_t ScriptState() override { return scriptState; }
 };
 
-class UiManagerWorld : public ::testing::Test {
+// The world with the manager and engine of a test's choosing and a main window of W x H.
+template <class Manager, class Engine, int32_t W, int32_t H>
+class ManagerWorld : public ::testing::Test {
  public:
-  static constexpr int32_t kWidth = 800;
-  static constexpr int32_t kHeight = 600;
+  static constexpr int32_t kWidth = W;
+  static constexpr int32_t kHeight = H;
 
   void SetUp() override {
     plat::SetActiveBackend(&backend);
@@ -233,7 +235,7 @@ class UiManagerWorld : public ::testing::Test {
     root = dynamic_cast<CBackdrop*>(window->GetRootWidget());
     ASSERT_NE(root, nullptr);
     SetMessageBoxHost(&boxes);
-    manager = std::make_unique<RecordingUiManager>();
+    manager = MakeManager();
     // Panes open and close at once: no transition runs in these tests.
     manager->Settings().transitions = 0;
     manager->SetBackdrop(root);
@@ -280,16 +282,20 @@ class UiManagerWorld : public ::testing::Test {
     ASSERT_EQ(app->GetStringTable().Load(&record, 1), kStatusOk);
   }
 
+  virtual std::unique_ptr<Manager> MakeManager() { return std::make_unique<Manager>(); }
+
   plat::HeadlessBackend backend;
   std::unique_ptr<CDWXApp> app;
   CAppWindow* window = nullptr;
   CBackdrop* root = nullptr;
   gCHeadlessMessageBoxes boxes;
-  std::unique_ptr<RecordingUiManager> manager;
-  FakeEngine engine;
+  std::unique_ptr<Manager> manager;
+  Engine engine;
   std::unique_ptr<CKV3PanelStateManager> states;
   std::vector<PaneId> registered;
 };
+
+class UiManagerWorld : public ManagerWorld<RecordingUiManager, FakeEngine, 800, 600> {};
 
 template <class T>
 uint64_t Ptr(T* p) {

@@ -81,6 +81,12 @@ struct MenuEntryStatesAsk {
     (void)self->ForwardToEngineNoFlag(query, Ptr(self), Ptr(&answer));
     return answer;
   }
+  // The engine answers the tracing image's question with the image's address.
+  bool HasTracingImage() const {
+    void* image = nullptr;
+    (void)self->ForwardToEngineNoFlag(0xFF00002Bu, Ptr(self), Ptr(&image));
+    return image != nullptr;
+  }
   int32_t Ui(uint32_t query) const {
     int32_t answer = 0;
     (void)self->ForwardToUINoFlag(query, Ptr(self), Ptr(&answer));
@@ -246,7 +252,7 @@ bool CKV3MenuManager::IsEntryDisabled(uint32_t menuId, uint32_t value) {
     if (value == 0xB2DFA06Au || value == 0xB2DFA06Bu) return ask.Set(kMsgLockAll, layer);
   }
   if (For(menuId, {100008, 100020})) {
-    const bool noTracing = ask.Engine(0xFF00002Bu) == 0;
+    const bool noTracing = !ask.HasTracingImage();
     if (In(value, {0xB2DFA0F4, 0xB2DFA0F5, 0xB2DFA0F7, 0xB2DFA0FA, 0xB2DFA0FB, 0xB2DFA0FC,
                    0xB2DFA0FD, 0xB2DFA0FE, 0xB2DFA15F, 0xB2DFA209}))
       return noTracing;

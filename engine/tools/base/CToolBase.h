@@ -97,6 +97,8 @@ class CToolBase : public CanvasTool {
   uint32_t GetToolId() const override { return toolId_; }
   uint32_t GetCloneIndex() const { return cloneIndex_; }
   void SetCloneIndex(uint32_t index) { cloneIndex_ = index; }
+  // Whether presets can be made of the tool: every painting tool, never a view tool.
+  uint32_t AllowsPresets() const { return allowsPresets_; }
 
   // 0.01 to 10; a value that is not a number changes nothing.
   virtual void SetSize(float size);
@@ -421,6 +423,7 @@ class CToolBase : public CanvasTool {
   uint32_t stateFlag_ = 1;
   std::mutex toolLock_;
   uint32_t cloneIndex_ = 0;
+  uint32_t allowsPresets_ = 1;
   gCArray<ToolModifier> modifiers_[kModifierListCount];
   gCArray<GrainProbeJob> probeJobs_;
   gCArray<SegmentRowsJob> segmentJobs_;

@@ -33,6 +33,7 @@ class ShownFlagRestore {
 CTransToolBase::CTransToolBase(uint32_t toolId) {
   stateFlag_ = 0;
   toolId_ = toolId;
+  allowsPresets_ = 0;
 }
 
 gCStatus CTransToolBase::ResetToDefaults() {

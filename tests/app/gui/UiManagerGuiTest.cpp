@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "ClientShot.h"
 #include "OwnLockFolder.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -142,14 +143,7 @@ class PointerApp final : public CDWXApp {
 };
 
 void Save(const Shot& shot, const char* file) {
-  if (shot.pixels.empty()) return;
-  CImage image(shot.w, shot.h);
-  CImNav out(&image);
-  for (int32_t y = 0; y < shot.h; ++y)
-    for (int32_t x = 0; x < shot.w; ++x)
-      out.Row(y)[x] = shot.pixels[static_cast<size_t>(y * shot.w + x)];
-  out.Release();
-  widgetgui::SaveShot(image, file);
+  appgui::SaveClientShot(shot.pixels, shot.w, shot.h, file);
 }
 
 TEST(UiManagerGui, APanelGetsOutOfThePointersWayAndComesBack) {
