@@ -45,14 +45,23 @@ std::vector<uint64_t> Parts(std::u16string_view v) {
   return parts;
 }
 
+// The version text is the program's title ("Kolvane 2.0"), and a script records it with the
+// build after it ("Kolvane 2.0 Standard"): the number starts at the first digit.
+std::u16string_view FromFirstDigit(const gCString& text) {
+  const std::u16string_view v = Trimmed(text);
+  size_t at = 0;
+  while (at < v.size() && (v[at] < u'0' || v[at] > u'9')) ++at;
+  return v.substr(at);
+}
+
 }  // namespace
 
 bool IsNewerScript(const gCString& formatVersion, const gCString& recorderVersion,
                    const gCString& programVersion) {
   const std::u16string_view format = Trimmed(formatVersion);
   if (!format.empty() && LeadingReal(format) > 1.0) return true;
-  const std::vector<uint64_t> script = Parts(Trimmed(recorderVersion));
-  const std::vector<uint64_t> program = Parts(Trimmed(programVersion));
+  const std::vector<uint64_t> script = Parts(FromFirstDigit(recorderVersion));
+  const std::vector<uint64_t> program = Parts(FromFirstDigit(programVersion));
   for (size_t i = 0; i < script.size() && i < program.size(); ++i)
     if (script[i] != program[i]) return script[i] > program[i];
   return false;

@@ -61,6 +61,10 @@ TEST(ScriptVersionTest, NewerByFormatOrByTheRecordingProgramsParts) {
       {u"1.0", u"3.8", u"3.9", false},   {u"1.0", u"4", u"3.9", true},
       {u"", u"\t3.9 \n", u"3.9", false}, {u"0.9", u"2.0", u"10.0", false},
       {u"", u"", u"3.9", false},
+      // The versions as the program writes them: its title, then the build.
+      {u"1.0", u"Kolvane 3.10 Standard", u"Kolvane 3.9", true},
+      {u"1.0", u"Kolvane 2.0 Standard", u"Kolvane 2.0", false},
+      {u"1.0", u"2.0", u"Kolvane 2.0", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsNewerScript(gCString(c.format), gCString(c.recorder), gCString(c.program)), c.newer)
