@@ -1,0 +1,463 @@
+// The three adjustment dialogs on a real painting: their opening checks, OK through the undo
+// journal and the apply message, Cancel, the previews that never touch the layer, played-back
+// lines, the selection and the mends of the commit path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "AdjustDialogSupport.h"
+#include "engine/cells/PaintCellArithmetic.h"
+#include "framework/core/FractalNoise.h"
+#include "framework/widgets/CImWidget.h"
+#include "platform/Clock.h"
+#include "ui/controls/CKV4Slider.h"
+#include "ui/controls/CKV4ToggleControl.h"
+#include "ui/panes/AdjustBlur.h"
+#include "ui/panes/CBlurDlg.h"
+#include "ui/panes/CContrastDlg.h"
+#include "ui/panes/CSimpleNoiseDialog.h"
+
+namespace adjdlg {
+namespace {
+
+// A journal that refuses every adjustment record, as a full disk does.
+class RefusingJournal final : public CNoUndoJournal {
+ public:
+  gCStatus RecordLayerMessage(int32_t, uint32_t, const void*, uint32_t) override {
+    ++asked;
+    return kStatusNotWritten;
+  }
+  int asked = 0;
+};
+
+// Each dialog with one control moved away from its neutral value.
+struct DialogCase {
+  const char* name;
+  uint32_t control;
+  float value;
+};
+const DialogCase kCases[] = {
+    {"blur", kBlurRadiusSlider, 0.06f},
+    {"colour", kColourContrastSlider, 0.85f},
+    {"noise", kNoiseAmountSlider, 0.5f},
+};
+
+}  // namespace
+
+class AdjustDialogsFixture : public AdjustDialogWorld {
+ public:
+  std::unique_ptr<CAdjustmentDlgBase> OpenIndex(int which, int32_t layer = 1,
+                                                gCStatus* opened = nullptr) {
+    switch (which) {
+      case 0:
+        return Opened<CBlurDlg>(layer, opened);
+      case 1:
+        return Opened<CContrastDlg>(layer, opened);
+      default:
+        return Opened<CSimpleNoiseDialog>(layer, opened);
+    }
+  }
+};
+
+TEST_F(AdjustDialogsFixture, OkAppliesThroughTheApplyMessageAndUndoRestores) {
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(kCases[which].name);
+    const auto before = State();
+    auto dialog = OpenIndex(which);
+    ASSERT_TRUE(dialog);
+    ASSERT_NE(dialog->open, 0u);
+    Change(*dialog, kCases[which].control, kCases[which].value);
+    EXPECT_EQ(State(), before) << "a preview never touches the layer";
+    ASSERT_EQ(dialog->Close(0, 1, adjust_ids::kOk), kStatusOk);
+    EXPECT_EQ(dialog->GetLastApplyStatus(), kStatusOk);
+    const auto after = State();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(engine_.Count(ApplyMessageOfKind(dialog->GetKind())), 1);
+    EXPECT_EQ(painting_->journal.CanUndo(), 1u);
+    painting_->journal.Step(1);
+    EXPECT_EQ(State(), before) << "undo restores every cell";
+    painting_->journal.Step(0);
+    EXPECT_EQ(State(), after) << "redo replays the apply record";
+    painting_->journal.Step(1);
+    Forget(dialog.get());
+    engine_.heard.clear();
+  }
+}
+
+TEST_F(AdjustDialogsFixture, TheCommitEqualsTheApplyPathOnTheSameRecord) {
+  // What the dialog's OK makes of the layer is the adjustment of its record, no more.
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(kCases[which].name);
+    auto dialog = OpenIndex(which);
+    ASSERT_TRUE(dialog);
+    Change(*dialog, kCases[which].control, kCases[which].value);
+    const AdjustmentRecord record = dialog->Record();
+    ASSERT_EQ(dialog->Close(0, 1, adjust_ids::kOk), kStatusOk);
+    const auto viaDialog = State();
+    painting_->journal.Step(1);
+    ASSERT_EQ(target_->ApplyRecord(record), kStatusOk);
+    EXPECT_EQ(State(), viaDialog);
+    // Back to the painted layer for the next dialog.
+    Forget(dialog.get());
+    painting_.reset();
+    painting_ = std::make_unique<undotest::Painting>(kCanvasW, kCanvasH, "pp");
+    TheCanvas() = &painting_->canvas;
+    PaintLayer();
+    Render();
+  }
+}
+
+TEST_F(AdjustDialogsFixture, CancelLeavesTheLayerAndTheDisplayByteForByte) {
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(kCases[which].name);
+    const auto before = State();
+    const auto shown = Display();
+    auto dialog = OpenIndex(which);
+    ASSERT_TRUE(dialog);
+    Change(*dialog, kCases[which].control, kCases[which].value);
+    Change(*dialog, kCases[which].control, kCases[which].value * 0.5f);
+    ASSERT_EQ(dialog->Close(0, 1, adjust_ids::kCancel), kStatusOk);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(Display(), shown);
+    EXPECT_EQ(painting_->journal.CanUndo(), 0u);
+    EXPECT_EQ(engine_.Count(ApplyMessageOfKind(dialog->GetKind())), 0);
+    Forget(dialog.get());
+  }
+}
+
+TEST_F(AdjustDialogsFixture, EnterActsAsOkAndEscapeAsCancel) {
+  const auto before = State();
+  auto cancelled = OpenIndex(1);
+  ASSERT_TRUE(cancelled);
+  Change(*cancelled, kColourBrightnessSlider, 0.9f);
+  Key(27);
+  EXPECT_EQ(cancelled->open, 0u);
+  EXPECT_EQ(State(), before);
+  Forget(cancelled.get());
+  auto accepted = OpenIndex(1);
+  ASSERT_TRUE(accepted);
+  Change(*accepted, kColourBrightnessSlider, 0.9f);
+  Key(13);
+  EXPECT_EQ(accepted->open, 0u);
+  EXPECT_NE(State(), before);
+  EXPECT_EQ(painting_->journal.CanUndo(), 1u);
+}
+
+TEST_F(AdjustDialogsFixture, PreviewShowsTheAdjustedRegionAndPutsTheLayerBack) {
+  auto dialog = OpenIndex(1);
+  ASSERT_TRUE(dialog);
+  CLayer* layer = Layer();
+  const auto before = State();
+  Change(*dialog, kColourBrightnessSlider, 1.0f);  // brightness 1 turns every channel white
+  EXPECT_EQ(painting_->canvas.GetLayer(1), layer) << "the stand-in leaves the list after a render";
+  EXPECT_EQ(State(), before);
+  ASSERT_NE(dialog->GetPreviewLayer(), nullptr);
+  EXPECT_TRUE(dialog->GetPreviewLayer()->Cells().GetPaintBounds(nullptr).left < 0)
+      << "the preview layer's cells are cleared after each render";
+  CImWidget* preview = dialog->GetPreviewWidget();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_NE(preview->GetImage(), nullptr);
+  CImNav nav(preview->GetImage());
+  ASSERT_TRUE(nav.IsLocked());
+  const uint32_t middle = nav.Row(nav.GetHeight() / 2)[nav.GetWidth() / 2];
+  EXPECT_EQ(middle & 0x00FFFFFFu, 0x00FFFFFFu) << std::hex << middle;
+  // The display shows the preview over the region; Cancel renders it from the layer again.
+  const IRect region = dialog->GetPreviewRegion();
+  CImNav display(painting_->canvas.GetDisplayImage());
+  ASSERT_TRUE(display.IsLocked());
+  const uint32_t shown =
+      display.Row((region.top + region.bottom) / 2)[(region.left + region.right) / 2];
+  EXPECT_EQ(shown & 0x00FFFFFFu, 0x00FFFFFFu) << std::hex << shown;
+}
+
+TEST_F(AdjustDialogsFixture, OpeningChecksRefuseWithTheirMessages) {
+  struct Case {
+    const char* name;
+    int which;
+    int32_t layer;
+    std::function<void(AdjustDialogWorld&)> arrange;
+    uint32_t message;  // told to the UI; 0 none
+  };
+  const Case cases[] = {
+      {"no layer", 0, 7, [](AdjustDialogWorld&) {}, 0},
+      {"hidden", 0, 1, [](AdjustDialogWorld& w) { w.Layer()->SetVisible(0); }, 0xFF0010C8u},
+      {"locked", 1, 1, [](AdjustDialogWorld& w) { w.Layer()->SetPaintLocked(1); }, 0xFF0010CFu},
+      {"locked all", 2, 1, [](AdjustDialogWorld& w) { w.Layer()->SetLockAll(1); }, 0xFF0010CFu},
+      {"noise, paint outside the selection", 2, 1,
+       [](AdjustDialogWorld& w) {
+         w.Select({205, 145, 240, 180}, 0x0000, 0xFFFF);
+       },
+       0xFF0010CBu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_.heard.clear();
+    c.arrange(*this);
+    gCStatus opened = 0;
+    auto dialog = OpenIndex(c.which, c.layer, &opened);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->open, 0u);
+    EXPECT_EQ(ui_.Of(c.message).size(), c.message != 0 ? 1u : 0u);
+    Forget(dialog.get());
+    Layer()->SetVisible(1);
+    Layer()->SetPaintLocked(0);
+    Layer()->SetLockAll(0);
+    painting_->canvas.SetSelectionOn(0);
+  }
+}
+
+TEST_F(AdjustDialogsFixture, AnotherKindOfLayerIsOfferedTheConversion) {
+  painting_.reset();
+  painting_ = std::make_unique<undotest::Painting>(kCanvasW, kCanvasH, "po");
+  TheCanvas() = &painting_->canvas;
+  auto dialog = OpenIndex(0);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->open, 0u);
+  ASSERT_EQ(dialogHost_.asked.size(), 1u);
+  EXPECT_EQ(dialogHost_.asked[0].id, 0xB2DFA19Du);
+  EXPECT_EQ(dialogHost_.asked[0].titleId, adjust_ids::kConvertPromptId);
+  EXPECT_EQ(dialogHost_.asked[0].question,
+            std::u16string(u"Only paint layers can be adjusted.\nConvert this layer?"));
+  // No: nothing converts. Yes: the engine converts and the show command opens the dialog again.
+  (void)dialog->HandleMessage(kMsgPaneAnswer, 1, 0, 1);
+  EXPECT_TRUE(engine_.converted.empty());
+  (void)dialog->AskConvertToPaintLayer();
+  (void)dialog->HandleMessage(kMsgPaneAnswer, 1, 1, 1);
+  EXPECT_EQ(engine_.converted, std::vector<int32_t>{1});
+  EXPECT_EQ(dialogHost_.asked.back().id, adjust_ids::kShowBlur);
+  // A failed conversion runs no command; an answer nobody asked for converts nothing.
+  engine_.convertAnswer = 5;
+  (void)dialog->AskConvertToPaintLayer();
+  const size_t asked = dialogHost_.asked.size();
+  EXPECT_EQ(dialog->HandleMessage(kMsgPaneAnswer, 1, 1, 1), 5);
+  EXPECT_EQ(dialogHost_.asked.size(), asked);
+  EXPECT_EQ(dialog->HandleMessage(kMsgPaneAnswer, 1, 1, 1), 0);
+  EXPECT_EQ(engine_.converted.size(), 2u);
+}
+
+TEST_F(AdjustDialogsFixture, AFailingJournalChangesNothingAndKeepsTheDialogOpen) {
+  RefusingJournal refusing;
+  auto dialog = OpenIndex(2);
+  ASSERT_TRUE(dialog);
+  Change(*dialog, kNoiseAmountSlider, 1.0f);
+  const auto before = State();
+  SetUndoJournal(&refusing);
+  EXPECT_NE(dialog->Close(0, 1, adjust_ids::kOk), kStatusOk);
+  SetUndoJournal(&painting_->journal);
+  EXPECT_EQ(refusing.asked, 1);
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(engine_.Count(kMsgApplyNoise), 0) << "nothing is sent after a failed record";
+  EXPECT_NE(dialog->open, 0u);
+}
+
+TEST_F(AdjustDialogsFixture, AnApplyMessageNobodyAppliedTakesItsStepBack) {
+  auto dialog = OpenIndex(0);
+  ASSERT_TRUE(dialog);
+  engine_.route = false;
+  const auto before = State();
+  EXPECT_EQ(dialog->Commit(), kStatusFailure);
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(painting_->journal.CanUndo(), 0u) << "the step written for it is gone";
+}
+
+TEST_F(AdjustDialogsFixture, ALockedLayerIsRefusedBeforeAnythingIsRecorded) {
+  auto dialog = OpenIndex(1);
+  ASSERT_TRUE(dialog);
+  Change(*dialog, kColourBrightnessSlider, 0.9f);
+  Layer()->SetPaintLocked(1);
+  const auto before = State();
+  ui_.heard.clear();
+  EXPECT_EQ(dialog->Commit(), kStatusAdjustLocked);
+  EXPECT_EQ(ui_.Of(0xFF0010CFu).size(), 1u);
+  EXPECT_EQ(painting_->journal.CanUndo(), 0u);
+  EXPECT_EQ(State(), before);
+  // A played-back line on the locked layer is refused the same way.
+  const uint32_t header[2] = {1, kAdjustKindColour};
+  const gCString line(u"\tCommandID: LayerAdjustment\tID: 0x000000000\tIdx: 1\tBrightness: 0.5");
+  EXPECT_EQ(dialog->HandleMessage(kMsgAdjustmentLine, reinterpret_cast<uint64_t>(header),
+                                  reinterpret_cast<uint64_t>(&line), 1),
+            kStatusAdjustLocked);
+  EXPECT_EQ(painting_->journal.CanUndo(), 0u);
+  EXPECT_EQ(State(), before);
+}
+
+TEST_F(AdjustDialogsFixture, SelectedCellsAloneChange) {
+  // Inside: selected (0), a band half selected (0x80), outside unselected (0xFF).
+  CImage16* mask = painting_->canvas.GetSelectionMask();
+  ASSERT_NE(mask, nullptr);
+  {
+    CImNav16 nav(mask);
+    ASSERT_TRUE(nav.IsLocked());
+    for (int32_t y = 0; y < kCanvasH; ++y)
+      for (int32_t x = 0; x < kCanvasW; ++x)
+        nav.Row(y)[x] = x < 40 ? 0x0000 : x < 50 ? 0x8000 : 0xFFFF;
+  }
+  painting_->canvas.SetSelectionOn(1);
+  std::vector<PaintCell> before;
+  for (int32_t x : {10, 45, 100}) before.push_back(adjtest::At(Layer()->Cells(), x, 20));
+  auto dialog = OpenIndex(1);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->GetWorkRect(), (IRect{0, 0, 50, kCanvasH}));
+  Change(*dialog, kColourBrightnessSlider, 1.0f);
+  ASSERT_EQ(dialog->Close(0, 1, adjust_ids::kOk), kStatusOk);
+  const PaintCell adjusted = adjtest::At(Layer()->Cells(), 10, 20);
+  EXPECT_EQ(adjusted.colour & 0x00FFFFFFu, 0x00FFFFFFu) << "selected: adjusted";
+  PaintCell mixed = adjtest::At(Layer()->Cells(), 45, 20);
+  PaintCell expected = PaintCell{0xFFFFFFFFu, before[1].amount, before[1].surface, 0};
+  MixPaintCellsByte(&expected, before[1], 0x80);
+  EXPECT_EQ(PaintCellBits(mixed), PaintCellBits(expected)) << "half selected: mixed";
+  EXPECT_EQ(PaintCellBits(adjtest::At(Layer()->Cells(), 100, 20)), PaintCellBits(before[2]))
+      << "unselected: exactly as before";
+}
+
+TEST_F(AdjustDialogsFixture, AnApplyMessageAloneAppliesAndIsRecordedInTheScriptOnly) {
+  // A dialog that was never opened applies a message it hears, and records no step of its own.
+  auto dialog = Make<CBlurDlg>();
+  ASSERT_TRUE(dialog);
+  script_.state = 1;
+  AdjustmentRecord record = DefaultAdjustment(kAdjustKindBlur, 1, 0);
+  record.radius = 3.0f;
+  uint8_t bytes[kAdjustmentRecordMax] = {};
+  (void)WriteAdjustmentRecord(record, bytes);
+  const auto before = State();
+  EXPECT_EQ(dialog->HandleMessage(kMsgApplyBlur, 0, reinterpret_cast<uint64_t>(bytes), 1), 0);
+  EXPECT_NE(State(), before);
+  EXPECT_EQ(painting_->journal.CanUndo(), 0u);
+  EXPECT_NE(script_.Written().find("\tCommandID: LayerAdjustment\tID: 0x000000002\tIdx: 1"
+                                   "\tBlur Radius: 3"),
+            std::string::npos)
+      << script_.Written();
+  // Without the flag, or without a record, nothing happens.
+  const auto applied = State();
+  EXPECT_EQ(dialog->HandleMessage(kMsgApplyBlur, 0, reinterpret_cast<uint64_t>(bytes), 0), 0);
+  EXPECT_EQ(dialog->HandleMessage(kMsgApplyBlur, 0, 0, 1), 0);
+  EXPECT_EQ(State(), applied);
+}
+
+TEST_F(AdjustDialogsFixture, PlayedBackLinesCommitLikeOkAndOnlyTheirKindActs) {
+  struct Case {
+    int which;
+    uint32_t kind;
+    const char16_t* line;
+  };
+  const Case cases[] = {
+      {0, kAdjustKindBlur, u"\tCommandID: LayerAdjustment\tID: 0x000000002\tIdx: 1"},
+      {1, kAdjustKindColour,
+       u"\tCommandID: LayerAdjustment\tID: 0x000000000\tIdx: 1\tContrast: -0.5\tFlatten: YES"},
+      {2, kAdjustKindNoise,
+       u"\tCommandID: LayerAdjustment\tID: 0x000000003\tIdx: 1\tAmount: 2\tSeed: 77"},
+  };
+  script_.state = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto dialog = OpenIndex(c.which);
+    ASSERT_TRUE(dialog);
+    (void)dialog->Close(0, 1, adjust_ids::kCancel);
+    const auto before = State();
+    const uint32_t other[2] = {1, (c.kind + 2) % 4};
+    const gCString line(c.line);
+    EXPECT_EQ(dialog->HandleMessage(kMsgAdjustmentLine, reinterpret_cast<uint64_t>(other),
+                                    reinterpret_cast<uint64_t>(&line), 1),
+              0);
+    EXPECT_EQ(State(), before) << "another kind's line is not this dialog's";
+    const uint32_t header[2] = {1, c.kind};
+    ASSERT_EQ(dialog->HandleMessage(kMsgAdjustmentLine, reinterpret_cast<uint64_t>(header),
+                                    reinterpret_cast<uint64_t>(&line), 1),
+              0);
+    EXPECT_NE(State(), before);
+    EXPECT_EQ(painting_->journal.CanUndo(), 1u) << "recorded like OK";
+    EXPECT_EQ(engine_.Count(ApplyMessageOfKind(c.kind)), 1) << "through the apply message";
+    painting_->journal.Step(1);
+    EXPECT_EQ(State(), before);
+    Forget(dialog.get());
+    engine_.heard.clear();
+    while (painting_->journal.CanUndo() != 0) painting_->journal.Step(1);
+  }
+}
+
+TEST_F(AdjustDialogsFixture, ANoiseLineWithItsSeedPlaysBackWhateverTheDialogHolds) {
+  auto dialog = OpenIndex(2);
+  ASSERT_TRUE(dialog);
+  const uint32_t dialogSeed = static_cast<CSimpleNoiseDialog*>(dialog.get())->GetSeed();
+  (void)dialog->Close(0, 1, adjust_ids::kCancel);
+  const uint32_t header[2] = {1, kAdjustKindNoise};
+  const gCString line(
+      u"\tCommandID: LayerAdjustment\tID: 0x000000003\tIdx: 1\tAmount: 1\tSeed: 4242");
+  ASSERT_EQ(dialog->HandleMessage(kMsgAdjustmentLine, reinterpret_cast<uint64_t>(header),
+                                  reinterpret_cast<uint64_t>(&line), 1),
+            0);
+  const auto viaLine = State();
+  painting_->journal.Step(1);
+  AdjustmentRecord record = DefaultAdjustment(kAdjustKindNoise, 1, 4242);
+  record.noise.amount = 1.0f;
+  ASSERT_EQ(target_->ApplyRecord(record), kStatusOk);
+  EXPECT_EQ(State(), viaLine);
+  EXPECT_EQ(static_cast<CSimpleNoiseDialog*>(dialog.get())->GetSeed(), dialogSeed)
+      << "the dialog keeps the seed its opening drew";
+}
+
+TEST_F(AdjustDialogsFixture, ControlsShowAndTakeTheSettings) {
+  auto blur = Opened<CBlurDlg>();
+  ASSERT_TRUE(blur);
+  auto* radius = dynamic_cast<CKV4Slider*>(blur->FindControl(kBlurRadiusSlider));
+  ASSERT_NE(radius, nullptr);
+  EXPECT_FLOAT_EQ(radius->GetPosition(), 0.04f);
+  Change(*blur, kBlurRadiusSlider, 0.5f);
+  EXPECT_FLOAT_EQ(blur->Record().radius, 50.0f);
+  EXPECT_EQ(BlurMargin(blur->Record().radius), 135);
+  (void)blur->Close(0, 1, 0);
+  Forget(blur.get());
+
+  auto noise = Opened<CSimpleNoiseDialog>();
+  ASSERT_TRUE(noise);
+  auto* mono = dynamic_cast<CKV4ToggleControl*>(noise->FindControl(kNoiseMonochromeToggle));
+  auto* gauss = dynamic_cast<CKV4ToggleControl*>(noise->FindControl(kNoiseGaussianToggle));
+  ASSERT_NE(mono, nullptr);
+  ASSERT_NE(gauss, nullptr);
+  EXPECT_EQ(mono->IsChecked(), 1u) << "the opening shows the real values";
+  EXPECT_EQ(gauss->IsChecked(), 0u);
+  Change(*noise, kNoiseGaussianToggle, 1.0f);
+  Change(*noise, kNoiseAmountSlider, 1.0f);
+  EXPECT_EQ(noise->Record().noise.gaussian, 1u);
+  EXPECT_FLOAT_EQ(noise->Record().noise.amount, 4.0f);
+  (void)noise->Close(0, 1, 0);
+  Forget(noise.get());
+
+  auto colour = Opened<CContrastDlg>();
+  ASSERT_TRUE(colour);
+  ASSERT_EQ(colour->Controls().Count(), 6);
+  // Top to bottom in the order added; the sliders in a ring.
+  const uint32_t order[6] = {kColourBrightnessSlider, kColourContrastSlider,
+                             kColourHueSlider,        kColourSaturationSlider,
+                             kColourFlattenToggle,    kColourColourizeToggle};
+  int32_t lastTop = -1;
+  for (int i = 0; i < 6; ++i) {
+    CKV2Control* control = colour->Controls()[i];
+    EXPECT_EQ(control->GetControlId(), order[i]);
+    const int32_t top = control->GetWidget()->GetParent()->GetPosition().y;
+    EXPECT_GT(top, lastTop);
+    lastTop = top;
+  }
+  auto* first = dynamic_cast<CKV4Slider*>(colour->Controls()[0]);
+  ASSERT_NE(first, nullptr);
+  CKV4Slider* walk = first;
+  for (int i = 0; i < 4; ++i) walk = walk->GetNextSlider();
+  EXPECT_EQ(walk, first);
+  EXPECT_FLOAT_EQ(first->GetPosition(), 0.5f) << "a setting of 0 sits in the middle";
+  Change(*colour, kColourHueSlider, 0.75f);
+  EXPECT_FLOAT_EQ(colour->Record().colour.hueShift, 0.5f);
+  EXPECT_EQ(colour->FindControl(12345), nullptr);
+}
+
+TEST_F(AdjustDialogsFixture, TheNoiseSeedIsZeroUntilAnOpeningDrawsOne) {
+  CSimpleNoiseDialog fresh;
+  EXPECT_EQ(fresh.GetSeed(), 0u);
+  auto opened = Opened<CSimpleNoiseDialog>();
+  ASSERT_TRUE(opened);
+  uint16_t pair[2] = {};
+  SeedRandomPairFromTime(static_cast<uint32_t>(plat::CalendarSeconds()), pair);
+  EXPECT_EQ(opened->GetSeed(), pair[0]);
+}
+
+}  // namespace adjdlg
