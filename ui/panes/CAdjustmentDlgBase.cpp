@@ -136,7 +136,6 @@ CWidget* AddRow(CWidget* area, uint32_t templateId, int32_t height) {
   if (content == nullptr) return nullptr;
   WidgetLayout* inner = content->GetLayout();
   inner->width = static_cast<float>(row->GetWidth() - 20);
-  inner->height = static_cast<float>(content->GetHeight());
   inner->centreX = 1;
   inner->centreY = 1;
   if (row->AddChild(content, 0) != 0) {
@@ -162,6 +161,8 @@ gCStatus CAdjustmentDlgBase::AddToggle(uint32_t controlId, uint32_t on) {
     if (CWidget* row = content->GetParent()) (void)controlsArea_->DeleteChild(row, 0);
     return 0;
   }
+  // The option's name beside its box, where a row of options is read down the left.
+  (void)toggle->SetLabelSide(0);
   float value = on != 0 ? 1.0f : 0.0f;
   (void)toggle->HandleMessage(kMsgSetControlValue, reinterpret_cast<uint64_t>(this),
                               reinterpret_cast<uint64_t>(&value), 1);

@@ -176,7 +176,7 @@ gCStatus CAdjustmentDlgBase::ShowRegionMarkers(uint32_t redraw) {
     }
     CShadWidget* marker = markers_[i];
     const IRect& p = places[i];
-    (void)marker->SetPosition(p.left + previewRect_.left, p.top + previewRect_.top, 0);
+    (void)marker->SetPosition(p.left, p.top, 0);
     (void)marker->SetSize(p.right - p.left, p.bottom - p.top, 0);
     const uint32_t colour = light[i] ? kMarkerDark : kMarkerLight;
     (void)marker->SetColour(colour, 0);

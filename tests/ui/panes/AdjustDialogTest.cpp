@@ -453,11 +453,13 @@ TEST_F(AdjustDialogsFixture, ControlsShowAndTakeTheSettings) {
 TEST_F(AdjustDialogsFixture, TheNoiseSeedIsZeroUntilAnOpeningDrawsOne) {
   CSimpleNoiseDialog fresh;
   EXPECT_EQ(fresh.GetSeed(), 0u);
+  // The seed comes from the calendar second of the opening.
+  uint16_t early[2] = {}, late[2] = {};
+  SeedRandomPairFromTime(static_cast<uint32_t>(plat::CalendarSeconds()), early);
   auto opened = Opened<CSimpleNoiseDialog>();
+  SeedRandomPairFromTime(static_cast<uint32_t>(plat::CalendarSeconds()), late);
   ASSERT_TRUE(opened);
-  uint16_t pair[2] = {};
-  SeedRandomPairFromTime(static_cast<uint32_t>(plat::CalendarSeconds()), pair);
-  EXPECT_EQ(opened->GetSeed(), pair[0]);
+  EXPECT_TRUE(opened->GetSeed() == early[0] || opened->GetSeed() == late[0]) << opened->GetSeed();
 }
 
 }  // namespace adjdlg
