@@ -201,7 +201,12 @@ gCStatus CAdjustmentDlgBase::LayoutControls() {
     bottom = row->GetPosition().y + row->GetHeight();
   }
   int32_t height = bottom + 10;
-  if (controlsArea_ != nullptr) (void)controlsArea_->SetHeight(height, 0);
+  if (controlsArea_ != nullptr) {
+    // In the layout too: the pane's resize lays the tree out again from it, and a press is
+    // only offered to rows inside the area.
+    controlsArea_->GetLayout()->height = static_cast<float>(height);
+    (void)controlsArea_->UpdateLayout(0);
+  }
   CWidget* ok = tree->FindChildById(kOk);
   height += (ok != nullptr ? ok->GetHeight() : 0) + 10;
   height += preview->GetPosition().y + preview->GetHeight();

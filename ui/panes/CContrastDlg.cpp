@@ -85,14 +85,14 @@ void CContrastDlg::ResetForLine() {
 void CContrastDlg::BeforeOpeningChecks() {
   ResetForLine();
   CColourValue colour;
-  if (ForwardToEngineNoFlag(kMsgCurrentColour, reinterpret_cast<uint64_t>(this),
+  if (ForwardToEngineNoFlag(kMsgColourAdjustGetColour, reinterpret_cast<uint64_t>(this),
                             reinterpret_cast<uint64_t>(&colour)) == 0) {
     record_.colour.colourizeHue = std::clamp(colour.hue, 0.0f, 1.0f);
   }
 }
 
 int64_t CContrastDlg::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
-  if (id == kMsgCurrentColourChanged && b != 0 && flag != 0) {
+  if (id == kMsgColourAdjustColourChanged && b != 0 && flag != 0) {
     if (open == 0) return CAdjustmentDlgBase::HandleMessage(id, a, b, flag);
     record_.colour.colourizeHue =
         std::clamp(reinterpret_cast<const CColourValue*>(b)->hue, 0.0f, 1.0f);

@@ -7,8 +7,8 @@ inline constexpr uint32_t kColourSaturationSlider = 3000000402u;
 inline constexpr uint32_t kColourHueSlider = 3000000403u;
 inline constexpr uint32_t kColourFlattenToggle = 3000000404u;
 inline constexpr uint32_t kColourColourizeToggle = 3000000405u;
-inline constexpr uint32_t kMsgCurrentColour = 0xFF001174u;
-inline constexpr uint32_t kMsgCurrentColourChanged = 0xFF001172u;
+inline constexpr uint32_t kMsgColourAdjustGetColour = 0xFF001174u;
+inline constexpr uint32_t kMsgColourAdjustColourChanged = 0xFF001172u;
 
 // The colour adjustment of a paint layer (122121): brightness, contrast, hue shift and
 // saturation on four sliders from -100 to 100 in a ring, and the Flatten and Colourize options.

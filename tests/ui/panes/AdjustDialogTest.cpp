@@ -463,3 +463,23 @@ TEST_F(AdjustDialogsFixture, TheNoiseSeedIsZeroUntilAnOpeningDrawsOne) {
 }
 
 }  // namespace adjdlg
+namespace adjdlg {
+// Real presses on the buttons: the tree takes presses, so they reach OK and Cancel.
+TEST_F(AdjustDialogsFixture, PressingTheButtonsClosesAsOkAndCancel) {
+  const auto before = State();
+  auto cancelled = OpenIndex(2);
+  ASSERT_TRUE(cancelled);
+  Change(*cancelled, kNoiseAmountSlider, 0.75f);
+  PressWidget(*cancelled, cancelled->GetRootWidget()->FindChildById(adjust_ids::kCancel));
+  EXPECT_EQ(cancelled->open, 0u);
+  EXPECT_EQ(State(), before);
+  Forget(cancelled.get());
+  auto accepted = OpenIndex(2);
+  ASSERT_TRUE(accepted);
+  Change(*accepted, kNoiseAmountSlider, 0.75f);
+  PressWidget(*accepted, accepted->GetRootWidget()->FindChildById(adjust_ids::kOk));
+  EXPECT_EQ(accepted->open, 0u);
+  EXPECT_NE(State(), before);
+  EXPECT_EQ(painting_->journal.CanUndo(), 1u);
+}
+}  // namespace adjdlg
