@@ -483,3 +483,45 @@ TEST_F(AdjustDialogsFixture, PressingTheButtonsClosesAsOkAndCancel) {
   EXPECT_EQ(painting_->journal.CanUndo(), 1u);
 }
 }  // namespace adjdlg
+namespace adjdlg {
+// The canvas shows the adjusted layer tile by tile once the settings have rested 200 ms; a
+// change meanwhile starts the wait again.
+TEST_F(AdjustDialogsFixture, TheBackgroundPreviewWaitsForQuietThenDrawsTiles) {
+  auto* view = new CWidget();
+  (void)view->SetPosition(0, 0, 0);
+  (void)view->SetSize(kCanvasW, kCanvasH, 0);
+  view->SetVisible(1, 0);
+  ASSERT_EQ(root_->AddChild(view, 0), kStatusOk);
+  ASSERT_EQ(painting_->canvas.AttachView(view), kStatusOk);
+  ASSERT_NE(painting_->canvas.GetViewWidget(), nullptr);
+  auto dialog = OpenIndex(1);
+  ASSERT_TRUE(dialog);
+  const auto before = State();
+  // Row 5 lies outside the preview region (rows 15 to 165): only the canvas preview draws it.
+  ASSERT_GT(dialog->GetPreviewRegion().top, 5);
+  const auto rowFive = [&] {
+    CImNav nav(painting_->canvas.GetDisplayImage());
+    return nav.IsLocked() ? nav.Row(5)[100] : 0u;
+  };
+  const uint32_t original = rowFive();
+  Change(*dialog, kColourBrightnessSlider, 1.0f);
+  EXPECT_EQ(dialog->GetBackgroundPreview().GetState(), BackgroundPreview::kWaiting);
+  Run(150);
+  EXPECT_EQ(rowFive(), original) << "no tile before 200 ms of quiet";
+  Change(*dialog, kColourBrightnessSlider, 0.95f);
+  Run(150);
+  EXPECT_EQ(rowFive(), original) << "a change starts the wait again";
+  Run(400);
+  EXPECT_NE(rowFive(), original) << "the tile was drawn";
+  const uint32_t painted = adjtest::At(Layer()->Cells(), 100, 5).colour;
+  EXPECT_EQ(rowFive(), AdjustColour(painted, dialog->Record().colour))
+      << "the tile shows the adjusted colour";
+  Run(200);
+  EXPECT_EQ(dialog->GetBackgroundPreview().GetState(), BackgroundPreview::kIdle)
+      << "idle after the last tile";
+  EXPECT_EQ(State(), before) << "the canvas preview never touches the layer";
+  ASSERT_EQ(dialog->Close(0, 1, adjust_ids::kCancel), kStatusOk);
+  EXPECT_EQ(rowFive(), original) << "Cancel renders the display from the layer again";
+  (void)root_->DeleteChild(view, 0);
+}
+}  // namespace adjdlg
