@@ -10,6 +10,8 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
+#include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CShadWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
@@ -303,6 +305,9 @@ gCStatus CAdjustmentDlgBase::OnButton(uint64_t result) {
   CCanvas* canvas = Canvas();
   if (canvas == nullptr) return 0;
   background_.Stop();
+  // The keys go back to the painting once the dialog is gone.
+  if (CWindowBase* main = GetMainWindow())
+    if (auto* root = dynamic_cast<CWidget*>(main->GetRootWidget())) root->TakeFocus(1);
   if (result == kOk) {
     if (const gCStatus status = Commit(); status != 0) return status;
     DropCopies();

@@ -289,9 +289,9 @@ gCStatus CAdjustmentDlgBase::OnTreeHeartbeat(void* pane, CWidget*) {
   const auto apply = [self, canvas](const IRect& tile) {
     const gCStatus status = self->ApplyInRect(tile, 1);
     if (status == 0) {
-      IRect view;
-      ScalePoint(tile, &view, canvas->GetZoom());
-      canvas->GetUpdater().InvalidateCanvasRect(view, 1);
+      IRect shown;
+      ScalePoint(tile, &shown, canvas->GetZoom());
+      canvas->GetUpdater().InvalidateCanvasRect(shown, 1);
     }
     return status;
   };

@@ -14,6 +14,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/render/CKV3Renderer.h"
+#include "framework/core/CColourValue.h"
 #include "framework/image/CImNav.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
@@ -55,6 +56,10 @@ class AdjustEngine : public gCCmdTarget {
                                     nullptr, 0);
       return 0;
     }
+    if (id == 0xFF001174u && b != 0 && currentHue >= 0.0f) {  // the current colour
+      reinterpret_cast<CColourValue*>(b)->hue = currentHue;
+      return 0;
+    }
     if (id == adjust_ids::kMsgConvertToPaint) {
       converted.push_back(static_cast<int32_t>(b));
       return convertAnswer;
@@ -70,6 +75,7 @@ class AdjustEngine : public gCCmdTarget {
   std::vector<gCCmdTarget*> dialogs;
   std::vector<int32_t> converted;
   int64_t convertAnswer = 0;
+  float currentHue = -1.0f;  // below 0: the query fails
   bool route = true;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/cells/PaintCellArithmetic.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/classes/CShadWidget.h"
 #include "platform/Clock.h"
 #include "ui/controls/CKV4Slider.h"
 #include "ui/controls/CKV4ToggleControl.h"
@@ -523,5 +524,75 @@ TEST_F(AdjustDialogsFixture, TheBackgroundPreviewWaitsForQuietThenDrawsTiles) {
   ASSERT_EQ(dialog->Close(0, 1, adjust_ids::kCancel), kStatusOk);
   EXPECT_EQ(rowFive(), original) << "Cancel renders the display from the layer again";
   (void)root_->DeleteChild(view, 0);
+}
+}  // namespace adjdlg
+namespace adjdlg {
+TEST_F(AdjustDialogsFixture, ColourizeTakesTheCurrentColoursHue) {
+  // A failed query leaves the hue as it was (0 in a new dialog).
+  auto failed = OpenIndex(1);
+  ASSERT_TRUE(failed);
+  EXPECT_FLOAT_EQ(static_cast<CContrastDlg*>(failed.get())->GetColourizeHue(), 0.0f);
+  (void)failed->Close(0, 1, 0);
+  Forget(failed.get());
+  engine_.currentHue = 0.3f;
+  auto dialog = OpenIndex(1);
+  ASSERT_TRUE(dialog);
+  auto* colour = static_cast<CContrastDlg*>(dialog.get());
+  EXPECT_FLOAT_EQ(colour->GetColourizeHue(), 0.3f);
+  // The engine's notice of a new colour while the dialog is open.
+  CColourValue changed;
+  changed.hue = 0.7f;
+  (void)dialog->HandleMessage(kMsgColourAdjustColourChanged, 0,
+                              reinterpret_cast<uint64_t>(&changed), 1);
+  EXPECT_FLOAT_EQ(colour->GetColourizeHue(), 0.7f);
+  // Grey paint with Colourize and saturation takes that hue on OK.
+  for (int32_t y = 0; y < kCanvasH; ++y)
+    for (int32_t x = 0; x < kCanvasW; ++x)
+      painting_->Fill(1, {x, y, x + 1, y + 1}, undotest::Cell(0xFF808080u, 0, 0, 0));
+  Change(*dialog, kColourColourizeToggle, 1.0f);
+  Change(*dialog, kColourSaturationSlider, 1.0f);
+  ASSERT_EQ(dialog->Close(0, 1, adjust_ids::kOk), kStatusOk);
+  ColourAdjustSettings expected;
+  expected.saturation = 1.0f;
+  expected.colourize = 1;
+  expected.colourizeHue = 0.7f;
+  EXPECT_EQ(adjtest::At(Layer()->Cells(), 10, 10).colour, AdjustColour(0xFF808080u, expected));
+  EXPECT_NE(adjtest::At(Layer()->Cells(), 10, 10).colour, 0xFF808080u);
+}
+
+TEST_F(AdjustDialogsFixture, TheRegionFollowsThePointerOnTheThumbnailAndStaysInTheCanvas) {
+  auto dialog = OpenIndex(0);
+  ASSERT_TRUE(dialog);
+  const IRect preview = dialog->GetPreviewRect();
+  const int32_t pw = preview.right - preview.left, ph = preview.bottom - preview.top;
+  // The canvas is narrower than the preview: the region is as wide as the canvas.
+  struct Case {
+    const char* name;
+    FPoint pointer;  // in the preview widget
+  };
+  const Case cases[] = {
+      {"far top left", {-50.0f, -50.0f}},
+      {"far bottom right", {static_cast<float>(pw + 80), static_cast<float>(ph + 80)}},
+      {"the middle", {static_cast<float>(pw / 2), static_cast<float>(ph / 2)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog->MoveRegionTo(c.pointer);
+    const IRect r = dialog->GetPreviewRegion();
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, kCanvasW);
+    EXPECT_LE(r.bottom, kCanvasH);
+    EXPECT_EQ(r.right - r.left, std::min(pw, kCanvasW));
+    EXPECT_EQ(r.bottom - r.top, std::min(ph, kCanvasH));
+    for (int32_t i = 0; i < 4; ++i) {
+      ASSERT_NE(dialog->GetRegionMarker(i), nullptr);
+      EXPECT_NE(dialog->GetRegionMarker(i)->IsVisible(), 0u);
+    }
+  }
+  dialog->MoveRegionTo(cases[0].pointer);
+  EXPECT_EQ(dialog->GetPreviewRegion().top, 0) << "pushed to the top edge";
+  dialog->MoveRegionTo(cases[1].pointer);
+  EXPECT_EQ(dialog->GetPreviewRegion().bottom, kCanvasH) << "pushed to the bottom edge";
 }
 }  // namespace adjdlg
