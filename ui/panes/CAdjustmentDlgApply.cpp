@@ -181,7 +181,11 @@ gCStatus CAdjustmentDlgBase::ApplyToLayer() {
   }
   previewLayer_.reset();
   const gCStatus status = ApplyAdjustmentToLayer(canvas, record_, &area_, images);
-  if (status != 0) return status;
+  if (status != 0) {
+    // The layer kept its cells, but the blur may have used the display as scratch.
+    if (images.scratch == canvas->GetDisplayImage()) (void)CancelPreview();
+    return status;
+  }
   (void)ForwardToEngine(kMsgCanvasRenderAll, reinterpret_cast<uint64_t>(this), 1);
   InvalidateWholeView(canvas);
   return 0;

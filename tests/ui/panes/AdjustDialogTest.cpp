@@ -12,6 +12,7 @@
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CShadWidget.h"
 #include "platform/Clock.h"
+#include "support/ScopedAllocFailure.h"
 #include "ui/controls/CKV4Slider.h"
 #include "ui/controls/CKV4ToggleControl.h"
 #include "ui/panes/AdjustBlur.h"
@@ -594,5 +595,45 @@ TEST_F(AdjustDialogsFixture, TheRegionFollowsThePointerOnTheThumbnailAndStaysInT
   EXPECT_EQ(dialog->GetPreviewRegion().top, 0) << "pushed to the top edge";
   dialog->MoveRegionTo(cases[1].pointer);
   EXPECT_EQ(dialog->GetPreviewRegion().bottom, kCanvasH) << "pushed to the bottom edge";
+}
+}  // namespace adjdlg
+namespace adjdlg {
+// Memory running out anywhere in OK leaves the layer, the journal and the display as they were.
+TEST_F(AdjustDialogsFixture, MemoryRunningOutPartWayThroughOkChangesNothing) {
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(kCases[which].name);
+    auto dialog = OpenIndex(which);
+    ASSERT_TRUE(dialog);
+    Change(*dialog, kCases[which].control, kCases[which].value);
+    ASSERT_EQ(dialog->CancelPreview(), kStatusOk);  // the display without the preview
+    const auto before = State();
+    const auto shown = Display();
+    int failures = 0, successes = 0;
+    for (uint64_t nth = 1; nth < 400; nth += 9) {
+      gCStatus status;
+      {
+        ScopedAllocFailure fail(nth);
+        status = dialog->Commit();
+      }
+      if (status == kStatusOk) {
+        // An allocation the commit could do without: the whole step, which undo takes back.
+        ++successes;
+        ASSERT_NE(State(), before) << "allocation " << nth;
+        ASSERT_EQ(painting_->journal.CanUndo(), 1u) << "allocation " << nth;
+        painting_->journal.Step(1);
+        ASSERT_EQ(State(), before) << "allocation " << nth;
+        ASSERT_EQ(dialog->CancelPreview(), kStatusOk);
+        continue;
+      }
+      ++failures;
+      ASSERT_EQ(State(), before) << "allocation " << nth;
+      ASSERT_EQ(painting_->journal.CanUndo(), 0u) << "allocation " << nth;
+      ASSERT_EQ(Display(), shown) << "allocation " << nth;
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(successes, 0);
+    Forget(dialog.get());
+    while (painting_->journal.CanUndo() != 0) painting_->journal.Step(1);
+  }
 }
 }  // namespace adjdlg
