@@ -9,6 +9,7 @@
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/paint/CLayer.h"
+#include "framework/shell/gCProgress.h"
 #include "ui/panes/AdjustBlur.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/CAdjustmentDlgBase.h"
@@ -66,6 +67,7 @@ gCStatus CAdjustmentDlgBase::EnsureLayerRender(CCanvas* canvas) {
   }
   CanvasRenderer* renderer = GetCanvasRenderer();
   if (renderer == nullptr) return kStatusBadParameter;
+  const gCProgress progress(100, gCString(), 0);
   canvas->ResetDirtyRows();
   const gCStatus status =
       renderer->RenderTiles(render.get(), canvas, 1, 0, layerIndex_, nullptr, 0);
@@ -162,6 +164,8 @@ gCStatus CAdjustmentDlgBase::HandleLine(uint64_t a, uint64_t b) {
 gCStatus CAdjustmentDlgBase::ApplyToLayer() {
   CCanvas* canvas = Canvas();
   if (canvas == nullptr) return 0;
+  // A large layer takes a while: the progress pane shows that the program works.
+  const gCProgress progress(100, gCString(), 0);
   canvas->ResetDirtyRows();
   background_.Stop();
   AdjustmentImages images;
@@ -248,6 +252,7 @@ gCStatus CAdjustmentDlgBase::CancelPreview() {
   CCanvas* canvas = Canvas();
   CImage* display = canvas != nullptr ? canvas->GetDisplayImage() : nullptr;
   if (display == nullptr) return 0;
+  const gCProgress progress(100, gCString(), 0);
   canvas->ResetDirtyRows();
   if (CanvasRenderer* renderer = GetCanvasRenderer()) {
     const gCStatus status =
