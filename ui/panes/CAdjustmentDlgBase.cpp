@@ -54,6 +54,8 @@ CAdjustmentDlgBase::CAdjustmentDlgBase(uint32_t pane, uint32_t kind, uint32_t sh
   modal = 1;
   destroyWhenClosed = 1;
   titleBar = 1;
+  // A modal dialog neither docks nor floats: its title bar has no menu.
+  titleBarMenu = 0;
   record_.kind = kind;
 }
 
