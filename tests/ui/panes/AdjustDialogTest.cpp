@@ -637,3 +637,28 @@ TEST_F(AdjustDialogsFixture, MemoryRunningOutPartWayThroughOkChangesNothing) {
   }
 }
 }  // namespace adjdlg
+namespace adjdlg {
+// Far values in a played-back line are held in the slider's range; a value that is no finite
+// number refuses the line before anything is recorded.
+TEST_F(AdjustDialogsFixture, FarAndNonFiniteValuesInALine) {
+  auto dialog = Make<CBlurDlg>();
+  ASSERT_TRUE(dialog);
+  engine_.dialogs.push_back(dialog.get());
+  const uint32_t header[2] = {1, kAdjustKindBlur};
+  const auto before = State();
+  const gCString infinite(
+      u"\tCommandID: LayerAdjustment\tID: 0x000000002\tIdx: 1\tBlur Radius: 1e39");
+  EXPECT_NE(dialog->HandleMessage(kMsgAdjustmentLine, reinterpret_cast<uint64_t>(header),
+                                  reinterpret_cast<uint64_t>(&infinite), 1),
+            0);
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(painting_->journal.CanUndo(), 0u);
+  EXPECT_EQ(engine_.Count(kMsgApplyBlur), 0);
+  const gCString far(u"\tCommandID: LayerAdjustment\tID: 0x000000002\tIdx: 1\tBlur Radius: 5000");
+  ASSERT_EQ(dialog->HandleMessage(kMsgAdjustmentLine, reinterpret_cast<uint64_t>(header),
+                                  reinterpret_cast<uint64_t>(&far), 1),
+            0);
+  EXPECT_FLOAT_EQ(dialog->Record().radius, 100.0f);
+  EXPECT_EQ(painting_->journal.CanUndo(), 1u);
+}
+}  // namespace adjdlg
