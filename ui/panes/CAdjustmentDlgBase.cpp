@@ -3,8 +3,6 @@
 // CAdjustmentDlgApply.cpp, the preview widget and the canvas preview in CAdjustmentDlgPreview.cpp.
 #include "ui/panes/CAdjustmentDlgBase.h"
 
-#include <cmath>
-
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "engine/backbone/uihost/UiHost.h"
@@ -13,7 +11,6 @@
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CImWidget.h"
-#include "framework/widgets/classes/CShadWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/CKV4Slider.h"
