@@ -662,3 +662,23 @@ TEST_F(AdjustDialogsFixture, FarAndNonFiniteValuesInALine) {
   EXPECT_EQ(painting_->journal.CanUndo(), 1u);
 }
 }  // namespace adjdlg
+namespace adjdlg {
+// A press on the preview that never moves keeps the region, hides the markers again and shows
+// the region's preview once more.
+TEST_F(AdjustDialogsFixture, APressOnThePreviewWithoutMovingKeepsTheRegion) {
+  auto dialog = OpenIndex(1);
+  ASSERT_TRUE(dialog);
+  Change(*dialog, kColourBrightnessSlider, 1.0f);
+  const IRect region = dialog->GetPreviewRegion();
+  PressWidget(*dialog, dialog->GetPreviewWidget());
+  EXPECT_EQ(dialog->GetPreviewRegion(), region);
+  for (int32_t i = 0; i < 4; ++i) {
+    ASSERT_NE(dialog->GetRegionMarker(i), nullptr) << "the press showed the markers";
+    EXPECT_EQ(dialog->GetRegionMarker(i)->IsVisible(), 0u) << "and the release hid them";
+  }
+  CImNav nav(dialog->GetPreviewWidget()->GetImage());
+  ASSERT_TRUE(nav.IsLocked());
+  EXPECT_EQ(nav.Row(nav.GetHeight() / 2)[nav.GetWidth() / 2] & 0x00FFFFFFu, 0x00FFFFFFu)
+      << "the adjusted region, not the thumbnail, is shown again";
+}
+}  // namespace adjdlg
