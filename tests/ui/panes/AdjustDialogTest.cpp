@@ -211,6 +211,7 @@ TEST_F(AdjustDialogsFixture, OpeningChecksRefuseWithTheirMessages) {
 
 TEST_F(AdjustDialogsFixture, AnotherKindOfLayerIsOfferedTheConversion) {
   painting_.reset();
+  // A group's marker stands in for a text or sticker layer: the panes' tests make no text.
   painting_ = std::make_unique<undotest::Painting>(kCanvasW, kCanvasH, "po");
   TheCanvas() = &painting_->canvas;
   auto dialog = OpenIndex(0);
