@@ -309,6 +309,31 @@ class AdjustDialogGui : public testing::Test {
     engine_.dialog = nullptr;
   }
 
+  // The first slider dragged, then Cancel clicked: the layer and the journal stay as they were.
+  void CancelDialog(CAdjustmentDlgBase& dialog, uint32_t sliderId) {
+    engine_.dialog = &dialog;
+    ASSERT_EQ(dialog.Create(nullptr, root_, 0), 0u);
+    ASSERT_EQ(dialog.Open(0, 1, 1, nullptr), 0u);
+    ASSERT_TRUE(Shown(dialog));
+    const auto before = painting_->State();
+    auto* slider = dynamic_cast<CKV4Slider*>(dialog.FindControl(sliderId));
+    ASSERT_NE(slider, nullptr);
+    CWidget* thumb = slider->GetWidget()->FindChildById(CKV4Slider::kThumbId);
+    CWidget* bar = slider->GetWidget()->FindChildById(CKV4Slider::kBarId);
+    ASSERT_NE(thumb, nullptr);
+    ASSERT_NE(bar, nullptr);
+    const float position = slider->GetPosition();
+    const IPoint from = Middle(dialog, thumb);
+    Drag(from, {from.x + bar->GetWidth() / 4, from.y});
+    EXPECT_GT(slider->GetPosition(), position + 0.05f) << "the thumb moved right";
+    Click(Middle(dialog, dialog.GetRootWidget()->FindChildById(adjust_ids::kCancel)));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "Cancel never closed it";
+    EXPECT_EQ(engine_.applied, 0);
+    EXPECT_EQ(painting_->State(), before) << "Cancel left the layer";
+    EXPECT_EQ(painting_->journal.CanUndo(), 0u);
+    engine_.dialog = nullptr;
+  }
+
   std::unique_ptr<plat::Backend> backend_;
   XTestInput x_;
   std::unique_ptr<AdjustGuiApp> app_;
@@ -341,6 +366,24 @@ TEST_F(AdjustDialogGui, TheColourAdjustmentDraggedAndAccepted) {
 TEST_F(AdjustDialogGui, TheNoiseDialogDraggedAndAccepted) {
   CSimpleNoiseDialog dialog;
   RunDialog(dialog, kNoiseAmountSlider);
+}
+
+TEST_F(AdjustDialogGui, EachDialogDraggedAndCancelled) {
+  {
+    SCOPED_TRACE("blur");
+    CBlurDlg dialog;
+    CancelDialog(dialog, kBlurRadiusSlider);
+  }
+  {
+    SCOPED_TRACE("colour");
+    CContrastDlg dialog;
+    CancelDialog(dialog, kColourContrastSlider);
+  }
+  {
+    SCOPED_TRACE("noise");
+    CSimpleNoiseDialog dialog;
+    CancelDialog(dialog, kNoiseAmountSlider);
+  }
 }
 
 }  // namespace
