@@ -42,6 +42,7 @@ TEST(PaneFactoryTableTest, RowsKeepTheirOptions) {
       {140250, "CKV3FloatingPreciseColourPane", 0, 0, 0, 0, 112181u, 0xFF003E9Eu},
       {150850, "CKV4CanvasControls", 0, 1, 0, 0, 0xFFFFFFFFu, 0xFF003EA2u},
       {151800, "CEULAPrompt", 1, 0, 1, 0, 0xFFFFFFFFu, 0},
+      {122121, "CContrastDlg", 1, 1, 0, 0, 122121u, 0},
   };
   for (const Row& row : rows) {
     const PaneFactoryRow* found = FindPaneFactoryRow(row.id);

@@ -5,6 +5,8 @@
 #include <typeinfo>
 
 #include "engine/backbone/uihost/UiHost.h"
+#include "ui/panes/CBlurDlg.h"
+#include "ui/panes/CContrastDlg.h"
 #include "ui/panes/CEULAPrompt.h"
 #include "ui/panes/CKV2Busy.h"
 #include "ui/panes/CKV2Progress.h"
@@ -12,6 +14,7 @@
 #include "ui/panes/CKV3YesNoDialog.h"
 #include "ui/panes/CMLStringPrompt.h"
 #include "ui/panes/CSavePrompt.h"
+#include "ui/panes/CSimpleNoiseDialog.h"
 #include "ui/panes/CStringPrompt.h"
 #include "ui/panes/DialogPaneMakers.h"
 
@@ -29,10 +32,12 @@ TEST(DialogPaneMakers, EachIdMakesItsPane) {
     uint32_t modal;
   };
   const Case cases[] = {
-      {124800, &Is<CKV3YesNoDialog>, 1}, {101000, &Is<CStringPrompt>, 1},
-      {129500, &Is<CMLStringPrompt>, 1}, {1000, &Is<CSavePrompt>, 1},
-      {106000, &Is<CKV2Busy>, 0},        {106500, &Is<CKV2Progress>, 0},
-      {151800, &Is<CEULAPrompt>, 1},     {127500, &Is<CKV3About>, 1},
+      {124800, &Is<CKV3YesNoDialog>, 1},    {101000, &Is<CStringPrompt>, 1},
+      {129500, &Is<CMLStringPrompt>, 1},    {1000, &Is<CSavePrompt>, 1},
+      {106000, &Is<CKV2Busy>, 0},           {106500, &Is<CKV2Progress>, 0},
+      {151800, &Is<CEULAPrompt>, 1},        {127500, &Is<CKV3About>, 1},
+      {122120, &Is<CBlurDlg>, 1},           {122121, &Is<CContrastDlg>, 1},
+      {122122, &Is<CSimpleNoiseDialog>, 1},
   };
   ASSERT_EQ(RegisterDialogPaneMakers(), kStatusOk);
   for (const Case& c : cases) {
