@@ -18,13 +18,13 @@ using namespace adjust_ids;
 
 namespace {
 
-IRect Clip(const IRect& a, const IRect& b) {
+IRect ClipDialogArea(const IRect& a, const IRect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
 }
-bool Empty(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool EmptyDialogArea(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
-uint32_t U32(const uint8_t* at) {
+uint32_t DialogU32(const uint8_t* at) {
   return uint32_t{at[0]} | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) |
          (uint32_t{at[3]} << 24);
 }
@@ -141,10 +141,10 @@ gCStatus CAdjustmentDlgBase::HandleApply(uint64_t b) {
 
 gCStatus CAdjustmentDlgBase::HandleLine(uint64_t a, uint64_t b) {
   const auto* header = reinterpret_cast<const uint8_t*>(a);
-  if (U32(header + 4) != record_.kind) return 0;
+  if (DialogU32(header + 4) != record_.kind) return 0;
   EngineScriptManager* script = GetAdjustmentScriptManager();
   if (script == nullptr) return kStatusReadWrite;
-  const auto layerIndex = static_cast<int32_t>(U32(header));
+  const auto layerIndex = static_cast<int32_t>(DialogU32(header));
   AdjustmentRecord record;
   const gCStatus status = ReadAdjustmentLine(*script, *reinterpret_cast<const gCString*>(b),
                                              record_.kind, layerIndex, record_.noise.seed, &record);
@@ -216,8 +216,8 @@ gCStatus CAdjustmentDlgBase::ApplyInRect(const IRect& rect, uint32_t preview) {
   CLayer* layer = AdjustablePaintLayer(canvas, layerIndex_);
   if (layer == nullptr) return 0;
   const IRect r =
-      Clip({rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1}, area_.Rect());
-  if (Empty(r)) return 0;
+      ClipDialogArea({rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1}, area_.Rect());
+  if (EmptyDialogArea(r)) return 0;
   if (NeedsLayerRender())
     if (const gCStatus status = EnsureLayerRender(canvas); status != 0) return status;
   if (preview == 0) return ApplyToLayer();
@@ -235,8 +235,8 @@ gCStatus CAdjustmentDlgBase::ApplyInRect(const IRect& rect, uint32_t preview) {
   CImage* display = canvas->GetDisplayImage();
   if (status == 0 && display != nullptr) {
     canvas->ResetDirtyRows();
-    const IRect shown = Clip(r, {0, 0, display->GetWidth(), display->GetHeight()});
-    if (!Empty(shown)) {
+    const IRect shown = ClipDialogArea(r, {0, 0, display->GetWidth(), display->GetHeight()});
+    if (!EmptyDialogArea(shown)) {
       canvas->MarkDirtyRect(shown);
       canvas->ExtendDirtyColumnRange(shown.left, shown.right - 1);
       if (CanvasRenderer* renderer = GetCanvasRenderer())

@@ -21,8 +21,8 @@ using namespace adjust_ids;
 
 namespace {
 
-bool Empty(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
-IRect Clip(const IRect& a, const IRect& b) {
+bool EmptyPreviewArea(const IRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+IRect ClipPreviewArea(const IRect& a, const IRect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
 }
@@ -42,7 +42,7 @@ CImage* WidgetImage(CImWidget* widget) {
 }
 
 void FillImage(CImage* image, const IRect& rect, uint32_t colour) {
-  if (Empty(rect)) return;
+  if (EmptyPreviewArea(rect)) return;
   CImNav nav(image, &rect);
   if (nav.IsLocked()) nav.Fill(&colour);
 }
@@ -88,10 +88,11 @@ gCStatus CAdjustmentDlgBase::ShowRegionInPreview(uint32_t redraw) {
   CImage* display = canvas != nullptr ? canvas->GetDisplayImage() : nullptr;
   CImage* image = WidgetImage(widget);
   if (display == nullptr || image == nullptr) return kStatusNoMemory;
-  const IRect region = Clip(previewRegion_, {0, 0, display->GetWidth(), display->GetHeight()});
+  const IRect region =
+      ClipPreviewArea(previewRegion_, {0, 0, display->GetWidth(), display->GetHeight()});
   const IPoint size{region.right - region.left, region.bottom - region.top};
   FillAround(image, size, kPreviewBackground);
-  if (!Empty(region)) {
+  if (!EmptyPreviewArea(region)) {
     const int32_t left = (image->GetWidth() - size.x) / 2, top = (image->GetHeight() - size.y) / 2;
     const IRect to{left, top, left + size.x, top + size.y};
     CImNav from(display, &region);
@@ -129,7 +130,7 @@ gCStatus CAdjustmentDlgBase::RefreshThumbnail(uint32_t redraw) {
   const IPoint size{canvas->GetWidth(), canvas->GetHeight()};
   const IRect fitted = FitThumbnail(size, previewRect_);
   CImage* display = canvas->GetDisplayImage();
-  if (!Empty(fitted) && display != nullptr) {
+  if (!EmptyPreviewArea(fitted) && display != nullptr) {
     const gCStatus status =
         thumbnail_.Create(fitted.right - fitted.left, fitted.bottom - fitted.top);
     if (status != 0) return status;
