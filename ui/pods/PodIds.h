@@ -137,7 +137,7 @@ inline constexpr uint32_t kCurrentColour = 0xFF001178u;   // b: u32
 inline constexpr uint32_t kReferencesA = 0xFF0010B5u;
 inline constexpr uint32_t kReferencesB = 0xFF0010BBu;
 inline constexpr uint32_t kPanesClosing = 0xFF0010EBu;
-inline constexpr uint32_t kStickerManager = 0xFF0010F9u;  // b: void**
+inline constexpr uint32_t kStickerManager = 0xFF0010F9u;  // b: CStickerManager**
 // Layer changes that re-render the thumbnail of the layer in the parameter.
 inline constexpr uint32_t kLayerChanges[] = {0xFF000011u, 0xFF000038u, 0xFF001005u, 0xFF001010u,
                                              0xFF001012u, 0xFF001034u, 0xFF001082u};
