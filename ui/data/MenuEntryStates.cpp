@@ -81,6 +81,12 @@ struct Ask {
     (void)self->ForwardToEngineNoFlag(query, Ptr(self), Ptr(&answer));
     return answer;
   }
+  // A query the engine answers with a pointer: an i32 slot would be written past.
+  bool EngineHasPointer(uint32_t query) const {
+    void* answer = nullptr;
+    (void)self->ForwardToEngineNoFlag(query, Ptr(self), Ptr(&answer));
+    return answer != nullptr;
+  }
   int32_t Ui(uint32_t query) const {
     int32_t answer = 0;
     (void)self->ForwardToUINoFlag(query, Ptr(self), Ptr(&answer));
@@ -246,7 +252,7 @@ bool CKV3MenuManager::IsEntryDisabled(uint32_t menuId, uint32_t value) {
     if (value == 0xB2DFA06Au || value == 0xB2DFA06Bu) return ask.Set(kMsgLockAll, layer);
   }
   if (For(menuId, {100008, 100020})) {
-    const bool noTracing = ask.Engine(0xFF00002Bu) == 0;
+    const bool noTracing = !ask.EngineHasPointer(0xFF00002Bu);
     if (In(value, {0xB2DFA0F4, 0xB2DFA0F5, 0xB2DFA0F7, 0xB2DFA0FA, 0xB2DFA0FB, 0xB2DFA0FC,
                    0xB2DFA0FD, 0xB2DFA0FE, 0xB2DFA15F, 0xB2DFA209}))
       return noTracing;

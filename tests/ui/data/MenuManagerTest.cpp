@@ -127,9 +127,15 @@ class AnsweringEngine final : public gCCmdTarget {
       return 0;
     }
     auto it = answers.find(id);
-    if (it != answers.end()) *static_cast<int32_t*>(p) = it->second;
+    if (it != answers.end() && id == 0xFF00002Bu) {
+      // The tracing image comes as a pointer, as the engine writes it.
+      *static_cast<void**>(p) = it->second != 0 ? static_cast<void*>(&tracingImage) : nullptr;
+    } else if (it != answers.end()) {
+      *static_cast<int32_t*>(p) = it->second;
+    }
     return 0;
   }
+  int tracingImage = 0;
   std::map<uint32_t, int32_t> answers;
   std::map<int32_t, std::string> recent;
   CToolBase* tool = nullptr;
