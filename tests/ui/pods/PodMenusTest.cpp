@@ -11,7 +11,9 @@
 #include "framework/core/gCFile.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceIndex.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "ui/data/CKV3MenuManager.h"
+#include "ui/pods/CKV3PodMenuBar.h"
 
 namespace podmenustest {
 namespace {
@@ -216,6 +218,47 @@ TEST_F(PodMenus, AChoiceRunsItsCommandAndATitleOpensItsMenu) {
   EXPECT_EQ(
       pods_->HandleMessage(pod_msg::kMenuChoice, pod_id::kToolMenu, pod_id::kFirstMenuTitle, 1), 0);
   EXPECT_EQ(pods_->HandleMessage(pod_msg::kMenuChoice, pod_id::kMenuTitles, 0xB2DFA1FCu, 1), 0);
+}
+
+// The program's packed menu bar: a press on each title shows that title's menu at the title,
+// and the bar's titles read as the list gives them.
+TEST_F(PodMenus, APressOnEachTitleShowsItsMenuAtTheTitle) {
+  (void)RegisterTxEdWidgetKind();  // the zoom editor's kind; already there is no failure
+  Build();
+  CKV3PodMenuBar bar;
+  ASSERT_EQ(bar.Create(pods_.get(), container_, 0), 0u);
+  ASSERT_EQ(bar.Open(0, 1, 0, pods_.get()), 0u);
+  const char* const titles[] = {"File", "Edit", "Canvas", "Window", "Help"};
+  for (uint32_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(titles[k]);
+    CKV2Control* title = bar.FindControl(pod_id::kFirstMenuTitle + k);
+    ASSERT_NE(title, nullptr);
+    auto* label = dynamic_cast<CTxWidget*>(title->GetWidget()->FindChildById(109106u));
+    ASSERT_NE(label, nullptr);
+    gCString text;
+    label->GetText(text);
+    EXPECT_EQ(std::string(text.ToUtf8().CStr()), titles[k]);
+    CWidget* widget = title->GetWidget();
+    IPoint at{widget->GetWidth() / 2, widget->GetHeight() / 2};
+    widget->LocalToWindow(at);
+    root_->WindowToLocal(at);
+    PointAt(at.x, at.y);
+    const size_t before = backend_.ShownMenus().size();
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();
+    CWidget* handledBy = nullptr;
+    (void)root_->HandleLeftButtonDown(handledBy, at);
+    backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+    EXPECT_EQ(handledBy, widget);
+    ASSERT_EQ(backend_.ShownMenus().size(), before + 1);
+    CTextList* list = CTextList::Get(pod_id::kFirstTitleMenu + k, nullptr, nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Labels(backend_.ShownMenus().back().menu), Labels(*list));
+    ASSERT_TRUE(backend_.DismissPopupMenu());
+  }
+  EXPECT_TRUE(host_.errors.empty());
+  (void)bar.Close(0, 0, 0);
 }
 
 }  // namespace
