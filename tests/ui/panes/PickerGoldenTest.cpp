@@ -41,12 +41,22 @@ class PickerGoldens : public controltest::PackedControlResources {
     root_->ClearInvalidRegion();
     plat::PixelView view;
     if (!root_->GetWindowImage(view)) return ::testing::AssertionFailure() << "no image";
-    CImage shot(kWidth, kHeight);
+    CImage shot(view.width, view.height);
     auto* out = reinterpret_cast<uint32_t*>(shot.GetPixels());
     const int64_t stride = shot.GetStride() / 4;
-    for (int32_t y = 0; y < kHeight; ++y)
-      for (int32_t x = 0; x < kWidth; ++x) out[y * stride + x] = view.pixels[y * view.stride + x];
+    for (int32_t y = 0; y < view.height; ++y)
+      for (int32_t x = 0; x < view.width; ++x)
+        out[y * stride + x] = view.pixels[y * view.stride + x];
     return golden::MatchesGolden(shot, std::string(testpaths::kGoldenDir) + "/" + file);
+  }
+  // The window grows as a user would drag it: the precise panes with their slider rows are
+  // taller than the test window.
+  void Grow(int32_t width, int32_t height) {
+    backend_.InjectResize(window_->GetHandle(), width, height);
+    plat::Message m;
+    while (backend_.PeekMessage(m))
+      if (m.id == plat::msg::Size) CWinWindow::DispatchWindowMessage(m);
+    ASSERT_EQ(root_->GetHeight(), height);
   }
   void Place(CKV3Pane& pane, float x, float y) {
     ASSERT_EQ(pane.GetTransformWidget()->SetCentre({x, y}, 1, 0), 0u);
@@ -56,13 +66,14 @@ class PickerGoldens : public controltest::PackedControlResources {
 };
 
 TEST_F(PickerGoldens, PreciseColourPaneInEveryMode) {
+  Grow(kWidth, 600);
   for (uint32_t mode = 0; mode < 7; ++mode) {
     SCOPED_TRACE(mode);
     CKV3PreciseColourPane pane;
     pane.destroyWhenClosed = 0;
     ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
     ASSERT_EQ(pane.Open(0, 1, reinterpret_cast<uint64_t>(&colour_), nullptr), 0u);
-    Place(pane, 320, 200);
+    Place(pane, 320, 300);
     ASSERT_EQ(pane.SetMode(mode), 0u);
     const std::string file = "precise-mode-" + std::to_string(mode) + ".png";
     EXPECT_TRUE(Matches(file.c_str()));
@@ -71,10 +82,11 @@ TEST_F(PickerGoldens, PreciseColourPaneInEveryMode) {
 }
 
 TEST_F(PickerGoldens, FloatingPreciseColourPane) {
+  Grow(kWidth, 600);
   CKV3FloatingPreciseColourPane pane;
   ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
   ASSERT_EQ(pane.Open(0, 1, reinterpret_cast<uint64_t>(&colour_), nullptr), 0u);
-  Place(pane, 320, 200);
+  Place(pane, 320, 300);
   EXPECT_TRUE(Matches("floating-precise.png"));
   (void)pane.Close(0, 0, 0);
 }
