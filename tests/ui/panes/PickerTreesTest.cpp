@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "PickerPackedWorld.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
@@ -14,7 +15,6 @@
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/CKV4Slider.h"
-#include "ui/controls/PackedWorld.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV3FloatingPreciseColourPane.h"
@@ -25,29 +25,14 @@ namespace {
 
 namespace ids = precise_ids;
 
-class PickerTrees : public controltest::PackedControlResources {
+class PickerTrees : public pickerworld::PackedPickers {
  protected:
-  void SetUp() override {
-    PackedControlResources::SetUp();
-    root_->SetReady();
-    states_ = std::make_unique<CKV3PanelStateManager>();
-    GetUiDataManagers().SetPanelStates(states_.get());
-    colour_.SetHLS(0.58f, 0.45f, 0.7f);
-  }
-  void TearDown() override {
-    (void)ModalWidgets().RemoveAll();
-    GetUiDataManagers().Clear();
-    states_.reset();
-    PackedControlResources::TearDown();
-  }
   static uint32_t Alpha(CImWidget* widget, int32_t x, int32_t y) {
     CImage* image = widget->GetImage();
     const auto* row = reinterpret_cast<const uint32_t*>(
         image->GetPixels() + static_cast<int64_t>(y) * image->GetStride());
     return row[x] >> 24;
   }
-  std::unique_ptr<CKV3PanelStateManager> states_;
-  CColourValue colour_;
 };
 
 TEST_F(PickerTrees, TheFieldAndStripAreShapedByTheSkinUnderTheirColours) {
