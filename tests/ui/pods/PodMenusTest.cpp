@@ -134,7 +134,9 @@ TEST_F(PodMenus, EveryMenuListsItsEntriesWithTheCommandsOwnTexts) {
       EXPECT_EQ(std::u16string(text.Text()), InterfaceText(value));
       ++commands;
     }
-    if (id != pod_id::kMenuTitles) EXPECT_GT(commands, 0);
+    if (id != pod_id::kMenuTitles) {
+      EXPECT_GT(commands, 0);
+    }
   }
   // The bar's titles are the five values its presses expect, in order.
   CTextList* titles = CTextList::Get(pod_id::kMenuTitles, nullptr, nullptr, nullptr);

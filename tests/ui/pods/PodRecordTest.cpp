@@ -232,7 +232,9 @@ TEST_F(PodHiddenSettings, AFailingReadShowsTheSettingsTextOnceAndKeepsWhatCameBe
     pods_->ReadHiddenPodsPayload(&stream);
     EXPECT_EQ(host_.errors, c.errors);
     ASSERT_EQ(host_.errorTexts.size(), c.errors.size());
-    if (!c.errors.empty()) EXPECT_EQ(host_.errorTexts[0], u"The settings file could not be read.");
+    if (!c.errors.empty()) {
+      EXPECT_EQ(host_.errorTexts[0], u"The settings file could not be read.");
+    }
     EXPECT_EQ(pods_->IsPodHidden(109021u), 1u);
     EXPECT_EQ(pods_->IsPodHidden(109036u), c.secondHidden ? 1u : 0u);
     pods_.reset();
