@@ -254,6 +254,15 @@ TEST_F(PodMenus, APressOnEachTitleShowsItsMenuAtTheTitle) {
     Drain();
     EXPECT_EQ(handledBy, widget);
     ASSERT_EQ(backend_.ShownMenus().size(), before + 1);
+    // Anchored at the title as the window shows it.
+    IRect r{0, 0, widget->GetWidth(), widget->GetHeight()};
+    widget->LocalToWindowRect(r);
+    const plat::PopupAnchor& anchor = backend_.ShownMenus().back().anchor;
+    EXPECT_EQ(anchor.rect.x, r.left);
+    EXPECT_EQ(anchor.rect.y, r.top);
+    EXPECT_EQ(anchor.rect.width, r.right - r.left);
+    EXPECT_EQ(anchor.rect.height, r.bottom - r.top);
+    EXPECT_EQ(anchor.point, pod_id::kMenuPlacement);
     CTextList* list = CTextList::Get(pod_id::kFirstTitleMenu + k, nullptr, nullptr, nullptr);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Labels(backend_.ShownMenus().back().menu), Labels(*list));
