@@ -356,6 +356,12 @@ TEST_F(MenuStand, GreyedWinsOverCheckedAndMarksReachSubMenus) {
 
 TEST_F(MenuStand, AnchorPointsOffsetsAlignmentsAndThePointer) {
   Pooled(530, "Place", {{"Here", 1}});
+  // Away from the screen's corner: the backdrop's window frame is the screen's, the menu's anchor
+  // is the client area's.
+  ASSERT_EQ(main->Window()->SetPosition(200, 150, 0), kStatusOk);
+  int clientX = 0, clientY = 0;
+  ASSERT_TRUE(backend.GetClientOrigin(main->Window()->GetHandle(), clientX, clientY));
+  ASSERT_TRUE(clientX != 0 || clientY != 0);
   auto* parent = new CWidget();
   auto* widget = new CWidget();
   auto* top = dynamic_cast<CWidget*>(main->Window()->GetRootWidget());

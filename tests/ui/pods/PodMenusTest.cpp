@@ -254,9 +254,13 @@ TEST_F(PodMenus, APressOnEachTitleShowsItsMenuAtTheTitle) {
     Drain();
     EXPECT_EQ(handledBy, widget);
     ASSERT_EQ(backend_.ShownMenus().size(), before + 1);
-    // Anchored at the title as the window shows it.
+    // Anchored at the title where the window's client area shows it (the backdrop's window
+    // frame is the screen's).
     IRect r{0, 0, widget->GetWidth(), widget->GetHeight()};
     widget->LocalToWindowRect(r);
+    int originX = 0, originY = 0;
+    ASSERT_TRUE(backend_.GetClientOrigin(window_->GetHandle(), originX, originY));
+    r = {r.left - originX, r.top - originY, r.right - originX, r.bottom - originY};
     const plat::PopupAnchor& anchor = backend_.ShownMenus().back().anchor;
     EXPECT_EQ(anchor.rect.x, r.left);
     EXPECT_EQ(anchor.rect.y, r.top);
