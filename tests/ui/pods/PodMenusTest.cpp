@@ -104,8 +104,10 @@ class PodMenus : public podtest::PodWorld {
   CKV3MenuManager menus_;
 };
 
+// The pods' and the bar's menus, and the precise colour pane's mode menu, whose commands show
+// their texts from the same strings.
 constexpr uint32_t kPodMenus[] = {100000, 100001, 100002, 100003, 100004, 100005, 100008,
-                                  100013, 100022, 100029, 100030, 100033, 100036};
+                                  100013, 100022, 100029, 100030, 100031, 100033, 100036};
 
 TEST_F(PodMenus, EveryMenuListsItsEntriesWithTheCommandsOwnTexts) {
   for (uint32_t id : kPodMenus) {
@@ -274,6 +276,40 @@ TEST_F(PodMenus, APressOnEachTitleShowsItsMenuAtTheTitle) {
   }
   EXPECT_TRUE(host_.errors.empty());
   (void)bar.Close(0, 0, 0);
+}
+
+// The plain pods of the packed resources show their captions beside their icons, fitted at the
+// caption's own size.
+TEST_F(PodMenus, ThePlainPodsShowTheirCaptionsAtFullSize) {
+  struct Case {
+    uint32_t pod;
+    const char16_t* caption;
+  };
+  const Case cases[] = {{pod_id::kStencils, u"Stencils"},
+                        {pod_id::kStickers, u"Stickers"},
+                        {pod_id::kSettings, u"Settings"},
+                        {pod_id::kPresets, u"Presets"},
+                        {pod_id::kSamples, u"Samples"}};
+  CKV3PodManager packed;
+  ASSERT_EQ(packed.Build(root_), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pod);
+    CKV3Pod* pod = packed.FindPod(c.pod);
+    ASSERT_NE(pod, nullptr);
+    CTxWidget* caption = pod->GetCaption();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_NE(caption->IsVisible(), 0u);
+    gCString text;
+    caption->GetText(text);
+    EXPECT_EQ(std::u16string(text.Text()), c.caption);
+    EXPECT_EQ(caption->GetPointSize(), 11.0f);  // it fits: no step shrank it
+    EXPECT_EQ(caption->GetPosition().y, 3);     // where an 11-point caption sits
+    // Beside the icon and inside the pod.
+    CWidget* icon = pod->GetWidget()->FindChildById(pod_id::kIcon);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_GE(caption->GetPosition().x, icon->GetContentBounds().right);
+    EXPECT_LE(caption->GetPosition().x + caption->GetWidth(), pod->GetWidget()->GetWidth());
+  }
 }
 
 }  // namespace
