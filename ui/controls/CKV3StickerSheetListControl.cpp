@@ -1,5 +1,6 @@
 #include "ui/controls/CKV3StickerSheetListControl.h"
 
+#include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ErrorReporter.h"
@@ -13,7 +14,6 @@
 #include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/ControlPopupMenu.h"
-#include "ui/controls/StickerSheetSource.h"
 #include "ui/data/CKV3ResourceCollection.h"
 
 namespace {
@@ -30,10 +30,10 @@ gCString SheetName(const CStickerSheet& sheet) {
 CKV3StickerSheetListControl::CKV3StickerSheetListControl()
     : CKV3PushButton(ControlKind::kStickerSheetList) {}
 
-StickerSheetSource* CKV3StickerSheetListControl::Sheets() {
-  StickerSheetSource* source = nullptr;
-  (void)ForwardToEngineNoFlag(kAskSheets, 0, reinterpret_cast<uintptr_t>(&source));
-  return source;
+CStickerManager* CKV3StickerSheetListControl::Manager() {
+  CStickerManager* manager = nullptr;
+  (void)ForwardToEngineNoFlag(kAskSheets, 0, reinterpret_cast<uintptr_t>(&manager));
+  return manager;
 }
 
 gCStatus CKV3StickerSheetListControl::Attach(uint32_t resourceId) {
@@ -74,8 +74,8 @@ gCStatus CKV3StickerSheetListControl::OnLeftDown(void* context, CWidget* widget,
 }
 
 void CKV3StickerSheetListControl::ShowSheetMenu() {
-  StickerSheetSource* sheets = Sheets();
-  CKV3ResourceCollection* collection = sheets != nullptr ? sheets->GetSheetCollection() : nullptr;
+  CStickerManager* manager = Manager();
+  CKV3ResourceCollection* collection = manager != nullptr ? manager->GetSheetCollection() : nullptr;
   if (collection == nullptr) return;
   CTextList* list = CTextList::Get(kMenuList, nullptr, nullptr, nullptr);
   if (list == nullptr) return;
@@ -90,8 +90,8 @@ void CKV3StickerSheetListControl::ShowSheetMenu() {
 }
 
 int64_t CKV3StickerSheetListControl::OnPopupCommand(uint64_t a, uint64_t b) {
-  StickerSheetSource* sheets = Sheets();
-  CKV3ResourceCollection* collection = sheets != nullptr ? sheets->GetSheetCollection() : nullptr;
+  CStickerManager* manager = Manager();
+  CKV3ResourceCollection* collection = manager != nullptr ? manager->GetSheetCollection() : nullptr;
   if (collection == nullptr) return 0;
   gCString unknown;
   GetAppString(&unknown, kUnknownSheet, 0);
@@ -103,11 +103,10 @@ int64_t CKV3StickerSheetListControl::OnPopupCommand(uint64_t a, uint64_t b) {
     ReportError(kStatusBadParameter, unknown);
     return 0;
   }
-  gCString fileName;
-  item->GetName(&fileName);
-  const int32_t index = sheets->FindSheetByName(fileName);
-  CStickerSheet* sheet = index >= 0 ? sheets->GetSheet(index) : nullptr;
-  if (sheet == nullptr) {
+  // The manager keeps library sheets by their files' paths; the list's index is the library's.
+  CStickerSheet* sheet = manager->FindSheetByFileName(*item);
+  const int32_t index = manager->IndexOfLibrarySheet(sheet);
+  if (sheet == nullptr || index < 0) {
     ReportError(kStatusBadParameter, unknown);
     return 0;
   }
@@ -122,12 +121,12 @@ gCStatus CKV3StickerSheetListControl::SetSheetText(int32_t index, uint32_t redra
   CWidget* widget = GetWidget();
   auto* text =
       widget != nullptr ? dynamic_cast<CTxWidget*>(widget->FindChildById(kSheetNameId)) : nullptr;
-  StickerSheetSource* sheets = Sheets();
-  if (text == nullptr || sheets == nullptr) return kStatusOk;
+  CStickerManager* manager = Manager();
+  if (text == nullptr || manager == nullptr) return kStatusOk;
   if (!name.IsEmpty()) {
     (void)text->SetText(name, 1, 0);
   } else if (index != -1) {
-    if (CStickerSheet* sheet = sheets->GetSheet(index))
+    if (CStickerSheet* sheet = manager->LibrarySheets().GetAtChecked(index))
       (void)text->SetText(SheetName(*sheet), 1, 0);
   } else {
     CStickerSheet* current = nullptr;

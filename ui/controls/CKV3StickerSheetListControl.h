@@ -3,7 +3,7 @@
 
 #include "ui/controls/CKV3PushButton.h"
 
-class StickerSheetSource;
+class CStickerManager;
 
 // The sticker sheet list (kind 13): a push button that shows the current sticker sheet and
 // offers the sheet library, grouped by category, as a menu. The choice reaches the owner as
@@ -15,6 +15,7 @@ class CKV3StickerSheetListControl : public CKV3PushButton {
   static constexpr uint32_t kMenuList = 130572;
   static constexpr uint32_t kLabelText = 3000000137u;
   static constexpr uint32_t kUnknownSheet = 3000000236u;
+  // The engine answers with its sticker manager (b: CStickerManager**).
   static constexpr uint32_t kAskSheets = 0xFF0010F9u;
   static constexpr uint32_t kAskCurrentSheet = 0xFF001100u;
 
@@ -31,6 +32,7 @@ class CKV3StickerSheetListControl : public CKV3PushButton {
 
  private:
   static gCStatus OnLeftDown(void* context, CWidget* widget, CWidget*& handledBy, IPoint point);
-  StickerSheetSource* Sheets();
+  // Null when the engine has no sticker manager.
+  CStickerManager* Manager();
   void ShowSheetMenu();
 };

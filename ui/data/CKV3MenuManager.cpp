@@ -313,6 +313,9 @@ gCStatus CKV3MenuManager::ShowMenu(CKV3MenuInfo* request, gCCmdTarget* owner) {
   plat::PopupAnchor anchor;
   anchor.alignment = std::min<uint32_t>(request->alignment, 3);
   const plat::WindowId window = MainWindowHandle();
+  int originX = 0, originY = 0;
+  if (plat::Backend* backend = plat::ActiveBackend())
+    (void)backend->GetClientOrigin(window, originX, originY);  // 0, 0 when unknown
   if (request->anchor != nullptr) {
     const IRect& bounds = request->anchor->GetContentBounds();
     IPoint topLeft{bounds.left, bounds.top}, bottomRight{bounds.right, bounds.bottom};
@@ -320,16 +323,15 @@ gCStatus CKV3MenuManager::ShowMenu(CKV3MenuInfo* request, gCCmdTarget* owner) {
       parent->LocalToWindow(topLeft);
       parent->LocalToWindow(bottomRight);
     }
-    anchor.rect = {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+    // A backdrop's window frame is the screen's; the menu is placed in the window's client area.
+    anchor.rect = {topLeft.x - originX, topLeft.y - originY, bottomRight.x - topLeft.x,
+                   bottomRight.y - topLeft.y};
     anchor.point = std::min<uint32_t>(request->placement, 8);
     anchor.dx = request->xOffset;
     anchor.dy = request->yOffset;
   } else if (request->x == -1) {
     anchor.atPointer = true;
   } else {
-    int originX = 0, originY = 0;
-    if (plat::Backend* backend = plat::ActiveBackend())
-      (void)backend->GetClientOrigin(window, originX, originY);  // 0, 0 when unknown
     anchor.rect = {request->x - originX, request->y - originY, 0, 0};
   }
   if (!plat::ShowPopupMenu(window, *current_, anchor)) Report(kStatusResourceNotFound);

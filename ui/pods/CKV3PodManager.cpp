@@ -233,7 +233,11 @@ void CKV3PodManager::ReadHiddenPodsRecord() {
   std::unique_ptr<gCMemFile> payload(new gCMemFile());
   if (!payload || persistency->ReadBlob(pod_id::kHiddenPodsRecord, payload.get()) != kStatusOk)
     return;
-  const gCStatus read = ReadHiddenPods(payload.get(), &hidden_);
+  ReadHiddenPodsPayload(payload.get());
+}
+
+void CKV3PodManager::ReadHiddenPodsPayload(gCStream* payload) {
+  const gCStatus read = ::ReadHiddenPods(payload, &hidden_);
   if (read == kStatusOk || read == kStatusCreateFailed || read == kStatusNoMemory) return;
   gCString text = GetUiHost()->GetUiString(pod_id::kHiddenPodsDamagedText, 0);
   GetUiHost()->ShowErrorMessage(read, text);
@@ -275,6 +279,16 @@ int64_t CKV3PodManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32
       return 0;
     }
   switch (id) {
+    case pod_msg::kMenuChoice:
+      // A title chosen from the menu pod's menu opens that title's menu at the pod, as the
+      // title's press does in the menu bar.
+      if (a == pod_id::kMenuTitles && b >= pod_id::kFirstMenuTitle && b <= pod_id::kLastMenuTitle) {
+        const auto menu =
+            static_cast<uint32_t>(pod_id::kFirstTitleMenu + (b - pod_id::kFirstMenuTitle));
+        (void)ShowPodMenu(FindPod(pod_id::kMenu), menu);
+        return 2;
+      }
+      return 0;
     case pod_msg::kNewPainting:
       if (refs != nullptr) (void)refs->UpdateCaption(1);
       if (layer != nullptr) (void)layer->FitThumbnail(Param<CProjectInfo>(b));

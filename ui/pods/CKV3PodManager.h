@@ -52,6 +52,10 @@ class CKV3PodManager : public CKV3UIBaseObject, public PodHiding {
   // docked pop-up's extent.
   IPoint GetPodExtent(uint32_t controlId);
 
+  // The hidden pods of record 0xFF003F94's payload join the list; a read that fails before the
+  // stream's end shows the error box with text 3000000226 once, keeping the pods read before.
+  void ReadHiddenPodsPayload(gCStream* payload);
+
   // ---- Panels ----
   // 0, or 24 when the pane can be neither found nor made; nothing while the container is hidden.
   gCStatus TogglePanel(uint32_t paneId);

@@ -124,6 +124,9 @@ CKV2Control* CKV3PodMenuBar::AddButton(CWidget* widget, uint32_t controlId, uint
     delete button;
     return nullptr;
   }
+  // The titles and buttons are loaded apart from the bar's tree and added under it afterwards:
+  // without their presses marked on every ancestor, the pointer's delivery never reaches them.
+  widget->SetEventMask(widget->GetEventMask(), 1);
   return button;
 }
 

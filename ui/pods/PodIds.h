@@ -83,6 +83,10 @@ inline constexpr uint32_t kHandleToolTip = 3000000279u;
 inline constexpr uint32_t kToolMenu = 100005u;
 inline constexpr uint32_t kTraceMenu = 100008u;
 inline constexpr uint32_t kMenuTitles = 100013u;
+// The titles' values, in list order, and the menus they open.
+inline constexpr uint32_t kFirstMenuTitle = 0xB2DFA1F7u;
+inline constexpr uint32_t kLastMenuTitle = 0xB2DFA1FBu;
+inline constexpr uint32_t kFirstTitleMenu = 100000u;
 inline constexpr uint32_t kSamplesMenu = 100022u;
 inline constexpr uint32_t kSettingsMenu = 100029u;
 inline constexpr uint32_t kLayerMenu = 100030u;
@@ -137,11 +141,13 @@ inline constexpr uint32_t kCurrentColour = 0xFF001178u;   // b: u32
 inline constexpr uint32_t kReferencesA = 0xFF0010B5u;
 inline constexpr uint32_t kReferencesB = 0xFF0010BBu;
 inline constexpr uint32_t kPanesClosing = 0xFF0010EBu;
-inline constexpr uint32_t kStickerManager = 0xFF0010F9u;  // b: void**
+inline constexpr uint32_t kStickerManager = 0xFF0010F9u;  // b: CStickerManager**
 // Layer changes that re-render the thumbnail of the layer in the parameter.
 inline constexpr uint32_t kLayerChanges[] = {0xFF000011u, 0xFF000038u, 0xFF001005u, 0xFF001010u,
                                              0xFF001012u, 0xFF001034u, 0xFF001082u};
 inline constexpr uint32_t kLayerChangedByPointer = 0xFF00100Eu;
+// A choice of a menu the manager showed (a: the menu's list id, b: the entry's value).
+inline constexpr uint32_t kMenuChoice = 0xFF001126u;
 }  // namespace pod_msg
 
 // Commands the pods run.

@@ -17,6 +17,7 @@ struct StickerShadowSettings;
 class CStickerSheet;
 class gCStream;
 struct StickerLibraryItem;
+class CKV3ResourceCollection;
 
 // The records other parts send with the manager's messages. A sheet is named by its id, or by
 // its place in the library when the id is all zero.
@@ -92,6 +93,10 @@ class CStickerManager : public EngineStickers {
   gCStatus AddUsedSheet(CStickerSheet* sheet);
   // Library sheets by file path, ignoring case.
   CStickerSheet* FindSheetByFileName(const gCFPath& path) const;
+  // The library's resource collection, through the interface host; null without one.
+  CKV3ResourceCollection* GetSheetCollection() const;
+  // The sheet's place in the library list; -1 when it is not there.
+  int32_t IndexOfLibrarySheet(const CStickerSheet* sheet) const;
   void RenameLibrarySheetFile(const gCFPath& oldPath, const gCString& newName);
   void RemoveLibrarySheet(const gCFPath& path);
   gCStatus ScanLibrary();

@@ -119,6 +119,16 @@ CStickerSheet* CStickerManager::FindSheetByFileName(const gCFPath& path) const {
   return nullptr;
 }
 
+CKV3ResourceCollection* CStickerManager::GetSheetCollection() const {
+  return GetStickerUiHost()->GetLibraryCollection();
+}
+
+int32_t CStickerManager::IndexOfLibrarySheet(const CStickerSheet* sheet) const {
+  for (int32_t i = 0; i < library_.Count(); ++i)
+    if (library_[i] == sheet) return i;
+  return -1;
+}
+
 void CStickerManager::RenameLibrarySheetFile(const gCFPath& oldPath, const gCString& newName) {
   for (CStickerSheet* sheet : library_) {
     if (!SamePathText(sheet->GetPath(), oldPath)) continue;

@@ -6,6 +6,8 @@
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 
+class CKV3ResourceCollection;
+
 // One sheet file of the sticker library: its category folder's name and its path.
 struct StickerLibraryItem {
   gCString category;
@@ -42,6 +44,10 @@ class StickerUiHost {
   // nothing.
   virtual gCStatus ScanLibrary(const gCString& programFolder, uint32_t settingsTag,
                                gCArray<StickerLibraryItem*>* items);
+  // The resource collection ScanLibrary bound, whose menu the sticker sheet list shows; null
+  // before it is bound or when it cannot be. The collection lives in ui/data, above this
+  // folder, so only its name is known here.
+  virtual CKV3ResourceCollection* GetLibraryCollection() { return nullptr; }
   // The library's state into the settings file (the collection's own save).
   virtual void SaveLibraryState(uint64_t settings) { (void)settings; }
   // A chosen library item (the collection's category and item): its path, or false.

@@ -11,6 +11,8 @@
 #include "framework/core/gCFile.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/shell/ResourceIndex.h"
+#include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/WidgetFactory.h"
 
 namespace controltest {
 
@@ -22,6 +24,11 @@ class PackedControlResources : public ControlWorld {
     if (DecoderTypes().Count() == 0) {
       InstallImageCodecs();
       ASSERT_EQ(EnumerateImageCodecs(), 0u);
+    }
+    // Value fields and other edits in the trees are text edit widgets, whose kind the program
+    // registers at start.
+    if (FindWidgetKind(kTxEdWidgetTypeTag) == nullptr) {
+      ASSERT_EQ(RegisterTxEdWidgetKind(), 0u);
     }
     gCString path;
     ASSERT_EQ(path.AssignUtf8((std::string(testpaths::kBuiltResources) + "/system.brf").c_str()),

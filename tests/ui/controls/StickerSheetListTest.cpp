@@ -1,7 +1,8 @@
-// The sticker sheet list over the program's tree: its label, the sheet shown by index or as the
-// sticker spray tool's current one, the menu of the sheet library built afresh at each opening
-// (none for a press released elsewhere or taken over by the owner), and the choice told to the
-// owner or refused with the load text when it names no known sheet.
+// The sticker sheet list over the program's tree and a real sticker manager: its label, the
+// sheet shown by index or as the sticker spray tool's current one, the menu of the sheet library
+// built afresh at each opening (none for a press released elsewhere or taken over by the
+// owner), and the choice told to the owner or refused with the load text when it names no known
+// sheet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "PackedWorld.h"
 #include "RowFakes.h"
+#include "StickerLibraryWorld.h"
 #include "WindowShot.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "framework/core/gCFolderRef.h"
@@ -21,7 +23,6 @@
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV3StickerSheetListControl.h"
 #include "ui/controls/ControlMessages.h"
-#include "ui/controls/StickerSheetSource.h"
 #include "ui/data/CKV3ResourceCollection.h"
 
 namespace controltest {
@@ -31,77 +32,19 @@ namespace {
 using S = CKV3StickerSheetListControl;
 namespace fs = std::filesystem;
 
-class FakeSheets : public StickerSheetSource {
- public:
-  CKV3ResourceCollection* GetSheetCollection() override { return collection; }
-  int32_t GetSheetCount() override { return static_cast<int32_t>(sheets.size()); }
-  CStickerSheet* GetSheet(int32_t index) override {
-    return index >= 0 && index < GetSheetCount() ? sheets[static_cast<size_t>(index)].get()
-                                                 : nullptr;
-  }
-  int32_t FindSheetByName(const gCString& name) override {
-    for (size_t i = 0; i < sheets.size(); ++i) {
-      gCString a = sheets[i]->GetName(), b = name;
-      a.MakeLower();
-      b.MakeLower();
-      if (a == b) return static_cast<int32_t>(i);
-    }
-    return -1;
-  }
-  void Add(const char16_t* name, const char16_t* title) {
-    auto sheet = std::make_unique<CStickerSheet>();
-    const gCString n(name), t(title);
-    sheet->SetName(&n);
-    sheet->SetFileTitle(&t);
-    sheets.push_back(std::move(sheet));
-  }
-  CKV3ResourceCollection* collection = nullptr;
-  std::vector<std::unique_ptr<CStickerSheet>> sheets;
-};
-
-class StickerEngine : public gCCmdTarget {
- public:
-  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
-    if (id == S::kAskSheets && b != 0 && source != nullptr) {
-      *reinterpret_cast<StickerSheetSource**>(b) = source;
-    } else if (id == S::kAskCurrentSheet && b != 0) {
-      *reinterpret_cast<CStickerSheet**>(b) = current;
-    }
-    return 0;
-  }
-  StickerSheetSource* source = nullptr;
-  CStickerSheet* current = nullptr;
-};
-
 class SheetWorld : public PackedControlResources {
  protected:
   void SetUp() override {
     PackedControlResources::SetUp();
     SetControlMenuShower(&menus_);
-    SetEngineCommandTarget(&engine_);
+    SetEngineCommandTarget(&library_.engine);
     SetUICommandTarget(&uiTarget_);
     SetMessageBoxHost(&boxes_);
-    engine_.source = &sheets_;
-    sheets_.Add(u"Leaves", u"leaves");
-    sheets_.Add(u"", u"stars");
-    sheets_.Add(u"Shells", u"shells");
-    sheets_.Add(u"moons", u"moons");
-    const std::string root = temp_.Path();
-    for (const char* file :
-         {"/program/Nature/Leaves.kst", "/program/Nature/Shells.kst", "/program/Night/stars.kst",
-          "/program/Night/Moons.kst", "/program/Night/Comets.kst"}) {
-      fs::create_directories(fs::path(root + file).parent_path());
-      std::ofstream(root + file) << "sheet";
-    }
-    fs::create_directories(root + "/user");
-    gCString p, u;
-    ASSERT_EQ(p.AssignUtf8((root + "/program/").c_str()), 0u);
-    ASSERT_EQ(u.AssignUtf8((root + "/user/").c_str()), 0u);
-    const gCFolderRef program(p), user(u);
-    collection_.SetFileFilterCallback(
-        [](gCStream*, CKV3ResourceCategory*) -> uint32_t { return 1; });
-    ASSERT_EQ(collection_.Init(0, nullptr, &program, &user, 1, kNoCollectionRecord), 0u);
-    sheets_.collection = &collection_;
+    library_.Build(
+        temp_.Path(),
+        {{"Nature", "Leaves"}, {"Nature", "Shells"}, {"Night", "stars"}, {"Night", "Moons"}},
+        {{"Night", "Comets"}});
+    ASSERT_EQ(library_.manager.LibrarySheets().Count(), 4);
     widget_ = CImWidget::Create(130570, nullptr, nullptr);
     ASSERT_NE(widget_, nullptr);
     ASSERT_EQ(root_->AddChild(widget_, 0), 0u);
@@ -143,13 +86,15 @@ class SheetWorld : public PackedControlResources {
     return out;
   }
 
+  int32_t IndexOf(const char* category, const char* name) {
+    return library_.IndexOf(temp_.Path(), category, name);
+  }
+
   rowfake::RecordingMenus menus_;
-  StickerEngine engine_;
   gCCmdTarget uiTarget_;
   gCHeadlessMessageBoxes boxes_;
-  FakeSheets sheets_;
   ScopedTempFolder temp_;
-  CKV3ResourceCollection collection_;
+  stickerlibworld::StickerLibrary library_;
   CWidget* widget_ = nullptr;
   std::unique_ptr<S> control_;
 };
@@ -177,6 +122,12 @@ TEST_F(SheetWorld, TheLabelAndTheNameSitAfterEachOther) {
 }
 
 TEST_F(SheetWorld, TheShownSheetByIndexOrTheToolsCurrentOne) {
+  // The library's sheets hold no names of their own until loaded: each shows its file title.
+  // The tool's current sheet is a loaded one with a name, or one whose name is empty.
+  CStickerSheet named, unnamed;
+  const gCString name(u"Sea Shells"), title(u"shells");
+  named.SetName(&name);
+  unnamed.SetFileTitle(&title);
   struct Case {
     const char* name;
     float index;
@@ -184,22 +135,24 @@ TEST_F(SheetWorld, TheShownSheetByIndexOrTheToolsCurrentOne) {
     std::u16string before;
     std::u16string shown;
   };
-  CStickerSheet* shells = sheets_.sheets[2].get();
+  const float leaves = static_cast<float>(IndexOf("Nature", "Leaves"));
+  const float moons = static_cast<float>(IndexOf("Night", "Moons"));
+  ASSERT_GE(leaves, 0.0f);
+  ASSERT_GE(moons, 0.0f);
   const Case cases[] = {
-      {"an index", 0.0f, nullptr, u"", u"Leaves"},
-      {"a sheet without a name shows its file title", 1.0f, nullptr, u"", u"stars"},
-      {"rounded half away from zero", 1.5f, nullptr, u"", u"Shells"},
-      {"-1 shows the tool's current sheet", -1.0f, shells, u"Leaves", u"Shells"},
+      {"an index of the manager's list", leaves, nullptr, u"x", u"Leaves"},
+      {"another", moons, nullptr, u"x", u"Moons"},
+      {"rounded half away from zero", moons - 0.5f, nullptr, u"x", u"Moons"},
+      {"-1 shows the tool's current sheet by its name", -1.0f, &named, u"x", u"Sea Shells"},
+      {"or by its file title without one", -1.0f, &unnamed, u"x", u"shells"},
       {"-1 without one shows nothing", -1.0f, nullptr, u"Leaves", u""},
-      {"an index past the list changes nothing", 7.0f, nullptr, u"Leaves", u"Leaves"},
+      {"an index past the list changes nothing", 4.0f, nullptr, u"Leaves", u"Leaves"},
+      {"nor does a negative one", -3.0f, nullptr, u"Leaves", u"Leaves"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine_.current = c.current;
+    library_.engine.current = c.current;
     EXPECT_EQ(control_->SetSheetText(0, 0, gCString(c.before.c_str())), 0u);
-    if (c.before.empty()) {
-      EXPECT_EQ(control_->SetSheetText(0, 0, gCString(u"x")), 0u);
-    }
     Show(c.index);
     EXPECT_EQ(Shown(), c.shown);
   }
@@ -208,9 +161,9 @@ TEST_F(SheetWorld, TheShownSheetByIndexOrTheToolsCurrentOne) {
   (void)control_->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uintptr_t>(&read), 0);
   EXPECT_EQ(read, 42.0f);
   // Without the sticker manager nothing is shown.
-  engine_.source = nullptr;
+  library_.engine.withManager = false;
   const std::u16string before = Shown();
-  Show(2.0f);
+  Show(leaves);
   EXPECT_EQ(Shown(), before);
 }
 
@@ -233,30 +186,39 @@ TEST_F(SheetWorld, TheMenuIsBuiltAfreshAndOnlyForAReleaseOverTheControl) {
   const std::vector<uint32_t> first = MenuValues();
   EXPECT_EQ(first.size(), 2u);  // the two categories
   // A category added to the library shows at the next opening, and nothing twice.
-  fs::create_directories(temp_.Path() + "/program/Sea");
-  std::ofstream(temp_.Path() + "/program/Sea/Waves.kst") << "sheet";
-  ASSERT_EQ(collection_.Rescan(), 0u);
+  std::filesystem::create_directories(temp_.Path() + "/program/Sea");
+  stickerlibworld::WriteSheetFile(temp_.Path() + "/program/Sea/Waves.kst", 9, 1);
+  ASSERT_EQ(library_.host.collection.Rescan(), 0u);
   PressAt(100, 25, 1);
   EXPECT_EQ(MenuValues().size(), 3u);
-  // No manager: no menu.
-  engine_.source = nullptr;
+  // No collection bound by the interface's host: no menu.
+  library_.host.bound = false;
   menus_.requests.clear();
+  PressAt(100, 25, 1);
+  EXPECT_TRUE(menus_.requests.empty());
+  // No manager: no menu.
+  library_.host.bound = true;
+  library_.engine.withManager = false;
   PressAt(100, 25, 1);
   EXPECT_TRUE(menus_.requests.empty());
 }
 
 TEST_F(SheetWorld, AChoiceNamesItsSheetOrIsRefused) {
-  const uint32_t nature = collection_.FindCategory(gCString(u"Nature"));
-  const uint32_t night = collection_.FindCategory(gCString(u"Night"));
-  ASSERT_NE(collection_.GetCategoryById(nature), nullptr);
-  auto indexOf = [&](uint32_t category, const char16_t* name) {
-    CKV3ResourceCategory* c = collection_.GetCategoryById(category);
+  CKV3ResourceCollection& collection = library_.host.collection;
+  const uint32_t nature = collection.FindCategory(gCString(u"Nature"));
+  const uint32_t night = collection.FindCategory(gCString(u"Night"));
+  ASSERT_NE(collection.GetCategoryById(nature), nullptr);
+  auto itemOf = [&](uint32_t category, const char16_t* name) {
+    CKV3ResourceCategory* c = collection.GetCategoryById(category);
     for (int32_t i = 0; i < c->GetItemCount(); ++i) {
       gCString n;
       c->GetItem(i)->GetName(&n);
-      if (n == gCString(name)) return static_cast<uint64_t>(i);
+      if (n == gCString(name)) return static_cast<uint64_t>(i) + 100u;
     }
     return uint64_t{999};
+  };
+  auto at = [&](const char* category, const char* name) {
+    return static_cast<float>(IndexOf(category, name));
   };
   struct Case {
     const char* name;
@@ -269,24 +231,19 @@ TEST_F(SheetWorld, AChoiceNamesItsSheetOrIsRefused) {
   const Case cases[] = {
       {"a sheet of the list",
        nature + 100u,
-       indexOf(nature, u"Shells") + 100u,
-       {2.0f},
+       itemOf(nature, u"Shells"),
+       {at("Nature", "Shells")},
        u"Shells",
        0},
-      {"matched without regard to case",
+      {"the list's index, not the menu's place",
        night + 100u,
-       indexOf(night, u"Moons") + 100u,
-       {3.0f},
-       u"moons",
+       itemOf(night, u"stars"),
+       {at("Night", "stars")},
+       u"stars",
        0},
-      {"a sheet without a name matches no file",
-       night + 100u,
-       indexOf(night, u"stars") + 100u,
-       {},
-       u"",
-       1},
-      {"a file no sheet is made of", night + 100u, indexOf(night, u"Comets") + 100u, {}, u"", 1},
+      {"a file the manager made no sheet of", night + 100u, itemOf(night, u"Comets"), {}, u"", 1},
       {"an item past the category", nature + 100u, 150u, {}, u"", 1},
+      {"a category that does not exist", 190u, 100u, {}, u"", 1},
       {"below the menu's base", 5u, 5u, {}, u"", 1},
   };
   for (const Case& c : cases) {
@@ -303,6 +260,54 @@ TEST_F(SheetWorld, AChoiceNamesItsSheetOrIsRefused) {
                 std::u16string::npos);
     }
   }
+  // A sheet removed from the library since the menu was built is refused the same way.
+  gCString path;
+  ASSERT_EQ(path.AssignUtf8((temp_.Path() + "/program/Nature/Shells.kst").c_str()), 0u);
+  library_.manager.RemoveLibrarySheet(gCFRef(path));
+  owner_.heard.clear();
+  boxes_.Clear();
+  EXPECT_EQ(control_->HandleControlMessage(control_msg::kPopupCommand, nature + 100u,
+                                           itemOf(nature, u"Shells"), 1),
+            2);
+  EXPECT_TRUE(Chosen().empty());
+  EXPECT_EQ(boxes_.Shown().size(), 1u);
+}
+
+// The engine's answer to 0xFF0010F9 is the sticker manager itself, as the manager gives it; the
+// list reads its sheets through that pointer. A list that took the answer for another type
+// would read the manager's memory as that type: asan and ubsan see it at once.
+TEST_F(SheetWorld, TheManagersOwnAnswerIsWhatTheListReads) {
+  CStickerManager* answered = nullptr;
+  EXPECT_EQ(
+      library_.manager.HandleMessage(S::kAskSheets, 0, reinterpret_cast<uintptr_t>(&answered), 0),
+      0);
+  ASSERT_EQ(answered, &library_.manager);
+  EXPECT_EQ(answered->GetSheetCollection(), &library_.host.collection);
+  // A choice through the menu the list built over the manager's collection.
+  menus_.requests.clear();
+  PressAt(100, 25, 1);
+  ASSERT_EQ(menus_.requests.size(), 1u);
+  const uint32_t night = library_.host.collection.FindCategory(gCString(u"Night"));
+  CKV3ResourceCategory* category = library_.host.collection.GetCategoryById(night);
+  int32_t moons = -1;
+  for (int32_t i = 0; i < category->GetItemCount(); ++i) {
+    gCString n;
+    category->GetItem(i)->GetName(&n);
+    if (n == gCString(u"Moons")) moons = i;
+  }
+  ASSERT_GE(moons, 0);
+  EXPECT_EQ(control_->HandleControlMessage(control_msg::kPopupCommand, night + 100u,
+                                           static_cast<uint64_t>(moons) + 100u, 1),
+            2);
+  EXPECT_EQ(Chosen(), std::vector<float>{static_cast<float>(IndexOf("Night", "Moons"))});
+  EXPECT_EQ(Shown(), u"Moons");
+  // The manager is the engine's: the sheet the list told is the one the manager lends out.
+  StickerSheetRequest request;
+  request.index = IndexOf("Night", "Moons");
+  EXPECT_EQ(library_.manager.HandleMessage(stickermsg::kSheetRequest, 0,
+                                           reinterpret_cast<uintptr_t>(&request), 0),
+            0);
+  EXPECT_EQ(request.sheet, library_.manager.FindSheetByFileName(*category->GetItem(moons)));
 }
 
 TEST_F(SheetWorld, GoldenSheetList) {

@@ -127,9 +127,15 @@ class AnsweringEngine final : public gCCmdTarget {
       return 0;
     }
     auto it = answers.find(id);
-    if (it != answers.end()) *static_cast<int32_t*>(p) = it->second;
+    if (it != answers.end() && id == 0xFF00002Bu) {
+      // The tracing image comes as a pointer, as the engine writes it.
+      *static_cast<void**>(p) = it->second != 0 ? static_cast<void*>(&tracingImage) : nullptr;
+    } else if (it != answers.end()) {
+      *static_cast<int32_t*>(p) = it->second;
+    }
     return 0;
   }
+  int tracingImage = 0;
   std::map<uint32_t, int32_t> answers;
   std::map<int32_t, std::string> recent;
   CToolBase* tool = nullptr;
@@ -350,6 +356,12 @@ TEST_F(MenuStand, GreyedWinsOverCheckedAndMarksReachSubMenus) {
 
 TEST_F(MenuStand, AnchorPointsOffsetsAlignmentsAndThePointer) {
   Pooled(530, "Place", {{"Here", 1}});
+  // Away from the screen's corner: the backdrop's window frame is the screen's, the menu's anchor
+  // is the client area's.
+  ASSERT_EQ(main->Window()->SetPosition(200, 150, 0), kStatusOk);
+  int clientX = 0, clientY = 0;
+  ASSERT_TRUE(backend.GetClientOrigin(main->Window()->GetHandle(), clientX, clientY));
+  ASSERT_TRUE(clientX != 0 || clientY != 0);
   auto* parent = new CWidget();
   auto* widget = new CWidget();
   auto* top = dynamic_cast<CWidget*>(main->Window()->GetRootWidget());

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "PickerPackedWorld.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "support/GoldenImage.h"
-#include "ui/controls/PackedWorld.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV2CustomColour.h"
@@ -19,50 +19,17 @@
 
 namespace pickergolden {
 
-class PickerGoldens : public controltest::PackedControlResources {
- protected:
-  void SetUp() override {
-    PackedControlResources::SetUp();
-    root_->SetBackgroundColour(0xFF3A4252u);
-    root_->SetReady();
-    states_ = std::make_unique<CKV3PanelStateManager>();
-    GetUiDataManagers().SetPanelStates(states_.get());
-    colour_.SetHLS(0.58f, 0.45f, 0.7f);
-  }
-  void TearDown() override {
-    (void)ModalWidgets().RemoveAll();
-    GetUiDataManagers().Clear();
-    states_.reset();
-    PackedControlResources::TearDown();
-  }
-  ::testing::AssertionResult Matches(const char* file) {
-    root_->Invalidate(0);
-    if (root_->RenderInvalidArea() != 0) return ::testing::AssertionFailure() << "not drawn";
-    root_->ClearInvalidRegion();
-    plat::PixelView view;
-    if (!root_->GetWindowImage(view)) return ::testing::AssertionFailure() << "no image";
-    CImage shot(kWidth, kHeight);
-    auto* out = reinterpret_cast<uint32_t*>(shot.GetPixels());
-    const int64_t stride = shot.GetStride() / 4;
-    for (int32_t y = 0; y < kHeight; ++y)
-      for (int32_t x = 0; x < kWidth; ++x) out[y * stride + x] = view.pixels[y * view.stride + x];
-    return golden::MatchesGolden(shot, std::string(testpaths::kGoldenDir) + "/" + file);
-  }
-  void Place(CKV3Pane& pane, float x, float y) {
-    ASSERT_EQ(pane.GetTransformWidget()->SetCentre({x, y}, 1, 0), 0u);
-  }
-  std::unique_ptr<CKV3PanelStateManager> states_;
-  CColourValue colour_;
-};
+using PickerGoldens = pickerworld::PackedPickers;
 
 TEST_F(PickerGoldens, PreciseColourPaneInEveryMode) {
+  Grow(kWidth, 600);
   for (uint32_t mode = 0; mode < 7; ++mode) {
     SCOPED_TRACE(mode);
     CKV3PreciseColourPane pane;
     pane.destroyWhenClosed = 0;
     ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
     ASSERT_EQ(pane.Open(0, 1, reinterpret_cast<uint64_t>(&colour_), nullptr), 0u);
-    Place(pane, 320, 200);
+    Place(pane, 320, 300);
     ASSERT_EQ(pane.SetMode(mode), 0u);
     const std::string file = "precise-mode-" + std::to_string(mode) + ".png";
     EXPECT_TRUE(Matches(file.c_str()));
@@ -71,10 +38,11 @@ TEST_F(PickerGoldens, PreciseColourPaneInEveryMode) {
 }
 
 TEST_F(PickerGoldens, FloatingPreciseColourPane) {
+  Grow(kWidth, 600);
   CKV3FloatingPreciseColourPane pane;
   ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
   ASSERT_EQ(pane.Open(0, 1, reinterpret_cast<uint64_t>(&colour_), nullptr), 0u);
-  Place(pane, 320, 200);
+  Place(pane, 320, 300);
   EXPECT_TRUE(Matches("floating-precise.png"));
   (void)pane.Close(0, 0, 0);
 }

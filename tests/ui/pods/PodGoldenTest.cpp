@@ -145,15 +145,7 @@ class MenuBarGoldens : public PodGoldens {
  protected:
   void SetUp() override {
     PodGoldens::SetUp();
-    auto* titles = new CTextList();
-    titles->SetId(pod_id::kMenuTitles);
-    for (const auto& [text, value] : {std::pair{u"File", 0xB2DFA1F7u},
-                                      {u"Edit", 0xB2DFA1F8u},
-                                      {u">Layers", 0xB2DFA1F9u},
-                                      {u"View", 0xB2DFA1FAu},
-                                      {u"Help", 0xB2DFA1FBu}})
-      ASSERT_EQ(titles->AddEntry(gCString(text), value), 0u);
-    ASSERT_EQ(pools_[0].Add(titles), 0u);
+    // The titles are the packed list 100013, as the program shows them.
     // The zoom editor is a single-line edit from the widget factory, as the program registers it.
     ASSERT_EQ(RegisterTxEdWidgetKind(), 0u);
     painting_.zoom = 1.5f;

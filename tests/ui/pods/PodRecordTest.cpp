@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "PodWorld.h"
+#include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
+#include "support/ScopedEnvironment.h"
+#include "ui/data/CKV3PersistencyManager.h"
 #include "ui/pods/PodHiddenRecord.h"
 
 namespace {
@@ -199,6 +202,81 @@ TEST_F(PodHiddenSettings, TheSettingsSaveWritesTheUsersHiddenPods) {
   PutU64(expected, 16);
   PutPod(expected, pod_id::kStickers);
   EXPECT_EQ(BytesOf(settings), expected);
+}
+
+// The manager's side of a damaged record: a read that fails before the stream's end shows the
+// settings text once and keeps the pods read before it; other damage ends the reading quietly.
+TEST_F(PodHiddenSettings, AFailingReadShowsTheSettingsTextOnceAndKeepsWhatCameBefore) {
+  UseStrings("3000000226 \"SettingsUnreadable\" \"The settings file could not be read.\"\n");
+  std::vector<uint8_t> bytes;
+  PutPod(bytes, 109021u);
+  PutPod(bytes, 109036u);
+  struct Case {
+    const char* name;
+    int64_t failFrom;
+    std::vector<uint32_t> errors;
+    bool secondHidden;
+  };
+  const Case cases[] = {
+      {"the second header", 18, {kStatusReadWrite}, false},
+      {"the second id: no message", 30, {}, false},
+      {"nothing fails", 1000, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build();
+    host_.errors.clear();
+    host_.errorTexts.clear();
+    FailingStream stream(c.failFrom);
+    ASSERT_EQ(stream.WriteBytes(bytes.data(), bytes.size()), 0u);
+    pods_->ReadHiddenPodsPayload(&stream);
+    EXPECT_EQ(host_.errors, c.errors);
+    ASSERT_EQ(host_.errorTexts.size(), c.errors.size());
+    if (!c.errors.empty()) {
+      EXPECT_EQ(host_.errorTexts[0], u"The settings file could not be read.");
+    }
+    EXPECT_EQ(pods_->IsPodHidden(109021u), 1u);
+    EXPECT_EQ(pods_->IsPodHidden(109036u), c.secondHidden ? 1u : 0u);
+    pods_.reset();
+  }
+}
+
+// The whole path from a settings file the test writes: the persistency manager reads the record
+// and the pods before a size that wraps stay hidden; nothing is shown and the build goes on.
+TEST_F(PodHiddenSettings, ADamagedRecordInTheSettingsFileHidesWhatCameBeforeAndShowsNothing) {
+  UseStrings(
+      "100 \"SettingsName\" \"Test\"\n"
+      "3000000226 \"SettingsUnreadable\" \"The settings file could not be read.\"\n");
+  ScopedTempFolder config;
+  ScopedEnvVar home("XDG_CONFIG_HOME", config.Path());
+  gCFRef path;
+  ASSERT_EQ(CKV3PersistencyManager::GetSettingsFile(&path, 1, 0), 0u);
+  std::vector<uint8_t> payload;
+  PutPod(payload, pod_id::kStickers);
+  PutU32(payload, 0);
+  PutU64(payload, uint64_t{0} - 12);  // wraps backwards
+  PutU32(payload, pod_id::kSamples);
+  std::vector<uint8_t> file;
+  PutU32(file, 0xFF003F94u);
+  PutU64(file, payload.size());
+  file.insert(file.end(), payload.begin(), payload.end());
+  {
+    gCFile out;
+    ASSERT_EQ(out.Open(&path, FileAccessMode::kWrite), 0u);
+    ASSERT_EQ(out.WriteBytes(file.data(), file.size()), 0u);
+  }
+  CKV3PersistencyManager persistency;
+  ASSERT_EQ(persistency.Init(), 0u);
+  ASSERT_NE(persistency.GetSettingsPath(), nullptr);
+  GetUiDataManagers().SetPersistency(&persistency);
+  Build();
+  EXPECT_TRUE(host_.errors.empty());
+  EXPECT_EQ(pods_->IsPodHidden(pod_id::kStickers), 1u);
+  EXPECT_FALSE(Shown(pod_id::kStickers));
+  EXPECT_EQ(pods_->IsPodHidden(pod_id::kSamples), 0u);
+  EXPECT_TRUE(Shown(pod_id::kSamples));
+  pods_.reset();
+  GetUiDataManagers().SetPersistency(nullptr);
 }
 
 }  // namespace

@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "../StickerLibraryWorld.h"
 #include "PackedGuiWorld.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "framework/core/gCFolderRef.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CImWidget.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV3StickerSheetListControl.h"
 #include "ui/controls/CKV4GradientControl.h"
 #include "ui/controls/CKV4PatternPicker.h"
 #include "ui/controls/ControlPopupMenu.h"
-#include "ui/controls/StickerSheetSource.h"
 #include "ui/data/CKV3ResourceCollection.h"
 
 namespace librarycontrolsgui {
@@ -65,32 +67,12 @@ class Menus : public ControlMenuShower {
   std::pair<uint64_t, uint64_t> answer{0, 0};
 };
 
-class Sheets : public StickerSheetSource {
- public:
-  CKV3ResourceCollection* GetSheetCollection() override { return collection; }
-  int32_t GetSheetCount() override { return static_cast<int32_t>(sheets.size()); }
-  CStickerSheet* GetSheet(int32_t index) override {
-    return index >= 0 && index < GetSheetCount() ? sheets[static_cast<size_t>(index)].get()
-                                                 : nullptr;
-  }
-  int32_t FindSheetByName(const gCString& name) override {
-    for (size_t i = 0; i < sheets.size(); ++i)
-      if (sheets[i]->GetName() == name) return static_cast<int32_t>(i);
-    return -1;
-  }
-  CKV3ResourceCollection* collection = nullptr;
-  std::vector<std::unique_ptr<CStickerSheet>> sheets;
-};
-
 class Engine : public gCCmdTarget {
  public:
-  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
-    if (id == CKV3StickerSheetListControl::kAskSheets && b != 0) {
-      *reinterpret_cast<StickerSheetSource**>(b) = sheets;
-    }
-    return 0;
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    return library != nullptr ? library->engine.HandleMessage(id, a, b, flag) : 0;
   }
-  StickerSheetSource* sheets = nullptr;
+  stickerlibworld::StickerLibrary* library = nullptr;
 };
 
 class LibraryControlsGui : public controlgui::PackedGuiWorld {
@@ -177,41 +159,45 @@ TEST_F(LibraryControlsGui, APatternTileWithoutMenuTellsItsOwnerOfClicksAndRightP
 }
 
 TEST_F(LibraryControlsGui, TheSheetListOffersTheLibraryAndTellsTheChoice) {
+  // The sheet files carry the header text of the program's string table, and the manager finds
+  // its library folder there.
+  gCString stringPath;
+  ASSERT_EQ(
+      stringPath.AssignUtf8((std::string(testpaths::kBuiltResources) + "/system.bsf").c_str()), 0u);
+  gCFile stringFile;
+  const gCFRef stringRef(stringPath);
+  ASSERT_EQ(stringFile.OpenExisting(&stringRef, FileAccessMode::kRead), 0u);
+  gCStringTable strings;
+  ASSERT_EQ(strings.Load(&stringFile, 1), 0u);
+  const AppResourceSet before = GetAppResources();
+  AppResourceSet set = before;
+  set.strings = &strings;
+  SetAppResources(&set);
+  struct Restore {
+    AppResourceSet set;
+    ~Restore() { SetAppResources(&set); }
+  } restore{before};
   ScopedTempFolder temp;
-  const std::string root = temp.Path();
-  std::filesystem::create_directories(root + "/program/Nature");
-  std::filesystem::create_directories(root + "/user");
-  std::ofstream(root + "/program/Nature/Leaves.kst") << "sheet";
-  gCString p, u;
-  ASSERT_EQ(p.AssignUtf8((root + "/program/").c_str()), 0u);
-  ASSERT_EQ(u.AssignUtf8((root + "/user/").c_str()), 0u);
-  const gCFolderRef program(p), user(u);
-  CKV3ResourceCollection collection;
-  collection.SetFileFilterCallback([](gCStream*, CKV3ResourceCategory*) -> uint32_t { return 1; });
-  ASSERT_EQ(collection.Init(0, nullptr, &program, &user, 1, kNoCollectionRecord), 0u);
-  Sheets sheets;
-  sheets.collection = &collection;
-  for (const char16_t* name : {u"Shells", u"Leaves"}) {
-    auto sheet = std::make_unique<CStickerSheet>();
-    const gCString text(name);
-    sheet->SetName(&text);
-    sheets.sheets.push_back(std::move(sheet));
-  }
-  engine_.sheets = &sheets;
+  stickerlibworld::StickerLibrary library;
+  library.Build(temp.Path(), {{"Nature", "Shells"}, {"Nature", "Leaves"}});
+  engine_.library = &library;
+  CKV3ResourceCollection& collection = library.host.collection;
   CWidget* widget = Place<CImWidget>(130570, 20, 20);
   ASSERT_NE(widget, nullptr);
   sheetList_ = std::make_unique<CKV3StickerSheetListControl>();
   Own(*sheetList_, widget, 130570);
   ASSERT_EQ(sheetList_->Attach(0), 0u);
   const uint32_t nature = collection.FindCategory(gCString(u"Nature"));
+  // The first item of the category is Leaves (the items are sorted by name).
   menus_.answer = {nature + 100u, 100u};
   ShowWindow();
   ClickAt(widget, {150, 15});
   ASSERT_TRUE(PumpUntil([&] { return owner_.value >= 0.0f; })) << "no choice arrived";
   EXPECT_EQ(menus_.shown, (std::vector<uint32_t>{0xFFFFFFFFu}));
-  EXPECT_EQ(owner_.value, 1.0f);
+  EXPECT_EQ(owner_.value, static_cast<float>(library.IndexOf(temp.Path(), "Nature", "Leaves")));
   EXPECT_EQ(owner_.Count(control_msg::kPress), 1u);
-  sheetList_.reset();  // before the collection and sheets it asks for
+  sheetList_.reset();  // before the manager it asks for
+  engine_.library = nullptr;
 }
 
 }  // namespace

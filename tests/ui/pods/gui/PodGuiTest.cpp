@@ -1,15 +1,19 @@
 // The pods in the real main window, pressed at the X server: a click on the layer pod opens its
 // panel, a long press on the stencils pod shows its menu, a drag on the tool pod changes the
-// size the engine receives, and a zoom typed into the menu bar's editor reaches the engine.
+// size the engine receives, a zoom typed into the menu bar's editor reaches the engine, and a
+// title of the program's own menu bar opens its menu, whose choice runs its command.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "framework/core/gCFile.h"
 #include "framework/shell/CTextList.h"
+#include "framework/shell/ResourceIndex.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "platform/gtk/GtkBackend.h"
+#include "ui/data/CKV3MenuManager.h"
 #include "ui/pods/CKV3PodMenuBar.h"
 #include "ui/pods/PodHost.h"
 #include "ui/pods/PodWorld.h"
@@ -280,6 +284,106 @@ TEST_F(PodGui, AZoomTypedIntoTheMenuBarReachesTheEngine) {
   EXPECT_FLOAT_EQ(engine_.zoom, 0.08f);  // 8 percent
   EXPECT_EQ(engine_.Count(pod_msg::kViewChange), 2);
   EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+}
+
+// The program's packed menu bar: its titles from list 100013 drawn in DejaVu Sans, a title
+// pressed at the X server opens its menu through the menu manager as a real pop-up menu, and the
+// entry chosen with the keyboard runs its command.
+TEST_F(PodGui, AMenuBarTitleOpensItsMenuAndTheChoiceRunsItsCommand) {
+  const std::string built = testpaths::kBuiltResources;
+  gCFile resources;
+  ResourceIndex index;
+  gCStringTable strings;
+  CResourcePool pools[kResourcePoolCount];
+  {
+    gCString path;
+    ASSERT_EQ(path.AssignUtf8((built + "/system.brf").c_str()), 0u);
+    const gCFRef ref(path);
+    ASSERT_EQ(resources.OpenExisting(&ref, FileAccessMode::kRead), 0u);
+    ASSERT_EQ(LoadResourceIndex(&index, &resources), 0u);
+    ASSERT_EQ(path.AssignUtf8((built + "/system.bsf").c_str()), 0u);
+    gCFile file;
+    const gCFRef stringRef(path);
+    ASSERT_EQ(file.OpenExisting(&stringRef, FileAccessMode::kRead), 0u);
+    ASSERT_EQ(strings.Load(&file, 1), 0u);
+  }
+  AppResourceSet set;
+  set.systemFile = &resources;
+  set.systemIndex = &index;
+  set.pools = pools;
+  set.strings = &strings;
+  SetAppResources(&set);
+  ASSERT_EQ(InitFontEngine(), 0u);
+  gCArray<gCString> fontFiles;
+  const std::string font = std::string(testpaths::kDejaVuDir) + "/DejaVuSans.ttf";
+  ASSERT_EQ(fontFiles.Add(gCString(std::u16string(font.begin(), font.end()).c_str())), 0u);
+  std::unique_ptr<SystemFontSource> fonts(SystemFontSource::CreateFromFiles(fontFiles));
+  ASSERT_TRUE(fonts);
+  SetSystemFontSource(fonts.get());
+  CKV3MenuManager menus;
+  GetUiDataManagers().SetMenus(&menus);
+  struct Restore {
+    ~Restore() {
+      GetUiDataManagers().SetMenus(nullptr);
+      SetSystemFontSource(nullptr);
+      SetAppResources(nullptr);
+    }
+  } restore;
+
+  engine_.canUndo = 1;
+  bar_ = std::make_unique<CKV3PodMenuBar>();
+  ASSERT_EQ(bar_->Create(pods_.get(), container_, 0), 0u);
+  ASSERT_EQ(bar_->Open(0, 1, 0, pods_.get()), 0u);
+  root_->Invalidate(1);
+  CKV2Control* edit = bar_->FindControl(pod_id::kFirstMenuTitle + 1);
+  ASSERT_NE(edit, nullptr) << "the bar has no titles";
+  auto* label = dynamic_cast<CTxWidget*>(edit->GetWidget()->FindChildById(109106u));
+  ASSERT_NE(label, nullptr);
+  gCString text;
+  label->GetText(text);
+  EXPECT_EQ(text, gCString(u"Edit"));
+  EXPECT_GT(label->GetWidth(), 0);
+  const IPoint at = ScreenMiddle(edit->GetWidget());
+  (void)PumpUntil([] { return false; }, 100'000);
+  x_.MoveTo(at.x, at.y);
+  plat::SleepMs(50);
+  (void)PumpUntil([] { return false; }, 100'000);
+  host_.commands.clear();
+  x_.Button(1, true);
+  x_.Button(1, false);
+  ASSERT_TRUE(PumpUntil([&] { return Gtk().PopupMenuOpen(); }))
+      << "the title's press opened no menu";
+  ASSERT_NE(menus.CurrentMenu(), nullptr);
+  ASSERT_FALSE(menus.CurrentMenu()->items.empty());
+  EXPECT_EQ(menus.CurrentMenu()->items[0].label, "Undo");
+  (void)PumpUntil([] { return false; }, 300'000);
+  // The first Down reaches the first entry: Undo, which the engine offers.
+  x_.Key("Down", true);
+  x_.Key("Down", false);
+  (void)PumpUntil([] { return false; }, 100'000);
+  x_.Key("Return", true);
+  x_.Key("Return", false);
+  // The main window's menu messages go to the menu manager, as the UI manager hands them on.
+  const uint64_t start = plat::MicroClock();
+  bool chosen = false;
+  plat::Message m;
+  while (!chosen && plat::MicroClock() - start < 5'000'000) {
+    if (!backend_->PeekMessage(m)) {
+      plat::SleepMs(2);
+      continue;
+    }
+    if (m.id == plat::msg::MenuCommand) {
+      (void)menus.HandleMenuMessage(m);
+      chosen = true;
+    } else {
+      CWinWindow::DispatchWindowMessage(m);
+    }
+  }
+  ASSERT_TRUE(chosen) << "no choice came back";
+  EXPECT_EQ(host_.commands, (std::vector<uint32_t>{0xB2DFA09Du}));  // Undo
+  EXPECT_TRUE(host_.errors.empty());
+  ASSERT_TRUE(PumpUntil([&] { return !Gtk().PopupMenuOpen(); }));
+  bar_.reset();
 }
 
 }  // namespace
