@@ -1,0 +1,28 @@
+#include "ui/pods/PodFrameImage.h"
+
+#include "framework/image/CImage.h"
+#include "framework/image/PixelCopy.h"
+#include "framework/widgets/CImWidget.h"
+
+namespace {
+constexpr uint32_t kFrameClickThreshold = 250;
+}
+
+void PutPodFrameImage(CImWidget* frame, const CImage* picture) {
+  if (frame == nullptr || picture == nullptr) return;
+  CImage* target = frame->GetImage();
+  if (target == nullptr || target->GetWidth() != picture->GetWidth() ||
+      target->GetHeight() != picture->GetHeight()) {
+    auto* fresh = new CImage(picture->GetWidth(), picture->GetHeight());
+    if (fresh == nullptr || !fresh->IsAllocated() || frame->SetImage(fresh, 0, 0) != 0) {
+      delete fresh;
+      return;
+    }
+    target = fresh;
+  }
+  (void)frame->DecompressImage();
+  (void)ConvertImage(target, picture);  // a failed copy keeps the last frame
+  frame->SetClickThreshold(kFrameClickThreshold);
+  (void)frame->PrepareImage();
+  (void)frame->Refresh(0);
+}
