@@ -114,14 +114,14 @@ def main():
     out = lambda name: os.path.join(folder, name)
     write_rgba_png(out("pickerframe.png"), SIZE, colour_frame(False))
     write_rgba_png(out("pickerdiamondframe.png"), SIZE, colour_frame(True))
-    write_rgba_png(out("pickerinner.png"), INNER, shape_image(INNER, INNER, band(INNER, INNER, 97, INNER - 2), white))
+    write_rgba_png(out("pickerinner.png"), INNER, shape_image(INNER, INNER, band(INNER, INNER, 94, INNER - 2), white))
     write_rgba_png(out("pickerouter.png"), SIZE, shape_image(SIZE, SIZE, band(SIZE, SIZE, 215, SIZE - 2), white))
     write_rgba_png(out("pickerdial.png"), DIAL, dial())
     write_rgba_png(out("pickerauto.png"), SIZE,
                    shape_image(SIZE, SIZE, band(SIZE, SIZE, 196, SIZE - 2),
                                shade((150, 190, 70), (200, 230, 120), SIZE, SIZE)))
     write_rgba_png(out("pickerautocover.png"), INNER,
-                   shape_image(INNER, INNER, band(INNER, INNER, 97, INNER - 2),
+                   shape_image(INNER, INNER, band(INNER, INNER, 94, INNER - 2),
                                shade((90, 96, 108), (120, 126, 140), INNER, INNER)))
     write_rgba_png(out("pickermarker.png"), 12, marker(12, (255, 255, 255)))
     write_rgba_png(out("toolpickerframe.png"), 364, tool_frame())

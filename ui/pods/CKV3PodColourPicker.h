@@ -10,6 +10,7 @@ class CImage;
 class CImWidget;
 class CKV2Control;
 class gCStream;
+class gCString;
 struct ControlDragEvent;
 
 // The colour pod's pop-up (pane 122300): a quarter disc centred on the pane's bottom-right
@@ -90,6 +91,8 @@ class CKV3PodColourPicker : public CKV3Pane {
   // The angle fraction of the metallic dial's share at radius r of a dial of width w, as the
   // shade's byte.
   static uint32_t ShadeAt(float angle, float radius, int32_t width, float value);
+  // The dial's label for a metallic value: its text, then the value in percent.
+  static gCString MetallicLabel(float value);
 
  private:
   friend struct PodColourDrag;

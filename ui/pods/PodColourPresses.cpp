@@ -299,6 +299,14 @@ uint32_t CKV3PodColourPicker::ShadeAt(float angle, float radius, int32_t width, 
   return 0;
 }
 
+gCString CKV3PodColourPicker::MetallicLabel(float value) {
+  gCString text;
+  GetAppString(&text, kMetallicLabelText, 0);
+  const float percent = value * 100.0f;
+  const int32_t shown = static_cast<int32_t>(percent >= 0.0f ? percent + 0.5f : percent - 0.5f);
+  return text.Concat(gCString(u" ")).Concat(gCString::FromInt(shown)).Concat(gCString(u"%"));
+}
+
 gCStatus CKV3PodColourPicker::ShowMetallic(float value, uint32_t redraw) {
   if (metallic_ == nullptr) return kStatusOk;
   gCResourceObject* font = MetallicFont();
@@ -306,11 +314,7 @@ gCStatus CKV3PodColourPicker::ShowMetallic(float value, uint32_t redraw) {
   const int32_t w = metallic_->GetWidth();
   const int32_t h = metallic_->GetHeight();
   // The label along the rim.
-  gCString text;
-  GetAppString(&text, kMetallicLabelText, 0);
-  const float percent = value * 100.0f;
-  const int32_t shown = static_cast<int32_t>(percent >= 0.0f ? percent + 0.5f : percent - 0.5f);
-  text = text.Concat(gCString(u" ")).Concat(gCString::FromInt(shown)).Concat(gCString(u"%"));
+  const gCString text = MetallicLabel(value);
   CTextRenderer renderer;
   renderer.SetFontName(font->Name());
   renderer.pointSize = 18.0f;
