@@ -275,12 +275,16 @@ void CKV3PodToolPicker::OpenSizePrompt(float size) {
   (void)GetUiHost()->HandleCommand(0xB2DFA199u, &prompt, this);  // "CID_ShowStringPrompt"
 }
 
-gCStatus CKV3PodToolPicker::SetColour(uint32_t colour, uint32_t redraw) {
+uint32_t CKV3PodToolPicker::ToolButtonTint(uint32_t tint) {
   float h = 0.0f, l = 0.0f, s = 0.0f;
-  RgbToHsl(static_cast<float>(colour >> 16 & 0xFFu) / 255.0f,
-           static_cast<float>(colour >> 8 & 0xFFu) / 255.0f,
-           static_cast<float>(colour & 0xFFu) / 255.0f, h, l, s);
-  const uint32_t buttons = s >= 0.2f ? colour : kGreyTintButtons;
+  RgbToHsl(static_cast<float>(tint >> 16 & 0xFFu) / 255.0f,
+           static_cast<float>(tint >> 8 & 0xFFu) / 255.0f,
+           static_cast<float>(tint & 0xFFu) / 255.0f, h, l, s);
+  return s >= 0.2f ? tint : kGreyTintButtons;
+}
+
+gCStatus CKV3PodToolPicker::SetColour(uint32_t colour, uint32_t redraw) {
+  const uint32_t buttons = ToolButtonTint(colour);
   for (CKV2Control* control : controls_) {
     const uint32_t id = control->GetControlId();
     if (id == kHandle) {

@@ -59,6 +59,9 @@ class CKV3PodToolPicker : public CKV3Pane {
   // The typed text of the size prompt: a number in percent, held to 0 .. 500.
   gCStatus TakeTypedSize(const gCString& text);
 
+  // The colour the tool buttons take under an interface tint: the tint, or the fixed green when
+  // it is too grey (saturation below 0.2) to read on the icons.
+  static uint32_t ToolButtonTint(uint32_t tint);
   // -1 for an id not in the table.
   static int64_t CommandForButton(uint32_t widgetId);
   static int64_t IconForCommand(uint32_t command);
