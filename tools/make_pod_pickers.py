@@ -15,6 +15,11 @@ import os
 import sys
 
 from make_control_skins import write_rgba_png
+from make_pod_art import tool_icon
+
+# The tool buttons in widget order (109261 ..), by the tool pod's icon of the same tool.
+TOOL_ICONS = [150500, 150501, 150502, 150503, 150504, 150505, 150506, 150507, 150508, 150509,
+              150510, 150520, 150512, 150513, 150514, 150523, 150522, 150517, 150518, 150521]
 
 # The pop-up's size and its rings: the outer ring's image is the whole pop-up.
 SIZE = 280
@@ -107,6 +112,39 @@ def tool_frame():
     return shape_image(w, h, rounded_box(0, 0, w, h, 12), shade((58, 62, 72), (92, 98, 112), w, h))
 
 
+def over(rows, top):
+    """`top` laid over `rows`, both the same size."""
+    out = []
+    for row, trow in zip(rows, top):
+        line = []
+        for (r, g, b, a), (tr, tg, tb, ta) in zip(row, trow):
+            ta_, a_ = ta / 255, a / 255
+            na = ta_ + a_ * (1 - ta_)
+            if na == 0:
+                line.append((0, 0, 0, 0))
+                continue
+            mix = [round((t * ta_ + c * a_ * (1 - ta_)) / na) for t, c in ((tr, r), (tg, g), (tb, b))]
+            line.append(tuple(mix) + (round(na * 255),))
+        out.append(line)
+    return out
+
+
+def greyed(rows):
+    """The icon paler and without colour, for a button at rest."""
+    out = []
+    for row in rows:
+        line = []
+        for r, g, b, a in row:
+            v = round((r * 0.3 + g * 0.59 + b * 0.11) * 0.6 + 255 * 0.4 * 0.5)
+            line.append((v, v, v, round(a * 0.8)))
+        out.append(line)
+    return out
+
+
+def plate(colour):
+    return shape_image(32, 32, rounded_box(0, 0, 32, 32, 6), lambda x, y: colour)
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "resources/images/pods"
     os.makedirs(folder, exist_ok=True)
@@ -127,6 +165,15 @@ def main():
     write_rgba_png(out("toolpickerframe.png"), 364, tool_frame())
     write_rgba_png(out("toolpickerpreview.png"), 340,
                    shape_image(340, 84, rounded_box(0, 0, 340, 84, 8), white))
+    # Each tool button: at rest a pale plate with the icon greyed (the widget's own picture,
+    # 109261 ..), and the icon in its colours on a bright plate (109240 ..) that the button
+    # fades in while the pointer is over it and holds while the tool is the current one.
+    rest = plate((214, 218, 224))
+    lit = plate((236, 250, 200))
+    for i, image_id in enumerate(TOOL_ICONS):
+        icon = tool_icon(image_id)
+        write_rgba_png(out(f"toolpickerbutton{109261 + i}.png"), 32, over(rest, greyed(icon)))
+        write_rgba_png(out(f"toolpickericon{109240 + i}.png"), 32, over(lit, icon))
 
 
 if __name__ == "__main__":

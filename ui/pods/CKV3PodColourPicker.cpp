@@ -98,6 +98,15 @@ void CKV3PodColourPicker::UseFrameImage(uint32_t imageId, bool fromPool) {
   PutPodFrameImage(GetFrameWidget(), loaded.get());
 }
 
+gCStatus CKV3PodColourPicker::DrawFrameImage() {
+  if (GetFrameWidget() == nullptr) return kStatusOk;
+  const bool diamond = mode_ == 6 && CImage::Get(kDiamondFrameImage, nullptr, nullptr) != nullptr;
+  UseFrameImage(diamond ? kDiamondFrameImage : kFrameImage, true);
+  (void)OnFrameImageDrawn();
+  if (CXFormWidget* transform = GetTransformWidget()) (void)transform->ApplyPlacement(0);
+  return kStatusOk;
+}
+
 void CKV3PodColourPicker::BuildAutoLabel() {
   CWidget* root = GetRootWidget();
   CWidget* holder = root != nullptr ? root->FindChildById(kAutoButton) : nullptr;

@@ -41,6 +41,8 @@ class CKV3PodColourPicker : public CKV3Pane {
   ~CKV3PodColourPicker() override;
 
   gCStatus BuildContents(uint64_t creationParameter) override;
+  // The mode's own frame picture, wherever the pane base would draw its generic frame.
+  gCStatus DrawFrameImage() override;
   // 2: centred on the pointer.
   gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
   int64_t OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;

@@ -94,6 +94,14 @@ CKV2Control* CKV3PodToolPicker::FindToolButton(uint32_t command) const {
   return nullptr;
 }
 
+gCStatus CKV3PodToolPicker::DrawFrameImage() {
+  if (GetFrameWidget() == nullptr) return kStatusOk;
+  PutPodFrameImage(GetFrameWidget(), CImage::Get(kFrameImage, nullptr, nullptr));
+  (void)OnFrameImageDrawn();
+  if (CXFormWidget* transform = GetTransformWidget()) (void)transform->ApplyPlacement(0);
+  return kStatusOk;
+}
+
 gCStatus CKV3PodToolPicker::BuildContents(uint64_t) {
   CWidget* root = GetRootWidget();
   if (root == nullptr) return kStatusOk;

@@ -34,6 +34,8 @@ class CKV3PodToolPicker : public CKV3Pane {
   ~CKV3PodToolPicker() override;
 
   gCStatus BuildContents(uint64_t creationParameter) override;
+  // Its own frame picture, wherever the pane base would draw its generic frame.
+  gCStatus DrawFrameImage() override;
   // 2: the lower left corner at the pointer.
   gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
   int64_t OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;

@@ -20,6 +20,13 @@ void PutPodFrameImage(CImWidget* frame, const CImage* picture) {
     }
     target = fresh;
   }
+  // The frame is as large as its picture: a pane frame without a parent when it was made was
+  // left without a size.
+  if (WidgetLayout* layout = frame->GetLayout()) {
+    layout->width = static_cast<float>(picture->GetWidth());
+    layout->height = static_cast<float>(picture->GetHeight());
+  }
+  (void)frame->SetSize(picture->GetWidth(), picture->GetHeight(), 0);
   (void)frame->DecompressImage();
   (void)ConvertImage(target, picture);  // a failed copy keeps the last frame
   frame->SetClickThreshold(kFrameClickThreshold);
