@@ -115,10 +115,19 @@ TEST_F(PickerGoldens, TheToolPickerWithItsButtonsAndSize) {
   root_->SetBackgroundColour(0xFF8A93A4u);
   PreviewEngine painting;
   ASSERT_NE(painting.tool, nullptr);
-  SetLayerEngineHost(&painting);
   CKV3Renderer renderer;  // the engine's, which the preview shares
   (void)renderer.InstallDefaultLights();
-  SetCanvasRenderer(&renderer);
+  // Both are taken off again on every way out of the test.
+  struct Installed {
+    Installed(LayerEngineHost* host, CanvasRenderer* r) {
+      SetLayerEngineHost(host);
+      SetCanvasRenderer(r);
+    }
+    ~Installed() {
+      SetCanvasRenderer(nullptr);
+      SetLayerEngineHost(nullptr);
+    }
+  } installed(&painting, &renderer);
   CKV3PodToolPicker picker;
   ASSERT_EQ(picker.Create(nullptr, container_, 0), 0u);
   ASSERT_EQ(picker.Open(0, 1, 0, nullptr), 0u);
