@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "PickerWorld.h"
+#include "bench/PodRingPeers.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
@@ -493,6 +494,58 @@ TEST(PodRings, ARingNoWiderThanItsStartPaintsNothing) {
   for (uint32_t p : px) ASSERT_EQ(p, 0x80123456u);
   EXPECT_TRUE(InnerRingUsable(98));
   EXPECT_TRUE(OuterRingUsable(215));
+}
+
+}  // namespace
+
+namespace {
+
+// The benchmark's bare loops paint what the pop-up paints, so its ratios compare the same work.
+TEST_F(ColourPicker, TheBenchmarksBareLoopsPaintTheSameRings) {
+  engine_.state.first.SetHLS(0.6f, 0.4f, 0.7f);
+  std::unique_ptr<CImage> innerShape(
+      CImage::CreateFromResource(Picker::kInnerRing, nullptr, nullptr));
+  std::unique_ptr<CImage> outerShape(
+      CImage::CreateFromResource(Picker::kOuterRing, nullptr, nullptr));
+  ASSERT_TRUE(innerShape && outerShape);
+  const auto pixels = [](CImage* image) {
+    if (image->IsCompressed()) (void)image->Decompress();
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < image->GetHeight(); ++y)
+      for (int32_t x = 0; x < image->GetWidth(); ++x) out.push_back(PixelOf(image, x, y));
+    return out;
+  };
+  const std::vector<uint32_t> inner0 = pixels(innerShape.get());
+  const std::vector<uint32_t> outer0 = pixels(outerShape.get());
+  const CColourValue& c = engine_.state.first;
+  for (uint32_t mode = 0; mode <= 2; ++mode) {
+    SCOPED_TRACE(mode);
+    Make(mode);
+    std::vector<uint32_t> peer;
+    podringpeer::Inner(peer, inner0, innerShape->GetWidth(), mode, c.hue);
+    const std::vector<uint32_t> inner = pixels(picker_->GetInnerRing()->GetImage());
+    ASSERT_EQ(inner.size(), peer.size());
+    int differ = 0, compared = 0;
+    for (size_t i = 0; i < peer.size(); ++i) {
+      if ((peer[i] >> 24) == 0) continue;  // unseen: the run-length copy keeps no colour there
+      ++compared;
+      differ += inner[i] != peer[i] ? 1 : 0;
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_EQ(differ, 0);
+    podringpeer::Outer(peer, outer0, outerShape->GetWidth(), mode, c.hue, c.lightness,
+                       c.saturation);
+    const std::vector<uint32_t> outer = pixels(picker_->GetOuterRing()->GetImage());
+    ASSERT_EQ(outer.size(), peer.size());
+    differ = compared = 0;
+    for (size_t i = 0; i < peer.size(); ++i) {
+      if ((peer[i] >> 24) == 0) continue;
+      ++compared;
+      differ += outer[i] != peer[i] ? 1 : 0;
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 }  // namespace
