@@ -11,12 +11,14 @@
 #include "ui/controls/CDiamondPicker.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/pods/CKV3PodColourPicker.h"
+#include "ui/pods/PodCustomPicture.h"
 #include "ui/pods/PodRings.h"
 
 namespace {
 
 using pickertest::PickerWorld;
 using Picker = CKV3PodColourPicker;
+constexpr uint32_t kKeptPixel = 0x80123456u;
 
 // The formulas in double precision, written apart from the pop-up's.
 struct Rgb {
@@ -478,6 +480,16 @@ TEST_F(ColourPicker, TheAutoStateHidesTheColourControlsUntilItIsTurnedOff) {
   Make(0);
   ASSERT_EQ(picker_->ShowAutoTrace(1, 0), 0u);
   EXPECT_EQ(picker_->GetInnerRing()->IsVisible(), 1u);
+}
+
+TEST(PodRings, APictureOfAnotherSizeIsRefusedAndTheRingKept) {
+  CImage ring(20, 20), picture(21, 20);
+  CImNav(&ring).Fill(&kKeptPixel);
+  const uint32_t red = 0xFFFF0000u;
+  CImNav(&picture).Fill(&red);
+  EXPECT_EQ(PaintPictureOverWhite(&ring, &picture), kStatusBadParameter);
+  EXPECT_EQ(PaintPictureOverWhite(&ring, nullptr), kStatusBadParameter);
+  EXPECT_EQ(CImNav(&ring).Row(7)[7], kKeptPixel);
 }
 
 TEST(PodRings, ARingNoWiderThanItsStartPaintsNothing) {
