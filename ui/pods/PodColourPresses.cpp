@@ -70,21 +70,27 @@ IPoint FromParent(IPoint p, const CWidget* widget) {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-// The font the dial's label is drawn with, loaded from the resources into the font pool on
-// first use; null when the resources hold none.
-gCResourceObject* MetallicFont() {
+// Until the dial's font resource is packed the label comes from the face the toolkit's texts
+// use, as the rulers' do: a dial without its value would show the user nothing.
+constexpr char16_t kDialFallbackFace[] = u"DejaVu Sans";
+
+// The face of the dial's font: the pooled resource's, loaded from the resources into the font
+// pool on first use, else the toolkit's own.
+gCString MetallicFace() {
   if (gCResourceObject* font = FindResourceById(kFontPool, CKV3PodColourPicker::kMetallicFont))
-    return font;
-  CResourcePool* pool = GetAppPool(kFontPool);
-  if (pool == nullptr) return nullptr;
-  auto* font = new gCFont();
-  if (font == nullptr) return nullptr;
-  if (font->LoadById(CKV3PodColourPicker::kMetallicFont, nullptr, nullptr) != kStatusOk ||
-      pool->Add(font) != kStatusOk) {
-    delete font;
-    return nullptr;
+    if (!font->Name().IsEmpty()) return font->Name();
+  if (CResourcePool* pool = GetAppPool(kFontPool)) {
+    auto* font = new gCFont();
+    if (font != nullptr) {
+      if (font->LoadById(CKV3PodColourPicker::kMetallicFont, nullptr, nullptr) == kStatusOk &&
+          pool->Add(font) == kStatusOk) {
+        if (!font->Name().IsEmpty()) return font->Name();
+      } else {
+        delete font;
+      }
+    }
   }
-  return font;
+  return gCString(kDialFallbackFace);
 }
 
 }  // namespace
@@ -310,14 +316,12 @@ gCString CKV3PodColourPicker::MetallicLabel(float value) {
 
 gCStatus CKV3PodColourPicker::ShowMetallic(float value, uint32_t redraw) {
   if (metallic_ == nullptr) return kStatusOk;
-  gCResourceObject* font = MetallicFont();
-  if (font == nullptr) return kStatusOk;
   const int32_t w = metallic_->GetWidth();
   const int32_t h = metallic_->GetHeight();
   // The label along the rim.
   const gCString text = MetallicLabel(value);
   CTextRenderer renderer;
-  renderer.SetFontName(font->Name());
+  renderer.SetFontName(MetallicFace());
   renderer.pointSize = 18.0f;
   auto* label = dynamic_cast<CMaskWidget*>(metallic_->FindChildById(kLabelId));
   if (label == nullptr) {

@@ -84,10 +84,10 @@ gCStatus CKV3PodToolPicker::DragSizeOnPreview() {
 
 void CKV3PodToolPicker::EndEventDrag() {
   if (drag_.pushed) {
-    gCArray<gCCmdTarget*>& modal = ModalWidgets();
-    for (int32_t i = modal.Count() - 1; i >= 0; --i) {
-      if (modal[i] != preview_) continue;
-      modal.RemoveAt(i);
+    gCArray<gCCmdTarget*>& stack = ModalWidgets();
+    for (int32_t i = stack.Count() - 1; i >= 0; --i) {
+      if (stack[i] != preview_) continue;
+      stack.RemoveAt(i);
       break;
     }
   }

@@ -7,6 +7,7 @@
 #include "bench/PodRingPeers.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
+#include "framework/widgets/classes/CMaskWidget.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "ui/controls/CDiamondPicker.h"
 #include "ui/controls/CKV2Control.h"
@@ -177,7 +178,9 @@ TEST_F(ColourPicker, EachModePaintsTheModelsRingsAndKeepsTheirShape) {
         if (r2 < 94.0 * 94 || r2 > double(w) * w) {
           // Left alone (pixels outside the shape may come back from the run-length copy with
           // other colour bits, unseen).
-          if ((was >> 24) != 0) EXPECT_EQ(got, was) << x << "," << y;
+          if ((was >> 24) != 0) {
+            EXPECT_EQ(got, was) << x << "," << y;
+          }
           continue;
         }
         // Unseen pixels keep no colour in the run-length copy.
@@ -370,6 +373,23 @@ TEST_F(ColourPicker, TheDialShowsItsValueAsLabelAndShade) {
   EXPECT_EQ(Picker::ShadeAt(0.3f, 50.0f, w, 0.35f), 255u);
   EXPECT_EQ(Picker::ShadeAt(0.35f, 50.0f, w, 0.35f), 128u);
   EXPECT_EQ(Picker::ShadeAt(0.4f, 50.0f, w, 0.35f), 0u);
+}
+
+TEST_F(ColourPicker, WithoutItsFontResourceTheDialStillShowsItsValue) {
+  Make(0);  // no font 100200 in the resources: the toolkit's face draws the label
+  ASSERT_EQ(picker_->ShowMetallic(0.8f, 0), 0u);
+  CWidget* dial = picker_->GetMetallicWidget();
+  auto* label = dynamic_cast<CMaskWidget*>(dial->FindChildById(0x74657874u));
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(label->GetImage(), nullptr);
+  CImNav8 mask(label->GetImage());
+  int ink = 0;
+  for (int32_t y = 0; y < mask.GetHeight(); ++y)
+    for (int32_t x = 0; x < mask.GetWidth(); ++x) ink += mask.Row(y)[x] != 0 ? 1 : 0;
+  EXPECT_GT(ink, 50) << "the label's letters";
+  auto* shade = dynamic_cast<CWidgetEffectTexture*>(dial->GetEffect(0));
+  ASSERT_NE(shade, nullptr);
+  EXPECT_EQ(Picker::ShadeAt(0.7f, 50.0f, dial->GetWidth(), 0.8f), 255u);
 }
 
 TEST_F(ColourPicker, ACustomPictureIsPickedAsItLooksOverWhite) {

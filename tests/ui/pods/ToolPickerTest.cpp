@@ -219,7 +219,9 @@ TEST_F(ToolPickerPane, AClickOnThePreviewAsksForTheSize) {
     gCString text(t.text);
     EXPECT_EQ(picker_->HandleMessage(0xFF00105Fu, 0, reinterpret_cast<uintptr_t>(&text), 1), 0);
     ASSERT_EQ(engine_.Count(pod_msg::kToolProperty), t.sends);
-    if (t.sends != 0) EXPECT_FLOAT_EQ(engine_.Values(pod_msg::kToolProperty)[0], t.size);
+    if (t.sends != 0) {
+      EXPECT_FLOAT_EQ(engine_.Values(pod_msg::kToolProperty)[0], t.size);
+    }
     EXPECT_EQ(engine_.Count(pod_msg::kToolSizeShown), t.sends);
   }
 }
