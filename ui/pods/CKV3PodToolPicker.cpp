@@ -22,6 +22,7 @@
 #include "ui/pods/CKV3PodManager.h"
 #include "ui/pods/PodFrameImage.h"
 #include "ui/pods/PodIds.h"
+#include "ui/pods/PodPopupParts.h"
 
 namespace {
 
@@ -257,9 +258,7 @@ gCStatus CKV3PodToolPicker::SendSize(float size) {
   const int64_t sent =
       ForwardToEngine(pod_msg::kToolProperty, self, reinterpret_cast<uintptr_t>(&record));
   if (sent != 0) return static_cast<gCStatus>(static_cast<uint32_t>(sent));
-  auto* pods = dynamic_cast<CKV3PodManager*>(GetDockHost());
-  if (pods == nullptr) pods = dynamic_cast<CKV3PodManager*>(GetPaneOwner());
-  if (pods != nullptr)
+  if (CKV3PodManager* pods = PodManagerOf(*this))
     (void)pods->HandleMessage(pod_msg::kToolSize, self, reinterpret_cast<uintptr_t>(&record), 1);
   const int64_t shown = ForwardToEngine(pod_msg::kToolSizeShown, self, 0);
   return static_cast<gCStatus>(static_cast<uint32_t>(shown));
@@ -306,26 +305,10 @@ gCStatus CKV3PodToolPicker::SetColour(uint32_t colour, uint32_t redraw) {
   return kStatusOk;
 }
 
-gCStatus CKV3PodToolPicker::RelayoutPods() {
-  if (GetPaletteWindow() != nullptr) return kStatusOk;
-  auto* pods = dynamic_cast<CKV3PodManager*>(GetDockHost());
-  if (pods == nullptr) pods = dynamic_cast<CKV3PodManager*>(GetPaneOwner());
-  if (pods == nullptr) return kStatusOk;
-  (void)pods->LayoutPods(pod_id::kLeftGroup);
-  if (CWidget* container = pods->GetContainer()) container->Update();
-  return kStatusOk;
-}
+gCStatus CKV3PodToolPicker::RelayoutPods() { return RelayoutPodGroup(*this, pod_id::kLeftGroup); }
 
 gCStatus CKV3PodToolPicker::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
-  IPoint pointer{};
-  if (CAppBase* app = GetApp()) app->GetPointerPosition(pointer);
-  const CXFormWidget* transform = GetTransformWidget();
-  const int32_t w = transform != nullptr ? transform->GetWidth() : 0;
-  const int32_t h = transform != nullptr ? transform->GetHeight() : 0;
-  layout.x = static_cast<float>(pointer.x + w / 2);
-  layout.y = static_cast<float>(pointer.y - h / 2);
-  areaMode = 0;
-  return 2;
+  return PlaceAtPointer(*this, layout, areaMode, 1, -1);  // its lower left corner there
 }
 
 int64_t CKV3PodToolPicker::OnControlPressed(CKV2Control* control, IPoint) {
@@ -375,22 +358,7 @@ int64_t CKV3PodToolPicker::OnControlClicked(CKV2Control* control, IPoint) {
 }
 
 int64_t CKV3PodToolPicker::OnControlRightClicked(CKV2Control* control, IPoint) {
-  if (control->GetControlId() != kHandle) return 0;
-  PaneMenuShower shower = GetPaneMenuShower();
-  if (shower == nullptr) return 0;
-  uint32_t marked[3];
-  int32_t count = 0;
-  const CXFormWidget* transform = GetTransformWidget();
-  if (transform != nullptr && transform->GetScale() == defaultScale &&
-      transform->GetRotation() == defaultRotation)
-    marked[count++] = 3000000391u;
-  if (GetPaletteWindow() == nullptr) {
-    marked[count++] = 3000000399u;
-    marked[count++] = 3000000397u;
-  } else {
-    marked[count++] = 3000000398u;
-  }
-  shower(kPaneTitleMenu, marked, count, this);
+  if (control->GetControlId() == kHandle) ShowPodHandleMenu(*this);
   return 0;
 }
 
