@@ -79,6 +79,33 @@ class PickerEngine : public podtest::PodEngine {
   gCCmdTarget* listener = nullptr;
 };
 
+// The program's packed resource file and string table from the build's Resources folder, made
+// the application's with the given pools. False, with the reason, when either cannot be read.
+inline ::testing::AssertionResult UsePackedResources(gCFile& file, ResourceIndex& index,
+                                                     gCStringTable& strings, CResourcePool* pools) {
+  const auto open = [](gCFile& f, const char* name) {
+    gCString path;
+    if (path.AssignUtf8((std::string(testpaths::kBuiltResources) + name).c_str()) != 0)
+      return false;
+    const gCFRef ref(path);
+    return f.OpenExisting(&ref, FileAccessMode::kRead) == 0;
+  };
+  if (!open(file, "/system.brf"))
+    return ::testing::AssertionFailure() << "packed resources missing";
+  if (LoadResourceIndex(&index, &file) != 0)
+    return ::testing::AssertionFailure() << "the resource index cannot be read";
+  gCFile stringFile;
+  if (!open(stringFile, "/system.bsf") || strings.Load(&stringFile, 1) != 0)
+    return ::testing::AssertionFailure() << "the packed strings cannot be read";
+  AppResourceSet set;
+  set.systemFile = &file;
+  set.systemIndex = &index;
+  set.pools = pools;
+  set.strings = &strings;
+  SetAppResources(&set);
+  return ::testing::AssertionSuccess();
+}
+
 // The UI host with the picker mode the UI manager keeps.
 class PickerHost : public podtest::PodHostFake {
  public:
@@ -113,25 +140,7 @@ class PickerWorld : public podtest::PodWorld {
       InstallImageCodecs();
       ASSERT_EQ(EnumerateImageCodecs(), 0u);
     }
-    gCString path;
-    ASSERT_EQ(path.AssignUtf8((std::string(testpaths::kBuiltResources) + "/system.brf").c_str()),
-              0u);
-    const gCFRef ref(path);
-    ASSERT_EQ(file_.OpenExisting(&ref, FileAccessMode::kRead), 0u) << "packed resources missing";
-    ASSERT_EQ(LoadResourceIndex(&index_, &file_), 0u);
-    gCString strings;
-    ASSERT_EQ(strings.AssignUtf8((std::string(testpaths::kBuiltResources) + "/system.bsf").c_str()),
-              0u);
-    gCFile stringFile;
-    const gCFRef stringRef(strings);
-    ASSERT_EQ(stringFile.OpenExisting(&stringRef, FileAccessMode::kRead), 0u);
-    ASSERT_EQ(strings_.Load(&stringFile, 1), 0u);
-    AppResourceSet set;
-    set.systemFile = &file_;
-    set.systemIndex = &index_;
-    set.pools = pools_;
-    set.strings = &strings_;
-    SetAppResources(&set);
+    ASSERT_TRUE(UsePackedResources(file_, index_, strings_, pools_));
     root_->SetBackgroundColour(0xFF262C38u);
     root_->SetReady();
     container_->SetVisible(1, 0);

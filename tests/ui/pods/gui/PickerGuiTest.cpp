@@ -55,25 +55,7 @@ class PickerGui : public testing::Test {
       InstallImageCodecs();
       ASSERT_EQ(EnumerateImageCodecs(), 0u);
     }
-    gCString path;
-    ASSERT_EQ(path.AssignUtf8((std::string(testpaths::kBuiltResources) + "/system.brf").c_str()),
-              0u);
-    const gCFRef ref(path);
-    ASSERT_EQ(file_.OpenExisting(&ref, FileAccessMode::kRead), 0u) << "packed resources missing";
-    ASSERT_EQ(LoadResourceIndex(&index_, &file_), 0u);
-    gCString strings;
-    ASSERT_EQ(strings.AssignUtf8((std::string(testpaths::kBuiltResources) + "/system.bsf").c_str()),
-              0u);
-    gCFile stringFile;
-    const gCFRef stringRef(strings);
-    ASSERT_EQ(stringFile.OpenExisting(&stringRef, FileAccessMode::kRead), 0u);
-    ASSERT_EQ(strings_.Load(&stringFile, 1), 0u);
-    AppResourceSet set;
-    set.systemFile = &file_;
-    set.systemIndex = &index_;
-    set.pools = pools_;
-    set.strings = &strings_;
-    SetAppResources(&set);
+    ASSERT_TRUE(pickertest::UsePackedResources(file_, index_, strings_, pools_));
     SetUiHost(&host_);
     SetEngineCommandTarget(&engine_);
     window_ = new CAppWindow();
