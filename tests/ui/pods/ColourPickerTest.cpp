@@ -581,3 +581,53 @@ TEST_F(ColourPicker, TheBenchmarksBareLoopsPaintTheSameRings) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::vector<uint32_t>> gHandleMenus;
+void RecordHandleMenu(uint32_t menuId, const uint32_t* marked, int32_t count, gCCmdTarget*) {
+  std::vector<uint32_t> row{menuId};
+  row.insert(row.end(), marked, marked + count);
+  gHandleMenus.push_back(row);
+}
+
+TEST_F(ColourPicker, AnEngineThatRefusesASampleEndsThePressWithItsAnswer) {
+  Make(0);
+  CImage picture(10, 10);
+  const uint32_t green = 0xFF20C040u;
+  CImNav(&picture).Fill(&green);
+  ASSERT_EQ(picker_->SetCustomImage(&picture), 0u);
+  engine_.answer = 9;
+  const int32_t w = picker_->GetInnerRing()->GetWidth();
+  EXPECT_EQ(Press(Picker::kInnerRing, {w - 1 - 100, w - 1 - 100}, {{w - 1 - 110, w - 1 - 100}}), 9);
+  EXPECT_EQ(engine_.rgbSent.size(), 1u) << "the first refusal ends the sampling";
+  EXPECT_EQ(ModalWidgets().Count(), 0);
+}
+
+TEST_F(ColourPicker, TheHandleClosesTheDockedPopUpAndShowsItsMenu) {
+  SetPaneMenuShower(RecordHandleMenu);
+  gHandleMenus.clear();
+  Make(0);
+  CKV2Control* handle = Control(Picker::kHandle);
+  ASSERT_NE(handle, nullptr);
+  IPoint at{2, 2};
+  (void)picker_->HandleMessage(control_msg::kRightClick, reinterpret_cast<uintptr_t>(handle),
+                               reinterpret_cast<uintptr_t>(&at), 1);
+  ASSERT_EQ(gHandleMenus.size(), 1u);
+  EXPECT_EQ(gHandleMenus[0],
+            (std::vector<uint32_t>{200015u, 3000000391u, 3000000399u, 3000000397u}));
+  // Scaled away from its default, the reset entry is not marked.
+  ASSERT_EQ(picker_->GetTransformWidget()->SetScale(1.5f, 0, 0, 0), 0u);
+  (void)picker_->HandleMessage(control_msg::kRightClick, reinterpret_cast<uintptr_t>(handle),
+                               reinterpret_cast<uintptr_t>(&at), 1);
+  ASSERT_EQ(gHandleMenus.size(), 2u);
+  EXPECT_EQ(gHandleMenus[1], (std::vector<uint32_t>{200015u, 3000000399u, 3000000397u}));
+  SetPaneMenuShower(nullptr);
+  // A click closes the docked pop-up at once.
+  ASSERT_EQ(picker_->GetTransformWidget()->IsVisible(), 1u);
+  (void)picker_->HandleMessage(control_msg::kClick, reinterpret_cast<uintptr_t>(handle),
+                               reinterpret_cast<uintptr_t>(&at), 1);
+  EXPECT_EQ(picker_->GetTransformWidget()->IsVisible(), 0u);
+}
+
+}  // namespace

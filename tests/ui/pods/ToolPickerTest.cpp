@@ -1,6 +1,8 @@
 // The tool pod's pop-up on its packed tree: the button tables, the marked tool, the size label,
 // the size drag on the preview (held and by events) and its prompt, the grey tint, and the
 // modal stack left as it was on every way out.
+#include <cmath>
+
 #include "PickerWorld.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/tools/proxy/CProxyCanvas.h"
@@ -303,6 +305,43 @@ TEST_F(ToolPickerPane, ThePreviewCanvasSitsOnThePreview) {
   (void)picker_->HandleMessage(0xFF0010EBu, 0, 0, 1);
   EXPECT_EQ(picker_->GetPreviewCanvas(), nullptr);
   EXPECT_EQ(picker_->Controls().Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolPickerPane, TheEnginesNoticesRefreshTheLabelAndTheMarkedTool) {
+  engine_.toolSize = 0.2f;
+  Make();
+  EXPECT_EQ(Label(), gCString(u"20%"));
+  struct Notice {
+    uint32_t id;
+    uint64_t a;
+    int32_t flag;
+    bool refreshes;
+  };
+  const Notice notices[] = {{0xFF000023u, 0, 1, true},  {0xFF000024u, 0, 1, true},
+                            {0xFF001056u, 0, 1, true},  {0xFF0010C1u, 0, 1, true},
+                            {0xFF001112u, 1, 1, true},  {0xFF001112u, 0, 1, false},
+                            {0xFF001056u, 0, 0, false}, {0xFF000023u, 0, 0, false}};
+  float size = 0.3f;
+  for (const Notice& n : notices) {
+    SCOPED_TRACE(n.id);
+    engine_.toolSize = size;
+    (void)picker_->HandleMessage(n.id, n.a, 0, n.flag);
+    const int shown = static_cast<int>(std::lround((n.refreshes ? size : size - 0.01f) * 100));
+    EXPECT_EQ(Label(), gCString::FromInt(shown).Concat(gCString(u"%")));
+    size += n.refreshes ? 0.01f : 0.0f;
+  }
+  // The size a notice carries is shown as it is.
+  ToolPropertyRecord told{kToolSizeProperty, 0.77f};
+  (void)picker_->HandleMessage(0xFF000025u, 0, reinterpret_cast<uintptr_t>(&told), 1);
+  EXPECT_EQ(Label(), gCString(u"77%"));
+  // A refresh marks the current tool again.
+  engine_.toolId = 4917;
+  ASSERT_EQ(picker_->RefreshContents(), 0u);
+  EXPECT_EQ(Pressed(), (std::vector<uint32_t>{0xB2DFA07Fu}));
 }
 
 }  // namespace
