@@ -11,6 +11,7 @@
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "ui/controls/CDiamondPicker.h"
 #include "ui/controls/CKV2Control.h"
+#include "ui/panes/CKV3ControlPane.h"
 #include "ui/pods/CKV3PodColourPicker.h"
 #include "ui/pods/PodCustomPicture.h"
 #include "ui/pods/PodRings.h"
@@ -628,6 +629,52 @@ TEST_F(ColourPicker, TheHandleClosesTheDockedPopUpAndShowsItsMenu) {
   (void)picker_->HandleMessage(control_msg::kClick, reinterpret_cast<uintptr_t>(handle),
                                reinterpret_cast<uintptr_t>(&at), 1);
   EXPECT_EQ(picker_->GetTransformWidget()->IsVisible(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ColourPicker, DragEventsStepTheRingsAsThePressesDo) {
+  engine_.state.first.SetHLS(0.5f, 0.5f, 1.0f);
+  Make(0);
+  CWidget* ring = picker_->GetInnerRing();
+  const int32_t w = ring->GetWidth();
+  CKV2Control* control = Control(Picker::kInnerRing);
+  const auto send = [&](IPoint local, uint32_t phase) {
+    ControlDragEvent event;
+    event.point = {ring->GetPosition().x + local.x, ring->GetPosition().y + local.y};  // parent's
+    event.phase = phase;
+    return picker_->HandleMessage(control_msg::kDragPhase, reinterpret_cast<uintptr_t>(control),
+                                  reinterpret_cast<uintptr_t>(&event), 1);
+  };
+  EXPECT_EQ(send({w - 1 - 90, w - 1}, 0), 2);
+  EXPECT_EQ(send({w - 1 - 90, w - 1}, 1), 2);  // the same point: nothing new
+  EXPECT_EQ(send({0, w - 1}, 1), 2);
+  EXPECT_EQ(send({0, w - 1}, 2), 2);
+  ASSERT_EQ(engine_.sent.size(), 2u);
+  EXPECT_FLOAT_EQ(engine_.sent[0].lightness, 0.0f);
+  EXPECT_FLOAT_EQ(engine_.sent[1].lightness, 1.0f);
+  EXPECT_FLOAT_EQ(engine_.sent[1].hue, 0.0f);
+  // The outer ring's drag sets the saturation in this mode.
+  engine_.sent.clear();
+  CWidget* outer = picker_->GetOuterRing();
+  ControlDragEvent event;
+  event.point = {outer->GetPosition().x + outer->GetWidth() - 1,
+                 outer->GetPosition().y + outer->GetWidth() - 1 - 240};  // angle 1
+  event.phase = 0;
+  EXPECT_EQ(picker_->HandleMessage(control_msg::kDragPhase,
+                                   reinterpret_cast<uintptr_t>(Control(Picker::kOuterRing)),
+                                   reinterpret_cast<uintptr_t>(&event), 1),
+            2);
+  ASSERT_EQ(engine_.sent.size(), 1u);
+  EXPECT_FLOAT_EQ(engine_.sent[0].saturation, 1.0f);
+  EXPECT_FLOAT_EQ(engine_.sent[0].lightness, engine_.state.first.lightness);
+  // Other controls' drags are not the pop-up's to take.
+  EXPECT_EQ(picker_->HandleMessage(control_msg::kDragPhase,
+                                   reinterpret_cast<uintptr_t>(Control(Picker::kSwatch)),
+                                   reinterpret_cast<uintptr_t>(&event), 1),
+            0);
 }
 
 }  // namespace
