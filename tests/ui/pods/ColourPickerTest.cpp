@@ -678,3 +678,38 @@ TEST_F(ColourPicker, DragEventsStepTheRingsAsThePressesDo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ColourPicker, TheDiamondStandsInForTheRingsInModeSixAndIsMadeOnce) {
+  Make(1);
+  EXPECT_EQ(picker_->GetDiamondPicker(), nullptr) << "made on first use";
+  uint32_t mode = 6;
+  (void)picker_->HandleMessage(0xFF00110Fu, 0, reinterpret_cast<uintptr_t>(&mode), 1);
+  CDiamondPicker* diamond = picker_->GetDiamondPicker();
+  ASSERT_NE(diamond, nullptr);
+  ASSERT_NE(diamond->GetContainer(), nullptr);
+  EXPECT_EQ(diamond->GetContainer()->IsVisible(), 1u);
+  for (CWidget* w : {static_cast<CWidget*>(picker_->GetInnerRing()),
+                     static_cast<CWidget*>(picker_->GetOuterRing()), picker_->GetInnerMarker(),
+                     picker_->GetOuterMarker()})
+    EXPECT_EQ(w->IsVisible(), 0u);
+  // The diamond follows the engine's colour.
+  engine_.state.first.SetHLS(0.25f, 0.6f, 0.4f);
+  engine_.Echo();
+  EXPECT_FLOAT_EQ(diamond->GetHue(), 0.25f);
+  EXPECT_FLOAT_EQ(diamond->GetLightness(), 0.6f);
+  // The mode is read back as it is kept.
+  uint32_t read = 0;
+  (void)picker_->HandleMessage(0xFF00110Fu, 0, reinterpret_cast<uintptr_t>(&read), 0);
+  EXPECT_EQ(read, 6u);
+  // Back to a ring mode: the same diamond hides and the rings return.
+  mode = 4;
+  (void)picker_->HandleMessage(0xFF00110Fu, 0, reinterpret_cast<uintptr_t>(&mode), 1);
+  EXPECT_EQ(picker_->GetDiamondPicker(), diamond);
+  EXPECT_EQ(diamond->GetContainer()->IsVisible(), 0u);
+  EXPECT_EQ(picker_->GetInnerRing()->IsVisible(), 1u);
+  EXPECT_EQ(picker_->GetOuterMarker()->IsVisible(), 1u);
+}
+
+}  // namespace
