@@ -7,6 +7,7 @@
 #include "bench/PodRingPeers.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
+#include "framework/image/codecs/ImageFiles.h"
 #include "framework/widgets/classes/CMaskWidget.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "ui/controls/CDiamondPicker.h"
@@ -710,6 +711,31 @@ TEST_F(ColourPicker, TheDiamondStandsInForTheRingsInModeSixAndIsMadeOnce) {
   EXPECT_EQ(diamond->GetContainer()->IsVisible(), 0u);
   EXPECT_EQ(picker_->GetInnerRing()->IsVisible(), 1u);
   EXPECT_EQ(picker_->GetOuterMarker()->IsVisible(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ColourPicker, APictureFileBecomesTheInnerRing) {
+  Make(3);
+  // A picture written by our own PNG writer, as the custom picker's file would hold it.
+  CImage picture(30, 30);
+  const uint32_t teal = 0xFF208080u;
+  CImNav(&picture).Fill(&teal);
+  gCMemFile file;
+  ASSERT_EQ(SaveImageAs(&file, &picture, gCString(u"PNG"), DefaultImageSaveParams), 0u);
+  EXPECT_EQ(picker_->HandleMessage(0xFF00110Du, 0, reinterpret_cast<uintptr_t>(&file), 1), 0);
+  EXPECT_TRUE(ui_.errors.empty());
+  ASSERT_EQ(picker_->HasCustomImage(), 1u);
+  CImage* ring = picker_->GetInnerRing()->GetImage();
+  const int32_t w = ring->GetWidth();
+  EXPECT_EQ(PixelOf(ring, w - 1 - 120, w - 1 - 40) & 0xFFFFFFu, 0x208080u);
+  // The pop-up's picture message takes an image directly.
+  const uint32_t plum = 0xFF803060u;
+  CImNav(&picture).Fill(&plum);
+  EXPECT_EQ(picker_->HandleMessage(0xFF00110Eu, 0, reinterpret_cast<uintptr_t>(&picture), 1), 0);
+  EXPECT_EQ(PixelOf(ring, w - 1 - 120, w - 1 - 40) & 0xFFFFFFu, 0x803060u);
 }
 
 }  // namespace
