@@ -1,7 +1,8 @@
 // The colour pickers' repaints, which run on every drag step: the tint and tone diamond and
-// the hue ring of the 200 x 200 picker, and the precise pane's 170 x 170 field and 20 x 170
-// strip. Each beside its bare loop (PickerPeers.h) and a memcpy of the same image; a repaint's
-// time over 16.7 ms is its share of a 60 Hz frame.
+// the hue ring of the 200 x 200 picker, the precise pane's 170 x 170 field and 20 x 170 strip,
+// and the colour pod pop-up's inner (206 x 206) and outer (280 x 280) rings. Each beside its
+// bare loop (PickerPeers.h, PodRingPeers.h) and a memcpy of the same image; a repaint's time
+// over 16.7 ms is its share of a 60 Hz frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,13 +10,16 @@
 #include <vector>
 
 #include "bench/PickerPeers.h"
+#include "bench/PodRingPeers.h"
 #include "framework/core/CColourValue.h"
+#include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
 #include "ui/controls/CDiamondPicker.h"
 #include "ui/controls/DiamondGeometry.h"
 #include "ui/panes/CKV3PreciseColourPane.h"
+#include "ui/pods/CKV3PodColourPicker.h"
 
 namespace {
 
@@ -140,8 +144,125 @@ void BM_Memcpy(benchmark::State& state) {
   Report(state, static_cast<int64_t>(n));
 }
 
+// The pop-up's sizes: its rings as the packed tree holds them.
+constexpr int32_t kInnerW = 206;
+constexpr int32_t kOuterW = 280;
+constexpr float kHue = 0.6f, kLightness = 0.4f, kSaturation = 0.7f;
+
+// The engine's answer to the rings' colour question.
+class RingEngine : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    if (id == 0xFF001176u && b != 0) {
+      auto* hls = reinterpret_cast<float*>(static_cast<uintptr_t>(b));
+      hls[0] = kHue;
+      hls[1] = kLightness;
+      hls[2] = kSaturation;
+    }
+    return 0;
+  }
+};
+
+// The quarter ring's shape over a w x w image, as the packed pictures hold it.
+CImage* RingShape(int32_t w, int32_t inner) {
+  auto* image = new CImage(w, w);
+  auto* p = reinterpret_cast<uint32_t*>(image->GetPixels());
+  const int64_t stride = image->GetStride() / 4;
+  for (int32_t y = 0; y < w; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int64_t dx = w - x - 1, dy = w - y - 1, r2 = dx * dx + dy * dy;
+      p[y * stride + x] =
+          r2 >= int64_t{inner} * inner && r2 <= int64_t{w - 2} * (w - 2) ? 0xFFFFFFFFu : 0u;
+    }
+  return image;
+}
+
+// The pop-up on a tree made here, the rings at their resource sizes.
+class BenchRings : public CKV3PodColourPicker {
+ protected:
+  CWidget* LoadWidget(uint32_t id) override {
+    if (id != kColourPickerPaneId) return nullptr;
+    auto* tree = new CWidget();
+    tree->SetId(id);
+    (void)tree->SetSize(kOuterW, kOuterW, 0);
+    const auto add = [tree](uint32_t wid, int32_t x, int32_t w, CImage* image) {
+      auto* widget = new CImWidget();
+      widget->SetId(wid);
+      (void)widget->SetPosition(x, x, 0);
+      (void)widget->SetSize(w, w, 0);
+      if (image != nullptr) (void)widget->SetImage(image, 0, 0);
+      (void)tree->AddChild(widget, 0);
+    };
+    add(kOuterRing, 0, kOuterW, RingShape(kOuterW, 215));
+    add(kInnerRing, kOuterW - kInnerW, kInnerW, RingShape(kInnerW, 94));
+    add(kInnerMarker, 0, 12, nullptr);
+    add(kOuterMarker, 0, 12, nullptr);
+    return tree;
+  }
+  CImWidget* LoadFrameWidget() override { return new CImWidget(); }
+
+ private:
+  static constexpr uint32_t kColourPickerPaneId = 122300u;
+};
+
+struct Rings {
+  explicit Rings(uint32_t mode) {
+    SetEngineCommandTarget(&engine);
+    (void)parent.SetSize(400, 400, 0);
+    (void)pane.Create(nullptr, &parent, 0);
+    (void)pane.SetMode(mode, 0);
+  }
+  ~Rings() { SetEngineCommandTarget(nullptr); }
+  RingEngine engine;
+  CWidget parent;
+  BenchRings pane;
+};
+
+std::vector<uint32_t> ShapePixels(int32_t w, int32_t inner) {
+  std::unique_ptr<CImage> image(RingShape(w, inner));
+  const auto* p = reinterpret_cast<const uint32_t*>(image->GetPixels());
+  return std::vector<uint32_t>(p, p + static_cast<size_t>(w) * w);
+}
+
+void BM_PodInnerRing(benchmark::State& state) {
+  Rings rings(static_cast<uint32_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(rings.pane.DrawInnerRing());
+  Report(state, kInnerW * kInnerW);
+}
+
+void BM_PodInnerRingPeer(benchmark::State& state) {
+  const std::vector<uint32_t> shape = ShapePixels(kInnerW, 94);
+  std::vector<uint32_t> out;
+  for (auto _ : state) {
+    podringpeer::Inner(out, shape, kInnerW, static_cast<uint32_t>(state.range(0)), kHue);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Report(state, kInnerW * kInnerW);
+}
+
+void BM_PodOuterRing(benchmark::State& state) {
+  Rings rings(static_cast<uint32_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(rings.pane.DrawOuterRing(0));
+  Report(state, kOuterW * kOuterW);
+}
+
+void BM_PodOuterRingPeer(benchmark::State& state) {
+  const std::vector<uint32_t> shape = ShapePixels(kOuterW, 215);
+  std::vector<uint32_t> out;
+  for (auto _ : state) {
+    podringpeer::Outer(out, shape, kOuterW, static_cast<uint32_t>(state.range(0)), kHue, kLightness,
+                       kSaturation);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Report(state, kOuterW * kOuterW);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PodInnerRing)->DenseRange(0, 2);
+BENCHMARK(BM_PodInnerRingPeer)->DenseRange(0, 2);
+BENCHMARK(BM_PodOuterRing)->DenseRange(0, 2);
+BENCHMARK(BM_PodOuterRingPeer)->DenseRange(0, 2);
 BENCHMARK(BM_DrawDiamond);
 BENCHMARK(BM_DrawDiamondPeer);
 BENCHMARK(BM_DrawHueRing);
@@ -151,3 +272,4 @@ BENCHMARK(BM_DrawFieldPeer)->DenseRange(0, 5);
 BENCHMARK(BM_DrawStrip)->DenseRange(0, 2);
 BENCHMARK(BM_DrawStripPeer)->DenseRange(0, 2);
 BENCHMARK(BM_Memcpy)->Arg(131 * 131)->Arg(185 * 185)->Arg(kFieldW* kFieldH)->Arg(kStripW* kFieldH);
+BENCHMARK(BM_Memcpy)->Arg(kInnerW* kInnerW)->Arg(kOuterW* kOuterW);

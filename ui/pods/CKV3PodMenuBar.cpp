@@ -21,6 +21,7 @@
 #include "ui/panes/PaneRegistry.h"
 #include "ui/pods/CKV3PodManager.h"
 #include "ui/pods/PodIds.h"
+#include "ui/pods/PodPopupParts.h"
 
 namespace {
 
@@ -279,26 +280,10 @@ gCStatus CKV3PodMenuBar::SetColour(uint32_t colour, uint32_t redraw) {
 }
 
 gCStatus CKV3PodMenuBar::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
-  IPoint pointer{};
-  if (CAppBase* app = GetApp()) app->GetPointerPosition(pointer);
-  const CXFormWidget* transform = GetTransformWidget();
-  const int32_t w = transform != nullptr ? transform->GetWidth() : 0;
-  const int32_t h = transform != nullptr ? transform->GetHeight() : 0;
-  layout.x = static_cast<float>(pointer.x + w / 2);
-  layout.y = static_cast<float>(pointer.y + h / 2);
-  areaMode = 0;
-  return 2;
+  return PlaceAtPointer(*this, layout, areaMode, 1, 1);
 }
 
-gCStatus CKV3PodMenuBar::RelayoutPods() {
-  if (GetPaletteWindow() != nullptr) return kStatusOk;
-  auto* pods = dynamic_cast<CKV3PodManager*>(GetDockHost());
-  if (pods == nullptr) pods = dynamic_cast<CKV3PodManager*>(GetPaneOwner());
-  if (pods == nullptr) return kStatusOk;
-  (void)pods->LayoutPods(pod_id::kTopGroup);
-  if (CWidget* container = pods->GetContainer()) container->Update();
-  return kStatusOk;
-}
+gCStatus CKV3PodMenuBar::RelayoutPods() { return RelayoutPodGroup(*this, pod_id::kTopGroup); }
 
 gCStatus CKV3PodMenuBar::DrawFrameImage() {
   CImWidget* frame = GetFrameWidget();
@@ -357,22 +342,7 @@ int64_t CKV3PodMenuBar::OnControlClicked(CKV2Control* control, IPoint) {
 }
 
 int64_t CKV3PodMenuBar::OnControlRightClicked(CKV2Control* control, IPoint) {
-  if (control->GetControlId() != kHandle) return 0;
-  PaneMenuShower shower = GetPaneMenuShower();
-  if (shower == nullptr) return 0;
-  uint32_t marked[3];
-  int32_t count = 0;
-  const CXFormWidget* transform = GetTransformWidget();
-  if (transform != nullptr && transform->GetScale() == defaultScale &&
-      transform->GetRotation() == defaultRotation)
-    marked[count++] = 3000000391u;
-  if (GetPaletteWindow() == nullptr) {
-    marked[count++] = 3000000399u;
-    marked[count++] = 3000000397u;
-  } else {
-    marked[count++] = 3000000398u;
-  }
-  shower(kPaneTitleMenu, marked, count, this);
+  if (control->GetControlId() == kHandle) ShowPodHandleMenu(*this);
   return 0;
 }
 
