@@ -44,7 +44,7 @@ constexpr uint32_t kMsgPickerMode = 0xFF00110Fu;
 constexpr float kTwoPi = 6.28318530717958647692f;
 
 template <class T>
-T* Param(uint64_t b) {
+T* PickerParam(uint64_t b) {
   return reinterpret_cast<T*>(static_cast<uintptr_t>(b));
 }
 
@@ -404,8 +404,8 @@ int64_t CKV3PodColourPicker::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, 
       auto* control = dynamic_cast<CKV2Control*>(reinterpret_cast<gCCmdTarget*>(a));
       if (control == nullptr || FindControl(control->GetControlId()) != control) return 0;
       if (id == control_msg::kDragPhase)
-        return b != 0 ? OnControlDragged(control, Param<const ControlDragEvent>(b)) : 0;
-      const IPoint point = b != 0 ? *Param<const IPoint>(b) : IPoint{};
+        return b != 0 ? OnControlDragged(control, PickerParam<const ControlDragEvent>(b)) : 0;
+      const IPoint point = b != 0 ? *PickerParam<const IPoint>(b) : IPoint{};
       if (id == control_msg::kPress) return OnControlPressed(control, point);
       if (id == control_msg::kClick) return OnControlClicked(control, point);
       return OnControlRightClicked(control, point);
@@ -419,13 +419,13 @@ int64_t CKV3PodColourPicker::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, 
       return 0;
     }
     case pod_msg::kAutoTrace:
-      if (flag != 0 && b != 0) (void)ShowAutoTrace(*Param<const uint32_t>(b), 1);
+      if (flag != 0 && b != 0) (void)ShowAutoTrace(*PickerParam<const uint32_t>(b), 1);
       return 0;
     case pod_msg::kTracingCleared:
       (void)ShowAutoTrace(0, 1);
       return 0;
     case engine_msg::kMetallic:
-      if (flag != 0 && b != 0) (void)ShowMetallic(*Param<const float>(b), 1);
+      if (flag != 0 && b != 0) (void)ShowMetallic(*PickerParam<const float>(b), 1);
       return 0;
     case pod_msg::kPanesClosing:
       for (CKV2Control* control : controls_) delete control;
@@ -438,21 +438,21 @@ int64_t CKV3PodColourPicker::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, 
       ReleaseContents();
       return 0;
     case kMsgCustomFile:
-      return LoadCustomImage(Param<gCStream>(b));
+      return LoadCustomImage(PickerParam<gCStream>(b));
     case kMsgCustomImage:
-      return b != 0 ? static_cast<int64_t>(SetCustomImage(Param<CImage>(b))) : 0;
+      return b != 0 ? static_cast<int64_t>(SetCustomImage(PickerParam<CImage>(b))) : 0;
     case kMsgPickerMode:
       if (b == 0) return 0;
       if (flag == 0) {
-        *Param<uint32_t>(b) = mode_;
+        *PickerParam<uint32_t>(b) = mode_;
         return 0;
       }
-      return SetMode(*Param<const uint32_t>(b), 1);
+      return SetMode(*PickerParam<const uint32_t>(b), 1);
     case pod_msg::kColourChanged: {
       if (customImage_ == 0 && (mode_ == 2 || mode_ == 6)) (void)DrawInnerRing();
       if (customImage_ != 0 || mode_ == 0 || mode_ == 1) (void)DrawOuterRing(0);
       (void)PlaceMarkers();
-      const uint32_t packed = b != 0 ? PackColour(*Param<const CColourValue>(b)) : 0u;
+      const uint32_t packed = b != 0 ? PackColour(*PickerParam<const CColourValue>(b)) : 0u;
       (void)ShowSwatch(packed, 1);
       return 0;
     }

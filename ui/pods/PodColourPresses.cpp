@@ -36,7 +36,7 @@ constexpr uint32_t kMetallicLabelText = 3000000282u;
 constexpr uint32_t kPictureUnreadable = 3000000238u;
 constexpr uint32_t kPictureUnusable = 3000000242u;
 constexpr uint32_t kPictureUnscalable = 3000000247u;
-constexpr gCStatus kStatusWidgetMissing = 24;
+constexpr gCStatus kPressWidgetMissing = 24;
 // The label's mask widget under the dial.
 constexpr uint32_t kLabelId = 0x74657874u;  // 'text'
 constexpr float kPi = 3.14159265358979323846f;
@@ -45,7 +45,7 @@ constexpr int32_t kDialHole = 29;
 void Report(uint32_t textId) {
   gCString text;
   GetAppString(&text, textId, 0);
-  GetUiHost()->ShowErrorMessage(kStatusWidgetMissing, text);
+  GetUiHost()->ShowErrorMessage(kPressWidgetMissing, text);
 }
 
 IPoint PointerIn(const CWidget* widget) {
@@ -68,7 +68,7 @@ IPoint FromParent(IPoint p, const CWidget* widget) {
   return {p.x - at.x, p.y - at.y};
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float PickerClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // Until the dial's font resource is packed the label comes from the face the toolkit's texts
 // use, as the rulers' do: a dial without its value would show the user nothing.
@@ -195,7 +195,7 @@ bool CKV3PodColourPicker::StepInner(IPoint local) {
   if (!InnerRingUsable(w)) return true;
   const RingPoint at = RingPointAt(local.x, local.y, w, inner_->GetHeight());
   const float t =
-      Clamp01((at.radius - static_cast<float>(kInnerRingStart)) / static_cast<float>(w - 97));
+      PickerClamp01((at.radius - static_cast<float>(kInnerRingStart)) / static_cast<float>(w - 97));
   if (!InnerPick(mode_, at.angle, t, dragColour_)) return true;
   (void)ForwardToEngine(engine_msg::kFirstColour, reinterpret_cast<uintptr_t>(this),
                         reinterpret_cast<uintptr_t>(&dragColour_));
