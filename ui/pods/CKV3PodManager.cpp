@@ -319,10 +319,9 @@ int64_t CKV3PodManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32
       }
       return 0;
     case pod_msg::kToolSize:
-      if (flag != 0 && tool != nullptr && b != 0) {
-        const ToolPropertyRecord& record = *Param<const ToolPropertyRecord>(b);
-        if (record.id == kToolSizeProperty) (void)tool->SetSizeText(record.value, 1);
-      }
+      // A set carries the bare size, as the engine passes it on to the tool.
+      if (flag != 0 && tool != nullptr && b != 0)
+        (void)tool->SetSizeText(*Param<const float>(b), 1);
       return 0;
     case pod_msg::kTracingSet:
       if (trace != nullptr) (void)trace->SetTracingThumbnail(Param<CImage>(b));

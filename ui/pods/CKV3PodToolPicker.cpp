@@ -259,7 +259,7 @@ gCStatus CKV3PodToolPicker::SendSize(float size) {
       ForwardToEngine(pod_msg::kToolProperty, self, reinterpret_cast<uintptr_t>(&record));
   if (sent != 0) return static_cast<gCStatus>(static_cast<uint32_t>(sent));
   if (CKV3PodManager* pods = PodManagerOf(*this))
-    (void)pods->HandleMessage(pod_msg::kToolSize, self, reinterpret_cast<uintptr_t>(&record), 1);
+    (void)pods->HandleMessage(pod_msg::kToolSize, self, reinterpret_cast<uintptr_t>(&size), 1);
   const int64_t shown = ForwardToEngine(pod_msg::kToolSizeShown, self, 0);
   return static_cast<gCStatus>(static_cast<uint32_t>(shown));
 }
@@ -394,9 +394,10 @@ int64_t CKV3PodToolPicker::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, in
       if (flag != 0) refresh(-1.0f);
       return 0;
     case pod_msg::kToolSize:
+      // A set carries the bare size, as the engine passes it on to the tool.
       if (flag != 0) {
-        const auto* record = reinterpret_cast<const ToolPropertyRecord*>(static_cast<uintptr_t>(b));
-        refresh(record != nullptr ? record->value : -1.0f);
+        const auto* size = reinterpret_cast<const float*>(static_cast<uintptr_t>(b));
+        refresh(size != nullptr ? *size : -1.0f);
       }
       return 0;
     case pod_msg::kToolSettingsRestored:

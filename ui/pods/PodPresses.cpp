@@ -80,7 +80,8 @@ struct PodPressSteps {
     const auto self = reinterpret_cast<uintptr_t>(manager);
     const auto value = reinterpret_cast<uintptr_t>(&record);
     if (direct) {
-      (void)manager->ForwardToEngine(pod_msg::kToolSize, self, value);  // a notice
+      (void)manager->ForwardToEngine(pod_msg::kToolSize, self,
+                                     reinterpret_cast<uintptr_t>(&size));  // a notice
       return true;
     }
     const int64_t sent = manager->ForwardToEngine(pod_msg::kToolProperty, self, value);
@@ -88,7 +89,7 @@ struct PodPressSteps {
       failure = static_cast<gCStatus>(static_cast<uint32_t>(sent));
       return false;
     }
-    (void)manager->HandleMessage(pod_msg::kToolSize, self, value, 1);
+    (void)manager->HandleMessage(pod_msg::kToolSize, self, reinterpret_cast<uintptr_t>(&size), 1);
     return true;
   }
   static bool Step(void* context) {

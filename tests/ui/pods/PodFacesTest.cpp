@@ -77,7 +77,7 @@ TEST_F(PodFaces, TheToolSizeShowsAsAWholePercentOfAtLeastOne) {
   gCString asked;
   text->GetText(asked);
   EXPECT_EQ(asked, gCString(u"27%"));
-  ToolPropertyRecord told{kToolSizeProperty, 0.75f};
+  float told = 0.75f;  // a set carries the bare size
   (void)pods_->HandleMessage(pod_msg::kToolSize, 0, reinterpret_cast<uintptr_t>(&told), 1);
   text->GetText(asked);
   EXPECT_EQ(asked, gCString(u"75%"));

@@ -75,7 +75,7 @@ class PodEngine : public gCCmdTarget {
         if (flag == 0) {
           Param<ToolPropertyRecord>(b)->value = toolSize;
         } else {
-          value = Param<ToolPropertyRecord>(b)->value;
+          value = *Param<float>(b);  // a set carries the bare size
         }
         break;
       case pod_msg::kToolProperty:

@@ -335,7 +335,7 @@ TEST_F(ToolPickerPane, TheEnginesNoticesRefreshTheLabelAndTheMarkedTool) {
     size += n.refreshes ? 0.01f : 0.0f;
   }
   // The size a notice carries is shown as it is.
-  ToolPropertyRecord told{kToolSizeProperty, 0.77f};
+  float told = 0.77f;
   (void)picker_->HandleMessage(0xFF000025u, 0, reinterpret_cast<uintptr_t>(&told), 1);
   EXPECT_EQ(Label(), gCString(u"77%"));
   // A refresh marks the current tool again.
