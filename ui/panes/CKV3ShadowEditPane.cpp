@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/backbone/core/InterfaceSounds.h"
 #include "engine/backbone/uihost/UiHost.h"

@@ -15,6 +15,8 @@
 #include "PaneTestSupport.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/image/CImage.h"
+#include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
 #include "framework/shell/gCStringTable.h"
@@ -153,10 +155,12 @@ class SmallPaneWorld : public PaneWorld {
     PaneWorld::SetUp();
     commands_.transitions = 0;
     SetUiHost(&commands_);
+    InstallAppResourceHosts();
   }
   void TearDown() override {
     for (CResourcePool& pool : pools_) pool.RemoveAll();
     SetAppResources(nullptr);
+    UninstallAppResourceHosts();
     commands_.DeleteReleased();
     SetUiHost(&host_);
     PaneWorld::TearDown();

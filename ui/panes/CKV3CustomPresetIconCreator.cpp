@@ -1,0 +1,249 @@
+#include "ui/panes/CKV3CustomPresetIconCreator.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/uihost/UiHost.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/image/ops/Resample.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CImWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
+#include "ui/controls/CKV2Control.h"
+#include "ui/controls/CKV3PushButton.h"
+#include "ui/controls/PickerParts.h"
+#include "ui/panes/PickerFrame.h"
+
+namespace ids = icon_creator_ids;
+
+namespace {
+
+CBackdrop* MainBackdrop() {
+  CWindowBase* main = GetMainWindow();
+  return main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
+}
+
+gCString Text(uint32_t id) {
+  gCString text;
+  GetAppString(&text, id, 0);
+  return text;
+}
+
+}  // namespace
+
+CKV3CustomPresetIconCreator::CKV3CustomPresetIconCreator() {
+  paneId = ids::kPane;
+  modal = 1;
+  titleBar = 0;
+  titleBarMenu = 0;
+  shadow = 0;
+  scalable = 0;
+  // The capture reads the application backdrop's own image, so the pane lives in it.
+  embedded = 1;
+}
+
+CKV3CustomPresetIconCreator::~CKV3CustomPresetIconCreator() {
+  for (CKV2Control* control : controls_) delete control;
+}
+
+gCStatus CKV3CustomPresetIconCreator::DrawFrameImage() {
+  if (FitFramePicture(GetFrameWidget(), ids::kFrameImage) == kStatusHandled)
+    return CKV3Pane::DrawFrameImage();
+  if (CXFormWidget* transform = GetTransformWidget()) (void)transform->ApplyPlacement(0);
+  return kStatusOk;
+}
+
+gCStatus CKV3CustomPresetIconCreator::BuildContents(uint64_t) {
+  // The frame takes presses from alpha 250 up: the window in it lets them through.
+  TakeFramePicture(GetFrameWidget(), ids::kFrameImage);
+  if (CXFormWidget* transform = GetTransformWidget())
+    transform->SetKeyDownCallback(&CKV3CustomPresetIconCreator::OnKeyDown, this);
+  CWidget* root = GetRootWidget();
+  for (uint32_t id : {ids::kOk, ids::kCancel}) {
+    CWidget* widget = root != nullptr ? root->FindChildById(id) : nullptr;
+    if (widget == nullptr) continue;
+    auto* button = new CKV3PushButton();
+    if (button == nullptr) continue;
+    button->SetWidget(widget);
+    button->SetOwner(this);
+    button->SetControlId(id);
+    if (button->Attach(id == ids::kOk ? ids::kOkCaption : ids::kCancelCaption) != 0 ||
+        controls_.Add(button) != 0) {
+      delete button;
+      continue;
+    }
+  }
+  return SetColour(GetUiHost()->GetInterfaceTint(), 0);
+}
+
+gCStatus CKV3CustomPresetIconCreator::SetColour(uint32_t colour, uint32_t redraw) {
+  for (CKV2Control* control : controls_) (void)control->SetColour(&colour);
+  if (redraw != 0)
+    if (CWidget* root = GetRootWidget()) root->Update();
+  return kStatusOk;
+}
+
+void CKV3CustomPresetIconCreator::ResetControls() {
+  for (CKV2Control* control : controls_) (void)control->ResetState();
+}
+
+int64_t CKV3CustomPresetIconCreator::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t, int32_t) {
+  switch (id) {
+    case kMsgControlClick:
+      return OnControlClicked(reinterpret_cast<CKV2Control*>(a));
+    case kMsgPaneShutDown:
+      for (CKV2Control* control : controls_) delete control;
+      (void)controls_.RemoveAll();
+      ReleaseContents();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int64_t CKV3CustomPresetIconCreator::OnControlClicked(CKV2Control* control) {
+  if (control == nullptr) return 0;
+  const uint32_t id = control->GetControlId();
+  if (id == ids::kOk || id == ids::kCancel) (void)Close(1, 1, id);
+  return 0;
+}
+
+gCStatus CKV3CustomPresetIconCreator::OnKeyDown(void* context, CWidget* widget, CWidget*& handledBy,
+                                                uint32_t key) {
+  auto* pane = static_cast<CKV3CustomPresetIconCreator*>(context);
+  if (key == 13) {
+    handledBy = widget;
+    return pane->Close(0, 1, ids::kOk);
+  }
+  if (key == 27) {
+    handledBy = widget;
+    return pane->Close(1, 1, 0);
+  }
+  return kStatusOk;
+}
+
+gCStatus CKV3CustomPresetIconCreator::OnOpening(uint32_t, uint32_t, uint64_t) {
+  result_ = 0;
+  ResetControls();
+  (void)SetColour(GetUiHost()->GetInterfaceTint(), 0);
+  CXFormWidget* transform = GetTransformWidget();
+  if (transform != nullptr) transform->BringToFront(0);
+  CBackdrop* main = MainBackdrop();
+  if (transform != nullptr && main != nullptr) {
+    const int32_t w = transform->GetWidth();
+    const int32_t h = transform->GetHeight();
+    const int32_t windowW = w - kMargins.left - kMargins.right;
+    const int32_t windowH = h - kMargins.top - kMargins.bottom;
+    const IPoint topLeft{main->GetWidth() / 2 - kMargins.left - windowW / 2,
+                         main->GetHeight() / 2 - kMargins.top - windowH / 2};
+    // The transform draws about its centre: moving it moves the pane.
+    IRect now{0, 0, w, h};
+    transform->LocalToWindowRect(now);
+    IPoint want = topLeft;
+    main->LocalToWindow(want);
+    (void)transform->MoveCentreBy(
+        {static_cast<float>(want.x - now.left), static_cast<float>(want.y - now.top)}, 1, 0);
+  }
+  SetSoloMode(1);
+  (void)ForwardToUI(kMsgPlayInterfaceSound, reinterpret_cast<uint64_t>(this), 2);
+  return kStatusOk;
+}
+
+gCStatus CKV3CustomPresetIconCreator::OnButton(uint64_t result) {
+  result_ = result;
+  return kStatusOk;
+}
+
+void CKV3CustomPresetIconCreator::SetSoloMode(uint32_t on) {
+  uint32_t value = on;
+  (void)GetUiHost()->HandleCommand(ids::kSoloMode, &value, this);
+}
+
+void CKV3CustomPresetIconCreator::NothingTaken() {
+  uint32_t one = 1;
+  (void)ForwardToUI(ids::kMsgNothingTaken, reinterpret_cast<uint64_t>(&one), 0);
+}
+
+IRect CKV3CustomPresetIconCreator::WindowRect() const {
+  CWidget* root = const_cast<CKV3CustomPresetIconCreator*>(this)->GetRootWidget();
+  CBackdrop* main = MainBackdrop();
+  if (root == nullptr || main == nullptr) return {};
+  IRect r{kMargins.left, kMargins.top, root->GetWidth() - kMargins.right,
+          root->GetHeight() - kMargins.bottom};
+  root->LocalToWindowRect(r);
+  main->WindowToLocalRect(r);
+  return r;
+}
+
+CImage* CKV3CustomPresetIconCreator::Capture(bool& nothing) {
+  nothing = false;
+  CBackdrop* main = MainBackdrop();
+  const IRect want = WindowRect();
+  const int32_t w = want.right - want.left;
+  const int32_t h = want.bottom - want.top;
+  if (main == nullptr || w <= 0 || h <= 0) {
+    nothing = true;
+    return nullptr;
+  }
+  const IRect clipped{std::max(want.left, 0), std::max(want.top, 0),
+                      std::min(want.right, main->GetWidth()),
+                      std::min(want.bottom, main->GetHeight())};
+  if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) {
+    nothing = true;
+    return nullptr;
+  }
+  // The pane is hidden by now: what lay under it is drawn before it is read.
+  (void)main->RenderInvalidArea();
+  CImage* screen = main->GetWindowImageObject();
+  std::unique_ptr<CImage> icon(new CImage(w, h));
+  if (screen == nullptr || !icon || !icon->IsAllocated()) return nullptr;
+  CImNav from(screen, &clipped);
+  CImNav to(icon.get());
+  if (!from.IsLocked() || !to.IsLocked() || ResampleImage(&to, &from, false) != 0) return nullptr;
+  return icon.release();
+}
+
+gCStatus CKV3CustomPresetIconCreator::OnClose() {
+  gCCmdTarget* owner = GetPaneOwner();
+  if (result_ == ids::kOk && owner != nullptr) {
+    bool nothing = false;
+    std::unique_ptr<CImage> icon(Capture(nothing));
+    if (nothing) {
+      NothingTaken();
+    } else if (!icon) {
+      NothingTaken();
+      SetSoloMode(0);
+      GetUiHost()->ShowErrorMessage(kStatusCreateFailed, Text(ids::kCaptureFailedText));
+      return kStatusOk;
+    } else {
+      CImage* mask = CImage::Get(ids::kMask, nullptr, nullptr);
+      if (mask != nullptr && mask->GetWidth() == icon->GetWidth() &&
+          mask->GetHeight() == icon->GetHeight()) {
+        // The mask shapes the icon; its colours stay the captured ones.
+        int32_t iconStride = 0;
+        int32_t maskStride = 0;
+        uint32_t* to = LockImagePixels(icon.get(), iconStride);
+        const uint32_t* from = LockImagePixels(mask, maskStride);
+        if (to != nullptr && from != nullptr) {
+          for (int32_t y = 0; y < icon->GetHeight(); ++y)
+            for (int32_t x = 0; x < icon->GetWidth(); ++x) {
+              uint32_t& pixel = to[static_cast<int64_t>(y) * iconStride + x];
+              pixel = (pixel & 0x00FFFFFFu) |
+                      (from[static_cast<int64_t>(y) * maskStride + x] & 0xFF000000u);
+            }
+        }
+        if (from != nullptr) (void)mask->UnlockAll();
+        if (to != nullptr) (void)icon->UnlockAll();
+      }
+      (void)owner->HandleMessage(ids::kMsgIcon, reinterpret_cast<uint64_t>(this),
+                                 reinterpret_cast<uint64_t>(icon.get()), 1);
+    }
+  }
+  SetSoloMode(0);
+  return kStatusOk;
+}
