@@ -95,7 +95,9 @@ gCStatus CKV3AddPresetDialog::BuildContents(uint64_t) {
   if (name == nullptr || name->Field() == nullptr) return kStatusCreateFailed;
   name->Field()->SetKeyDownCallback(&CKV3AddPresetDialog::OnNameKeyDown, this);
   for (uint32_t id : {ids::kSizeToggle, ids::kColourToggle, ids::kToolboxToggle})
-    (void)adopt(new CKV4ToggleControl(), id, id, [](CKV2Control* c) { return c->Attach(0); });
+    if (auto* toggle = static_cast<CKV4ToggleControl*>(
+            adopt(new CKV4ToggleControl(), id, id, [](CKV2Control* c) { return c->Attach(0); })))
+      (void)toggle->SetLabelSide(0);  // beside its box, which stands on the left
   return kStatusOk;
 }
 
@@ -133,6 +135,12 @@ gCStatus CKV3AddPresetDialog::OnOpening(uint32_t, uint32_t, uint64_t) {
   query.tool = toolCommand_;
   (void)ForwardToUINoFlag(kMsgPresetCategory, reinterpret_cast<uint64_t>(this),
                           reinterpret_cast<uint64_t>(&query));
+  // The tool's current category when the UI names one; else the first, so that OK has one.
+  float first = 0.0f;
+  if (CKV2Control* popup = FindControl(ids::kCategoryControl);
+      popup != nullptr && list_ != nullptr && list_->Count() > 0)
+    (void)popup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
+                               reinterpret_cast<uint64_t>(&first), 1);
   if (!query.name.IsEmpty() && list_ != nullptr) {
     for (int32_t i = 0; i < list_->Count(); ++i) {
       gCString text;

@@ -8,6 +8,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CImWidget.h"
 #include "framework/widgets/HeldPress.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "ui/controls/CKV2Button.h"
@@ -159,8 +160,14 @@ void CKV3ShadowEditPane::ShowShadow(int32_t controlId, uint32_t redraw) {
         fraction = shadow_edit::FractionOfOffset(s.offsetY);
         break;
       case ids::kColour:
-        if (auto* face = dynamic_cast<CCoWidget*>(control->GetWidget()))
+        if (auto* picture = dynamic_cast<CImWidget*>(control->GetWidget())) {
+          // An image widget shows its colour only once its image is drawn again.
+          (void)picture->SetColour(s.colour | 0xFF000000u, 0);
+          (void)picture->RenderImage();
+          picture->InvalidateContent(0);
+        } else if (auto* face = dynamic_cast<CCoWidget*>(control->GetWidget())) {
           (void)face->SetColour(s.colour | 0xFF000000u, 0);
+        }
         break;
       default:
         break;

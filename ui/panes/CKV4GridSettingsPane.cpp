@@ -172,8 +172,10 @@ void CKV4GridSettingsPane::RefreshControls(int32_t controlId, uint32_t redraw) {
     CWidget* swatch = button != nullptr && button->GetWidget() != nullptr
                           ? button->GetWidget()->FindChildById(ids::kSwatch)
                           : nullptr;
-    if (auto* face = dynamic_cast<CCoWidget*>(swatch))
+    if (auto* face = dynamic_cast<CCoWidget*>(swatch)) {
       (void)face->SetColour(ReadWord(kMsgGridColour) | 0xFF000000u, 0);
+      face->InvalidateContent(0);
+    }
   }
   if (wanted(ids::kMode)) {
     const uint32_t mode = ReadWord(kMsgGridMode);
