@@ -172,7 +172,7 @@ gCStatus CKV3AddPresetDialog::OnOpening(uint32_t, uint32_t, uint64_t) {
 gCStatus CKV3AddPresetDialog::OnOpened() {
   if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName)))
     if (CTxEdWidget* field = name->Field()) {
-      field->TakeFocus(1);
+      field->SetFocus(1);
       (void)field->SelectAll(1);
     }
   return kStatusOk;
@@ -456,7 +456,12 @@ gCStatus CKV3AddPresetDialog::OnKeyDown(void* context, CWidget* widget, CWidget*
     handledBy = widget;
     return dialog->Close(1, 1, 0);
   }
-  return kStatusOk;
+  // Typing anywhere in the dialog goes into the name.
+  auto* name = dynamic_cast<CKV3TextEdit*>(dialog->FindControl(ids::kName));
+  CTxEdWidget* field = name != nullptr ? name->Field() : nullptr;
+  if (field == nullptr || widget == field) return kStatusOk;
+  if (field->HasFocus() == 0) field->SetFocus(1);
+  return field->OnKeyDown(handledBy, key);
 }
 
 gCStatus CKV3AddPresetDialog::OnNameKeyDown(void* context, CWidget* widget, CWidget*& handledBy,

@@ -116,7 +116,7 @@ gCStatus CKV4AddToCategoryDialog::OnOpening(uint32_t, uint32_t, uint64_t paramet
 gCStatus CKV4AddToCategoryDialog::OnOpened() {
   if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName)))
     if (CTxEdWidget* field = name->Field()) {
-      field->TakeFocus(1);
+      field->SetFocus(1);
       (void)field->SelectAll(1);
     }
   return kStatusOk;
@@ -323,6 +323,18 @@ gCStatus CKV4AddToCategoryDialog::OnButton(uint64_t result) {
     (void)owner->HandleMessage(ids::kMsgAdded, reinterpret_cast<uint64_t>(&setup_),
                                reinterpret_cast<uint64_t>(result_.get()), 1);
   return kStatusOk;
+}
+
+gCStatus CKV4AddToCategoryDialog::OnKeyDown(CWidget*, CWidget*& handledBy, uint32_t key) {
+  if (key == 13 || key == 27) return kStatusOk;
+  auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName));
+  CTxEdWidget* field = name != nullptr ? name->Field() : nullptr;
+  if (field == nullptr) return kStatusOk;
+  if (field->HasFocus() == 0) field->SetFocus(1);
+  // The pane took the key for itself before asking: the field's own handling decides.
+  handledBy = nullptr;
+  (void)field->OnKeyDown(handledBy, key);
+  return kStatusHandled;
 }
 
 gCStatus CKV4AddToCategoryDialog::OnNameKey(void* context, CWidget* widget, CWidget*& handledBy,

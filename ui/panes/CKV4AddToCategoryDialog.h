@@ -62,6 +62,8 @@ class CKV4AddToCategoryDialog : public CKV3ControlPane {
   int64_t OnControlPressed(CKV2Control* control, uint64_t data) override;
   int64_t OnPopupCommand(uint32_t menuId, uint32_t itemId) override;
   gCStatus Dismiss(uint32_t result) override;
+  // Typing anywhere in the dialog goes into the name; Enter and Escape are the pane's.
+  gCStatus OnKeyDown(CWidget* widget, CWidget*& handledBy, uint32_t key) override;
 
   // The OK check: closes accepted, asks, or reports; the dialog stays open on a refusal.
   gCStatus CheckAndAccept();
