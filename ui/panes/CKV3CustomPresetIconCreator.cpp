@@ -1,32 +1,23 @@
 #include "ui/panes/CKV3CustomPresetIconCreator.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
 
 #include "engine/backbone/core/InterfaceSounds.h"
 #include "engine/backbone/uihost/UiHost.h"
-#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/ops/Resample.h"
 #include "framework/shell/AppResources.h"
-#include "framework/shell/CWindowBase.h"
-#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/PickerParts.h"
+#include "ui/panes/FrameCapture.h"
 #include "ui/panes/PickerFrame.h"
 
 namespace ids = icon_creator_ids;
 
 namespace {
-
-CBackdrop* MainBackdrop() {
-  CWindowBase* main = GetMainWindow();
-  return main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
-}
 
 gCString Text(uint32_t id) {
   gCString text;
@@ -133,22 +124,7 @@ gCStatus CKV3CustomPresetIconCreator::OnOpening(uint32_t, uint32_t, uint64_t) {
   (void)SetColour(GetUiHost()->GetInterfaceTint(), 0);
   CXFormWidget* transform = GetTransformWidget();
   if (transform != nullptr) transform->BringToFront(0);
-  CBackdrop* main = MainBackdrop();
-  if (transform != nullptr && main != nullptr) {
-    const int32_t w = transform->GetWidth();
-    const int32_t h = transform->GetHeight();
-    const int32_t windowW = w - kMargins.left - kMargins.right;
-    const int32_t windowH = h - kMargins.top - kMargins.bottom;
-    const IPoint topLeft{main->GetWidth() / 2 - kMargins.left - windowW / 2,
-                         main->GetHeight() / 2 - kMargins.top - windowH / 2};
-    // The transform draws about its centre: moving it moves the pane.
-    IRect now{0, 0, w, h};
-    transform->LocalToWindowRect(now);
-    IPoint want = topLeft;
-    main->LocalToWindow(want);
-    (void)transform->MoveCentreBy(
-        {static_cast<float>(want.x - now.left), static_cast<float>(want.y - now.top)}, 1, 0);
-  }
+  CentreFrameWindow(transform, kMargins);
   SetSoloMode(1);
   (void)ForwardToUI(kMsgPlayInterfaceSound, reinterpret_cast<uint64_t>(this), 2);
   return kStatusOk;
@@ -170,42 +146,13 @@ void CKV3CustomPresetIconCreator::NothingTaken() {
 }
 
 IRect CKV3CustomPresetIconCreator::WindowRect() const {
-  CWidget* root = const_cast<CKV3CustomPresetIconCreator*>(this)->GetRootWidget();
-  CBackdrop* main = MainBackdrop();
-  if (root == nullptr || main == nullptr) return {};
-  IRect r{kMargins.left, kMargins.top, root->GetWidth() - kMargins.right,
-          root->GetHeight() - kMargins.bottom};
-  root->LocalToWindowRect(r);
-  main->WindowToLocalRect(r);
-  return r;
+  return FrameWindowRect(const_cast<CKV3CustomPresetIconCreator*>(this)->GetRootWidget(), kMargins);
 }
 
 CImage* CKV3CustomPresetIconCreator::Capture(bool& nothing) {
-  nothing = false;
-  CBackdrop* main = MainBackdrop();
-  const IRect want = WindowRect();
-  const int32_t w = want.right - want.left;
-  const int32_t h = want.bottom - want.top;
-  if (main == nullptr || w <= 0 || h <= 0) {
-    nothing = true;
-    return nullptr;
-  }
-  const IRect clipped{std::max(want.left, 0), std::max(want.top, 0),
-                      std::min(want.right, main->GetWidth()),
-                      std::min(want.bottom, main->GetHeight())};
-  if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) {
-    nothing = true;
-    return nullptr;
-  }
-  // The pane is hidden by now: what lay under it is drawn before it is read.
-  (void)main->RenderInvalidArea();
-  CImage* screen = main->GetWindowImageObject();
-  std::unique_ptr<CImage> icon(new CImage(w, h));
-  if (screen == nullptr || !icon || !icon->IsAllocated()) return nullptr;
-  CImNav from(screen, &clipped);
-  CImNav to(icon.get());
-  if (!from.IsLocked() || !to.IsLocked() || ResampleImage(&to, &from, false) != 0) return nullptr;
-  return icon.release();
+  const IRect window = WindowRect();
+  nothing = !FrameWindowOnScreen(window);
+  return nothing ? nullptr : CaptureFrameWindow(window);
 }
 
 gCStatus CKV3CustomPresetIconCreator::OnClose() {
