@@ -72,10 +72,10 @@ gCStatus CKV3AddPresetDialog::BuildContents(uint64_t) {
     }
     return control;
   };
-  if (auto* popup = static_cast<CKV3PopupListControl*>(
+  if (auto* categoryPopup = static_cast<CKV3PopupListControl*>(
           adopt(new CKV3PopupListControl(), ids::kCategory, ids::kCategoryControl,
                 [](CKV2Control* c) { return c->Attach(ids::kCategoryList); })))
-    list_ = popup->GetList();
+    list_ = categoryPopup->GetList();
   if (adopt(new CKV3PushButton(), ids::kMenuButton, ids::kMenuButton,
             [](CKV2Control* c) { return c->Attach(ids::kMenuButtonSkin); }) == nullptr)
     return kStatusCreateFailed;
@@ -137,19 +137,19 @@ gCStatus CKV3AddPresetDialog::OnOpening(uint32_t, uint32_t, uint64_t) {
                           reinterpret_cast<uint64_t>(&query));
   // The tool's current category when the UI names one; else the first, so that OK has one.
   float first = 0.0f;
-  if (CKV2Control* popup = FindControl(ids::kCategoryControl);
-      popup != nullptr && list_ != nullptr && list_->Count() > 0)
-    (void)popup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
-                               reinterpret_cast<uint64_t>(&first), 1);
+  if (CKV2Control* categoryPopup = FindControl(ids::kCategoryControl);
+      categoryPopup != nullptr && list_ != nullptr && list_->Count() > 0)
+    (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
+                                       reinterpret_cast<uint64_t>(&first), 1);
   if (!query.name.IsEmpty() && list_ != nullptr) {
     for (int32_t i = 0; i < list_->Count(); ++i) {
       gCString text;
       list_->GetEntryText(&text, i);
       if (!(text == query.name)) continue;
       float index = static_cast<float>(i);
-      if (CKV2Control* popup = FindControl(ids::kCategoryControl))
-        (void)popup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
-                                   reinterpret_cast<uint64_t>(&index), 1);
+      if (CKV2Control* categoryPopup = FindControl(ids::kCategoryControl))
+        (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
+                                           reinterpret_cast<uint64_t>(&index), 1);
       break;
     }
   }
@@ -189,9 +189,9 @@ void CKV3AddPresetDialog::FillCategories(uint32_t select, uint32_t redraw) {
     (void)list_->AddEntry(category->GetName(), category->GetId());
   }
   if (select != 0xFFFFFFFFu && select != 0xFFFFFFFEu && index >= 0.0f)
-    if (CKV2Control* popup = FindControl(ids::kCategoryControl))
-      (void)popup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
-                                 reinterpret_cast<uint64_t>(&index), 1);
+    if (CKV2Control* categoryPopup = FindControl(ids::kCategoryControl))
+      (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
+                                         reinterpret_cast<uint64_t>(&index), 1);
   if (redraw != 0)
     if (CWidget* root = GetRootWidget()) root->Update();
 }
@@ -267,10 +267,10 @@ gCStatus CKV3AddPresetDialog::SetCustomIcon(const CImage* image) {
 
 CKV3ResourceCategory* CKV3AddPresetDialog::SelectedCategory() {
   CKV3ResourceCollection* collection = ToolCollection(toolCommand_);
-  CKV2Control* popup = FindControl(ids::kCategoryControl);
-  if (collection == nullptr || popup == nullptr || list_ == nullptr) return nullptr;
+  CKV2Control* categoryPopup = FindControl(ids::kCategoryControl);
+  if (collection == nullptr || categoryPopup == nullptr || list_ == nullptr) return nullptr;
   float value = -1.0f;
-  (void)popup->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uint64_t>(&value), 0);
+  (void)categoryPopup->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uint64_t>(&value), 0);
   const int32_t index = RoundHalfAway(value);
   if (index < 0 || index >= list_->Count()) return nullptr;
   return collection->GetCategoryById(list_->GetValue(index));

@@ -105,9 +105,9 @@ gCStatus CKV4AddToCategoryDialog::OnOpening(uint32_t, uint32_t, uint64_t paramet
       index = static_cast<float>(i);
       break;
     }
-  if (CKV2Control* popup = FindControl(ids::kCategory))
-    (void)popup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
-                               reinterpret_cast<uint64_t>(&index), 1);
+  if (CKV2Control* categoryPopup = FindControl(ids::kCategory))
+    (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
+                                       reinterpret_cast<uint64_t>(&index), 1);
   if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName)))
     if (CTxEdWidget* field = name->Field()) (void)field->SetText(setup_.prompt, 1, 0);
   return kStatusOk;
@@ -136,19 +136,19 @@ void CKV4AddToCategoryDialog::FillCategories(uint32_t select, uint32_t redraw) {
     (void)list_->AddEntry(category->GetName(), id);
   }
   if (index >= 0.0f)
-    if (CKV2Control* popup = FindControl(ids::kCategory))
-      (void)popup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
-                                 reinterpret_cast<uint64_t>(&index), 1);
+    if (CKV2Control* categoryPopup = FindControl(ids::kCategory))
+      (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
+                                         reinterpret_cast<uint64_t>(&index), 1);
   if (redraw != 0)
     if (CWidget* root = GetRootWidget()) root->Update();
 }
 
 CKV3ResourceCategory* CKV4AddToCategoryDialog::SelectedCategory() const {
   auto* self = const_cast<CKV4AddToCategoryDialog*>(this);
-  CKV2Control* popup = self->FindControl(ids::kCategory);
-  if (popup == nullptr || list_ == nullptr || setup_.collection == nullptr) return nullptr;
+  CKV2Control* categoryPopup = self->FindControl(ids::kCategory);
+  if (categoryPopup == nullptr || list_ == nullptr || setup_.collection == nullptr) return nullptr;
   float value = -1.0f;
-  (void)popup->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uint64_t>(&value), 0);
+  (void)categoryPopup->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uint64_t>(&value), 0);
   const int32_t index = RoundHalfAway(value);
   if (index < 0 || index >= list_->Count()) return nullptr;
   return setup_.collection->GetCategoryById(list_->GetValue(index));
@@ -165,12 +165,13 @@ gCStatus CKV4AddToCategoryDialog::CheckAndAccept() {
     Report(kStatusResourceNotFound, AppStringPart(ids::kBrokenText, 0));
     return kStatusOk;
   }
-  CKV2Control* popup = FindControl(ids::kCategory);
+  CKV2Control* categoryPopup = FindControl(ids::kCategory);
   float value = -1.0f;
-  if (popup != nullptr)
-    (void)popup->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uint64_t>(&value), 0);
+  if (categoryPopup != nullptr)
+    (void)categoryPopup->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uint64_t>(&value),
+                                       0);
   const int32_t index = RoundHalfAway(value);
-  if (popup != nullptr && list_ != nullptr && index >= list_->Count()) return kStatusOk;
+  if (categoryPopup != nullptr && list_ != nullptr && index >= list_->Count()) return kStatusOk;
   CKV3ResourceCategory* category = SelectedCategory();
   if (category == nullptr) {
     Report(kStatusResourceNotFound, AppStringPart(ids::kBrokenText, 0));

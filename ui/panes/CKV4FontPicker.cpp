@@ -326,7 +326,8 @@ gCStatus CKV4FontPicker::OnCleanup(uint32_t, uint32_t, uint64_t result) {
   const int64_t answer = ForwardToEngine(ids::kMsgToolProperty, reinterpret_cast<uint64_t>(this),
                                          reinterpret_cast<uint64_t>(&change));
   // A refusal keeps the dialog open with the engine's answer as its status.
-  return answer == 0 ? kStatusOk : static_cast<gCStatus>(answer & 0xFFFFFFFF);
+  return answer == 0 ? kStatusOk
+                     : static_cast<gCStatus>(static_cast<uint64_t>(answer) & 0xFFFFFFFFu);
 }
 
 gCStatus CKV4FontPicker::OnContentResized() {
