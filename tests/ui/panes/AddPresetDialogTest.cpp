@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SmallPanesWorld.h"
+#include "TempCollection.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/DialogRecords.h"
@@ -172,20 +173,10 @@ class AddPresetTest : public smallpanes::SmallPaneWorld {
     auto* list = new CTextList();
     list->SetId(ids::kCategoryList);
     ASSERT_EQ(pools_[0].Add(list), 0u);
-    dir_ =
-        fs::temp_directory_path() /
-        ("kolvane-addpreset-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    for (const char* c : {"Soft", "Wet"}) fs::create_directories(dir_ / "user" / c);
-    fs::create_directories(dir_ / "program");
+    temp_ = std::make_unique<tempcollection::TempCollection>(
+        "addpreset", std::vector<std::string>{"Soft", "Wet"});
+    dir_ = temp_->Dir();
     std::ofstream(dir_ / "user" / "Wet" / "Wet Oil.kpr") << "the preset that was there";
-    collection_ = std::make_unique<CKV3ResourceCollection>();
-    collection_->rootIsCategory = 0;
-    collection_->SetFileFilterCallback([](gCStream*, CKV3ResourceCategory*) { return 1u; });
-    gCFolderRef program, user;
-    ASSERT_EQ(program.SetPath(gCString(U16((dir_ / "program").string() + "/").c_str())), 0u);
-    ASSERT_EQ(user.SetPath(gCString(U16((dir_ / "user").string() + "/").c_str())), 0u);
-    ASSERT_EQ(collection_->Init(0, nullptr, &program, &user, 1, kNoCollectionRecord), 0u);
     commands_.answers[ids::kCmdShowYesNo] = [this](void* p, gCCmdTarget*) {
       const auto* ask = static_cast<const CKV3YesNoDialogSetup*>(p);
       questions_.push_back({ask->questionId, ask->questionText.Text(), ask->owner});
@@ -193,21 +184,19 @@ class AddPresetTest : public smallpanes::SmallPaneWorld {
   }
   void TearDown() override {
     dialog_.reset();
-    collection_.reset();
+    temp_.reset();
     SetToolPresetHost(nullptr);
     SetUICommandTarget(nullptr);
     SetEngineCommandTarget(nullptr);
     ClearImageCodecTables();
     SetImageCodecProvider(nullptr);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
     SmallPaneWorld::TearDown();
   }
   TestAddPreset& Open(const char16_t* currentCategory = u"Wet") {
     ui_.current = gCString(currentCategory);
     dialog_ = std::make_unique<TestAddPreset>();
     dialog_->destroyWhenClosed = 0;
-    dialog_->collection = collection_.get();
+    dialog_->collection = temp_->Get();
     dialog_->userRoot = dir_ / "user";
     EXPECT_EQ(dialog_->Create(nullptr, root_, 0), 0u);
     EXPECT_EQ(dialog_->Open(0, 0, 0, nullptr), 0u);
@@ -258,7 +247,7 @@ class AddPresetTest : public smallpanes::SmallPaneWorld {
   CategoryUi ui_;
   PinHost pins_;
   fs::path dir_;
-  std::unique_ptr<CKV3ResourceCollection> collection_;
+  std::unique_ptr<tempcollection::TempCollection> temp_;
   std::vector<Question> questions_;
   std::unique_ptr<TestAddPreset> dialog_;
 };

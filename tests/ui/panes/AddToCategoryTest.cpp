@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SmallPanesWorld.h"
+#include "TempCollection.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFolderRef.h"
@@ -60,22 +61,14 @@ class AddToCategoryTest : public smallpanes::SmallPaneWorld {
     auto* list = new CTextList();
     list->SetId(ids::kCategoryList);
     ASSERT_EQ(pools_[0].Add(list), 0u);
-    dir_ = fs::temp_directory_path() /
-           ("kolvane-addcat-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    for (const char* c : {"Cool", "Hidden", "Warm"}) fs::create_directories(dir_ / "user" / c);
-    fs::create_directories(dir_ / "program");
+    temp_ = std::make_unique<tempcollection::TempCollection>(
+        "addcat", std::vector<std::string>{"Cool", "Hidden", "Warm"});
+    dir_ = temp_->Dir();
     std::ofstream(dir_ / "user" / "Warm" / "sun.sw") << "ok";
     std::ofstream(dir_ / "user" / "Warm" / "moon.sw") << "ok";
-    collection_ = std::make_unique<CKV3ResourceCollection>();
-    collection_->rootIsCategory = 0;
-    collection_->SetFileFilterCallback([](gCStream*, CKV3ResourceCategory*) { return 1u; });
-    gCFolderRef program, user;
-    ASSERT_EQ(program.SetPath(gCString(U16((dir_ / "program").string() + "/").c_str())), 0u);
-    ASSERT_EQ(user.SetPath(gCString(U16((dir_ / "user").string() + "/").c_str())), 0u);
-    ASSERT_EQ(collection_->Init(0, nullptr, &program, &user, 1, kNoCollectionRecord), 0u);
+    collection_ = temp_->Get();
     ASSERT_EQ(collection_->GetCategoryCount(), 3);
-    setup_.collection = collection_.get();
+    setup_.collection = collection_;
     setup_.value = 7;
     setup_.title = gCString(u"Add swatches");
     setup_.extension = gCString(u".sw");
@@ -88,9 +81,7 @@ class AddToCategoryTest : public smallpanes::SmallPaneWorld {
   }
   void TearDown() override {
     dialog_.reset();
-    collection_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    temp_.reset();
     SmallPaneWorld::TearDown();
   }
   TestDialog& Open() {
@@ -178,7 +169,8 @@ class AddToCategoryTest : public smallpanes::SmallPaneWorld {
     gCCmdTarget* owner;
   };
   fs::path dir_;
-  std::unique_ptr<CKV3ResourceCollection> collection_;
+  std::unique_ptr<tempcollection::TempCollection> temp_;
+  CKV3ResourceCollection* collection_ = nullptr;
   CKV4AddToCategorySetup setup_;
   AddedOwner owner_;
   std::vector<Question> questions_;

@@ -2,12 +2,11 @@
 // skins and texts in DejaVu Sans, compared with reviewed pictures.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "DialogTestSupport.h"
+#include "TempCollection.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/layers/canvas/CanvasGridSettings.h"
@@ -27,10 +26,7 @@
 
 namespace toolpanegolden {
 
-namespace fs = std::filesystem;
 using dialogtest::DialogWorld;
-
-std::u16string U16(const std::string& s) { return {s.begin(), s.end()}; }
 
 // The engine: the oil brush, a grid, a text style in DejaVu Sans.
 class GoldenEngine : public gCCmdTarget {
@@ -87,26 +83,15 @@ class ToolPaneGoldens : public DialogWorld {
     dialogHost_.tint = 0xFF5C9AD8u;
     dialogHost_.transitions = 0;
     SetEngineCommandTarget(&engine_);
-    dir_ =
-        fs::temp_directory_path() /
-        ("kolvane-toolgolden-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    for (const char* c : {"Soft", "Wet"}) fs::create_directories(dir_ / "user" / c);
-    fs::create_directories(dir_ / "program");
-    collection_ = std::make_unique<CKV3ResourceCollection>();
-    collection_->rootIsCategory = 0;
-    gCFolderRef program, user;
-    ASSERT_EQ(program.SetPath(gCString(U16((dir_ / "program").string() + "/").c_str())), 0u);
-    ASSERT_EQ(user.SetPath(gCString(U16((dir_ / "user").string() + "/").c_str())), 0u);
-    ASSERT_EQ(collection_->Init(0, nullptr, &program, &user, 1, kNoCollectionRecord), 0u);
+    temp_ = std::make_unique<tempcollection::TempCollection>(
+        "toolgolden", std::vector<std::string>{"Soft", "Wet"});
+    collection_ = temp_->Get();
     collection_->SetCurrentCategory(gCString(u"Wet"));
   }
   void TearDown() override {
     pane_.reset();
     SetEngineCommandTarget(nullptr);
-    collection_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    temp_.reset();
     DialogWorld::TearDown();
   }
   template <typename Pane>
@@ -120,14 +105,14 @@ class ToolPaneGoldens : public DialogWorld {
 
   GoldenHost host_;
   GoldenEngine engine_;
-  fs::path dir_;
-  std::unique_ptr<CKV3ResourceCollection> collection_;
+  std::unique_ptr<tempcollection::TempCollection> temp_;
+  CKV3ResourceCollection* collection_ = nullptr;
   std::unique_ptr<CKV3Pane> pane_;
 };
 
 TEST_F(ToolPaneGoldens, TheAddPresetDialog) {
   auto pane = std::make_unique<GoldenPreset>();
-  pane->collection = collection_.get();
+  pane->collection = collection_;
   ASSERT_EQ(pane->Create(&owner_, root_, 0), 0u);
   ASSERT_EQ(pane->Open(0, 1, 0, &owner_), 0u);
   EXPECT_TRUE(Matches("add-preset.png"));
@@ -153,7 +138,7 @@ TEST_F(ToolPaneGoldens, TheIconCreatorOverAPainting) {
 TEST_F(ToolPaneGoldens, TheAddToCategoryDialog) {
   auto& pane = Made<CKV4AddToCategoryDialog>();
   CKV4AddToCategorySetup setup;
-  setup.collection = collection_.get();
+  setup.collection = collection_;
   setup.title = gCString(u"Add to Category");
   setup.prompt = gCString(u"Evening sky");
   setup.extension = gCString(u".sw");
