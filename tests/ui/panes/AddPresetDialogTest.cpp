@@ -127,12 +127,12 @@ class TestAddPreset : public CKV3AddPresetDialog {
     (void)tree->AddChild(Box(ids::kLowerBackdrop, 0, 100, 320, 100, 0x00000000u), 0);
     (void)tree->AddChild(Box(ids::kOk, 200, 170, 50, 24, 0xFF40A040u), 0);
     (void)tree->AddChild(Box(ids::kCancel, 260, 170, 50, 24, 0xFFA04040u), 0);
-    CCoWidget* popup = Box(ids::kCategory, 10, 10, 200, 24, 0xFFB0B0B0u);
+    CCoWidget* categories = Box(ids::kCategory, 10, 10, 200, 24, 0xFFB0B0B0u);
     auto* caption = new CTxWidget();
     caption->SetId(CKV3PopupListControl::kCaptionId);
     (void)caption->SetSize(180, 16, 0);
-    (void)popup->AddChild(caption, 0);
-    (void)tree->AddChild(popup, 0);
+    (void)categories->AddChild(caption, 0);
+    (void)tree->AddChild(categories, 0);
     (void)tree->AddChild(Box(ids::kMenuButton, 220, 10, 24, 24, 0xFFB0B0B0u), 0);
     (void)tree->AddChild(smallpanes::Picture(ids::kIcon, 260, 10, 32, 32, 0xFF000000u), 0);
     (void)tree->AddChild(Box(ids::kNameLabel, 10, 50, 45, 24, 0x00000000u), 0);

@@ -180,8 +180,11 @@ TEST_F(IconCreatorTest, WhollyOffTheMainWindowSendsNothingTakenAndEndsSoloMode) 
   EXPECT_EQ(pane.Close(1, 1, ids::kOk), 0u);
   EXPECT_TRUE(owner_.icons.empty());
   ASSERT_EQ(ui_.Count(ids::kMsgNothingTaken), 1);
-  for (const auto& h : ui_.heard)
-    if (h.id == ids::kMsgNothingTaken) EXPECT_EQ(*reinterpret_cast<uint32_t*>(h.a), 1u);
+  for (const auto& h : ui_.heard) {
+    if (h.id == ids::kMsgNothingTaken) {
+      EXPECT_EQ(*reinterpret_cast<uint32_t*>(h.a), 1u);
+    }
+  }
   EXPECT_EQ(Solo(), (std::vector<uint32_t>{1, 0}));
   EXPECT_TRUE(commands_.errors.empty());
 }
