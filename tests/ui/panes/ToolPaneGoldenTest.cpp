@@ -198,3 +198,29 @@ TEST_F(ToolPaneGoldens, TheShadowEditPaneAtTwoSettings) {
 }
 
 }  // namespace toolpanegolden
+
+namespace toolpanegolden {
+
+// A real press through the main window's event path, as the pointer gives it.
+TEST_F(ToolPaneGoldens, APressOnAGridToggleRunsItsCommand) {
+  struct Noting : GoldenHost {
+    uint32_t HandleCommand(uint32_t id, void* p, gCCmdTarget*) override {
+      commands.push_back({id, p != nullptr ? *static_cast<uint32_t*>(p) : 0xFFFFFFFFu});
+      return 0;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> commands;
+  } noting;
+  noting.transitions = 0;
+  SetUiHost(&noting);
+  auto& pane = Made<CKV4GridSettingsPane>();
+  ASSERT_EQ(pane.Open(0, 1, 0, nullptr), 0u);
+  CKV2Control* snap = pane.FindControl(grid_ids::kSnap);
+  ASSERT_NE(snap, nullptr);
+  PressWidget(pane, snap->GetWidget());
+  ASSERT_EQ(noting.commands.size(), 1u);
+  EXPECT_EQ(noting.commands[0], std::make_pair(grid_ids::kSetSnap, 1u));
+  pane_.reset();
+  SetUiHost(&host_);
+}
+
+}  // namespace toolpanegolden

@@ -286,6 +286,22 @@ class ToolPaneGui : public testing::Test {
   CBackdrop* root_ = nullptr;
   bool active_ = false;
 
+  // Presses at a screen point, moves the pointer by `by` over some ticks, lets go.
+  void Drag(IPoint from, IPoint by) {
+    x_.MoveTo(from.x, from.y);
+    plat::SleepMs(50);
+    (void)PumpUntil([] { return false; }, 100'000);
+    const int start = app_->ticks;
+    app_->onTick = [&, start](int tick) {
+      if (tick == start + 5) x_.MoveTo(from.x + by.x / 2, from.y + by.y / 2);
+      if (tick == start + 15) x_.MoveTo(from.x + by.x, from.y + by.y);
+      if (tick == start + 40) x_.Button(1, false);
+    };
+    x_.Button(1, true);
+    (void)PumpUntil([&] { return app_->ticks >= start + 40; });
+    (void)PumpUntil([] { return false; }, 200'000);
+    app_->onTick = nullptr;
+  }
   void Type(const std::vector<const char*>& keys) {
     for (const char* key : keys) {
       Press(key);
@@ -400,6 +416,40 @@ TEST_F(ToolPaneGui, AFontTypedAheadAndTakenWithEnter) {
   Press("Return");
   ASSERT_TRUE(PumpUntil([&] { return !engine_.fonts.empty(); })) << "Enter set no font";
   EXPECT_FLOAT_EQ(engine_.fonts.back(), 1.0f);
+}
+
+TEST_F(ToolPaneGui, TheGridToggledByAClick) {
+  engine_.grid.visible = 0;
+  CKV4GridSettingsPane pane;
+  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 0, nullptr), 0u);
+  ASSERT_TRUE(Shown(pane));
+  CKV2Control* shown = pane.FindControl(grid_ids::kVisible);
+  ASSERT_NE(shown, nullptr);
+  Click(ScreenPoint(pane, shown->GetWidget()));
+  ASSERT_TRUE(PumpUntil([&] { return !host_.commands.empty(); })) << "the click ran nothing";
+  EXPECT_EQ(host_.commands.back(), std::make_pair(grid_ids::kSetVisibility, 1u));
+}
+
+TEST_F(ToolPaneGui, TheShadowPadDragged) {
+  auto* pane = new CKV3ShadowEditPane();
+  pane->destroyWhenClosed = 0;
+  ASSERT_EQ(pane->Create(&owner_, root_, 0), 0u);
+  shadow_edit::ShadowSettings shadow;
+  CKV3ShadowEditSetup setup;
+  setup.shadow = &shadow;
+  ASSERT_EQ(pane->Open(0, 1, reinterpret_cast<uint64_t>(&setup), &owner_), 0u);
+  ASSERT_TRUE(Shown(*pane));
+  CKV2Control* pad = pane->FindControl(shadow_ids::kPad);
+  ASSERT_NE(pad, nullptr);
+  Drag(ScreenPoint(*pane, pad->GetWidget()), {30, -12});
+  EXPECT_EQ(pane->GetShadow()->offsetX, 32);
+  EXPECT_EQ(pane->GetShadow()->offsetY, -10);
+  Press("Return");
+  ASSERT_TRUE(PumpUntil([&] { return owner_.Got(shadow_ids::kMsgShadowAnswer); })) << "no OK";
+  EXPECT_EQ(owner_.shadow.offsetX, 32);
+  EXPECT_EQ(shadow.offsetX, 2);  // the caller's own record is the owner's to change
+  delete pane;
 }
 
 }  // namespace
