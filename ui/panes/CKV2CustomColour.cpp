@@ -25,6 +25,7 @@
 #include "ui/data/UiDataManagers.h"
 #include "ui/panes/FrameCapture.h"
 #include "ui/panes/PickerFrame.h"
+#include "ui/panes/detail/DialogSupport.h"
 
 namespace ids = custom_colour_ids;
 
@@ -64,21 +65,8 @@ gCStatus CKV2CustomColour::BuildContents(uint64_t) {
   TakeFramePicture(GetFrameWidget(), ids::kFrameImage);
   if (CXFormWidget* transform = GetTransformWidget())
     transform->SetKeyDownCallback(&CKV2CustomColour::OnKey, this);
-  CWidget* root = GetRootWidget();
-  for (uint32_t id : {ids::kOk, ids::kCancel}) {
-    CWidget* widget = root != nullptr ? root->FindChildById(id) : nullptr;
-    if (widget == nullptr) continue;
-    auto* button = new CKV3PushButton();
-    if (button == nullptr) continue;
-    button->SetWidget(widget);
-    button->SetOwner(this);
-    button->SetControlId(id);
-    if (button->Attach(id == ids::kOk ? ids::kOkSkin : ids::kCancelSkin) != 0 ||
-        controls_.Add(button) != 0) {
-      delete button;
-      continue;
-    }
-  }
+  (void)dialogs::AddPushButton(GetRootWidget(), ids::kOk, ids::kOkSkin, this, controls_);
+  (void)dialogs::AddPushButton(GetRootWidget(), ids::kCancel, ids::kCancelSkin, this, controls_);
   return SetColour(GetUiHost()->GetInterfaceTint(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "ui/controls/PickerParts.h"
 #include "ui/panes/FrameCapture.h"
 #include "ui/panes/PickerFrame.h"
+#include "ui/panes/detail/DialogSupport.h"
 
 namespace ids = icon_creator_ids;
 
@@ -54,21 +55,8 @@ gCStatus CKV3CustomPresetIconCreator::BuildContents(uint64_t) {
   TakeFramePicture(GetFrameWidget(), ids::kFrameImage);
   if (CXFormWidget* transform = GetTransformWidget())
     transform->SetKeyDownCallback(&CKV3CustomPresetIconCreator::OnKeyDown, this);
-  CWidget* root = GetRootWidget();
-  for (uint32_t id : {ids::kOk, ids::kCancel}) {
-    CWidget* widget = root != nullptr ? root->FindChildById(id) : nullptr;
-    if (widget == nullptr) continue;
-    auto* button = new CKV3PushButton();
-    if (button == nullptr) continue;
-    button->SetWidget(widget);
-    button->SetOwner(this);
-    button->SetControlId(id);
-    if (button->Attach(id == ids::kOk ? ids::kOkCaption : ids::kCancelCaption) != 0 ||
-        controls_.Add(button) != 0) {
-      delete button;
-      continue;
-    }
-  }
+  (void)dialogs::AddPushButton(GetRootWidget(), ids::kOk, ids::kOkCaption, this, controls_);
+  (void)dialogs::AddPushButton(GetRootWidget(), ids::kCancel, ids::kCancelCaption, this, controls_);
   return SetColour(GetUiHost()->GetInterfaceTint(), 0);
 }
 
