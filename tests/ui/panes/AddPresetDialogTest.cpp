@@ -451,3 +451,23 @@ TEST_F(AddPresetTest, EnterValidatesAndEscapeClosesWithoutSaving) {
 }
 
 }  // namespace addpresettest
+
+namespace addpresettest {
+
+TEST_F(AddPresetTest, ANewlyScannedCategoryIsOfferedAndSelected) {
+  TestAddPreset& dialog = Open(u"Wet");
+  std::filesystem::create_directories(dir_ / "user" / "Dry");
+  ASSERT_EQ(temp_->Get()->Rescan(), 0u);
+  CKV3ResourceCategory* dry = temp_->Get()->GetCategoryByName(gCString(u"Dry"));
+  ASSERT_NE(dry, nullptr);
+  (void)dialog.HandleMessage(ids::kMsgCategoryScanned, reinterpret_cast<uint64_t>(dry),
+                             dry->GetId(), 1);
+  ASSERT_NE(dialog.SelectedCategory(), nullptr);
+  EXPECT_EQ(dialog.SelectedCategory()->GetName(), gCString(u"Dry"));
+  Type(u"Chalky");
+  EXPECT_EQ(dialog.Validate(), 0u);
+  ASSERT_EQ(dialog.writes.size(), 1u);
+  EXPECT_EQ(dialog.writes[0].category, "Dry");
+}
+
+}  // namespace addpresettest

@@ -277,3 +277,42 @@ TEST_F(FontPickerTest, TheFontButtonShowsTheNameOfTheIndex) {
 }
 
 }  // namespace fontpickertest
+
+namespace fontpickertest {
+
+TEST_F(FontPickerTest, PageKeysScrollTheListByAView) {
+  CRichTextFontList many;
+  for (int i = 0; i < 40; ++i) {
+    const std::u16string name = u"Family " +
+                                std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                std::u16string(1, static_cast<char16_t>(u'a' + i / 26));
+    ASSERT_EQ(many.AddFamily(gCString(name.c_str())), 0u);
+  }
+  style_.font = gCString(u"none");
+  picker_ = std::make_unique<TestPicker>();
+  picker_->fonts = &many;
+  ASSERT_EQ(picker_->Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(picker_->Open(0, 1, 0, &owner_), 0u);
+  ASSERT_EQ(picker_->GetRowCount(), 40);
+  CWidget* list = picker_->GetScrollBar()->GetContent();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetPosition().y, 0);
+  Press(*picker_, -249);  // Page Down
+  const int32_t down = list->GetPosition().y;
+  EXPECT_LT(down, 0);
+  Press(*picker_, -249);
+  EXPECT_LT(list->GetPosition().y, down);
+  Press(*picker_, -250);  // Page Up
+  Press(*picker_, -250);
+  EXPECT_EQ(list->GetPosition().y, 0);
+  // Selecting the last row (Up takes the first, Up again wraps) brings it into the view.
+  Press(*picker_, -254);
+  Press(*picker_, -254);
+  EXPECT_EQ(picker_->GetSelectedFont(), 39);
+  CWidget* last = picker_->GetRow(39)->GetWidget()->GetParent();
+  EXPECT_LE(last->GetPosition().y + list->GetPosition().y + last->GetHeight(),
+            picker_->GetScrollBar()->GetView()->GetHeight());
+  picker_.reset();
+}
+
+}  // namespace fontpickertest
