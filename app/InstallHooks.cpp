@@ -56,10 +56,10 @@
 #include "plugins/FilterPluginHost.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/ColourPickerPanes.h"
-#include "ui/panes/ToolPaneMakers.h"
 #include "ui/panes/DialogPaneMakers.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/ToolPaneMakers.h"
 #include "ui/pods/PodHost.h"
 
 void InstallHooks() {
