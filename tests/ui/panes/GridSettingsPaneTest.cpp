@@ -168,6 +168,12 @@ TEST_F(GridPaneTest, ChangesGoOutAsCommandsAndTheEngineKeepsThem) {
   EXPECT_EQ(engine_.grid.centred, 1u);
   Tell(ids::kOpacity, 0.3f);
   EXPECT_FLOAT_EQ(commands_.Last(ids::kSetOpacity)->real, 0.3f);
+  // A slider still being dragged reports its value as it goes; the grid follows it.
+  float dragging = 0.45f;
+  (void)pane.HandleMessage(CKV4Slider::kValueChanging,
+                           reinterpret_cast<uint64_t>(pane.FindControl(ids::kOpacity)),
+                           reinterpret_cast<uint64_t>(&dragging), 1);
+  EXPECT_FLOAT_EQ(commands_.Last(ids::kSetOpacity)->real, 0.45f);
   // A cell size of 12.5 is sent as 13.
   Slider(ids::kCellSize)->SetPosition(Slider(ids::kCellSize)->SetDisplayValue(12.5f), 0, nullptr);
   Tell(ids::kCellSize, Slider(ids::kCellSize)->GetPosition());

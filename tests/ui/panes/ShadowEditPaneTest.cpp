@@ -245,6 +245,23 @@ TEST_F(ShadowEditTest, ColourAnswersAreStoredOpaqueAndOthersAnswersAreIgnored) {
   EXPECT_EQ(face->GetColour(shown), 0xFF0000FFu);
 }
 
+TEST_F(ShadowEditTest, ColourAnswersBeforeAnyCopyAreIgnored) {
+  TestShadowPane& pane = Make();
+  CColourValue chosen;
+  chosen.SetRGB(0.0f, 1.0f, 0.0f);
+  (void)pane.HandleMessage(kMsgPreciseColourAnswer, 0, reinterpret_cast<uint64_t>(&chosen), 1);
+  (void)pane.HandleMessage(kMsgFloatingColourAnswer,
+                           reinterpret_cast<uint64_t>(static_cast<gCCmdTarget*>(&pane)),
+                           reinterpret_cast<uint64_t>(&chosen), 1);
+  float fraction = 0.5f;
+  (void)pane.HandleMessage(control_msg::kValueChanged,
+                           reinterpret_cast<uint64_t>(pane.FindControl(ids::kSize)),
+                           reinterpret_cast<uint64_t>(&fraction), 1);
+  EXPECT_EQ(pane.GetShadow(), nullptr);
+  EXPECT_EQ(pane.Dismiss(kControlPaneOkId), 0u);
+  EXPECT_TRUE(owner_.answers.empty());
+}
+
 TEST_F(ShadowEditTest, OkHandsTheCopyToTheOwnerAndCancelSendsNothing) {
   ShadowSettings caller;
   TestShadowPane& pane = Open(&caller);
