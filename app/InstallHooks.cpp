@@ -60,6 +60,7 @@
 #include "ui/panes/DialogPaneMakers.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/ToolPaneMakers.h"
 #include "ui/pods/PodHost.h"
 
 void InstallHooks() {
@@ -224,6 +225,8 @@ void InstallHooks() {
   SetPodHost(nullptr);
   // ui/panes: the colour panes for the pane factory.
   (void)RegisterColourPickerPanes();
+  // ui/panes: the preset, category, grid, font and shadow panes for the pane factory.
+  (void)RegisterToolPaneMakers();
   // ui/controls: the gradient setting reaches the gradient manager's library and colours.
   SetGradientControlHost(&TheAppGradientControlHost());
   // ui/panes: the layer adjustments' part of the journal's peers, so that a redone adjustment

@@ -309,8 +309,6 @@ gCStatus CKV3PresetManager::CreatePreset(CKV4CreatePresetData* data, gCFPath* ou
     ReportError(kStatusBadParameter, text);
     return kStatusOk;
   }
-  if (outPath != nullptr) *outPath = target;
-
   CKV3ToolPreset preset;
   gCStatus status = preset.SetIcon(data->icon);
   preset.colourFlag = data->colourFlag;
@@ -328,6 +326,8 @@ gCStatus CKV3PresetManager::CreatePreset(CKV4CreatePresetData* data, gCFPath* ou
     ReportLibraryError(status, wrote ? kPresetWriteFailed : kPresetCopyFailed);
     return kStatusOk;
   }
+  // Only a written preset is handed back: the caller pins what it gets to the toolbox.
+  if (outPath != nullptr) *outPath = target;
   (void)category->Scan(0);  // always 0
   (void)ForwardToUI(kMsgPresetCreated, PresetManagerPtr(category), collection->GetOwnerId());
   return kStatusOk;

@@ -82,7 +82,7 @@ class CKV3PresetManager final : public CKV3UIBaseObject {
   gCStatus ImportPresetFile(uint32_t categoryId);
   // A new preset of the current tool in the named category, replacing one of the same name
   // whole or not at all. The name gains the preset extension. 6 without data, else 0 (failures
-  // are shown).
+  // are shown). `outPath` gets the written file's path and stays as it was when none was written.
   gCStatus CreatePreset(CKV4CreatePresetData* data, gCFPath* outPath);
   // Appends a path-only preset per preset file of the category. Always 0.
   gCStatus LoadCategoryPresets(uint32_t toolCommand, uint32_t categoryId,

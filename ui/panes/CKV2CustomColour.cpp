@@ -23,16 +23,13 @@
 #include "ui/data/CKV4AddToCategorySetup.h"
 #include "ui/data/ImageLibraryManagers.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panes/FrameCapture.h"
 #include "ui/panes/PickerFrame.h"
+#include "ui/panes/detail/DialogSupport.h"
 
 namespace ids = custom_colour_ids;
 
 namespace {
-
-CBackdrop* MainBackdrop() {
-  CWindowBase* main = GetMainWindow();
-  return main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
-}
 
 gCString CustomColourText(uint32_t id) {
   gCString text;
@@ -68,21 +65,8 @@ gCStatus CKV2CustomColour::BuildContents(uint64_t) {
   TakeFramePicture(GetFrameWidget(), ids::kFrameImage);
   if (CXFormWidget* transform = GetTransformWidget())
     transform->SetKeyDownCallback(&CKV2CustomColour::OnKey, this);
-  CWidget* root = GetRootWidget();
-  for (uint32_t id : {ids::kOk, ids::kCancel}) {
-    CWidget* widget = root != nullptr ? root->FindChildById(id) : nullptr;
-    if (widget == nullptr) continue;
-    auto* button = new CKV3PushButton();
-    if (button == nullptr) continue;
-    button->SetWidget(widget);
-    button->SetOwner(this);
-    button->SetControlId(id);
-    if (button->Attach(id == ids::kOk ? ids::kOkSkin : ids::kCancelSkin) != 0 ||
-        controls_.Add(button) != 0) {
-      delete button;
-      continue;
-    }
-  }
+  (void)dialogs::AddPushButton(GetRootWidget(), ids::kOk, ids::kOkSkin, this, controls_);
+  (void)dialogs::AddPushButton(GetRootWidget(), ids::kCancel, ids::kCancelSkin, this, controls_);
   return SetColour(GetUiHost()->GetInterfaceTint(), 0);
 }
 
@@ -158,21 +142,7 @@ gCStatus CKV2CustomColour::OnOpening(uint32_t, uint32_t, uint64_t folder) {
   hasFolder_ = folder != 0;
   folder_ = gCString();
   if (hasFolder_) reinterpret_cast<const gCFPath*>(folder)->GetName(&folder_);
-  CBackdrop* main = MainBackdrop();
-  if (transform != nullptr && main != nullptr) {
-    const int32_t cx = main->GetWidth() / 2;
-    const int32_t cy = main->GetHeight() / 2;
-    const int32_t w = transform->GetWidth();
-    const int32_t h = transform->GetHeight();
-    const IPoint topLeft{cx - 14 - (w - 30) / 2, cy - 44 - (h - 60) / 2};
-    // The transform draws about its centre: moving it moves the pane.
-    IRect now{0, 0, w, h};
-    transform->LocalToWindowRect(now);
-    IPoint want = topLeft;
-    main->LocalToWindow(want);
-    (void)transform->MoveCentreBy(
-        {static_cast<float>(want.x - now.left), static_cast<float>(want.y - now.top)}, 1, 0);
-  }
+  CentreFrameWindow(transform, kInset);
   SetSoloMode(1);
   (void)ForwardToUI(kMsgPlayInterfaceSound, reinterpret_cast<uint64_t>(this), 2);
   return kStatusOk;
@@ -196,43 +166,10 @@ void CKV2CustomColour::ReportFailure(gCStatus code, uint32_t textId) {
 }
 
 IRect CKV2CustomColour::CaptureRect() const {
-  CWidget* root = const_cast<CKV2CustomColour*>(this)->GetRootWidget();
-  CBackdrop* main = MainBackdrop();
-  if (root == nullptr || main == nullptr) return {};
-  IRect r{kInset.left, kInset.top, root->GetWidth() - kInset.right,
-          root->GetHeight() - kInset.bottom};
-  root->LocalToWindowRect(r);
-  main->WindowToLocalRect(r);
-  return r;
+  return FrameWindowRect(const_cast<CKV2CustomColour*>(this)->GetRootWidget(), kInset);
 }
 
-CImage* CKV2CustomColour::Capture() const {
-  CBackdrop* main = MainBackdrop();
-  const IRect want = CaptureRect();
-  const int32_t w = want.right - want.left;
-  const int32_t h = want.bottom - want.top;
-  if (main == nullptr || w <= 0 || h <= 0) return nullptr;
-  const IRect clipped{std::max(want.left, 0), std::max(want.top, 0),
-                      std::min(want.right, main->GetWidth()),
-                      std::min(want.bottom, main->GetHeight())};
-  if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) return nullptr;
-  // The pane is hidden by now: what lay under it is drawn before it is read.
-  (void)main->RenderInvalidArea();
-  CImage* screen = main->GetWindowImageObject();
-  auto* out = new CImage(w, h);
-  if (screen == nullptr || out == nullptr || !out->IsAllocated()) {
-    delete out;
-    return nullptr;
-  }
-  // What is visible, stretched over the whole capture: the picker keeps its size.
-  CImNav from(screen, &clipped);
-  CImNav to(out);
-  if (!from.IsLocked() || !to.IsLocked() || ResampleImage(&to, &from, false) != 0) {
-    delete out;
-    return nullptr;
-  }
-  return out;
-}
+CImage* CKV2CustomColour::Capture() const { return CaptureFrameWindow(CaptureRect()); }
 
 gCStatus CKV2CustomColour::WritePicture(gCStream* out, CImage* image) {
   return SaveImageAs(out, image, gCString(u"PNG"), DefaultImageSaveParams);
@@ -243,12 +180,7 @@ gCStatus CKV2CustomColour::OnClose() {
     SetSoloMode(0);
     return kStatusOk;
   }
-  const IRect want = CaptureRect();
-  CBackdrop* main = MainBackdrop();
-  const bool onWindow = main != nullptr && want.right > 0 && want.bottom > 0 &&
-                        want.left < main->GetWidth() && want.top < main->GetHeight() &&
-                        want.right > want.left && want.bottom > want.top;
-  if (!onWindow) {
+  if (!FrameWindowOnScreen(CaptureRect())) {
     SetSoloMode(0);
     return kStatusOk;
   }

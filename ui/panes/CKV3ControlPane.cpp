@@ -134,6 +134,9 @@ gCStatus CKV3ControlPane::BuildContents(uint64_t creationParameter) {
     content_ = nullptr;
     return 24;
   }
+  // Presses reach a widget only through ancestors that take them: the frame's resource knows
+  // nothing of the content's controls.
+  tree->SetEventMask(content_->GetEventMask(), 1);
   (void)SetWidth(content_->GetWidth());
   if (resizable != 0) {
     if (savedContentHeight >= 0) (void)content_->SetHeight(savedContentHeight, 0);
