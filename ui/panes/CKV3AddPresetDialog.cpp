@@ -31,11 +31,11 @@
 #include "ui/panes/ItemNames.h"
 #include "ui/panes/detail/DialogSupport.h"
 
-namespace ids = add_preset_ids;
+namespace preset_ids = add_preset_ids;
 
 CKV3AddPresetDialog::CKV3AddPresetDialog() {
-  paneId = ids::kPane;
-  titleTextId = ids::kPane;
+  paneId = preset_ids::kPane;
+  titleTextId = preset_ids::kPane;
   modal = 1;
   destroyWhenClosed = 1;
 }
@@ -53,12 +53,13 @@ gCStatus CKV3AddPresetDialog::BuildContents(uint64_t) {
   if (tree == nullptr) return kStatusCreateFailed;
   if (CXFormWidget* transform = GetTransformWidget())
     transform->SetKeyDownCallback(&CKV3AddPresetDialog::OnKeyDown, this);
-  if (CWidget* widget = tree->FindChildById(ids::kBackdrop))
+  if (CWidget* widget = tree->FindChildById(preset_ids::kBackdrop))
     (void)AddShadedBackdrop(nullptr, nullptr, 1, widget);
-  if (CWidget* widget = tree->FindChildById(ids::kLowerBackdrop))
+  if (CWidget* widget = tree->FindChildById(preset_ids::kLowerBackdrop))
     (void)AddShadedBackdrop(nullptr, nullptr, 0, widget);
-  (void)dialogs::AddPushButton(tree, ids::kOk, ids::kOkCaption, this, controls_);
-  (void)dialogs::AddPushButton(tree, ids::kCancel, ids::kCancelCaption, this, controls_);
+  (void)dialogs::AddPushButton(tree, preset_ids::kOk, preset_ids::kOkCaption, this, controls_);
+  (void)dialogs::AddPushButton(tree, preset_ids::kCancel, preset_ids::kCancelCaption, this,
+                               controls_);
   const auto adopt = [&](CKV2Control* control, uint32_t widgetId, uint32_t controlId,
                          auto attach) -> CKV2Control* {
     CWidget* widget = tree->FindChildById(widgetId);
@@ -73,28 +74,30 @@ gCStatus CKV3AddPresetDialog::BuildContents(uint64_t) {
     return control;
   };
   if (auto* categoryPopup = static_cast<CKV3PopupListControl*>(
-          adopt(new CKV3PopupListControl(), ids::kCategory, ids::kCategoryControl,
-                [](CKV2Control* c) { return c->Attach(ids::kCategoryList); })))
+          adopt(new CKV3PopupListControl(), preset_ids::kCategory, preset_ids::kCategoryControl,
+                [](CKV2Control* c) { return c->Attach(preset_ids::kCategoryList); })))
     list_ = categoryPopup->GetList();
-  if (adopt(new CKV3PushButton(), ids::kMenuButton, ids::kMenuButton,
-            [](CKV2Control* c) { return c->Attach(ids::kMenuButtonSkin); }) == nullptr)
+  if (adopt(new CKV3PushButton(), preset_ids::kMenuButton, preset_ids::kMenuButton,
+            [](CKV2Control* c) { return c->Attach(preset_ids::kMenuButtonSkin); }) == nullptr)
     return kStatusCreateFailed;
   if (auto* icon = new CKV3PushButton()) {
     // The button shows the icon itself, not a skin.
     icon->SetBuildSkin(0);
-    if (CKV2Control* made =
-            adopt(icon, ids::kIcon, ids::kIcon, [](CKV2Control* c) { return c->Attach(0); }))
-      made->SetTextID(ids::kIconLabel);
+    if (CKV2Control* made = adopt(icon, preset_ids::kIcon, preset_ids::kIcon,
+                                  [](CKV2Control* c) { return c->Attach(0); }))
+      made->SetTextID(preset_ids::kIconLabel);
   }
-  CWidget* nameWidget = tree->FindChildById(ids::kName);
+  CWidget* nameWidget = tree->FindChildById(preset_ids::kName);
   if (nameWidget == nullptr) return kStatusCreateFailed;
-  if (CWidget* label = tree->FindChildById(ids::kNameLabel))
+  if (CWidget* label = tree->FindChildById(preset_ids::kNameLabel))
     (void)nameWidget->SetWidth(nameWidget->GetWidth() - label->GetWidth() - 5, 0);
-  auto* name = static_cast<CKV3TextEdit*>(adopt(new CKV3TextEdit(), ids::kName, ids::kName,
-                                                [](CKV2Control* c) { return c->Attach(0); }));
+  auto* name =
+      static_cast<CKV3TextEdit*>(adopt(new CKV3TextEdit(), preset_ids::kName, preset_ids::kName,
+                                       [](CKV2Control* c) { return c->Attach(0); }));
   if (name == nullptr || name->Field() == nullptr) return kStatusCreateFailed;
   name->Field()->SetKeyDownCallback(&CKV3AddPresetDialog::OnNameKeyDown, this);
-  for (uint32_t id : {ids::kSizeToggle, ids::kColourToggle, ids::kToolboxToggle})
+  for (uint32_t id :
+       {preset_ids::kSizeToggle, preset_ids::kColourToggle, preset_ids::kToolboxToggle})
     if (auto* toggle = static_cast<CKV4ToggleControl*>(
             adopt(new CKV4ToggleControl(), id, id, [](CKV2Control* c) { return c->Attach(0); })))
       (void)toggle->SetLabelSide(0);  // beside its box, which stands on the left
@@ -119,7 +122,7 @@ gCStatus CKV3AddPresetDialog::WritePreset(CKV4CreatePresetData* data, gCFPath* w
 gCStatus CKV3AddPresetDialog::AskForPicture(gCFPath* path) {
   CKV3FileLocationManager* locations = GetUiDataManagers().GetFileLocations();
   if (locations == nullptr) return kStatusCreateFailed;
-  return locations->ShowFileDialog(ids::kPictureLocation, 1, path, gCString(), 0);
+  return locations->ShowFileDialog(preset_ids::kPictureLocation, 1, path, gCString(), 0);
 }
 
 gCStatus CKV3AddPresetDialog::OnOpening(uint32_t, uint32_t, uint64_t) {
@@ -137,7 +140,7 @@ gCStatus CKV3AddPresetDialog::OnOpening(uint32_t, uint32_t, uint64_t) {
                           reinterpret_cast<uint64_t>(&query));
   // The tool's current category when the UI names one; else the first, so that OK has one.
   float first = 0.0f;
-  if (CKV2Control* categoryPopup = FindControl(ids::kCategoryControl);
+  if (CKV2Control* categoryPopup = FindControl(preset_ids::kCategoryControl);
       categoryPopup != nullptr && list_ != nullptr && list_->Count() > 0)
     (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
                                        reinterpret_cast<uint64_t>(&first), 1);
@@ -147,19 +150,20 @@ gCStatus CKV3AddPresetDialog::OnOpening(uint32_t, uint32_t, uint64_t) {
       list_->GetEntryText(&text, i);
       if (!(text == query.name)) continue;
       float index = static_cast<float>(i);
-      if (CKV2Control* categoryPopup = FindControl(ids::kCategoryControl))
+      if (CKV2Control* categoryPopup = FindControl(preset_ids::kCategoryControl))
         (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
                                            reinterpret_cast<uint64_t>(&index), 1);
       break;
     }
   }
   SetDefaultIcon(0);
-  if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName)))
+  if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(preset_ids::kName)))
     if (CTxEdWidget* field = name->Field())
       (void)field->SetText(GetCommandName(toolCommand_), 1, 0);
   dialogs::CentreInMainWindow(*this, 0);
-  const uint32_t states[3][2] = {
-      {ids::kSizeToggle, 1}, {ids::kColourToggle, 0}, {ids::kToolboxToggle, 0}};
+  const uint32_t states[3][2] = {{preset_ids::kSizeToggle, 1},
+                                 {preset_ids::kColourToggle, 0},
+                                 {preset_ids::kToolboxToggle, 0}};
   for (const auto& state : states)
     if (auto* toggle = dynamic_cast<CKV4ToggleControl*>(FindControl(state[0])))
       (void)toggle->SetChecked(state[1], 0);
@@ -170,7 +174,7 @@ gCStatus CKV3AddPresetDialog::OnOpening(uint32_t, uint32_t, uint64_t) {
 }
 
 gCStatus CKV3AddPresetDialog::OnOpened() {
-  if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName)))
+  if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(preset_ids::kName)))
     if (CTxEdWidget* field = name->Field()) {
       field->SetFocus(1);
       (void)field->SelectAll(1);
@@ -189,7 +193,7 @@ void CKV3AddPresetDialog::FillCategories(uint32_t select, uint32_t redraw) {
     (void)list_->AddEntry(category->GetName(), category->GetId());
   }
   if (select != 0xFFFFFFFFu && select != 0xFFFFFFFEu && index >= 0.0f)
-    if (CKV2Control* categoryPopup = FindControl(ids::kCategoryControl))
+    if (CKV2Control* categoryPopup = FindControl(preset_ids::kCategoryControl))
       (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
                                          reinterpret_cast<uint64_t>(&index), 1);
   if (redraw != 0)
@@ -197,7 +201,7 @@ void CKV3AddPresetDialog::FillCategories(uint32_t select, uint32_t redraw) {
 }
 
 CImage* CKV3AddPresetDialog::GetIconImage() const {
-  CKV2Control* icon = FindControl(ids::kIcon);
+  CKV2Control* icon = FindControl(preset_ids::kIcon);
   auto* face = icon != nullptr ? dynamic_cast<CImWidget*>(icon->GetWidget()) : nullptr;
   if (face == nullptr) return nullptr;
   if (face->GetImage() == nullptr) (void)face->PrepareImage();
@@ -219,7 +223,7 @@ void CKV3AddPresetDialog::ShowIcon(const CImage* image) {
     CImNav to(target);
     if (from.IsLocked() && to.IsLocked()) (void)ResampleImage(&to, &from, false);
   }
-  if (auto* face = dynamic_cast<CImWidget*>(FindControl(ids::kIcon)->GetWidget()))
+  if (auto* face = dynamic_cast<CImWidget*>(FindControl(preset_ids::kIcon)->GetWidget()))
     face->InvalidateContent(0);
 }
 
@@ -229,7 +233,7 @@ void CKV3AddPresetDialog::SetDefaultIcon(uint32_t redraw) {
       imageId != 0 && imageId != kNoCommand ? CImage::Get(imageId, nullptr, nullptr) : nullptr;
   ShowIcon(image);
   if (redraw != 0)
-    if (CKV2Control* icon = FindControl(ids::kIcon))
+    if (CKV2Control* icon = FindControl(preset_ids::kIcon))
       if (icon->GetWidget() != nullptr) icon->GetWidget()->Update();
   customIcon_ = 0;
 }
@@ -237,7 +241,7 @@ void CKV3AddPresetDialog::SetDefaultIcon(uint32_t redraw) {
 gCStatus CKV3AddPresetDialog::SetCustomIcon(const CImage* image) {
   if (image != nullptr) {
     ShowIcon(image);
-    if (CKV2Control* icon = FindControl(ids::kIcon))
+    if (CKV2Control* icon = FindControl(preset_ids::kIcon))
       if (icon->GetWidget() != nullptr) icon->GetWidget()->Update();
     customIcon_ = 1;
     return kStatusOk;
@@ -246,20 +250,20 @@ gCStatus CKV3AddPresetDialog::SetCustomIcon(const CImage* image) {
   const gCStatus asked = AskForPicture(&path);
   if (asked == kStatusHandled) return kStatusOk;  // cancelled
   if (asked != kStatusOk) {
-    GetUiHost()->ShowErrorMessage(asked, AppStringPart(ids::kPictureFailed, 0));
+    GetUiHost()->ShowErrorMessage(asked, AppStringPart(preset_ids::kPictureFailed, 0));
     return kStatusOk;
   }
   gCFile file;
   gCStatus status = path.Exists() ? file.OpenExisting(&path, FileAccessMode::kRead)
                                   : static_cast<gCStatus>(kStatusFileNotFound);
   if (status == kStatusOk && !IsKnownImageFormat(&file)) {
-    GetUiHost()->ShowErrorMessage(kStatusOpenFailed, AppStringPart(ids::kUnknownPicture, 0));
+    GetUiHost()->ShowErrorMessage(kStatusOpenFailed, AppStringPart(preset_ids::kUnknownPicture, 0));
     return kStatusOk;
   }
   CImage picture;
   if (status == kStatusOk) status = LoadImageFromStream(&file, &picture);
   if (status != kStatusOk) {
-    GetUiHost()->ShowErrorMessage(status, AppStringPart(ids::kPictureFailed, 0));
+    GetUiHost()->ShowErrorMessage(status, AppStringPart(preset_ids::kPictureFailed, 0));
     return kStatusOk;
   }
   return SetCustomIcon(&picture);
@@ -267,7 +271,7 @@ gCStatus CKV3AddPresetDialog::SetCustomIcon(const CImage* image) {
 
 CKV3ResourceCategory* CKV3AddPresetDialog::SelectedCategory() {
   CKV3ResourceCollection* collection = ToolCollection(toolCommand_);
-  CKV2Control* categoryPopup = FindControl(ids::kCategoryControl);
+  CKV2Control* categoryPopup = FindControl(preset_ids::kCategoryControl);
   if (collection == nullptr || categoryPopup == nullptr || list_ == nullptr) return nullptr;
   float value = -1.0f;
   (void)categoryPopup->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uint64_t>(&value), 0);
@@ -277,7 +281,7 @@ CKV3ResourceCategory* CKV3AddPresetDialog::SelectedCategory() {
 }
 
 gCString CKV3AddPresetDialog::CleanedName() const {
-  auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName));
+  auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(preset_ids::kName));
   gCString typed;
   return name != nullptr ? CleanItemName(name->GetText(typed)) : gCString();
 }
@@ -289,7 +293,7 @@ gCStatus CKV3AddPresetDialog::BuildPresetPath(const gCString& name, gCFPath* pat
       category = collection->GetCategoryAt(0);
   if (category == nullptr || path == nullptr) return kStatusBadParameter;
   gCFolderRef* folder = category->GetUserFolder(1);
-  const gCString file = name.Concat(AppStringPart(ids::kPresetExtension, 0));
+  const gCString file = name.Concat(AppStringPart(preset_ids::kPresetExtension, 0));
   if (folder == nullptr || folder->Append(file, path) != 0 || !path->IsSet()) {
     if (path != nullptr) (void)path->SetPath(gCString());
     return kStatusBadParameter;
@@ -302,51 +306,55 @@ void CKV3AddPresetDialog::Ask(uint32_t titleId, const gCString& question, uint32
   ask.questionId = titleId;
   ask.questionText = WithLineBreaks(question);
   ask.buttonTextIds[0] = first;
-  ask.buttonTextIds[1] = ids::kCancelCaption;
+  ask.buttonTextIds[1] = preset_ids::kCancelCaption;
   ask.owner = this;
   pendingQuestion_ = titleId;
-  (void)GetUiHost()->HandleCommand(ids::kCmdShowYesNo, &ask, this);
+  (void)GetUiHost()->HandleCommand(preset_ids::kCmdShowYesNo, &ask, this);
 }
 
 gCStatus CKV3AddPresetDialog::Validate() {
-  if (ToolCollection(toolCommand_) == nullptr || FindControl(ids::kName) == nullptr) {
-    GetUiHost()->ShowErrorMessage(kStatusResourceNotFound, AppStringPart(ids::kBrokenText, 0));
+  if (ToolCollection(toolCommand_) == nullptr || FindControl(preset_ids::kName) == nullptr) {
+    GetUiHost()->ShowErrorMessage(kStatusResourceNotFound,
+                                  AppStringPart(preset_ids::kBrokenText, 0));
     return kStatusOk;
   }
   CKV3ResourceCategory* category = SelectedCategory();
   if (category == nullptr) return kStatusOk;
   const gCString name = CleanedName();
   // The name becomes a file in the category's folder and must stay one.
-  if (!IsUsableItemName(name, AppStringPart(ids::kPresetExtension, 0))) {
+  if (!IsUsableItemName(name, AppStringPart(preset_ids::kPresetExtension, 0))) {
     GetUiHost()->ShowErrorMessage(kStatusBadParameter, BadItemNameMessage(name));
     return kStatusOk;
   }
   gCFPath built;
   if (BuildPresetPath(name, &built) != kStatusOk) {
-    GetUiHost()->ShowErrorMessage(kStatusResourceNotFound, AppStringPart(ids::kBrokenText, 0));
+    GetUiHost()->ShowErrorMessage(kStatusResourceNotFound,
+                                  AppStringPart(preset_ids::kBrokenText, 0));
     return kStatusOk;
   }
   gCString text;
   built.GetPath(&text);
   auto path = std::make_unique<gCFRef>(text);
   const gCFRef* listed = FindListedPath(category, *path);
-  if (listed == nullptr) return Close(1, 1, ids::kOk);
+  if (listed == nullptr) return Close(1, 1, preset_ids::kOk);
   *path = *listed;
   const bool exists = path->Exists();
   path->GetPath(&text);
   pending_ = std::move(path);
   if (exists) {
-    Ask(ids::kExistsTitle,
-        AppStringPart(ids::kExistsText, 0).Concat(text).Concat(AppStringPart(ids::kExistsText, 1)),
-        ids::kReplaceAnswer);
+    Ask(preset_ids::kExistsTitle,
+        AppStringPart(preset_ids::kExistsText, 0)
+            .Concat(text)
+            .Concat(AppStringPart(preset_ids::kExistsText, 1)),
+        preset_ids::kReplaceAnswer);
   } else {
-    Ask(ids::kGoneTitle, AppStringPart(ids::kGoneText, 0), ids::kYesAnswer);
+    Ask(preset_ids::kGoneTitle, AppStringPart(preset_ids::kGoneText, 0), preset_ids::kYesAnswer);
   }
   return kStatusOk;
 }
 
 gCStatus CKV3AddPresetDialog::OnButton(uint64_t result) {
-  if (result != ids::kOk) return kStatusOk;
+  if (result != preset_ids::kOk) return kStatusOk;
   const gCString name = CleanedName();
   if (name.IsEmpty()) return kStatusOk;
   CKV3ResourceCategory* category = SelectedCategory();
@@ -357,12 +365,12 @@ gCStatus CKV3AddPresetDialog::OnButton(uint64_t result) {
     auto* toggle = dynamic_cast<CKV4ToggleControl*>(FindControl(id));
     return toggle != nullptr ? toggle->IsChecked() : 0u;
   };
-  data.sizeFlag = state(ids::kSizeToggle);
-  data.colourFlag = state(ids::kColourToggle);
+  data.sizeFlag = state(preset_ids::kSizeToggle);
+  data.colourFlag = state(preset_ids::kColourToggle);
   gCFPath written;
   (void)WritePreset(&data, &written);
   // The preset manager shows its own failures; a preset it did not write has no toolbox entry.
-  if (state(ids::kToolboxToggle) == 0 || !written.IsSet()) return kStatusOk;
+  if (state(preset_ids::kToolboxToggle) == 0 || !written.IsSet()) return kStatusOk;
   gCString path;
   written.GetPath(&path);
   CKV4CreatePresetData pin(path, category->GetName());
@@ -370,7 +378,8 @@ gCStatus CKV3AddPresetDialog::OnButton(uint64_t result) {
   pin.sizeFlag = data.sizeFlag;
   pin.colourFlag = data.colourFlag;
   if (GetToolPresetHost()->PinToToolbox(pin, toolCommand_) == kStatusCreateFailed)
-    GetUiHost()->ShowErrorMessage(kStatusCreateFailed, AppStringPart(ids::kToolboxFailed, 0));
+    GetUiHost()->ShowErrorMessage(kStatusCreateFailed,
+                                  AppStringPart(preset_ids::kToolboxFailed, 0));
   return kStatusOk;
 }
 
@@ -390,17 +399,17 @@ int64_t CKV3AddPresetDialog::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, 
       auto* control = reinterpret_cast<CKV2Control*>(a);
       if (control == nullptr) return 0;
       switch (control->GetControlId()) {
-        case ids::kOk:
+        case preset_ids::kOk:
           (void)Validate();
           break;
-        case ids::kCancel:
-          (void)Close(1, 1, ids::kCancel);
+        case preset_ids::kCancel:
+          (void)Close(1, 1, preset_ids::kCancel);
           break;
-        case ids::kMenuButton:
-          ShowMenu(ids::kCategoryMenu, control->GetWidget());
+        case preset_ids::kMenuButton:
+          ShowMenu(preset_ids::kCategoryMenu, control->GetWidget());
           break;
-        case ids::kIcon:
-          ShowMenu(ids::kIconMenu, control->GetWidget());
+        case preset_ids::kIcon:
+          ShowMenu(preset_ids::kIconMenu, control->GetWidget());
           break;
         default:
           break;
@@ -408,31 +417,31 @@ int64_t CKV3AddPresetDialog::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, 
       return 0;
     }
     case kMsgPaneMenuCommand:
-      if (a != ids::kIconMenu) return 0;
-      if (b == ids::kToolIconEntry) SetDefaultIcon(1);
-      if (b == ids::kPictureEntry) (void)SetCustomIcon(nullptr);
-      if (b == ids::kCreatorEntry)
-        (void)GetUiHost()->HandleCommand(ids::kCmdGetCustomPresetIcon, nullptr, this);
+      if (a != preset_ids::kIconMenu) return 0;
+      if (b == preset_ids::kToolIconEntry) SetDefaultIcon(1);
+      if (b == preset_ids::kPictureEntry) (void)SetCustomIcon(nullptr);
+      if (b == preset_ids::kCreatorEntry)
+        (void)GetUiHost()->HandleCommand(preset_ids::kCmdGetCustomPresetIcon, nullptr, this);
       return 2;
     case kMsgPaneAnswer: {
       const uint32_t asked = pendingQuestion_;
       pendingQuestion_ = 0;
-      if (asked != ids::kExistsTitle && asked != ids::kGoneTitle) return 0;
+      if (asked != preset_ids::kExistsTitle && asked != preset_ids::kGoneTitle) return 0;
       if (static_cast<int64_t>(b) == 1) {
-        (void)Close(1, 1, ids::kOk);
+        (void)Close(1, 1, preset_ids::kOk);
       } else {
         pending_.reset();
       }
       return 0;
     }
-    case ids::kMsgCategoryScanned:
+    case preset_ids::kMsgCategoryScanned:
       if (CWidget* root = GetRootWidget(); root != nullptr && root->IsVisible() != 0)
         FillCategories(static_cast<uint32_t>(b), 1);
       return 0;
     case control_msg::kValueChanged:
       if (CWidget* root = GetRootWidget()) root->Update();
       return 0;
-    case ids::kMsgIcon:
+    case preset_ids::kMsgIcon:
       if (b != 0) (void)SetCustomIcon(reinterpret_cast<const CImage*>(b));
       return 0;
     case kMsgPaneShutDown:
@@ -457,7 +466,7 @@ gCStatus CKV3AddPresetDialog::OnKeyDown(void* context, CWidget* widget, CWidget*
     return dialog->Close(1, 1, 0);
   }
   // Typing anywhere in the dialog goes into the name.
-  auto* name = dynamic_cast<CKV3TextEdit*>(dialog->FindControl(ids::kName));
+  auto* name = dynamic_cast<CKV3TextEdit*>(dialog->FindControl(preset_ids::kName));
   CTxEdWidget* field = name != nullptr ? name->Field() : nullptr;
   if (field == nullptr || widget == field) return kStatusOk;
   if (field->HasFocus() == 0) field->SetFocus(1);

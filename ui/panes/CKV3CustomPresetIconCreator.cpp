@@ -16,11 +16,11 @@
 #include "ui/panes/PickerFrame.h"
 #include "ui/panes/detail/DialogSupport.h"
 
-namespace ids = icon_creator_ids;
+namespace creator_ids = icon_creator_ids;
 
 namespace {
 
-gCString Text(uint32_t id) {
+gCString CreatorText(uint32_t id) {
   gCString text;
   GetAppString(&text, id, 0);
   return text;
@@ -29,7 +29,7 @@ gCString Text(uint32_t id) {
 }  // namespace
 
 CKV3CustomPresetIconCreator::CKV3CustomPresetIconCreator() {
-  paneId = ids::kPane;
+  paneId = creator_ids::kPane;
   modal = 1;
   titleBar = 0;
   titleBarMenu = 0;
@@ -44,7 +44,7 @@ CKV3CustomPresetIconCreator::~CKV3CustomPresetIconCreator() {
 }
 
 gCStatus CKV3CustomPresetIconCreator::DrawFrameImage() {
-  if (FitFramePicture(GetFrameWidget(), ids::kFrameImage) == kStatusHandled)
+  if (FitFramePicture(GetFrameWidget(), creator_ids::kFrameImage) == kStatusHandled)
     return CKV3Pane::DrawFrameImage();
   if (CXFormWidget* transform = GetTransformWidget()) (void)transform->ApplyPlacement(0);
   return kStatusOk;
@@ -52,11 +52,13 @@ gCStatus CKV3CustomPresetIconCreator::DrawFrameImage() {
 
 gCStatus CKV3CustomPresetIconCreator::BuildContents(uint64_t) {
   // The frame takes presses from alpha 250 up: the window in it lets them through.
-  TakeFramePicture(GetFrameWidget(), ids::kFrameImage);
+  TakeFramePicture(GetFrameWidget(), creator_ids::kFrameImage);
   if (CXFormWidget* transform = GetTransformWidget())
     transform->SetKeyDownCallback(&CKV3CustomPresetIconCreator::OnKeyDown, this);
-  (void)dialogs::AddPushButton(GetRootWidget(), ids::kOk, ids::kOkCaption, this, controls_);
-  (void)dialogs::AddPushButton(GetRootWidget(), ids::kCancel, ids::kCancelCaption, this, controls_);
+  (void)dialogs::AddPushButton(GetRootWidget(), creator_ids::kOk, creator_ids::kOkCaption, this,
+                               controls_);
+  (void)dialogs::AddPushButton(GetRootWidget(), creator_ids::kCancel, creator_ids::kCancelCaption,
+                               this, controls_);
   return SetColour(GetUiHost()->GetInterfaceTint(), 0);
 }
 
@@ -88,7 +90,7 @@ int64_t CKV3CustomPresetIconCreator::OnWidgetEvent(uint32_t id, uint64_t a, uint
 int64_t CKV3CustomPresetIconCreator::OnControlClicked(CKV2Control* control) {
   if (control == nullptr) return 0;
   const uint32_t id = control->GetControlId();
-  if (id == ids::kOk || id == ids::kCancel) (void)Close(1, 1, id);
+  if (id == creator_ids::kOk || id == creator_ids::kCancel) (void)Close(1, 1, id);
   return 0;
 }
 
@@ -97,7 +99,7 @@ gCStatus CKV3CustomPresetIconCreator::OnKeyDown(void* context, CWidget* widget, 
   auto* pane = static_cast<CKV3CustomPresetIconCreator*>(context);
   if (key == 13) {
     handledBy = widget;
-    return pane->Close(0, 1, ids::kOk);
+    return pane->Close(0, 1, creator_ids::kOk);
   }
   if (key == 27) {
     handledBy = widget;
@@ -125,12 +127,12 @@ gCStatus CKV3CustomPresetIconCreator::OnButton(uint64_t result) {
 
 void CKV3CustomPresetIconCreator::SetSoloMode(uint32_t on) {
   uint32_t value = on;
-  (void)GetUiHost()->HandleCommand(ids::kSoloMode, &value, this);
+  (void)GetUiHost()->HandleCommand(creator_ids::kSoloMode, &value, this);
 }
 
 void CKV3CustomPresetIconCreator::NothingTaken() {
   uint32_t one = 1;
-  (void)ForwardToUI(ids::kMsgNothingTaken, reinterpret_cast<uint64_t>(&one), 0);
+  (void)ForwardToUI(creator_ids::kMsgNothingTaken, reinterpret_cast<uint64_t>(&one), 0);
 }
 
 IRect CKV3CustomPresetIconCreator::WindowRect() const {
@@ -145,7 +147,7 @@ CImage* CKV3CustomPresetIconCreator::Capture(bool& nothing) {
 
 gCStatus CKV3CustomPresetIconCreator::OnClose() {
   gCCmdTarget* owner = GetPaneOwner();
-  if (result_ == ids::kOk && owner != nullptr) {
+  if (result_ == creator_ids::kOk && owner != nullptr) {
     bool nothing = false;
     std::unique_ptr<CImage> icon(Capture(nothing));
     if (nothing) {
@@ -153,10 +155,11 @@ gCStatus CKV3CustomPresetIconCreator::OnClose() {
     } else if (!icon) {
       NothingTaken();
       SetSoloMode(0);
-      GetUiHost()->ShowErrorMessage(kStatusCreateFailed, Text(ids::kCaptureFailedText));
+      GetUiHost()->ShowErrorMessage(kStatusCreateFailed,
+                                    CreatorText(creator_ids::kCaptureFailedText));
       return kStatusOk;
     } else {
-      CImage* mask = CImage::Get(ids::kMask, nullptr, nullptr);
+      CImage* mask = CImage::Get(creator_ids::kMask, nullptr, nullptr);
       if (mask != nullptr && mask->GetWidth() == icon->GetWidth() &&
           mask->GetHeight() == icon->GetHeight()) {
         // The mask shapes the icon; its colours stay the captured ones.
@@ -175,7 +178,7 @@ gCStatus CKV3CustomPresetIconCreator::OnClose() {
         if (from != nullptr) (void)mask->UnlockAll();
         if (to != nullptr) (void)icon->UnlockAll();
       }
-      (void)owner->HandleMessage(ids::kMsgIcon, reinterpret_cast<uint64_t>(this),
+      (void)owner->HandleMessage(creator_ids::kMsgIcon, reinterpret_cast<uint64_t>(this),
                                  reinterpret_cast<uint64_t>(icon.get()), 1);
     }
   }

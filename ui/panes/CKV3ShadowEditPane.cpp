@@ -19,14 +19,14 @@
 #include "ui/panes/CKV3PreciseColourPane.h"
 #include "ui/panes/ColourButtonHold.h"
 
-namespace ids = shadow_ids;
-using shadow_edit::ShadowSettings;
+namespace edit_ids = shadow_ids;
+using EditShadow = shadow_edit::ShadowSettings;
 
 namespace shadow_edit {
 
-ShadowSettings Sanitised(const ShadowSettings& from) {
-  const ShadowSettings defaults;
-  ShadowSettings to = from;
+EditShadow Sanitised(const EditShadow& from) {
+  const EditShadow defaults;
+  EditShadow to = from;
   to.colour = from.colour | 0xFF000000u;
   to.opacity =
       std::isfinite(from.opacity) ? std::clamp(from.opacity, 0.0f, 1.0f) : defaults.opacity;
@@ -50,9 +50,10 @@ float FractionOfOffset(int32_t offset) { return static_cast<float>(offset + 50) 
 
 namespace {
 
-constexpr uint32_t kSliderRing[4] = {ids::kSize, ids::kOpacity, ids::kOffsetX, ids::kOffsetY};
+constexpr uint32_t kSliderRing[4] = {edit_ids::kSize, edit_ids::kOpacity, edit_ids::kOffsetX,
+                                     edit_ids::kOffsetY};
 
-IPoint PointerIn(const CWidget* widget) {
+IPoint PointerInShadowPane(const CWidget* widget) {
   IPoint point;
   if (CAppBase* app = GetApp()) app->GetPointerPosition(point);
   widget->WindowToLocal(point);
@@ -62,7 +63,7 @@ IPoint PointerIn(const CWidget* widget) {
 }  // namespace
 
 CKV3ShadowEditPane::CKV3ShadowEditPane() {
-  contentId = ids::kPane;
+  contentId = edit_ids::kPane;
   modal = 1;
   destroyWhenClosed = 1;
 }
@@ -84,9 +85,9 @@ gCStatus CKV3ShadowEditPane::CreateControls(uint64_t) {
     control->SetControlId(id);
     if (attach(control) != 0 || AddControl(control) != 0) delete control;
   };
-  if (CWidget* pad = content->FindChildById(ids::kPad)) {
+  if (CWidget* pad = content->FindChildById(edit_ids::kPad)) {
     (void)CKV3PushButton::AttachIconWidget(pad);
-    make(new CKV2Button(), ids::kPad, [](CKV2Control* c) { return c->Attach(0); });
+    make(new CKV2Button(), edit_ids::kPad, [](CKV2Control* c) { return c->Attach(0); });
   }
   struct SliderRow {
     uint32_t id;
@@ -96,10 +97,10 @@ gCStatus CKV3ShadowEditPane::CreateControls(uint64_t) {
     float high;
   };
   const SliderRow rows[] = {
-      {ids::kSize, ids::kPixelsText, 0, 0.0f, shadow_edit::kMaxSize},
-      {ids::kOpacity, CKV4SliderCreator::kNoText, 1, 0.0f, 1.0f},
-      {ids::kOffsetX, ids::kPixelsText, 0, -50.0f, 50.0f},
-      {ids::kOffsetY, ids::kPixelsText, 0, -50.0f, 50.0f},
+      {edit_ids::kSize, edit_ids::kPixelsText, 0, 0.0f, shadow_edit::kMaxSize},
+      {edit_ids::kOpacity, CKV4SliderCreator::kNoText, 1, 0.0f, 1.0f},
+      {edit_ids::kOffsetX, edit_ids::kPixelsText, 0, -50.0f, 50.0f},
+      {edit_ids::kOffsetY, edit_ids::kPixelsText, 0, -50.0f, 50.0f},
   };
   for (const SliderRow& row : rows) {
     const CKV4SliderCreator record(row.units, row.percent, 1, row.low, row.high);
@@ -112,7 +113,7 @@ gCStatus CKV3ShadowEditPane::CreateControls(uint64_t) {
     slider->SetNextSlider(dynamic_cast<CKV4Slider*>(FindControl(kSliderRing[(i + 1) % 4])));
     slider->SetPreviousSlider(dynamic_cast<CKV4Slider*>(FindControl(kSliderRing[(i + 3) % 4])));
   }
-  make(new CKV2Button(), ids::kColour, [](CKV2Control* c) { return c->Attach(0); });
+  make(new CKV2Button(), edit_ids::kColour, [](CKV2Control* c) { return c->Attach(0); });
   return kStatusOk;
 }
 
@@ -120,7 +121,7 @@ gCStatus CKV3ShadowEditPane::OnOpening(uint32_t, uint32_t, uint64_t parameter) {
   const auto* setup = reinterpret_cast<const CKV3ShadowEditSetup*>(parameter);
   if (setup == nullptr || setup->shadow == nullptr) return kStatusBadParameter;
   if (!shadow_) {
-    shadow_.reset(new (std::nothrow) ShadowSettings());
+    shadow_.reset(new (std::nothrow) EditShadow());
     if (!shadow_) return kStatusCreateFailed;
   }
   *shadow_ = shadow_edit::Sanitised(*setup->shadow);
@@ -134,32 +135,32 @@ gCStatus CKV3ShadowEditPane::Dismiss(uint32_t result) { return Close(0, 1, resul
 gCStatus CKV3ShadowEditPane::OnCleanup(uint32_t, uint32_t, uint64_t result) {
   gCCmdTarget* owner = GetPaneOwner();
   if (result != kControlPaneOkId || owner == nullptr || !shadow_) return kStatusOk;
-  (void)owner->HandleMessage(ids::kMsgShadowAnswer, reinterpret_cast<uint64_t>(this),
+  (void)owner->HandleMessage(edit_ids::kMsgShadowAnswer, reinterpret_cast<uint64_t>(this),
                              reinterpret_cast<uint64_t>(shadow_.get()), 1);
   return kStatusOk;
 }
 
 void CKV3ShadowEditPane::ShowShadow(int32_t controlId, uint32_t redraw) {
   if (!shadow_) return;
-  const ShadowSettings& s = *shadow_;
+  const EditShadow& s = *shadow_;
   for (CKV2Control* control : Controls()) {
     const uint32_t id = control->GetControlId();
     if (controlId >= 0 && id != static_cast<uint32_t>(controlId)) continue;
     float fraction = -1.0f;
     switch (id) {
-      case ids::kSize:
+      case edit_ids::kSize:
         fraction = shadow_edit::FractionOfSize(s.size);
         break;
-      case ids::kOpacity:
+      case edit_ids::kOpacity:
         fraction = s.opacity;
         break;
-      case ids::kOffsetX:
+      case edit_ids::kOffsetX:
         fraction = shadow_edit::FractionOfOffset(s.offsetX);
         break;
-      case ids::kOffsetY:
+      case edit_ids::kOffsetY:
         fraction = shadow_edit::FractionOfOffset(s.offsetY);
         break;
-      case ids::kColour:
+      case edit_ids::kColour:
         if (auto* picture = dynamic_cast<CImWidget*>(control->GetWidget())) {
           // An image widget shows its colour only once its image is drawn again.
           (void)picture->SetColour(s.colour | 0xFF000000u, 0);
@@ -177,7 +178,7 @@ void CKV3ShadowEditPane::ShowShadow(int32_t controlId, uint32_t redraw) {
                                    reinterpret_cast<uint64_t>(&fraction), 1);
   }
   CWidget* content = GetContentWidget();
-  CWidget* preview = content != nullptr ? content->FindChildById(ids::kPreview) : nullptr;
+  CWidget* preview = content != nullptr ? content->FindChildById(edit_ids::kPreview) : nullptr;
   auto* effect = preview != nullptr
                      ? dynamic_cast<CWidgetEffectShadow*>(preview->GetEffectBehind(0))
                      : nullptr;
@@ -198,16 +199,16 @@ void CKV3ShadowEditPane::ShowShadow(int32_t controlId, uint32_t redraw) {
 void CKV3ShadowEditPane::OnSliderChanged(uint32_t controlId, float fraction) {
   if (!shadow_ || !std::isfinite(fraction)) return;
   switch (controlId) {
-    case ids::kSize:
+    case edit_ids::kSize:
       shadow_->size = shadow_edit::SizeFromFraction(fraction);
       break;
-    case ids::kOpacity:
+    case edit_ids::kOpacity:
       shadow_->opacity = std::clamp(fraction, 0.0f, 1.0f);
       break;
-    case ids::kOffsetX:
+    case edit_ids::kOffsetX:
       shadow_->offsetX = shadow_edit::OffsetFromFraction(fraction);
       break;
-    case ids::kOffsetY:
+    case edit_ids::kOffsetY:
       shadow_->offsetY = shadow_edit::OffsetFromFraction(fraction);
       break;
     default:
@@ -219,7 +220,7 @@ void CKV3ShadowEditPane::OnSliderChanged(uint32_t controlId, float fraction) {
 void CKV3ShadowEditPane::TakeColour(const void* colourValue) {
   if (!shadow_ || colourValue == nullptr) return;
   shadow_->colour = PackColour(*static_cast<const CColourValue*>(colourValue)) | 0xFF000000u;
-  ShowShadow(static_cast<int32_t>(ids::kColour), 1);
+  ShowShadow(static_cast<int32_t>(edit_ids::kColour), 1);
 }
 
 int64_t CKV3ShadowEditPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t) {
@@ -245,11 +246,11 @@ int64_t CKV3ShadowEditPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, i
 
 int64_t CKV3ShadowEditPane::OnControlPressed(CKV2Control* control, uint64_t data) {
   if (control == nullptr) return 0;
-  if (control->GetControlId() == ids::kPad) {
+  if (control->GetControlId() == edit_ids::kPad) {
     const IPoint pressed = data != 0 ? *reinterpret_cast<const IPoint*>(data) : IPoint{};
     return DragOffsets(pressed);
   }
-  if (control->GetControlId() == ids::kColour && shadow_) {
+  if (control->GetControlId() == edit_ids::kColour && shadow_) {
     const ColourHold held =
         HoldColourButton(control, HeldPressEntry::kModal, shadow_->colour, this);
     return held == ColourHold::kReleased ? 0 : control_msg::kTakeOver;
@@ -258,14 +259,14 @@ int64_t CKV3ShadowEditPane::OnControlPressed(CKV2Control* control, uint64_t data
 }
 
 int64_t CKV3ShadowEditPane::OnControlChanged(CKV2Control* control, uint64_t) {
-  if (control == nullptr || control->GetControlId() != ids::kColour || !shadow_) return 0;
+  if (control == nullptr || control->GetControlId() != edit_ids::kColour || !shadow_) return 0;
   CColourValue colour = ColourOfButton(shadow_->colour);
   (void)GetUiHost()->HandleCommand(kCmdShowPreciseColourForItem, &colour, this);
   return 0;
 }
 
 int64_t CKV3ShadowEditPane::DragOffsets(IPoint pressed) {
-  CKV2Control* pad = FindControl(ids::kPad);
+  CKV2Control* pad = FindControl(edit_ids::kPad);
   if (pad == nullptr || pad->GetWidget() == nullptr || !shadow_) return control_msg::kTakeOver;
   struct Drag {
     CKV3ShadowEditPane* pane;
@@ -282,10 +283,10 @@ int64_t CKV3ShadowEditPane::DragOffsets(IPoint pressed) {
   press.context = &drag;
   press.step = [](void* context) {
     auto& d = *static_cast<Drag*>(context);
-    const IPoint at = PointerIn(d.widget);
+    const IPoint at = PointerInShadowPane(d.widget);
     if (at.x == d.last.x && at.y == d.last.y) return true;
     d.last = at;
-    ShadowSettings& s = *d.pane->shadow_;
+    EditShadow& s = *d.pane->shadow_;
     const int32_t x =
         std::clamp(d.x0 + (at.x - d.pressed.x), -shadow_edit::kMaxOffset, shadow_edit::kMaxOffset);
     const int32_t y =
@@ -293,8 +294,8 @@ int64_t CKV3ShadowEditPane::DragOffsets(IPoint pressed) {
     if (x == s.offsetX && y == s.offsetY) return true;
     s.offsetX = x;
     s.offsetY = y;
-    d.pane->ShowShadow(static_cast<int32_t>(ids::kOffsetX), 0);
-    d.pane->ShowShadow(static_cast<int32_t>(ids::kOffsetY), 1);
+    d.pane->ShowShadow(static_cast<int32_t>(edit_ids::kOffsetX), 0);
+    d.pane->ShowShadow(static_cast<int32_t>(edit_ids::kOffsetY), 1);
     return true;
   };
   (void)RunHeldPress(press);

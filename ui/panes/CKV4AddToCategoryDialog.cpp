@@ -19,7 +19,7 @@
 #include "ui/data/UiDataManagers.h"
 #include "ui/panes/ItemNames.h"
 
-namespace ids = add_category_ids;
+namespace category_ids = add_category_ids;
 
 namespace {
 
@@ -35,8 +35,8 @@ bool SameNoCase(const gCString& a, const gCString& b) {
 }  // namespace
 
 CKV4AddToCategoryDialog::CKV4AddToCategoryDialog() {
-  contentId = ids::kPane;
-  titleTextId = ids::kPane;
+  contentId = category_ids::kPane;
+  titleTextId = category_ids::kPane;
   modal = 1;
   destroyWhenClosed = 1;
   titleBarMenu = 0;
@@ -47,7 +47,7 @@ CKV4AddToCategoryDialog::~CKV4AddToCategoryDialog() = default;
 gCStatus CKV4AddToCategoryDialog::CreateControls(uint64_t) {
   CWidget* content = GetContentWidget();
   if (content == nullptr) return kStatusCreateFailed;
-  for (uint32_t id : {ids::kBackdrop, ids::kLowerBackdrop})
+  for (uint32_t id : {category_ids::kBackdrop, category_ids::kLowerBackdrop})
     if (CWidget* widget = content->FindChildById(id))
       (void)AddShadedBackdrop(nullptr, nullptr, 0, widget);
   const auto adopt = [&](CKV2Control* control, uint32_t id, uint32_t argument) -> bool {
@@ -62,12 +62,12 @@ gCStatus CKV4AddToCategoryDialog::CreateControls(uint64_t) {
     }
     return true;
   };
-  if (adopt(new CKV3PopupListControl(), ids::kCategory, ids::kCategoryList))
-    list_ = static_cast<CKV3PopupListControl*>(FindControl(ids::kCategory))->GetList();
-  if (!adopt(new CKV3PushButton(), ids::kMenuButton, ids::kMenuButtonSkin))
+  if (adopt(new CKV3PopupListControl(), category_ids::kCategory, category_ids::kCategoryList))
+    list_ = static_cast<CKV3PopupListControl*>(FindControl(category_ids::kCategory))->GetList();
+  if (!adopt(new CKV3PushButton(), category_ids::kMenuButton, category_ids::kMenuButtonSkin))
     return kStatusCreateFailed;
-  if (!adopt(new CKV3TextEdit(), ids::kName, 0)) return kStatusCreateFailed;
-  auto* name = static_cast<CKV3TextEdit*>(FindControl(ids::kName));
+  if (!adopt(new CKV3TextEdit(), category_ids::kName, 0)) return kStatusCreateFailed;
+  auto* name = static_cast<CKV3TextEdit*>(FindControl(category_ids::kName));
   if (name->Field() == nullptr) return kStatusCreateFailed;
   name->Field()->SetKeyDownCallback(&CKV4AddToCategoryDialog::OnNameKey, this);
   return kStatusOk;
@@ -91,7 +91,7 @@ gCStatus CKV4AddToCategoryDialog::OnOpening(uint32_t, uint32_t, uint64_t paramet
   result_.reset();
   pendingQuestion_ = 0;
   if (setup_.collection == nullptr) return kStatusCreateFailed;
-  if (setup_.prompt.IsEmpty()) setup_.prompt = AppStringPart(ids::kDefaultName, 0);
+  if (setup_.prompt.IsEmpty()) setup_.prompt = AppStringPart(category_ids::kDefaultName, 0);
   (void)SetTitle(setup_.title, 0);
   FillCategories(0xFFFFFFFFu, 0);
   gCString category = setup_.category;
@@ -105,16 +105,16 @@ gCStatus CKV4AddToCategoryDialog::OnOpening(uint32_t, uint32_t, uint64_t paramet
       index = static_cast<float>(i);
       break;
     }
-  if (CKV2Control* categoryPopup = FindControl(ids::kCategory))
+  if (CKV2Control* categoryPopup = FindControl(category_ids::kCategory))
     (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
                                        reinterpret_cast<uint64_t>(&index), 1);
-  if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName)))
+  if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(category_ids::kName)))
     if (CTxEdWidget* field = name->Field()) (void)field->SetText(setup_.prompt, 1, 0);
   return kStatusOk;
 }
 
 gCStatus CKV4AddToCategoryDialog::OnOpened() {
-  if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName)))
+  if (auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(category_ids::kName)))
     if (CTxEdWidget* field = name->Field()) {
       field->SetFocus(1);
       (void)field->SelectAll(1);
@@ -136,7 +136,7 @@ void CKV4AddToCategoryDialog::FillCategories(uint32_t select, uint32_t redraw) {
     (void)list_->AddEntry(category->GetName(), id);
   }
   if (index >= 0.0f)
-    if (CKV2Control* categoryPopup = FindControl(ids::kCategory))
+    if (CKV2Control* categoryPopup = FindControl(category_ids::kCategory))
       (void)categoryPopup->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
                                          reinterpret_cast<uint64_t>(&index), 1);
   if (redraw != 0)
@@ -145,7 +145,7 @@ void CKV4AddToCategoryDialog::FillCategories(uint32_t select, uint32_t redraw) {
 
 CKV3ResourceCategory* CKV4AddToCategoryDialog::SelectedCategory() const {
   auto* self = const_cast<CKV4AddToCategoryDialog*>(this);
-  CKV2Control* categoryPopup = self->FindControl(ids::kCategory);
+  CKV2Control* categoryPopup = self->FindControl(category_ids::kCategory);
   if (categoryPopup == nullptr || list_ == nullptr || setup_.collection == nullptr) return nullptr;
   float value = -1.0f;
   (void)categoryPopup->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uint64_t>(&value), 0);
@@ -159,13 +159,13 @@ void CKV4AddToCategoryDialog::Report(gCStatus code, const gCString& text) {
 }
 
 gCStatus CKV4AddToCategoryDialog::CheckAndAccept() {
-  auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName));
+  auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(category_ids::kName));
   CKV3ResourceCollection* collection = setup_.collection;
   if (name == nullptr || collection == nullptr) {
-    Report(kStatusResourceNotFound, AppStringPart(ids::kBrokenText, 0));
+    Report(kStatusResourceNotFound, AppStringPart(category_ids::kBrokenText, 0));
     return kStatusOk;
   }
-  CKV2Control* categoryPopup = FindControl(ids::kCategory);
+  CKV2Control* categoryPopup = FindControl(category_ids::kCategory);
   float value = -1.0f;
   if (categoryPopup != nullptr)
     (void)categoryPopup->HandleMessage(control_msg::kValue, 0, reinterpret_cast<uint64_t>(&value),
@@ -174,7 +174,7 @@ gCStatus CKV4AddToCategoryDialog::CheckAndAccept() {
   if (categoryPopup != nullptr && list_ != nullptr && index >= list_->Count()) return kStatusOk;
   CKV3ResourceCategory* category = SelectedCategory();
   if (category == nullptr) {
-    Report(kStatusResourceNotFound, AppStringPart(ids::kBrokenText, 0));
+    Report(kStatusResourceNotFound, AppStringPart(category_ids::kBrokenText, 0));
     return kStatusOk;
   }
   gCString typed;
@@ -187,7 +187,7 @@ gCStatus CKV4AddToCategoryDialog::CheckAndAccept() {
   gCFPath joined;
   if (folder == nullptr || folder->Append(cleaned.Concat(setup_.extension), &joined) != 0 ||
       !joined.IsSet()) {
-    Report(kStatusResourceNotFound, AppStringPart(ids::kBrokenText, 0));
+    Report(kStatusResourceNotFound, AppStringPart(category_ids::kBrokenText, 0));
     return kStatusOk;
   }
   gCString joinedText;
@@ -196,29 +196,30 @@ gCStatus CKV4AddToCategoryDialog::CheckAndAccept() {
   const gCFRef* listed = FindListedPath(category, *path);
   if (listed == nullptr) {
     result_ = std::move(path);
-    return Close(1, 1, ids::kAccepted);
+    return Close(1, 1, category_ids::kAccepted);
   }
   *path = *listed;
   if (path->Exists() && setup_.flag == 0) {
     // Only told: nothing is kept, the user picks another name.
     result_.reset();
-    Ask(ids::kExistsTitle, AppStringPart(ids::kExistsText, 0), ids::kOkAnswer, 0xFFFFFFFFu, true);
+    Ask(category_ids::kExistsTitle, AppStringPart(category_ids::kExistsText, 0),
+        category_ids::kOkAnswer, 0xFFFFFFFFu, true);
     return kStatusOk;
   }
   if (path->Exists()) {
     gCString full;
     path->GetPath(&full);
     result_ = std::move(path);
-    Ask(ids::kReplaceTitle,
-        AppStringPart(ids::kReplaceText, 0)
+    Ask(category_ids::kReplaceTitle,
+        AppStringPart(category_ids::kReplaceText, 0)
             .Concat(full)
-            .Concat(AppStringPart(ids::kReplaceText, 1)),
-        ids::kReplaceAnswer, ids::kCancelAnswer, false);
+            .Concat(AppStringPart(category_ids::kReplaceText, 1)),
+        category_ids::kReplaceAnswer, category_ids::kCancelAnswer, false);
     return kStatusOk;
   }
   result_ = std::move(path);
-  Ask(ids::kGoneTitle, AppStringPart(ids::kGoneText, 0), ids::kYesAnswer, ids::kCancelAnswer,
-      false);
+  Ask(category_ids::kGoneTitle, AppStringPart(category_ids::kGoneText, 0), category_ids::kYesAnswer,
+      category_ids::kCancelAnswer, false);
   return kStatusOk;
 }
 
@@ -232,16 +233,16 @@ void CKV4AddToCategoryDialog::Ask(uint32_t titleId, const gCString& question, ui
   ask.oneButton = oneButton ? 1u : 0u;
   ask.owner = this;
   pendingQuestion_ = oneButton ? 0u : titleId;
-  (void)GetUiHost()->HandleCommand(ids::kCmdShowYesNo, &ask, this);
+  (void)GetUiHost()->HandleCommand(category_ids::kCmdShowYesNo, &ask, this);
 }
 
 void CKV4AddToCategoryDialog::AskForNewCategory() {
   IPoint at;
   if (CAppBase* app = GetApp()) app->GetPointerPosition(at);
-  CKV3StringPromptSetup prompt(ids::kNewCategoryPrompt, at, AppStringPart(ids::kDefaultName, 0), -1,
-                               gCString(), -1);
-  (void)AddCustomData(&prompt.customItems, kDialogKeyCommand, ids::kNewCategoryPrompt);
-  (void)GetUiHost()->HandleCommand(ids::kCmdShowStringPrompt, &prompt, this);
+  CKV3StringPromptSetup prompt(category_ids::kNewCategoryPrompt, at,
+                               AppStringPart(category_ids::kDefaultName, 0), -1, gCString(), -1);
+  (void)AddCustomData(&prompt.customItems, kDialogKeyCommand, category_ids::kNewCategoryPrompt);
+  (void)GetUiHost()->HandleCommand(category_ids::kCmdShowStringPrompt, &prompt, this);
 }
 
 void CKV4AddToCategoryDialog::TakeNewCategory(const gCString& typed) {
@@ -274,19 +275,19 @@ int64_t CKV4AddToCategoryDialog::OnPaneMessage(uint32_t id, uint64_t a, uint64_t
     case kMsgPaneAnswer: {
       const uint32_t asked = pendingQuestion_;
       pendingQuestion_ = 0;
-      if (asked != ids::kReplaceTitle && asked != ids::kGoneTitle) return 0;
+      if (asked != category_ids::kReplaceTitle && asked != category_ids::kGoneTitle) return 0;
       if (static_cast<int64_t>(b) == 1) {
-        (void)Close(1, 1, ids::kAccepted);
+        (void)Close(1, 1, category_ids::kAccepted);
       } else {
         result_.reset();
       }
       return 0;
     }
-    case ids::kMsgPromptAnswer: {
+    case category_ids::kMsgPromptAnswer: {
       auto* prompt = reinterpret_cast<CKV3Pane*>(a);
       const CKV4DialogCustomData* key =
           prompt != nullptr ? prompt->FindCommandParam(kDialogKeyCommand) : nullptr;
-      if (key == nullptr || key->value != ids::kNewCategoryPrompt || b == 0) return 0;
+      if (key == nullptr || key->value != category_ids::kNewCategoryPrompt || b == 0) return 0;
       TakeNewCategory(*reinterpret_cast<const gCString*>(b));
       return 0;
     }
@@ -296,9 +297,9 @@ int64_t CKV4AddToCategoryDialog::OnPaneMessage(uint32_t id, uint64_t a, uint64_t
 }
 
 int64_t CKV4AddToCategoryDialog::OnControlPressed(CKV2Control* control, uint64_t) {
-  if (control == nullptr || control->GetControlId() != ids::kMenuButton) return 0;
+  if (control == nullptr || control->GetControlId() != category_ids::kMenuButton) return 0;
   CKV3MenuInfo menu;
-  menu.menuId = ids::kMenu;
+  menu.menuId = category_ids::kMenu;
   menu.anchor = control->GetWidget();
   menu.placement = 6;
   if (CKV3MenuManager* menus = GetUiDataManagers().GetMenus()) (void)menus->ShowMenu(&menu, this);
@@ -306,8 +307,8 @@ int64_t CKV4AddToCategoryDialog::OnControlPressed(CKV2Control* control, uint64_t
 }
 
 int64_t CKV4AddToCategoryDialog::OnPopupCommand(uint32_t menuId, uint32_t itemId) {
-  if (menuId != ids::kMenu) return 0;
-  if (itemId == ids::kNewCategoryEntry) AskForNewCategory();
+  if (menuId != category_ids::kMenu) return 0;
+  if (itemId == category_ids::kNewCategoryEntry) AskForNewCategory();
   return 2;
 }
 
@@ -317,18 +318,19 @@ gCStatus CKV4AddToCategoryDialog::Dismiss(uint32_t result) {
 }
 
 gCStatus CKV4AddToCategoryDialog::OnButton(uint64_t result) {
-  if (!result_ || (result != ids::kAccepted && result != kControlPaneOkId)) return kStatusOk;
+  if (!result_ || (result != category_ids::kAccepted && result != kControlPaneOkId))
+    return kStatusOk;
   if (CKV3ResourceCategory* category = SelectedCategory())
     setup_.collection->SetCurrentCategory(category->GetName());
   if (gCCmdTarget* owner = GetPaneOwner())
-    (void)owner->HandleMessage(ids::kMsgAdded, reinterpret_cast<uint64_t>(&setup_),
+    (void)owner->HandleMessage(category_ids::kMsgAdded, reinterpret_cast<uint64_t>(&setup_),
                                reinterpret_cast<uint64_t>(result_.get()), 1);
   return kStatusOk;
 }
 
 gCStatus CKV4AddToCategoryDialog::OnKeyDown(CWidget*, CWidget*& handledBy, uint32_t key) {
   if (key == 13 || key == 27) return kStatusOk;
-  auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(ids::kName));
+  auto* name = dynamic_cast<CKV3TextEdit*>(FindControl(category_ids::kName));
   CTxEdWidget* field = name != nullptr ? name->Field() : nullptr;
   if (field == nullptr) return kStatusOk;
   if (field->HasFocus() == 0) field->SetFocus(1);

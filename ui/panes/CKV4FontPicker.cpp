@@ -24,7 +24,7 @@
 #include "ui/controls/ControlMessages.h"
 #include "ui/panes/ItemNames.h"
 
-namespace ids = font_picker_ids;
+namespace picker_font_ids = font_picker_ids;
 
 namespace {
 
@@ -33,19 +33,21 @@ constexpr int32_t kKeyDown = -253;
 constexpr int32_t kKeyPageUp = -250;
 constexpr int32_t kKeyPageDown = -249;
 
-char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t FontFolded(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
-bool SameNoCase(const gCString& a, const gCString& b) {
+bool SameFontNoCase(const gCString& a, const gCString& b) {
   if (a.GetLength() != b.GetLength()) return false;
   for (int64_t i = 0; i < a.GetLength(); ++i)
-    if (Folded(a.CharAt(i)) != Folded(b.CharAt(i))) return false;
+    if (FontFolded(a.CharAt(i)) != FontFolded(b.CharAt(i))) return false;
   return true;
 }
 
 gCString RowText(CWidget* row) {
   gCString text;
-  if (auto* name =
-          dynamic_cast<CTxWidget*>(row != nullptr ? row->FindChildById(ids::kRowName) : nullptr))
+  if (auto* name = dynamic_cast<CTxWidget*>(
+          row != nullptr ? row->FindChildById(picker_font_ids::kRowName) : nullptr))
     (void)name->GetText(text);
   return text;
 }
@@ -53,7 +55,7 @@ gCString RowText(CWidget* row) {
 }  // namespace
 
 CKV4FontPicker::CKV4FontPicker() {
-  contentId = ids::kPane;
+  contentId = picker_font_ids::kPane;
   modal = 1;
   showHandle = 1;
   resizable = 1;
@@ -85,19 +87,19 @@ gCStatus CKV4FontPicker::CreateControls(uint64_t) {
   if (CXFormWidget* transform = GetTransformWidget())
     transform->SetKeyDownCallback(&CKV4FontPicker::OnKeyDown, this);
   CWidget* content = GetContentWidget();
-  frame_ = content != nullptr ? content->FindChildById(ids::kFrame) : nullptr;
-  list_ = frame_ != nullptr ? frame_->FindChildById(ids::kList) : nullptr;
+  frame_ = content != nullptr ? content->FindChildById(picker_font_ids::kFrame) : nullptr;
+  list_ = frame_ != nullptr ? frame_->FindChildById(picker_font_ids::kList) : nullptr;
   if (frame_ == nullptr || list_ == nullptr) {
     list_ = nullptr;
-    ReportError(kStatusCreateFailed, AppStringPart(ids::kMissingText, 0));
+    ReportError(kStatusCreateFailed, AppStringPart(picker_font_ids::kMissingText, 0));
     return kStatusOk;
   }
-  if (CWidget* bar = content->FindChildById(ids::kScrollBar)) {
+  if (CWidget* bar = content->FindChildById(picker_font_ids::kScrollBar)) {
     scrollBar_.reset(new CKV3ScrollBar());
     if (!scrollBar_) return kStatusCreateFailed;
     scrollBar_->SetWidget(bar);
     scrollBar_->SetOwner(this);
-    scrollBar_->SetControlId(ids::kScrollBar);
+    scrollBar_->SetControlId(picker_font_ids::kScrollBar);
     CKV3ScrollBarConstruction construction;
     construction.view = frame_;
     construction.content = list_;
@@ -130,13 +132,13 @@ gCStatus CKV4FontPicker::FillFontList(const gCString& select) {
   int32_t y = 0;
   CKV2Button* wanted = nullptr;
   for (int32_t i = 0; i < fonts->Count(); ++i) {
-    CWidget* row = LoadWidget(ids::kRow);
-    CWidget* face = row != nullptr ? row->FindChildById(ids::kRowButton) : nullptr;
+    CWidget* row = LoadWidget(picker_font_ids::kRow);
+    CWidget* face = row != nullptr ? row->FindChildById(picker_font_ids::kRowButton) : nullptr;
     auto* button = face != nullptr ? new CKV2Button() : nullptr;
     if (button != nullptr) {
       button->SetWidget(face);
       button->SetOwner(this);
-      button->SetControlId(ids::kRowButton);
+      button->SetControlId(picker_font_ids::kRowButton);
     }
     if (button == nullptr || button->Attach(0) != 0 || list_->AddChild(row, 0) != 0) {
       // A row that cannot be made leaves its font out; the others keep consecutive positions.
@@ -149,7 +151,7 @@ gCStatus CKV4FontPicker::FillFontList(const gCString& select) {
     y = row->GetPosition().y + row->GetHeight() + 1;
     (void)row->SetUserData(0, static_cast<uint64_t>(i));
     (void)row->SetUserData(1, static_cast<uint64_t>(rows_.Count()));
-    if (auto* text = dynamic_cast<CTxWidget*>(row->FindChildById(ids::kRowName)))
+    if (auto* text = dynamic_cast<CTxWidget*>(row->FindChildById(picker_font_ids::kRowName)))
       (void)text->SetText(name, 1, 0);
     if (rows_.Add(button) != 0) {
       (void)row->DetachFromParent(0);
@@ -158,7 +160,7 @@ gCStatus CKV4FontPicker::FillFontList(const gCString& select) {
       continue;
     }
     if (scrollBar_) scrollBar_->AddItem(name, reinterpret_cast<uint64_t>(row));
-    if (wanted == nullptr && !select.IsEmpty() && SameNoCase(name, select)) wanted = button;
+    if (wanted == nullptr && !select.IsEmpty() && SameFontNoCase(name, select)) wanted = button;
   }
   (void)list_->SetHeight(y > 0 ? y - 1 : 0, 0);
   if (scrollBar_) scrollBar_->UpdateRange();
@@ -181,7 +183,7 @@ gCStatus CKV4FontPicker::SelectRow(CKV2Button* row, uint32_t redraw) {
 
 gCStatus CKV4FontPicker::SelectByName(const gCString& name) {
   for (CKV2Button* row : rows_)
-    if (SameNoCase(RowText(RowOf(row)), name)) return SelectRow(row, 0);
+    if (SameFontNoCase(RowText(RowOf(row)), name)) return SelectRow(row, 0);
   return kStatusHandled;
 }
 
@@ -205,7 +207,7 @@ gCStatus CKV4FontPicker::ShowSample(int32_t fontIndex, uint32_t redraw) {
     if (!renderer_) return kStatusHandled;
   }
   if (sample_ == nullptr && GetContentWidget() != nullptr)
-    sample_ = dynamic_cast<CImWidget*>(GetContentWidget()->FindChildById(ids::kSample));
+    sample_ = dynamic_cast<CImWidget*>(GetContentWidget()->FindChildById(picker_font_ids::kSample));
   if (sample_ == nullptr) return kStatusOk;
   if (fontIndex < 0) fontIndex = 0;
   if (fontIndex >= fonts->Count()) fontIndex = fonts->Count() - 1;
@@ -215,8 +217,8 @@ gCStatus CKV4FontPicker::ShowSample(int32_t fontIndex, uint32_t redraw) {
   if (const gCStatus status = doc.AddFont(entry)) return status;
   if (const gCStatus status = doc.AppendText(gCString(u"Aa Bb Cc 123"))) return status;
   RichTextStyle run;
-  run.size = ids::kSampleSize;
-  run.colour = ids::kSampleColour;
+  run.size = picker_font_ids::kSampleSize;
+  run.colour = picker_font_ids::kSampleColour;
   if (const gCStatus status = doc.AddStyle(run)) return status;
   if (sample_->GetImage() == nullptr) (void)sample_->PrepareImage();
   CImage* image = sample_->GetImage();
@@ -276,7 +278,7 @@ gCStatus CKV4FontPicker::OnKeyDown(void* context, CWidget* widget, CWidget*& han
     case 13:
       return picker->Close(0, 1, kControlPaneOkId);
     case 27:
-      return picker->Close(1, 1, ids::kEscapeResult);
+      return picker->Close(1, 1, picker_font_ids::kEscapeResult);
     default:
       break;
   }
@@ -292,10 +294,10 @@ gCStatus CKV4FontPicker::OnKeyDown(void* context, CWidget* widget, CWidget*& han
 }
 
 int64_t CKV4FontPicker::OnControlChanged(CKV2Control* control, uint64_t) {
-  if (control == nullptr || control->GetControlId() != ids::kRowButton) return 0;
+  if (control == nullptr || control->GetControlId() != picker_font_ids::kRowButton) return 0;
   auto* button = static_cast<CKV2Button*>(control);
   if (button == lastClicked_ && clickTimer_ &&
-      clickTimer_->ElapsedMilliseconds() < ids::kDoubleClickMs)
+      clickTimer_->ElapsedMilliseconds() < picker_font_ids::kDoubleClickMs)
     return Close(0, 1, kControlPaneOkId);
   (void)SelectRow(button, 1);
   lastClicked_ = button;
@@ -305,7 +307,7 @@ int64_t CKV4FontPicker::OnControlChanged(CKV2Control* control, uint64_t) {
 
 gCStatus CKV4FontPicker::OnOpening(uint32_t, uint32_t, uint64_t) {
   TextToolStyle style;
-  (void)ForwardToEngineNoFlag(ids::kMsgTextStyle, reinterpret_cast<uint64_t>(this),
+  (void)ForwardToEngineNoFlag(picker_font_ids::kMsgTextStyle, reinterpret_cast<uint64_t>(this),
                               reinterpret_cast<uint64_t>(&style));
   (void)SelectByName(style.fontName);
   if (scrollBar_) {
@@ -321,10 +323,11 @@ gCStatus CKV4FontPicker::OnOpening(uint32_t, uint32_t, uint64_t) {
 gCStatus CKV4FontPicker::OnCleanup(uint32_t, uint32_t, uint64_t result) {
   if (result != kControlPaneOkId || selected_ == nullptr) return kStatusOk;
   ToolPropertyValue change;
-  change.propertyId = ids::kFontProperty;
+  change.propertyId = picker_font_ids::kFontProperty;
   change.value = static_cast<float>(GetSelectedFont());
-  const int64_t answer = ForwardToEngine(ids::kMsgToolProperty, reinterpret_cast<uint64_t>(this),
-                                         reinterpret_cast<uint64_t>(&change));
+  const int64_t answer =
+      ForwardToEngine(picker_font_ids::kMsgToolProperty, reinterpret_cast<uint64_t>(this),
+                      reinterpret_cast<uint64_t>(&change));
   // A refusal keeps the dialog open with the engine's answer as its status.
   return answer == 0 ? kStatusOk
                      : static_cast<gCStatus>(static_cast<uint64_t>(answer) & 0xFFFFFFFFu);
@@ -342,7 +345,7 @@ CRichTextFontList* CKV4FontButton::FontList() { return GetToolEngineHost()->GetF
 int64_t CKV4FontButton::HandleControlMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   if (id != control_msg::kValue || flag == 0)
     return CKV3PushButton::HandleControlMessage(id, a, b, flag);
-  gCString caption = AppStringPart(ids::kFontProperty, 0).Concat(gCString(u": "));
+  gCString caption = AppStringPart(picker_font_ids::kFontProperty, 0).Concat(gCString(u": "));
   CRichTextFontList* fonts = FontList();
   if (fonts != nullptr && b != 0) {
     const float value = *reinterpret_cast<const float*>(b);

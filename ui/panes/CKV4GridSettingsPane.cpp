@@ -17,8 +17,6 @@
 #include "ui/panes/CKV3PreciseColourPane.h"
 #include "ui/panes/ColourButtonHold.h"
 
-namespace ids = grid_ids;
-
 namespace {
 
 // A notice of the engine that the whole grid may have changed (a new painting, a loaded one).
@@ -33,12 +31,12 @@ struct ToggleRow {
   uint32_t label;
 };
 constexpr ToggleRow kToggles[] = {
-    {ids::kVisible, kMsgGridVisible, ids::kSetVisibility, ids::kToggleVisibility},
-    {ids::kSnap, kMsgGridSnap, ids::kSetSnap, ids::kToggleSnap},
-    {ids::kCentred, kMsgGridCentred, ids::kSetCentre, ids::kToggleCentre},
+    {grid_ids::kVisible, kMsgGridVisible, grid_ids::kSetVisibility, grid_ids::kToggleVisibility},
+    {grid_ids::kSnap, kMsgGridSnap, grid_ids::kSetSnap, grid_ids::kToggleSnap},
+    {grid_ids::kCentred, kMsgGridCentred, grid_ids::kSetCentre, grid_ids::kToggleCentre},
 };
 
-gCString FirstPart(uint32_t id) {
+gCString GridFirstPart(uint32_t id) {
   gCString text;
   GetAppString(&text, id, 0);
   return text;
@@ -57,8 +55,8 @@ CBackdrop* BackdropOf(CWidget* widget) {
 }  // namespace
 
 CKV4GridSettingsPane::CKV4GridSettingsPane() {
-  contentId = ids::kPane;
-  panelStateId = ids::kStateId;
+  contentId = grid_ids::kPane;
+  panelStateId = grid_ids::kStateId;
 }
 
 CKV4GridSettingsPane::~CKV4GridSettingsPane() = default;
@@ -101,26 +99,27 @@ gCStatus CKV4GridSettingsPane::CreateControls(uint64_t) {
     if (widget == nullptr) return;
     if (shadeParent) backdropBehind(widget->GetParent());
     CKV4SliderCreator record(CKV4SliderCreator::kNoText, percent, 1, low, high);
-    record.label = FirstPart(label);
-    if (units != 0) record.unitsText = FirstPart(units);
+    record.label = GridFirstPart(label);
+    if (units != 0) record.unitsText = GridFirstPart(units);
     // "_" is the slider's own word for no units at all.
     if (blankUnits) record.unitsText = gCString(u"_");
     (void)adopt(new CKV4Slider(), widget,
                 [&record](CKV2Control* c) { return static_cast<CKV4Slider*>(c)->Attach(&record); });
   };
-  slider(ids::kOpacity, 1, 0.0f, 1.0f, ids::kOpacityText, 0, false, false);
-  slider(ids::kCellSize, 0, 4.0f, 200.0f, ids::kCellSizeText, ids::kPixelsText, false, true);
-  if (CWidget* widget = content->FindChildById(ids::kColour)) {
+  slider(grid_ids::kOpacity, 1, 0.0f, 1.0f, grid_ids::kOpacityText, 0, false, false);
+  slider(grid_ids::kCellSize, 0, 4.0f, 200.0f, grid_ids::kCellSizeText, grid_ids::kPixelsText,
+         false, true);
+  if (CWidget* widget = content->FindChildById(grid_ids::kColour)) {
     backdropBehind(widget);
     (void)adopt(new CKV2Button(), widget, [](CKV2Control* c) { return c->Attach(0); });
   }
-  if (CWidget* widget = content->FindChildById(ids::kMode)) {
+  if (CWidget* widget = content->FindChildById(grid_ids::kMode)) {
     backdropBehind(widget->GetParent());
     (void)adopt(new CKV3PopupListControl(), widget,
-                [](CKV2Control* c) { return c->Attach(ids::kModeList); });
+                [](CKV2Control* c) { return c->Attach(grid_ids::kModeList); });
   }
-  slider(ids::kAcross, 0, 4.0f, 200.0f, ids::kAcross, 0, true, true);
-  slider(ids::kDown, 0, 4.0f, 200.0f, ids::kDown, 0, true, false);
+  slider(grid_ids::kAcross, 0, 4.0f, 200.0f, grid_ids::kAcross, 0, true, true);
+  slider(grid_ids::kDown, 0, 4.0f, 200.0f, grid_ids::kDown, 0, true, false);
   return kStatusOk;
 }
 
@@ -136,54 +135,54 @@ void CKV4GridSettingsPane::RefreshControls(int32_t controlId, uint32_t redraw) {
     if (!wanted(row.id)) continue;
     if (auto* toggle = dynamic_cast<CKV4ToggleControl*>(FindControl(row.id)))
       (void)toggle->SetChecked(ReadWord(row.property) != 0 ? 1u : 0u, 0);
-    if (row.id == ids::kVisible) UpdateGridControlsEnabled(-1);
+    if (row.id == grid_ids::kVisible) UpdateGridControlsEnabled(-1);
   }
   const auto setSlider = [&](uint32_t id, float position) {
     if (CKV2Control* control = FindControl(id))
       (void)control->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
                                    reinterpret_cast<uint64_t>(&position), 1);
   };
-  if (wanted(ids::kOpacity)) {
+  if (wanted(grid_ids::kOpacity)) {
     const uint32_t word = ReadWord(kMsgGridOpacity);
     float opacity = 0.0f;
     std::memcpy(&opacity, &word, sizeof opacity);
-    setSlider(ids::kOpacity, opacity);
+    setSlider(grid_ids::kOpacity, opacity);
   }
-  if (wanted(ids::kCellSize)) {
+  if (wanted(grid_ids::kCellSize)) {
     const uint32_t word = ReadWord(kMsgGridCellSize);
     int32_t size = 0;
     std::memcpy(&size, &word, sizeof size);
-    if (auto* s = dynamic_cast<CKV4Slider*>(FindControl(ids::kCellSize)))
-      setSlider(ids::kCellSize, s->SetDisplayValue(static_cast<float>(size)));
+    if (auto* s = dynamic_cast<CKV4Slider*>(FindControl(grid_ids::kCellSize)))
+      setSlider(grid_ids::kCellSize, s->SetDisplayValue(static_cast<float>(size)));
   }
-  if (wanted(ids::kAcross) || wanted(ids::kDown)) {
+  if (wanted(grid_ids::kAcross) || wanted(grid_ids::kDown)) {
     int32_t pair[2] = {0, 0};
     (void)ForwardToEngineNoFlag(kMsgGridDivisions, reinterpret_cast<uint64_t>(this),
                                 reinterpret_cast<uint64_t>(pair));
     for (int i = 0; i < 2; ++i) {
-      const uint32_t id = i == 0 ? ids::kAcross : ids::kDown;
+      const uint32_t id = i == 0 ? grid_ids::kAcross : grid_ids::kDown;
       if (!wanted(id)) continue;
       if (auto* s = dynamic_cast<CKV4Slider*>(FindControl(id)))
         setSlider(id, s->SetDisplayValue(static_cast<float>(pair[i])));
     }
   }
-  if (wanted(ids::kColour)) {
-    CKV2Control* button = FindControl(ids::kColour);
+  if (wanted(grid_ids::kColour)) {
+    CKV2Control* button = FindControl(grid_ids::kColour);
     CWidget* swatch = button != nullptr && button->GetWidget() != nullptr
-                          ? button->GetWidget()->FindChildById(ids::kSwatch)
+                          ? button->GetWidget()->FindChildById(grid_ids::kSwatch)
                           : nullptr;
     if (auto* face = dynamic_cast<CCoWidget*>(swatch)) {
       (void)face->SetColour(ReadWord(kMsgGridColour) | 0xFF000000u, 0);
       face->InvalidateContent(0);
     }
   }
-  if (wanted(ids::kMode)) {
+  if (wanted(grid_ids::kMode)) {
     const uint32_t mode = ReadWord(kMsgGridMode);
-    auto* list = dynamic_cast<CKV3PopupListControl*>(FindControl(ids::kMode));
+    auto* list = dynamic_cast<CKV3PopupListControl*>(FindControl(grid_ids::kMode));
     const CTextList* entries = list != nullptr ? list->GetList() : nullptr;
     if (entries != nullptr && mode < 3) {
       for (int32_t i = 0; i < entries->Count(); ++i) {
-        if (entries->GetValue(i) != ids::kModeValues[mode]) continue;
+        if (entries->GetValue(i) != grid_ids::kModeValues[mode]) continue;
         float index = static_cast<float>(i);
         (void)list->HandleMessage(control_msg::kValue, reinterpret_cast<uint64_t>(this),
                                   reinterpret_cast<uint64_t>(&index), 1);
@@ -200,8 +199,8 @@ void CKV4GridSettingsPane::ShowSection(uint32_t mode) {
   if (mode > 1) return;
   CWidget* content = GetContentWidget();
   if (content == nullptr) return;
-  CWidget* size = content->FindChildById(ids::kSizeSection);
-  CWidget* divisions = content->FindChildById(ids::kDivisionSection);
+  CWidget* size = content->FindChildById(grid_ids::kSizeSection);
+  CWidget* divisions = content->FindChildById(grid_ids::kDivisionSection);
   CWidget* shown = mode == 0 ? size : divisions;
   CWidget* hidden = mode == 0 ? divisions : size;
   CBackdrop* backdrop = BackdropOf(content);
@@ -211,7 +210,8 @@ void CKV4GridSettingsPane::ShowSection(uint32_t mode) {
   if (shown != nullptr) {
     shown->SetVisible(1, 0);
     // The section sits below the toggles: the content ends its margin below the section.
-    (void)content->SetHeight(shown->GetPosition().y + shown->GetHeight() + ids::kSectionMargin, 0);
+    (void)content->SetHeight(shown->GetPosition().y + shown->GetHeight() + grid_ids::kSectionMargin,
+                             0);
     (void)FitHeightToContent(0);
   }
   if (backdrop != nullptr) backdrop->SuspendUpdate(0);
@@ -220,11 +220,11 @@ void CKV4GridSettingsPane::ShowSection(uint32_t mode) {
 void CKV4GridSettingsPane::UpdateGridControlsEnabled(int32_t shown) {
   const uint32_t visible = shown < 0 ? ReadWord(kMsgGridVisible) : static_cast<uint32_t>(shown);
   const uint32_t on = visible != 0 ? 1u : 0u;
-  if (CKV2Control* opacity = FindControl(ids::kOpacity)) (void)opacity->SetEnabled(on, 1, 0);
-  if (CKV2Control* colour = FindControl(ids::kColour)) {
+  if (CKV2Control* opacity = FindControl(grid_ids::kOpacity)) (void)opacity->SetEnabled(on, 1, 0);
+  if (CKV2Control* colour = FindControl(grid_ids::kColour)) {
     (void)colour->SetEnabled(on, 1, 0);
     if (CWidget* swatch = colour->GetWidget() != nullptr
-                              ? colour->GetWidget()->FindChildById(ids::kSwatch)
+                              ? colour->GetWidget()->FindChildById(grid_ids::kSwatch)
                               : nullptr)
       swatch->SetOpacity(on != 0 ? 255u : kDisabledSwatchOpacity, 0);
   }
@@ -240,37 +240,37 @@ void CKV4GridSettingsPane::OnValue(CKV2Control* control, float value) {
   }
   auto* slider = dynamic_cast<CKV4Slider*>(control);
   switch (id) {
-    case ids::kOpacity:
-      (void)GetUiHost()->HandleCommand(ids::kSetOpacity, &value, nullptr);
+    case grid_ids::kOpacity:
+      (void)GetUiHost()->HandleCommand(grid_ids::kSetOpacity, &value, nullptr);
       return;
-    case ids::kCellSize: {
+    case grid_ids::kCellSize: {
       if (slider == nullptr) return;
       int32_t size = RoundHalfAway(slider->GetDisplayValue());
-      (void)GetUiHost()->HandleCommand(ids::kSetSpacing, &size, nullptr);
+      (void)GetUiHost()->HandleCommand(grid_ids::kSetSpacing, &size, nullptr);
       return;
     }
-    case ids::kMode: {
+    case grid_ids::kMode: {
       auto* list = dynamic_cast<CKV3PopupListControl*>(control);
       const CTextList* entries = list != nullptr ? list->GetList() : nullptr;
       const int32_t index = RoundHalfAway(value);
       if (entries == nullptr || index < 0 || index >= entries->Count()) return;
       const uint32_t entry = entries->GetValue(index);
       for (uint32_t mode = 0; mode < 3; ++mode) {
-        if (entry != ids::kModeValues[mode]) continue;
+        if (entry != grid_ids::kModeValues[mode]) continue;
         (void)ForwardToEngine(kMsgGridMode, reinterpret_cast<uint64_t>(this),
                               reinterpret_cast<uint64_t>(&mode));
         return;
       }
       return;
     }
-    case ids::kAcross:
-    case ids::kDown: {
+    case grid_ids::kAcross:
+    case grid_ids::kDown: {
       if (slider == nullptr) return;
       int32_t pair[2] = {0, 0};
       (void)ForwardToEngineNoFlag(kMsgGridDivisions, reinterpret_cast<uint64_t>(this),
                                   reinterpret_cast<uint64_t>(pair));
-      pair[id == ids::kAcross ? 0 : 1] = RoundHalfAway(slider->GetDisplayValue());
-      (void)GetUiHost()->HandleCommand(ids::kSetDivisions, pair, nullptr);
+      pair[id == grid_ids::kAcross ? 0 : 1] = RoundHalfAway(slider->GetDisplayValue());
+      (void)GetUiHost()->HandleCommand(grid_ids::kSetDivisions, pair, nullptr);
       return;
     }
     default:
@@ -281,23 +281,23 @@ void CKV4GridSettingsPane::OnValue(CKV2Control* control, float value) {
 int64_t CKV4GridSettingsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t) {
   switch (id) {
     case kMsgGridVisible:
-      RefreshControls(static_cast<int32_t>(ids::kVisible), 1);
+      RefreshControls(static_cast<int32_t>(grid_ids::kVisible), 1);
       return 0;
     case kMsgGridColour:
-      RefreshControls(static_cast<int32_t>(ids::kColour), 1);
+      RefreshControls(static_cast<int32_t>(grid_ids::kColour), 1);
       return 0;
     case kMsgGridSnap:
-      RefreshControls(static_cast<int32_t>(ids::kSnap), 1);
+      RefreshControls(static_cast<int32_t>(grid_ids::kSnap), 1);
       return 0;
     case kMsgGridCentred:
-      RefreshControls(static_cast<int32_t>(ids::kCentred), 1);
+      RefreshControls(static_cast<int32_t>(grid_ids::kCentred), 1);
       return 0;
     case kMsgGridMode:
-      RefreshControls(static_cast<int32_t>(ids::kMode), 1);
+      RefreshControls(static_cast<int32_t>(grid_ids::kMode), 1);
       return 0;
     case kMsgGridDivisions:
-      RefreshControls(static_cast<int32_t>(ids::kAcross), 0);
-      RefreshControls(static_cast<int32_t>(ids::kDown), 1);
+      RefreshControls(static_cast<int32_t>(grid_ids::kAcross), 0);
+      RefreshControls(static_cast<int32_t>(grid_ids::kDown), 1);
       return 0;
     case kMsgNewDocument:
     case kMsgDocumentLoaded:
@@ -314,7 +314,7 @@ int64_t CKV4GridSettingsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b,
     case kMsgPreciseColourAnswer: {
       if (b == 0) return 0;
       uint32_t packed = PackColour(*reinterpret_cast<const CColourValue*>(b)) | 0xFF000000u;
-      (void)GetUiHost()->HandleCommand(ids::kSetColour, &packed, nullptr);
+      (void)GetUiHost()->HandleCommand(grid_ids::kSetColour, &packed, nullptr);
       return 0;
     }
     default:
@@ -323,14 +323,14 @@ int64_t CKV4GridSettingsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b,
 }
 
 int64_t CKV4GridSettingsPane::OnControlChanged(CKV2Control* control, uint64_t) {
-  if (control == nullptr || control->GetControlId() != ids::kColour) return 0;
+  if (control == nullptr || control->GetControlId() != grid_ids::kColour) return 0;
   CColourValue colour = ColourOfButton(ReadWord(kMsgGridColour));
   (void)GetUiHost()->HandleCommand(kCmdShowPreciseColourForItem, &colour, this);
   return 0;
 }
 
 int64_t CKV4GridSettingsPane::OnControlPressed(CKV2Control* control, uint64_t) {
-  if (control == nullptr || control->GetControlId() != ids::kColour) return 0;
+  if (control == nullptr || control->GetControlId() != grid_ids::kColour) return 0;
   // Taking the press over keeps the button from reading its release as a click.
   if (control->GetWidget() != nullptr && CBackdrop::GetCaptureWidget() == control->GetWidget())
     return control_msg::kTakeOver;

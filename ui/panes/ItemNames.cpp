@@ -9,12 +9,14 @@ namespace {
 
 const char16_t kForbidden[] = u"\\/:*?<>\"|";
 
-char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t ItemFolded(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
 
-bool SameNoCase(const gCString& a, const gCString& b) {
+bool SameItemNoCase(const gCString& a, const gCString& b) {
   if (a.GetLength() != b.GetLength()) return false;
   for (int64_t i = 0; i < a.GetLength(); ++i)
-    if (Folded(a.CharAt(i)) != Folded(b.CharAt(i))) return false;
+    if (ItemFolded(a.CharAt(i)) != ItemFolded(b.CharAt(i))) return false;
   return true;
 }
 
@@ -45,7 +47,7 @@ const gCFRef* FindListedPath(CKV3ResourceCategory* category, const gCFPath& path
     if (item == nullptr) continue;
     gCString text;
     item->GetPath(&text);
-    if (SameNoCase(text, wanted)) return item;
+    if (SameItemNoCase(text, wanted)) return item;
   }
   return nullptr;
 }

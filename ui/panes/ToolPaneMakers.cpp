@@ -11,7 +11,7 @@
 namespace {
 
 template <typename Pane>
-CKV3UIBaseObject* Make(PaneId) {
+CKV3UIBaseObject* MakeToolPane(PaneId) {
   return new Pane();
 }
 
@@ -22,12 +22,12 @@ gCStatus RegisterToolPaneMakers() {
     PaneId id;
     PaneMaker maker;
   } rows[] = {
-      {static_cast<PaneId>(add_preset_ids::kPane), &Make<CKV3AddPresetDialog>},
-      {static_cast<PaneId>(icon_creator_ids::kPane), &Make<CKV3CustomPresetIconCreator>},
-      {static_cast<PaneId>(add_category_ids::kPane), &Make<CKV4AddToCategoryDialog>},
-      {static_cast<PaneId>(grid_ids::kPane), &Make<CKV4GridSettingsPane>},
-      {static_cast<PaneId>(font_picker_ids::kPane), &Make<CKV4FontPicker>},
-      {static_cast<PaneId>(shadow_ids::kPane), &Make<CKV3ShadowEditPane>},
+      {static_cast<PaneId>(add_preset_ids::kPane), &MakeToolPane<CKV3AddPresetDialog>},
+      {static_cast<PaneId>(icon_creator_ids::kPane), &MakeToolPane<CKV3CustomPresetIconCreator>},
+      {static_cast<PaneId>(add_category_ids::kPane), &MakeToolPane<CKV4AddToCategoryDialog>},
+      {static_cast<PaneId>(grid_ids::kPane), &MakeToolPane<CKV4GridSettingsPane>},
+      {static_cast<PaneId>(font_picker_ids::kPane), &MakeToolPane<CKV4FontPicker>},
+      {static_cast<PaneId>(shadow_ids::kPane), &MakeToolPane<CKV3ShadowEditPane>},
   };
   for (const auto& row : rows)
     if (const gCStatus status = RegisterPaneMaker(row.id, row.maker); status != 0) return status;
