@@ -9,6 +9,7 @@
 #include "framework/image/CImage.h"
 #include "framework/image/ops/Resample.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
@@ -121,6 +122,33 @@ gCStatus CKV2ResizePane::OnKeyDown(void* pane, CWidget* widget, CWidget*& handle
   return 0;
 }
 
+namespace {
+
+gCStatus OnFieldKey(void* context, CWidget* widget, CWidget*& handledBy, uint32_t key) {
+  auto* chain = static_cast<CKV2ResizePane::FieldKeys*>(context);
+  gCStatus status = kStatusOk;
+  if (chain->next != nullptr) status = chain->next(chain->nextContext, widget, handledBy, key);
+  if (key != 13 && key != 27) return status;
+  CWidget* claimed = nullptr;
+  return CKV2ResizePane::OnKeyDown(chain->pane, widget, claimed, key);
+}
+
+}  // namespace
+
+void CKV2ResizePane::ChainFieldKeys(CKV4XYMeasure* size, CKV3Pane* pane, FieldKeys* chain) {
+  chain->pane = pane;
+  for (uint32_t id = CKV4XYMeasure::kWidthPixels; id <= CKV4XYMeasure::kPixelResolution; ++id) {
+    CTxEdWidget* edit = size->FieldEdit(id);
+    if (edit == nullptr) continue;
+    const WidgetEventCallback& own = edit->CallbackPair(WidgetCallbackKind::kKeyDown);
+    if (own.function == reinterpret_cast<WidgetCallbackFunction>(&OnFieldKey)) continue;
+    // Every field shares the control's one handler.
+    chain->next = reinterpret_cast<WidgetKeyCallback>(own.function);
+    chain->nextContext = own.context;
+    edit->SetKeyDownCallback(&OnFieldKey, chain);
+  }
+}
+
 gCStatus CKV2ResizePane::BuildContents(uint64_t) {
   CWidget* tree = GetRootWidget();
   if (tree == nullptr) return 22;
@@ -145,7 +173,9 @@ gCStatus CKV2ResizePane::BuildContents(uint64_t) {
     setup.sizeMode = 1;
     setup.sizeFromOwner = 0;
     setup.resolutionEditable = 1;
-    if (AddSizeControl(host, this, setup, controls_, &status) == nullptr) return status;
+    CKV4XYMeasure* size = AddSizeControl(host, this, setup, controls_, &status);
+    if (size == nullptr) return status;
+    ChainFieldKeys(size, this, &fieldKeys_);
     y = host->GetContentBounds().bottom;
   }
   if (CWidget* row = Part(kRowBelowSize)) {

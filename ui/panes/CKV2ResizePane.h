@@ -80,6 +80,14 @@ class CKV2ResizePane : public CKV3Pane {
   // Enter closes with OK's id and Escape with 0; shared with the new painting dialog.
   static gCStatus OnKeyDown(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
   static CKV4XYMeasure* FindSizeControl(const gCArray<CKV2Control*>& controls);
+  // Enter and Escape typed in a field of the XY measure: the field takes its value as the
+  // control's own key handling does, then the dialog closes as from its root.
+  struct FieldKeys {
+    WidgetKeyCallback next = nullptr;
+    void* nextContext = nullptr;
+    CKV3Pane* pane = nullptr;
+  };
+  static void ChainFieldKeys(CKV4XYMeasure* size, CKV3Pane* pane, FieldKeys* chain);
   // The XY measure over its tree in the host widget, added to `controls`; null and 24 when it
   // cannot be made.
   static CKV4XYMeasure* AddSizeControl(CWidget* host, gCCmdTarget* owner,
@@ -117,5 +125,6 @@ class CKV2ResizePane : public CKV3Pane {
   FPoint anchor_{0.5f, 0.5f};
   uint32_t unitMenu_ = 1;
   bool tooWide_ = false;
+  FieldKeys fieldKeys_;
   CLifeAnchor life_;
 };
