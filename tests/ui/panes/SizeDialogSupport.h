@@ -84,6 +84,10 @@ class SizeHost : public dialogtest::DialogHost {
   void ShowErrorMessage(gCStatus code, const gCString& text) override {
     errors.push_back({code, text.Text()});
   }
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
+    if (onCommand) onCommand(id, parameters);
+    return DialogHost::HandleCommand(id, parameters, sender);
+  }
   gCStatus ShowNotWhileRecording(const gCString& title) override {
     unavailable.push_back(title.Text());
     return kStatusOk;
@@ -92,6 +96,7 @@ class SizeHost : public dialogtest::DialogHost {
   gCString canvasText{u"Canvas Size.."};
   std::vector<std::pair<gCStatus, std::u16string>> errors;
   std::vector<std::u16string> unavailable;
+  std::function<void(uint32_t, void*)> onCommand;
 };
 
 class SizeDialogWorld : public dialogtest::DialogWorld {
