@@ -59,6 +59,7 @@
 #include "ui/panes/DialogPaneMakers.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/SizeDialogPanes.h"
 #include "ui/pods/PodHost.h"
 
 void InstallHooks() {
@@ -230,4 +231,7 @@ void InstallHooks() {
   InstallAdjustmentUndoPeers();
   // app: the shortcut manager's row; it installs the application's key hook.
   RegisterShortcutMakers();
+  // ui/panes: the painting size, new painting and drop dialogs for the pane factory. The canvas
+  // controls pane the new painting dialog opens comes with the floating panes (none yet).
+  (void)RegisterSizeDialogPanes();
 }
