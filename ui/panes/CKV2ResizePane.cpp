@@ -32,7 +32,7 @@ gCStatus EngineStatus(int64_t answer) {
 
 CProjectInfo* PaintingInfo(gCCmdTarget* sender, gCStatus* status) {
   CProjectInfo* info = nullptr;
-  *status = EngineStatus(sender->ForwardToEngine(
+  *status = EngineStatus(sender->ForwardToEngineNoFlag(
       kMsgPaintingInfo, reinterpret_cast<uint64_t>(sender), reinterpret_cast<uint64_t>(&info)));
   return info;
 }

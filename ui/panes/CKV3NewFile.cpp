@@ -107,9 +107,9 @@ gCStatus CKV3NewFile::BuildContents(uint64_t) {
   if (CXFormWidget* t = GetTransformWidget())
     t->SetKeyDownCallback(&CKV2ResizePane::OnKeyDown, this);
   CProjectInfo* info = nullptr;
-  const gCStatus asked =
-      EngineStatus(ForwardToEngine(resize_ids::kMsgPaintingInfo, reinterpret_cast<uint64_t>(this),
-                                   reinterpret_cast<uint64_t>(&info)));
+  const gCStatus asked = EngineStatus(ForwardToEngineNoFlag(resize_ids::kMsgPaintingInfo,
+                                                            reinterpret_cast<uint64_t>(this),
+                                                            reinterpret_cast<uint64_t>(&info)));
   if (asked != kStatusOk) return asked;
   if (info == nullptr) return 24;
   if (!preset_) preset_.reset(new CKV3CanvasPreset());
