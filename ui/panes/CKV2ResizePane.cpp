@@ -254,8 +254,9 @@ gCStatus CKV2ResizePane::SetMode(uint32_t mode) {
   const gCString text = GetUiHost()->GetCommandText(mode != 0 ? kCanvasCommand : kScaleCommand);
   (void)SetTitle(TitleFromCommandText(text), 0);
   CKV4XYMeasure* size = FindSizeControl(controls_);
-  int32_t height =
-      size != nullptr && size->GetWidget() != nullptr ? size->GetWidget()->GetHeight() + 31 : 30;
+  // The measure sits below the frame's title: its host's bottom, not only its height, counts.
+  CWidget* host = Part(kSizeHost);
+  int32_t height = size != nullptr && host != nullptr ? host->GetContentBounds().bottom + 31 : 30;
   CWidget* group = Part(kAnchorGroup);
   if (mode == 0) {
     if (group != nullptr && group->IsVisible() != 0) group->SetVisible(0, 0);

@@ -358,7 +358,7 @@ TEST_F(ResizeDialogs, ModesShowAndHideTheAnchorGroupAndSizeThePane) {
   CWidget* group = Part(*pane, kAnchorGroup);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->IsVisible(), 0u);
-  const int32_t xy = Size(*pane)->GetWidget()->GetHeight();
+  const int32_t xy = Part(*pane, kSizeHost)->GetContentBounds().bottom;
   const int32_t bottom = Part(*pane, kBottomRow)->GetHeight();
   EXPECT_EQ(pane->GetRootWidget()->GetHeight(), xy + 31 + bottom);
   ASSERT_EQ(pane->SetMode(1), 0u);
