@@ -140,7 +140,9 @@ TEST_F(DropDialogs, EachUseRunsItsCommandWithThePicturesInDropOrder) {
       EXPECT_EQ(runs[i].id, c.runs[i].first);
       EXPECT_EQ(runs[i].width, c.runs[i].second);
     }
-    if (c.use == kOpenPainting) EXPECT_EQ(runs[0].path, std::u16string(Text(one).Text()));
+    if (c.use == kOpenPainting) {
+      EXPECT_EQ(runs[0].path, std::u16string(Text(one).Text()));
+    }
   }
 }
 

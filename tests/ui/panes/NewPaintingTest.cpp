@@ -211,7 +211,9 @@ TEST_F(NewPaintings, AnUnreadablePictureIsReportedAndLeavesNone) {
     pane->ChoosePicture();
     ASSERT_EQ(sizeHost_.errors.size(), 1u);
     EXPECT_NE(sizeHost_.errors[0].first, 0u);
-    if (c.status != 0) EXPECT_EQ(sizeHost_.errors[0].first, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(sizeHost_.errors[0].first, c.status);
+    }
     EXPECT_EQ(sizeHost_.errors[0].second, u"Unreadable");
     if (c.status == 0) {
       EXPECT_EQ(pane->GetPicture(), nullptr) << "a picture that fails to load leaves none";

@@ -284,7 +284,9 @@ TEST_F(RealEngineDialogs, ANewPaintingWithoutMemoryLeavesTheOpenOne) {
         ASSERT_EQ(Canvas()->GetHeight(), size.y) << nth;
         // Only a failure the engine took in stride may leave the name short: its text copies keep
         // the old text when they cannot grow.
-        if (attempts < nth) ASSERT_EQ(Bytes().name, u"Untitled");
+        if (attempts < nth) {
+          ASSERT_EQ(Bytes().name, u"Untitled");
+        }
         Repaint();
         ASSERT_EQ(Bytes(), before);
         if (attempts < nth) break;

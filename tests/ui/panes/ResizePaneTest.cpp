@@ -63,16 +63,21 @@ TEST_F(ResizeDialogs, OkSendsOnlyWhatChanged) {
     auto pane = Open(0);
     ASSERT_TRUE(pane);
     Type(*pane, c.size.x, c.size.y);
-    if (c.resolution != 0.0f)
+    if (c.resolution != 0.0f) {
       ASSERT_EQ(Size(*pane)->SetResolution(static_cast<int32_t>(c.resolution)), 0u);
+    }
     if (c.unit == 2) (void)Size(*pane)->OnPopupCommand(CKV4XYMeasure::kUnitMenu, 3000000270u);
     if (c.unit == 3) (void)Size(*pane)->OnPopupCommand(CKV4XYMeasure::kUnitMenu, 3000000269u);
     Key(13);
     EXPECT_EQ(pane->open, 0u);
     EXPECT_EQ(painting_.Ids(), c.sent);
     for (const EngineHeard& h : painting_.heard) {
-      if (h.id == kMsgResolution) EXPECT_EQ(h.resolution, c.resolution);
-      if (h.id == kMsgUnit) EXPECT_EQ(h.unit, c.unit);
+      if (h.id == kMsgResolution) {
+        EXPECT_EQ(h.resolution, c.resolution);
+      }
+      if (h.id == kMsgUnit) {
+        EXPECT_EQ(h.unit, c.unit);
+      }
       if (h.id == kMsgResize) {
         EXPECT_EQ(h.request.width, 320);
         // The width typed keeps the painting's proportions.
@@ -323,6 +328,29 @@ TEST_F(ResizeDialogs, TheThumbnailDragStaysWithinItsLimits) {
     EXPECT_EQ(pane->GetAnchor().y, ay);
     ASSERT_EQ(pane->Close(0, 1, 0), 0u);
   }
+}
+
+TEST_F(ResizeDialogs, APressOnTheThumbnailDragsIt) {
+  // The press goes down the tree to the thumbnail: every widget above it passes presses on.
+  auto pane = Open(1);
+  ASSERT_TRUE(pane);
+  Type(*pane, 600, 400);
+  CImWidget* thumb = pane->GetThumbnailWidget();
+  const int32_t limit = pane->GetFrame()->GetWidth() - thumb->GetWidth();
+  ASSERT_NE(thumb->GetPosition().x, limit);
+  const int start = app_->ticks;
+  app_->onTick = [&, start](int tick) {
+    Advance(20);
+    if (tick == start + 1) {
+      IPoint far{630, 390};
+      root_->LocalToWindow(far);
+      backend_.InjectPointerMove(far.x, far.y);
+    }
+  };
+  PressWidget(*pane, thumb);
+  app_->onTick = [this](int) { Advance(20); };
+  EXPECT_EQ(thumb->GetPosition().x, limit);
+  EXPECT_EQ(pane->GetAnchor().x, 1.0f);
 }
 
 TEST_F(ResizeDialogs, TheTitleLosesEveryTrailingFullStop) {

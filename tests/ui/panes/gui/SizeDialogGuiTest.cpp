@@ -280,7 +280,9 @@ TEST_F(SizeDialogGui, ACanvasWidenedByATypedWidthAroundThePicture) {
   const IPoint wanted = size->GetPixelSize();
   EXPECT_EQ(wanted.y, 280) << "the proportions kept";
 
-  // The anchor at the centre, where the dialog starts it.
+  // The anchor at the centre, where the dialog starts it. (A press at the X server on a pane
+  // in a window away from the screen's corner does not reach its widgets yet: the thumbnail's
+  // drag is proven with injected presses in the headless tests.)
   EXPECT_EQ(pane.GetAnchor().x, 0.5f);
   EXPECT_EQ(pane.GetThumbnailWidget()->IsVisible(), 1u);
   const uint64_t painted = CellAt(10, 10);
@@ -310,9 +312,9 @@ TEST_F(SizeDialogGui, ANewPaintingOfATypedSize) {
   EXPECT_EQ(CellAt(10, 10), 0u) << "a new, empty painting";
 }
 
-// A real click on the dialog's push buttons is not used: the controls compare the pointer's screen
-// position with window positions, so a release over a button of a window away from the screen's
-// corner is taken as outside. Escape at the X server closes the dialog with no use.
+// A real click on the dialog's push buttons is not used: presses at the X server do not reach a
+// pane's buttons in a window away from the screen's corner yet. Escape at the X server closes
+// the dialog with no use.
 TEST_F(SizeDialogGui, DroppedPicturesAskedForAndEscapeDoesNothing) {
   gCArray<gCFRef*> dropped;
   std::vector<std::unique_ptr<gCFRef>> owned;
