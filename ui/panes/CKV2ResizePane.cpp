@@ -191,6 +191,7 @@ gCStatus CKV2ResizePane::BuildContents(uint64_t) {
   thumbnailWidget_ = dynamic_cast<CImWidget*>(Part(kThumbnail));
   if (frame_ == nullptr || thumbnailWidget_ == nullptr) return 22;
   frame_->SetRightDownCallback(&OnFrameRightDown, this);
+  frame_->SetRightUpCallback(&OnFrameRightUp, this);
   thumbnailWidget_->SetLeftDownCallback(&OnThumbnailDrag, this);
   if (auto* shading = new CWidgetEffectGradient()) {
     shading->Gradient().SetStopColour(0, 0xFFFFFFFFu);

@@ -112,6 +112,7 @@ class CKV2ResizePane : public CKV3Pane {
 
  private:
   static gCStatus OnFrameRightDown(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point);
+  static gCStatus OnFrameRightUp(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point);
   static gCStatus OnThumbnailDrag(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point);
   CWidget* Part(uint32_t id) const;
   void PlaceBottomRow(int32_t height);
@@ -125,6 +126,7 @@ class CKV2ResizePane : public CKV3Pane {
   FPoint anchor_{0.5f, 0.5f};
   uint32_t unitMenu_ = 1;
   bool tooWide_ = false;
+  bool rightPressed_ = false;
   FieldKeys fieldKeys_;
   CLifeAnchor life_;
 };

@@ -100,30 +100,16 @@ gCStatus CKV2ResizePane::DragThumbnail() {
 gCStatus CKV2ResizePane::OnFrameRightDown(void* pane, CWidget* widget, CWidget*& handledBy,
                                           IPoint) {
   handledBy = widget;
+  static_cast<CKV2ResizePane*>(pane)->rightPressed_ = true;
+  return kStatusOk;
+}
+
+// The frame hears a release only inside itself: a press that slides out of it opens nothing.
+gCStatus CKV2ResizePane::OnFrameRightUp(void* pane, CWidget* widget, CWidget*& handledBy, IPoint) {
   auto* self = static_cast<CKV2ResizePane*>(pane);
-  // The menu opens on a release inside the frame: a press that slides out of it is given up.
-  bool inside = true;
-  HeldPressEnd end = HeldPressEnd::kReleased;
-  struct Watch {
-    CWidget* frame;
-    bool* inside;
-  } watch{widget, &inside};
-  HeldPress press;
-  press.widget = widget;
-  press.owner = &self->Life();
-  press.step = [](void* context) {
-    auto* w = static_cast<Watch*>(context);
-    IPoint now{};
-    if (CAppBase* app = GetApp()) app->GetPointerPosition(now);
-    IPoint local = now;
-    w->frame->RootToLocal(local);
-    *w->inside = local.x >= 0 && local.y >= 0 && local.x < w->frame->GetWidth() &&
-                 local.y < w->frame->GetHeight();
-    return true;
-  };
-  press.context = &watch;
-  end = RunHeldPress(press);
-  if (end == HeldPressEnd::kGone || end == HeldPressEnd::kQuit || !inside) return kStatusOk;
+  if (!self->rightPressed_) return kStatusOk;
+  self->rightPressed_ = false;
+  handledBy = widget;
   self->ShowAnchorMenu();
   return kStatusOk;
 }

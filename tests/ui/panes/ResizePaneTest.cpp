@@ -6,6 +6,8 @@
 #include "SizeDialogSupport.h"
 #include "framework/widgets/CImWidget.h"
 #include "ui/controls/CKV4XYMeasure.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV2ResizePane.h"
 
 namespace sizedialogtest {
@@ -284,6 +286,42 @@ TEST_F(ResizeDialogs, TheAnchorMenuPlacesTheThumbnail) {
   ASSERT_EQ(painting_.Ids(), std::vector<uint32_t>{kMsgResize});
   EXPECT_EQ(painting_.heard[0].request.offset.x, 150);
   EXPECT_EQ(painting_.heard[0].request.offset.y, 100);
+}
+
+TEST_F(ResizeDialogs, TheAnchorMenuOpensFromItsButtonAndARightClickInTheFrame) {
+  CKV3MenuManager menus;
+  GetUiDataManagers().SetMenus(&menus);
+  auto pane = Open(1);
+  ASSERT_TRUE(pane);
+  const auto entries = [&menus] {
+    return menus.CurrentMenu() != nullptr ? menus.CurrentMenu()->items.size() : size_t{0};
+  };
+  EXPECT_EQ(Click(*pane, dialogtest::DialogWorld::Find(pane->Controls(), kAnchorButton)), 1);
+  EXPECT_EQ(entries(), 9u);
+  // A right press and release inside the frame, in the frame's tree as the window sends them.
+  CKV3MenuManager again;
+  GetUiDataManagers().SetMenus(&again);
+  CWidget* frame = pane->GetFrame();
+  IPoint at{frame->GetWidth() / 2, frame->GetHeight() / 2};
+  frame->LocalToRoot(at);
+  CWidget* handledBy = nullptr;
+  (void)root_->HandleRightButtonDown(handledBy, at);
+  EXPECT_EQ(again.CurrentMenu(), nullptr) << "not on the press";
+  handledBy = nullptr;
+  (void)root_->HandleRightButtonUp(handledBy, at);
+  ASSERT_NE(again.CurrentMenu(), nullptr);
+  EXPECT_EQ(again.CurrentMenu()->items.size(), 9u);
+  // A release outside the frame opens nothing.
+  CKV3MenuManager third;
+  GetUiDataManagers().SetMenus(&third);
+  handledBy = nullptr;
+  (void)root_->HandleRightButtonDown(handledBy, at);
+  IPoint outside{2, 2};
+  handledBy = nullptr;
+  (void)root_->HandleRightButtonUp(handledBy, outside);
+  EXPECT_EQ(third.CurrentMenu(), nullptr);
+  pane.reset();
+  GetUiDataManagers().SetMenus(nullptr);
 }
 
 TEST_F(ResizeDialogs, TheThumbnailDragStaysWithinItsLimits) {
