@@ -9,6 +9,9 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV2ResizePane.h"
+#include "ui/panes/CKV3DropDialog.h"
+#include "ui/panes/CKV3NewFile.h"
+#include "ui/panes/SizeDialogPanes.h"
 
 namespace sizedialogtest {
 namespace {
@@ -453,6 +456,31 @@ TEST_F(ResizeDialogs, BuildingNeedsThePaintingAndItsFrame) {
   Type(pane, 3000, 200);
   EXPECT_TRUE(pane.IsPreviewTooWide());
   EXPECT_EQ(pane.Close(0, 1, 0), 0u);
+}
+
+TEST(SizeDialogMakers, ThePaneFactoryMakesTheThreeDialogs) {
+  ASSERT_EQ(RegisterSizeDialogPanes(), 0u);
+  const struct {
+    PaneId id;
+    bool (*is)(CKV3UIBaseObject*);
+  } rows[] = {
+      {102000, [](CKV3UIBaseObject* o) { return dynamic_cast<CKV2ResizePane*>(o) != nullptr; }},
+      {2000, [](CKV3UIBaseObject* o) { return dynamic_cast<CKV3NewFile*>(o) != nullptr; }},
+      {128500, [](CKV3UIBaseObject* o) { return dynamic_cast<CKV3DropDialog*>(o) != nullptr; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    PaneMaker maker = FindPaneMaker(row.id);
+    ASSERT_NE(maker, nullptr);
+    std::unique_ptr<CKV3UIBaseObject> made(maker(row.id));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(row.is(made.get()));
+    auto* pane = dynamic_cast<CKV3Pane*>(made.get());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->paneId, static_cast<uint32_t>(row.id));
+    EXPECT_EQ(pane->modal, 1u);
+    EXPECT_EQ(pane->destroyWhenClosed, 1u);
+  }
 }
 
 }  // namespace
