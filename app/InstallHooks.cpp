@@ -60,6 +60,7 @@
 #include "ui/panes/DialogPaneMakers.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/SizeDialogPanes.h"
 #include "ui/panes/ToolPaneMakers.h"
 #include "ui/pods/PodHost.h"
 
@@ -234,6 +235,9 @@ void InstallHooks() {
   InstallAdjustmentUndoPeers();
   // app: the shortcut manager's row; it installs the application's key hook.
   RegisterShortcutMakers();
+  // ui/panes: the painting size, new painting and drop dialogs for the pane factory. The canvas
+  // controls pane the new painting dialog opens comes with the floating panes (none yet).
+  (void)RegisterSizeDialogPanes();
   // app: the tool, canvas, colour, swatch, tracing, panel, pod, window, content, stencil,
   // preset, script, symmetry and grid commands' cases, filled last so they are the ones that
   // stand, and the libraries' category adders.

@@ -16,7 +16,8 @@ void Read(CPaintCellNav* nav, int32_t y, PaintCell* out) {
   }
 }
 
-void Write(CPaintCellNav* nav, int32_t x, int32_t y, const PaintCell* cells, int32_t count) {
+bool Write(CPaintCellNav* nav, int32_t x, int32_t y, const PaintCell* cells, int32_t count) {
+  bool whole = true;
   const int32_t end = std::min(x + count, nav->GetWidth());
   for (int32_t at = x, n = 0; at < end; at += n) {
     PaintCell* run = nav->Span(at, y, &n, false);
@@ -26,10 +27,14 @@ void Write(CPaintCellNav* nav, int32_t x, int32_t y, const PaintCell* cells, int
       if (std::all_of(from, from + n, IsEmptyPaintCell)) continue;
       int32_t ignored;
       run = nav->Span(at, y, &ignored, true);
-      if (!run) continue;
+      if (!run) {
+        whole = false;
+        continue;
+      }
     }
     std::copy_n(from, n, run);
   }
+  return whole;
 }
 
 }  // namespace cellrows

@@ -247,9 +247,10 @@ gCStatus CopyCells(CPaintCellNav* dst, CPaintCellNav* src) {
   const int32_t h = std::min(dst->GetHeight(), src->GetHeight());
   Rows<PaintCell> row(1, src->GetWidth());
   if (!row.Ok()) return kStatusNoMemory;
+  // A tile that cannot be made would lose its paint: the copy fails rather than thin out.
   for (int32_t y = 0; y < h; ++y) {
     cellrows::Read(src, y, row[0]);
-    cellrows::Write(dst, 0, y, row[0], w);
+    if (!cellrows::Write(dst, 0, y, row[0], w)) return kStatusNoMemory;
   }
   return kStatusOk;
 }
@@ -283,12 +284,13 @@ gCStatus ScaleCells(CPaintCellNav* dst, CPaintCellNav* src, uint32_t linear) {
         else
           InterpolatePaintCells(&out[0][i], c00, c10, c01, c11, fx, fy);
       }
-      cellrows::Write(dst, 0, j, out[0], W);
+      if (!cellrows::Write(dst, 0, j, out[0], W)) return kStatusNoMemory;
     }
     return kStatusOk;
   }
   Rows<PaintCell> in(1, w);
   if (!in.Ok()) return kStatusNoMemory;
+  bool whole = true;
   const bool done = AverageBoxes<CellSum>(
       w, h, W, H,
       [&](int32_t y) {
@@ -298,9 +300,9 @@ gCStatus ScaleCells(CPaintCellNav* dst, CPaintCellNav* src, uint32_t linear) {
       [](CellSum& s, const PaintCell& c) { s.Add(c); },
       [&](int32_t j, const CellSum* sums) {
         for (int32_t i = 0; i < W; ++i) out[0][i] = sums[i].Cell();
-        cellrows::Write(dst, 0, j, out[0], W);
+        if (!cellrows::Write(dst, 0, j, out[0], W)) whole = false;
       });
-  return done ? kStatusOk : kStatusNoMemory;
+  return done && whole ? kStatusOk : kStatusNoMemory;
 }
 
 namespace {

@@ -26,6 +26,7 @@ int64_t CDWXBackbone::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
   // What the layers ask of the engine by message, outside the tables' ranges.
   if (id == kPaperSettings || id == kFindPaperImage) return LayerQuery(id, a, b, flag);
   if (!InTables(id)) return Chain(id, a, b, flag, 0);
+  if (id == kNewPainting && b != 0 && canvas_ != nullptr) return NewPaintingOrKeep(a, b, flag);
   // The tables by subject.
   Row row = PaintingMessage(id, a, b, flag);
   if (row.kind == Row::kNotHandled) row = DocumentMessage(id, a, b, flag);
@@ -37,6 +38,36 @@ int64_t CDWXBackbone::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
   if (row.kind == Row::kNotHandled) row = StylusPrintMessage(id, a, b, flag);
   if (row.kind == Row::kAnswer) return row.value;
   return Chain(id, a, b, flag, row.value);
+}
+
+int64_t CDWXBackbone::NewPaintingOrKeep(uint64_t a, uint64_t b, int32_t flag) {
+  // The row takes the new size, name, file and saved state before the canvas sets the painting
+  // up; a set-up that fails keeps the old cells, and must keep their record too, or the old
+  // painting would pass for saved and take the new one's name and file.
+  const CProjectInfo kept = project_;
+  const Row row = PaintingMessage(kNewPainting, a, b, flag);
+  if (row.kind == Row::kAnswer) return row.value;
+  const int64_t answer = Chain(kNewPainting, a, b, flag, row.value);
+  const bool refused = answer != 0 && answer != kStatusHandled;
+  if (!refused || canvas_ == nullptr) return answer;
+  if (kept.resolution != project_.resolution) {
+    float resolution = kept.resolution;
+    (void)ForwardToEngine(kResolution, Self(), reinterpret_cast<uint64_t>(&resolution));
+  }
+  if (kept.units != project_.units) {
+    uint32_t units = kept.units;
+    (void)ForwardToEngine(kUnits, Self(), reinterpret_cast<uint64_t>(&units));
+  }
+  project_.width = kept.width;
+  project_.height = kept.height;
+  project_.name = kept.name;
+  project_.file = kept.file;
+  project_.resolution = kept.resolution;
+  project_.units = kept.units;
+  project_.modified = kept.modified;
+  // The interface is told the painting it still shows.
+  (void)ForwardToUI(kNewPainting, Self(), reinterpret_cast<uint64_t>(&project_));
+  return answer;
 }
 
 int64_t CDWXBackbone::Chain(uint32_t id, uint64_t a, uint64_t b, int32_t flag, int64_t own) {

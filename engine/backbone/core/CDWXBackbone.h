@@ -170,6 +170,9 @@ class CDWXBackbone : public gCCmdTarget {
   // 0xFF001006 and 0xFF001027: the papers of the canvas and its layers.
   int64_t LayerQuery(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
   Row NewPainting(uint64_t b);
+  // A new painting through the row and the chain; when the canvas refuses it, the engine's
+  // record of the open painting is put back as it was.
+  int64_t NewPaintingOrKeep(uint64_t a, uint64_t b, int32_t flag);
   static void ResetCloneSource(CToolBase* tool);
   Row SelectTool(uint64_t a, uint64_t& b);
   Row ResizeOrTurn(uint32_t id, uint64_t b);

@@ -1,0 +1,340 @@
+// The painting size, new painting and drop dialogs in the real main window over the real
+// engine, driven at the X server through the X test extension.
+#include <gtest/gtest.h>
+
+// The folder is one unity build: an earlier test's Xlib names a macro Status, which the engine's
+// headers use as a member's name.
+#ifdef Status
+#undef Status
+#endif
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/UiHost.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/tools/brushes/BrushRegistry.h"
+#include "framework/core/ImageCodecs.h"
+#include "framework/core/gCFile.h"
+#include "framework/fonts/SystemFontSource.h"
+#include "framework/image/CImage.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageFiles.h"
+#include "framework/shell/AppResourceHosts.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/CApp.h"
+#include "framework/shell/CResourcePool.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/FontEngine.h"
+#include "framework/shell/ResourceIndex.h"
+#include "framework/shell/gCStringTable.h"
+#include "framework/shell/gui/XTestInput.h"
+#include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CImWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Clock.h"
+#include "platform/gtk/GtkBackend.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TestPaths.h"
+#include "ui/controls/CKV4XYMeasure.h"
+#include "ui/panes/CKV2ResizePane.h"
+#include "ui/panes/CKV3DropDialog.h"
+#include "ui/panes/CKV3NewFile.h"
+
+namespace sizegui {
+namespace {
+
+constexpr int32_t kWindowWidth = 800;
+constexpr int32_t kWindowHeight = 640;
+
+class TickedApp : public CApp {
+ public:
+  gCStatus TickOnce() override {
+    ++ticks;
+    plat::SleepMs(2);
+    if (onTick) onTick(ticks);
+    return CApp::TickOnce();
+  }
+  std::function<void(int)> onTick;
+  int ticks = 0;
+};
+
+class SizeGuiHost : public UiHost {
+ public:
+  uint32_t GetTransitions() const override { return 0; }
+  gCStatus ReleasePane(CKV3UIBaseObject*) override { return kStatusOk; }
+  gCString GetCommandText(uint32_t id) override {
+    return id == 0xB2DFA0A7u ? gCString(u"Canvas Size..") : gCString(u"Painting Size..");
+  }
+  uint32_t HandleCommand(uint32_t id, void*, gCCmdTarget*) override {
+    commands.push_back(id);
+    return 0;
+  }
+  std::vector<uint32_t> commands;
+};
+
+class QuietEngineHost : public EngineHost {
+ public:
+  void ShowErrorMessage(gCStatus code, const gCString&) override { shown.push_back(code); }
+  std::vector<gCStatus> shown;
+};
+
+class NoticeSink : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t, uint64_t, uint64_t, int32_t) override { return 0; }
+};
+
+gCString Text(const std::string& s) { return gCString(std::u16string(s.begin(), s.end()).c_str()); }
+
+class SizeDialogGui : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    backend_ = plat::CreateBackend(plat::BackendKind::Gtk, &error);
+    if (!backend_) GTEST_SKIP() << "no display: " << error;
+    if (!x_.Open()) GTEST_SKIP() << "no X test extension";
+    plat::SetActiveBackend(backend_.get());
+    InstallWidgetBackdrops();
+    app_ = std::make_unique<TickedApp>();
+    active_ = true;
+    if (DecoderTypes().Count() == 0) {
+      InstallImageCodecs();
+      ASSERT_EQ(EnumerateImageCodecs(), 0u);
+    }
+    ASSERT_EQ(InitFontEngine(), 0u);
+    gCArray<gCString> paths;
+    ASSERT_EQ(paths.Add(Text(std::string(testpaths::kDejaVuDir) + "/DejaVuSans.ttf")), 0u);
+    fonts_.reset(SystemFontSource::CreateFromFiles(paths));
+    ASSERT_TRUE(fonts_);
+    SetSystemFontSource(fonts_.get());
+    InstallAppResourceHosts();
+    (void)RegisterTxEdWidgetKind();
+    const gCFRef ref(Text(std::string(testpaths::kBuiltResources) + "/system.brf"));
+    ASSERT_EQ(file_.OpenExisting(&ref, FileAccessMode::kRead), 0u);
+    ASSERT_EQ(LoadResourceIndex(&index_, &file_), 0u);
+    gCFile strings;
+    const gCFRef stringRef(Text(std::string(testpaths::kBuiltResources) + "/system.bsf"));
+    ASSERT_EQ(strings.OpenExisting(&stringRef, FileAccessMode::kRead), 0u);
+    ASSERT_EQ(strings_.Load(&strings, 1), 0u);
+    AppResourceSet set;
+    set.systemFile = &file_;
+    set.systemIndex = &index_;
+    set.pools = pools_;
+    set.strings = &strings_;
+    SetAppResources(&set);
+    SetUiHost(&host_);
+    SetUICommandTarget(&notices_);
+    window_ = new CAppWindow();
+    ASSERT_EQ(window_->Create(kWindowWidth, kWindowHeight, gCString(u"Kolvane size test"), -1), 1u);
+    SetMainWindow(window_);
+    root_ = dynamic_cast<CBackdrop*>(window_->GetRootWidget());
+    ASSERT_NE(root_, nullptr);
+    root_->SetBackgroundColour(0xFF3A4252u);
+    root_->SetTrackPointer(1);
+    root_->SetReady();
+    ASSERT_EQ(window_->Show(1), 0u);
+  }
+  // The engine with a painting of 300 x 200 whose cells name their places.
+  void StartEngine() {
+    RegisterBrushTools();
+    SetEngineHost(&engineHost_);
+    engine_ = std::make_unique<CDWXBackbone>();
+    SetEngineCommandTarget(engine_.get());
+    ASSERT_EQ(engine_->Initialise(), kStatusOk);
+    (void)view_.SetSize(300, 200, 0);
+    ASSERT_EQ(engine_->GetCanvas()->AttachView(&view_), kStatusOk);
+    CProjectInfo painting(300, 200, gCString(u"sketch"), gCString(), nullptr);
+    ASSERT_EQ(engine_->HandleMessage(engine_msg::kNewPainting, 0,
+                                     reinterpret_cast<uint64_t>(&painting), 1),
+              0);
+    CPaintCellMap& cells = Layer()->Cells();
+    for (int32_t y = 10; y < 190; y += 4)
+      for (int32_t x = 10; x < 290; x += 4) {
+        CPaintCellMap::CPaintCellTile* tile = cells.GetTile(cells.TileIndexOf(x, y), 0);
+        ASSERT_NE(tile, nullptr);
+        tile->cells[((y & kPaintTileMask) << kPaintTileShift) + (x & kPaintTileMask)] =
+            PaintCell{0xFF000000u | static_cast<uint32_t>(x << 12 | y), 20, 0, 0};
+      }
+  }
+  void TearDown() override {
+    if (!active_) return;
+    (void)ModalWidgets().RemoveAll();
+    CBackdrop::PopCaptureTo(0);
+    SetEngineCommandTarget(nullptr);
+    engine_.reset();
+    SetEngineHost(nullptr);
+    SetUICommandTarget(nullptr);
+    SetUiHost(nullptr);
+    if (window_ != nullptr) {
+      SetMainWindow(nullptr);
+      window_->Destroy();
+    }
+    for (CResourcePool& pool : pools_) pool.RemoveAll();
+    SetAppResources(nullptr);
+    UninstallAppResourceHosts();
+    SetSystemFontSource(nullptr);
+    (void)file_.Close();  // read only
+    app_.reset();
+    SetBackdropFactory(nullptr);
+    SetWidgetBackdropFn(nullptr);
+    SetKeyTakenFn(nullptr);
+    plat::SetActiveBackend(nullptr);
+  }
+  CLayer* Layer() {
+    return dynamic_cast<CLayer*>(engine_->GetCanvas()->GetLayerManager().GetLayer(0));
+  }
+  uint64_t CellAt(int32_t x, int32_t y) {
+    const PaintCell* cell = Layer()->Cells().PeekCell(x, y);
+    return cell ? PaintCellBits(*cell) : 0;
+  }
+  plat::GtkBackend& Gtk() { return static_cast<plat::GtkBackend&>(*backend_); }
+  template <class F>
+  bool PumpUntil(F done, uint64_t micros = 5'000'000) {
+    const uint64_t start = plat::MicroClock();
+    plat::Message m;
+    while (!done()) {
+      if (backend_->PeekMessage(m)) {
+        CWinWindow::DispatchWindowMessage(m);
+        continue;
+      }
+      (void)root_->HandleHeartbeat();
+      if (plat::MicroClock() - start > micros) return false;
+      plat::SleepMs(2);
+    }
+    return true;
+  }
+  void Settle() {
+    (void)PumpUntil([] { return false; }, 80'000);
+  }
+  bool Shown(CKV3Pane& pane) {
+    root_->Invalidate(1);
+    return PumpUntil([&] {
+      std::vector<uint32_t> shot;
+      int w = 0, h = 0;
+      return pane.GetTransformWidget()->IsVisible() != 0 &&
+             Gtk().CaptureClient(window_->GetHandle(), shot, w, h) && w >= kWindowWidth;
+    });
+  }
+  IPoint ScreenPoint(CKV3Pane& pane, CWidget* widget) {
+    IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
+    for (CWidget* w = widget; w != nullptr; w = w->GetParent()) {
+      w->LocalToParent(p);
+      if (w == pane.GetRootWidget()) break;
+    }
+    CXFormWidget* transform = pane.GetTransformWidget();
+    const FPoint q =
+        transform->LocalToContainer({static_cast<float>(p.x), static_cast<float>(p.y)});
+    IPoint at{static_cast<int32_t>(std::lround(q.x)), static_cast<int32_t>(std::lround(q.y))};
+    transform->LocalToParent(at);
+    IPoint origin{};
+    window_->ClientToScreen(origin);
+    return {origin.x + at.x, origin.y + at.y};
+  }
+  void Press(const char* key) {
+    backend_->FocusWindow(window_->GetHandle());
+    x_.Key(key, true);
+    x_.Key(key, false);
+    Settle();
+  }
+  std::unique_ptr<plat::Backend> backend_;
+  XTestInput x_;
+  std::unique_ptr<TickedApp> app_;
+  std::unique_ptr<SystemFontSource> fonts_;
+  CResourcePool pools_[kResourcePoolCount];
+  gCStringTable strings_;
+  gCFile file_;
+  ResourceIndex index_;
+  SizeGuiHost host_;
+  NoticeSink notices_;
+  QuietEngineHost engineHost_;
+  ScopedTempFolder temp_;
+  ScopedEnvVar cache_{"XDG_CACHE_HOME", temp_.Path() + "/cache"};
+  std::unique_ptr<CDWXBackbone> engine_;
+  CWidget view_;
+  CAppWindow* window_ = nullptr;
+  CBackdrop* root_ = nullptr;
+  bool active_ = false;
+};
+
+TEST_F(SizeDialogGui, ACanvasWidenedByATypedWidthAroundThePicture) {
+  StartEngine();
+  CKV2ResizePane pane;
+  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
+  ASSERT_EQ(pane.OnOpened(), 0u);
+  ASSERT_TRUE(Shown(pane));
+  CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
+  ASSERT_NE(size, nullptr);
+  // The width field has the focus with its text selected: a new width typed, then Tab.
+  for (const char* key : {"4", "2", "0"}) Press(key);
+  Press("Tab");
+  ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
+  const IPoint wanted = size->GetPixelSize();
+  EXPECT_EQ(wanted.y, 280) << "the proportions kept";
+
+  // The anchor at the centre, where the dialog starts it. (A press at the X server on a pane
+  // in a window away from the screen's corner does not reach its widgets yet: the thumbnail's
+  // drag is proven with injected presses in the headless tests.)
+  EXPECT_EQ(pane.GetAnchor().x, 0.5f);
+  EXPECT_EQ(pane.GetThumbnailWidget()->IsVisible(), 1u);
+  const uint64_t painted = CellAt(10, 10);
+  ASSERT_NE(painted, 0u);
+  Press("Return");
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Enter never closed it";
+  ASSERT_EQ(engine_->GetCanvas()->GetWidth(), 420);
+  ASSERT_EQ(engine_->GetCanvas()->GetHeight(), 280);
+  // Centred: the picture moved by half the growth.
+  EXPECT_EQ(CellAt(10 + 60, 10 + 40), painted);
+  EXPECT_EQ(CellAt(10, 10), 0u);
+  EXPECT_TRUE(engineHost_.shown.empty());
+}
+
+TEST_F(SizeDialogGui, ANewPaintingOfATypedSize) {
+  StartEngine();
+  CKV3NewFile pane;
+  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 0, nullptr), 0u);
+  ASSERT_EQ(pane.OnOpened(), 0u);
+  ASSERT_TRUE(Shown(pane));
+  for (const char* key : {"6", "4", "0"}) Press(key);
+  Press("Return");
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Enter never closed it";
+  EXPECT_EQ(engine_->GetCanvas()->GetWidth(), 640);
+  EXPECT_EQ(engine_->GetCanvas()->GetHeight(), 200) << "no proportions in this dialog";
+  EXPECT_EQ(CellAt(10, 10), 0u) << "a new, empty painting";
+}
+
+// A real click on the dialog's push buttons is not used: presses at the X server do not reach a
+// pane's buttons in a window away from the screen's corner yet. Escape at the X server closes
+// the dialog with no use.
+TEST_F(SizeDialogGui, DroppedPicturesAskedForAndEscapeDoesNothing) {
+  gCArray<gCFRef*> dropped;
+  std::vector<std::unique_ptr<gCFRef>> owned;
+  for (const char* name : {"a.png", "b.png"}) {
+    const std::string path = temp_.Path() + "/" + name;
+    CImage image(16, 16);
+    ASSERT_EQ(SaveImageToFile(gCFRef(Text(path)), &image, Text("PNG"), DefaultImageSaveParams), 0u);
+    owned.push_back(std::make_unique<gCFRef>(Text(path)));
+    ASSERT_EQ(dropped.Add(owned.back().get()), 0u);
+  }
+  CKV3DropDialog dialog;
+  ASSERT_EQ(dialog.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(dialog.Open(0, 1, reinterpret_cast<uint64_t>(&dropped), nullptr), 0u);
+  ASSERT_TRUE(Shown(dialog));
+  EXPECT_EQ(dialog.Pictures().Count(), 2);
+  Press("Escape");
+  ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "Escape never closed it";
+  EXPECT_EQ(dialog.GetChosenResult(), 0u);
+  EXPECT_TRUE(host_.commands.empty());
+}
+
+}  // namespace
+}  // namespace sizegui
