@@ -19,11 +19,10 @@
 #include "ui/panes/detail/DialogSupport.h"
 
 using namespace dialogs;
-using namespace resize_ids;
 
 namespace {
 
-int32_t RoundAway(float value) { return static_cast<int32_t>(std::lround(value)); }
+int32_t ResizeRoundAway(float value) { return static_cast<int32_t>(std::lround(value)); }
 
 // An engine answer as a status: the low word carries it.
 gCStatus EngineStatus(int64_t answer) {
@@ -32,12 +31,13 @@ gCStatus EngineStatus(int64_t answer) {
 
 CProjectInfo* PaintingInfo(gCCmdTarget* sender, gCStatus* status) {
   CProjectInfo* info = nullptr;
-  *status = EngineStatus(sender->ForwardToEngineNoFlag(
-      kMsgPaintingInfo, reinterpret_cast<uint64_t>(sender), reinterpret_cast<uint64_t>(&info)));
+  *status = EngineStatus(sender->ForwardToEngineNoFlag(resize_ids::kMsgPaintingInfo,
+                                                       reinterpret_cast<uint64_t>(sender),
+                                                       reinterpret_cast<uint64_t>(&info)));
   return info;
 }
 
-CWidget* MainRoot() {
+CWidget* ResizeMainRoot() {
   CWindowBase* main = GetMainWindow();
   return main != nullptr ? dynamic_cast<CWidget*>(main->GetRootWidget()) : nullptr;
 }
@@ -45,7 +45,7 @@ CWidget* MainRoot() {
 }  // namespace
 
 CKV2ResizePane::CKV2ResizePane() {
-  paneId = kPane;
+  paneId = resize_ids::kPane;
   modal = 1;
   destroyWhenClosed = 1;
   titleBarMenu = 0;
@@ -71,17 +71,20 @@ IPoint CKV2ResizePane::ThumbnailSize(int32_t width, int32_t height) {
   if (width < 1 || height < 1) return {0, 0};
   // The longer side takes the box; the other keeps the painting's aspect (at least a pixel).
   if (width >= height)
-    return {kThumbnailBox,
-            std::max(1, RoundAway(static_cast<float>(height) * static_cast<float>(kThumbnailBox) /
-                                  static_cast<float>(width)))};
-  return {std::max(1, RoundAway(static_cast<float>(width) * static_cast<float>(kThumbnailBox) /
-                                static_cast<float>(height))),
-          kThumbnailBox};
+    return {resize_ids::kThumbnailBox,
+            std::max(1, ResizeRoundAway(static_cast<float>(height) *
+                                        static_cast<float>(resize_ids::kThumbnailBox) /
+                                        static_cast<float>(width)))};
+  return {std::max(1, ResizeRoundAway(static_cast<float>(width) *
+                                      static_cast<float>(resize_ids::kThumbnailBox) /
+                                      static_cast<float>(height))),
+          resize_ids::kThumbnailBox};
 }
 
 CKV4XYMeasure* CKV2ResizePane::FindSizeControl(const gCArray<CKV2Control*>& controls) {
   for (CKV2Control* control : controls)
-    if (control->GetControlId() == kSizeHost) return dynamic_cast<CKV4XYMeasure*>(control);
+    if (control->GetControlId() == resize_ids::kSizeHost)
+      return dynamic_cast<CKV4XYMeasure*>(control);
   return nullptr;
 }
 
@@ -89,7 +92,7 @@ CKV4XYMeasure* CKV2ResizePane::AddSizeControl(CWidget* host, gCCmdTarget* owner,
                                               const CKV4XYMeasureSetup& setup,
                                               gCArray<CKV2Control*>& controls, gCStatus* status) {
   *status = kStatusOk;
-  CWidget* tree = CWidget::Create(kSizeTree, nullptr, nullptr);
+  CWidget* tree = CWidget::Create(resize_ids::kSizeTree, nullptr, nullptr);
   auto* control = new CKV4XYMeasure();
   if (tree == nullptr || control == nullptr || host->AddChild(tree, 0) != 0) {
     delete tree;
@@ -99,7 +102,7 @@ CKV4XYMeasure* CKV2ResizePane::AddSizeControl(CWidget* host, gCCmdTarget* owner,
   }
   control->SetWidget(tree);
   control->SetOwner(owner);
-  control->SetControlId(kSizeHost);
+  control->SetControlId(resize_ids::kSizeHost);
   if (control->Attach(&setup) != kStatusOk || controls.Add(control) != kStatusOk) {
     delete control;
     *status = 24;
@@ -113,7 +116,7 @@ gCStatus CKV2ResizePane::OnKeyDown(void* pane, CWidget* widget, CWidget*& handle
   auto* self = static_cast<CKV3Pane*>(pane);
   if (key == 13) {
     handledBy = widget;
-    return self->Close(1, 1, kOk);
+    return self->Close(1, 1, resize_ids::kOk);
   }
   if (key == 27) {
     handledBy = widget;
@@ -159,12 +162,12 @@ gCStatus CKV2ResizePane::BuildContents(uint64_t) {
   if (info == nullptr) return 24;
 
   int32_t y = 0;
-  if (CWidget* host = Part(kSizeHost)) {
+  if (CWidget* host = Part(resize_ids::kSizeHost)) {
     CKV4XYMeasureSetup setup;
     setup.width = static_cast<int32_t>(info->width);
     setup.height = static_cast<int32_t>(info->height);
-    setup.maxWidth = setup.maxHeight = kMaxSide;
-    setup.minWidth = setup.minHeight = kMinSide;
+    setup.maxWidth = setup.maxHeight = resize_ids::kMaxSide;
+    setup.minWidth = setup.minHeight = resize_ids::kMinSide;
     setup.resolution = info->resolution;
     if (info->units != 0) setup.unit = static_cast<int32_t>(info->units);
     setup.percentFields = 1;
@@ -178,17 +181,18 @@ gCStatus CKV2ResizePane::BuildContents(uint64_t) {
     ChainFieldKeys(size, this, &fieldKeys_);
     y = host->GetContentBounds().bottom;
   }
-  if (CWidget* row = Part(kRowBelowSize)) {
+  if (CWidget* row = Part(resize_ids::kRowBelowSize)) {
     (void)row->SetY(y, 0);
     y = row->GetContentBounds().bottom;
   }
-  (void)AddPushButton(tree, kOk, kOkText, this, controls_);
-  (void)AddPushButton(tree, kCancel, kCancelText, this, controls_);
-  (void)AddPushButton(tree, kAnchorButton, kMenuButtonText, this, controls_);
-  if (CWidget* group = Part(kAnchorGroup)) (void)group->SetY(y, 0);
+  (void)AddPushButton(tree, resize_ids::kOk, kOkText, this, controls_);
+  (void)AddPushButton(tree, resize_ids::kCancel, kCancelText, this, controls_);
+  (void)AddPushButton(tree, resize_ids::kAnchorButton, resize_ids::kMenuButtonText, this,
+                      controls_);
+  if (CWidget* group = Part(resize_ids::kAnchorGroup)) (void)group->SetY(y, 0);
 
-  frame_ = Part(kFrame);
-  thumbnailWidget_ = dynamic_cast<CImWidget*>(Part(kThumbnail));
+  frame_ = Part(resize_ids::kFrame);
+  thumbnailWidget_ = dynamic_cast<CImWidget*>(Part(resize_ids::kThumbnail));
   if (frame_ == nullptr || thumbnailWidget_ == nullptr) return 22;
   frame_->SetRightDownCallback(&OnFrameRightDown, this);
   frame_->SetRightUpCallback(&OnFrameRightUp, this);
@@ -219,9 +223,10 @@ gCStatus CKV2ResizePane::OnOpening(uint32_t, uint32_t, uint64_t mode) {
   if (FindSizeControl(controls_) != nullptr) {
     gCStatus status = kStatusOk;
     const CProjectInfo* info = PaintingInfo(this, &status);
-    const IPoint size = info != nullptr ? ThumbnailSize(static_cast<int32_t>(info->width),
-                                                        static_cast<int32_t>(info->height))
-                                        : IPoint{kThumbnailBox, kThumbnailBox};
+    const IPoint size =
+        info != nullptr
+            ? ThumbnailSize(static_cast<int32_t>(info->width), static_cast<int32_t>(info->height))
+            : IPoint{resize_ids::kThumbnailBox, resize_ids::kThumbnailBox};
     thumbnail_.reset();
     auto* image = new CImage(size.x, size.y);
     if (image == nullptr) return 24;
@@ -230,7 +235,7 @@ gCStatus CKV2ResizePane::OnOpening(uint32_t, uint32_t, uint64_t mode) {
       return 24;
     }
     thumbnail_.reset(image);
-    (void)ForwardToEngine(kMsgDrawPainting, reinterpret_cast<uint64_t>(this),
+    (void)ForwardToEngine(resize_ids::kMsgDrawPainting, reinterpret_cast<uint64_t>(this),
                           reinterpret_cast<uint64_t>(image));  // a painting that cannot draw
                                                                // leaves the thumbnail white
   }
@@ -247,18 +252,19 @@ gCStatus CKV2ResizePane::OnOpened() {
 }
 
 void CKV2ResizePane::PlaceBottomRow(int32_t height) {
-  if (CWidget* row = Part(kBottomRow)) (void)row->SetY(height - row->GetHeight(), 0);
+  if (CWidget* row = Part(resize_ids::kBottomRow)) (void)row->SetY(height - row->GetHeight(), 0);
 }
 
 gCStatus CKV2ResizePane::SetMode(uint32_t mode) {
   mode_ = mode;
-  const gCString text = GetUiHost()->GetCommandText(mode != 0 ? kCanvasCommand : kScaleCommand);
+  const gCString text = GetUiHost()->GetCommandText(mode != 0 ? resize_ids::kCanvasCommand
+                                                              : resize_ids::kScaleCommand);
   (void)SetTitle(TitleFromCommandText(text), 0);
   CKV4XYMeasure* size = FindSizeControl(controls_);
   // The measure sits below the frame's title: its host's bottom, not only its height, counts.
-  CWidget* host = Part(kSizeHost);
+  CWidget* host = Part(resize_ids::kSizeHost);
   int32_t height = size != nullptr && host != nullptr ? host->GetContentBounds().bottom + 31 : 30;
-  CWidget* group = Part(kAnchorGroup);
+  CWidget* group = Part(resize_ids::kAnchorGroup);
   if (mode == 0) {
     if (group != nullptr && group->IsVisible() != 0) group->SetVisible(0, 0);
   } else {
@@ -269,7 +275,7 @@ gCStatus CKV2ResizePane::SetMode(uint32_t mode) {
     if (const gCStatus status = LayoutPreview(); status != kStatusOk) return status;
     if (thumbnailWidget_ != nullptr) (void)thumbnailWidget_->SetPosition(0, 0, 0);
   }
-  if (CWidget* row = Part(kBottomRow)) height += row->GetHeight();
+  if (CWidget* row = Part(resize_ids::kBottomRow)) height += row->GetHeight();
   CWidget* tree = GetRootWidget();
   if (tree != nullptr && tree->GetHeight() != height) (void)Resize(tree->GetWidth(), height, 0);
   PlaceBottomRow(height);
@@ -290,7 +296,7 @@ gCStatus CKV2ResizePane::LayoutPreview() {
       (static_cast<float>(at.y) + static_cast<float>(thumbnailWidget_->GetHeight()) / 2.0f) / fh0;
 
   const IPoint wanted = size->GetPixelSize();
-  CWidget* note = Part(kTooWideNote);
+  CWidget* note = Part(resize_ids::kTooWideNote);
   const int32_t available = tree->GetWidth() - 100;
   // An empty or zero field has no scale: the note stands in until a size is typed.
   float s = 0.0f;
@@ -298,9 +304,9 @@ gCStatus CKV2ResizePane::LayoutPreview() {
   int32_t ph = 0;
   bool unusable = wanted.x < 1 || wanted.y < 1;
   if (!unusable) {
-    ph = std::min(wanted.y, kPreviewHeight);
+    ph = std::min(wanted.y, resize_ids::kPreviewHeight);
     s = static_cast<float>(ph) / static_cast<float>(wanted.y);
-    pw = RoundAway(static_cast<float>(wanted.x) * s);
+    pw = ResizeRoundAway(static_cast<float>(wanted.x) * s);
   }
   if (unusable || pw > available) {
     if (note != nullptr && note->IsVisible() == 0) {
@@ -317,10 +323,10 @@ gCStatus CKV2ResizePane::LayoutPreview() {
   if (pw >= available) pw = available;
   if (unusable) {
     pw = std::max(available, 1);
-    ph = kPreviewHeight;
+    ph = resize_ids::kPreviewHeight;
   }
   (void)frame_->SetSize(pw, ph, 0);
-  if (CWidget* button = Part(kAnchorButton)) {
+  if (CWidget* button = Part(resize_ids::kAnchorButton)) {
     // The button lives in the group beside the frame: the frame's right edge in its space.
     IPoint right{frame_->GetContentBounds().right, 0};
     if (frame_->GetParent() != nullptr && button->GetParent() != nullptr &&
@@ -340,8 +346,8 @@ gCStatus CKV2ResizePane::LayoutPreview() {
                                               static_cast<int32_t>(info->height)}
                                      : wanted;
   const float s1 = std::min(s, 1.0f);
-  const int32_t tw = std::max(1, RoundAway(static_cast<float>(old.x) * s1));
-  const int32_t th = std::max(1, RoundAway(static_cast<float>(old.y) * s1));
+  const int32_t tw = std::max(1, ResizeRoundAway(static_cast<float>(old.x) * s1));
+  const int32_t th = std::max(1, ResizeRoundAway(static_cast<float>(old.y) * s1));
   (void)thumbnailWidget_->SetSize(tw, th, 0);
   if (thumbnail_) {
     auto* shown = new CImage(tw, th);
@@ -353,8 +359,8 @@ gCStatus CKV2ResizePane::LayoutPreview() {
     delete shown;  // a thumbnail that cannot be copied keeps the picture it had
   }
   thumbnailWidget_->Invalidate(0);
-  const int32_t x = RoundAway(static_cast<float>(pw) * rx) - tw / 2;
-  const int32_t y = RoundAway(static_cast<float>(ph) * ry) - th / 2;
+  const int32_t x = ResizeRoundAway(static_cast<float>(pw) * rx) - tw / 2;
+  const int32_t y = ResizeRoundAway(static_cast<float>(ph) * ry) - th / 2;
   (void)thumbnailWidget_->SetPosition(x, y, 0);
   tree->Invalidate(0);
   return kStatusOk;
@@ -376,30 +382,30 @@ int64_t CKV2ResizePane::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t, int32_t
 gCStatus CKV2ResizePane::OnControlClicked(CKV2Control* control) {
   if (control == nullptr) return kStatusOk;
   const uint32_t id = control->GetControlId();
-  if (id == kOk || id == kCancel) return Close(1, 1, id);
-  if (id == kAnchorButton) ShowAnchorMenu();
+  if (id == resize_ids::kOk || id == resize_ids::kCancel) return Close(1, 1, id);
+  if (id == resize_ids::kAnchorButton) ShowAnchorMenu();
   return kStatusOk;
 }
 
 CanvasResizeRequest CKV2ResizePane::MakeRequest(IPoint size, IPoint oldSize) const {
   CanvasResizeRequest request;
-  request.width = std::clamp(size.x, kMinSide, kMaxSide);
-  request.height = std::clamp(size.y, kMinSide, kMaxSide);
+  request.width = std::clamp(size.x, resize_ids::kMinSide, resize_ids::kMaxSide);
+  request.height = std::clamp(size.y, resize_ids::kMinSide, resize_ids::kMaxSide);
   const CKV4XYMeasure* control = FindSizeControl(controls_);
   request.resolution = control != nullptr ? control->GetResolution() : 72.0f;
   request.unit = measureSwitch_ != 0 || control == nullptr ? 0u : control->GetUnit();
   request.mode = mode_ == 0 ? 1u : 0u;
   if (mode_ != 0) {
-    request.offset.x = RoundAway(anchor_.x * static_cast<float>(request.width - oldSize.x));
-    request.offset.y = RoundAway(anchor_.y * static_cast<float>(request.height - oldSize.y));
+    request.offset.x = ResizeRoundAway(anchor_.x * static_cast<float>(request.width - oldSize.x));
+    request.offset.y = ResizeRoundAway(anchor_.y * static_cast<float>(request.height - oldSize.y));
   }
   return request;
 }
 
 gCStatus CKV2ResizePane::OnButton(uint64_t result) {
-  if (CWidget* root = MainRoot()) root->TakeFocus(0);
+  if (CWidget* root = ResizeMainRoot()) root->TakeFocus(0);
   CKV4XYMeasure* size = FindSizeControl(controls_);
-  if (result != kOk || size == nullptr) {
+  if (result != resize_ids::kOk || size == nullptr) {
     thumbnail_.reset();
     return kStatusOk;
   }
@@ -415,12 +421,13 @@ gCStatus CKV2ResizePane::OnButton(uint64_t result) {
     float resolution = size->GetResolution();
     uint32_t unit = size->GetUnit();
     if (resolution != oldResolution) {
-      status = EngineStatus(
-          ForwardToEngine(kMsgResolution, self, reinterpret_cast<uint64_t>(&resolution)));
+      status = EngineStatus(ForwardToEngine(resize_ids::kMsgResolution, self,
+                                            reinterpret_cast<uint64_t>(&resolution)));
       if (status != kStatusOk) return status;
     }
     if (unit != oldUnit) {
-      status = EngineStatus(ForwardToEngine(kMsgUnit, self, reinterpret_cast<uint64_t>(&unit)));
+      status = EngineStatus(
+          ForwardToEngine(resize_ids::kMsgUnit, self, reinterpret_cast<uint64_t>(&unit)));
       if (status != kStatusOk) return status;
     }
     thumbnail_.reset();
@@ -430,13 +437,14 @@ gCStatus CKV2ResizePane::OnButton(uint64_t result) {
                                               static_cast<int32_t>(info->height)}
                                      : wanted;
   CanvasResizeRequest request = MakeRequest(wanted, old);
-  status = EngineStatus(ForwardToEngine(kMsgResize, self, reinterpret_cast<uint64_t>(&request)));
+  status = EngineStatus(
+      ForwardToEngine(resize_ids::kMsgResize, self, reinterpret_cast<uint64_t>(&request)));
   if (status != kStatusOk) {
     // The engine has shown its own message and left the painting as it was; the dialog stays
     // with the values typed, for another size or Cancel.
     return 2;
   }
-  if (CWidget* root = MainRoot()) root->Invalidate(0);
+  if (CWidget* root = ResizeMainRoot()) root->Invalidate(0);
   thumbnail_.reset();
   return kStatusOk;
 }

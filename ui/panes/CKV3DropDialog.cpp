@@ -20,7 +20,7 @@ using namespace drop_ids;
 namespace {
 
 // Room under the question for the two rows of uses, Cancel and the frame's margin.
-constexpr int32_t kBelowQuestion = 180;
+constexpr int32_t kDropBelowQuestion = 180;
 
 // 1 while a script records, 2 while one plays: no painting may be opened then.
 uint32_t ScriptState() {
@@ -80,7 +80,7 @@ gCStatus CKV3DropDialog::BuildContents(uint64_t) {
   question->GetText(text);
   const int32_t height = question->GetTextRenderer().GetHeight(text, question->GetWidth());
   (void)question->SetHeight(std::max(height, 0), 0);
-  (void)Resize(tree->GetWidth(), question->GetContentBounds().bottom + kBelowQuestion, 0);
+  (void)Resize(tree->GetWidth(), question->GetContentBounds().bottom + kDropBelowQuestion, 0);
   (void)SetColour(TintColour(), 0);
   return kStatusOk;
 }

@@ -36,17 +36,17 @@ using namespace newfile_ids;
 
 namespace {
 
-gCStatus EngineStatus(int64_t answer) {
+gCStatus NewFileEngineStatus(int64_t answer) {
   return static_cast<gCStatus>(static_cast<uint32_t>(answer));
 }
 
-CBackdrop* MainBackdrop() {
+CBackdrop* NewFileMainBackdrop() {
   CWindowBase* main = GetMainWindow();
   return main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
 }
 
 // The widget's own image at its size, made when it has none.
-CImage* WidgetImage(CImWidget* widget) {
+CImage* NewFileWidgetImage(CImWidget* widget) {
   CImage* image = widget->GetImage();
   if (image != nullptr && image->GetWidth() == widget->GetWidth() &&
       image->GetHeight() == widget->GetHeight())
@@ -107,9 +107,9 @@ gCStatus CKV3NewFile::BuildContents(uint64_t) {
   if (CXFormWidget* t = GetTransformWidget())
     t->SetKeyDownCallback(&CKV2ResizePane::OnKeyDown, this);
   CProjectInfo* info = nullptr;
-  const gCStatus asked = EngineStatus(ForwardToEngineNoFlag(resize_ids::kMsgPaintingInfo,
-                                                            reinterpret_cast<uint64_t>(this),
-                                                            reinterpret_cast<uint64_t>(&info)));
+  const gCStatus asked = NewFileEngineStatus(
+      ForwardToEngineNoFlag(resize_ids::kMsgPaintingInfo, reinterpret_cast<uint64_t>(this),
+                            reinterpret_cast<uint64_t>(&info)));
   if (asked != kStatusOk) return asked;
   if (info == nullptr) return 24;
   if (!preset_) preset_.reset(new CKV3CanvasPreset());
@@ -194,7 +194,7 @@ gCStatus CKV3NewFile::PreparePreview() {
   CProjectInfo info(static_cast<uint32_t>(std::max(widget->GetWidth(), 1)),
                     static_cast<uint32_t>(std::max(widget->GetHeight(), 1)), gCString(), gCString(),
                     nullptr);
-  const gCStatus status = EngineStatus(preview_->HandleMessage(
+  const gCStatus status = NewFileEngineStatus(preview_->HandleMessage(
       newfile_ids::kMsgNewPainting, 0, reinterpret_cast<uint64_t>(&info), 0));
   if (status != kStatusOk) {
     preview_.reset();
@@ -225,7 +225,7 @@ gCStatus CKV3NewFile::OnOpening(uint32_t, uint32_t, uint64_t) {
   if (const gCStatus status = PreparePreview(); status != kStatusOk) return status;
   ForgetPicture();
   if (auto* widget = dynamic_cast<CImWidget*>(Part(kPicture))) {
-    Fill(WidgetImage(widget), kPictureGround);
+    Fill(NewFileWidgetImage(widget), kPictureGround);
     EnableImageButton(false);
     widget->Invalidate(0);
     if (CWidget* none = Part(kNoPicture)) none->SetVisible(1, 0);
@@ -248,7 +248,7 @@ void CKV3NewFile::RefreshPreview(uint32_t refresh) {
   (void)preview_->LayerManagerCall(&paper, 1);
   const FPoint start{static_cast<float>(widget->GetWidth()) / 2.0f + 20.0f, 0.0f};
   const uint32_t colour = kStrokeColour;
-  if (CImage* image = WidgetImage(widget))
+  if (CImage* image = NewFileWidgetImage(widget))
     (void)preview_->CopyImage(&start, image, &colour);  // a stroke that fails leaves the paper
   widget->Invalidate(0);
   if (refresh != 0)
@@ -258,7 +258,7 @@ void CKV3NewFile::RefreshPreview(uint32_t refresh) {
 void CKV3NewFile::ShowPicture(const CImage* image, uint32_t refresh) {
   auto* widget = dynamic_cast<CImWidget*>(Part(kPicture));
   if (widget == nullptr) return;
-  CImage* shown = WidgetImage(widget);
+  CImage* shown = NewFileWidgetImage(widget);
   Fill(shown, kPictureGround);
   EnableImageButton(image != nullptr);
   if (image != nullptr && shown != nullptr && image->GetWidth() > 0 && image->GetHeight() > 0) {
@@ -444,13 +444,13 @@ gCStatus CKV3NewFile::OnOK(uint64_t button) {
   CKV4XYMeasure* size = Size();
   if (button != resize_ids::kOk || size == nullptr) {
     // Put back the unsaved-changes answer the painting had when the dialog opened.
-    const gCStatus status = EngineStatus(
+    const gCStatus status = NewFileEngineStatus(
         ForwardToEngine(kMsgUnsavedChanges, self, reinterpret_cast<uint64_t>(&unsaved_)));
     if (status != kStatusOk) return status;
     CleanUp();
     return kStatusOk;
   }
-  if (CBackdrop* root = MainBackdrop()) root->TakeFocus(0);
+  if (CBackdrop* root = NewFileMainBackdrop()) root->TakeFocus(0);
   if (!preset_ || preset_->GetPaper() == nullptr) return kStatusOk;
   gCString path;
   if (picture_) picture_->GetFullPath(&path);
@@ -463,13 +463,13 @@ gCStatus CKV3NewFile::OnOK(uint64_t button) {
   info.resolution = size->GetResolution();
   info.units = size->GetUnit();
 
-  CBackdrop* root = MainBackdrop();
+  CBackdrop* root = NewFileMainBackdrop();
   if (root != nullptr) root->SuspendUpdate(1);
   (void)ForwardToUI(kMsgNewPaintingComing, self, 0);  // a notice
   gCStatus status = kStatusOk;
   {
     gCProgress progress(100, gCString(), 0);
-    status = EngineStatus(
+    status = NewFileEngineStatus(
         ForwardToEngine(newfile_ids::kMsgNewPainting, self, reinterpret_cast<uint64_t>(&info)));
     if (status == kStatusOk) {
       if (root != nullptr) {

@@ -13,8 +13,6 @@
 #include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV2ResizePane.h"
 
-using namespace resize_ids;
-
 namespace {
 
 // Where the thumbnail may go: inside the frame while the canvas grows, over the frame's edges
@@ -118,18 +116,18 @@ void CKV2ResizePane::ShowAnchorMenu() {
   CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
   if (menus == nullptr) return;
   CKV3MenuInfo request;
-  request.menuId = kAnchorMenu;
-  request.anchor = Part(kAnchorButton);
+  request.menuId = resize_ids::kAnchorMenu;
+  request.anchor = Part(resize_ids::kAnchorButton);
   request.placement = request.anchor != nullptr ? 2u : 6u;
   (void)menus->ShowMenu(&request, this);  // reports its own failures
 }
 
 int64_t CKV2ResizePane::OnMenuCommand(uint32_t menuId, uint32_t itemId) {
-  if (menuId != kAnchorMenu) return 0;
-  if (itemId < kFirstAnchor || itemId > kFirstAnchor + 8 || frame_ == nullptr ||
-      thumbnailWidget_ == nullptr)
+  if (menuId != resize_ids::kAnchorMenu) return 0;
+  if (itemId < resize_ids::kFirstAnchor || itemId > resize_ids::kFirstAnchor + 8 ||
+      frame_ == nullptr || thumbnailWidget_ == nullptr)
     return 2;
-  const uint32_t n = itemId - kFirstAnchor;
+  const uint32_t n = itemId - resize_ids::kFirstAnchor;
   const int32_t fw = frame_->GetWidth();
   const int32_t fh = frame_->GetHeight();
   const int32_t tw = thumbnailWidget_->GetWidth();

@@ -8,7 +8,7 @@
 namespace {
 
 template <typename Pane>
-CKV3UIBaseObject* Make(PaneId) {
+CKV3UIBaseObject* MakeSizeDialog(PaneId) {
   return new Pane();
 }
 
@@ -19,9 +19,9 @@ gCStatus RegisterSizeDialogPanes() {
     PaneId id;
     PaneMaker maker;
   } rows[] = {
-      {static_cast<PaneId>(resize_ids::kPane), &Make<CKV2ResizePane>},
-      {static_cast<PaneId>(newfile_ids::kPane), &Make<CKV3NewFile>},
-      {static_cast<PaneId>(drop_ids::kPane), &Make<CKV3DropDialog>},
+      {static_cast<PaneId>(resize_ids::kPane), &MakeSizeDialog<CKV2ResizePane>},
+      {static_cast<PaneId>(newfile_ids::kPane), &MakeSizeDialog<CKV3NewFile>},
+      {static_cast<PaneId>(drop_ids::kPane), &MakeSizeDialog<CKV3DropDialog>},
   };
   for (const auto& row : rows)
     if (const gCStatus status = RegisterPaneMaker(row.id, row.maker); status != 0) return status;

@@ -36,7 +36,9 @@ const char* const kNewStrings =
     "3000000238 \"u\" \"Unreadable\"\n3000000247 \"f\" \"Not made\"\n"
     "3000000409 \"p\" \"Choose\"\n3000000410 \"r\" \"Remove\"\n";
 
-gCString Text(const std::string& s) { return gCString(std::u16string(s.begin(), s.end()).c_str()); }
+gCString NewPaintingText(const std::string& s) {
+  return gCString(std::u16string(s.begin(), s.end()).c_str());
+}
 
 // The picture dialog answered by the test: each answer a status and a path.
 class ScriptedNewFile : public CKV3NewFile {
@@ -50,7 +52,7 @@ class ScriptedNewFile : public CKV3NewFile {
     if (answers.empty()) return 2;
     const auto [status, path] = answers.front();
     answers.pop_front();
-    if (status == 0) *out = gCFRef(Text(path));
+    if (status == 0) *out = gCFRef(NewPaintingText(path));
     return status;
   }
 };
@@ -108,7 +110,9 @@ class NewPaintings : public SizeDialogWorld {
   std::string Picture(const std::string& name, int32_t w, int32_t h) {
     const std::string path = temp_.Path() + "/" + name;
     CImage image(w, h);
-    EXPECT_EQ(SaveImageToFile(gCFRef(Text(path)), &image, Text("PNG"), DefaultImageSaveParams), 0u);
+    EXPECT_EQ(SaveImageToFile(gCFRef(NewPaintingText(path)), &image, NewPaintingText("PNG"),
+                              DefaultImageSaveParams),
+              0u);
     return path;
   }
   static IPoint OwnerSize(CKV3NewFile& pane) {
@@ -168,7 +172,7 @@ TEST_F(NewPaintings, APictureGivesItsSizeAndCancellingKeepsIt) {
   ASSERT_TRUE(pane);
   pane->answers.push_back({0, first});
   pane->ChoosePicture();
-  EXPECT_EQ(PathOf(pane->GetPicture()), std::u16string(Text(first).Text()));
+  EXPECT_EQ(PathOf(pane->GetPicture()), std::u16string(NewPaintingText(first).Text()));
   EXPECT_EQ(pane->GetPictureSize().x, 640);
   EXPECT_EQ(OwnerHas(*pane), 1u);
   EXPECT_EQ(OwnerSize(*pane).x, 640);
@@ -185,7 +189,7 @@ TEST_F(NewPaintings, APictureGivesItsSizeAndCancellingKeepsIt) {
   // A cancelled dialog keeps the earlier picture.
   pane->ChoosePicture();
   EXPECT_EQ(pane->asked, 2);
-  EXPECT_EQ(PathOf(pane->GetPicture()), std::u16string(Text(first).Text()));
+  EXPECT_EQ(PathOf(pane->GetPicture()), std::u16string(NewPaintingText(first).Text()));
   EXPECT_EQ(pane->GetPictureSize().y, 480);
   EXPECT_TRUE(sizeHost_.errors.empty());
 }
@@ -289,7 +293,7 @@ TEST_F(NewPaintings, OkTellsTheInterfaceThenAsksTheEngineForThePainting) {
   EXPECT_EQ(made[0].width, 420u);
   EXPECT_EQ(made[0].height, 310u);
   EXPECT_EQ(made[0].name, gCString(u"Untitled"));
-  EXPECT_EQ(made[0].tracingPath, Text(picture));
+  EXPECT_EQ(made[0].tracingPath, NewPaintingText(picture));
   EXPECT_EQ(made[0].resolution, 150.0f);
   EXPECT_EQ(made[0].units, 2u);
   EXPECT_EQ(paperColours[0], 0xFFEEDDCCu) << "the paper the engine gave the preset";

@@ -18,7 +18,9 @@
 namespace sizedialogtest {
 namespace {
 
-gCString Text(const std::string& s) { return gCString(std::u16string(s.begin(), s.end()).c_str()); }
+gCString GoldenText(const std::string& s) {
+  return gCString(std::u16string(s.begin(), s.end()).c_str());
+}
 
 class PictureNewFile : public CKV3NewFile {
  public:
@@ -26,7 +28,7 @@ class PictureNewFile : public CKV3NewFile {
 
  protected:
   gCStatus ChoosePictureFile(gCFRef* out) override {
-    *out = gCFRef(Text(path));
+    *out = gCFRef(GoldenText(path));
     return 0;
   }
 };
@@ -86,8 +88,9 @@ TEST_F(SizeGoldens, TheNewPaintingDialogWithItsPreviewAndAPicture) {
   for (int32_t y = 0; y < 120; ++y)
     for (int32_t x = 0; x < 240; ++x) p[y * stride + x] = y < 60 ? 0xFF3A78C8u : 0xFFE8A030u;
   pane->path = temp_.Path() + "/bands.png";
-  ASSERT_EQ(
-      SaveImageToFile(gCFRef(Text(pane->path)), &picture, Text("PNG"), DefaultImageSaveParams), 0u);
+  ASSERT_EQ(SaveImageToFile(gCFRef(GoldenText(pane->path)), &picture, GoldenText("PNG"),
+                            DefaultImageSaveParams),
+            0u);
   pane->ChoosePicture();
   ASSERT_NE(pane->GetPicture(), nullptr);
   EXPECT_TRUE(Matches("new-painting-picture.png"));
