@@ -1,5 +1,6 @@
 #include "app/InstallHooks.h"
 
+#include "app/AppCommands.h"
 #include "app/AppGradientControlHost.h"
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
@@ -230,4 +231,6 @@ void InstallHooks() {
   InstallAdjustmentUndoPeers();
   // app: the shortcut manager's row; it installs the application's key hook.
   RegisterShortcutMakers();
+  // app: the application object's own commands (closing, the automatic language).
+  RegisterApplicationCommands();
 }
