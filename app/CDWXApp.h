@@ -229,6 +229,10 @@ class CDWXApp : public CApp {
  private:
   // The engine's answer to "unsaved changes?"; false when it cannot tell.
   bool PaintingHasChanges(bool* answered);
+  // The application's UI manager, else the one installed as the UI host; null without one.
+  CKV3UIManager* InterfaceManager() const;
+  // Runs the save prompt's command: true when the prompt is up (its failure has been shown).
+  bool AskSavePrompt();
   // The settings file found and written; the first failing code (0 without a settings file).
   gCStatus WriteSettingsFile();
   gCStatus LoadBaseFont();

@@ -11,6 +11,7 @@
 #include "app/CKV3UIManager.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMessageBox.h"
@@ -179,22 +180,30 @@ gCStatus CDWXApp::WriteSettingsFile() {
 
 bool CDWXApp::PaintingHasChanges(bool* answered) {
   uint32_t modified = 0;
-  *answered = false;
-  if (!engine_) return false;
-  *answered = engine_->HandleMessage(engine_msg::kModifiedFlag, 0, Ptr(&modified), 0) == 0;
+  *answered = ForwardToEngineNoFlag(engine_msg::kModifiedFlag, 0, Ptr(&modified)) == 0;
   return *answered && modified != 0;
 }
 
+CKV3UIManager* CDWXApp::InterfaceManager() const {
+  return ui_ ? ui_.get() : dynamic_cast<CKV3UIManager*>(GetUiHost());
+}
+
+bool CDWXApp::AskSavePrompt() {
+  CKV3UIManager* ui = InterfaceManager();
+  if (ui == nullptr) return false;
+  // The prompt keeps the parameter 0 and hands it back with the answer; the UI manager then
+  // quits again, or the program runs on.
+  if (ui->HandleCommand(kShowSavePrompt, nullptr, this) == 0) return true;
+  gCString text;
+  GetString(text, kSavePromptFailure, 0);
+  (void)ShowErrorMessage(kStatusBadParameter, text);  // OK only
+  return false;
+}
+
 void CDWXApp::Quit() {
-  const gCStatus saved = SaveSettings();
-  (void)saved;  // shown there; the quit goes on
+  (void)SaveSettings();  // a failure has been shown; the quit goes on
   bool answered = false;
-  if (PaintingHasChanges(&answered) && ui_) {
-    if (ui_->HandleCommand(kShowSavePrompt, nullptr, this) == 0) return;
-    gCString text;
-    GetString(text, kSavePromptFailure, 0);
-    (void)ShowErrorMessage(kStatusBadParameter, text);  // OK only
-  }
+  if (PaintingHasChanges(&answered) && AskSavePrompt()) return;
   // The window's closing would write them again and show a failure a second time.
   settingsWritten_ = true;
   CApp::Quit();
@@ -203,14 +212,11 @@ void CDWXApp::Quit() {
 uint32_t CDWXApp::OnCloseRequest() {
   (void)WriteSettingsFile();  // the close goes on after a failed write, and says nothing
   bool answered = false;
-  if (PaintingHasChanges(&answered) && ui_) {
+  if (PaintingHasChanges(&answered)) {
     (void)RestoreMainWindow();  // the prompt needs the window to be seen
-    if (ui_->HandleCommand(kShowSavePrompt, nullptr, this) == 0) return 0;
-    gCString text;
-    GetString(text, kSavePromptFailure, 0);
-    (void)ShowErrorMessage(kStatusBadParameter, text);  // OK only
+    if (AskSavePrompt()) return 0;
   }
-  if (ui_) (void)ui_->ShutDownPanes();  // always 0
+  if (CKV3UIManager* ui = InterfaceManager()) (void)ui->ShutDownPanes();  // always 0
   return 2;
 }
 
@@ -229,7 +235,7 @@ gCStatus CDWXApp::OnMessage(const plat::Message& message) {
     return kStatusOk;
   }
   if (GetMainWindow()->GetRootWidget() == nullptr || TopModalWidget() != nullptr) return kStatusOk;
-  if (message.id == plat::msg::PenDown && message.w == 1 && engine_) {
+  if (message.id == plat::msg::PenDown && message.w == 1) {
     const auto r = static_cast<uint32_t>(ForwardToEngine(kPenDownEngine, 0, 0));
     return r == 0 || r == 2 ? kStatusOk : gCStatus(r);
   }
