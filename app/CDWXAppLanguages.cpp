@@ -4,7 +4,7 @@
 
 #include "app/AppLanguageChoice.h"
 #include "app/CDWXApp.h"
-#include "app/CKV3UIManager.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/AtomicSave.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/FileSystem.h"
@@ -256,11 +256,10 @@ gCStatus CDWXApp::FillLanguageList(CTextList* list) {
   (void)list->Clear();  // always 0
   const gCString fileName = Text(*this, kLanguageFileString);
   if (Missing(fileName)) return kStatusBadParameter;
-  if (ui_ != nullptr && ui_->GetUiStringTable() != nullptr) {
-    gCString automatic;
-    ui_->GetUiStringTable()->GetString(&automatic, kAutomaticCommand, 0);
-    if (!Missing(automatic)) (void)list->AddEntry(automatic, kAutomaticCommand);
-  }
+  // The interface's own texts: the automatic entry's, and the separator's.
+  UiHost* ui = GetUiHost();
+  const gCString automatic = ui->GetUiString(kAutomaticCommand, 0);
+  if (!automatic.IsEmpty()) (void)list->AddEntry(automatic, kAutomaticCommand);
   bool first = true;
   for (size_t i = 0; i < languages_.size(); ++i) {
     gCFile file;
@@ -269,9 +268,8 @@ gCStatus CDWXApp::FillLanguageList(CTextList* list) {
     gCStringTable::FindInFile(&name, &file, gCString(u"VI3_StringFileLanguage"), 0);
     if (Missing(name)) continue;
     if (first && list->Count() > 0) {
-      gCString separator(u"-");
-      if (ui_ != nullptr && ui_->GetUiStringTable() != nullptr)
-        ui_->GetUiStringTable()->GetString(&separator, kSeparatorText, 0);
+      gCString separator = ui->GetUiString(kSeparatorText, 0);
+      if (separator.IsEmpty()) separator = gCString(u"-");
       (void)list->AddEntry(separator, kSeparatorValue);
     }
     first = false;
