@@ -424,8 +424,15 @@ gCStatus CDWXApp::CreateMainWindow(CBackdrop* backdrop) {
   if (status != 0) {
     if (status != kStatusCancelled)
       (void)ShowErrorMessage(status, gCString(u"Error creating a new Kolvane window."));
-    ShutDownEngine();
-    if (GetUICommandTarget() != nullptr) SetUICommandTarget(nullptr);
+    // The interface goes with the window it was made for; the engine stays for the
+    // destructor.
+    if (ui_) {
+      (void)ui_->ShutDownPanes();  // always 0
+      ui_->SetEngine(nullptr);
+      host_.SetUiManager(nullptr);
+      ui_.reset();
+    }
+    SetUICommandTarget(nullptr);
     return status;
   }
   // The first painting, now that its view is in the window; a failure has been shown and the

@@ -132,6 +132,9 @@ class CDWXApp : public CApp {
   // Writes the settings (a failure shown once), then asks the save prompt when the painting has
   // changes; without changes (or when the prompt cannot start) the framework quits.
   void Quit() override;
+  // The save prompt's answer was to save or not to save: the settings are written and the
+  // program quits without asking again.
+  void QuitAnswered();
   // 0 keeps the window while the save prompt asks; 2 lets it close after the panes went.
   uint32_t OnCloseRequest() override;
   gCStatus SaveUIState() override;

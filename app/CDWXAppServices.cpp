@@ -209,6 +209,12 @@ void CDWXApp::Quit() {
   CApp::Quit();
 }
 
+void CDWXApp::QuitAnswered() {
+  (void)SaveSettings();  // a failure has been shown; the quit goes on
+  settingsWritten_ = true;
+  CApp::Quit();
+}
+
 uint32_t CDWXApp::OnCloseRequest() {
   (void)WriteSettingsFile();  // the close goes on after a failed write, and says nothing
   bool answered = false;

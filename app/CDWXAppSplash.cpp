@@ -83,7 +83,13 @@ gCStatus CDWXApp::ShowSplash() {
     delete image;
     return kStatusOk;
   }
-  IRect rect{0, 0, image->GetWidth(), image->GetHeight()};
+  // Before it has a parent the widget's size is its layout's.
+  const WidgetLayout* size = image->GetLayout();
+  const int32_t width =
+      image->GetWidth() > 0 ? image->GetWidth() : static_cast<int32_t>(size->width);
+  const int32_t height =
+      image->GetHeight() > 0 ? image->GetHeight() : static_cast<int32_t>(size->height);
+  IRect rect{0, 0, width, height};
   // The window deletes itself when it cannot be made.
   if (window->CreatePaletteWindow(rect, 0) == 0) {
     delete image;
