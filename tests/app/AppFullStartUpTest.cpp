@@ -289,4 +289,71 @@ TEST_F(AppFullStartUp, TheArgumentsAreOpenedUnchangedAndARestartNamesNone) {
   }
 }
 
+TEST_F(AppFullStartUp, AFailedSettingsWriteIsShownOnceAndTheQuitGoesOn) {
+  StartApp app;
+  Begin(app);
+  AfterBegin();
+  ASSERT_EQ(app.StartUp(Arguments({})), kStatusOk);
+  EXPECT_FLOAT_EQ(app.GetExportQuality(), 0.85f) << "no record: the default";
+  // The settings file's place taken by a folder: the write fails and the folder stays.
+  gCFRef settings;
+  ASSERT_EQ(CKV3PersistencyManager::GetSettingsFile(&settings, 1, 0), kStatusOk);
+  gCString path;
+  settings.GetPath(&path);
+  const std::string file = path.ToUtf8().CStr();
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file + "/kept");
+  gCString failure;
+  app.GetString(failure, 3000000246u, 0);
+  ASSERT_EQ(U16(failure), u"The settings could not be saved.");
+
+  app.Quit();
+  EXPECT_NE(app.IsQuitting(), 0u) << "no changes: the program quits";
+  // The window's closing does not write them again.
+  app.OnMainWindowClosing();
+  EXPECT_EQ(BoxesWith(U16(failure)), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(file + "/kept"));
+  app.ShutDownEngine();
+  if (CWindowBase* main = GetMainWindow()) main->Destroy();
+}
+
+TEST_F(AppFullStartUp, TheSettingsBackupRoundTripsAndAMissingOneSendsNothing) {
+  StartApp app;
+  Begin(app);
+  AfterBegin();
+  ASSERT_EQ(app.StartUp(Arguments({})), kStatusOk);
+  CKV3UIManager* ui = app.GetUiManager();
+  ASSERT_NE(ui, nullptr);
+  const std::string backup = app.SettingsBackupPath().ToUtf8().CStr();
+  EXPECT_EQ(std::filesystem::path(backup).filename(), "Kolvane099.prs");
+
+  ui->Settings().pickerMode = 4;  // a value the backup keeps
+  ASSERT_EQ(app.BackUpSettings(), kStatusOk);
+  ASSERT_TRUE(std::filesystem::exists(backup));
+  ui->Settings().pickerMode = 1;
+  const uint32_t tool = ui->GetCurrentTool();
+  EXPECT_EQ(app.RestoreBackedUpSettings(), kStatusOk);
+  EXPECT_EQ(ui->Settings().pickerMode, 4u);
+  EXPECT_EQ(ui->GetCurrentTool(), tool);
+
+  // Without a backup: the reader's failure, and the engine hears nothing.
+  std::filesystem::remove(backup);
+  EngineRecorder recorder;
+  gCCmdTarget* engine = GetEngineCommandTarget();
+  SetEngineCommandTarget(&recorder);
+  ui->Settings().pickerMode = 1;
+  EXPECT_NE(app.RestoreBackedUpSettings(), kStatusOk);
+  SetEngineCommandTarget(engine);
+  EXPECT_TRUE(recorder.heard.empty());
+  EXPECT_EQ(ui->Settings().pickerMode, 1u);
+
+  // The platform's set-up tells the engine which pen inputs are on (none without a tablet).
+  SetEngineCommandTarget(&recorder);
+  EXPECT_EQ(app.InitPlatform(), kStatusOk);
+  SetEngineCommandTarget(engine);
+  EXPECT_EQ(recorder.heard, (std::vector<uint32_t>{0xFF001078u, 0xFF001079u}));
+  app.ShutDownEngine();
+  if (CWindowBase* main = GetMainWindow()) main->Destroy();
+}
+
 }  // namespace appfullstarttest
