@@ -495,7 +495,9 @@ gCStatus CDWXApp::OnEndSession(uint32_t flag) {
   sessionEnded_ = true;
   ReleaseTabletManager();
   const gCStatus saved = SaveRestartPainting((flag & kSessionEndCertain) != 0);
-  Quit();
+  // The framework's quit: the session ends whatever the painting's state, and its changes are
+  // in the restart painting, so no save prompt may hold the end up.
+  CApp::Quit();
   return saved;
 }
 
