@@ -218,7 +218,8 @@ void CDWXApp::QuitAnswered() {
 uint32_t CDWXApp::OnCloseRequest() {
   (void)WriteSettingsFile();  // the close goes on after a failed write, and says nothing
   bool answered = false;
-  if (PaintingHasChanges(&answered)) {
+  // At the session's end the changes are in the restart painting: nothing may hold the end up.
+  if (!sessionEnded_ && PaintingHasChanges(&answered)) {
     (void)RestoreMainWindow();  // the prompt needs the window to be seen
     if (AskSavePrompt()) return 0;
   }

@@ -28,7 +28,8 @@ struct Shot {
   std::vector<uint32_t> pixels;  // 0x00RRGGBB
 };
 
-// The mapped top-level window the process `pid` made, found by the pid its toolkit sets.
+// The largest mapped top-level window the process `pid` made, found by the pid its toolkit
+// sets: the main window, not a pane's window above it.
 Window WindowOf(Display* display, pid_t pid) {
   const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
   if (pidAtom == None) return 0;
@@ -37,7 +38,8 @@ Window WindowOf(Display* display, pid_t pid) {
   if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
     return 0;
   Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
+  long largest = 0;
+  for (unsigned int i = 0; i < count; ++i) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -49,8 +51,11 @@ Window WindowOf(Display* display, pid_t pid) {
       XWindowAttributes attributes;
       if (owner == static_cast<unsigned long>(pid) &&
           XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable && attributes.width > 100)
+          attributes.map_state == IsViewable && attributes.width > 100 &&
+          static_cast<long>(attributes.width) * attributes.height > largest) {
         found = children[i];
+        largest = static_cast<long>(attributes.width) * attributes.height;
+      }
     }
     if (data != nullptr) XFree(data);
   }

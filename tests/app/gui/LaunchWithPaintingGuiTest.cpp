@@ -10,12 +10,23 @@
 #include <thread>
 #include <vector>
 
+#include "app/CDWXApp.h"
+#include "app/InstallHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/gCFPath.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
-#include "framework/image/codecs/ImageFiles.h"
+#include "framework/widgets/CWidget.h"
 #include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "support/ChildProgram.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestPaths.h"
 // The X headers last: their macros (None, Bool, Status) break what is included after them.
 // clang-format off
@@ -75,16 +86,60 @@ std::vector<uint32_t> Capture(Display* display, const Seen& seen) {
   return pixels;
 }
 
-// Pixels near the painting's own colour.
-size_t NearColour(const std::vector<uint32_t>& pixels, uint32_t rgb) {
+// Pixels of the painting's own strong magenta, however the canvas lights it.
+size_t Magenta(const std::vector<uint32_t>& pixels) {
   size_t n = 0;
-  auto near = [](uint32_t a, uint32_t b, int shift) {
-    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    return d > -48 && d < 48;
-  };
-  for (uint32_t p : pixels)
-    if (near(p, rgb, 16) && near(p, rgb, 8) && near(p, rgb, 0)) ++n;
+  for (uint32_t p : pixels) {
+    const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
+              b = static_cast<int>(p & 0xFF);
+    if (r > g + 80 && b > g + 40) ++n;
+  }
   return n;
+}
+
+// A painting file written by the engine's own writer, headless: its one layer covered in
+// magenta paint.
+bool MakePainting(const std::string& folder, const std::string& path) {
+  ScopedEnvVar data{"XDG_DATA_HOME", folder + "/maker-data"};
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder + "/maker-config"};
+  ScopedEnvVar cache{"XDG_CACHE_HOME", folder + "/maker-cache"};
+  ScopedEnvVar runtime{"XDG_RUNTIME_DIR", folder};
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  bool saved = false;
+  {
+    CDWXApp app;
+    InstallHooks();
+    CDWXBackbone* engine = app.StartUp() == kStatusOk ? app.GetEngine() : nullptr;
+    CCanvas* canvas = engine != nullptr ? engine->GetCanvas() : nullptr;
+    CWidget view;
+    (void)view.SetSize(400, 300, 0);
+    CProjectInfo painting;
+    painting.width = 640;
+    painting.height = 480;
+    if (canvas != nullptr && canvas->AttachView(&view) == kStatusOk &&
+        engine->HandleMessage(engine_msg::kNewPainting, 0, reinterpret_cast<uint64_t>(&painting),
+                              1) == 0) {
+      if (auto* layer = dynamic_cast<CLayer*>(canvas->GetLayer(0))) {
+        const PaintCell cell{0xFFD0208Cu, 200, 0x40, 0};
+        const IRect all{0, 0, 640, 480};
+        {
+          CPaintCellNav nav(&layer->Cells(), &all);
+          nav.Fill(&cell);
+        }
+        gCString name;
+        (void)name.AssignUtf8(path.c_str());
+        CProjectInfo request;
+        request.file = gCFRef(name);
+        request.name = gCString(u"magenta");
+        saved = engine->HandleMessage(engine_msg::kSavePainting, 0,
+                                      reinterpret_cast<uint64_t>(&request), 1) == 0;
+      }
+    }
+    app.ShutDownEngine();
+  }
+  plat::SetActiveBackend(nullptr);
+  return saved && std::filesystem::exists(path);
 }
 
 TEST(AppStartGui, TheSplashComesFirstThenTheWindowWithThePaintingOfTheCommandLine) {
@@ -98,20 +153,8 @@ TEST(AppStartGui, TheSplashComesFirstThenTheWindowWithThePaintingOfTheCommandLin
   ASSERT_FALSE(scratch.Path().empty());
   // The painting, written by our own writer, under a name the old command line lost: a quote
   // and two blanks in it.
-  constexpr uint32_t kPaint = 0xD0208Cu;
-  const std::string painting = scratch.Path() + "/my \"first\"  painting.png";
-  {
-    CImage image(320, 240);
-    CImNav nav(&image);
-    for (int32_t y = 0; y < 240; ++y)
-      for (int32_t x = 0; x < 320; ++x) nav.Row(y)[x] = 0xFF000000u | kPaint;
-    nav.Release();
-    InstallImageCodecs();
-    ASSERT_EQ(EnumerateImageCodecs(), 0u);
-    gCString name;
-    ASSERT_EQ(name.AssignUtf8(painting.c_str()), 0u);
-    ASSERT_EQ(SaveImageToFile(gCFRef(name), &image, gCString(u"PNG"), DefaultImageSaveParams), 0u);
-  }
+  const std::string painting = scratch.Path() + "/my \"first\"  painting.ptg";
+  ASSERT_TRUE(MakePainting(scratch.Path(), painting));
   auto env = scratch.FreshHome();
   env.insert(scratch.LeakSuppressions());
   env["KOLVANE_PLATFORM"] = "gtk";
@@ -136,7 +179,7 @@ TEST(AppStartGui, TheSplashComesFirstThenTheWindowWithThePaintingOfTheCommandLin
     }
     if (main.window != 0) {
       shot = Capture(display, main);
-      if (NearColour(shot, kPaint) > 5000) break;
+      if (Magenta(shot) > 5000) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -152,7 +195,7 @@ TEST(AppStartGui, TheSplashComesFirstThenTheWindowWithThePaintingOfTheCommandLin
       out.Row(y)[x] = 0xFF000000u | shot[static_cast<size_t>(y * main.width + x)];
   out.Release();
   widgetgui::SaveShot(captured, "app-start-window.png");
-  EXPECT_GT(NearColour(shot, kPaint), 5000u) << "the named painting is not shown";
+  EXPECT_GT(Magenta(shot), 5000u) << "the named painting is not shown";
 
   ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
   EXPECT_EQ(child.Wait(std::chrono::seconds(30)), 0) << child.Stderr();
