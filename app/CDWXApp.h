@@ -200,6 +200,10 @@ class CDWXApp : public CApp {
   void LoadProviderStrings();
   void OverrideString(uint32_t id, const gCString& placeholder, const gCString& value,
                       gCStringTable* table = nullptr);
+  // The base font file (string 202) of the language folder, else of Resources: its font
+  // "VI3_BaseFont" joins the font pool. 0 when neither folder has the file; else the open's or
+  // the load's status.
+  gCStatus LoadBaseFont();
   const gCString& GetLanguage() const { return language_; }
   const std::vector<AppLanguageFolder>& GetLanguageFolders() const { return languages_; }
   gCStringTable* GetSecondaryStrings() const { return secondaryStrings_.get(); }
@@ -238,7 +242,6 @@ class CDWXApp : public CApp {
   bool AskSavePrompt();
   // The settings file found and written; the first failing code (0 without a settings file).
   gCStatus WriteSettingsFile();
-  gCStatus LoadBaseFont();
 
   std::unique_ptr<CKV3UIManager> ui_;
   std::unique_ptr<CDWXBackbone> engine_;

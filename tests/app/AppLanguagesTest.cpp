@@ -330,4 +330,23 @@ TEST_F(AppLanguages, TheProvidersTextsReplaceTheirStrings) {
   EXPECT_EQ(whole(100), u"Studio|2.0.0") << "a one-letter build name is refused";
 }
 
+TEST_F(AppLanguages, TheBaseFontIsLookedForInTheLanguageFolderThenInResources) {
+  WriteLanguage(Program("EN"), u"English", nullptr);
+  ASSERT_EQ(app.FindLanguages(), kStatusOk);
+  EXPECT_EQ(app.LoadBaseFont(), kStatusOk) << "no file name: nothing to do";
+  SetString(202, u"basefont.brf");
+  EXPECT_EQ(app.LoadBaseFont(), kStatusOk) << "the file in neither folder: nothing to do";
+  // A file that is no resource file is found, and its failure returned, in either place.
+  const std::string resources = root_.Path() + "/prog/Resources/basefont.brf";
+  std::ofstream(resources) << "not a resource file";
+  const gCStatus fromResources = app.LoadBaseFont();
+  EXPECT_NE(fromResources, kStatusOk);
+  std::filesystem::remove(resources);
+  std::ofstream(Program("EN") + "/basefont.brf") << "not a resource file";
+  EXPECT_EQ(app.LoadBaseFont(), fromResources) << "the language folder's file is read";
+  // The language folder's file comes first: with a damaged one there, Resources' is not read.
+  std::filesystem::create_directories(resources);  // a folder cannot be opened as a file
+  EXPECT_EQ(app.LoadBaseFont(), fromResources);
+}
+
 }  // namespace applanguagetest
