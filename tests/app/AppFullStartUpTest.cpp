@@ -3,6 +3,7 @@
 // command line, the settings written at quitting and the settings backup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "framework/core/WorkerJob.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMessageBox.h"
@@ -353,6 +355,40 @@ TEST_F(AppFullStartUp, TheSettingsBackupRoundTripsAndAMissingOneSendsNothing) {
   SetEngineCommandTarget(engine);
   EXPECT_EQ(recorder.heard, (std::vector<uint32_t>{0xFF001078u, 0xFF001079u}));
   app.ShutDownEngine();
+  if (CWindowBase* main = GetMainWindow()) main->Destroy();
+}
+
+TEST_F(AppFullStartUp, ASecondStartTakesTheWindowAndTheSettingsTheFirstKept) {
+  uint32_t firstFlags = 0;
+  {
+    StartApp app;
+    Begin(app);
+    AfterBegin();
+    ASSERT_EQ(app.StartUp(Arguments({})), kStatusOk);
+    firstFlags = app.placedFlags;
+    app.GetUiManager()->SetExportQuality(0.5f);
+    WorkerJob::SetThreading(0);
+    ASSERT_EQ(app.SaveSettings(), kStatusOk);
+    WorkerJob::SetThreading(1);
+    app.ShutDownEngine();
+    if (CWindowBase* main = GetMainWindow()) main->Destroy();
+  }
+  EXPECT_EQ(firstFlags, 0x26u) << "nothing stored: the system places the window";
+  StartApp again;
+  Begin(again);
+  AfterBegin();
+  ASSERT_EQ(again.StartUp(Arguments({})), kStatusOk);
+  EXPECT_EQ(again.placedFlags, 0x20u) << "the stored place is kept";
+  EXPECT_FLOAT_EQ(again.GetExportQuality(), 0.5f);
+  EXPECT_EQ(WorkerJob::Threading(), 0u) << "the worker switch the settings keep";
+  WorkerJob::SetThreading(1);
+  CDWXBackbone* engine = again.GetEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(engine->GetCanvas(), nullptr);
+  EXPECT_EQ(engine->GetCanvas()->GetWidth(),
+            std::min(1280, static_cast<int32_t>(again.placedSize.x)))
+      << "the first painting is as wide as the window";
+  again.ShutDownEngine();
   if (CWindowBase* main = GetMainWindow()) main->Destroy();
 }
 
