@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/AppCommands.h"
 #include "app/AppLanguageChoice.h"
 #include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCMemFile.h"
@@ -347,6 +350,36 @@ TEST_F(AppLanguages, TheBaseFontIsLookedForInTheLanguageFolderThenInResources) {
   // The language folder's file comes first: with a damaged one there, Resources' is not read.
   std::filesystem::create_directories(resources);  // a folder cannot be opened as a file
   EXPECT_EQ(app.LoadBaseFont(), fromResources);
+}
+
+TEST_F(AppLanguages, TheLanguageCommandsAndCloseReachTheApplication) {
+  WriteLanguage(Program("DE"), u"Deutsch", u"Deutsch ab dem nächsten Start.");
+  WriteLanguage(Program("EN"), u"English", nullptr);
+  ASSERT_EQ(app.FindLanguages(), kStatusOk);
+  SetString(3000000209u, u"That language is not installed.");
+  RegisterApplicationCommands();
+  CKV3UIManager ui;
+  // "Auto-Detect Lanugage": the system's language from the next start.
+  EXPECT_EQ(ui.HandleCommand(0xB2DFA121u, nullptr, nullptr), 0u);
+  EXPECT_EQ(SavedChoice(), u"??");
+  // CID_SetLanguage with a folder's index, as a script or the menu passes it.
+  // The value itself rides in the parameter word.
+  auto value = [](uintptr_t v) { return reinterpret_cast<void*>(v); };
+  EXPECT_EQ(ui.HandleCommand(0xB2DFA191u, value(0), nullptr), 0u);
+  EXPECT_EQ(SavedChoice(), u"DE");
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ(boxes.Shown().back().text, u"Deutsch ab dem nächsten Start.");
+  // An index past the folders: the dispatcher shows the failure's text; the choice stays.
+  boxes.Clear();
+  EXPECT_EQ(ui.HandleCommand(0xB2DFA191u, value(7), nullptr), 0u);
+  EXPECT_EQ(SavedChoice(), u"DE");
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find(u"That language is not installed."), std::u16string::npos);
+  // "Close Application" quits through the application (nothing unsaved here).
+  EXPECT_EQ(app.IsQuitting(), 0u);
+  EXPECT_EQ(ui.HandleCommand(0xB2DFA112u, nullptr, nullptr), 0u);
+  EXPECT_NE(app.IsQuitting(), 0u);
+  InstallHooks();  // the program's own cases again
 }
 
 }  // namespace applanguagetest
