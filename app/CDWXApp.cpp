@@ -256,12 +256,13 @@ gCStatus CDWXApp::ProcessCommandLine(gCString) {
   return started;
 }
 
-CBackdrop* CDWXApp::OpenMainBackdrop() {
-  // A resource file without the tree has been reported; the window still opens, on a plain
-  // backdrop.
-  CBackdrop* root = CBackdrop::CreateByName(gCString(u"main backdrop"), nullptr, nullptr);
-  if (root == nullptr) root = new CBackdrop();
-  return root;
+CBackdrop* CDWXApp::MakeMainBackdrop() { return new CBackdrop(); }
+
+gCStatus CDWXApp::LoadMainBackdrop(CBackdrop* backdrop) {
+  // Today's tree is the stand-in; a resource file without it has been reported, and the window
+  // still opens, on the plain backdrop.
+  (void)backdrop->LoadByName(gCString(u"main backdrop"), nullptr, nullptr);
+  return kStatusOk;
 }
 
 gCStatus CDWXApp::StartUp(gCArray<gCString> arguments) {
@@ -274,10 +275,16 @@ gCStatus CDWXApp::StartUp(gCArray<gCString> arguments) {
   const bool restart = arguments.Count() == 1 && arguments[0] == kRestartArgument;
   if (restart) (void)arguments.RemoveAll();
 
-  CBackdrop* backdrop = OpenMainBackdrop();
+  CBackdrop* backdrop = MakeMainBackdrop();
   if (backdrop == nullptr) {
     (void)ShowErrorMessage(kStatusCreateFailed, gCString(u"Error creating the Backdrop."));
     return kStatusCreateFailed;
+  }
+  const gCStatus loaded = LoadMainBackdrop(backdrop);
+  if (loaded != 0) {
+    (void)ShowErrorMessage(loaded, gCString(u"Error getting Kolvane Backdrop from resources."));
+    delete backdrop;
+    return loaded;
   }
   backdrop_ = backdrop;
   gCString title;

@@ -229,9 +229,11 @@ class CDWXApp : public CApp {
   static gCString SettingsBackupPath();
 
  protected:
-  // Opens the main window's surface, today the stand-in tree (a plain backdrop without it).
-  // Null without memory.
-  virtual CBackdrop* OpenMainBackdrop();
+  // The main window's surface: made (null without memory), then its widget tree loaded from
+  // the resource file (today the stand-in tree, whose absence leaves the plain backdrop: 0);
+  // a load's failure is the start-up's.
+  virtual CBackdrop* MakeMainBackdrop();
+  virtual gCStatus LoadMainBackdrop(CBackdrop* backdrop);
 
  private:
   // The engine's answer to "unsaved changes?"; false when it cannot tell.

@@ -50,12 +50,17 @@ class StartApp final : public CDWXApp {
   uint32_t GetUserLanguage() override { return 0; }  // English, whatever the machine says
   gCStatus windowFailure = 0;
   bool noBackdrop = false;
+  gCStatus loadFailure = 0;
   uint32_t placedFlags = 0;
   FPoint placedSize{0, 0};
 
  protected:
-  CBackdrop* OpenMainBackdrop() override {
-    return noBackdrop ? nullptr : CDWXApp::OpenMainBackdrop();
+  CBackdrop* MakeMainBackdrop() override {
+    return noBackdrop ? nullptr : CDWXApp::MakeMainBackdrop();
+  }
+  gCStatus LoadMainBackdrop(CBackdrop* backdrop) override {
+    if (loadFailure != 0) return loadFailure;
+    return CDWXApp::LoadMainBackdrop(backdrop);
   }
 };
 
@@ -212,16 +217,19 @@ TEST_F(AppFullStartUp, EachFailureOnTheRoadIsShownOnceAndLeavesNoInterfaceBehind
   struct Case {
     const char* what;
     bool noBackdrop;
+    gCStatus loadFailure;
     gCStatus windowFailure;
     bool uiFiles;  // the interface's files are there
     gCStatus result;
     const char16_t* message;  // the box's text, or null for none
   };
   const Case cases[] = {
-      {"no memory for the backdrop", true, 0, true, 24, u"Error creating the Backdrop."},
-      {"the interface's files are missing", false, 0, false, 24, nullptr},
-      {"the window was cancelled", false, 4, true, 4, nullptr},
-      {"the window could not be made", false, 24, true, 24,
+      {"no memory for the backdrop", true, 0, 0, true, 24, u"Error creating the Backdrop."},
+      {"the backdrop's tree cannot be read", false, 22, 0, true, 22,
+       u"Error getting Kolvane Backdrop from resources."},
+      {"the interface's files are missing", false, 0, 0, false, 24, nullptr},
+      {"the window was cancelled", false, 0, 4, true, 4, nullptr},
+      {"the window could not be made", false, 0, 24, true, 24,
        u"Error creating a new Kolvane window."},
   };
   for (const Case& c : cases) {
@@ -231,6 +239,7 @@ TEST_F(AppFullStartUp, EachFailureOnTheRoadIsShownOnceAndLeavesNoInterfaceBehind
     Begin(app);
     AfterBegin();
     app.noBackdrop = c.noBackdrop;
+    app.loadFailure = c.loadFailure;
     app.windowFailure = c.windowFailure;
     if (!c.uiFiles) (void)app.GetStringTable().SetString(207, gCString(u"missing.bsf"));
     EXPECT_EQ(app.StartUp(Arguments({u"/nowhere/a.png"})), c.result);
@@ -239,8 +248,10 @@ TEST_F(AppFullStartUp, EachFailureOnTheRoadIsShownOnceAndLeavesNoInterfaceBehind
     if (c.message != nullptr) {
       EXPECT_EQ(BoxesWith(c.message), 1u);
       ASSERT_FALSE(boxes.Shown().empty());
-      EXPECT_EQ(boxes.Shown().back().caption,
-                u"An error occurred on attempting to create an object.");
+      gCString caption;
+      app.GetString(caption, 1010000u + static_cast<uint32_t>(c.result), 0);
+      EXPECT_EQ(boxes.Shown().back().caption, U16(caption)) << "the code's failure text";
+      EXPECT_EQ(caption.Left(2) == u"%%", false);
     } else if (c.uiFiles) {
       EXPECT_TRUE(boxes.Shown().empty());
     }
