@@ -203,6 +203,11 @@ TEST_F(AppFullStartUp, TheSplashShowsTheTitleAndTheStatusLine) {
   const std::string picture = sizeof(void*) == 8 ? "/splash-64.png" : "/splash-32.png";
   EXPECT_TRUE(golden::MatchesGolden(shot, std::string(testpaths::kGoldenDir) + picture));
 
+  // The UI manager's start clears the line, which it writes from then on.
+  EXPECT_EQ(app.StartUp(), kStatusOk);
+  app.GetSplashStatus()->GetText(shown);
+  EXPECT_TRUE(shown.IsEmpty()) << "cleared by the interface's start";
+  EXPECT_EQ(app.SetSplashStatus(3000000208u), kStatusOk);
   EXPECT_EQ(app.SetSplashStatus(987654321u), kStatusOk);
   app.GetSplashStatus()->GetText(shown);
   EXPECT_TRUE(shown.IsEmpty()) << "a missing text clears the line";
@@ -211,6 +216,7 @@ TEST_F(AppFullStartUp, TheSplashShowsTheTitleAndTheStatusLine) {
   EXPECT_EQ(app.GetSplashWindow(), nullptr);
   EXPECT_EQ(app.GetSplashStatus(), nullptr);
   EXPECT_EQ(app.SetSplashStatus(3000000208u), kStatusOk) << "silent without a splash";
+  app.ShutDownEngine();
 }
 
 TEST_F(AppFullStartUp, EachFailureOnTheRoadIsShownOnceAndLeavesNoInterfaceBehind) {
