@@ -13,6 +13,8 @@
 #include "app/AppSplashTexts.h"
 #include "app/CDWXApp.h"
 #include "app/MainWindowPlan.h"
+#include "engine/backbone/gradients/CTextureFillManager.h"
+#include "engine/backbone/gradients/GradientEngine.h"
 #include "framework/core/MonitorQueries.h"
 #include "framework/core/gCFPath.h"
 #include "framework/widgets/CWidget.h"
@@ -256,6 +258,58 @@ TEST(AppScratchNames, APlantedLinkIsNeverWrittenThroughAndTakenNamesAreSkipped) 
   EXPECT_EQ(Utf8Of(none), "/kept");
   EXPECT_EQ(app.MakeTempFileName(&none, gCString(u"KVRec")), kStatusOk) << "the 101st is free";
   EXPECT_EQ(app.MakeTempFileName(nullptr, gCString(u"KVRec")), kStatusBadParameter);
+}
+
+// The texture cache's engine as the backbone gives it, whose name source plants a link at the
+// first name it hands out, after naming it and before the cache creates it.
+class PlantingGradientEngine final : public GradientEngine {
+ public:
+  PlantingGradientEngine(CDWXApp& app, std::string victim)
+      : app_(app), victim_(std::move(victim)) {}
+  GradientColours GetColours() override { return {}; }
+  int64_t ForwardToEngine(uint32_t, uint64_t, uint64_t) override { return 0; }
+  gCStatus GetLocationFolder(uint32_t, gCFolderRef*) override { return kStatusCreateFailed; }
+  gCStatus GetDefaultFolder(uint32_t, gCFolderRef*, uint32_t) override {
+    return kStatusCreateFailed;
+  }
+  gCStatus ShowOpenDialog(uint32_t, gCFRef*) override { return kStatusCancelled; }
+  std::unique_ptr<GradientLibrary> MakeLibrary() override { return nullptr; }
+  uint32_t IsScriptRecording() override { return 0; }
+  gCStatus RecordCurrentGradient(const CGradientDef&) override { return kStatusOk; }
+  gCStatus RecordCurrentFillTexture(const TextureFillDef&) override { return kStatusOk; }
+  gCStatus MakeTempFileName(gCFRef* out, const gCString& prefix) override {
+    const gCStatus named = app_.GetAppEngineHost().MakeTempFileName(out, prefix);
+    if (named == kStatusOk && planted.empty()) {
+      planted = Utf8Of(*out);
+      std::filesystem::create_symlink(victim_, planted);
+    }
+    ++names;
+    return named;
+  }
+  std::string planted;
+  int names = 0;
+
+ private:
+  CDWXApp& app_;
+  std::string victim_;
+};
+
+TEST(AppScratchNames, TheTextureCacheNeverWritesThroughALinkPlantedAfterTheName) {
+  ScopedTempFolder folder;
+  ScopedEnvVar tmp{"TMPDIR", folder.Path()};
+  CDWXApp app;
+  app.SetTempNameCounter(77);
+  const std::string victim = folder.Path() + "/victim";
+  PlantingGradientEngine engine(app, victim);
+  gCFRef cache;
+  ASSERT_EQ(CreateTextureCacheFile(engine, &cache), kStatusOk);
+  EXPECT_EQ(engine.names, 2) << "the refused name is followed by a new one";
+  EXPECT_EQ(engine.planted, folder.Path() + "/KVTx" + TempNameLetters(77).ToUtf8().CStr() + ".tmp");
+  EXPECT_EQ(Utf8Of(cache), folder.Path() + "/KVTx" + TempNameLetters(78).ToUtf8().CStr() + ".tmp");
+  EXPECT_TRUE(std::filesystem::is_symlink(engine.planted)) << "the planted link is left alone";
+  EXPECT_FALSE(std::filesystem::exists(victim)) << "nothing was written through it";
+  const auto mode = std::filesystem::status(Utf8Of(cache)).permissions();
+  EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(AppPathOrder, NullAndEmptyFirstThenUnitsWithAsciiFolded) {
