@@ -1,11 +1,14 @@
 #include "app/CDWXApp.h"
 
+#include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "app/AppMenuHosts.h"
 #include "app/AppMenuLists.h"
 #include "app/CDWXBackdrop.h"
 #include "app/CKV3UIManager.h"
+#include "app/MainWindowPlan.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/PlacedSticker.h"
@@ -13,19 +16,24 @@
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/commands/LayerClipboard.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ErrorReporter.h"
+#include "framework/core/MonitorQueries.h"
 #include "framework/core/SpecialFolders.h"
+#include "framework/core/WorkerJob.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CWinWindow.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CBackdrop.h"
 #include "net/CKVUTransferManager.h"
 #include "platform/Backend.h"
+#include "platform/Clipboard.h"
 #include "platform/SessionEnd.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "script/recording/CScriptManager.h"
@@ -38,14 +46,26 @@
 
 namespace {
 
-// The interface text that names the program in its main window's title.
-constexpr uint32_t kWindowTitleString = 3000000000u;
-// The failure texts of commands are this plus the code.
-constexpr uint32_t kFailureStrings = 1010000u;
-constexpr uint32_t kFailureStringCount = 32;
+// The program's title with its version ("Kolvane 2.0"), which names the main window's backdrop
+// and so titles the window until a painting is open.
+constexpr uint32_t kWindowTitleString = 200u;
 // The restart painting and the argument of a start that opens it.
 constexpr char16_t kRestartFile[] = u"KVRestart.ptg";
-constexpr char16_t kRestartArgument[] = u"\"-rm\"";
+constexpr char16_t kRestartArgument[] = u"-rm";
+// The application's four-character code, KVTG (the bytes "GTVK" in memory).
+constexpr uint32_t kAppCode = 0x4B565447u;
+// The splash line while the main window is made, and the first painting's name.
+constexpr uint32_t kCreatingWindowStatus = 3000000208u;
+constexpr uint32_t kFirstPaintingName = 3000000530u;
+// The settings records the main window and the start-up read.
+constexpr uint32_t kWindowSizeRecord = 0xFF003F86u;
+constexpr uint32_t kMaximisedRecord = 0xFF003021u;
+constexpr uint32_t kWindowOriginRecord = 0xFF003F87u;
+constexpr uint32_t kScratchFolderRecord = 0xFF004201u;
+constexpr uint32_t kBackupGenerationsRecord = 0xFF004202u;
+constexpr uint32_t kExportQualityRecord = 0xFF003F95u;
+constexpr uint32_t kWorkerThreadsRecord = 0xFF004200u;
+constexpr uint32_t kFitViewMessage = 0xFF00106Fu;
 // Bit 0 of the end-of-session flag: the end is certain, whatever the painting's state.
 constexpr uint32_t kSessionEndCertain = 1;
 // Shown when the settings file cannot be written at closing.
@@ -106,9 +126,15 @@ uint32_t AppEngineHost::InterfaceSoundsOn() {
   return ui_ != nullptr ? ui_->InterfaceSoundsOn() : 0;
 }
 
-gCStatus GetLanguageFolder(gCFolderRef* out) {
-  if (out == nullptr) return kStatusBadParameter;
-  return out->SetRelative(gCString(u"Resources:Languages:English:"), 0);
+gCString AppEngineHost::GetLanguageName() {
+  auto* app = dynamic_cast<CDWXApp*>(GetApp());
+  return app != nullptr ? app->GetLanguage() : gCString();
+}
+
+gCStatus AppEngineHost::MakeTempFileName(gCFRef* out, const gCString& prefix) {
+  auto* app = dynamic_cast<CDWXApp*>(GetApp());
+  return app != nullptr ? app->MakeTempFileName(out, prefix)
+                        : EngineHost::MakeTempFileName(out, prefix);
 }
 
 std::unique_ptr<EngineFilterPlugins> AppEngineHost::MakeFilterPluginManager() {
@@ -172,30 +198,19 @@ gCStatus AppEngineHost::ShowFileDialog(uint32_t location, uint32_t mode, gCFRef*
   return locations->ShowFileDialog(EngineLocation(location), mode, out, gCString(), 0);
 }
 
-CDWXApp::CDWXApp() { CreateInstanceMutex(gCString(u"Kolvane")); }
-
-gCStatus CDWXApp::OnMessage(const plat::Message& message) {
-  (void)HandleAppMenuMessage(message);  // failures are reported there
-  return CApp::OnMessage(message);
+CDWXApp::CDWXApp() {
+  ResourceFolderName() = gCString(u"Resources");
+  SecondResourceFileName() = gCString(u"system_demo.brf");
+  SetAppCode(kAppCode);
+  CreateInstanceMutex(gCString(u"Kolvane"));
 }
 
 CDWXApp::~CDWXApp() {
   plat::StopSessionEndWatch();
   ShutDownEngine();
-}
-
-gCStatus CDWXApp::ShowErrorMessage(gCStatus code, gCString text) {
-  gCString failure;
-  const uint32_t shown = code < kFailureStringCount ? static_cast<uint32_t>(code) : 1u;
-  GetString(failure, kFailureStrings + shown, 0);
-  if (failure == kMissingStringText || failure.IsEmpty()) {
-    ReportError(code, text);
-    return kStatusOk;
-  }
-  if (!text.IsEmpty()) failure = failure.Concat(gCString(u"\n")).Concat(text);
-  const std::u16string_view body(failure.Text(), static_cast<size_t>(failure.GetLength()));
-  (void)GetMessageBoxHost().ShowMessage(u"Error.", body, gCMessageBoxKind::kOk);  // OK only
-  return kStatusOk;
+  languages_.clear();
+  CloseSplash();
+  secondaryStrings_.reset();
 }
 
 gCStatus CDWXApp::CheckResourceFile() {
@@ -228,45 +243,97 @@ gCStatus CDWXApp::Run(const gCString& commandLine, int32_t showCommand) {
 
 gCStatus CDWXApp::OpenFiles(gCArray<gCString> paths) {
   CKV3DropManager* drops = GetUiDataManagers().GetDrops();
-  return drops != nullptr ? drops->HandleDroppedFiles(&paths) : kStatusOk;
+  const gCStatus status = drops != nullptr ? drops->HandleDroppedFiles(&paths) : kStatusOk;
+  (void)paths.RemoveAll();  // always 0
+  return status;
 }
 
-gCStatus CDWXApp::ProcessCommandLine(gCString commandLine) {
-  // A resource file without the tree has been reported; the window still opens, on a plain
+gCStatus CDWXApp::ProcessCommandLine(gCString) {
+  gCArray<gCString> arguments;
+  if (arguments.Copy(GetArguments()) != 0) return kStatusCreateFailed;
+  const gCStatus started = StartUp(std::move(arguments));
+  // Without the watch a logout still ends the program, only without its restart painting.
+  if (started == kStatusOk && plat::ActiveBackend() != nullptr)
+    (void)plat::StartSessionEndWatch(plat::ActiveBackend()->Queue());
+  return started;
+}
+
+CBackdrop* CDWXApp::MakeMainBackdrop() { return new (std::nothrow) CDWXBackdrop(); }
+
+gCStatus CDWXApp::LoadMainBackdrop(CBackdrop* backdrop) {
+  // A resource file without the tree has been reported, and the window still opens, on a bare
   // backdrop.
-  CBackdrop* root = CDWXBackdrop::CreateMain();
-  if (root == nullptr) root = new CBackdrop();
-  if (root == nullptr) return kStatusNoMemory;
+  (void)backdrop->LoadByName(gCString(u"Kolvane"), nullptr, nullptr);
+  return kStatusOk;
+}
+
+gCStatus CDWXApp::StartUp(gCArray<gCString> arguments) {
+  if (ShowSplash() != 0) return kStatusCreateFailed;
+  if (!ui_) {
+    ui_.reset(new CKV3UIManager());
+    if (!ui_) return kStatusCreateFailed;
+  }
+  // A restart names no file: the restart painting is offered by the interface and the engine.
+  const bool restart = arguments.Count() == 1 && arguments[0] == kRestartArgument;
+  if (restart) (void)arguments.RemoveAll();
+
+  CBackdrop* backdrop = MakeMainBackdrop();
+  if (backdrop == nullptr) {
+    (void)ShowErrorMessage(kStatusCreateFailed, gCString(u"Error creating the Backdrop."));
+    return kStatusCreateFailed;
+  }
+  const gCStatus loaded = LoadMainBackdrop(backdrop);
+  if (loaded != 0) {
+    (void)ShowErrorMessage(loaded, gCString(u"Error getting Kolvane Backdrop from resources."));
+    delete backdrop;
+    return loaded;
+  }
+  backdrop_ = backdrop;
   gCString title;
   GetString(title, kWindowTitleString, 0);
   // A missing string file leaves the table's missing-entry text, which starts with "%%".
   if (title.IsEmpty() || title.Left(2) == u"%%") title = gCString(u"Kolvane");
-  const gCStatus status = CreateMainWindow(root, -1, 960, 640, &title, 0);
-  if (status != 0) {
-    delete root;
-    return status;
+  backdrop->Name() = title;  // the framework titles the main window with it
+
+  const gCStatus engine = StartUp();
+  if (!engine_ || engine == kStatusNoMemory) {
+    backdrop_ = nullptr;
+    delete backdrop;
+    return kStatusCreateFailed;
   }
-  root->SetReady();
-  backdrop_ = root;
-  // The engine's failures have been shown; the program runs on without a painting.
-  const gCStatus started = StartUp();
-  // The window was made before the engine: its overlay widgets go to the engine now.
-  if (auto* main = dynamic_cast<CDWXBackdrop*>(root)) main->ConnectEngine();
-  if (started == kStatusOk && OpenNewPainting() == kStatusOk) {
-    // The restored tool and the panels that were open, now that there is a painting to use
-    // them on; a failure has been reported and the program runs on.
-    if (ui_) (void)ui_->CreateStartupPanes();
-    if (commandLine == kRestartArgument) {
-      const gCStatus opened = OpenRestartPainting();
-      if (opened != kStatusOk) (void)ShowErrorMessage(opened, RestartPaintingPath());  // OK only
-    }
+  if (uiInitStatus_ != 0) {
+    backdrop_ = nullptr;
+    delete backdrop;
+    return kStatusCreateFailed;
   }
-  // Without the watch a logout still ends the program, only without its restart painting.
-  if (plat::ActiveBackend() != nullptr)
-    (void)plat::StartSessionEndWatch(plat::ActiveBackend()->Queue());
-  root->InvalidateRect({0, 0, root->GetWidth(), root->GetHeight()}, 1);
+  const gCStatus window = CreateMainWindow(backdrop);
+  if (window != 0) {
+    backdrop_ = nullptr;
+    delete backdrop;
+    return window;
+  }
+  backdrop->SetReady();
+  if (ui_->CreateStartupPanes() != 0) return kStatusCreateFailed;
+  clipboardFormat_ = plat::RegisterClipboardFormat(kLayerClipboardFormatName);
+  SetLayerClipboardFormat(clipboardFormat_);
+  CloseSplash();
   EnableIdleWork();
-  return 0;
+  const gCStatus settings = ApplyStartupSettings();
+  if (settings != 0) return settings;
+  if (arguments.Count() > 0) {
+    if (CKV3DropManager* drops = GetUiDataManagers().GetDrops())
+      (void)drops->HandleDroppedFiles(&arguments);  // each file's failure is shown there
+  }
+  (void)arguments.RemoveAll();  // always 0
+  // Nothing here offers the restart painting yet: a restart's start opens it.
+  if (restart) {
+    const gCStatus opened = OpenRestartPainting();
+    if (opened != kStatusOk && opened != kStatusFileNotFound)
+      (void)ShowErrorMessage(opened, RestartPaintingPath());  // OK only
+  }
+  backdrop->InvalidateContent(1);
+  if (CWindowBase* main = GetMainWindow()) main->BringToTop();
+  return kStatusOk;
 }
 
 gCStatus CDWXApp::StartUp() {
@@ -275,10 +342,10 @@ gCStatus CDWXApp::StartUp() {
     ui_.reset(new CKV3UIManager());
     if (!ui_) return kStatusNoMemory;
   }
-  ui_->SetLanguageFolderSource(GetLanguageFolder);
+  ui_->SetLanguageFolderSource(::GetLanguageFolder);
   SetUiHost(ui_.get());
   host_.SetUiManager(ui_.get());
-  engine_ = std::make_unique<CDWXBackbone>();
+  engine_.reset(new CDWXBackbone());
   if (!engine_) return kStatusNoMemory;
   SetEngineCommandTarget(engine_.get());
   SetUICommandTarget(ui_.get());
@@ -303,6 +370,108 @@ gCStatus CDWXApp::StartUp() {
   SetStickerRenderer(engine_->GetRenderer());
   uiInitStatus_ = ui_->Init();
   return engine;
+}
+
+namespace {
+
+// Records of the settings file the main window starts from.
+template <class T>
+bool ReadSetting(CKV3PersistencyManager* settings, uint32_t tag, T* out) {
+  return settings != nullptr && settings->ReadBlob(tag, out) == 0;
+}
+
+// How far below a monitor's top a window pushed down from above it lands: the system frame's
+// caption, or a usual caption's height where the system cannot tell.
+int32_t CaptionHeight() {
+  constexpr int32_t kUsualCaption = 22;
+  plat::Backend* backend = plat::ActiveBackend();
+  const int32_t top = backend != nullptr ? backend->FrameInsets(0, true).top : 0;
+  return top > 0 ? top : kUsualCaption;
+}
+
+}  // namespace
+
+gCStatus CDWXApp::CreateMainWindow(CBackdrop* backdrop) {
+  (void)SetSplashStatus(kCreatingWindowStatus);
+  if (backdrop == nullptr) return kStatusCreateFailed;
+  MainWindowStart start;
+  auto* settings =
+      ui_ ? dynamic_cast<CKV3PersistencyManager*>(ui_->GetManager(UiManagerSlot::kPersistency))
+          : nullptr;
+  IPoint size{-1, -1};
+  if (ReadSetting(settings, kWindowSizeRecord, &size)) start.size = size;
+  int32_t maximised = 0;
+  if (ReadSetting(settings, kMaximisedRecord, &maximised)) start.maximised = maximised != 0;
+  IPoint origin{-1, -1};
+  if (ReadSetting(settings, kWindowOriginRecord, &origin)) {
+    start.position = origin;
+    start.positionStored = true;
+  }
+  gCString scratch;
+  if (ReadSetting(settings, kScratchFolderRecord, &scratch) && !scratch.IsEmpty()) {
+    gCFolderRef folder(scratch);
+    (void)ForwardToEngine(engine_msg::kScratchFolder, 0, reinterpret_cast<uint64_t>(&folder));
+  }
+  int32_t generations = -1;
+  if (ReadSetting(settings, kBackupGenerationsRecord, &generations) && generations >= 0) {
+    int32_t kept = generations < 26 ? generations : 26;
+    (void)ForwardToEngine(engine_msg::kBackupGenerations, 0, reinterpret_cast<uint64_t>(&kept));
+  }
+  const MainWindowPlan plan = PlanMainWindow(start, GetMonitorHost(), CaptionHeight());
+  if (ui_) ui_->SetWindowSize(plan.rememberedSize);
+
+  CProjectInfo painting;
+  painting.width = static_cast<uint32_t>(plan.paintingSize.x);
+  painting.height = static_cast<uint32_t>(plan.paintingSize.y);
+  GetString(painting.name, kFirstPaintingName, 0);
+  const FPoint windowSize{static_cast<float>(plan.rect.right - plan.rect.left),
+                          static_cast<float>(plan.rect.bottom - plan.rect.top)};
+  const FPoint position{static_cast<float>(plan.rect.left), static_cast<float>(plan.rect.top)};
+  gCString title = backdrop->GetName();
+  const gCStatus status =
+      CreateMainWindowAt(backdrop, -1, plan.flags, windowSize, &position, &title, 1);
+  if (status != 0) {
+    if (status != kStatusCancelled)
+      (void)ShowErrorMessage(status, gCString(u"Error creating a new Kolvane window."));
+    // The interface goes with the window it was made for; the engine stays for the
+    // destructor.
+    if (ui_) {
+      (void)ui_->ShutDownPanes();  // always 0
+      ui_->SetEngine(nullptr);
+      host_.SetUiManager(nullptr);
+      ui_.reset();
+    }
+    SetUICommandTarget(nullptr);
+    return status;
+  }
+  // The first painting, now that its view is in the window; a failure has been shown and the
+  // program runs on without one.
+  if (engine_ && engine_->GetCanvas() != nullptr) {
+    (void)engine_->ForwardToEngine(engine_msg::kMainSurfaceReady, 0, 0);  // a notice
+    if (engine_->GetCanvas()->AttachView(nullptr) == kStatusOk)
+      (void)engine_->ForwardToEngine(engine_msg::kNewPainting, 0,
+                                     reinterpret_cast<uint64_t>(&painting));
+  }
+  (void)ForwardToEngine(kFitViewMessage, 0, 0);  // a notice
+  if (auto* window = dynamic_cast<CWinWindow*>(GetMainWindow())) window->SetHandlesSystemKeys(1);
+  if (!start.maximised && ui_)
+    ui_->SetWindowSize(IPoint{static_cast<int32_t>(std::lround(windowSize.x)),
+                              static_cast<int32_t>(std::lround(windowSize.y))});
+  (void)SetSplashStatus(0xFFFFFFFFu);
+  return kStatusOk;
+}
+
+gCStatus CDWXApp::ApplyStartupSettings() {
+  auto* settings =
+      ui_ ? dynamic_cast<CKV3PersistencyManager*>(ui_->GetManager(UiManagerSlot::kPersistency))
+          : nullptr;
+  if (settings == nullptr) return kStatusOk;
+  float quality = 0.85f;
+  exportQuality_ = ReadSetting(settings, kExportQualityRecord, &quality) ? quality : 0.85f;
+  int32_t threads = 1;
+  if (!ReadSetting(settings, kWorkerThreadsRecord, &threads)) threads = 1;
+  WorkerJob::SetThreading(threads != 0 ? 1 : 0);
+  return kStatusOk;
 }
 
 gCStatus CDWXApp::OpenNewPainting() {
@@ -335,7 +504,9 @@ gCStatus CDWXApp::OnEndSession(uint32_t flag) {
   sessionEnded_ = true;
   ReleaseTabletManager();
   const gCStatus saved = SaveRestartPainting((flag & kSessionEndCertain) != 0);
-  Quit();
+  // The framework's quit: the session ends whatever the painting's state, and its changes are
+  // in the restart painting, so no save prompt may hold the end up.
+  CApp::Quit();
   return saved;
 }
 
@@ -381,14 +552,14 @@ gCStatus CDWXApp::SaveSettings() {
 void CDWXApp::OnMainWindowClosing() {
   if (mainWindowClosed_) return;
   mainWindowClosed_ = true;
-  (void)SaveSettings();                 // a failure has been shown; the old settings stay
-  if (ui_) (void)ui_->ShutDownPanes();  // always 0
+  if (!settingsWritten_) (void)SaveSettings();  // a failure has been shown; the old ones stay
+  if (ui_) (void)ui_->ShutDownPanes();          // always 0
 }
 
 gCStatus CDWXApp::ExitInstance() {
   plat::StopSessionEndWatch();
   // Without a main window closed, the settings have not been written yet.
-  if (!mainWindowClosed_) (void)SaveSettings();  // a failure has been shown
+  if (!mainWindowClosed_ && !settingsWritten_) (void)SaveSettings();  // shown there
   ShutDownEngine();
   // The rulers' glyphs outlive every ruler; the font pool they came from goes with the
   // application.

@@ -285,6 +285,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   bool IsCommandAvailable(uint32_t id) override;
   // The recent files (100011) and filters (100012) from the application; 0 for other menus.
   int32_t FillDynamicMenu(uint32_t menuId, CTextList* list) override;
+  // The language menu's choice, for the next start; a failure's text is shown.
+  void SetLanguage(uint32_t value) override;
 
   // ---- Pane factory and pane display ----
   // The listed pane made for the id (a control pane counts by the id it was made for, also

@@ -1,5 +1,6 @@
 #include "app/InstallHooks.h"
 
+#include "app/AppCommands.h"
 #include "app/AppGradientControlHost.h"
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
@@ -242,4 +243,6 @@ void InstallHooks() {
   // preset, script, symmetry and grid commands' cases, filled last so they are the ones that
   // stand, and the libraries' category adders.
   RegisterInterfaceCommandCases();
+  // app: the application object's own commands (closing, the automatic language).
+  RegisterApplicationCommands();
 }

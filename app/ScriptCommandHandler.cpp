@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/detail/AppText.h"
 #include "engine/backbone/uihost/LayerValueRecord.h"
@@ -364,6 +365,9 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       RecordCommandReal(id, *real);
       return 0;
     }
+    case 0xB2DFA191u:  // CID_SetLanguage: a language folder's index, for the next start
+      if (auto* app = dynamic_cast<CDWXApp*>(GetApp())) return app->SetLanguage(value);
+      return 0;
     case 0xB2DFA192u:  // CID_CanvasSetZoomLevel
       (void)ForwardToEngine(kSendZoomLevel, self, Ptr(real));
       if (real != nullptr) RecordCommandReal(id, *real);

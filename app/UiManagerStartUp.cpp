@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/InterfaceSounds.h"
@@ -96,6 +97,8 @@ void SetUiManagerMaker(UiManagerSlot slot, UiManagerMaker maker) {
 }
 
 gCStatus CKV3UIManager::Init() {
+  // The splash's status line is the interface's to write from here on: it starts empty.
+  if (auto* app = dynamic_cast<CDWXApp*>(GetApp())) (void)app->SetSplashStatus(0xFFFFFFFFu);
   // The settings' owner and the toolbox come first when their code has filled their rows.
   for (UiManagerSlot slot : {UiManagerSlot::kPersistency, UiManagerSlot::kToolbox}) {
     const auto index = static_cast<size_t>(slot);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/detail/UiManagerParts.h"
 #include "engine/backbone/uihost/CommandTable.h"
@@ -261,7 +262,11 @@ bool CKV3UIManager::AnswerMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
 int64_t CKV3UIManager::RunPendingAction(uint64_t action) {
   switch (action) {
     case 0:
-      if (CAppBase* app = GetApp()) app->Quit();
+      // The prompt was answered: asking again would show it again after "don't save".
+      if (auto* program = dynamic_cast<CDWXApp*>(GetApp()))
+        program->QuitAnswered();
+      else if (CAppBase* app = GetApp())
+        app->Quit();
       return 0;
     case 1:
       return HandleUserCommand(kCommandFileOpen, this);

@@ -35,6 +35,18 @@ gCStatus BuildCommandLine(int argc, const char* const* argv, gCString& out) {
   return out.Assign(line);
 }
 
+gCStatus BuildArguments(int argc, const char* const* argv, gCArray<gCString>* out) {
+  if (out == nullptr) return kStatusBadParameter;
+  (void)out->RemoveAll();  // always 0
+  for (int i = 1; i < argc; ++i) {
+    gCString argument;
+    gCStatus status = argument.AssignUtf8(argv[i] != nullptr ? argv[i] : "");
+    if (status == 0) status = out->Add(argument);
+    if (status != 0) return status;
+  }
+  return kStatusOk;
+}
+
 uint32_t CrashReportFilter() {
   CAppBase* app = GetApp();
   // Tablet drivers are released before anything else can fail.
@@ -51,6 +63,11 @@ int AppMain(int argc, char** argv) {
 
   gCString commandLine;
   if (BuildCommandLine(argc, argv, commandLine) != 0) commandLine = gCString();
+  // The vector as received: a joined line cannot give back a name holding '"' or blanks at its
+  // ends.
+  gCArray<gCString> arguments;
+  if (BuildArguments(argc, argv, &arguments) != 0 || app->SetArguments(arguments) != 0)
+    (void)app->SetArguments(gCArray<gCString>());  // no memory: the program starts with none
 
   std::unique_ptr<plat::Backend> own;
   if (plat::ActiveBackend() == nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 
@@ -9,9 +10,13 @@
 // Empty without arguments. kStatusOk, or kStatusNoMemory when memory runs out.
 gCStatus BuildCommandLine(int argc, const char* const* argv, gCString& out);
 
+// Every argument after the program's own, unchanged (UTF-8 to UTF-16, invalid bytes kept as
+// the string's conversion keeps them), in order. kStatusOk, or the first allocation's code.
+gCStatus BuildArguments(int argc, const char* const* argv, gCArray<gCString>* out);
+
 // The program's entry: installs the crash hook, builds the command line, starts a backend
-// unless one is active, and returns the application's Run. -1 (0xFFFFFFFF) without an
-// application object; 1 when no backend can start.
+// unless one is active, hands the application the argument vector, and returns the application's
+// Run. -1 (0xFFFFFFFF) without an application object; 1 when no backend can start.
 int AppMain(int argc, char** argv);
 
 // The crash hook's body: closes pen input first, then lets the application save what it can.

@@ -284,6 +284,11 @@ void CAppBase::CloseResourceFiles() {
 }
 
 gCStatus CAppBase::InitInstance() {
+  const gCStatus status = PrepareResources();
+  return status != 0 ? status : OpenResources();
+}
+
+gCStatus CAppBase::PrepareResources() {
   CloseResourceFiles();
   InstallImageCodecs();
   gCStatus status = InitFontEngine();
@@ -298,12 +303,21 @@ gCStatus CAppBase::InitInstance() {
   set.pools = pools_;
   SetAppResources(&set);
   InstallAppResourceHosts();
+  return 0;
+}
+
+gCStatus CAppBase::OpenResources() {
   // The program runs without its resource file; loads fail later with their own codes.
   if (OpenResourceFile(systemResourceFileName_, systemResourceFile_) != 0) return 0;
-  status = LoadResourceIndex(&systemResourceIndex_, &systemResourceFile_);
+  gCStatus status = LoadResourceIndex(&systemResourceIndex_, &systemResourceFile_);
   if (status) return status;
   gCFile strings;
-  status = OpenResourceFile(systemStringFileName_, strings);
+  if (systemStringFilePath_.IsEmpty()) {
+    status = OpenResourceFile(systemStringFileName_, strings);
+  } else {
+    const gCFRef ref(systemStringFilePath_);
+    status = ref.Exists() ? strings.OpenExisting(&ref, FileAccessMode::kRead) : kStatusFileNotFound;
+  }
   if (status == 0) status = stringTable_.Load(&strings, 1);
   if (status != 0 && status != kStatusFileNotFound) return status;
   if (secondResourceFileName_.IsEmpty()) secondResourceFileName_ = systemResourceFileName_;

@@ -218,10 +218,22 @@ class CAppBase : public gCCmdTarget {
   gCString& ResourceFolderName() { return resourceFolderName_; }
   gCString& SystemResourceFileName() { return systemResourceFileName_; }
   gCString& SecondResourceFileName() { return secondResourceFileName_; }
+  // A full path that the string file is read from instead of the resource folder's file of
+  // SystemStringFileName (a language's file may live in the user's data); empty: that file.
+  gCString& SystemStringFileName() { return systemStringFileName_; }
+  gCString& SystemStringFilePath() { return systemStringFilePath_; }
+  // The program's arguments as the entry received them, its own name left out: file names are
+  // kept byte for byte, blanks, quotes and line ends included.
+  const gCArray<gCString>& GetArguments() const { return arguments_; }
+  gCStatus SetArguments(const gCArray<gCString>& arguments) { return arguments_.Copy(arguments); }
 
  protected:
   // Runs what is still queued of this application's jobs here and waits for the rest.
   void DrainJobs();
+  // InitInstance's two halves, for an application that fills its string table between them:
+  // the codec tables, font engine and resource hooks (string table emptied), then the files.
+  gCStatus PrepareResources();
+  gCStatus OpenResources();
   // Undoes what InitInstance set up: pools, string table, indexes, files and codec tables.
   void CloseResourceFiles();
   void ReleasePools();
@@ -261,6 +273,8 @@ class CAppBase : public gCCmdTarget {
   gCString resourceFolderName_;
   gCString systemResourceFileName_;
   gCString systemStringFileName_;
+  gCString systemStringFilePath_;
+  gCArray<gCString> arguments_;
   gCFile systemResourceFile_;
   gCStringTable stringTable_;
   ResourceIndex systemResourceIndex_;

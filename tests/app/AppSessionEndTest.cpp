@@ -60,8 +60,10 @@ class SessionApp final : public CDWXApp {
     CPaintCellNav nav(&layer->Cells(), &kMarkRect);
     nav.Fill(&cell);
     if (modify_) (void)engine->HandleMessage(engine_msg::kModified, 0, 0, 1);  // always 0
-    const char byte = 'r';
-    return ::write(ready_, &byte, 1) == 1 ? kStatusOk : kStatusFailure;
+    // Ready, and the size of the painting it keeps: the first painting follows the window.
+    const uint32_t ready[3] = {'r', static_cast<uint32_t>(canvas->GetWidth()),
+                               static_cast<uint32_t>(canvas->GetHeight())};
+    return ::write(ready_, ready, sizeof(ready)) == sizeof(ready) ? kStatusOk : kStatusFailure;
   }
 
  private:
@@ -72,7 +74,7 @@ class SessionApp final : public CDWXApp {
 
 // Runs the program in a child with its data and runtime folders in `folder`; the child's exit
 // status, or -1 when it never got ready or did not end.
-int RunAndEndSession(const std::string& folder, int signal, bool modify) {
+int RunAndEndSession(const std::string& folder, int signal, bool modify, uint32_t* size) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   const pid_t pid = ::fork();
@@ -81,6 +83,7 @@ int RunAndEndSession(const std::string& folder, int signal, bool modify) {
     ::close(ready[0]);
     ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     int code = 0;
     {
       plat::HeadlessBackend backend;
@@ -94,8 +97,12 @@ int RunAndEndSession(const std::string& folder, int signal, bool modify) {
   }
   ::close(ready[1]);
   pollfd wait{ready[0], POLLIN, 0};
-  char byte = 0;
-  const bool started = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &byte, 1) == 1;
+  uint32_t answer[3] = {};
+  const bool started = ::poll(&wait, 1, 60000) == 1 &&
+                       ::read(ready[0], answer, sizeof(answer)) == sizeof(answer) &&
+                       answer[0] == 'r';
+  size[0] = answer[1];
+  size[1] = answer[2];
   ::close(ready[0]);
   if (started) ::kill(pid, signal);
   int status = 0;
@@ -122,7 +129,8 @@ TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
   for (const Case c : {Case{SIGTERM, true}, Case{SIGHUP, false}}) {
     SCOPED_TRACE(c.signal);
     ScopedTempFolder folder;
-    ASSERT_EQ(RunAndEndSession(folder.Path(), c.signal, c.modify), 0);
+    uint32_t size[2] = {};
+    ASSERT_EQ(RunAndEndSession(folder.Path(), c.signal, c.modify, size), 0);
     const std::string restart = folder.Path() + "/data/Kolvane/KVRestart.ptg";
     ASSERT_TRUE(std::filesystem::exists(restart));
 
@@ -140,8 +148,12 @@ TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
       EXPECT_EQ(app.OpenRestartPainting(), kStatusOk);
       EXPECT_EQ(engine->GetProjectInfo().modified, 0u);
       CCanvas* canvas = engine->GetCanvas();
-      EXPECT_EQ(canvas->GetWidth(), 800);
-      EXPECT_EQ(canvas->GetHeight(), 600);
+      EXPECT_EQ(static_cast<uint32_t>(canvas->GetWidth()), size[0]);
+      EXPECT_EQ(static_cast<uint32_t>(canvas->GetHeight()), size[1]);
+      EXPECT_GE(size[0], 100u) << "the first painting is 100 to 1280 each way";
+      EXPECT_LE(size[0], 1280u);
+      EXPECT_GE(size[1], 100u);
+      EXPECT_LE(size[1], 1280u);
       auto* layer = dynamic_cast<CLayer*>(canvas->GetLayer(0));
       ASSERT_NE(layer, nullptr);
       {

@@ -143,6 +143,8 @@ TEST_F(UiManagerDispatchTest, ThePreCommandNoticeAndItsFlag) {
       {0xB2D06024u, 1},  {0xB2D06025u, -1}, {0xB2D0602Bu, -1}, {0xB2D0602Cu, 1},  {0xB2DFA12Eu, 1},
       {124000u, 1},
   };
+  // The notice alone: "Close Application" would quit the application an earlier test made.
+  ASSERT_EQ(SetUserCommandCase(0xB2DFA112u, {}), kStatusOk);
   for (const Case& c : cases) {
     log.clear();
     manager.BeforeCommand(c.id);

@@ -30,6 +30,10 @@ class ChildProgram {
   // The parent's environment, with `changes` set over it.
   ChildProgram(const std::string& program, const std::map<std::string, std::string>& changes,
                const std::string& stderrFile)
+      : ChildProgram(program, changes, stderrFile, {}) {}
+  // The same with arguments after the program's name, passed as they are.
+  ChildProgram(const std::string& program, const std::map<std::string, std::string>& changes,
+               const std::string& stderrFile, std::vector<std::string> arguments)
       : stderrFile_(stderrFile) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -44,13 +48,16 @@ class ChildProgram {
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string name = program;
-    char* argv[] = {name.data(), nullptr};
+    std::vector<char*> argv{name.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~ChildProgram() {

@@ -453,7 +453,7 @@ TEST(RespackTest, TheBuildPackedTheInterfacesFiles) {
   }
 
   // The string table of the language, packed from its source to these very bytes.
-  const std::string strings = folder + "/Languages/English/interface.bsf";
+  const std::string strings = folder + "/Languages/EN/interface.bsf";
   std::vector<StringEntry> entries;
   std::string error;
   ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/interface.strings",

@@ -93,7 +93,11 @@ TEST(AppWindowGui, ANewPaintingShowsInTheMainWindow) {
   EXPECT_EQ(GetEngineCommandTarget(), nullptr);
   ASSERT_FALSE(shot.empty()) << "the painting never reached the display";
   EXPECT_TRUE(wasTarget);
-  EXPECT_EQ(size, (IPoint{800, 600})) << "the default new painting";
+  // The first painting follows the main window: 100 to 1280 pixels each way.
+  EXPECT_GE(size.x, 100);
+  EXPECT_LE(size.x, 1280);
+  EXPECT_GE(size.y, 100);
+  EXPECT_LE(size.y, 1280);
   EXPECT_GT(view.right, view.left);
 
   CImage captured(w, h);

@@ -1,9 +1,8 @@
 // The program of a tree that built only the program target, started on the display as a person
 // starts it: its main window shows the backdrop its resource file describes, not one flat colour.
 // The window's pixels are read back from the X server and kept beside the test program.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ProgramWindows.h"
+// gtest after the X headers, as before: the unity build includes it earlier.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,33 +27,18 @@ struct Shot {
   std::vector<uint32_t> pixels;  // 0x00RRGGBB
 };
 
-// The mapped top-level window the process `pid` made, found by the pid its toolkit sets.
+// The largest mapped top-level window the process `pid` made: the main window, not a pane's
+// window above it.
 Window WindowOf(Display* display, pid_t pid) {
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-  if (pidAtom == None) return 0;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-    return 0;
   Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &after, &data) == Success &&
-        data != nullptr && items == 1 && format == 32) {
-      const unsigned long owner = *reinterpret_cast<unsigned long*>(data);
-      XWindowAttributes attributes;
-      if (owner == static_cast<unsigned long>(pid) &&
-          XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable && attributes.width > 100)
-        found = children[i];
+  long largest = 0;
+  for (const programwindows::Seen& seen : programwindows::WindowsOf(display, pid)) {
+    const long area = static_cast<long>(seen.width) * seen.height;
+    if (seen.width > 100 && area > largest) {
+      found = seen.window;
+      largest = area;
     }
-    if (data != nullptr) XFree(data);
   }
-  if (children != nullptr) XFree(children);
   return found;
 }
 
@@ -62,16 +46,11 @@ Shot Capture(Display* display, Window window) {
   Shot shot;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) == 0) return shot;
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (image == nullptr) return shot;
-  shot.width = attributes.width;
-  shot.height = attributes.height;
-  shot.pixels.reserve(static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x)
-      shot.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
-  XDestroyImage(image);
+  shot.pixels = programwindows::Capture(display, {window, attributes.width, attributes.height});
+  if (!shot.pixels.empty()) {
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+  }
   return shot;
 }
 

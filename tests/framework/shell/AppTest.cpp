@@ -37,6 +37,29 @@ TEST(CommandLine, EveryArgumentTrimmedAndQuoted) {
   }
 }
 
+TEST(CommandLine, TheArgumentVectorKeepsEveryNameAsItCame) {
+  struct Case {
+    std::vector<const char*> argv;
+    std::vector<std::u16string> expected;
+  };
+  const Case cases[] = {
+      {{"kolvane"}, {}},
+      {{"kolvane", "-rm"}, {u"-rm"}},
+      {{"kolvane", "say \"hi\".ptg", "  lead.png", "trail\n", ""},
+       {u"say \"hi\".ptg", u"  lead.png", u"trail\n", u""}},
+      {{"kolvane", "caf\xC3\xA9.ptg"}, {u"caf\u00E9.ptg"}},
+  };
+  for (const Case& c : cases) {
+    gCArray<gCString> out;
+    (void)out.Add(gCString(u"stale"));
+    ASSERT_EQ(BuildArguments(static_cast<int>(c.argv.size()), c.argv.data(), &out), 0u);
+    ASSERT_EQ(out.Count(), static_cast<int32_t>(c.expected.size()));
+    for (int32_t i = 0; i < out.Count(); ++i)
+      EXPECT_EQ(std::u16string(out[i].Text()), c.expected[static_cast<size_t>(i)]);
+  }
+  EXPECT_EQ(BuildArguments(1, cases[0].argv.data(), nullptr), kStatusBadParameter);
+}
+
 TEST_F(AppTest, EntryWithoutApplicationReturnsAllOnes) {
   char name[] = "kolvane";
   char* argv[] = {name, nullptr};
@@ -55,6 +78,8 @@ TEST_F(AppTest, EntryRunsTheApplicationOnTheActiveBackend) {
   char* argv[] = {name, file, nullptr};
   EXPECT_EQ(AppMain(2, argv), 4);
   EXPECT_EQ(app.commandLine, u"\"my painting.ptg\"");
+  ASSERT_EQ(app.GetArguments().Count(), 1) << "the vector reaches the application too";
+  EXPECT_EQ(std::u16string(app.GetArguments()[0].Text()), u" my painting.ptg ");
   EXPECT_EQ(app.GetShowCommand(), 1);
   EXPECT_EQ(plat::InstalledCrashHook(), nullptr);
 }

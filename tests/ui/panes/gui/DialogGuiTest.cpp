@@ -71,7 +71,7 @@ gCStatus PackedLanguageFolders(LanguageFolders* out) {
   gCString text;
   (void)text.AssignUtf8((std::string(testpaths::kBuiltResources) + "/Languages/").c_str());
   out->languages = gCFolderRef(text);
-  (void)text.AssignUtf8((std::string(testpaths::kBuiltResources) + "/Languages/English/").c_str());
+  (void)text.AssignUtf8((std::string(testpaths::kBuiltResources) + "/Languages/EN/").c_str());
   out->language = gCFolderRef(text);
   out->hasLanguage = true;
   return 0;
