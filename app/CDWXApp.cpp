@@ -258,7 +258,7 @@ gCStatus CDWXApp::ProcessCommandLine(gCString) {
   return started;
 }
 
-CBackdrop* CDWXApp::MakeMainBackdrop() { return new (std::nothrow) CDWXBackdrop(); }
+CBackdrop* CDWXApp::MakeMainBackdrop() { return new CDWXBackdrop(); }
 
 gCStatus CDWXApp::LoadMainBackdrop(CBackdrop* backdrop) {
   // A resource file without the tree has been reported, and the window still opens, on a bare

@@ -157,6 +157,8 @@ class CDWXApp : public CApp {
   gCStatus StartUp();
   // Places and opens the main window around the backdrop, with the first painting.
   gCStatus CreateMainWindow(CBackdrop* backdrop);
+  // The framework's own, at a given place and size (tests open a window of a known size).
+  using CApp::CreateMainWindow;
   // The export quality and the worker switch from the settings; always 0.
   gCStatus ApplyStartupSettings();
   // Gives the engine the main window's canvas view and a new painting of the default size.
