@@ -206,12 +206,15 @@ void CDWXApp::Quit() {
   if (PaintingHasChanges(&answered) && AskSavePrompt()) return;
   // The window's closing would write them again and show a failure a second time.
   settingsWritten_ = true;
+  // The panes go while the main window's tree, which holds the docked ones, still stands.
+  OnMainWindowClosing();
   CApp::Quit();
 }
 
 void CDWXApp::QuitAnswered() {
   (void)SaveSettings();  // a failure has been shown; the quit goes on
   settingsWritten_ = true;
+  OnMainWindowClosing();  // as Quit: the panes before the window's tree
   CApp::Quit();
 }
 

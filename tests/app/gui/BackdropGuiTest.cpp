@@ -172,8 +172,7 @@ class NoticeApp final : public CDWXApp {
         pressedAt = now;
       } else if (now - movedAt > 8000) {
         done = true;
-        auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
-        gtk.RequestClose(main->GetHandle());
+        QuitAnswered();
       }
       return ticked;
     }
@@ -195,8 +194,8 @@ class NoticeApp final : public CDWXApp {
       (void)Take(main, &after);
     if (!after.pixels.empty() || now - pressedAt > 8000) {
       done = true;
-      auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
-      gtk.RequestClose(main->GetHandle());
+      // The hidden layer is a change: a close would ask the save prompt, answered "don't save".
+      QuitAnswered();
     }
     return ticked;
   }
