@@ -56,10 +56,13 @@ TEST(ScriptVersionTest, NewerByFormatOrByTheRecordingProgramsParts) {
   const Case cases[] = {
       {u"1.0", u"3.9", u"3.9", false},  // 1.0 compares by program version
       {u"1.5", u"1.0", u"9.0", true},   // above 1.0: newer at once
-      {u" \t1.5\r\n", u"", u"", true},   {u"", u"3.10", u"3.9", true},  // parts compare as integers
-      {u"1.0", u"3.9.1", u"3.9", false},                                // only the parts both have
-      {u"1.0", u"3.8", u"3.9", false},   {u"1.0", u"4", u"3.9", true},
-      {u"", u"\t3.9 \n", u"3.9", false}, {u"0.9", u"2.0", u"10.0", false},
+      {u" \t1.5\r\n", u"", u"", true},
+      {u"", u"3.10", u"3.9", true},       // parts compare as integers
+      {u"1.0", u"3.9.1", u"3.9", false},  // only the parts both have
+      {u"1.0", u"3.8", u"3.9", false},
+      {u"1.0", u"4", u"3.9", true},
+      {u"", u"\t3.9 \n", u"3.9", false},
+      {u"0.9", u"2.0", u"10.0", false},
       {u"", u"", u"3.9", false},
       // The versions as the program writes them: its title, then the build.
       {u"1.0", u"Kolvane 3.10 Standard", u"Kolvane 3.9", true},
