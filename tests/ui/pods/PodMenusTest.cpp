@@ -33,7 +33,7 @@ class PodMenus : public podtest::PodWorld {
     ASSERT_EQ(file_.OpenExisting(&ref, FileAccessMode::kRead), 0u) << "packed resources missing";
     ASSERT_EQ(LoadResourceIndex(&index_, &file_), 0u);
     Load(built + "/system.bsf", &strings_);
-    Load(built + "/Languages/English/interface.bsf", &interface_);
+    Load(built + "/Languages/EN/interface.bsf", &interface_);
     AppResourceSet set;
     set.systemFile = &file_;
     set.systemIndex = &index_;
