@@ -77,6 +77,28 @@ TEST_F(YesNoDialogs, EachWayOfClosingGivesItsAnswerToTheOwner) {
   }
 }
 
+// A press through the main window's event path, as the pointer gives it: the tree passes it down
+// to the button.
+TEST_F(YesNoDialogs, ARealPressOnEachButtonGivesItsAnswer) {
+  const std::pair<uint32_t, int64_t> cases[] = {
+      {kYesNoFirstButton, 1}, {kYesNoSecondButton, 0}, {kYesNoThirdButton, 2}};
+  for (const auto& [button, answer] : cases) {
+    SCOPED_TRACE(button);
+    owner_.heard.clear();
+    auto dialog = Make<CKV3YesNoDialog>();
+    ASSERT_TRUE(dialog);
+    CKV3YesNoDialogSetup setup = ThreeAnswers();
+    ASSERT_EQ(dialog->Open(0, 1, reinterpret_cast<uint64_t>(&setup), &owner_), 0u);
+    CKV2Control* control = Find(dialog->Controls(), button);
+    ASSERT_NE(control, nullptr);
+    PressWidget(*dialog, control->GetWidget());
+    EXPECT_EQ(dialog->open, 0u);
+    const auto answers = owner_.Of(kMsgPaneAnswer);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(static_cast<int64_t>(answers[0].b), answer);
+  }
+}
+
 TEST_F(YesNoDialogs, TheSetUpOwnerHearsTheAnswerInsteadOfTheOpener) {
   Listener other;
   auto dialog = Make<CKV3YesNoDialog>();
