@@ -22,12 +22,12 @@ constexpr uint32_t kRedoFilterCommand = 0xB2DFA123u;
 // The application's pool of text lists the menus find by name.
 constexpr int32_t kTextListPool = 0;
 
-uint64_t Ptr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uint64_t AppMenuListsPtr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // Engine reads without the set flag go through a target that is no one in particular.
 int64_t AskEngine(uint32_t id, const void* record) {
   gCCmdTarget asker;
-  return asker.ForwardToEngineNoFlag(id, 0, Ptr(record));
+  return asker.ForwardToEngineNoFlag(id, 0, AppMenuListsPtr(record));
 }
 
 // The pooled sub-list of the name, made and pooled when missing; null when it cannot be.

@@ -25,7 +25,7 @@ constexpr uint32_t kAutomaticNotice = 3000000001u;
 constexpr uint32_t kNoSuchLanguage = 3000000209u;
 constexpr uint32_t kChoiceNotWritten = 3000000210u;
 constexpr uint32_t kAutomaticCommand = 0xB2DFA121u;
-constexpr uint32_t kSeparatorText = 3001000417u;
+constexpr uint32_t kAppLanguagesSeparatorText = 3001000417u;
 constexpr uint32_t kSeparatorValue = 0xB2DFA1E1u;
 
 constexpr char16_t kImmutableStrings[] = u"Resources:Languages:ImmutableStrings.bsf";
@@ -59,7 +59,7 @@ void ListFolders(const gCFolderRef& folder, std::vector<gCFolderRef>* out) {
   });
 }
 
-bool FileIn(const gCFolderRef& folder, const gCString& name, gCFRef* out) {
+bool AppLanguagesFileIn(const gCFolderRef& folder, const gCString& name, gCFRef* out) {
   gCFRef candidate;
   if (folder.Append(name, &candidate) != 0 || !candidate.Exists()) return false;
   *out = candidate;
@@ -68,9 +68,9 @@ bool FileIn(const gCFolderRef& folder, const gCString& name, gCFRef* out) {
 
 bool OpenIn(const AppLanguageFolder& language, const gCString& name, gCFile* file) {
   gCFRef path;
-  if (language.inUser && FileIn(language.user, name, &path))
+  if (language.inUser && AppLanguagesFileIn(language.user, name, &path))
     return file->OpenExisting(&path, FileAccessMode::kRead) == 0;
-  if (language.inProgram && FileIn(language.program, name, &path))
+  if (language.inProgram && AppLanguagesFileIn(language.program, name, &path))
     return file->OpenExisting(&path, FileAccessMode::kRead) == 0;
   return false;
 }
@@ -158,7 +158,7 @@ gCStatus CDWXApp::FindLanguages() {
   gCFolderRef data;
   gCFRef choice;
   if (!Missing(choiceName) && CKV3FileLocationManager::GetUserDataFolder(&data) == 0 &&
-      FileIn(data, choiceName, &choice)) {
+      AppLanguagesFileIn(data, choiceName, &choice)) {
     gCFile file;
     if (file.OpenExisting(&choice, FileAccessMode::kRead) == 0 && file.ReadString(&saved) != 0)
       saved = gCString();  // a damaged choice is a first start
@@ -203,8 +203,8 @@ bool CDWXApp::FindLanguageFile(const gCString& name, gCFRef* out) const {
   if (out == nullptr || language_.IsEmpty()) return false;
   for (const AppLanguageFolder& language : languages_) {
     if (!SameLanguageCode(language.code, language_)) continue;
-    if (language.inUser && FileIn(language.user, name, out)) return true;
-    if (language.inProgram && FileIn(language.program, name, out)) return true;
+    if (language.inUser && AppLanguagesFileIn(language.user, name, out)) return true;
+    if (language.inProgram && AppLanguagesFileIn(language.program, name, out)) return true;
   }
   return false;
 }
@@ -268,7 +268,7 @@ gCStatus CDWXApp::FillLanguageList(CTextList* list) {
     gCStringTable::FindInFile(&name, &file, gCString(u"VI3_StringFileLanguage"), 0);
     if (Missing(name)) continue;
     if (first && list->Count() > 0) {
-      gCString separator = ui->GetUiString(kSeparatorText, 0);
+      gCString separator = ui->GetUiString(kAppLanguagesSeparatorText, 0);
       if (separator.IsEmpty()) separator = gCString(u"-");
       (void)list->AddEntry(separator, kSeparatorValue);
     }
@@ -285,7 +285,7 @@ void CDWXApp::LoadProviderStrings() {
   bool open = FindLanguageFile(gCString(kProviderStrings), &path) &&
               file.OpenExisting(&path, FileAccessMode::kRead) == 0;
   if (!open && OpenLanguagesFolder(&languages) == 0 &&
-      FileIn(languages, gCString(kProviderStrings), &path))
+      AppLanguagesFileIn(languages, gCString(kProviderStrings), &path))
     open = file.OpenExisting(&path, FileAccessMode::kRead) == 0;
   if (!open) return;
   gCStringTable provider(1);
@@ -330,8 +330,8 @@ gCStatus CDWXApp::LoadBaseFont() {
   if (Missing(name)) return kStatusOk;
   gCFRef path;
   gCFolderRef resources;
-  if (!FindLanguageFile(name, &path) &&
-      (resources.SetRelative(gCString(u"Resources:"), 0) != 0 || !FileIn(resources, name, &path)))
+  if (!FindLanguageFile(name, &path) && (resources.SetRelative(gCString(u"Resources:"), 0) != 0 ||
+                                         !AppLanguagesFileIn(resources, name, &path)))
     return kStatusOk;
   gCFile file;
   gCStatus status = file.OpenExisting(&path, FileAccessMode::kRead);

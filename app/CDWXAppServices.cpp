@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr uint32_t kFailureStrings = 1010000u;
+constexpr uint32_t kAppServicesFailureStrings = 1010000u;
 constexpr uint32_t kSavePromptFailure = 3000000244u;
 constexpr uint32_t kShowSavePrompt = 0xB2DFA198u;
 constexpr uint32_t kMenuClosed = 0xFF001050u;
@@ -38,7 +38,7 @@ constexpr uint32_t kMainWindowTimers = 32;
 constexpr char16_t kTempLetters[] = u"ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t AppServicesPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -75,7 +75,7 @@ gCString TempNameLetters(uint32_t counter) {
 
 gCStatus CDWXApp::ShowErrorMessage(gCStatus code, gCString text) {
   gCString caption;
-  GetString(caption, kFailureStrings + static_cast<uint32_t>(code), 0);
+  GetString(caption, kAppServicesFailureStrings + static_cast<uint32_t>(code), 0);
   if (caption.Left(2) == u"%%") {
     // A code the framework has a text of is still shown, in that text (before the string files
     // are read, or from a file without it): a failure is never lost without a word. Any other
@@ -180,7 +180,7 @@ gCStatus CDWXApp::WriteSettingsFile() {
 
 bool CDWXApp::PaintingHasChanges(bool* answered) {
   uint32_t modified = 0;
-  *answered = ForwardToEngineNoFlag(engine_msg::kModifiedFlag, 0, Ptr(&modified)) == 0;
+  *answered = ForwardToEngineNoFlag(engine_msg::kModifiedFlag, 0, AppServicesPtr(&modified)) == 0;
   return *answered && modified != 0;
 }
 
@@ -257,8 +257,8 @@ gCStatus CDWXApp::InitPlatform() {
   CTabletManager* tablet = GetTabletManager();
   uint32_t pen = tablet != nullptr && ui_ && ui_->Settings().stylusInput != 0 ? 1 : 0;
   uint32_t wintab = tablet != nullptr && ui_ && ui_->Settings().wintabInput != 0 ? 1 : 0;
-  (void)ForwardToEngine(kWindowsPenInput, 0, Ptr(&pen));  // a setting: always taken
-  (void)ForwardToEngine(kWintabInput, 0, Ptr(&wintab));
+  (void)ForwardToEngine(kWindowsPenInput, 0, AppServicesPtr(&pen));  // a setting: always taken
+  (void)ForwardToEngine(kWintabInput, 0, AppServicesPtr(&wintab));
   return status;
 }
 

@@ -18,7 +18,7 @@ constexpr uint32_t kTitleText = 128702;
 constexpr uint32_t kStatusText = 128703;
 constexpr uint32_t kNoticeAnchor = 128704;
 constexpr uint32_t kNoticeText = 128706;
-constexpr uint32_t kBuildNameString = 100;
+constexpr uint32_t kAppSplashBuildNameString = 100;
 constexpr uint32_t kBuildKindString = 150172;
 constexpr uint32_t kNoticeString = 3000000448u;
 constexpr uint32_t kNoStatus = 0xFFFFFFFFu;
@@ -75,7 +75,7 @@ gCStatus CDWXApp::ShowSplash() {
   // Without the image the start-up runs without a splash.
   if (image == nullptr) return kStatusOk;
   gCString whole100, whole150172;
-  GetStringTable().GetWholeString(&whole100, kBuildNameString);
+  GetStringTable().GetWholeString(&whole100, kAppSplashBuildNameString);
   GetStringTable().GetWholeString(&whole150172, kBuildKindString);
   const gCString title = SplashTitle(whole100, whole150172);
   auto* window = new CPaletteWindow();

@@ -23,12 +23,12 @@
 namespace {
 
 constexpr uint32_t kMsgMainSurfaceReady = 0xFF000001u;
-constexpr uint32_t kMsgPaintingInfo = 0xFF000005u;
+constexpr uint32_t kBackdropMsgPaintingInfo = 0xFF000005u;
 constexpr uint32_t kMsgViewTopLeft = 0xFF003023u;
 constexpr uint32_t kMsgResized = 0xFF00105Bu;
 constexpr uint32_t kMsgStencilsChanged = 0xFF0010A9u;
 constexpr uint32_t kMsgRefreshNow = 0xFF0010C1u;
-constexpr uint32_t kMsgFootprints = 0xFF001089u;
+constexpr uint32_t kBackdropMsgFootprints = 0xFF001089u;
 constexpr uint32_t kMsgUpdateTitle = 0xFF001096u;
 constexpr uint32_t kProgramTitleString = 200u;
 constexpr uint32_t kBuildString = 100u;
@@ -39,7 +39,7 @@ constexpr uint32_t kAllEvents = 0xFFFFFFFFu;
 
 CDWXBackdrop::ScratchImageMaker gScratchMaker = nullptr;
 
-uint64_t Ptr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uint64_t BackdropPtr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 gCStatus MakeScratch(CImageBase* image, int32_t width, int32_t height) {
   if (gScratchMaker != nullptr) return gScratchMaker(image, width, height);
@@ -86,7 +86,7 @@ CDWXBackbone* CDWXBackdrop::Engine() const {
 // ---- Window creation ----
 
 gCStatus CDWXBackdrop::OnWindowCreated() {
-  (void)ForwardToEngine(kMsgMainSurfaceReady, Ptr(this), 0);  // a notice
+  (void)ForwardToEngine(kMsgMainSurfaceReady, BackdropPtr(this), 0);  // a notice
   ui_ = dynamic_cast<CKV3UIManager*>(GetUICommandTarget());
   CWidget* view = FindChildById(kBackdropCanvasView);
   if (view == nullptr) return kStatusResourceNotFound;
@@ -172,7 +172,8 @@ gCStatus CDWXBackdrop::UpdateTitle() {
   CAppBase* app = GetApp();
   if (main == nullptr || app == nullptr) return kStatusOk;
   CProjectInfo* painting = nullptr;
-  (void)ForwardToEngineNoFlag(kMsgPaintingInfo, Ptr(this), Ptr(&painting));  // a property read
+  (void)ForwardToEngineNoFlag(kBackdropMsgPaintingInfo, BackdropPtr(this),
+                              BackdropPtr(&painting));  // a property read
   gCString title;
   app->GetString(title, kProgramTitleString, 0);
   if (title.Left(2) == u"%%") title = gCString(u"Kolvane 4");
@@ -208,7 +209,8 @@ gCStatus CDWXBackdrop::SetSize(int32_t width, int32_t height, uint32_t redraw) {
   IPoint d{0, 0};
   if (keepView) {
     IPoint offset{0, 0};
-    (void)ForwardToEngineNoFlag(kMsgViewTopLeft, Ptr(this), Ptr(&offset));  // a property read
+    (void)ForwardToEngineNoFlag(kMsgViewTopLeft, BackdropPtr(this),
+                                BackdropPtr(&offset));  // a property read
     const IPoint centre = ViewCentre();
     d = {centre.x - offset.x, centre.y - offset.y};
   }
@@ -240,7 +242,8 @@ gCStatus CDWXBackdrop::SetSize(int32_t width, int32_t height, uint32_t redraw) {
     const IPoint centre = ViewCentre();
     if (keepView) {
       IPoint offset{centre.x - d.x, centre.y - d.y};
-      (void)ForwardToEngine(kMsgViewTopLeft, Ptr(this), Ptr(&offset));  // does not fail
+      (void)ForwardToEngine(kMsgViewTopLeft, BackdropPtr(this),
+                            BackdropPtr(&offset));  // does not fail
     }
   }
   CKV3UIManager* ui = UiManager();
@@ -249,11 +252,11 @@ gCStatus CDWXBackdrop::SetSize(int32_t width, int32_t height, uint32_t redraw) {
   if (ui != nullptr) {
     for (UiManagerSlot slot : {UiManagerSlot::kStencil, UiManagerSlot::kPod})
       if (CKV3UIBaseObject* manager = ui->GetManager(slot))
-        (void)manager->HandleMessage(kMsgResized, Ptr(this), old, 1);  // a notice
+        (void)manager->HandleMessage(kMsgResized, BackdropPtr(this), old, 1);  // a notice
   }
   for (int32_t i = 0; i < resizeListeners_.Count(); ++i)
     if (resizeListeners_[i] != nullptr)
-      (void)resizeListeners_[i]->HandleMessage(kMsgResized, Ptr(this), old, 1);  // a notice
+      (void)resizeListeners_[i]->HandleMessage(kMsgResized, BackdropPtr(this), old, 1);  // a notice
   if (redraw != 0) Update();
   CWindowBase* main = GetMainWindow();
   if (ui != nullptr && !(main != nullptr && main->GetFullScreenFlag() != 0))
@@ -298,7 +301,7 @@ gCStatus CDWXBackdrop::EnsureWorkImage(int32_t width, int32_t height, uint32_t k
     }
     workImage_ = made;
   }
-  (void)ForwardToUI(kMsgStencilsChanged, Ptr(this), 0);  // a notice
+  (void)ForwardToUI(kMsgStencilsChanged, BackdropPtr(this), 0);  // a notice
   return kStatusOk;
 }
 
@@ -361,7 +364,7 @@ int64_t CDWXBackdrop::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
       const int64_t answer = xform != nullptr ? xform->HandleMessage(id, a, b, flag) : 0;
       return answer != 0 ? answer : 0;
     }
-    case kMsgFootprints:
+    case kBackdropMsgFootprints:
       if (footState_ != 0) {
         EndFeet();
       } else {

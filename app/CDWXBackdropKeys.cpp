@@ -19,7 +19,7 @@ constexpr uint32_t kMsgKeyToEngine = 0xFF0010DEu;
 constexpr uint32_t kMsgRotation = 0xFF001068u;
 constexpr uint32_t kMsgZoom = 0xFF001067u;
 constexpr uint32_t kMsgViewBracket = 0xFF00109Au;
-constexpr uint32_t kMsgCurrentTool = 0xFF000036u;
+constexpr uint32_t kBackdropKeysMsgCurrentTool = 0xFF000036u;
 constexpr uint32_t kMsgCloseOutline = 0xFF001120u;
 constexpr uint32_t kSelectionTool = 4922u;
 constexpr uint32_t kToggleClearCanvasMode = 0xB2DFA0AFu;
@@ -44,7 +44,7 @@ float gZoomStep = 0.0f;
 IPoint gPanOffset{0, 0};
 int32_t gRotationNesting = 0;
 
-uint64_t Ptr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uint64_t BackdropKeysPtr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 bool AltDown() {
   CAppBase* app = GetApp();
@@ -92,7 +92,7 @@ gCStatus CDWXBackdrop::OnKeyDown(CWidget*& handledBy, uint32_t key) {
     EndFeet();
     return kStatusOk;
   }
-  const int64_t engineAnswer = ForwardToEngine(kMsgKeyToEngine, Ptr(this), key);
+  const int64_t engineAnswer = ForwardToEngine(kMsgKeyToEngine, BackdropKeysPtr(this), key);
   if (engineAnswer == kStatusHandled) return kStatusOk;
   if (engineAnswer != 0) return static_cast<uint32_t>(engineAnswer);
   CDWXBackbone* engine = Engine();
@@ -145,14 +145,16 @@ gCStatus CDWXBackdrop::OnKeyDown(CWidget*& handledBy, uint32_t key) {
 
 gCStatus CDWXBackdrop::KeyRotate(float step) {
   float rotation = 0.0f;
-  (void)ForwardToEngineNoFlag(kMsgRotation, Ptr(this), Ptr(&rotation));  // a property read
+  (void)ForwardToEngineNoFlag(kMsgRotation, BackdropKeysPtr(this),
+                              BackdropKeysPtr(&rotation));  // a property read
   SuspendUpdate(1);
-  (void)ForwardToEngine(kMsgViewBracket, Ptr(this), 0);  // a notice
+  (void)ForwardToEngine(kMsgViewBracket, BackdropKeysPtr(this), 0);  // a notice
   gRotateStep += step;
   rotation += gRotateStep / 72.0f;  // five degrees a press
   ++gRotationNesting;
-  (void)ForwardToEngine(kMsgRotation, Ptr(this), Ptr(&rotation));  // does not fail
-  (void)ForwardToEngine(kMsgViewBracket, Ptr(this), 1);            // a notice
+  (void)ForwardToEngine(kMsgRotation, BackdropKeysPtr(this),
+                        BackdropKeysPtr(&rotation));                 // does not fail
+  (void)ForwardToEngine(kMsgViewBracket, BackdropKeysPtr(this), 1);  // a notice
   SuspendUpdate(0);
   Update();
   gRotateStep = 0.0f;
@@ -163,13 +165,14 @@ gCStatus CDWXBackdrop::KeyRotate(float step) {
 
 gCStatus CDWXBackdrop::KeyZoom(float step) {
   float zoom = 0.0f;
-  (void)ForwardToEngineNoFlag(kMsgZoom, Ptr(this), Ptr(&zoom));  // a property read
+  (void)ForwardToEngineNoFlag(kMsgZoom, BackdropKeysPtr(this),
+                              BackdropKeysPtr(&zoom));  // a property read
   SuspendUpdate(1);
-  (void)ForwardToEngine(kMsgViewBracket, Ptr(this), 0);  // a notice
+  (void)ForwardToEngine(kMsgViewBracket, BackdropKeysPtr(this), 0);  // a notice
   gZoomStep += step;
   zoom = std::clamp(zoom + gZoomStep * 0.04f, 0.05f, 8.0f);
-  (void)ForwardToEngine(kMsgZoom, Ptr(this), Ptr(&zoom));  // does not fail
-  (void)ForwardToEngine(kMsgViewBracket, Ptr(this), 1);    // a notice
+  (void)ForwardToEngine(kMsgZoom, BackdropKeysPtr(this), BackdropKeysPtr(&zoom));  // does not fail
+  (void)ForwardToEngine(kMsgViewBracket, BackdropKeysPtr(this), 1);                // a notice
   SuspendUpdate(0);
   Update();
   gZoomStep = 0.0f;
@@ -196,10 +199,12 @@ gCStatus CDWXBackdrop::KeyPan(IPoint step) {
 
 gCStatus CDWXBackdrop::KeyEscape() {
   uint32_t tool = 0;
-  (void)ForwardToEngineNoFlag(kMsgCurrentTool, Ptr(this), Ptr(&tool));  // a property read
+  (void)ForwardToEngineNoFlag(kBackdropKeysMsgCurrentTool, BackdropKeysPtr(this),
+                              BackdropKeysPtr(&tool));  // a property read
   if (tool == kSelectionTool) {
     uint32_t closed = 0;
-    (void)ForwardToEngine(kMsgCloseOutline, Ptr(this), Ptr(&closed));  // answered in `closed`
+    (void)ForwardToEngine(kMsgCloseOutline, BackdropKeysPtr(this),
+                          BackdropKeysPtr(&closed));  // answered in `closed`
     if (closed != 0) return kStatusOk;
   }
   CDWXBackbone* engine = Engine();

@@ -34,7 +34,7 @@ constexpr NoticeRow kNoticeRows[] = {
     {0xFF0010CDu, 2, 2}, {0xFF0010CEu, 3, 3}, {0xFF0010CFu, 4, 4},
 };
 
-uint64_t Ptr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uint64_t BackdropNoticePtr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 CTimeStep* NoticeFade(CWidget* notice) {
   return notice != nullptr ? dynamic_cast<CTimeStep*>(notice->GetAttachment(0)) : nullptr;
@@ -112,7 +112,8 @@ gCStatus CDWXBackdrop::FadeNotice(void* context, CWidget* widget) {
 
 bool CDWXBackdrop::TintFootprint(CImage* colours, FPoint p, uint32_t* tint) {
   *tint = GetBackgroundColour();
-  (void)ForwardToEngineNoFlag(kMsgFirstPacked, Ptr(this), Ptr(tint));  // a property read
+  (void)ForwardToEngineNoFlag(kMsgFirstPacked, BackdropNoticePtr(this),
+                              BackdropNoticePtr(tint));  // a property read
   const int64_t iw = colours->GetWidth(), ih = colours->GetHeight();
   const int64_t w = GetWidth(), h = GetHeight();
   if (iw <= 0 || ih <= 0 || w <= 0 || h <= 0) return true;

@@ -15,7 +15,7 @@ constexpr uint32_t kMsgOverlayActive = 0xFF001139u;    // get: b u32
 constexpr uint32_t kMsgOverlayShortcut = 0xFF001141u;  // b: the command id
 constexpr uint32_t kSelectionToolId = 4922u;
 
-uint64_t Ptr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uint64_t ShortcutHandlerPtr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 bool IsArrow(int32_t key) { return key >= kKeyCodeLeft && key <= kKeyCodeDown; }
 
@@ -35,15 +35,17 @@ uint32_t CKV3ShortcutHandler::OnKey(int32_t key, uint32_t shift, uint32_t ctrl, 
   }
   // A stroke or a drag of the view under way keeps every key from running a command.
   CCanvas* canvas = nullptr;
-  (void)ForwardToEngineNoFlag(kMsgGetCanvas, Ptr(this), Ptr(&canvas));
+  (void)ForwardToEngineNoFlag(kMsgGetCanvas, ShortcutHandlerPtr(this), ShortcutHandlerPtr(&canvas));
   if (canvas != nullptr && (canvas->GetStrokeActive() != 0 || canvas->GetViewDragging() != 0))
     return 0;
   int32_t editing = 0;
-  (void)ForwardToEngineNoFlag(kMsgTextEditing, Ptr(this), Ptr(&editing));
+  (void)ForwardToEngineNoFlag(kMsgTextEditing, ShortcutHandlerPtr(this),
+                              ShortcutHandlerPtr(&editing));
   if (editing != 0) return 0;  // the key types into the text
   // The overlay lives in the engine, which answers whether it holds the keys.
   uint32_t overlay = 0;
-  (void)ForwardToEngineNoFlag(kMsgOverlayActive, Ptr(this), Ptr(&overlay));
+  (void)ForwardToEngineNoFlag(kMsgOverlayActive, ShortcutHandlerPtr(this),
+                              ShortcutHandlerPtr(&overlay));
   if (overlay != 0) {
     CShortcutKeyData probe;
     probe.key = key;
@@ -53,15 +55,17 @@ uint32_t CKV3ShortcutHandler::OnKey(int32_t key, uint32_t shift, uint32_t ctrl, 
     const uint32_t command = manager_->FindCommandForKey(probe);
     // The overlay runs the view commands among them; the key still reaches the window.
     if (command != kNoShortcutCommand)
-      (void)ForwardToEngine(kMsgOverlayShortcut, Ptr(this), command);
+      (void)ForwardToEngine(kMsgOverlayShortcut, ShortcutHandlerPtr(this), command);
     return 0;
   }
   if (IsArrow(key)) {
     uint32_t tool = 0;
     uint32_t selection = 0;
-    (void)ForwardToEngineNoFlag(engine_msg::kCurrentToolId, Ptr(this), Ptr(&tool));
+    (void)ForwardToEngineNoFlag(engine_msg::kCurrentToolId, ShortcutHandlerPtr(this),
+                                ShortcutHandlerPtr(&tool));
     if (tool == kSelectionToolId) {
-      (void)ForwardToEngineNoFlag(kMsgSelectionOn, Ptr(this), Ptr(&selection));
+      (void)ForwardToEngineNoFlag(kMsgSelectionOn, ShortcutHandlerPtr(this),
+                                  ShortcutHandlerPtr(&selection));
       if (selection != 0) {
         const float step = shift != 0 ? 10.0f : 1.0f;
         float offset[2] = {0.0f, 0.0f};
@@ -69,7 +73,8 @@ uint32_t CKV3ShortcutHandler::OnKey(int32_t key, uint32_t shift, uint32_t ctrl, 
         if (key == kKeyCodeRight) offset[0] = step;
         if (key == kKeyCodeUp) offset[1] = -step;
         if (key == kKeyCodeDown) offset[1] = step;
-        (void)ForwardToEngine(kMsgSelectionNudge, Ptr(this), Ptr(offset));
+        (void)ForwardToEngine(kMsgSelectionNudge, ShortcutHandlerPtr(this),
+                              ShortcutHandlerPtr(offset));
         return 2;
       }
     }

@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kToolSettingsRecord = 0xFF003082u;
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t EngineSettingsOwnersPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -92,13 +92,15 @@ class EngineSettingsOwners final : public SettingsRecordOwners {
  private:
   const gCArray<CToolBase*>* ToolList() {
     gCArray<CToolBase*>* tools = nullptr;
-    (void)sender_.ForwardToEngineNoFlag(engine_msg::kToolList, Ptr(&sender_), Ptr(&tools));
+    (void)sender_.ForwardToEngineNoFlag(engine_msg::kToolList, EngineSettingsOwnersPtr(&sender_),
+                                        EngineSettingsOwnersPtr(&tools));
     return tools;
   }
 
   CCanvas* Canvas() {
     CCanvas* canvas = nullptr;
-    (void)sender_.ForwardToEngineNoFlag(kMsgGetCanvas, Ptr(&sender_), Ptr(&canvas));
+    (void)sender_.ForwardToEngineNoFlag(kMsgGetCanvas, EngineSettingsOwnersPtr(&sender_),
+                                        EngineSettingsOwnersPtr(&canvas));
     return canvas;
   }
 

@@ -15,7 +15,7 @@ int32_t Width(const IRect& r) { return r.right - r.left; }
 int32_t Height(const IRect& r) { return r.bottom - r.top; }
 
 // Halves away from zero, as the settings' sizes have always been rounded.
-int32_t NinetyPercent(int32_t value) {
+int32_t MainWindowPlanNinetyPercent(int32_t value) {
   return static_cast<int32_t>(std::lround(static_cast<double>(value) * 0.9));
 }
 
@@ -46,7 +46,8 @@ MainWindowPlan PlanMainWindow(const MainWindowStart& start, gCMonitorHost& monit
     size = IPoint{1280, 1024};
     const IRect work = monitors.PrimaryWorkArea();
     if (Width(work) <= 1280 || Height(work) <= 1024)
-      size = IPoint{NinetyPercent(Width(work)), NinetyPercent(Height(work))};
+      size = IPoint{MainWindowPlanNinetyPercent(Width(work)),
+                    MainWindowPlanNinetyPercent(Height(work))};
   }
   plan.rememberedSize = size;
   size = ClampMainWindowSize(size);

@@ -16,8 +16,8 @@ constexpr uint32_t kFirstScriptCommand = 0xB2DFA171u;
 constexpr uint32_t kLastScriptCommand = 0xB2DFA1D7u;
 constexpr uint32_t kSetLayerOpacity = 0xB2DFA182u;
 constexpr uint32_t kSetSwatchDisplayMode = 0xB2DFA1B2u;
-constexpr uint32_t kSendLayerOpacity = 0xFF00100Eu;
-constexpr uint32_t kSendRenderCanvas = 0xFF001001u;
+constexpr uint32_t kScriptCommandFormsSendLayerOpacity = 0xFF00100Eu;
+constexpr uint32_t kScriptCommandFormsSendRenderCanvas = 0xFF001001u;
 
 // One entry per id from 0xB2DFA171; kNone for the ids without an action (and those that take
 // nothing), kNotFromLine for paths, set-up blocks, widgets, images and records with pointers.
@@ -129,7 +129,7 @@ constexpr Form kForms[] = {
 static_assert(std::size(kForms) == kLastScriptCommand - kFirstScriptCommand + 1);
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t ScriptCommandFormsPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -180,10 +180,14 @@ uint32_t CKV3UIManager::ExecuteScriptCommand(uint32_t id, const ScriptParameter&
     LayerProp prop;
     prop.index = static_cast<int32_t>(parameter.value);
     prop.number = std::clamp(parameter.real, 0.0f, 1.0f);
-    result = static_cast<uint32_t>(ForwardToEngine(kSendLayerOpacity, Ptr(this), Ptr(&prop)));
+    result = static_cast<uint32_t>(ForwardToEngine(kScriptCommandFormsSendLayerOpacity,
+                                                   ScriptCommandFormsPtr(this),
+                                                   ScriptCommandFormsPtr(&prop)));
   } else {
     result = HandleScriptCommand(id, sent, nullptr);
   }
-  if (result == 0) (void)ForwardToEngine(kSendRenderCanvas, Ptr(this), 1);  // the main view
+  if (result == 0)
+    (void)ForwardToEngine(kScriptCommandFormsSendRenderCanvas, ScriptCommandFormsPtr(this),
+                          1);  // the main view
   return result;
 }

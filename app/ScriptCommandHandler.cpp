@@ -23,7 +23,7 @@
 namespace {
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t ScriptCommandHandlerPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 uint32_t ValueOf(void* parameter) {
@@ -169,8 +169,8 @@ const Row* FindRow(const Row (&rows)[N], uint32_t id) {
 }  // namespace
 
 uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmdTarget* sender) {
-  const uint64_t self = Ptr(this);
-  const uint64_t from = sender != nullptr ? Ptr(sender) : self;
+  const uint64_t self = ScriptCommandHandlerPtr(this);
+  const uint64_t from = sender != nullptr ? ScriptCommandHandlerPtr(sender) : self;
   gCCmdTarget* owner = sender != nullptr ? sender : this;
   const uint32_t value = ValueOf(parameters);
   // A layer index as the engine reads it: -1 (no layer, or all of them) stays -1.
@@ -189,12 +189,13 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
     return kStatusBadParameter;
 
   if (const PaneRow* row = FindRow(kPaneRows, id)) {
-    uint64_t open = Ptr(parameters);
+    uint64_t open = ScriptCommandHandlerPtr(parameters);
     if (row->mode == 1)
       open = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value)));
     if (row->mode == 2) open = 0;
     if (row->mode == 3)
-      (void)ShowPanelWithParameter(row->pane, open, owner, 0, Ptr(GetBackdrop()));
+      (void)ShowPanelWithParameter(row->pane, open, owner, 0,
+                                   ScriptCommandHandlerPtr(GetBackdrop()));
     else
       (void)ShowPanel(row->pane, open, owner, 0);
     return 0;
@@ -203,11 +204,12 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
     uint32_t toggled = 0;
     void* sent = parameters;
     if (row->toggle && parameters == nullptr) {
-      (void)ForwardToEngineNoFlag(row->message, self, Ptr(&toggled));  // a property read
+      (void)ForwardToEngineNoFlag(row->message, self,
+                                  ScriptCommandHandlerPtr(&toggled));  // a property read
       toggled = toggled == 0 ? 1u : 0u;
       sent = &toggled;
     }
-    (void)ForwardToEngine(row->message, self, Ptr(sent));
+    (void)ForwardToEngine(row->message, self, ScriptCommandHandlerPtr(sent));
     return 0;
   }
   if (const PropRow* row = FindRow(kPropRows, id)) {
@@ -215,7 +217,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
     LayerProp prop;
     prop.index = static_cast<int32_t>(record->layerIndex);
     prop.number = record->Real();
-    (void)ForwardToEngine(row->message, self, Ptr(&prop));
+    (void)ForwardToEngine(row->message, self, ScriptCommandHandlerPtr(&prop));
     if (row->message == kSendLayerVisible) (void)ForwardToEngine(kSendRenderCanvas, self, 1);
     RecordCommandLayerProp(id, record->layerIndex, record->Real());
     return 0;
@@ -226,7 +228,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
     return 0;
   }
   if (const PropRow* row = FindRow(kFlagRows, id)) {
-    (void)ForwardToEngine(row->message, self, Ptr(word));
+    (void)ForwardToEngine(row->message, self, ScriptCommandHandlerPtr(word));
     if (word != nullptr) RecordCommandFlag(id, static_cast<int32_t>(*word));
     return 0;
   }
@@ -238,7 +240,8 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
     case 0xB2DFA175u: {  // CID_ToggleSpecificLayerGroupOpen
       LayerGroupInfo info;
       info.index = static_cast<int32_t>(value);
-      (void)ForwardToEngineNoFlag(kSendLayerDescription, self, Ptr(&info));  // a property read
+      (void)ForwardToEngineNoFlag(kSendLayerDescription, self,
+                                  ScriptCommandHandlerPtr(&info));  // a property read
       LayerProp state;
       if (id == 0xB2DFA174u) {
         if (info.header < 0) return 0;
@@ -250,7 +253,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
         state.index = info.index;
         state.value = type == kGroupOpen ? kGroupClosed : kGroupOpen;
       }
-      (void)ForwardToEngine(kSendGroupState, self, Ptr(&state));
+      (void)ForwardToEngine(kSendGroupState, self, ScriptCommandHandlerPtr(&state));
       RecordCommandUInt32(id, value);
       return 0;
     }
@@ -267,7 +270,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
     case 0xB2DFA17Bu: {  // CID_CreateStencilFromSpecificLayer
       StencilFromLayerBlock block;
       block.layerIndex = value;
-      (void)ForwardToEngine(kSendStencilFromLayer, self, Ptr(&block));
+      (void)ForwardToEngine(kSendStencilFromLayer, self, ScriptCommandHandlerPtr(&block));
       RecordCommandUInt32(id, value);
       return 0;
     }
@@ -276,7 +279,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       LayerPairRecord pair;
       pair.first = value;
       pair.second = value - 1;
-      (void)ForwardToEngine(kSendMergeLayers, self, Ptr(&pair));
+      (void)ForwardToEngine(kSendMergeLayers, self, ScriptCommandHandlerPtr(&pair));
       RecordCommandUInt32(id, value);
       return 0;
     }
@@ -284,7 +287,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       LayerPairRecord pair;
       pair.first = value;
       pair.second = value + 1;
-      (void)ForwardToEngine(kSendDuplicateLayer, self, Ptr(&pair));
+      (void)ForwardToEngine(kSendDuplicateLayer, self, ScriptCommandHandlerPtr(&pair));
       RecordCommandUInt32(id, value);
       return 0;
     }
@@ -295,13 +298,13 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       pair.first = record->layerIndex;
       pair.second = record->UInt();
       (void)ForwardToEngine(id == 0xB2DFA17Fu ? kSendDuplicateLayer : kSendMoveLayer, self,
-                            Ptr(&pair));
+                            ScriptCommandHandlerPtr(&pair));
       RecordCommandLayerTwoOp(id, record->layerIndex, record->UInt());
       return 0;
     }
     case 0xB2DFA181u: {  // CID_SelectSpecificLayer
       uint32_t current = value;
-      (void)ForwardToEngine(kSendCurrentLayer, self, Ptr(&current));
+      (void)ForwardToEngine(kSendCurrentLayer, self, ScriptCommandHandlerPtr(&current));
       RecordCommandUInt32(id, value);
       return 0;
     }
@@ -312,12 +315,14 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       prop.index = static_cast<int32_t>(value);
       gCString text;
       if (opacity) {
-        (void)ForwardToEngineNoFlag(kSendLayerOpacity, self, Ptr(&prop));  // a property read
+        (void)ForwardToEngineNoFlag(kSendLayerOpacity, self,
+                                    ScriptCommandHandlerPtr(&prop));  // a property read
         // Rounded half away from zero, as the typed percentage is read back.
         text = gCString::FromInt(static_cast<int32_t>(std::lround(prop.number * 100.0f)));
       } else {
         prop.text = &text;
-        (void)ForwardToEngineNoFlag(kSendLayerName, self, Ptr(&prop));  // a property read
+        (void)ForwardToEngineNoFlag(kSendLayerName, self,
+                                    ScriptCommandHandlerPtr(&prop));  // a property read
         if (text.GetLength() == 0) text = AppText(kUnnamedLayerText);
       }
       IPoint pointer{0, 0};
@@ -338,7 +343,8 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       LayerProp prop;
       prop.index = static_cast<int32_t>(record->layerIndex);
       prop.value = static_cast<int32_t>(record->UInt());
-      (void)ForwardToEngine(id == 0xB2DFA187u ? kSendBlendMode : kSendBumpBlend, self, Ptr(&prop));
+      (void)ForwardToEngine(id == 0xB2DFA187u ? kSendBlendMode : kSendBumpBlend, self,
+                            ScriptCommandHandlerPtr(&prop));
       RecordCommandLayerTwoOp(id, record->layerIndex, record->UInt());
       return 0;
     }
@@ -352,7 +358,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       return 0;
     }
     case 0xB2DFA18Fu:  // CID_SetSpecificToolSize
-      (void)ForwardToEngine(kSendToolSize, self, Ptr(real));
+      (void)ForwardToEngine(kSendToolSize, self, ScriptCommandHandlerPtr(real));
       if (real != nullptr) RecordCommandReal(id, *real);
       return 0;
     case 0xB2DFA190u: {  // CID_SetSpecificToolPressure
@@ -360,7 +366,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       ToolPropertyBlock block;
       block.property = kPressureProperty;
       block.value = std::clamp(*real, 0.0f, 1.0f);
-      (void)ForwardToEngine(kSendToolProperty, self, Ptr(&block));
+      (void)ForwardToEngine(kSendToolProperty, self, ScriptCommandHandlerPtr(&block));
       (void)ForwardToUI(kSendToolPropertyShown, 0, 0);
       RecordCommandReal(id, *real);
       return 0;
@@ -369,15 +375,16 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       if (auto* app = dynamic_cast<CDWXApp*>(GetApp())) return app->SetLanguage(value);
       return 0;
     case 0xB2DFA192u:  // CID_CanvasSetZoomLevel
-      (void)ForwardToEngine(kSendZoomLevel, self, Ptr(real));
+      (void)ForwardToEngine(kSendZoomLevel, self, ScriptCommandHandlerPtr(real));
       if (real != nullptr) RecordCommandReal(id, *real);
       return 0;
     case 0xB2DFA193u: {  // CID_SetCanvasColour
       PaperSettings paper;
       const uint64_t canvas = static_cast<uint64_t>(static_cast<int64_t>(-1));
-      (void)ForwardToEngineNoFlag(kSendPaperSettings, canvas, Ptr(&paper));  // a property read
+      (void)ForwardToEngineNoFlag(kSendPaperSettings, canvas,
+                                  ScriptCommandHandlerPtr(&paper));  // a property read
       paper.colour = value;
-      (void)ForwardToEngine(kSendPaperSettings, canvas, Ptr(&paper));
+      (void)ForwardToEngine(kSendPaperSettings, canvas, ScriptCommandHandlerPtr(&paper));
       RecordCommandPixel(id, &value);
       return 0;
     }
@@ -401,7 +408,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
           (void)states->SetPanelScale(*real);
         } else {
           (void)states->SetPanelRotation(*real);
-          (void)ForwardToUI(kSendPanelRotation, self, Ptr(real));
+          (void)ForwardToUI(kSendPanelRotation, self, ScriptCommandHandlerPtr(real));
         }
       }
       RecordCommandReal(id, *real);
@@ -420,24 +427,24 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
     }
     case 0xB2DFA1ACu:  // CID_ColourPickerSetMode
       settings_.pickerMode = value;
-      (void)ForwardToUI(kSendPickerMode, self, Ptr(&settings_.pickerMode));
+      (void)ForwardToUI(kSendPickerMode, self, ScriptCommandHandlerPtr(&settings_.pickerMode));
       RecordCommandInt32(id, static_cast<int32_t>(value));
       return 0;
     case 0xB2DFA1ADu:  // CID_SetMetallicValue
-      (void)ForwardToEngine(kSendMetallic, self, Ptr(real));
+      (void)ForwardToEngine(kSendMetallic, self, ScriptCommandHandlerPtr(real));
       return 0;
     case 0xB2DFA1AEu:  // CID_ActivateCustomPickerFromImage
-      (void)ForwardToUI(kSendCustomPickerFromImage, self, Ptr(parameters));
+      (void)ForwardToUI(kSendCustomPickerFromImage, self, ScriptCommandHandlerPtr(parameters));
       return 0;
     case 0xB2DFA1B2u: {  // CID_SetSwatchDisplayMode
       if (word == nullptr) return 0;
       uint32_t mode = *word;
-      (void)ForwardToUI(kSendSwatchDisplayMode, self, Ptr(&mode));
+      (void)ForwardToUI(kSendSwatchDisplayMode, self, ScriptCommandHandlerPtr(&mode));
       settings_.swatchDisplayMode = mode;
       return 0;
     }
     case 0xB2DFA1B3u:  // CID_SetAutoTrace
-      (void)ForwardToEngine(kSendAutoTrace, from, Ptr(word));
+      (void)ForwardToEngine(kSendAutoTrace, from, ScriptCommandHandlerPtr(word));
       if (word != nullptr) RecordCommandFlag(id, static_cast<int32_t>(*word));
       return 0;
     case 0xB2DFA1B4u:  // CID_SetTraceVisibility
@@ -451,32 +458,34 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       (void)ForwardToEngine(kSendTraceVisible, from, 1);
       if (backdrop != nullptr) backdrop->SuspendUpdate(0);
       uint32_t mode = value;
-      (void)ForwardToEngine(kSendTraceScaleMode, from, Ptr(&mode));
+      (void)ForwardToEngine(kSendTraceScaleMode, from, ScriptCommandHandlerPtr(&mode));
       (void)ForwardToEngine(kSendTraceFitted, self, 0);
       RecordCommandInt32(id, static_cast<int32_t>(value));
       return 0;
     }
     case 0xB2DFA1B6u:  // CID_SetTraceOpacityValue
-      (void)ForwardToEngine(kSendTraceOpacity, self, Ptr(real));
+      (void)ForwardToEngine(kSendTraceOpacity, self, ScriptCommandHandlerPtr(real));
       if (real != nullptr) RecordCommandReal(id, *real);
       return 0;
     case 0xB2DFA1BAu: {  // CID_StyleSetInterfaceTintWithCol
       RecordCommandPixel(id, &value);
       uint32_t colour = value;
-      return static_cast<uint32_t>(ForwardToEngine(kSendInterfaceTint, self, Ptr(&colour)));
+      return static_cast<uint32_t>(
+          ForwardToEngine(kSendInterfaceTint, self, ScriptCommandHandlerPtr(&colour)));
     }
     case 0xB2DFA1BFu:    // CID_SetPreciseMode
     case 0xB2DFA1C0u: {  // CID_SetInkServices
       if (word == nullptr) return 0;
       uint32_t copy = *word;
       (void)ForwardToEngine(id == 0xB2DFA1BFu ? kSendPreciseMode : kSendInkServices, self,
-                            Ptr(&copy));
+                            ScriptCommandHandlerPtr(&copy));
       return 0;
     }
     case 0xB2DFA1CEu: {  // CID_SetSymmetryUIVisiblity
       constexpr PaneId kSymmetryControl = 151250;
       if (word != nullptr && *word != 0) {
-        (void)ShowPanelWithParameter(kSymmetryControl, 0, owner, 0, Ptr(GetBackdrop()));
+        (void)ShowPanelWithParameter(kSymmetryControl, 0, owner, 0,
+                                     ScriptCommandHandlerPtr(GetBackdrop()));
         return 0;
       }
       // Hiding never makes the control only to close it.

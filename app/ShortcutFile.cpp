@@ -23,7 +23,7 @@ constexpr uint32_t kCtrlWord = 237;
 constexpr uint32_t kAltWord = 238;
 constexpr uint32_t kTrueWord = 239;
 constexpr uint32_t kFalseWord = 240;
-constexpr uint32_t kExportFailedText = 3000000239u;
+constexpr uint32_t kShortcutFileExportFailedText = 3000000239u;
 
 const char16_t* const kTrimmed = u"\t \n\r";
 
@@ -176,7 +176,7 @@ gCStatus CKV3ShortcutManager::SaveShortcutFile(const gCFPath* path,
                                                 : kStatusInvalidObject;
     if (asked == kStatusHandled) return kStatusOk;  // cancelled
     if (asked != kStatusOk) {
-      Report(asked, kExportFailedText);
+      Report(asked, kShortcutFileExportFailedText);
       return kStatusOk;
     }
     path = &chosen;
@@ -186,7 +186,7 @@ gCStatus CKV3ShortcutManager::SaveShortcutFile(const gCFPath* path,
   // Built whole in memory and put in place at once: a kill or a failed write leaves the old file.
   const gCStatus saved = SaveFileAtomically(
       target, [this, source](gCStream& out) { return WriteShortcutLines(*source, &out); });
-  if (saved != kStatusOk) Report(saved, kExportFailedText);
+  if (saved != kStatusOk) Report(saved, kShortcutFileExportFailedText);
   return saved;
 }
 

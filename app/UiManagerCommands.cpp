@@ -13,7 +13,7 @@ namespace {
 
 // The engine hears this before a command runs; b is 0 for commands that replace or close the
 // painting.
-constexpr uint32_t kMsgBeforeCommand = 0xFF001138u;
+constexpr uint32_t kUiMsgBeforeCommand = 0xFF001138u;
 // The failure texts of handler results 1 to 31.
 constexpr uint32_t kFailureStrings = 1010000u;
 constexpr uint32_t kLastFailureCode = 31u;
@@ -40,7 +40,7 @@ static_assert(std::size(kSilentCommands) == 25);
 constexpr uint32_t kReplacingCommands[] = {0xB2DFA042u, 0xB2DFA043u, 0xB2DFA046u, 0xB2DFA112u};
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t UiManagerCommandsPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -86,7 +86,7 @@ void CKV3UIManager::BeforeCommand(uint32_t id) {
   if (Contains(std::begin(kSilentCommands), std::end(kSilentCommands), id)) return;
   const uint64_t flag =
       Contains(std::begin(kReplacingCommands), std::end(kReplacingCommands), id) ? 0 : 1;
-  (void)ForwardToEngine(kMsgBeforeCommand, Ptr(this), flag);  // a notice
+  (void)ForwardToEngine(kUiMsgBeforeCommand, UiManagerCommandsPtr(this), flag);  // a notice
 }
 
 uint32_t CKV3UIManager::HandleUserCommand(uint32_t id, gCCmdTarget* sender) {
@@ -129,22 +129,24 @@ int32_t CKV3UIManager::TargetLayer() {
   int32_t layer = -1;
   if (menuEntries_ != nullptr && menuEntries_->FindMenuEntry(kLayerMenuEntry, &layer)) return layer;
   layer = -1;
-  (void)ForwardToEngineNoFlag(kMsgCurrentLayer, Ptr(this), Ptr(&layer));  // a property read
+  (void)ForwardToEngineNoFlag(kMsgCurrentLayer, UiManagerCommandsPtr(this),
+                              UiManagerCommandsPtr(&layer));  // a property read
   return layer;
 }
 
 uint32_t CKV3UIManager::ToggledState(uint32_t query) {
   uint32_t state = 0;  // a question nobody answers turns the state on
-  (void)ForwardToEngineNoFlag(query, Ptr(this), Ptr(&state));  // a property read
+  (void)ForwardToEngineNoFlag(query, UiManagerCommandsPtr(this),
+                              UiManagerCommandsPtr(&state));  // a property read
   return state == 0 ? 1u : 0u;
 }
 
 gCStatus CKV3UIManager::InViewBracket(const std::function<gCStatus()>& change) {
-  (void)ForwardToEngine(kMsgViewChangeEngine, Ptr(this), 0);  // notices
-  (void)ForwardToUI(kMsgViewChangeUi, Ptr(this), 0);
+  (void)ForwardToEngine(kMsgViewChangeEngine, UiManagerCommandsPtr(this), 0);  // notices
+  (void)ForwardToUI(kMsgViewChangeUi, UiManagerCommandsPtr(this), 0);
   const gCStatus status = change ? change() : kStatusOk;
-  (void)ForwardToUI(kMsgViewChangeUi, Ptr(this), 1);
-  (void)ForwardToEngine(kMsgViewChangeEngine, Ptr(this), 1);
+  (void)ForwardToUI(kMsgViewChangeUi, UiManagerCommandsPtr(this), 1);
+  (void)ForwardToEngine(kMsgViewChangeEngine, UiManagerCommandsPtr(this), 1);
   return status;
 }
 

@@ -16,16 +16,16 @@ namespace {
 using End = UserCommandEnd;
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t UiManagerEditCommandsPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 void* AsParameter(int32_t value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
 uint64_t Signed(int64_t value) { return static_cast<uint64_t>(value); }
 
-constexpr uint32_t kMsgCurrentLayer = 0xFF001004u;
+constexpr uint32_t kUiManagerEditCommandsMsgCurrentLayer = 0xFF001004u;
 constexpr uint32_t kMsgLastFilter = 0xFF00111Eu;
 constexpr uint32_t kMsgRunFilter = 0xFF0010D8u;
-constexpr uint32_t kScriptLoadSpecificFile = 0xB2DFA197u;
+constexpr uint32_t kUiManagerEditCommandsScriptLoadSpecificFile = 0xB2DFA197u;
 constexpr uint32_t kScriptTransformLayer = 0xB2DFA173u;
 constexpr uint32_t kScriptRevealLayer = 0xB2DFA176u;
 constexpr uint32_t kScriptSelectLayer = 0xB2DFA181u;
@@ -34,7 +34,8 @@ constexpr uint32_t kCommandAddLayerGroup = 0xB2DFA062u;
 // The layer the engine calls current; -1 when it does not answer.
 int32_t CurrentLayer(CKV3UIManager& m) {
   int32_t layer = -1;
-  (void)m.ForwardToEngineNoFlag(kMsgCurrentLayer, Ptr(&m), Ptr(&layer));  // a property read
+  (void)m.ForwardToEngineNoFlag(kUiManagerEditCommandsMsgCurrentLayer, UiManagerEditCommandsPtr(&m),
+                                UiManagerEditCommandsPtr(&layer));  // a property read
   return layer;
 }
 
@@ -58,7 +59,8 @@ void Add(uint32_t id, End end,
 // with `noSender`, nothing in its place).
 void AddMessage(uint32_t id, uint32_t message, int64_t value, End end, bool noSender = false) {
   Add(id, end, [message, value, noSender](CKV3UIManager& m, uint32_t, gCCmdTarget*) {
-    return static_cast<uint32_t>(m.ForwardToEngine(message, noSender ? 0 : Ptr(&m), Signed(value)));
+    return static_cast<uint32_t>(
+        m.ForwardToEngine(message, noSender ? 0 : UiManagerEditCommandsPtr(&m), Signed(value)));
   });
 }
 
@@ -72,7 +74,8 @@ void AddLayerScript(uint32_t id, uint32_t script) {
 // A message that acts on the engine's current layer, whatever layer a menu was opened for.
 void AddCurrentLayerMessage(uint32_t id, uint32_t message) {
   Add(id, End::kRecorded, [message](CKV3UIManager& m, uint32_t, gCCmdTarget*) {
-    return static_cast<uint32_t>(m.ForwardToEngine(message, Ptr(&m), Signed(CurrentLayer(m))));
+    return static_cast<uint32_t>(
+        m.ForwardToEngine(message, UiManagerEditCommandsPtr(&m), Signed(CurrentLayer(m))));
   });
 }
 
@@ -83,7 +86,8 @@ void AddPropertyToggle(uint32_t id, uint32_t query, uint32_t script) {
     LayerProp prop;
     prop.index = m.TargetLayer();
     prop.number = 0.0f;
-    (void)m.ForwardToEngineNoFlag(query, Ptr(&m), Ptr(&prop));  // a property read
+    (void)m.ForwardToEngineNoFlag(query, UiManagerEditCommandsPtr(&m),
+                                  UiManagerEditCommandsPtr(&prop));  // a property read
     LayerValueRecord record;
     record.layerIndex = static_cast<uint32_t>(prop.index);
     record.SetReal(prop.number == 0.0f ? 1.0f : 0.0f);
@@ -98,9 +102,10 @@ uint32_t RepeatLastFilter(CKV3UIManager& m, uint32_t id, gCCmdTarget*) {
   const int32_t layer = CurrentLayer(m);
   if (layer >= 0) {
     request.layerIndex = layer;
-    (void)m.ForwardToEngineNoFlag(kMsgLastFilter, Ptr(&m), Ptr(&request.selectionFlag));
-    const auto result =
-        static_cast<uint32_t>(m.ForwardToEngine(kMsgRunFilter, Ptr(&m), Ptr(&request)));
+    (void)m.ForwardToEngineNoFlag(kMsgLastFilter, UiManagerEditCommandsPtr(&m),
+                                  UiManagerEditCommandsPtr(&request.selectionFlag));
+    const auto result = static_cast<uint32_t>(m.ForwardToEngine(
+        kMsgRunFilter, UiManagerEditCommandsPtr(&m), UiManagerEditCommandsPtr(&request)));
     if (result != 0) {
       // Shown here with its own code; the dispatcher adds the command failure text.
       ReportErrorCode(static_cast<gCStatus>(result));
@@ -119,7 +124,7 @@ void RegisterEditCommandCases() {
     return static_cast<uint32_t>(m.ShowNewFilePane(0));
   });
   Add(0xB2DFA043u, End::kReturnsResult, [](CKV3UIManager& m, uint32_t, gCCmdTarget* sender) {
-    return m.HandleScriptCommand(kScriptLoadSpecificFile, nullptr, sender);
+    return m.HandleScriptCommand(kUiManagerEditCommandsScriptLoadSpecificFile, nullptr, sender);
   });
   Add(0xB2DFA044u, End::kReturnsResult,
       [](CKV3UIManager& m, uint32_t, gCCmdTarget*) { return m.SavePainting(0); });
@@ -153,7 +158,8 @@ void RegisterEditCommandCases() {
       [](CKV3UIManager& m, uint32_t, gCCmdTarget*) { return m.ImportImageToLayer(nullptr); });
   AddLayerScript(0xB2DFA061u, 0xB2DFA174u);
   Add(kCommandAddLayerGroup, End::kReturnsResult, [](CKV3UIManager& m, uint32_t id, gCCmdTarget*) {
-    const auto result = static_cast<uint32_t>(m.ForwardToEngine(0xFF001010u, Ptr(&m), 2));
+    const auto result =
+        static_cast<uint32_t>(m.ForwardToEngine(0xFF001010u, UiManagerEditCommandsPtr(&m), 2));
     if (result == 0) m.RecordUserCommand(id);
     return result;
   });

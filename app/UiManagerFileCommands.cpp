@@ -22,7 +22,7 @@
 namespace {
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t UiManagerFileCommandsPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -97,8 +97,8 @@ FileCommandHost& CKV3UIManager::FileHost() {
 
 uint32_t CKV3UIManager::SavePainting(uint32_t saveAs) {
   CProjectInfo* info = nullptr;
-  const auto asked = static_cast<uint32_t>(
-      ForwardToEngineNoFlag(engine_msg::kPaintingInfo, Ptr(this), Ptr(&info)));
+  const auto asked = static_cast<uint32_t>(ForwardToEngineNoFlag(
+      engine_msg::kPaintingInfo, UiManagerFileCommandsPtr(this), UiManagerFileCommandsPtr(&info)));
   if (!IsSaved(asked)) {
     ReportError(asked, AppText(kTextDialogFailed));
     return 0;
@@ -130,9 +130,11 @@ uint32_t CKV3UIManager::SavePainting(uint32_t saveAs) {
     record.file = gCFRef(chosen);
     record.name = NameOf(chosen);
   }
-  (void)ForwardToEngine(engine_msg::kKeepBackups, Ptr(this), Ptr(&record));  // the notice
-  const auto saved =
-      static_cast<uint32_t>(ForwardToEngine(engine_msg::kSavePainting, Ptr(this), Ptr(&record)));
+  (void)ForwardToEngine(engine_msg::kKeepBackups, UiManagerFileCommandsPtr(this),
+                        UiManagerFileCommandsPtr(&record));  // the notice
+  const auto saved = static_cast<uint32_t>(ForwardToEngine(engine_msg::kSavePainting,
+                                                           UiManagerFileCommandsPtr(this),
+                                                           UiManagerFileCommandsPtr(&record)));
   if (!IsSaved(saved)) ReportError(saved, AppText(kTextSaveFailed));
   return 0;
 }
@@ -165,8 +167,9 @@ bool CKV3UIManager::StopsBeforeChoosing(uint32_t command, uint64_t promptMode, c
     return true;
   }
   uint32_t modified = 0;
-  *result = static_cast<uint32_t>(
-      ForwardToEngineNoFlag(engine_msg::kModifiedFlag, Ptr(this), Ptr(&modified)));
+  *result = static_cast<uint32_t>(ForwardToEngineNoFlag(engine_msg::kModifiedFlag,
+                                                        UiManagerFileCommandsPtr(this),
+                                                        UiManagerFileCommandsPtr(&modified)));
   if (*result != 0) return true;
   if (modified == 0 || force != 0) return false;
   if (path != nullptr)
@@ -192,11 +195,12 @@ uint32_t CKV3UIManager::OpenPainting(const gCFPath* path, uint32_t force) {
   record.name = NameOf(file);
   AppStateRecord state;
   SuspendAppState(state);
-  const auto opened =
-      static_cast<uint32_t>(ForwardToEngine(engine_msg::kOpenPainting, Ptr(this), Ptr(&record)));
+  const auto opened = static_cast<uint32_t>(ForwardToEngine(engine_msg::kOpenPainting,
+                                                            UiManagerFileCommandsPtr(this),
+                                                            UiManagerFileCommandsPtr(&record)));
   ResumeAppState(state);
   if (opened == 0) {
-    (void)ForwardToUI(kMsgPaintingOpened, Ptr(this), 0);  // a notice
+    (void)ForwardToUI(kMsgPaintingOpened, UiManagerFileCommandsPtr(this), 0);  // a notice
     if (CBackdrop* backdrop = GetBackdrop())
       backdrop->InvalidateRect({0, 0, backdrop->GetWidth(), backdrop->GetHeight()}, 1);
   } else if (opened != kStatusHandled) {
@@ -224,7 +228,7 @@ uint32_t CKV3UIManager::ImportFile(uint32_t force, const gCFPath* path) {
     const uint32_t opened = OpenPainting(&file, 1);
     if (opened != 0) return opened;
     // Not the painting file it came from: a plain save must ask where to put it.
-    (void)ForwardToEngine(engine_msg::kModified, Ptr(this), 0);  // a notice
+    (void)ForwardToEngine(engine_msg::kModified, UiManagerFileCommandsPtr(this), 0);  // a notice
     return 0;
   }
   gCProgress progress(100, AppText(kTextImporting), 0);
@@ -259,11 +263,12 @@ uint32_t CKV3UIManager::NewPaintingFromImage(CImage* image, const gCString& name
   if (width > kMostSide || height > kMostSide) return kStatusNotWritten;
   PaperSettings paper;
   if (!FileHost().GetCanvasPresetPaper(&paper))
-    (void)ForwardToEngineNoFlag(engine_msg::kPaperSettings, static_cast<uint64_t>(int64_t{-1}),
-                                Ptr(&paper));  // without a canvas the defaults stay
+    (void)ForwardToEngineNoFlag(
+        engine_msg::kPaperSettings, static_cast<uint64_t>(int64_t{-1}),
+        UiManagerFileCommandsPtr(&paper));  // without a canvas the defaults stay
   paper.opacity = 0;
   CProjectInfo info(width, height, name, gCString(), &paper);
-  (void)ForwardToUI(kMsgPaintingFromImage, Ptr(this), 0);  // a notice
+  (void)ForwardToUI(kMsgPaintingFromImage, UiManagerFileCommandsPtr(this), 0);  // a notice
   CBackdrop* backdrop = GetBackdrop();
   auto invalidate = [backdrop] {
     if (backdrop != nullptr)
@@ -271,15 +276,17 @@ uint32_t CKV3UIManager::NewPaintingFromImage(CImage* image, const gCString& name
   };
   invalidate();
   if (backdrop != nullptr) backdrop->SuspendUpdate(1);
-  auto result =
-      static_cast<uint32_t>(ForwardToEngine(engine_msg::kNewPainting, Ptr(this), Ptr(&info)));
+  auto result = static_cast<uint32_t>(ForwardToEngine(
+      engine_msg::kNewPainting, UiManagerFileCommandsPtr(this), UiManagerFileCommandsPtr(&info)));
   if (result == 0) {
     Progress(progress, 0.4f);
-    result = static_cast<uint32_t>(ForwardToEngine(kMsgPlaceImage, Ptr(this), Ptr(image)));
+    result = static_cast<uint32_t>(ForwardToEngine(kMsgPlaceImage, UiManagerFileCommandsPtr(this),
+                                                   UiManagerFileCommandsPtr(image)));
   }
   if (result == 0) {
     Progress(progress, 0.75f);
-    result = static_cast<uint32_t>(ForwardToEngine(engine_msg::kRenderAgain, Ptr(this), 1));
+    result = static_cast<uint32_t>(
+        ForwardToEngine(engine_msg::kRenderAgain, UiManagerFileCommandsPtr(this), 1));
   }
   if (result == 0) Progress(progress, 1.0f);
   if (backdrop != nullptr) backdrop->SuspendUpdate(0);
@@ -296,7 +303,8 @@ uint32_t CKV3UIManager::ExportPainting() {
     return 0;
   }
   CProjectInfo* info = nullptr;
-  (void)ForwardToEngineNoFlag(engine_msg::kPaintingInfo, Ptr(this), Ptr(&info));  // a read
+  (void)ForwardToEngineNoFlag(engine_msg::kPaintingInfo, UiManagerFileCommandsPtr(this),
+                              UiManagerFileCommandsPtr(&info));  // a read
   gCFPath chosen;
   const gCStatus shown = locations->ShowFileDialog(kImageLocation, 0, &chosen,
                                                    info != nullptr ? info->name : gCString(), 0);
@@ -305,6 +313,7 @@ uint32_t CKV3UIManager::ExportPainting() {
     ShowErrorMessage(kStatusReadWrite, AppText(kTextExportDialog));
     return 0;
   }
-  return static_cast<uint32_t>(
-      ForwardToEngine(engine_msg::kExportPainting, Ptr(this), Ptr(&chosen)));
+  return static_cast<uint32_t>(ForwardToEngine(engine_msg::kExportPainting,
+                                               UiManagerFileCommandsPtr(this),
+                                               UiManagerFileCommandsPtr(&chosen)));
 }

@@ -26,7 +26,7 @@
 namespace {
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t UiManagerImageLoadingPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -60,9 +60,9 @@ constexpr uint32_t kGradientExtensionText = 150154u;
 constexpr float kTracingStartScale = 0.5f;
 // Texts of the failures, and the name of a layer made from an image.
 constexpr uint32_t kTextNotImage = 3000000238u;
-constexpr uint32_t kTextImageDialog = 3000000240u;
+constexpr uint32_t kUiManagerImageLoadingTextImageDialog = 3000000240u;
 constexpr uint32_t kTextUnreadable = 3000000242u;
-constexpr uint32_t kTextNoLocations = 3000000247u;
+constexpr uint32_t kUiManagerImageLoadingTextNoLocations = 3000000247u;
 constexpr uint32_t kTextPaneNotMade = 3000000215u;
 constexpr uint32_t kTextPaneNotOpened = 3000000216u;
 constexpr uint32_t kTextImportedLayer = 3000000530u;
@@ -89,7 +89,7 @@ uint32_t CKV3UIManager::SendChosenImage(uint32_t location, uint32_t command, boo
                                         StencilRequest* request) {
   CKV3FileLocationManager* locations = Locations(*this);
   if (locations == nullptr) {
-    ReportError(kStatusBadParameter, AppText(kTextNoLocations));
+    ReportError(kStatusBadParameter, AppText(kUiManagerImageLoadingTextNoLocations));
     return 0;
   }
   gCFPath path;
@@ -97,7 +97,7 @@ uint32_t CKV3UIManager::SendChosenImage(uint32_t location, uint32_t command, boo
   if (shown == kStatusHandled) return 0;
   if (shown != kStatusOk) {
     if (layerImport)
-      ShowErrorMessage(kStatusReadWrite, AppText(kTextImageDialog));
+      ShowErrorMessage(kStatusReadWrite, AppText(kUiManagerImageLoadingTextImageDialog));
     else
       ReportError(shown, AppText(kTextUnreadable));
     return 0;
@@ -135,15 +135,17 @@ uint32_t CKV3UIManager::ImportImageToLayer(gCStream* stream) {
     return 0;
   }
   int32_t layer = -1;
-  (void)ForwardToEngineNoFlag(kMsgCurrentLayer, Ptr(this), Ptr(&layer));  // a read
+  (void)ForwardToEngineNoFlag(kMsgCurrentLayer, UiManagerImageLoadingPtr(this),
+                              UiManagerImageLoadingPtr(&layer));  // a read
   if (FileHost().GetScriptState() == 1)
     (void)FileHost().RecordImportLayer(layer, stream, AppText(kTextImportedLayer));
   // The engine's canvas owns the image from the moment it hears of it, placed or not.
   if (GetEngineCommandTarget() == nullptr) return kStatusInvalidObject;
-  const auto placed = static_cast<uint32_t>(
-      ForwardToEngine(kMsgPlaceImageAsLayer, Ptr(this), Ptr(image.release())));
+  const auto placed =
+      static_cast<uint32_t>(ForwardToEngine(kMsgPlaceImageAsLayer, UiManagerImageLoadingPtr(this),
+                                            UiManagerImageLoadingPtr(image.release())));
   if (placed != 0) return placed;
-  return static_cast<uint32_t>(ForwardToUI(kMsgRenderAgain, Ptr(this), 1));
+  return static_cast<uint32_t>(ForwardToUI(kMsgRenderAgain, UiManagerImageLoadingPtr(this), 1));
 }
 
 uint32_t CKV3UIManager::LoadTracingImage(gCStream* stream) {
@@ -156,18 +158,23 @@ uint32_t CKV3UIManager::LoadTracingImage(gCStream* stream) {
           gCString text;
           path.GetFullPath(&text);
           // Settings of the tracing image to come: nothing to report.
-          (void)ForwardToEngine(tracingmsg::kScale, Ptr(this), Ptr(&scale));
-          (void)ForwardToEngine(tracingmsg::kOffset, Ptr(this), Ptr(&offset));
-          (void)ForwardToEngine(tracingmsg::kPath, Ptr(this), Ptr(&text));
+          (void)ForwardToEngine(tracingmsg::kScale, UiManagerImageLoadingPtr(this),
+                                UiManagerImageLoadingPtr(&scale));
+          (void)ForwardToEngine(tracingmsg::kOffset, UiManagerImageLoadingPtr(this),
+                                UiManagerImageLoadingPtr(&offset));
+          (void)ForwardToEngine(tracingmsg::kPath, UiManagerImageLoadingPtr(this),
+                                UiManagerImageLoadingPtr(&text));
         },
         nullptr);
   }
   gCProgress progress(100, gCString(), 0);
-  auto result =
-      static_cast<uint32_t>(ForwardToEngine(tracingmsg::kLoadFromStream, Ptr(this), Ptr(stream)));
+  auto result = static_cast<uint32_t>(ForwardToEngine(tracingmsg::kLoadFromStream,
+                                                      UiManagerImageLoadingPtr(this),
+                                                      UiManagerImageLoadingPtr(stream)));
   if (result != 0) return result;
   (void)progress.SetFraction(0.5f);  // only a report
-  result = static_cast<uint32_t>(ForwardToEngine(tracingmsg::kShown, Ptr(this), 1));
+  result =
+      static_cast<uint32_t>(ForwardToEngine(tracingmsg::kShown, UiManagerImageLoadingPtr(this), 1));
   if (result != 0) return result;
   if (FileHost().GetScriptState() == 1) return FileHost().RecordLoadTraceImage(stream);
   return 0;
@@ -176,7 +183,8 @@ uint32_t CKV3UIManager::LoadTracingImage(gCStream* stream) {
 uint32_t CKV3UIManager::LoadCustomPicker(gCStream* stream) {
   if (stream == nullptr)
     return SendChosenImage(kPickerLocation, kPickerFromStream, false, {}, nullptr);
-  return static_cast<uint32_t>(ForwardToUI(kMsgPickerFromImage, Ptr(this), Ptr(stream)));
+  return static_cast<uint32_t>(ForwardToUI(kMsgPickerFromImage, UiManagerImageLoadingPtr(this),
+                                           UiManagerImageLoadingPtr(stream)));
 }
 
 uint32_t CKV3UIManager::LoadStencil(StencilRequest* request) {
@@ -196,7 +204,7 @@ uint32_t CKV3UIManager::CreateRulerAtPoint(StencilRequest* request) {
 uint32_t CKV3UIManager::ImportPSBrush() {
   CKV3FileLocationManager* locations = Locations(*this);
   if (locations == nullptr) {
-    ReportError(kStatusBadParameter, AppText(kTextNoLocations));
+    ReportError(kStatusBadParameter, AppText(kUiManagerImageLoadingTextNoLocations));
     return 0;
   }
   gCFPath path;
@@ -212,7 +220,7 @@ uint32_t CKV3UIManager::ImportPSBrush() {
     ShowErrorMessage(kStatusCreateFailed, AppText(kTextPaneNotMade));
     return 0;
   }
-  if (ShowPanel(kBrushImportPane, Ptr(&path), this, 0) != kStatusOk)
+  if (ShowPanel(kBrushImportPane, UiManagerImageLoadingPtr(&path), this, 0) != kStatusOk)
     ShowErrorMessage(kStatusCreateFailed, AppText(kTextPaneNotOpened));
   return 0;
 }
@@ -221,7 +229,7 @@ uint32_t CKV3UIManager::LoadGradientFile(gCCmdTarget* target, uint32_t value) {
   if (target == nullptr) return 0;
   CKV3FileLocationManager* locations = Locations(*this);
   if (locations == nullptr) {
-    ReportError(kStatusBadParameter, AppText(kTextNoLocations));
+    ReportError(kStatusBadParameter, AppText(kUiManagerImageLoadingTextNoLocations));
     return 0;
   }
   gCFPath path;
@@ -245,13 +253,15 @@ uint32_t CKV3UIManager::LoadGradientFile(gCCmdTarget* target, uint32_t value) {
       return 0;
     }
     // The target copies what it keeps.
-    (void)target->HandleMessage(kMsgTakeGradients, Ptr(this), Ptr(&gradients), 1);
+    (void)target->HandleMessage(kMsgTakeGradients, UiManagerImageLoadingPtr(this),
+                                UiManagerImageLoadingPtr(&gradients), 1);
     return 0;
   }
   CKV4PSGradientImportSetup setup;
   setup.file = gCFRef(path);
   setup.value = value;
-  const gCStatus opened = ShowPanel(kGradientImportPane, Ptr(&setup), target, 0);
+  const gCStatus opened =
+      ShowPanel(kGradientImportPane, UiManagerImageLoadingPtr(&setup), target, 0);
   if (opened != kStatusOk) ReportError(opened, AppText(kTextPaneNotOpened));
   return 0;
 }
@@ -260,8 +270,9 @@ uint32_t CKV3UIManager::HandleStreamCommand(uint32_t id, void* parameters) {
   auto* stream = static_cast<gCStream*>(parameters);
   switch (id) {
     case kReferenceFromStream:
-      return static_cast<uint32_t>(
-          ForwardToEngine(kMsgReferenceFromStream, Ptr(this), Ptr(stream)));
+      return static_cast<uint32_t>(ForwardToEngine(kMsgReferenceFromStream,
+                                                   UiManagerImageLoadingPtr(this),
+                                                   UiManagerImageLoadingPtr(stream)));
     case kGrainFromStream:
       return FileHost().LoadGrainFromStream(stream);
     case kPickerFromStream:

@@ -24,12 +24,12 @@
 namespace {
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t UiManagerLayerExportPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-constexpr uint32_t kImageLocation = 0xFF00410Cu;
-constexpr uint32_t kTextNoLocations = 3000000247u;
+constexpr uint32_t kUiManagerLayerExportImageLocation = 0xFF00410Cu;
+constexpr uint32_t kUiManagerLayerExportTextNoLocations = 3000000247u;
 constexpr uint32_t kTextNoImage = 3000000243u;
 // The channel images' files: the name part of the chosen file with these endings.
 constexpr const char16_t* kChannelSuffixes[] = {u"_bm", u"_sh", u"_rf"};
@@ -74,21 +74,24 @@ bool MayReplace(const gCFPath& path) {
 
 uint32_t CKV3UIManager::ExportLayer(uint32_t layerIndex, uint32_t channels) {
   CProjectInfo* info = nullptr;
-  (void)ForwardToEngineNoFlag(engine_msg::kPaintingInfo, Ptr(this), Ptr(&info));  // a read
+  (void)ForwardToEngineNoFlag(engine_msg::kPaintingInfo, UiManagerLayerExportPtr(this),
+                              UiManagerLayerExportPtr(&info));  // a read
   if (info == nullptr) return kStatusBadParameter;
   gCString layerName;
   LayerProp nameQuery;
   nameQuery.index = static_cast<int32_t>(layerIndex);
   nameQuery.text = &layerName;
-  (void)ForwardToEngineNoFlag(kMsgLayerName, Ptr(this), Ptr(&nameQuery));  // a read
+  (void)ForwardToEngineNoFlag(kMsgLayerName, UiManagerLayerExportPtr(this),
+                              UiManagerLayerExportPtr(&nameQuery));  // a read
   auto* locations =
       dynamic_cast<CKV3FileLocationManager*>(GetManager(UiManagerSlot::kFileLocation));
   if (locations == nullptr) {
-    ReportError(kStatusBadParameter, AppText(kTextNoLocations));
+    ReportError(kStatusBadParameter, AppText(kUiManagerLayerExportTextNoLocations));
     return 0;
   }
   gCFPath path;
-  const gCStatus shown = locations->ShowFileDialog(kImageLocation, 0, &path, layerName, 0);
+  const gCStatus shown =
+      locations->ShowFileDialog(kUiManagerLayerExportImageLocation, 0, &path, layerName, 0);
   if (shown == kStatusHandled) return 0;
   if (shown != kStatusOk) return kStatusReadWrite;
 
@@ -100,8 +103,8 @@ uint32_t CKV3UIManager::ExportLayer(uint32_t layerIndex, uint32_t channels) {
     LayerExportRequest request{static_cast<int32_t>(layerIndex), flatten};
     PaintingImageRecord record;
     record.reserved = &request;
-    const auto rendered =
-        static_cast<uint32_t>(ForwardToEngine(kMsgPaintingImage, Ptr(this), Ptr(&record)));
+    const auto rendered = static_cast<uint32_t>(ForwardToEngine(
+        kMsgPaintingImage, UiManagerLayerExportPtr(this), UiManagerLayerExportPtr(&record)));
     std::unique_ptr<CImage> image(record.image);
     if (rendered != 0) return rendered;
     if (!image) {
@@ -127,8 +130,8 @@ uint32_t CKV3UIManager::ExportLayer(uint32_t layerIndex, uint32_t channels) {
     request.surface = planes[1].get();
     request.metallic = planes[2].get();
     request.paperFlag = flatten;
-    const auto rendered =
-        static_cast<uint32_t>(ForwardToEngine(kMsgWholePaintingOp, Ptr(this), Ptr(&request)));
+    const auto rendered = static_cast<uint32_t>(ForwardToEngine(
+        kMsgWholePaintingOp, UiManagerLayerExportPtr(this), UiManagerLayerExportPtr(&request)));
     // A render that failed writes nothing and is not recorded: the failure is the answer.
     if (rendered != 0) return rendered;
     (void)progress.SetStep(1);  // only a report

@@ -18,8 +18,8 @@ namespace {
 using End = UserCommandEnd;
 using namespace usercase;
 
-constexpr uint32_t kMsgCurrentLayerIndex = 0xFF001004u;
-constexpr uint32_t kMsgPaintingInfo = 0xFF000005u;
+constexpr uint32_t kUiManagerPanelCommandsMsgCurrentLayerIndex = 0xFF001004u;
+constexpr uint32_t kUiManagerPanelCommandsMsgPaintingInfo = 0xFF000005u;
 constexpr uint32_t kMsgInterfaceSound = 0xFF00001Fu;
 constexpr uint32_t kMsgCleanBrush = 0xFF000013u;
 constexpr uint32_t kCleanBrushSound = 4;
@@ -50,7 +50,7 @@ void AddPane(uint32_t id, int32_t pane, uint64_t parameter, Owner owner, uint32_
 void AddLayerPane(uint32_t id, int32_t pane) {
   Add(id, End::kReturnsResult, [pane](CKV3UIManager& m, uint32_t, gCCmdTarget* sender) {
     int32_t layer = -1;
-    (void)Ask(m, kMsgCurrentLayerIndex, &layer);  // a property read
+    (void)Ask(m, kUiManagerPanelCommandsMsgCurrentLayerIndex, &layer);  // a property read
     if (layer < 0) return 0u;
     return ShowPane(m, pane, static_cast<uint64_t>(layer), sender, 0);
   });
@@ -62,7 +62,7 @@ uint32_t PaintingSizeDialog(CKV3UIManager& m, uint32_t, gCCmdTarget*) {
   CKV4PointInputSetup setup(IPoint{-1, -1});
   if (!setup.xyMeasure) return 0;
   CProjectInfo* info = nullptr;
-  if (Ask(m, kMsgPaintingInfo, &info) != 0 || info == nullptr) return 0;
+  if (Ask(m, kUiManagerPanelCommandsMsgPaintingInfo, &info) != 0 || info == nullptr) return 0;
   setup.titleText = m.GetCommandText(kCommandPaintingSize);
   CKV4XYMeasureSetup& xy = *setup.xyMeasure;
   xy.width = static_cast<int32_t>(info->width);

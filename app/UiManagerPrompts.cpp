@@ -33,7 +33,7 @@ using uim::Ptr;
 
 constexpr uint32_t kScriptLoadSpecificFile = 0xB2DFA197u;
 constexpr uint32_t kScriptShowDropDialog = 0xB2DFA1A4u;
-constexpr uint32_t kCommandFileOpen = 0xB2DFA043u;
+constexpr uint32_t kUiManagerPromptsCommandFileOpen = 0xB2DFA043u;
 
 constexpr uint32_t kNotWhileRecordingText = 3000000606u;
 constexpr uint32_t kOkButtonText = 3000000015u;
@@ -48,8 +48,8 @@ constexpr uint32_t kHelpFailureText = 3000000264u;
 constexpr uint32_t kFileDialogFailureText = 3000000239u;
 constexpr uint32_t kStylusWriteFailureText = 3000000243u;
 
-constexpr PaneId kSavePromptPane = 1000;
-constexpr PaneId kScriptPlayerPane = 129800;
+constexpr PaneId kUiManagerPromptsSavePromptPane = 1000;
+constexpr PaneId kUiManagerPromptsScriptPlayerPane = 129800;
 constexpr PaneId kPlaybackControlsPane = 129850;
 constexpr PaneId kToolTipPane = 128400;
 constexpr uint64_t kPendingScript = 5;
@@ -103,7 +103,8 @@ gCStatus CKV3UIManager::OpenDroppedFiles(const gCArray<gCFRef*>& paths) {
     if (IsPaintingFileStream(&file)) {
       (void)file.Close();
       const uint32_t state = ScriptState();
-      if (state == 1 || state == 2) return ShowNotWhileRecording(GetCommandText(kCommandFileOpen));
+      if (state == 1 || state == 2)
+        return ShowNotWhileRecording(GetCommandText(kUiManagerPromptsCommandFileOpen));
       gCFRef target(path);
       if (HandleScriptCommand(kScriptLoadSpecificFile, &target, this) != 0)
         ShowErrorMessage(kStatusBadParameter, AppText(kCannotOpenText));
@@ -137,7 +138,7 @@ gCStatus CKV3UIManager::PlayScript(const gCFRef* path, uint32_t force, uint32_t 
   if (asked != 0) return static_cast<uint32_t>(asked);
   if (changed != 0 && force == 0) {
     pendingScript_ = path != nullptr ? *path : gCFRef();
-    return ShowPanel(kSavePromptPane, kPendingScript, nullptr, 1);
+    return ShowPanel(kUiManagerPromptsSavePromptPane, kPendingScript, nullptr, 1);
   }
   if (opened == 0) {
     if (path != nullptr) pendingScript_ = *path;
@@ -148,12 +149,13 @@ gCStatus CKV3UIManager::PlayScript(const gCFRef* path, uint32_t force, uint32_t 
     if (status == kStatusHandled) return kStatusOk;
     if (status != kStatusOk) return status;
   }
-  if (scripts->header.featureFlags != 0) return ShowPanel(kScriptPlayerPane, 0, nullptr, 0);
+  if (scripts->header.featureFlags != 0)
+    return ShowPanel(kUiManagerPromptsScriptPlayerPane, 0, nullptr, 0);
   const bool newer = IsNewerScript(scripts->header.scriptVersionText, scripts->header.versionText,
                                    AppText(kProgramVersionString));
   if (newer && opened == 0) {
     CKV3YesNoDialogSetup setup;
-    setup.questionId = static_cast<uint32_t>(kScriptPlayerPane);
+    setup.questionId = static_cast<uint32_t>(kUiManagerPromptsScriptPlayerPane);
     setup.questionText =
         AppText(kNewerScriptTexts[0]).Concat(gCString(u" ")).Concat(AppText(kNewerScriptTexts[1]));
     setup.buttonTextIds[0] = kYesButtonText;

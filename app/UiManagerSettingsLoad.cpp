@@ -24,7 +24,7 @@ namespace {
 using namespace settings_tag;
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t UiManagerSettingsLoadPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -126,8 +126,10 @@ gCStatus CKV3UIManager::LoadPreferences(const gCString& name) {
     if (status != kStatusOk) return status;
   }
   ColourState colours;
-  (void)ForwardToEngineNoFlag(engine_msg::kColourState, Ptr(this), Ptr(&colours));  // a read
-  (void)ForwardToEngine(engine_msg::kColourAnnounce, Ptr(this), Ptr(&colours));     // a notice
+  (void)ForwardToEngineNoFlag(engine_msg::kColourState, UiManagerSettingsLoadPtr(this),
+                              UiManagerSettingsLoadPtr(&colours));  // a read
+  (void)ForwardToEngine(engine_msg::kColourAnnounce, UiManagerSettingsLoadPtr(this),
+                        UiManagerSettingsLoadPtr(&colours));  // a notice
   return kStatusOk;
 }
 
@@ -154,7 +156,8 @@ gCStatus CKV3UIManager::ApplySettingsRecord(uint32_t tag, gCStream& payload, int
         float rgb[3] = {static_cast<float>((value >> 16) & 0xFF) / 255.0f,
                         static_cast<float>((value >> 8) & 0xFF) / 255.0f,
                         static_cast<float>(value & 0xFF) / 255.0f};
-        (void)ForwardToEngine(engine_msg::kFirstRgb, Ptr(this), Ptr(rgb));  // a setting
+        (void)ForwardToEngine(engine_msg::kFirstRgb, UiManagerSettingsLoadPtr(this),
+                              UiManagerSettingsLoadPtr(rgb));  // a setting
       }
       break;
     case kPressureBias:
@@ -166,7 +169,8 @@ gCStatus CKV3UIManager::ApplySettingsRecord(uint32_t tag, gCStream& payload, int
       break;
     case kMetallic:
       if (ReadSettingReal(payload, size, &real))
-        (void)ForwardToEngine(engine_msg::kMetallic, Ptr(this), Ptr(&real));  // a setting
+        (void)ForwardToEngine(engine_msg::kMetallic, UiManagerSettingsLoadPtr(this),
+                              UiManagerSettingsLoadPtr(&real));  // a setting
       break;
     case kPointerSampling:
       if (ReadInt(payload, size, &value)) PenValues().cursorPosition = value;
@@ -178,13 +182,15 @@ gCStatus CKV3UIManager::ApplySettingsRecord(uint32_t tag, gCStream& payload, int
       if (ReadInt(payload, size, &value)) {
         auto most = static_cast<int32_t>(value);
         most = std::clamp(most, 0, kMostRecentFiles);
-        (void)ForwardToEngine(engine_msg::kRecentMaximum, Ptr(this), Ptr(&most));  // a setting
+        (void)ForwardToEngine(engine_msg::kRecentMaximum, UiManagerSettingsLoadPtr(this),
+                              UiManagerSettingsLoadPtr(&most));  // a setting
       }
       break;
     case kRecentFile: {
       gCString text;
       if (ReadLineText(payload, size, &text) && !text.IsEmpty())
-        (void)ForwardToEngine(engine_msg::kRecentAdd, Ptr(this), Ptr(&text));  // a setting
+        (void)ForwardToEngine(engine_msg::kRecentAdd, UiManagerSettingsLoadPtr(this),
+                              UiManagerSettingsLoadPtr(&text));  // a setting
       break;
     }
     case kKeptValue:
@@ -216,7 +222,8 @@ gCStatus CKV3UIManager::ApplySettingsRecord(uint32_t tag, gCStream& payload, int
       break;
     case kWheelScrolling:
       if (ReadInt(payload, size, &value))
-        (void)ForwardToEngine(kMsgWheelScrolling, Ptr(this), Ptr(&value));  // a setting
+        (void)ForwardToEngine(kMsgWheelScrolling, UiManagerSettingsLoadPtr(this),
+                              UiManagerSettingsLoadPtr(&value));  // a setting
       break;
     case kRealBlending:
       if (ReadInt(payload, size, &value)) (void)HandlePaintMixMessage(kMsgRealBlending, &value, 1);
@@ -241,7 +248,8 @@ gCStatus CKV3UIManager::ApplySettingsRecord(uint32_t tag, gCStream& payload, int
       if (ReadThreeReals(payload, size, three)) {
         const uint32_t message =
             tag == kFirstColourHls ? engine_msg::kFirstHls : engine_msg::kSecondHls;
-        (void)ForwardToEngine(message, Ptr(this), Ptr(three));  // a setting
+        (void)ForwardToEngine(message, UiManagerSettingsLoadPtr(this),
+                              UiManagerSettingsLoadPtr(three));  // a setting
       }
       break;
     case kGradientList:
@@ -255,7 +263,8 @@ gCStatus CKV3UIManager::ApplySettingsRecord(uint32_t tag, gCStream& payload, int
       break;
     case kSnapMoves:
       if (ReadInt(payload, size, &value))
-        (void)ForwardToEngine(engine_msg::kSnapMovesToCells, Ptr(this), Ptr(&value));  // a setting
+        (void)ForwardToEngine(engine_msg::kSnapMovesToCells, UiManagerSettingsLoadPtr(this),
+                              UiManagerSettingsLoadPtr(&value));  // a setting
       break;
     case kGrid:
       if (payload.Seek(0) != kStatusOk) return kStatusReadWrite;

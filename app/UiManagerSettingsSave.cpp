@@ -24,7 +24,7 @@ namespace {
 using namespace settings_tag;
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t UiManagerSettingsSavePtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -72,9 +72,12 @@ gCStatus CKV3UIManager::SavePreferences(const gCString& path, uint32_t full) {
   const gCStatus saved = SaveFileAtomically(path, [this, full](gCStream& out) -> gCStatus {
     if (full != 0) {
       // Through the engine its members write first, then every UI object, then the scripts.
-      const int64_t result = GetEngineCommandTarget() != nullptr
-                                 ? ForwardToEngine(kMsgWriteSettings, Ptr(this), Ptr(&out))
-                                 : HandleMessage(kMsgWriteSettings, Ptr(this), Ptr(&out), 1);
+      const int64_t result =
+          GetEngineCommandTarget() != nullptr
+              ? ForwardToEngine(kMsgWriteSettings, UiManagerSettingsSavePtr(this),
+                                UiManagerSettingsSavePtr(&out))
+              : HandleMessage(kMsgWriteSettings, UiManagerSettingsSavePtr(this),
+                              UiManagerSettingsSavePtr(&out), 1);
       if (result != 0) return static_cast<uint32_t>(result);
     }
     return WriteSettingsRecords(out, full);
@@ -104,7 +107,8 @@ gCStatus CKV3UIManager::WriteSettingsRecords(gCStream& out, uint32_t full) {
   step([&] { return WriteInt(out, kPickerMode, settings_.pickerMode); });
   if (all) {
     uint32_t exchanged = settings_.exchangedValue;
-    (void)ForwardToEngineNoFlag(kMsgExchangedValue, Ptr(this), Ptr(&exchanged));  // a read
+    (void)ForwardToEngineNoFlag(kMsgExchangedValue, UiManagerSettingsSavePtr(this),
+                                UiManagerSettingsSavePtr(&exchanged));  // a read
     settings_.exchangedValue = exchanged;
     step([&] { return WriteInt(out, kExchangedValue, exchanged); });
   }
@@ -114,7 +118,8 @@ gCStatus CKV3UIManager::WriteSettingsRecords(gCStream& out, uint32_t full) {
     step([&] { return WriteInt(out, kWorkspaceColour, backdrop->GetBackgroundColour()); });
   if (all) {
     uint32_t wheel = 0;
-    (void)ForwardToEngineNoFlag(kMsgWheelScrolling, Ptr(this), Ptr(&wheel));  // a read
+    (void)ForwardToEngineNoFlag(kMsgWheelScrolling, UiManagerSettingsSavePtr(this),
+                                UiManagerSettingsSavePtr(&wheel));  // a read
     step([&] { return WriteInt(out, kWheelScrolling, wheel); });
   }
   step([&] { return WriteInt(out, kPrecisePickerMode, settings_.precisePickerMode); });
@@ -134,33 +139,41 @@ gCStatus CKV3UIManager::WriteSettingsRecords(gCStream& out, uint32_t full) {
     step([&] { return WriteChunkIPoint(&out, kWindowSize, &size); });
   }
   uint32_t tool = currentTool_;
-  (void)ForwardToEngineNoFlag(engine_msg::kCurrentToolId, Ptr(this), Ptr(&tool));  // a read
+  (void)ForwardToEngineNoFlag(engine_msg::kCurrentToolId, UiManagerSettingsSavePtr(this),
+                              UiManagerSettingsSavePtr(&tool));  // a read
   step([&] { return WriteInt(out, kCurrentTool, tool); });
   step([&] { return Owners().WriteToolSettings(out); });
   uint32_t packed = 0;
-  (void)ForwardToEngineNoFlag(engine_msg::kFirstPacked, Ptr(this), Ptr(&packed));  // a read
+  (void)ForwardToEngineNoFlag(engine_msg::kFirstPacked, UiManagerSettingsSavePtr(this),
+                              UiManagerSettingsSavePtr(&packed));  // a read
   step([&] { return WriteInt(out, kCurrentColour, packed | 0xFF000000u); });
   float metallic = 0.0f;
-  (void)ForwardToEngineNoFlag(engine_msg::kMetallic, Ptr(this), Ptr(&metallic));  // a read
+  (void)ForwardToEngineNoFlag(engine_msg::kMetallic, UiManagerSettingsSavePtr(this),
+                              UiManagerSettingsSavePtr(&metallic));  // a read
   step([&] { return WriteChunkFloat32(&out, kMetallic, metallic); });
   float first[3] = {0.0f, 0.0f, 0.0f};
   float second[3] = {0.0f, 0.0f, 0.0f};
-  (void)ForwardToEngineNoFlag(engine_msg::kFirstHls, Ptr(this), Ptr(first));  // reads
-  (void)ForwardToEngineNoFlag(engine_msg::kSecondHls, Ptr(this), Ptr(second));
+  (void)ForwardToEngineNoFlag(engine_msg::kFirstHls, UiManagerSettingsSavePtr(this),
+                              UiManagerSettingsSavePtr(first));  // reads
+  (void)ForwardToEngineNoFlag(engine_msg::kSecondHls, UiManagerSettingsSavePtr(this),
+                              UiManagerSettingsSavePtr(second));
   step([&] { return WriteHls(out, kFirstColourHls, first); });
   step([&] { return WriteHls(out, kSecondColourHls, second); });
   if (all) {
     // A value no engine could give marks the question unanswered: the record is left out.
     constexpr int32_t kUnanswered = INT32_MIN;
     int32_t most = kUnanswered;
-    (void)ForwardToEngineNoFlag(engine_msg::kRecentMaximum, Ptr(this), Ptr(&most));  // a read
+    (void)ForwardToEngineNoFlag(engine_msg::kRecentMaximum, UiManagerSettingsSavePtr(this),
+                                UiManagerSettingsSavePtr(&most));  // a read
     if (most != kUnanswered) step([&] { return WriteChunkInt32(&out, kRecentMaximum, most); });
     int32_t count = 0;
-    (void)ForwardToEngineNoFlag(engine_msg::kRecentCount, Ptr(this), Ptr(&count));  // a read
+    (void)ForwardToEngineNoFlag(engine_msg::kRecentCount, UiManagerSettingsSavePtr(this),
+                                UiManagerSettingsSavePtr(&count));  // a read
     for (int32_t i = count - 1; i >= 0 && status == kStatusOk; --i) {
       RecentFileRequest entry;
       entry.index = i;
-      (void)ForwardToEngineNoFlag(engine_msg::kRecentEntry, Ptr(this), Ptr(&entry));  // a read
+      (void)ForwardToEngineNoFlag(engine_msg::kRecentEntry, UiManagerSettingsSavePtr(this),
+                                  UiManagerSettingsSavePtr(&entry));  // a read
       const gCString path = TrimmedPath(entry.path);
       if (!path.IsEmpty()) step([&] { return WriteChunkString(&out, kRecentFile, path); });
     }
@@ -168,7 +181,8 @@ gCStatus CKV3UIManager::WriteSettingsRecords(gCStream& out, uint32_t full) {
   }
   step([&] { return WriteWhole(out, [](gCStream& s) { return WriteRealBlendingRecord(&s); }); });
   uint32_t snap = 1;
-  (void)ForwardToEngineNoFlag(engine_msg::kSnapMovesToCells, Ptr(this), Ptr(&snap));  // a read
+  (void)ForwardToEngineNoFlag(engine_msg::kSnapMovesToCells, UiManagerSettingsSavePtr(this),
+                              UiManagerSettingsSavePtr(&snap));  // a read
   step([&] {
     return WriteWhole(out, [snap](gCStream& s) { return WriteInt(s, kSnapMoves, snap); });
   });
@@ -176,12 +190,14 @@ gCStatus CKV3UIManager::WriteSettingsRecords(gCStream& out, uint32_t full) {
     step([&] { return WriteChunkFloat32(&out, kExportQuality, exportQuality_); });
     step([&] { return WriteInt(out, kWorkerThreads, WorkerJob::Threading()); });
     gCFPath scratch;
-    (void)ForwardToEngineNoFlag(engine_msg::kScratchFolder, Ptr(this), Ptr(&scratch));  // a read
+    (void)ForwardToEngineNoFlag(engine_msg::kScratchFolder, UiManagerSettingsSavePtr(this),
+                                UiManagerSettingsSavePtr(&scratch));  // a read
     gCString folder;
     scratch.GetPath(&folder);
     if (!folder.IsEmpty()) step([&] { return WriteChunkString(&out, kScratchFolder, folder); });
     uint32_t generations = 0;
-    (void)ForwardToEngineNoFlag(engine_msg::kBackupGenerations, Ptr(this), Ptr(&generations));
+    (void)ForwardToEngineNoFlag(engine_msg::kBackupGenerations, UiManagerSettingsSavePtr(this),
+                                UiManagerSettingsSavePtr(&generations));
     step([&] { return WriteInt(out, kBackupGenerations, generations); });
   }
   step([&] {
@@ -197,7 +213,8 @@ gCStatus CKV3UIManager::WriteSettingsRecords(gCStream& out, uint32_t full) {
     return WriteWhole(out, [this](gCStream& s) { return Owners().WriteStylusStates(s); });
   });
   uint32_t stylusSwitch = 1;
-  (void)ForwardToEngineNoFlag(kMsgStylusStatesSwitch, Ptr(this), Ptr(&stylusSwitch));  // a read
+  (void)ForwardToEngineNoFlag(kMsgStylusStatesSwitch, UiManagerSettingsSavePtr(this),
+                              UiManagerSettingsSavePtr(&stylusSwitch));  // a read
   step([&] {
     return WriteWhole(
         out, [stylusSwitch](gCStream& s) { return WriteInt(s, kStylusSwitch, stylusSwitch); });

@@ -35,7 +35,7 @@ constexpr uint32_t kMsgPanesClosing = 0xFF0010EBu;
 // The settings record of the engine's stylus-states switch (the states are kStylusStatesRecord).
 constexpr uint32_t kStylusSwitchRecord = 0xFF004503u;
 // The restored tool goes to the engine as a selection; b carries the id.
-constexpr uint32_t kMsgSelectTool = 0xFF000034u;
+constexpr uint32_t kStartUpMsgSelectTool = 0xFF000034u;
 // The progress and busy panes every session has, and what a failure to make one reports.
 constexpr PaneId kStartupPanes[] = {106500, 106000};
 constexpr uint32_t kStartupPaneFailure = 3000000217u;
@@ -56,7 +56,7 @@ constexpr UiManagerSlot kCreateOrder[] = {
 };
 
 template <class T>
-uint64_t Ptr(T* p) {
+uint64_t UiManagerStartUpPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
@@ -134,7 +134,8 @@ void CKV3UIManager::ReadEngineSettings() {
     (void)engine_->ReadStylusStates(*states, 0);  // damaged states are dropped, not reported
   uint32_t stylusSwitch = 1;
   if (settingsRecords_->ReadValue(kStylusSwitchRecord, &stylusSwitch) == kStatusOk)
-    (void)ForwardToEngine(kMsgStylusStatesSwitch, Ptr(this), Ptr(&stylusSwitch));  // a setting
+    (void)ForwardToEngine(kMsgStylusStatesSwitch, UiManagerStartUpPtr(this),
+                          UiManagerStartUpPtr(&stylusSwitch));  // a setting
 }
 
 gCStatus CKV3UIManager::CreateManagers() {
@@ -188,7 +189,8 @@ gCStatus CKV3UIManager::LoadResourceFiles() {
 }
 
 gCStatus CKV3UIManager::CreateStartupPanes() {
-  const int64_t selected = ForwardToEngine(kMsgSelectTool, Ptr(this), currentTool_);
+  const int64_t selected =
+      ForwardToEngine(kStartUpMsgSelectTool, UiManagerStartUpPtr(this), currentTool_);
   if (selected != 0) return static_cast<gCStatus>(static_cast<uint32_t>(selected));
   for (PaneId id : kStartupPanes) {
     // A pane whose code is not in the program is no failure to make it.

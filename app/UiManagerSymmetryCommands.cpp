@@ -19,7 +19,7 @@ using End = UserCommandEnd;
 using namespace usercase;
 
 constexpr uint32_t kEngineCurrentTool = 0xFF001101u;
-constexpr uint32_t kEnginePaintingInfo = 0xFF000005u;
+constexpr uint32_t kUiManagerSymmetryCommandsEnginePaintingInfo = 0xFF000005u;
 constexpr uint32_t kEngineSymmetryType = 0xFF00116Bu;
 constexpr uint32_t kEngineSymmetryAxes = 0xFF00116Cu;
 constexpr uint32_t kEngineSymmetryAngle = 0xFF00116Du;
@@ -31,8 +31,8 @@ constexpr uint32_t kEngineGridSnap = 0xFF0011B2u;
 constexpr uint32_t kEngineGridCentre = 0xFF0011B3u;
 
 constexpr uint32_t kScriptCreateStickerSheet = 0xB2DFA1C2u;
-constexpr uint32_t kScriptShowStringPrompt = 0xB2DFA199u;
-constexpr uint32_t kScriptShowPointInput = 0xB2DFA1A7u;
+constexpr uint32_t kUiManagerSymmetryCommandsScriptShowStringPrompt = 0xB2DFA199u;
+constexpr uint32_t kUiManagerSymmetryCommandsScriptShowPointInput = 0xB2DFA1A7u;
 constexpr uint32_t kScriptSymmetryState = 0xB2DFA1C9u;
 constexpr uint32_t kScriptSymmetryAxisDrag = 0xB2DFA1CFu;
 constexpr uint32_t kScriptGridVisibility = 0xB2DFA1D1u;
@@ -60,7 +60,7 @@ uint32_t NumberPrompt(CKV3UIManager& m, uint32_t textId, int32_t answer, uint32_
   if (CAppBase* app = GetApp()) app->GetPointerPosition(where);
   CKV3StringPromptSetup setup(textId, where, gCString::FromInt(answer), 0, gCString(), -1);
   if (CKV3UIManager::AddPromptOrigin(&setup.customItems, origin) != kStatusOk) return 0;
-  (void)m.HandleCommand(kScriptShowStringPrompt, &setup, &m);
+  (void)m.HandleCommand(kUiManagerSymmetryCommandsScriptShowStringPrompt, &setup, &m);
   return 0;
 }
 
@@ -85,7 +85,7 @@ uint32_t CentreDialog(CKV3UIManager& m, uint32_t, gCCmdTarget*) {
   float centre[2] = {0.0f, 0.0f};
   if (Ask(m, kEngineSymmetryCentre, centre) != 0 || !setup.xyMeasure) return 0;
   CProjectInfo* info = nullptr;
-  if (Ask(m, kEnginePaintingInfo, &info) != 0 || info == nullptr) return 0;
+  if (Ask(m, kUiManagerSymmetryCommandsEnginePaintingInfo, &info) != 0 || info == nullptr) return 0;
   int32_t x = 0, y = 0;
   if (!RoundToInt(static_cast<double>(info->width) * centre[0], &x) ||
       !RoundToInt(static_cast<double>(info->height) * centre[1], &y))
@@ -102,7 +102,7 @@ uint32_t CentreDialog(CKV3UIManager& m, uint32_t, gCCmdTarget*) {
   xy.sizeMode = 0;
   setup.textId = kCentrePromptText;
   if (CKV3UIManager::AddPromptOrigin(&setup.customItems, kCommandCentre) != kStatusOk) return 0;
-  (void)m.HandleCommand(kScriptShowPointInput, &setup, &m);
+  (void)m.HandleCommand(kUiManagerSymmetryCommandsScriptShowPointInput, &setup, &m);
   return 0;
 }
 

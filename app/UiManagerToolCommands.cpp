@@ -19,7 +19,7 @@ constexpr uint32_t kEngineResetTool = 0xFF001074u;
 constexpr uint32_t kEngineStrokeFinished = 0xFF001056u;
 constexpr uint32_t kEngineToolSize = 0xFF000025u;
 constexpr uint32_t kEngineToolProperty = 0xFF001072u;
-constexpr uint32_t kPressureProperty = 0xB2D05E34u;
+constexpr uint32_t kUiManagerToolCommandsPressureProperty = 0xB2D05E34u;
 constexpr uint32_t kEngineZoomIn = 0xFF000022u;
 constexpr uint32_t kEngineZoomOut = 0xFF000021u;
 constexpr uint32_t kEngineViewRotation = 0xFF001068u;
@@ -42,7 +42,7 @@ constexpr uint32_t kScriptRealBlend = 0xB2DFA1AFu;
 constexpr uint32_t kScriptCreateCustomPicker = 0xB2DFA1B1u;
 
 // Opaque dark grey: the backdrop's colour when the engine has none to give.
-constexpr uint32_t kDefaultBackdropColour = 0xFF535353u;
+constexpr uint32_t kUiManagerToolCommandsDefaultBackdropColour = 0xFF535353u;
 
 // The size is asked by its property id, as the engine answers the tool's properties; the record
 // keeps -1.0 when there is no tool, and nothing is sent then. The size has no lower bound on the
@@ -58,7 +58,7 @@ uint32_t SizeStep(CKV3UIManager& m, float step) {
 }
 
 uint32_t PressureStep(CKV3UIManager& m, float step) {
-  ToolPropertyRecord record{kPressureProperty, 0.0f};
+  ToolPropertyRecord record{kUiManagerToolCommandsPressureProperty, 0.0f};
   const int64_t asked = Ask(m, kEngineToolProperty, &record);
   if (asked != 0) return static_cast<uint32_t>(asked);
   if (!std::isfinite(record.value)) return 0;
@@ -93,7 +93,7 @@ uint32_t ResetPosition(CKV3UIManager& m, uint32_t id) {
 }
 
 uint32_t BackgroundColour(CKV3UIManager& m, uint32_t, gCCmdTarget*) {
-  uint32_t colour = kDefaultBackdropColour;
+  uint32_t colour = kUiManagerToolCommandsDefaultBackdropColour;
   (void)Ask(m, kEngineCurrentColour, &colour);  // a property read
   if (CBackdrop* backdrop = m.GetBackdrop()) {
     backdrop->SetBackgroundColour(colour);

@@ -63,9 +63,9 @@ constexpr PaneId kBlurPane = 122120;
 constexpr PaneId kNoisePane = 122122;
 constexpr PaneId kScriptPlayerPane = 129800;
 
-constexpr uint32_t kCommandFileOpen = 0xB2DFA043u;
+constexpr uint32_t kUiNotificationsCommandFileOpen = 0xB2DFA043u;
 constexpr uint32_t kCommandFileSave = 0xB2DFA044u;
-constexpr uint32_t kCommandFileImport = 0xB2DFA046u;
+constexpr uint32_t kUiNotificationsCommandFileImport = 0xB2DFA046u;
 constexpr uint32_t kCommandShowNews = 0xB2DFA0C2u;
 constexpr uint32_t kScriptSetSymmetryAngle = 0xB2DFA1CBu;
 constexpr uint32_t kScriptSetSymmetryAxes = 0xB2DFA1CCu;
@@ -97,7 +97,7 @@ bool RoundToPixel(float value, int32_t* out) {
   return true;
 }
 
-bool Contains(const IRect& r, IPoint p) {
+bool UiNotificationsContains(const IRect& r, IPoint p) {
   return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
 
@@ -269,11 +269,11 @@ int64_t CKV3UIManager::RunPendingAction(uint64_t action) {
         app->Quit();
       return 0;
     case 1:
-      return HandleUserCommand(kCommandFileOpen, this);
+      return HandleUserCommand(kUiNotificationsCommandFileOpen, this);
     case 2:
       return ShowNewFilePane(1);
     case 3:
-      return HandleUserCommand(kCommandFileImport, this);
+      return HandleUserCommand(kUiNotificationsCommandFileImport, this);
     case 5:
       return PlayScript(nullptr, 0, 0);
     default:
@@ -293,7 +293,7 @@ void CKV3UIManager::HidePanesUnder(uint64_t b) {
     if (i >= hideRecords_.Count()) continue;  // a hidden pane's notices may drop records
     CKV3PanelHideData* record = hideRecords_[i];
     auto* pane = dynamic_cast<CKV3Pane*>(record->pane);
-    if (pane == nullptr || !Contains(record->area, point)) continue;
+    if (pane == nullptr || !UiNotificationsContains(record->area, point)) continue;
     hideRecords_.RemoveAt(i);
     if (CWindowBase* window = pane->GetPaneWindow())
       (void)window->Show(0);

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr uint32_t kScriptShowStringPrompt = 0xB2DFA199u;
+constexpr uint32_t kUserCaseStepsScriptShowStringPrompt = 0xB2DFA199u;
 
-std::vector<uint32_t>& FilledIds() {
+std::vector<uint32_t>& UserCaseStepsFilledIds() {
   static std::vector<uint32_t> ids;
   return ids;
 }
@@ -88,8 +88,9 @@ static_assert(std::size(kAdderCollections) == std::size(kAdderCommands));
 namespace usercase {
 
 void Add(uint32_t id, UserCommandEnd end, Action action) {
-  if (std::find(FilledIds().begin(), FilledIds().end(), id) == FilledIds().end())
-    FilledIds().push_back(id);
+  if (std::find(UserCaseStepsFilledIds().begin(), UserCaseStepsFilledIds().end(), id) ==
+      UserCaseStepsFilledIds().end())
+    UserCaseStepsFilledIds().push_back(id);
   UserCommandCase userCase;
   userCase.action = std::move(action);
   userCase.end = end;
@@ -135,7 +136,7 @@ uint32_t AskCategoryName(CKV3UIManager& manager, uint32_t command) {
                               -1);
   if (CKV3UIManager::AddPromptOrigin(&setup.customItems, command) != kStatusOk)
     return kStatusNoMemory;
-  (void)manager.HandleCommand(kScriptShowStringPrompt, &setup, &manager);
+  (void)manager.HandleCommand(kUserCaseStepsScriptShowStringPrompt, &setup, &manager);
   return 0;
 }
 
@@ -155,7 +156,7 @@ void RegisterInterfaceCommandCases() {
 }
 
 void ClearInterfaceCommandCases() {
-  for (uint32_t id : FilledIds()) (void)SetUserCommandCase(id, UserCommandCase());
-  FilledIds().clear();
+  for (uint32_t id : UserCaseStepsFilledIds()) (void)SetUserCommandCase(id, UserCommandCase());
+  UserCaseStepsFilledIds().clear();
   for (uint32_t command : kAdderCommands) (void)SetCategoryAdder(command, nullptr);
 }
