@@ -81,8 +81,8 @@ endfunction()
 # kolvane_library(<target> DEPS <libs...> [SOURCES <extra...>])
 # Every .cpp in the calling folder (not its subfolders) belongs to the library, so adding a
 # unit needs no build edit. Its files share units as the tests' do (KOLVANE_LIBRARY_UNITY), so
-# names with internal linkage must differ across the folder: tools/unity_clashes.py lists those
-# that do not, from a tree built with -DKOLVANE_LIBRARY_UNITY=OFF.
+# names with internal linkage must differ across the library: tools/check_unity_names.py (ctest
+# `unity_names`) reports those that do not.
 function(kolvane_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
