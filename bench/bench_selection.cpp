@@ -1,14 +1,18 @@
 // The selection mask on a 4000 x 3000 painting: the whole-mask passes of Select All and Invert
-// and the saving of the whole mask into an undo record beside memcpy of the same bytes; a
+// and the saving of the whole mask into an undo record beside memcpy of the same bytes, with the
+// file traffic such a record needs measured apart; a
 // fractional move beside pixman's bilinear translate of an a8 image; the outline of a turned,
 // zoomed full-HD view beside pixman's nearest affine composite into that view; and the marching
 // ants over the whole view beside memcpy of the view image.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #if __has_include(<pixman.h>)
 #include <pixman.h>
 #define KOLVANE_HAVE_PIXMAN 1
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -126,6 +130,56 @@ void BM_WholeMaskRecordSave(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 2);
 }
 BENCHMARK(BM_WholeMaskRecordSave)->Unit(benchmark::kMillisecond);
+
+// The file traffic a whole-mask record cannot avoid, without the mask pass: the record's bytes
+// (one 264-byte element a 16 x 16 tile) written once to the end of a growing file, as the
+// journal appends them ("format"), and the way the journal stages them: written to a staging
+// file, read back and appended to the journal ("staged").
+void RecordFileTraffic(benchmark::State& state, bool staged) {
+  const uint64_t tiles = uint64_t{(kW + 15) / 16} * ((kH + 15) / 16);
+  const uint64_t bytes = tiles * kUndoMaskElement;
+  char folder[] = "/tmp/kv_bench_selection_filesXXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no scratch folder");
+    return;
+  }
+  const std::string journalPath = std::string(folder) + "/journal";
+  const std::string stagingPath = std::string(folder) + "/staging";
+  const int journal = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  const int staging = ::open(stagingPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  constexpr size_t kPiece = 1u << 20;
+  std::vector<uint8_t> piece(kPiece, 0x5A), back(16384);
+  off_t end = 0;
+  bool failed = journal < 0 || staging < 0;
+  for (auto _ : state) {
+    if (failed) break;
+    for (uint64_t done = 0; done < bytes && !failed; done += kPiece) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, bytes - done));
+      const int fd = staged ? staging : journal;
+      const off_t at = staged ? static_cast<off_t>(done) : end + static_cast<off_t>(done);
+      failed = ::pwrite(fd, piece.data(), n, at) != static_cast<ssize_t>(n);
+    }
+    if (staged) {
+      for (uint64_t done = 0; done < bytes && !failed; done += back.size()) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(back.size(), bytes - done));
+        failed =
+            ::pread(staging, back.data(), n, static_cast<off_t>(done)) != static_cast<ssize_t>(n) ||
+            ::pwrite(journal, back.data(), n, end + static_cast<off_t>(done)) !=
+                static_cast<ssize_t>(n);
+      }
+    }
+    end += static_cast<off_t>(bytes);
+  }
+  if (failed) state.SkipWithError("a scratch file refused its bytes");
+  if (journal >= 0) ::close(journal);
+  if (staging >= 0) ::close(staging);
+  (void)std::system((std::string("rm -rf ") + folder).c_str());
+  state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 2);
+}
+void BM_WholeMaskRecordFormatFloor(benchmark::State& state) { RecordFileTraffic(state, false); }
+BENCHMARK(BM_WholeMaskRecordFormatFloor)->Unit(benchmark::kMillisecond);
+void BM_WholeMaskRecordStagedFloor(benchmark::State& state) { RecordFileTraffic(state, true); }
+BENCHMARK(BM_WholeMaskRecordStagedFloor)->Unit(benchmark::kMillisecond);
 
 void BM_OffsetFractional(benchmark::State& state) {
   CCanvas& canvas = Shared().canvas;

@@ -92,23 +92,29 @@ void Unite(IRect* into, const IRect& r) {
   into->bottom = std::max(into->bottom, r.bottom);
 }
 
-// Upper bytes of the 16-bit mask over the tile, or (exchange) swapped with `bytes`.
-void MaskBytes(CImage16* mask, const IRect& r, uint8_t* bytes, bool exchange) {
-  uint8_t* pixels = mask->GetPixels();
-  const int64_t stride = mask->GetStride();
+// Upper bytes of the 16-bit mask over the tile. The save runs over whole rows with nothing but
+// the shift in its loop, so that it vectorises: a whole-mask record saves every tile of the mask.
+void CopyMaskBytes(const CImage16* mask, const IRect& r, uint8_t* bytes) {
   const int32_t width = r.right - r.left;
-  for (int32_t y = r.top; y < r.bottom; ++y) {
-    auto* row = pixels + y * stride;
-    for (int32_t x = r.left; x < r.right; ++x) {
-      uint16_t value;
-      std::memcpy(&value, row + x * 2, 2);
-      uint8_t& stored = bytes[(y - r.top) * width + (x - r.left)];
-      const auto upper = static_cast<uint8_t>(value >> 8);
-      if (exchange) {
-        value = static_cast<uint16_t>((value & 0xFFu) | (static_cast<uint32_t>(stored) << 8));
-        std::memcpy(row + x * 2, &value, 2);
-      }
-      stored = upper;
+  const int64_t stride = mask->GetStride();
+  const int32_t height = mask->GetHeight();
+  for (int32_t y = r.top; y < r.bottom; ++y, bytes += width) {
+    const auto* row = reinterpret_cast<const uint16_t*>(mask->GetPixels() + y * stride);
+    if (y + kTileSide < height) __builtin_prefetch(row + kTileSide * stride / 2 + r.left);
+    for (int32_t x = 0; x < width; ++x) bytes[x] = static_cast<uint8_t>(row[r.left + x] >> 8);
+  }
+}
+
+// Upper bytes of the mask over the tile swapped with `bytes`; the lower bytes stay.
+void ExchangeMaskBytes(CImage16* mask, const IRect& r, uint8_t* bytes) {
+  const int32_t width = r.right - r.left;
+  for (int32_t y = r.top; y < r.bottom; ++y, bytes += width) {
+    auto* row = reinterpret_cast<uint16_t*>(mask->GetPixels() + y * mask->GetStride());
+    for (int32_t x = 0; x < width; ++x) {
+      const uint16_t value = row[r.left + x];
+      row[r.left + x] =
+          static_cast<uint16_t>((value & 0xFFu) | static_cast<uint32_t>(bytes[x]) << 8);
+      bytes[x] = static_cast<uint8_t>(value >> 8);
     }
   }
 }
@@ -192,7 +198,7 @@ uint32_t CDWXUndoManager::FillTileElement(int32_t column, int32_t row, const Und
   if (mask && mask->GetPixels()) {
     const IRect r = ClippedTile(column, row, {0, 0, mask->GetWidth(), mask->GetHeight()});
     if (!IsEmptyRect(r)) {
-      MaskBytes(mask, r, out + 8, false);
+      CopyMaskBytes(mask, r, out + 8);
       used = static_cast<uint32_t>((r.right - r.left) * (r.bottom - r.top));
     }
   }
@@ -432,7 +438,7 @@ gCStatus CDWXUndoManager::SwapMaskTiles(gCStream* stream, uint32_t undo) {
     if (column < 0 || row < 0 || column >= mapColumns_ || row >= mapRows_) continue;
     const IRect r = ClippedTile(column, row, bounds);
     if (IsEmptyRect(r)) continue;
-    MaskBytes(mask, r, element + 8, true);
+    ExchangeMaskBytes(mask, r, element + 8);
     status = stream->Seek(static_cast<uint64_t>(at + 8));
     if (status == 0) status = stream->WriteBytes(element + 8, kMaskBytes);
     if (status == 0) status = stream->Seek(static_cast<uint64_t>(at + kUndoMaskElement));
@@ -466,7 +472,7 @@ gCStatus CDWXUndoManager::WriteMaskTiles(gCStream* stream) {
     PutI32(element, column);
     PutI32(element + 4, row);
     const IRect r = ClippedTile(column, row, bounds);
-    if (!IsEmptyRect(r)) MaskBytes(mask, r, element + 8, false);
+    if (!IsEmptyRect(r)) CopyMaskBytes(mask, r, element + 8);
     status = stream->WriteBytes(element, sizeof element);
   }
   return status;
@@ -488,7 +494,7 @@ gCStatus CDWXUndoManager::ReadMaskTilesInto(gCStream* stream, int32_t count) {
     // Written over, not exchanged: the snapshot keeps what it holds.
     uint8_t bytes[kMaskBytes];
     std::memcpy(bytes, element + 8, sizeof bytes);
-    MaskBytes(mask, r, bytes, true);
+    ExchangeMaskBytes(mask, r, bytes);
   }
   if (read > 0) {
     const uint32_t was = canvas_->GetSelectionOn();
