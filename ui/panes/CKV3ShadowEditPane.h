@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/backbone/uihost/ShadowEditRecords.h"
 #include "ui/panes/CKV3ControlPane.h"
 
 class CKV4Slider;
@@ -22,16 +23,6 @@ inline constexpr uint32_t kMsgShadowAnswer = 0xFF001151u;    // to the owner
 
 namespace shadow_edit {
 
-// The drop shadow its owner and the shadow edit pane exchange, field by field as stored.
-struct ShadowSettings {
-  uint32_t enabled = 1;
-  uint32_t colour = 0xFF000000u;  // 0xAARRGGBB; the pane keeps alpha 255
-  float opacity = 0.625f;         // 0..1
-  float size = 4.0f;              // blur, 0..50
-  int32_t offsetX = 2;            // -50..50
-  int32_t offsetY = 2;
-};
-
 inline constexpr float kMaxSize = 50.0f;
 inline constexpr int32_t kMaxOffset = 50;
 
@@ -46,14 +37,6 @@ float FractionOfSize(float size);
 float FractionOfOffset(int32_t offset);
 
 }  // namespace shadow_edit
-
-// The opening parameter of the shadow edit pane.
-class CKV3ShadowEditSetup {
- public:
-  virtual ~CKV3ShadowEditSetup() = default;
-  uint32_t value = 0;
-  shadow_edit::ShadowSettings* shadow = nullptr;
-};
 
 // The modal dialog in which a drop shadow is edited: a preview whose own shadow effect follows
 // the settings, an offset pad on which the shadow is dragged, sliders for size, opacity and the

@@ -197,7 +197,7 @@ int64_t CStickerManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int3
     case stickermenu::kMenuCommand:
       return OnMenuCommand(static_cast<uint32_t>(a), static_cast<uint32_t>(b), -1, -1);
     case stickermenu::kShadowAnswer:
-      if (b) OnShadowAnswer(*reinterpret_cast<const StickerShadowSettings*>(b));
+      if (b) OnShadowAnswer(*reinterpret_cast<const shadow_edit::ShadowSettings*>(b));
       return 0;
     case stickermenu::kColourAnswer:
       if (b) OnColourAnswer(*reinterpret_cast<const CColourValue*>(b));

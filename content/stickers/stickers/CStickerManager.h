@@ -13,7 +13,9 @@ class CLayerBase;
 struct PlacedStickerState;
 struct StickerProperties;
 struct StickerPromptAnswer;
-struct StickerShadowSettings;
+namespace shadow_edit {
+struct ShadowSettings;
+}
 class CStickerSheet;
 class gCStream;
 struct StickerLibraryItem;
@@ -112,7 +114,7 @@ class CStickerManager : public EngineStickers {
   gCStatus ShowStickerMenu(int32_t layer, int32_t sticker);
   int64_t OnMenuCommand(uint32_t menuId, uint32_t entry, int32_t sticker, int32_t layer);
   // The colour, shadow and opacity dialogs' answers for the remembered sticker.
-  void OnShadowAnswer(const StickerShadowSettings& shadow);
+  void OnShadowAnswer(const shadow_edit::ShadowSettings& shadow);
   void OnColourAnswer(const CColourValue& colour);
   void OnOpacityAnswer(const StickerPromptAnswer& answer);
   int32_t MenuLayer() const { return menuLayer_; }

@@ -101,13 +101,16 @@ int64_t CStickerManager::OnMenuCommand(uint32_t menuId, uint32_t entry, int32_t 
         return host->RunCommand(StickerCommand::kPreciseColourPicker, &colour);
       }
       if (entry == kShadow) {
-        StickerShadowSetup setup;
-        setup.shadow.on = 1;
-        setup.shadow.colour = 0xFF000000u;
-        setup.shadow.opacity = float(props.shadowColour >> 24) / 255.0f;
-        setup.shadow.blur = props.shadowBlur;
-        setup.shadow.offsetX = props.shadowOffset.x;
-        setup.shadow.offsetY = props.shadowOffset.y;
+        // The pane copies the record as it opens, so it lives only through the command.
+        shadow_edit::ShadowSettings shadow;
+        shadow.enabled = 1;
+        shadow.colour = 0xFF000000u;
+        shadow.opacity = float(props.shadowColour >> 24) / 255.0f;
+        shadow.size = props.shadowBlur;
+        shadow.offsetX = props.shadowOffset.x;
+        shadow.offsetY = props.shadowOffset.y;
+        CKV3ShadowEditSetup setup;
+        setup.shadow = &shadow;
         return host->RunCommand(StickerCommand::kShadowEdit, &setup);
       }
       StickerOpacityPrompt prompt;
@@ -133,14 +136,14 @@ int64_t CStickerManager::OnMenuCommand(uint32_t menuId, uint32_t entry, int32_t 
   }
 }
 
-void CStickerManager::OnShadowAnswer(const StickerShadowSettings& shadow) {
+void CStickerManager::OnShadowAnswer(const shadow_edit::ShadowSettings& shadow) {
   StickerProperties props;
   if (menuLayer_ < 0 || menuSticker_ < 0 || !ReadProperties(menuLayer_, menuSticker_, &props))
     return;
   const float opacity = std::isfinite(shadow.opacity) ? std::clamp(shadow.opacity, 0.0f, 1.0f) : 0;
   props.shadowColour = (shadow.colour & 0xFFFFFFu) | uint32_t(RoundHalfAway(opacity * 255.0f))
                                                          << 24;
-  props.shadowBlur = shadow.blur;
+  props.shadowBlur = shadow.size;
   props.shadowOffset = {shadow.offsetX, shadow.offsetY};
   (void)ForwardToEngine(kMsgStickerProperties, 0, reinterpret_cast<uint64_t>(&props));
 }

@@ -1,22 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/backbone/uihost/ShadowEditRecords.h"
 #include "framework/core/gCString.h"
-
-// The shadow as the shadow edit pane exchanges it (0xFF001151).
-struct StickerShadowSettings {
-  uint32_t on = 1;
-  uint32_t colour = 0xFF000000u;  // alpha in the high byte
-  float opacity = 0.625f;         // 0..1
-  float blur = 4.0f;
-  int32_t offsetX = 2;
-  int32_t offsetY = 2;
-};
-
-struct StickerShadowSetup {
-  uint32_t mode = 0;
-  StickerShadowSettings shadow;
-};
 
 // The opacity prompt: its title's string id, the text shown and the keys it carries back.
 struct StickerOpacityPrompt {

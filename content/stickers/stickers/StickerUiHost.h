@@ -23,7 +23,7 @@ struct StickerMenuEntry {
 // The interface commands the sticker menu runs, with what each takes.
 enum class StickerCommand : uint32_t {
   kPreciseColourPicker = 0,  // data: CColourValue*
-  kShadowEdit = 1,           // data: StickerShadowSetup*
+  kShadowEdit = 1,           // data: CKV3ShadowEditSetup*, its record alive through the call
   kStringPrompt = 2,         // data: StickerOpacityPrompt*
   kDeleteLayer = 3,          // data: int32_t* layer index
   kLibraryCommand = 4,       // data: uint32_t* command id of the library menu

@@ -54,7 +54,12 @@ class MenuUi final : public StickerUiHost {
   gCStatus RunCommand(StickerCommand command, void* data) override {
     commands.push_back(command);
     if (command == StickerCommand::kPreciseColourPicker) colour = *static_cast<CColourValue*>(data);
-    if (command == StickerCommand::kShadowEdit) shadow = *static_cast<StickerShadowSetup*>(data);
+    // The set-up's record lives only through the command: copied here as the pane copies it.
+    if (command == StickerCommand::kShadowEdit) {
+      const auto* setup = static_cast<CKV3ShadowEditSetup*>(data);
+      shadowValue = setup->value;
+      if (setup->shadow) shadow = *setup->shadow;
+    }
     if (command == StickerCommand::kStringPrompt)
       prompt = static_cast<StickerOpacityPrompt*>(data)->text;
     return kStatusOk;
@@ -64,7 +69,8 @@ class MenuUi final : public StickerUiHost {
   int32_t layer = -1, sticker = -1;
   std::vector<StickerCommand> commands;
   CColourValue colour;
-  StickerShadowSetup shadow;
+  shadow_edit::ShadowSettings shadow;
+  uint32_t shadowValue = 99;
   gCString prompt;
 };
 
@@ -185,7 +191,7 @@ TEST(StickerMenu, DialogAnswersGoToTheRememberedSticker) {
   MenuWorld w;
   w.Add(2);
   // Without a remembered sticker every answer is ignored.
-  StickerShadowSettings shadow;
+  shadow_edit::ShadowSettings shadow;
   CColourValue colour;
   StickerPromptAnswer typed{kOpacityTitle, gCString(u"45")};
   EXPECT_EQ(w.manager.HandleMessage(kShadowAnswer, 0, reinterpret_cast<uint64_t>(&shadow), 1), 0);
@@ -208,11 +214,14 @@ TEST(StickerMenu, DialogAnswersGoToTheRememberedSticker) {
 
   // The shadow entry: the sticker's shadow alpha as the opacity; the answer's alpha rounds.
   EXPECT_EQ(w.manager.OnMenuCommand(kStickerMenu, kShadow, 1, 3), 0);
-  EXPECT_FLOAT_EQ(w.ui.shadow.shadow.opacity, 0x66 / 255.0f);
-  EXPECT_EQ(w.ui.shadow.shadow.offsetX, 3);
+  EXPECT_EQ(w.ui.shadowValue, 0u);
+  EXPECT_FLOAT_EQ(w.ui.shadow.opacity, 0x66 / 255.0f);
+  EXPECT_FLOAT_EQ(w.ui.shadow.size, 6.0f);
+  EXPECT_EQ(w.ui.shadow.offsetX, 3);
+  EXPECT_EQ(w.ui.shadow.offsetY, -2);
   shadow.colour = 0x00123456u;
   shadow.opacity = 0.5f;
-  shadow.blur = 9.0f;
+  shadow.size = 9.0f;
   shadow.offsetX = -4;
   shadow.offsetY = 5;
   EXPECT_EQ(w.manager.HandleMessage(kShadowAnswer, 0, reinterpret_cast<uint64_t>(&shadow), 1), 0);

@@ -22,15 +22,19 @@
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/CTextList.h"
+#include "framework/shell/ResourceIndex.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "support/TestPaths.h"
 #include "ui/controls/CKV3PopupListControl.h"
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/controls/CKV4ToggleControl.h"
+#include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PresetManager.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/CKV3ToolPreset.h"
 #include "ui/data/ToolPresetHost.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV3AddPresetDialog.h"
 
 namespace addpresettest {
@@ -468,6 +472,44 @@ TEST_F(AddPresetTest, ANewlyScannedCategoryIsOfferedAndSelected) {
   EXPECT_EQ(dialog.Validate(), 0u);
   ASSERT_EQ(dialog.writes.size(), 1u);
   EXPECT_EQ(dialog.writes[0].category, "Dry");
+}
+
+// The category button shows the category menu the program's resources hold, through the menu
+// manager with the dialog as its owner; its entry runs "Add Preset Category", whose new
+// category then comes back as the scan notice above.
+TEST_F(AddPresetTest, TheCategoryButtonShowsTheCategoryMenuWhoseEntryAddsACategory) {
+  UseStrings("3001000205 \"Add Preset Category\" \"Add Preset Category\"\n");
+  gCFile system;
+  const std::string built = std::string(testpaths::kBuiltResources) + "/system.brf";
+  const gCFRef ref(gCString(U16(built).c_str()));
+  ASSERT_EQ(system.OpenExisting(&ref, FileAccessMode::kRead), 0u);
+  ResourceIndex index;
+  ASSERT_EQ(LoadResourceIndex(&index, &system), 0u);
+  AppResourceSet set = GetAppResources();
+  set.systemFile = &system;
+  set.systemIndex = &index;
+  SetAppResources(&set);
+  CKV3MenuManager menus;
+  GetUiDataManagers().SetMenus(&menus);
+
+  TestAddPreset& dialog = Open(u"Wet");
+  CKV2Control* button = dialog.FindControl(ids::kMenuButton);
+  ASSERT_NE(button, nullptr);
+  (void)dialog.HandleMessage(control_msg::kClick, reinterpret_cast<uint64_t>(button), 0, 1);
+  const plat::PopupMenu* shown = menus.CurrentMenu();
+  ASSERT_NE(shown, nullptr) << "the button opens a menu";
+  ASSERT_EQ(shown->items.size(), 1u);
+  EXPECT_EQ(shown->items[0].label, "Add Preset Category");
+  EXPECT_TRUE(shown->items[0].enabled);
+
+  commands_.commands.clear();
+  EXPECT_EQ(menus.OnMenuCommand(ids::kCategoryMenu, 0xB2DFA10Du, &dialog), 0u);
+  ASSERT_EQ(commands_.Ids(), std::vector<uint32_t>{0xB2DFA10Du});
+  EXPECT_TRUE(dialog.writes.empty()) << "a category is added, no preset written";
+  EXPECT_EQ(dialog.open, 1u) << "the dialog stays";
+
+  dialog_.reset();
+  GetUiDataManagers().SetMenus(nullptr);
 }
 
 }  // namespace addpresettest
