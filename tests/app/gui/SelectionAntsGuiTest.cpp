@@ -1,10 +1,16 @@
-// The selection's marching ants in the program's own window: Select All shows them along the
-// painting's edge, they move from one refresh to the next, and Deselect All takes them away.
-// The commands go to the canvas as the menu's will once the interface sends them.
+// The selection commands in the program's own window, as a person gives them: Control+A (Select
+// All) shows the marching ants along the painting's edge and they move from one refresh to the
+// next, Control+Shift+I (Invert Selection) leaves nothing selected, and Control+D (Deselect All)
+// ends the selection and takes the ants away. The keys are pressed at the X server. Then the
+// Edit menu's selection entries are chosen through the menu manager, as a click on them is, and
+// each reaches the mask.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,49 +23,125 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CWinWindow.h"
+#include "framework/shell/gui/XTestInput.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
+#include "support/ScopedEnvironment.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
 
 namespace selectionantsgui {
 
-// Takes four pictures: before selecting, twice with the ants at least 200 ms apart (the second
-// once they have moved, within 5 s), after deselecting.
+constexpr uint32_t kEditMenu = 100001;
+
+// The selection as the canvas holds it: its flag and the range of its upper bytes.
+struct MaskSeen {
+  uint32_t on = 99;
+  uint32_t least = 999;
+  uint32_t most = 999;
+};
+
+MaskSeen ReadMask(CCanvas* canvas) {
+  MaskSeen seen;
+  seen.on = canvas->GetSelectionOn();
+  CImNav16 nav(canvas->GetSelectionMask());
+  if (!nav.IsLocked()) return seen;
+  seen.least = 255;
+  seen.most = 0;
+  for (int32_t y = 0; y < nav.GetHeight(); ++y)
+    for (int32_t x = 0; x < nav.GetWidth(); ++x) {
+      const uint32_t m = nav.Row(y)[x] >> 8;
+      seen.least = std::min(seen.least, m);
+      seen.most = std::max(seen.most, m);
+    }
+  return seen;
+}
+
+// One step of the walk: keys at the X server, then, once the program has had time for them,
+// what the window and the mask show.
 class AntsApp final : public CDWXApp {
  public:
   gCStatus OnIdle() override {
     const gCStatus ticked = CDWXApp::OnIdle();
     auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
     CDWXBackbone* engine = GetEngine();
-    if (main == nullptr || engine == nullptr || stage > 3) return ticked;
+    if (main == nullptr || engine == nullptr || GetUiManager() == nullptr || done) return ticked;
     CCanvas* canvas = engine->GetCanvas();
     if (canvas == nullptr || canvas->GetViewWidget() == nullptr) return ticked;
-    if (++idles < 20) return ticked;
-    const uint32_t now = plat::MilliClock();
-    if (stage > 0 && now - since < 200) return ticked;
+    ++idles;
+    // The display server's events reach the backend between passes.
+    plat::SleepMs(10);
     auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    if (!gtk.CaptureClient(main->GetHandle(), pixels, w, h) || w <= 0 || h <= 0) return ticked;
+    const uint32_t now = plat::MilliClock();
+    if (idles == 20) {
+      IPoint origin{0, 0};
+      main->ClientToScreen(origin);
+      x->MoveTo(origin.x + 300, origin.y + 300);  // the pointer over the window: its keys
+    }
+    if (idles == 40 && Capture(gtk, main)) {  // before
+      Chord({"Control_L", "a"});
+    }
+    if (idles == 90) {
+      afterSelectAll = ReadMask(canvas);
+      if (Capture(gtk, main)) since = now;  // the ants
+    }
     // On a loaded machine a refresh of the ants may not have reached the window yet: the moved
     // picture is waited for, a few seconds at most, rather than taken at a fixed moment.
-    if (stage == 2 && pixels == shots[1] && now - since < 5000) return ticked;
-    shots.push_back(pixels);
-    width = w;
-    height = h;
-    since = now;
-    if (stage == 0) (void)canvas->HandleMessage(kMsgSelectAll, 0, 0, 1);
-    if (stage == 2) (void)canvas->HandleMessage(kMsgDeselect, 0, 0, 1);
-    if (stage == 3) gtk.RequestClose(main->GetHandle());
-    ++stage;
+    if (idles > 90 && shots.size() == 2 && now - since >= 200) {
+      std::vector<uint32_t> pixels;
+      int w = 0, h = 0;
+      if (gtk.CaptureClient(main->GetHandle(), pixels, w, h) &&
+          (pixels != shots[1] || now - since >= 5000)) {
+        shots.push_back(pixels);
+        movedAt = idles;
+        Chord({"Control_L", "Shift_L", "i"});
+      }
+    }
+    if (movedAt > 0 && idles == movedAt + 50) {
+      afterInvert = ReadMask(canvas);
+      Chord({"Control_L", "d"});
+    }
+    if (movedAt > 0 && idles == movedAt + 100) {
+      afterDeselect = ReadMask(canvas);
+      (void)Capture(gtk, main);  // the ants gone
+      // The Edit menu's entries, each value the command its entry names.
+      CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
+      for (uint32_t command : {0xB2DFA11Au, 0xB2DFA11Bu, 0xB2DFA119u, 0xB2DFA11Cu}) {
+        if (menus != nullptr) (void)menus->OnMenuCommand(kEditMenu, command, nullptr);
+        fromMenu.push_back(ReadMask(canvas));
+      }
+      done = true;
+      gtk.RequestClose(main->GetHandle());
+    }
     return ticked;
   }
 
+  XTestInput* x = nullptr;
+  bool done = false;
   std::vector<std::vector<uint32_t>> shots;
   int width = 0, height = 0;
-  int32_t stage = 0;
+  MaskSeen afterSelectAll, afterInvert, afterDeselect;
+  std::vector<MaskSeen> fromMenu;
+
+ private:
+  bool Capture(plat::GtkBackend& gtk, CWinWindow* main) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!gtk.CaptureClient(main->GetHandle(), pixels, w, h) || w <= 0 || h <= 0) return false;
+    shots.push_back(pixels);
+    width = w;
+    height = h;
+    return true;
+  }
+  // The keys down in order, then up in reverse.
+  void Chord(std::initializer_list<const char*> keys) {
+    for (const char* key : keys) x->Key(key, true);
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) x->Key(*it, false);
+  }
   int32_t idles = 0;
+  int32_t movedAt = 0;
   uint32_t since = 0;
 };
 
@@ -69,20 +151,33 @@ size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   return n;
 }
 
-TEST(SelectionAntsGui, AntsShowMoveAndGoWithTheSelection) {
+TEST(SelectionAntsGui, ShortcutsAndTheEditMenuReachTheMaskAndTheAntsShowMoveAndGo) {
   auto session = std::make_unique<widgetgui::GtkSession>();
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  XTestInput x;
+  if (!x.Open()) GTEST_SKIP() << "no X test extension";
+  // A new user's settings and bindings: the default shortcuts.
+  ScopedTempFolder folder;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
   std::vector<std::vector<uint32_t>> shots;
   int w = 0, h = 0;
+  MaskSeen selectAll, invert, deselect;
+  std::vector<MaskSeen> fromMenu;
   appgui::OwnLockFolder lockFolder;
   {
     AntsApp app;
+    app.x = &x;
     lockFolder.PutBack();
     InstallHooks();
     EXPECT_EQ(app.Run(gCString(), 1), 0u);
     shots = app.shots;
     w = app.width;
     h = app.height;
+    selectAll = app.afterSelectAll;
+    invert = app.afterInvert;
+    deselect = app.afterDeselect;
+    fromMenu = app.fromMenu;
   }
   session.reset();
   ASSERT_EQ(shots.size(), 4u) << "the window never showed four pictures";
@@ -91,10 +186,19 @@ TEST(SelectionAntsGui, AntsShowMoveAndGoWithTheSelection) {
     {
       CImNav out(&captured);
       for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) out.Row(y)[x] = shots[i][static_cast<size_t>(y * w + x)];
+        for (int32_t c = 0; c < w; ++c) out.Row(y)[c] = shots[i][static_cast<size_t>(y * w + c)];
     }
     widgetgui::SaveShot(captured, ("selection-ants-" + std::to_string(i) + ".png").c_str());
   }
+  // Control+A: everything selected, the selection in force.
+  EXPECT_EQ(selectAll.on, 1u);
+  EXPECT_EQ(selectAll.most, 0u);
+  // Control+Shift+I: every pixel unselected, still in force.
+  EXPECT_EQ(invert.on, 1u);
+  EXPECT_EQ(invert.least, 255u);
+  // Control+D: no selection.
+  EXPECT_EQ(deselect.on, 0u);
+  EXPECT_EQ(deselect.most, 0u);
   EXPECT_GT(Differing(shots[0], shots[1]), 100u) << "the ants are drawn";
   EXPECT_GT(Differing(shots[1], shots[2]), 0u) << "and move";
   // The undo button lights up with the first selection and stays lit, so the ants' going is
@@ -103,6 +207,17 @@ TEST(SelectionAntsGui, AntsShowMoveAndGoWithTheSelection) {
   for (size_t i = 0; i < shots[0].size() && i < shots[3].size(); ++i)
     antsLeft += shots[1][i] != shots[2][i] && shots[3][i] != shots[0][i];
   EXPECT_EQ(antsLeft, 0u) << "and go with the selection";
+  // The Edit menu: Select All, Invert Selection, Deselect All, Select Layer Contents (the
+  // paper layer, painted nowhere: in force, nothing selected).
+  ASSERT_EQ(fromMenu.size(), 4u);
+  EXPECT_EQ(fromMenu[0].on, 1u);
+  EXPECT_EQ(fromMenu[0].most, 0u);
+  EXPECT_EQ(fromMenu[1].on, 1u);
+  EXPECT_EQ(fromMenu[1].least, 255u);
+  EXPECT_EQ(fromMenu[2].on, 0u);
+  EXPECT_EQ(fromMenu[2].most, 0u);
+  EXPECT_EQ(fromMenu[3].on, 1u);
+  EXPECT_EQ(fromMenu[3].least, 255u);
 }
 
 }  // namespace selectionantsgui
