@@ -1,5 +1,7 @@
 #include "app/CDWXBackdrop.h"
 
+#include <cstring>
+
 #include "app/CKV3UIManager.h"
 #include "app/RestoredWindowSize.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -66,6 +68,7 @@ CDWXBackdrop::~CDWXBackdrop() {
   if (footState_ != 0) MainBackdropViewValues().toggledMode = 0;
   delete workImage_;
   workImage_ = nullptr;
+  outline_ = SelectionOutlineState{};  // its words go with the mask
   delete outlineMask_;
   outlineMask_ = nullptr;
   (void)resizeListeners_.Free();  // only frees
@@ -235,6 +238,11 @@ gCStatus CDWXBackdrop::SetSize(int32_t width, int32_t height, uint32_t redraw) {
   }
   delete workImage_;
   workImage_ = work;
+  // The outline's bits start clear, over the new mask's words.
+  for (int32_t y = 0; y < mask->GetHeight() && mask->GetPixels() != nullptr; ++y)
+    std::memset(mask->GetPixels() + y * mask->GetStride(), 0, static_cast<size_t>(words) * 4);
+  outline_.Bind(reinterpret_cast<uint32_t*>(mask->GetPixels()), mask->GetPixelsPerRow(), width,
+                height);
   delete outlineMask_;
   outlineMask_ = mask;
   MainBackdropViewValues().outlineRect = {0, 0, 0, 0};
@@ -264,10 +272,17 @@ gCStatus CDWXBackdrop::SetSize(int32_t width, int32_t height, uint32_t redraw) {
   return kStatusOk;
 }
 
-IRect CDWXBackdrop::GetOutlineRect() const { return MainBackdropViewValues().outlineRect; }
+IRect CDWXBackdrop::GetOutlineRect() const { return outline_.outlineRect; }
 
 void CDWXBackdrop::SetOutlineRect(const IRect& rect) {
-  MainBackdropViewValues().outlineRect = rect;
+  outline_.outlineRect = rect;
+  MainBackdropViewValues().outlineRect = rect;  // where the canvas reads it back
+}
+
+SelectionOutlineState* CDWXBackdrop::OutlineForView(CWidget* view) {
+  auto* backdrop = view != nullptr ? dynamic_cast<CDWXBackdrop*>(view->GetBackdrop()) : nullptr;
+  if (backdrop == nullptr) return DefaultSelectionOutlineFor(view);
+  return &backdrop->outline_;
 }
 
 gCStatus CDWXBackdrop::AddResizeListener(gCCmdTarget* listener) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "app/FootprintWalk.h"
+#include "content/stickers/selection/SelectionState.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
 #include "framework/shell/CTimer.h"
@@ -77,10 +78,16 @@ class CDWXBackdrop final : public CBackdrop {
   CWidget* GetCanvasView() const { return canvasView_; }
   CImage8* GetWorkImage() const { return workImage_; }
   CImage* GetOutlineMask() const { return outlineMask_; }
-  // Where the selection outline renderer last drew into the mask; kept with the view's values,
-  // where the selection code stores it.
+  // Where the selection outline renderer last drew into the mask.
   IRect GetOutlineRect() const;
   void SetOutlineRect(const IRect& rect);
+  // The selection's outline over the mask's words, with its rectangle: the one the selection
+  // code draws for the canvas view of this window (SelectionOutlineFor), made with the window's
+  // images.
+  SelectionOutlineState& SelectionOutline() { return outline_; }
+  // The selection code's answer for a view (InstallHooks): the outline of the main window's
+  // backdrop the view lies in; the selection code's own outline for a view elsewhere.
+  static SelectionOutlineState* OutlineForView(CWidget* view);
   CRoRectWidget* GetNotice() const;
   uint32_t GetFootState() const { return footState_; }
   FootprintWalk& Walk() { return walk_; }
@@ -112,6 +119,7 @@ class CDWXBackdrop final : public CBackdrop {
   CWidget* canvasView_ = nullptr;
   CImage8* workImage_ = nullptr;
   CImage* outlineMask_ = nullptr;
+  SelectionOutlineState outline_;
   uint32_t footState_ = 0;
   CTimer armTimer_;
   CTimer stepTimer_;

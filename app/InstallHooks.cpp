@@ -6,6 +6,7 @@
 #include "app/AppMenuHosts.h"
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
+#include "app/CDWXBackdrop.h"
 #include "app/ShortcutMakers.h"
 #include "app/StencilCommands.h"
 #include "app/UiDataMakers.h"
@@ -130,6 +131,8 @@ void InstallHooks() {
   // The selection code draws the selection over the view; the text frame, polyline and cursor
   // are still drawn by no one.
   SetCanvasViewOverlayHost(TheSelectionViewOverlays());
+  // The selection's outline is the main window's backdrop's, made with its window images.
+  SetSelectionOutlineOwner(&CDWXBackdrop::OutlineForView);
   // No tile renderer until the engine makes one: the canvas view shows its display image as is.
   SetCanvasRenderer(nullptr);
   // The pen reaches the stroke's tool alone (no symmetry, playback or animations) and a pick

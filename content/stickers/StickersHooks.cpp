@@ -27,7 +27,7 @@ class CSelectionCommands final : public CanvasSelectionHost {
   }
   void DrawOutline(CCanvas* canvas) override { (void)RedrawSelectionOutline(canvas); }
   void RefreshOutline(CCanvas* canvas) override {
-    (void)UpdateSelectionOutline(canvas, &GetSelectionOutlineState(), 1, 1);
+    (void)UpdateSelectionOutline(canvas, SelectionOutlineOf(canvas), 1, 1);
   }
   gCStatus LoadFromImage(CCanvas* canvas, gCStream* stream) override {
     return LoadSelectionFromImage(canvas, stream);
@@ -44,7 +44,8 @@ class CSelectionViewOverlays final : public CanvasViewOverlayHost {
   }
   void DrawSelectionOutline(CCanvas* canvas, CBackdrop*, const IRect& rect,
                             CImage* viewImage) override {
-    (void)DrawSelectionOverlay(canvas, GetSelectionOutlineState(), rect, viewImage);
+    if (const SelectionOutlineState* outline = SelectionOutlineOf(canvas))
+      (void)DrawSelectionOverlay(canvas, *outline, rect, viewImage);
     // The outline of the shape the selection tool is making, until the cursor manager draws it.
     (void)DrawSelectionToolOutline(canvas, rect, viewImage);
   }

@@ -210,7 +210,7 @@ gCStatus RunSelectionInteraction(CSelectionTool* tool) {
   }
 
   SelectionDisplayState& display = GetSelectionDisplayState();
-  SelectionOutlineState& ants = GetSelectionOutlineState();
+  SelectionOutlineState* ants = SelectionOutlineOf(canvas);
   bool dragging = mode == kSelectPolygon, movedAway = false, cancelled = false;
   FPoint anchor = press, last = press, pen = press, cornerA = press, cornerB = press;
   // One step of the drag after each tick of the shared held-press loop; false ends it, when
@@ -227,10 +227,10 @@ gCStatus RunSelectionInteraction(CSelectionTool* tool) {
       if (movedAway) dragging = true;
       if (dragging) {
         if (dragSelection) {
-          (void)UpdateSelectionOutline(canvas, &ants, 0, 0);
+          (void)UpdateSelectionOutline(canvas, ants, 0, 0);
           display.dragOffset = IPoint{static_cast<int32_t>(std::lround(pen.x - press.x)),
                                       static_cast<int32_t>(std::lround(pen.y - press.y))};
-          (void)UpdateSelectionOutline(canvas, &ants, 0, 1);
+          (void)UpdateSelectionOutline(canvas, ants, 0, 1);
         } else if (mode == kSelectRectangle || mode == kSelectEllipse) {
           if (app != nullptr && app->IsKeyDown(plat::vk::Space) != 0)
             anchor = FPoint{anchor.x + pen.x - last.x, anchor.y + pen.y - last.y};
@@ -286,7 +286,7 @@ gCStatus RunSelectionInteraction(CSelectionTool* tool) {
 
   gCStatus committed = kStatusOk;
   if (dragSelection) {
-    (void)UpdateSelectionOutline(canvas, &ants, 0, 0);
+    (void)UpdateSelectionOutline(canvas, ants, 0, 0);
     ClearOutlineDrawn(canvas);
     (void)tool->ForwardToUI(kMsgLayersAboutToChange, 0, 0);  // a notice
     const FPoint offset{static_cast<float>(display.dragOffset.x),

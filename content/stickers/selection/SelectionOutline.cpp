@@ -6,6 +6,7 @@
 
 #include "content/stickers/selection/SelectionState.h"
 #include "engine/layers/base/LayerRecordTags.h"
+#include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasTool.h"
 #include "engine/tools/base/ToolIds.h"
@@ -44,19 +45,18 @@ gCStatus ThinOutline(SelectionOutlineState* state, const IRect& box) {
   uint32_t* above = scratch.data();
   uint32_t* here = above + words + 2;
   uint32_t* below = here + words + 2;
-  const int32_t perRow = state->WordsPerRow();
   auto load = [&](uint32_t* into, int32_t y) {
     if (y < box.top || y >= box.bottom) {
       std::fill(into, into + words + 2, 0u);
       return;
     }
-    const uint32_t* row = &state->bits[static_cast<size_t>(y) * perRow + w0];
+    const uint32_t* row = state->Row(y) + w0;
     std::copy(row, row + words, into + 1);
   };
   load(here, box.top);
   for (int32_t y = box.top; y < box.bottom; ++y) {
     load(below, y + 1);
-    uint32_t* row = &state->bits[static_cast<size_t>(y) * perRow + w0];
+    uint32_t* row = state->Row(y) + w0;
     for (int32_t i = 1; i <= words; ++i) {
       const uint32_t inside = Across(above, i) & Across(here, i) & Across(below, i);
       row[i - 1] = here[i] & ~inside;
@@ -106,7 +106,7 @@ gCStatus RenderSelectionOutline(CCanvas* canvas, CWidget* view, SelectionOutline
   IRect box{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
   int64_t rowU = walk.u0, rowV = walk.v0;
   for (int32_t y = 0; y < state->height; ++y, rowU += walk.rowU, rowV += walk.rowV) {
-    uint32_t* words = &state->bits[static_cast<size_t>(y) * perRow];
+    uint32_t* words = state->Row(y);
     int64_t u = rowU, v = rowV;
     for (int32_t i = 0; i < perRow; ++i) {
       uint32_t word = 0;
@@ -150,17 +150,19 @@ gCStatus RedrawSelectionOutline(CCanvas* canvas) {
   CWidget* view = canvas ? canvas->GetViewWidget() : nullptr;
   // The one outline is the document view's; another canvas's view never takes it over.
   if (!view || canvas->GetCanvasKind() != kCanvasDocument) return kStatusOk;
-  SelectionOutlineState& state = GetSelectionOutlineState();
-  if (!state.Resize(view->GetWidth(), view->GetHeight())) return kStatusNoMemory;
+  SelectionOutlineState* state = SelectionOutlineOf(canvas);
+  if (!state) return kStatusNoMemory;
   gCStatus status = kStatusOk;
   if (canvas->GetSelectionOn()) {
-    status = RenderSelectionOutline(canvas, view, &state);
+    status = RenderSelectionOutline(canvas, view, state);
   } else {
-    const IRect old = state.outlineRect;
-    state.outlineRect = IRect{0, 0, 0, 0};
+    const IRect old = state->outlineRect;
+    state->outlineRect = IRect{0, 0, 0, 0};
     if (!RectHasNoArea(old)) view->InvalidateRect(old, 0);
     view->InvalidateContent(0);
   }
+  // The canvas reads it back to repaint where the outline was while the view changes.
+  MainBackdropViewValues().outlineRect = state->outlineRect;
   // Nothing paints invalid areas by itself: the new outline (or its absence) shows at once.
   canvas->UpdateView();
   return status;

@@ -102,19 +102,17 @@ gCStatus DrawTint(CCanvas* canvas, const IRect& rect, CImage* viewImage) {
 gCStatus DrawAnts(CCanvas* canvas, const SelectionOutlineState& outline, const IRect& rect,
                   CImage* viewImage) {
   if (canvas->GetStrokeActive()) return kStatusOk;
-  if (outline.bits.size() != static_cast<size_t>(outline.WordsPerRow()) * outline.height)
-    return kStatusOk;
+  if (!outline.HasWords()) return kStatusOk;
   const SelectionDisplayState& shown = GetSelectionDisplayState();
   CImNav view(viewImage);
   if (!view.IsLocked()) return kStatusNoMemory;
   IRect area = ClipTo(rect, RectOffset(outline.outlineRect, shown.dragOffset));
   area = ClipTo(area, IRect{0, 0, view.GetWidth(), view.GetHeight()});
   const int32_t ox = shown.dragOffset.x, oy = shown.dragOffset.y;
-  const int32_t perRow = outline.WordsPerRow();
   for (int32_t y = area.top; y < area.bottom; ++y) {
     const int32_t by = y - oy;
     if (by < 0 || by >= outline.height) continue;
-    const uint32_t* words = &outline.bits[static_cast<size_t>(by) * static_cast<size_t>(perRow)];
+    const uint32_t* words = outline.Row(by);
     uint32_t* row = view.Row(y);
     for (int32_t x = area.left; x < area.right;) {
       const int32_t bx = x - ox;

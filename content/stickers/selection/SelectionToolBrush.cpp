@@ -148,11 +148,13 @@ gCStatus CSelectionTool::StepSegment(StrokeTarget* target, IRect* dirty) {
                       static_cast<int32_t>(std::ceil(c.x)) + 1,
                       static_cast<int32_t>(std::ceil(c.y)) + 1});
     }
-    SelectionOutlineState& outline = GetSelectionOutlineState();
-    if (!RectHasNoArea(outline.outlineRect)) view = Unite(view, outline.outlineRect);
-    outline.outlineRect = view;
-    outline.outlineValid = 1;
-    if (CWidget* widget = canvas->GetViewWidget()) widget->InvalidateRect(view, 1);
+    CWidget* widget = canvas->GetViewWidget();
+    if (SelectionOutlineState* outline = SelectionOutlineOf(canvas)) {
+      if (!RectHasNoArea(outline->outlineRect)) view = Unite(view, outline->outlineRect);
+      outline->outlineRect = view;
+      outline->outlineValid = 1;
+    }
+    if (widget) widget->InvalidateRect(view, 1);
   }
   return moveOn();
 }

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <initializer_list>
 #include <iterator>
@@ -17,6 +18,7 @@
 
 #include "OwnLockFolder.h"
 #include "app/CDWXApp.h"
+#include "app/CDWXBackdrop.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -85,6 +87,7 @@ class AntsApp final : public CDWXApp {
     }
     if (idles == 90) {
       afterSelectAll = ReadMask(canvas);
+      ReadOutline(main, &outlineRectShown, &outlineBitsShown);
       if (Capture(gtk, main)) since = now;  // the ants
     }
     // On a loaded machine a refresh of the ants may not have reached the window yet: the moved
@@ -105,6 +108,7 @@ class AntsApp final : public CDWXApp {
     }
     if (movedAt > 0 && idles == movedAt + 100) {
       afterDeselect = ReadMask(canvas);
+      ReadOutline(main, &outlineRectGone, &outlineBitsGone);
       (void)Capture(gtk, main);  // the ants gone
       // The Edit menu's entries, each value the command its entry names.
       CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
@@ -124,8 +128,21 @@ class AntsApp final : public CDWXApp {
   int width = 0, height = 0;
   MaskSeen afterSelectAll, afterInvert, afterDeselect;
   std::vector<MaskSeen> fromMenu;
+  // The main window's backdrop keeps the outline: its rectangle and the bits set in its mask.
+  IRect outlineRectShown{}, outlineRectGone{1, 1, 2, 2};
+  size_t outlineBitsShown = 0, outlineBitsGone = 0;
 
  private:
+  static void ReadOutline(CWinWindow* main, IRect* rect, size_t* bits) {
+    auto* backdrop = dynamic_cast<CDWXBackdrop*>(main->GetRootWidget());
+    if (backdrop == nullptr || backdrop->GetOutlineMask() == nullptr) return;
+    *rect = backdrop->GetOutlineRect();
+    CImNav mask(backdrop->GetOutlineMask());
+    if (!mask.IsLocked()) return;
+    *bits = 0;
+    for (int32_t y = 0; y < mask.GetHeight(); ++y)
+      for (int32_t x = 0; x < mask.GetWidth(); ++x) *bits += std::popcount(mask.Row(y)[x]);
+  }
   bool Capture(plat::GtkBackend& gtk, CWinWindow* main) {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
@@ -164,6 +181,8 @@ TEST(SelectionAntsGui, ShortcutsAndTheEditMenuReachTheMaskAndTheAntsShowMoveAndG
   int w = 0, h = 0;
   MaskSeen selectAll, invert, deselect;
   std::vector<MaskSeen> fromMenu;
+  IRect rectShown, rectGone;
+  size_t bitsShown = 0;
   appgui::OwnLockFolder lockFolder;
   {
     AntsApp app;
@@ -178,6 +197,9 @@ TEST(SelectionAntsGui, ShortcutsAndTheEditMenuReachTheMaskAndTheAntsShowMoveAndG
     invert = app.afterInvert;
     deselect = app.afterDeselect;
     fromMenu = app.fromMenu;
+    rectShown = app.outlineRectShown;
+    rectGone = app.outlineRectGone;
+    bitsShown = app.outlineBitsShown;
   }
   session.reset();
   ASSERT_EQ(shots.size(), 4u) << "the window never showed four pictures";
@@ -200,6 +222,10 @@ TEST(SelectionAntsGui, ShortcutsAndTheEditMenuReachTheMaskAndTheAntsShowMoveAndG
   EXPECT_EQ(deselect.on, 0u);
   EXPECT_EQ(deselect.most, 0u);
   EXPECT_GT(Differing(shots[0], shots[1]), 100u) << "the ants are drawn";
+  EXPECT_GT(rectShown.right - rectShown.left, 100) << "over the backdrop's outline";
+  EXPECT_GT(rectShown.bottom - rectShown.top, 100);
+  EXPECT_GT(bitsShown, 400u) << "along the painting's edge";
+  EXPECT_EQ(rectGone, (IRect{0, 0, 0, 0})) << "emptied with the selection";
   EXPECT_GT(Differing(shots[1], shots[2]), 0u) << "and move";
   // The undo button lights up with the first selection and stays lit, so the ants' going is
   // judged where they move: each of those pixels is back as it was before the selection.
