@@ -79,7 +79,8 @@ class ToolPaneGoldens : public DialogWorld {
         "3000000777 \"m\" \"Spacing\"\n3000000778 \"m\" \"Divisions\"\n"
         "3000000779 \"m\" \"Fixed spacing\"\n151431 \"m\" \"Mode\"\n"
         "124860 \"s\" \"Size\"\n124861 \"o\" \"Opacity\"\n124862 \"x\" \"Across\"\n"
-        "124863 \"y\" \"Down\"\n3000000272 \"p\" \"%\"\n");
+        "124863 \"y\" \"Down\"\n3000000272 \"p\" \"%\"\n"
+        "130071 \"ok\" \"OK\"\n130070 \"c\" \"Cancel\"\n");
     dialogHost_.tint = 0xFF5C9AD8u;
     dialogHost_.transitions = 0;
     SetEngineCommandTarget(&engine_);
