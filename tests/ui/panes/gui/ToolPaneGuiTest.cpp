@@ -43,9 +43,11 @@
 #include "platform/gtk/GtkBackend.h"
 #include "support/TestPaths.h"
 #include "ui/controls/CKV2Control.h"
+#include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/CKV3ToolPreset.h"
 #include "ui/data/CKV4AddToCategorySetup.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV3AddPresetDialog.h"
 #include "ui/panes/CKV3CustomPresetIconCreator.h"
 #include "ui/panes/CKV3ShadowEditPane.h"
@@ -214,6 +216,57 @@ TEST_F(ToolPaneGui, APresetNamedAndSaved) {
   Press("Return");
   ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "Enter never saved";
   EXPECT_EQ(dialog.written, std::vector<std::string>{"sky"});
+}
+
+// The category button's click in the real window opens the category menu of the packed
+// resources; its entry, taken with the keys at the X server, runs "Add Preset Category".
+TEST_F(ToolPaneGui, ThePresetCategoryButtonOpensTheCategoryMenu) {
+  ASSERT_NO_FATAL_FAILURE(MakeCollection());
+  CKV3MenuManager menus;
+  GetUiDataManagers().SetMenus(&menus);
+  GuiPreset dialog;
+  dialog.collection = collection_.get();
+  ASSERT_EQ(dialog.Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(dialog.Open(0, 1, 0, &owner_), 0u);
+  ASSERT_TRUE(Shown(dialog));
+  CKV2Control* button = dialog.FindControl(add_preset_ids::kMenuButton);
+  ASSERT_NE(button, nullptr);
+  Click(ScreenPoint(dialog, button->GetWidget()));
+  ASSERT_TRUE(PumpUntil([&] { return menus.CurrentMenu() != nullptr; })) << "no menu opened";
+  ASSERT_EQ(menus.CurrentMenu()->items.size(), 1u);
+  EXPECT_EQ(menus.CurrentMenu()->items[0].label, "Add Preset Category");
+  ASSERT_TRUE(PumpUntil([&] { return Gtk().PopupMenuOpen(); })) << "the menu is not shown";
+  (void)PumpUntil([] { return false; }, 500'000);  // the menu takes the keyboard
+  EXPECT_TRUE(Gtk().PopupMenuOpen()) << "the menu closed by itself";
+  for (const char* key : {"Down", "Return"}) {
+    x_.Key(key, true);
+    x_.Key(key, false);
+    Gtk().Flush();
+    plat::SleepMs(50);
+  }
+  // The choice comes back as the menu's message, which the program's loop hands to the menu
+  // manager.
+  bool chosen = false;
+  const uint64_t start = plat::MicroClock();
+  while (!chosen && plat::MicroClock() - start < 5'000'000) {
+    plat::Message m;
+    if (!backend_->PeekMessage(m)) {
+      plat::SleepMs(2);
+      continue;
+    }
+    if (m.id == plat::msg::MenuCommand) {
+      (void)menus.HandleMenuMessage(m);
+      chosen = true;
+    } else {
+      CWinWindow::DispatchWindowMessage(m);
+    }
+  }
+  ASSERT_TRUE(chosen) << "the keys chose no entry";
+  ASSERT_FALSE(host_.commands.empty());
+  EXPECT_EQ(host_.commands.back().first, 0xB2DFA10Du) << "Add Preset Category";
+  EXPECT_TRUE(dialog.written.empty());
+  (void)dialog.Close(0, 0, 0);
+  GetUiDataManagers().SetMenus(nullptr);
 }
 
 TEST_F(ToolPaneGui, AnIconCapturedWithEnter) {
