@@ -97,25 +97,28 @@ void Unite(IRect* into, const IRect& r) {
 // Upper bytes of the 16-bit mask over the tile. The save runs over whole rows with nothing but
 // the shift in its loop, so that it vectorises: a whole-mask record saves every tile of the mask.
 void CopyMaskBytes(const CImage16* mask, const IRect& r, uint8_t* bytes) {
-  const int32_t width = r.right - r.left;
+  // Locals, so that the stores into `bytes` cannot be taken to change them.
+  const int32_t left = r.left, top = r.top, bottom = r.bottom, width = r.right - r.left;
   const int64_t stride = mask->GetStride();
   const int32_t height = mask->GetHeight();
-  for (int32_t y = r.top; y < r.bottom; ++y, bytes += width) {
-    const auto* row = reinterpret_cast<const uint16_t*>(mask->GetPixels() + y * stride);
-    if (y + kTileSide < height) __builtin_prefetch(row + kTileSide * stride / 2 + r.left);
-    for (int32_t x = 0; x < width; ++x) bytes[x] = static_cast<uint8_t>(row[r.left + x] >> 8);
+  const uint8_t* pixels = mask->GetPixels();
+  for (int32_t y = top; y < bottom; ++y, bytes += width) {
+    const auto* row = reinterpret_cast<const uint16_t*>(pixels + y * stride) + left;
+    if (y + kTileSide < height) __builtin_prefetch(row + kTileSide * stride / 2);
+    for (int32_t x = 0; x < width; ++x) bytes[x] = static_cast<uint8_t>(row[x] >> 8);
   }
 }
 
 // Upper bytes of the mask over the tile swapped with `bytes`; the lower bytes stay.
 void ExchangeMaskBytes(CImage16* mask, const IRect& r, uint8_t* bytes) {
-  const int32_t width = r.right - r.left;
-  for (int32_t y = r.top; y < r.bottom; ++y, bytes += width) {
-    auto* row = reinterpret_cast<uint16_t*>(mask->GetPixels() + y * mask->GetStride());
+  const int32_t left = r.left, top = r.top, bottom = r.bottom, width = r.right - r.left;
+  const int64_t stride = mask->GetStride();
+  uint8_t* pixels = mask->GetPixels();
+  for (int32_t y = top; y < bottom; ++y, bytes += width) {
+    auto* row = reinterpret_cast<uint16_t*>(pixels + y * stride) + left;
     for (int32_t x = 0; x < width; ++x) {
-      const uint16_t value = row[r.left + x];
-      row[r.left + x] =
-          static_cast<uint16_t>((value & 0xFFu) | static_cast<uint32_t>(bytes[x]) << 8);
+      const uint16_t value = row[x];
+      row[x] = static_cast<uint16_t>((value & 0xFFu) | static_cast<uint32_t>(bytes[x]) << 8);
       bytes[x] = static_cast<uint8_t>(value >> 8);
     }
   }
