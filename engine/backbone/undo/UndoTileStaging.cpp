@@ -25,6 +25,8 @@ constexpr uint32_t kPixelBytes = kUndoPixelElement - 8;
 constexpr uint32_t kMaskBytes = kUndoMaskElement - 8;
 constexpr uint64_t kUndoTileStagingCopyPiece = 16384;
 constexpr size_t kUndoTileStagingLargePiece = size_t{1} << 20;
+// Mask pixels ahead of a tile that its copy asks the processor to fetch: eight tiles.
+constexpr int32_t kPrefetchAhead = 8 * kTileSide;
 // A tile's byte in the tile map: not saved (0), being staged, saved.
 constexpr uint8_t kTileStaging = 2;
 constexpr uint8_t kTileSaved = 1;
@@ -100,11 +102,13 @@ void CopyMaskBytes(const CImage16* mask, const IRect& r, uint8_t* bytes) {
   // Locals, so that the stores into `bytes` cannot be taken to change them.
   const int32_t left = r.left, top = r.top, bottom = r.bottom, width = r.right - r.left;
   const int64_t stride = mask->GetStride();
-  const int32_t height = mask->GetHeight();
   const uint8_t* pixels = mask->GetPixels();
+  // Tiles are saved along a row of tiles: each of the tile's rows is fetched eight tiles ahead,
+  // which the processor's own prefetching does not do for sixteen rows side by side.
+  const bool ahead = left + kPrefetchAhead < mask->GetWidth();
   for (int32_t y = top; y < bottom; ++y, bytes += width) {
     const auto* row = reinterpret_cast<const uint16_t*>(pixels + y * stride) + left;
-    if (y + kTileSide < height) __builtin_prefetch(row + kTileSide * stride / 2);
+    if (ahead) __builtin_prefetch(row + kPrefetchAhead);
     for (int32_t x = 0; x < width; ++x) bytes[x] = static_cast<uint8_t>(row[x] >> 8);
   }
 }
