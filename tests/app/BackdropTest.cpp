@@ -856,4 +856,46 @@ TEST_F(BackdropWorld, TenFootprintsLookAsReviewed) {
   EXPECT_GT(differing, 500) << "the footprints are gone";
 }
 
+// The selection's outline is the backdrop's: its words are the outline mask's, bound again to
+// each new mask, cleared and with no rectangle; a failed resize keeps the old binding; its
+// rectangle is the one the canvas reads back; a view elsewhere gets the selection code's own.
+TEST_F(BackdropWorld, TheSelectionOutlineLivesOverTheOutlineMask) {
+  Open(400, 300);
+  SelectionOutlineState& outline = backdrop->SelectionOutline();
+  const auto words = [](CImage* mask, int32_t y) {
+    return reinterpret_cast<uint32_t*>(mask->GetPixels() + y * mask->GetStride());
+  };
+  CImage* mask = backdrop->GetOutlineMask();
+  ASSERT_NE(mask, nullptr);
+  EXPECT_TRUE(outline.Matches(400, 300));
+  EXPECT_EQ(outline.outlineValid, 1u);
+  EXPECT_EQ(outline.Row(0), words(mask, 0));
+  EXPECT_EQ(outline.Row(299), words(mask, 299));
+  EXPECT_EQ(CDWXBackdrop::OutlineForView(backdrop->GetCanvasView()), &outline);
+  backdrop->SetOutlineRect({1, 2, 3, 4});
+  EXPECT_EQ(outline.outlineRect, (IRect{1, 2, 3, 4}));
+  EXPECT_EQ(GetStoredViewRect(), (IRect{1, 2, 3, 4}));
+
+  outline.Row(7)[2] = 0xFFFFFFFFu;
+  CDWXBackdrop::SetScratchImageMaker(&FailScratch);
+  EXPECT_EQ(backdrop->SetSize(700, 600, 0), kStatusNoMemory);
+  EXPECT_TRUE(outline.Matches(400, 300)) << "the old mask stays, and the outline over it";
+  EXPECT_EQ(outline.Row(7)[2], 0xFFFFFFFFu);
+  CDWXBackdrop::SetScratchImageMaker(nullptr);
+  ASSERT_EQ(backdrop->SetSize(500, 320, 0), kStatusOk);
+  mask = backdrop->GetOutlineMask();
+  EXPECT_TRUE(outline.Matches(500, 320));
+  EXPECT_EQ(outline.Row(0), words(mask, 0));
+  EXPECT_EQ(outline.Row(319), words(mask, 319));
+  uint32_t any = 0;
+  for (int32_t y = 0; y < 320; ++y)
+    for (int32_t i = 0; i < outline.WordsPerRow(); ++i) any |= outline.Row(y)[i];
+  EXPECT_EQ(any, 0u) << "the new mask starts clear";
+  EXPECT_EQ(backdrop->GetOutlineRect(), (IRect{0, 0, 0, 0}));
+
+  CWidget loose;
+  (void)loose.SetSize(64, 48, 0);
+  EXPECT_EQ(CDWXBackdrop::OutlineForView(&loose), &GetSelectionOutlineState());
+}
+
 }  // namespace bdtest
