@@ -16,7 +16,7 @@
 #include "ui/packages/detail/PackagePaneRows.h"
 #include "ui/panes/detail/DialogSupport.h"
 
-namespace ids = package_installer_ids;
+namespace installer_ids = package_installer_ids;
 
 namespace {
 
@@ -37,7 +37,7 @@ uint64_t AsUserData(int32_t value) { return static_cast<uint64_t>(static_cast<in
 }  // namespace
 
 CKV3PackageInstaller::CKV3PackageInstaller() {
-  contentId = ids::kPane;
+  contentId = installer_ids::kPane;
   modal = 1;
   showHandle = 1;
 }
@@ -59,21 +59,22 @@ void CKV3PackageInstaller::Redraw() {
 }
 
 gCStatus CKV3PackageInstaller::CreateControls(uint64_t) {
-  if (auto* install = dynamic_cast<CKV3PushButton*>(FindControl(ids::kInstallButton)))
-    (void)install->SetCaptionFitted(PackageText(ids::kInstallText, 0), 0);
-  CWidget* frame = Find(ids::kListFrame);
-  listView_ = frame != nullptr ? frame->FindChildById(ids::kListView) : nullptr;
-  listContent_ = listView_ != nullptr ? listView_->FindChildById(ids::kListContent) : nullptr;
+  if (auto* install = dynamic_cast<CKV3PushButton*>(FindControl(installer_ids::kInstallButton)))
+    (void)install->SetCaptionFitted(PackageText(installer_ids::kInstallText, 0), 0);
+  CWidget* frame = Find(installer_ids::kListFrame);
+  listView_ = frame != nullptr ? frame->FindChildById(installer_ids::kListView) : nullptr;
+  listContent_ =
+      listView_ != nullptr ? listView_->FindChildById(installer_ids::kListContent) : nullptr;
   if (listContent_ == nullptr) {
     listView_ = nullptr;
     return kStatusCreateFailed;
   }
-  if (CWidget* bar = frame->FindChildById(ids::kScrollBar)) {
+  if (CWidget* bar = frame->FindChildById(installer_ids::kScrollBar)) {
     scrollBar_.reset(new CKV3ScrollBar());
     if (!scrollBar_) return kStatusCreateFailed;
     scrollBar_->SetWidget(bar);
     scrollBar_->SetOwner(this);
-    scrollBar_->SetControlId(ids::kScrollBar);
+    scrollBar_->SetControlId(installer_ids::kScrollBar);
     CKV3ScrollBarConstruction construction;
     construction.view = listView_;
     construction.content = listContent_;
@@ -98,7 +99,7 @@ void CKV3PackageInstaller::RefreshScrollBar() {
 
 void CKV3PackageInstaller::LayOutInformation() {
   int32_t y = 0;
-  if (auto* preview = dynamic_cast<CImWidget*>(Find(ids::kPreview))) {
+  if (auto* preview = dynamic_cast<CImWidget*>(Find(installer_ids::kPreview))) {
     CImage* image = package_->GetPreview();
     CImage* target = preview->GetImage();
     bool shown = false;
@@ -117,22 +118,23 @@ void CKV3PackageInstaller::LayOutInformation() {
     if (shown) y = preview->GetPosition().y + preview->GetHeight();
     preview->Invalidate(0);
   }
-  if (CWidget* info = Find(ids::kInfoBox)) {
+  if (CWidget* info = Find(installer_ids::kInfoBox)) {
     (void)info->SetY(y, 0);
     y = info->GetPosition().y + info->GetHeight();
     const gCString name = package_->GetName();
-    SetPackageLabel(Find(ids::kNameLabel),
-                    name.IsEmpty() ? PackageText(ids::kUnnamedText, 0) : name);
+    SetPackageLabel(Find(installer_ids::kNameLabel),
+                    name.IsEmpty() ? PackageText(installer_ids::kUnnamedText, 0) : name);
     const gCString byline = package_->GetByline();
-    SetPackageLabel(Find(ids::kBylineLabel),
-                    PackageText(ids::kBylineText, 0)
-                        .Concat(byline.IsEmpty() ? PackageText(ids::kBylineText, 1) : byline));
+    SetPackageLabel(
+        Find(installer_ids::kBylineLabel),
+        PackageText(installer_ids::kBylineText, 0)
+            .Concat(byline.IsEmpty() ? PackageText(installer_ids::kBylineText, 1) : byline));
   }
-  if (CWidget* box = Find(ids::kDescriptionBox)) {
+  if (CWidget* box = Find(installer_ids::kDescriptionBox)) {
     const gCString description = package_->GetDescription();
     box->SetVisible(description.IsEmpty() ? 0 : 1, 0);
     if (!description.IsEmpty()) {
-      if (auto* label = dynamic_cast<CTxWidget*>(Find(ids::kDescriptionLabel))) {
+      if (auto* label = dynamic_cast<CTxWidget*>(Find(installer_ids::kDescriptionLabel))) {
         FitPackageLabel(label, description);
         (void)box->SetHeight(label->GetPosition().y + label->GetHeight() + 7, 0);
       }
@@ -140,8 +142,8 @@ void CKV3PackageInstaller::LayOutInformation() {
       y = box->GetPosition().y + box->GetHeight();
     }
   }
-  if (CWidget* box = Find(ids::kStatusBox)) {
-    statusLabel_ = box->FindChildById(ids::kStatusLabel);
+  if (CWidget* box = Find(installer_ids::kStatusBox)) {
+    statusLabel_ = box->FindChildById(installer_ids::kStatusLabel);
     box->SetVisible(statusLabel_ != nullptr ? 1 : 0, 0);
     if (statusLabel_ != nullptr) {
       (void)box->SetY(y, 0);
@@ -149,7 +151,7 @@ void CKV3PackageInstaller::LayOutInformation() {
     }
   }
   // The list takes the rest of the pane.
-  if (CWidget* frame = Find(ids::kListFrame)) StretchPackageList(frame, listView_, y);
+  if (CWidget* frame = Find(installer_ids::kListFrame)) StretchPackageList(frame, listView_, y);
 }
 
 gCStatus CKV3PackageInstaller::OnOpening(uint32_t, uint32_t, uint64_t openParameter) {
@@ -164,18 +166,18 @@ gCStatus CKV3PackageInstaller::OnOpening(uint32_t, uint32_t, uint64_t openParame
   }
   if (loaded != kStatusOk) {
     package_.reset();
-    if (CWidget* details = Find(ids::kDetails)) details->SetVisible(0, 0);
-    ReportError(kStatusCreateFailed, PackageText(ids::kUnreadableText, 0));
+    if (CWidget* details = Find(installer_ids::kDetails)) details->SetVisible(0, 0);
+    ReportError(kStatusCreateFailed, PackageText(installer_ids::kUnreadableText, 0));
     return kStatusOk;
   }
   if (package_->GetVersion() > kPackageVersion) {
     refused_ = 1;
-    ReportError(kStatusBadParameter, PackageText(ids::kNewerText, 0));
+    ReportError(kStatusBadParameter, PackageText(installer_ids::kNewerText, 0));
   }
-  if (Find(ids::kListFrame) == nullptr) return kStatusCreateFailed;
+  if (Find(installer_ids::kListFrame) == nullptr) return kStatusCreateFailed;
   LayOutInformation();
   ShowContents();
-  SetButton(ids::kInstallButton, package_ && refused_ == 0 ? 1 : 0, 0);
+  SetButton(installer_ids::kInstallButton, package_ && refused_ == 0 ? 1 : 0, 0);
   for (CKV2Control* control : Controls()) (void)control->ResetState();
   dialogs::PlaySound(*this, 2);
   return kStatusOk;
@@ -219,38 +221,38 @@ void CKV3PackageInstaller::ShowContents() {
   for (int32_t g = 0; g < groups.Count(); ++g) {
     const CKV3PackageFileGroup* group = groups[g];
     if (group->Entries().Count() == 0) continue;
-    CWidget* row = LoadWidget(ids::kGroupRow);
+    CWidget* row = LoadWidget(installer_ids::kGroupRow);
     if (row == nullptr) continue;
     (void)row->SetUserData(kRowKind, 1);
     (void)row->SetUserData(kRowGroup, AsUserData(g));
     (void)row->SetUserData(kRowFile, AsUserData(-1));
     (void)row->SetUserData(kRowSelected, 1);
-    SetPackageLabel(row->FindChildById(ids::kGroupTitle), group->GetTitle());
-    ShowPackageFrame(row->FindChildById(ids::kGroupArrow), 1);
-    ShowPackageFrame(row->FindChildById(ids::kCheckMark), 1);
+    SetPackageLabel(row->FindChildById(installer_ids::kGroupTitle), group->GetTitle());
+    ShowPackageFrame(row->FindChildById(installer_ids::kGroupArrow), 1);
+    ShowPackageFrame(row->FindChildById(installer_ids::kCheckMark), 1);
     if (listContent_->AddChild(row, 0) != kStatusOk || rows_.Add(row) != kStatusOk) {
       (void)row->DetachFromParent(0);
       DeletePackageRow(row);
       continue;
     }
-    if (!AttachRowButton(row, row, ids::kGroupRow, 0)) continue;
-    if (CWidget* check = row->FindChildById(ids::kGroupCheck))
-      (void)AttachRowButton(row, check, ids::kGroupCheck, 1);
+    if (!AttachRowButton(row, row, installer_ids::kGroupRow, 0)) continue;
+    if (CWidget* check = row->FindChildById(installer_ids::kGroupCheck))
+      (void)AttachRowButton(row, check, installer_ids::kGroupCheck, 1);
     for (int32_t j = 0; j < group->Entries().Count(); ++j) {
       const CKV3PackageFileGroupData* entry = group->Entries()[j];
       if (!entry->HasPath()) continue;
-      CWidget* fileRow = LoadWidget(ids::kFileRow);
+      CWidget* fileRow = LoadWidget(installer_ids::kFileRow);
       if (fileRow == nullptr) continue;
       (void)fileRow->SetUserData(kRowKind, 0);
       (void)fileRow->SetUserData(kRowGroup, AsUserData(g));
       (void)fileRow->SetUserData(kRowFile, AsUserData(j));
       (void)fileRow->SetUserData(kRowSelected, 1);
-      ShowPackageFrame(fileRow->FindChildById(ids::kCheckMark), 1);
+      ShowPackageFrame(fileRow->FindChildById(installer_ids::kCheckMark), 1);
       gCString name;
       entry->GetPath().GetName(&name);
-      SetPackageLabel(fileRow->FindChildById(ids::kFileName), name);
-      CWidget* check = fileRow->FindChildById(ids::kFileCheck);
-      if ((check != nullptr && !AttachRowButton(fileRow, check, ids::kFileCheck, 1)) ||
+      SetPackageLabel(fileRow->FindChildById(installer_ids::kFileName), name);
+      CWidget* check = fileRow->FindChildById(installer_ids::kFileCheck);
+      if ((check != nullptr && !AttachRowButton(fileRow, check, installer_ids::kFileCheck, 1)) ||
           listContent_->AddChild(fileRow, 0) != kStatusOk) {
         DeletePackageRow(fileRow);
         continue;
@@ -294,7 +296,7 @@ void CKV3PackageInstaller::ExpandGroup(int32_t group, uint32_t show) {
     if (group != -1 && RowValue(row, kRowGroup) != group) continue;
     if (RowValue(row, kRowKind) == 1) {
       (void)row->SetUserData(kRowCollapsed, show != 0 ? 0 : 1);
-      ShowPackageFrame(row->FindChildById(ids::kGroupArrow), show != 0 ? 1 : 0);
+      ShowPackageFrame(row->FindChildById(installer_ids::kGroupArrow), show != 0 ? 1 : 0);
       lastGroupRow = i;
     } else {
       row->SetVisible(show != 0 ? 1 : 0, 0);
@@ -309,7 +311,7 @@ void CKV3PackageInstaller::ExpandGroup(int32_t group, uint32_t show) {
 
 void CKV3PackageInstaller::SetSelected(CWidget* row, uint32_t selected) {
   (void)row->SetUserData(kRowSelected, selected);
-  ShowPackageFrame(row->FindChildById(ids::kCheckMark), static_cast<int32_t>(selected));
+  ShowPackageFrame(row->FindChildById(installer_ids::kCheckMark), static_cast<int32_t>(selected));
 }
 
 gCStatus CKV3PackageInstaller::ToggleSelection(int32_t group, int32_t file) {
@@ -336,9 +338,10 @@ int64_t CKV3PackageInstaller::OnControlChanged(CKV2Control* control, uint64_t) {
   if (control == nullptr || state_ != 0) return 0;
   CWidget* widget = control->GetWidget();
   const uint32_t id = control->GetControlId();
-  if (id == ids::kGroupRow && widget != nullptr) {
+  if (id == installer_ids::kGroupRow && widget != nullptr) {
     ExpandGroup(RowValue(widget, kRowGroup), widget->GetUserData(kRowCollapsed) == 1 ? 1 : 0);
-  } else if ((id == ids::kGroupCheck || id == ids::kFileCheck) && widget != nullptr) {
+  } else if ((id == installer_ids::kGroupCheck || id == installer_ids::kFileCheck) &&
+             widget != nullptr) {
     CWidget* row = widget->GetParent();
     while (row != nullptr && row->GetParent() != listContent_) row = row->GetParent();
     if (row != nullptr) (void)ToggleSelection(RowValue(row, kRowGroup), RowValue(row, kRowFile));
@@ -363,26 +366,26 @@ void CKV3PackageInstaller::UpdateStatus() {
       ++files;
       if (row->GetUserData(kRowSelected) == 1) ++selected;
     }
-    text = PackageText(ids::kChoosingText, 0)
+    text = PackageText(installer_ids::kChoosingText, 0)
                .Concat(gCString::FromInt(selected))
-               .Concat(PackageText(ids::kChoosingText, 1))
+               .Concat(PackageText(installer_ids::kChoosingText, 1))
                .Concat(gCString::FromInt(files))
-               .Concat(PackageText(ids::kChoosingText, files == 1 ? 2 : 3));
+               .Concat(PackageText(installer_ids::kChoosingText, files == 1 ? 2 : 3));
   } else if (state_ == 1) {
-    text = PackageText(ids::kInstallingText, 0)
+    text = PackageText(installer_ids::kInstallingText, 0)
                .Concat(gCString::FromUInt(installationCounter_))
                .Concat(installationText_);
   } else if (state_ == 2) {
-    text = PackageText(ids::kFinishedText, 0);
+    text = PackageText(installer_ids::kFinishedText, 0);
   }
   SetPackageLabel(statusLabel_, text);
 }
 
 gCStatus CKV3PackageInstaller::AddLogLine(uint32_t kind, gCBaseObject* object) {
   if (listContent_ == nullptr) return kStatusCreateFailed;
-  CWidget* row = LoadWidget(ids::kLogRow);
+  CWidget* row = LoadWidget(installer_ids::kLogRow);
   if (row == nullptr) return kStatusCreateFailed;
-  auto* label = dynamic_cast<CTxWidget*>(row->FindChildById(ids::kLogLabel));
+  auto* label = dynamic_cast<CTxWidget*>(row->FindChildById(installer_ids::kLogLabel));
   if (label == nullptr) {
     delete row;
     return kStatusResourceNotFound;
@@ -391,21 +394,23 @@ gCStatus CKV3PackageInstaller::AddLogLine(uint32_t kind, gCBaseObject* object) {
   int32_t indent = 0;
   if (kind == kLogGroup) {
     if (object != nullptr)
-      text = PackageText(ids::kGroupLineText, 0)
+      text = PackageText(installer_ids::kGroupLineText, 0)
                  .Concat(static_cast<CKV3PackageFileGroup*>(object)->GetTitle());
   } else if (kind == kLogFile || kind == kLogFileDetail) {
     if (auto* entry = static_cast<CKV3PackageFileGroupData*>(object)) {
       gCString name;
       entry->GetPath().GetFileName(&name);
-      text = PackageText(ids::kFileLineText, 0).Concat(name);
+      text = PackageText(installer_ids::kFileLineText, 0).Concat(name);
       if (kind == kLogFileDetail)
-        text = text.Concat(PackageText(ids::kFileLineText, 1)).Concat(entry->GetDetailText());
+        text = text.Concat(PackageText(installer_ids::kFileLineText, 1))
+                   .Concat(entry->GetDetailText());
       indent = kind == kLogFile ? 10 : 15;
     }
   } else if (kind == kLogFinished) {
-    text = PackageText(ids::kFinishedText, 0);
+    text = PackageText(installer_ids::kFinishedText, 0);
   } else if (kind == kLogFinishedWithNote) {
-    text = PackageText(ids::kFinishedText, 0).Concat(PackageText(ids::kFinishedText, 1));
+    text = PackageText(installer_ids::kFinishedText, 0)
+               .Concat(PackageText(installer_ids::kFinishedText, 1));
   }
   if (text.IsEmpty()) {
     delete row;
@@ -439,7 +444,7 @@ void CKV3PackageInstaller::OnProgress(void* pane) {
   self->installationCounter_ = self->installation_->GetCounter();
   const gCString& current = self->installation_->GetCurrentText();
   self->installationText_ =
-      current.IsEmpty() ? gCString() : PackageText(ids::kFileLineText, 1).Concat(current);
+      current.IsEmpty() ? gCString() : PackageText(installer_ids::kFileLineText, 1).Concat(current);
   self->UpdateStatus();
 }
 
@@ -455,7 +460,7 @@ void CKV3PackageInstaller::Install() {
     for (int32_t j = 0; j < package_->Groups()[g]->Entries().Count(); ++j)
       if (!package_->Groups()[g]->Entries()[j]->HasPath()) installation_->Select(g, j, false);
   state_ = 1;
-  SetButton(ids::kInstallButton, 0, 0);
+  SetButton(installer_ids::kInstallButton, 0, 0);
   installation_->SetProgressCallback(&CKV3PackageInstaller::OnProgress, this);
   UpdateStatus();
   (void)installation_->Start();  // its failures are log lines and the finishing code
@@ -468,8 +473,8 @@ void CKV3PackageInstaller::OnInstallFinished(uint32_t code) {
   }
   state_ = 2;
   UpdateStatus();
-  SetButton(ids::kInstallButton, 1, ids::kDoneText);
-  SetButton(ids::kSecondButton, 1, ids::kCloseText);
+  SetButton(installer_ids::kInstallButton, 1, installer_ids::kDoneText);
+  SetButton(installer_ids::kSecondButton, 1, installer_ids::kCloseText);
   (void)AddLogLine(code, nullptr);
 }
 
@@ -493,7 +498,7 @@ gCStatus CKV3PackageInstaller::ApplyValueToControls(uint32_t colour) {
 
 gCStatus CKV3PackageInstaller::Dismiss(uint32_t result) {
   // In the finished state the first button is "Done": it closes as the second does.
-  if (result == ids::kInstallButton && state_ == 0) {
+  if (result == installer_ids::kInstallButton && state_ == 0) {
     Install();
     return kStatusOk;
   }

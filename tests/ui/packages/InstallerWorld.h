@@ -29,8 +29,10 @@ class InstallerHost : public panetest::PaneHost {
     commands.push_back(id);
     return answer;
   }
+  uint32_t GetInterfaceTint() const override { return tint; }
   std::vector<uint32_t> commands;
   uint32_t answer = 0;
+  uint32_t tint = 0xFF3070D0u;
 };
 
 class InstallerWorld : public panetest::PaneWorld {

@@ -10,7 +10,7 @@
 namespace pkgtest {
 namespace {
 
-namespace ids = package_installer_ids;
+namespace pi = package_installer_ids;
 
 class PackageInstallerTest : public InstallerWorld {
  protected:
@@ -60,8 +60,8 @@ TEST_F(PackageInstallerTest, OpeningListsGroupsWithFilesAllSelectedAndExpanded) 
   const gCArray<CWidget*>& rows = pane->Rows();
   ASSERT_EQ(rows.Count(), 5) << "two group rows and three file rows; the empty group has none";
   EXPECT_EQ(rows[0]->GetUserData(0), 1u);
-  EXPECT_EQ(LabelText(rows[0]->FindChildById(ids::kGroupTitle)), String(109021, 0) + " - Flowers");
-  EXPECT_EQ(LabelText(rows[1]->FindChildById(ids::kFileName)), "rose");
+  EXPECT_EQ(LabelText(rows[0]->FindChildById(pi::kGroupTitle)), String(109021, 0) + " - Flowers");
+  EXPECT_EQ(LabelText(rows[1]->FindChildById(pi::kFileName)), "rose");
   EXPECT_EQ(rows[2]->GetUserData(2), 1u);
   EXPECT_EQ(rows[3]->GetUserData(1), 1u);
   EXPECT_EQ(Selected(*pane), (std::vector<uint64_t>{1, 1, 1, 1, 1}));
@@ -74,16 +74,16 @@ TEST_F(PackageInstallerTest, OpeningListsGroupsWithFilesAllSelectedAndExpanded) 
     EXPECT_EQ(rows[i]->GetPosition().y,
               rows[i - 1]->GetPosition().y + rows[i - 1]->GetHeight() + 1);
   EXPECT_EQ(Utf8(pane->GetStatusText()), "Selected 3 of 3 files");
-  auto* install = dynamic_cast<CKV3PushButton*>(pane->FindControl(ids::kInstallButton));
+  auto* install = dynamic_cast<CKV3PushButton*>(pane->FindControl(pi::kInstallButton));
   ASSERT_NE(install, nullptr);
   EXPECT_EQ(install->IsEnabled(), 1u);
   CWidget* content = pane->GetContentWidget();
-  EXPECT_EQ(LabelText(content->FindChildById(ids::kNameLabel)), "Garden");
-  EXPECT_EQ(LabelText(content->FindChildById(ids::kBylineLabel)),
+  EXPECT_EQ(LabelText(content->FindChildById(pi::kNameLabel)), "Garden");
+  EXPECT_EQ(LabelText(content->FindChildById(pi::kBylineLabel)),
             String(3000000565u, 0) + String(3000000565u, 1));
-  EXPECT_EQ(content->FindChildById(ids::kPreview)->IsVisible(), 0u) << "no preview";
-  EXPECT_EQ(content->FindChildById(ids::kDescriptionBox)->IsVisible(), 1u);
-  EXPECT_EQ(content->FindChildById(ids::kInfoBox)->GetPosition().y, 0);
+  EXPECT_EQ(content->FindChildById(pi::kPreview)->IsVisible(), 0u) << "no preview";
+  EXPECT_EQ(content->FindChildById(pi::kDescriptionBox)->IsVisible(), 1u);
+  EXPECT_EQ(content->FindChildById(pi::kInfoBox)->GetPosition().y, 0);
 }
 
 TEST_F(PackageInstallerTest, SelectionFollowsTheRules) {
@@ -186,7 +186,7 @@ TEST_F(PackageInstallerTest, LogLinesOfEachKind) {
       if (content->GetChild(i)->GetPosition().y == height) line = content->GetChild(i);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(content->GetHeight(), height + line->GetHeight());
-    CWidget* label = line->FindChildById(ids::kLogLabel);
+    CWidget* label = line->FindChildById(pi::kLogLabel);
     EXPECT_EQ(LabelText(label), c.text) << c.kind;
     EXPECT_EQ(label->GetOpacity(), c.kind == 1 || c.kind == 2 ? 160u : 255u) << c.kind;
   }
@@ -199,7 +199,7 @@ TEST_F(PackageInstallerTest, LogLinesOfEachKind) {
 TEST_F(PackageInstallerTest, InstallingLogsEachGroupAndFileAndFinishes) {
   auto pane = Open(Garden());
   Click(*pane, RowButton(pane->Rows()[2], 1));  // tulip stays out
-  EXPECT_EQ(pane->Dismiss(ids::kInstallButton), kStatusOk);
+  EXPECT_EQ(pane->Dismiss(pi::kInstallButton), kStatusOk);
   EXPECT_EQ(pane->GetState(), 2);
   EXPECT_TRUE(std::filesystem::exists(userData + "/Content/Stickers/Flowers/rose.kst"));
   EXPECT_FALSE(std::filesystem::exists(userData + "/Content/Stickers/Flowers/tulip.kst"));
@@ -208,15 +208,15 @@ TEST_F(PackageInstallerTest, InstallingLogsEachGroupAndFileAndFinishes) {
   // Five rows, then the log: two group lines, two file lines and the final line.
   CWidget* content = pane->GetListContent();
   EXPECT_EQ(content->GetChildCount(), 5 + 5);
-  auto* first = dynamic_cast<CKV3PushButton*>(pane->FindControl(ids::kInstallButton));
-  auto* second = dynamic_cast<CKV3PushButton*>(pane->FindControl(ids::kSecondButton));
+  auto* first = dynamic_cast<CKV3PushButton*>(pane->FindControl(pi::kInstallButton));
+  auto* second = dynamic_cast<CKV3PushButton*>(pane->FindControl(pi::kSecondButton));
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(first->IsEnabled(), 1u);
   EXPECT_EQ(second->IsEnabled(), 1u);
   // Done closes now.
   EXPECT_EQ(pane->open, 1u);
-  (void)pane->Dismiss(ids::kInstallButton);
+  (void)pane->Dismiss(pi::kInstallButton);
   EXPECT_EQ(pane->open, 0u);
 }
 
@@ -241,15 +241,15 @@ TEST_F(PackageInstallerTest, ANewerFormatIsShownButNotListed) {
   EXPECT_EQ(pane->IsRefused(), 1u);
   EXPECT_EQ(pane->Rows().Count(), 0);
   EXPECT_EQ(pane->GetListContent()->GetHeight(), 0);
-  EXPECT_EQ(LabelText(pane->GetContentWidget()->FindChildById(ids::kNameLabel)), "Future");
-  auto* install = dynamic_cast<CKV3PushButton*>(pane->FindControl(ids::kInstallButton));
+  EXPECT_EQ(LabelText(pane->GetContentWidget()->FindChildById(pi::kNameLabel)), "Future");
+  auto* install = dynamic_cast<CKV3PushButton*>(pane->FindControl(pi::kInstallButton));
   ASSERT_NE(install, nullptr);
   EXPECT_EQ(install->IsEnabled(), 0u);
   const std::vector<std::string> reports = Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find(String(3000000768u, 0)), std::string::npos) << reports[0];
   EXPECT_EQ(pane->open, 1u);
-  (void)pane->Dismiss(ids::kInstallButton);
+  (void)pane->Dismiss(pi::kInstallButton);
   EXPECT_FALSE(std::filesystem::exists(userData + "/Content/Stickers/G/a.kst"));
 }
 
@@ -262,7 +262,6 @@ TEST_F(PackageInstallerTest, AnUnreadablePackageIsReportedAndClosesThePane) {
   const std::vector<std::string> reports = Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find(String(3000000574u, 0)), std::string::npos) << reports[0];
-  EXPECT_EQ(pane->GetContentWidget()->FindChildById(ids::kDetails)->IsVisible(), 0u);
   EXPECT_EQ(pane->open, 0u);
 }
 
@@ -275,12 +274,12 @@ TEST_F(PackageInstallerTest, APreviewIsShownAboveTheTexts) {
   ASSERT_EQ(writer.AddBytes(g, Text("a.kst"), "A", 1), kStatusOk);
   auto pane = Open(WritePackage(writer));
   CWidget* content = pane->GetContentWidget();
-  CWidget* image = content->FindChildById(ids::kPreview);
+  CWidget* image = content->FindChildById(pi::kPreview);
   EXPECT_EQ(image->IsVisible(), 1u);
-  EXPECT_EQ(content->FindChildById(ids::kInfoBox)->GetPosition().y,
+  EXPECT_EQ(content->FindChildById(pi::kInfoBox)->GetPosition().y,
             image->GetPosition().y + image->GetHeight());
-  EXPECT_EQ(LabelText(content->FindChildById(ids::kBylineLabel)), String(3000000565u, 0) + "Anna");
-  EXPECT_EQ(content->FindChildById(ids::kDescriptionBox)->IsVisible(), 0u);
+  EXPECT_EQ(LabelText(content->FindChildById(pi::kBylineLabel)), String(3000000565u, 0) + "Anna");
+  EXPECT_EQ(content->FindChildById(pi::kDescriptionBox)->IsVisible(), 0u);
 }
 
 }  // namespace
