@@ -58,6 +58,8 @@
 #include "plugins/FilterPluginHost.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/ColourPickerPanes.h"
+#include "ui/packages/CKV3PackageInstallation.h"
+#include "ui/packages/PackagePaneMakers.h"
 #include "ui/panes/DialogPaneMakers.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
@@ -245,4 +247,8 @@ void InstallHooks() {
   RegisterInterfaceCommandCases();
   // app: the application object's own commands (closing, the automatic language).
   RegisterApplicationCommands();
+  // ui/packages: the installer's and the installed packages' makers for the pane factory, and
+  // the libraries rescanned after an installation.
+  (void)RegisterPackagePaneMakers();
+  SetPackageRescanHook(&RescanPackageLibraries);
 }

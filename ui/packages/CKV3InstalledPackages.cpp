@@ -1,5 +1,6 @@
 #include "ui/packages/CKV3InstalledPackages.h"
 
+#include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
@@ -15,9 +16,9 @@
 #include "ui/data/FileLocationIds.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/packages/CKV3PackageFile.h"
+#include "ui/packages/PackageFormat.h"
 #include "ui/packages/PackageTexts.h"
 #include "ui/packages/detail/PackagePaneRows.h"
-#include "ui/panes/detail/DialogSupport.h"
 
 namespace installed_ids = installed_packages_ids;
 
@@ -114,14 +115,14 @@ gCStatus CKV3InstalledPackages::CreateControls(uint64_t) {
       }
     }
   }
-  return SetColour(dialogs::TintColour(), 0);
+  return SetColour(GetUiHost()->GetInterfaceTint(), 0);
 }
 
 gCStatus CKV3InstalledPackages::OnOpening(uint32_t, uint32_t, uint64_t) {
   (void)RefreshList();  // an unreadable folder shows an empty list
   (void)ShowDetails(GetRow(0), 0);
   for (CKV2Control* control : Controls()) (void)control->ResetState();
-  dialogs::PlaySound(*this, 2);
+  (void)ForwardToUI(kMsgPackageInterfaceSound, reinterpret_cast<uint64_t>(this), 2);
   return kStatusOk;
 }
 
@@ -282,7 +283,7 @@ gCStatus CKV3InstalledPackages::ShowDetails(CWidget* row, uint32_t redraw) {
   if (detailsBar_) detailsBar_->UpdateRange();
   for (int32_t i = 0; i < GetRowCount(); ++i)
     (void)GetRow(i)->SetUserData(0, GetRow(i) == row ? 1 : 0);
-  ColourRows(dialogs::TintColour());
+  ColourRows(GetUiHost()->GetInterfaceTint());
   if (redraw != 0)
     if (CWidget* content = GetContentWidget()) content->Invalidate(1);
   return kStatusOk;

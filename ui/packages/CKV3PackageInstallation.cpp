@@ -12,8 +12,14 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "ui/data/CKV3CanvasPresetManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3PresetManager.h"
+#include "ui/data/CKV3ResourceCollection.h"
+#include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/FileLocationIds.h"
+#include "ui/data/ImageLibraryManagers.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/packages/PackageFolder.h"
 #include "ui/packages/PackageFormat.h"
 #include "ui/packages/PackageNames.h"
@@ -184,9 +190,10 @@ void CKV3PackageInstallation::InstallEntry(int32_t groupIndex, int32_t entryInde
   if (!groupLogged_) {
     groupLogged_ = true;
     (void)lines_.Add(gCString(u">").Concat(group->GetTitle()));  // the record is a courtesy
+    const std::pair<uint32_t, uint32_t> kind{group->GetKind(), group->GetTool()};
     bool known = false;
-    for (uint32_t kind : kinds_) known = known || kind == group->GetKind();
-    if (!known) kinds_.push_back(group->GetKind());
+    for (const auto& seen : kinds_) known = known || seen == kind;
+    if (!known) kinds_.push_back(kind);
   }
   (void)lines_.Add(folder_->Path().Concat(name));  // the record is a courtesy
   if (slot == PackageSlot::kFile) {
@@ -234,11 +241,50 @@ void CKV3PackageInstallation::Finish(bool told) {
   current_.SetLength(0);
   WriteRecord();
   if (gPackageRescan != nullptr)
-    for (uint32_t kind : kinds_) gPackageRescan(kind);
+    for (const auto& [kind, tool] : kinds_) gPackageRescan(kind, tool);
   Progress();
   if (!told && listener_ != nullptr)
     (void)listener_->HandleMessage(kMsgPackageFinished, reinterpret_cast<uint64_t>(package_),
                                    refused_ > 0 ? kLogFinishedWithNote : kLogFinished, 1);
+}
+
+void RescanPackageLibraries(uint32_t kind, uint32_t toolCommand) {
+  UiDataManagers& managers = GetUiDataManagers();
+  CKV3ResourceCollection* collection = nullptr;
+  switch (static_cast<PackageContentKind>(kind)) {
+    case PackageContentKind::kToolPresets:
+      if (CKV3PresetManager* presets = managers.GetPresets())
+        collection = presets->GetToolCollection(toolCommand, 0);
+      break;
+    case PackageContentKind::kSwatches:
+      if (CKV3SwatchManager* swatches = managers.GetSwatches())
+        collection = swatches->GetCollection();
+      break;
+    case PackageContentKind::kSizePresets:
+      if (CKV3CanvasPresetManager* canvas = managers.GetCanvasPresets())
+        collection = canvas->GetSizePresets();
+      break;
+    case PackageContentKind::kCustomPickers:
+      if (CKV3CustomPickerManager* pickers = managers.GetCustomPickers())
+        collection = pickers->GetCollection();
+      break;
+    case PackageContentKind::kPaperImages:
+      if (CKV3CanvasPresetManager* canvas = managers.GetCanvasPresets())
+        collection = canvas->GetGrains();
+      break;
+    case PackageContentKind::kCanvasPresets:
+      if (CKV3CanvasPresetManager* canvas = managers.GetCanvasPresets())
+        collection = canvas->GetPresets();
+      break;
+    case PackageContentKind::kPatterns:
+      if (CKV4PatternManager* patterns = managers.GetPatterns())
+        collection = patterns->GetCollection();
+      break;
+    default:
+      break;
+  }
+  if (collection != nullptr)
+    (void)collection->Rescan();  // a library that cannot be read stays as it was
 }
 
 gCStatus WriteInstalledPackageRecord(const gCString& target, const CKV3PackageFile& package,

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "framework/core/gCArray.h"
@@ -10,10 +11,10 @@
 class gCCmdTarget;
 class PackageFolder;
 
-// Rescans the libraries of a content kind once files of that kind were installed, so that they
-// show without a restart. The application installs the answer (app/InstallHooks.cpp); without
-// one nothing is rescanned.
-using PackageRescanHook = void (*)(uint32_t kind);
+// Rescans the libraries of a content kind (and, for tool presets, of the tool's command) once
+// files of that kind were installed, so that they show without a restart. The application
+// installs RescanPackageLibraries (app/InstallHooks.cpp); without a hook nothing is rescanned.
+using PackageRescanHook = void (*)(uint32_t kind, uint32_t toolCommand);
 void SetPackageRescanHook(PackageRescanHook hook);
 PackageRescanHook GetPackageRescanHook();
 
@@ -99,10 +100,15 @@ class CKV3PackageInstallation final : public PackageQuestionListener {
   gCString current_;
   gCArray<gCString> lines_;
   gCString recordPath_;
-  std::vector<uint32_t> kinds_;
+  std::vector<std::pair<uint32_t, uint32_t>> kinds_;  // kind and tool command
   void (*progress_)(void*) = nullptr;
   void* progressContext_ = nullptr;
 };
+
+// The libraries the UI data managers hold for a kind, rescanned: swatches, size presets, custom
+// pickers, paper images, canvas presets, patterns and the tool's presets. Sticker sheets,
+// stencils, gradients and scripts are read again where they are shown; languages on a restart.
+void RescanPackageLibraries(uint32_t kind, uint32_t toolCommand);
 
 // Writes an installed-package record: the package's texts and preview and one line chunk per
 // installed line, atomically, to `target` (a second install of the package replaces it).

@@ -1,5 +1,6 @@
 #include "ui/packages/CKV3PackageInstaller.h"
 
+#include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
 #include "framework/image/CImage.h"
@@ -14,7 +15,6 @@
 #include "ui/packages/PackageFormat.h"
 #include "ui/packages/PackageTexts.h"
 #include "ui/packages/detail/PackagePaneRows.h"
-#include "ui/panes/detail/DialogSupport.h"
 
 namespace installer_ids = package_installer_ids;
 
@@ -83,7 +83,7 @@ gCStatus CKV3PackageInstaller::CreateControls(uint64_t) {
       return kStatusCreateFailed;
     }
   }
-  return SetColour(dialogs::TintColour(), 0);
+  return SetColour(GetUiHost()->GetInterfaceTint(), 0);
 }
 
 void CKV3PackageInstaller::ClearContent() {
@@ -179,7 +179,7 @@ gCStatus CKV3PackageInstaller::OnOpening(uint32_t, uint32_t, uint64_t openParame
   ShowContents();
   SetButton(installer_ids::kInstallButton, package_ && refused_ == 0 ? 1 : 0, 0);
   for (CKV2Control* control : Controls()) (void)control->ResetState();
-  dialogs::PlaySound(*this, 2);
+  (void)ForwardToUI(kMsgPackageInterfaceSound, reinterpret_cast<uint64_t>(this), 2);
   return kStatusOk;
 }
 

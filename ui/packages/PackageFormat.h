@@ -75,3 +75,5 @@ inline constexpr uint32_t kLogFileDetail = 2;
 inline constexpr uint32_t kLogFinished = 3;
 inline constexpr uint32_t kLogFinishedWithNote = 4;
 inline constexpr uint32_t kFinishClose = 5;
+// The UI manager plays interface sound `value` on this message.
+inline constexpr uint32_t kMsgPackageInterfaceSound = 0xFF00001Fu;
