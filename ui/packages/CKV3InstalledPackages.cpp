@@ -204,20 +204,10 @@ gCStatus CKV3InstalledPackages::ShowDetails(CWidget* row, uint32_t redraw) {
   if (read != kStatusOk) return read;
   int32_t y = 0;
   if (auto* image = dynamic_cast<CImWidget*>(Find(installed_ids::kPreview))) {
-    bool shown = preview.GetWidth() == image->GetWidth() &&
-                 preview.GetHeight() == image->GetHeight() && preview.GetWidth() > 0;
-    if (shown) {
-      CImage* target = image->GetImage();
-      if (target == nullptr || target->GetWidth() != image->GetWidth() ||
-          target->GetHeight() != image->GetHeight()) {
-        auto* made = new CImage(image->GetWidth(), image->GetHeight());
-        if (made != nullptr && made->IsAllocated() && image->SetImage(made, 0, 0) == kStatusOk)
-          target = made;
-        else
-          delete made;
-      }
-      shown = target != nullptr && CopyImage(target, &preview, false) == kStatusOk;
-    }
+    // Only a preview made at the widget's size is shown.
+    const bool shown = preview.GetWidth() == image->GetWidth() &&
+                       preview.GetHeight() == image->GetHeight() &&
+                       ShowPackagePreview(image, &preview);
     image->SetVisible(shown ? 1 : 0, 0);
     if (shown) y = image->GetPosition().y + image->GetHeight();
   }

@@ -100,20 +100,7 @@ void CKV3PackageInstaller::RefreshScrollBar() {
 void CKV3PackageInstaller::LayOutInformation() {
   int32_t y = 0;
   if (auto* preview = dynamic_cast<CImWidget*>(Find(installer_ids::kPreview))) {
-    CImage* image = package_->GetPreview();
-    CImage* target = preview->GetImage();
-    bool shown = false;
-    if (image != nullptr) {
-      if (target == nullptr || target->GetWidth() != preview->GetWidth() ||
-          target->GetHeight() != preview->GetHeight()) {
-        auto* made = new CImage(preview->GetWidth(), preview->GetHeight());
-        if (made != nullptr && made->IsAllocated() && preview->SetImage(made, 0, 0) == kStatusOk)
-          target = made;
-        else
-          delete made;
-      }
-      shown = target != nullptr && CopyImage(target, image, true) == kStatusOk;
-    }
+    const bool shown = ShowPackagePreview(preview, package_->GetPreview());
     preview->SetVisible(shown ? 1 : 0, 0);
     if (shown) y = preview->GetPosition().y + preview->GetHeight();
     preview->Invalidate(0);

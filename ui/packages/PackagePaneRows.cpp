@@ -1,6 +1,8 @@
 #include "ui/packages/detail/PackagePaneRows.h"
 
 #include "framework/core/ColourSpace.h"
+#include "framework/image/CImage.h"
+#include "framework/image/ops/Resample.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 
@@ -26,6 +28,19 @@ void FitPackageLabel(CTxWidget* label, const gCString& text) {
 void ShowPackageFrame(CWidget* widget, int32_t frame) {
   // A mark without its frames shows what it has.
   if (auto* image = dynamic_cast<CImWidget*>(widget)) (void)image->ShowFrame(frame, 0, 0);
+}
+
+bool ShowPackagePreview(CImWidget* widget, CImage* source) {
+  if (widget == nullptr || source == nullptr || source->GetWidth() <= 0) return false;
+  auto* copy = new CImage(widget->GetWidth(), widget->GetHeight());
+  // The widget draws the image it is given, so the copy is made before it is handed over.
+  if (copy == nullptr) return false;
+  if (!copy->IsAllocated() || CopyImage(copy, source, true) != kStatusOk) {
+    delete copy;
+    return false;
+  }
+  // The widget owns the image from here on, whatever it answers.
+  return widget->SetImage(copy, 0, 0) == kStatusOk;
 }
 
 void DeletePackageRow(CWidget* row) {

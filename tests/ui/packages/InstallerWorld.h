@@ -12,6 +12,10 @@
 
 #include "PackageTestSupport.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/fonts/SystemFontSource.h"
+#include "framework/image/CImage.h"
+#include "framework/shell/FontEngine.h"
+#include "support/GoldenImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/AppResources.h"
@@ -53,6 +57,14 @@ class InstallerWorld : public panetest::PaneWorld {
       InstallImageCodecs();
       ASSERT_EQ(EnumerateImageCodecs(), 0u);
     }
+    // The labels measure and draw their text in DejaVu Sans.
+    ASSERT_EQ(InitFontEngine(), 0u);
+    gCArray<gCString> fontPaths;
+    const std::string font = std::string(testpaths::kDejaVuDir) + "/DejaVuSans.ttf";
+    ASSERT_EQ(fontPaths.Add(Text(font)), 0u);
+    fonts_.reset(SystemFontSource::CreateFromFiles(fontPaths));
+    ASSERT_TRUE(fonts_);
+    SetSystemFontSource(fonts_.get());
     InstallAppResourceHosts();
     const std::string built = testpaths::kBuiltResources;
     const gCFRef brf(Text(built + "/system.brf"));
@@ -80,6 +92,7 @@ class InstallerWorld : public panetest::PaneWorld {
     for (CResourcePool& pool : pools_) pool.RemoveAll();
     SetAppResources(nullptr);
     UninstallAppResourceHosts();
+    SetSystemFontSource(nullptr);
     SetUiHost(&host_);
     (void)file_.Close();  // read only
     PaneWorld::TearDown();
@@ -104,7 +117,23 @@ class InstallerWorld : public panetest::PaneWorld {
     return Utf8(text);
   }
 
+  // The main window as drawn, against the reviewed picture in the golden folder.
+  ::testing::AssertionResult Matches(const char* file) {
+    root_->Invalidate(0);
+    if (root_->RenderInvalidArea() != 0) return ::testing::AssertionFailure() << "not drawn";
+    root_->ClearInvalidRegion();
+    plat::PixelView view;
+    if (!root_->GetWindowImage(view)) return ::testing::AssertionFailure() << "no image";
+    CImage shot(kWidth, kHeight);
+    auto* out = reinterpret_cast<uint32_t*>(shot.GetPixels());
+    const int64_t stride = shot.GetStride() / 4;
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) out[y * stride + x] = view.pixels[y * view.stride + x];
+    return golden::MatchesGolden(shot, std::string(testpaths::kGoldenDir) + "/" + file);
+  }
+
   ScopedTempFolder temp;
+  std::unique_ptr<SystemFontSource> fonts_;
   std::string root, data, inbox, userData;
   std::unique_ptr<ScopedEnvVar> homeVar, configVar, dataVar;
   InstallerHost commands_;

@@ -465,7 +465,7 @@ TEST_F(InstallStand, ASecondInstallReplacesTheRecord) {
 TEST_F(InstallStand, RescanHookHearsTheKindsThatWereInstalled) {
   static std::vector<uint32_t> kinds;
   kinds.clear();
-  SetPackageRescanHook([](uint32_t kind) { kinds.push_back(kind); });
+  SetPackageRescanHook([](uint32_t kind, uint32_t) { kinds.push_back(kind); });
   CKV3PackageWriter writer;
   const int32_t a = writer.AddGroup(1, Text("A"));
   const int32_t b = writer.AddGroup(3, Text("B"));

@@ -3,6 +3,8 @@
 
 #include "framework/core/gCString.h"
 
+class CImWidget;
+class CImage;
 class CTxWidget;
 class CWidget;
 
@@ -15,6 +17,9 @@ void SetPackageLabel(CWidget* widget, const gCString& text);
 void FitPackageLabel(CTxWidget* label, const gCString& text);
 // Shows frame `frame` of an image widget that has frames.
 void ShowPackageFrame(CWidget* widget, int32_t frame);
+// Puts a copy of `source` at the widget's size into the widget; false (nothing changed) when
+// there is no source or no memory.
+bool ShowPackagePreview(CImWidget* widget, CImage* source);
 // Deletes a row's buttons (its attachments) and then the row.
 void DeletePackageRow(CWidget* row);
 // Every row of a list content, deleted.
