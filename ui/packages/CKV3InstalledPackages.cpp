@@ -211,27 +211,7 @@ gCStatus CKV3InstalledPackages::ShowDetails(CWidget* row, uint32_t redraw) {
     image->SetVisible(shown ? 1 : 0, 0);
     if (shown) y = image->GetPosition().y + image->GetHeight();
   }
-  if (CWidget* info = Find(installed_ids::kInfoBox)) {
-    (void)info->SetY(y, 0);
-    y = info->GetPosition().y + info->GetHeight();
-    SetPackageLabel(Find(installed_ids::kNameLabel),
-                    name.IsEmpty() ? PackageText(installed_ids::kUnnamedText, 0) : name);
-    SetPackageLabel(
-        Find(installed_ids::kBylineLabel),
-        PackageText(installed_ids::kBylineText, 0)
-            .Concat(byline.IsEmpty() ? PackageText(installed_ids::kBylineText, 1) : byline));
-  }
-  if (CWidget* box = Find(installed_ids::kDescriptionBox)) {
-    box->SetVisible(description.IsEmpty() ? 0 : 1, 0);
-    if (!description.IsEmpty()) {
-      if (auto* label = dynamic_cast<CTxWidget*>(Find(installed_ids::kDescriptionLabel))) {
-        FitPackageLabel(label, description);
-        (void)box->SetHeight(label->GetPosition().y + label->GetHeight() + 7, 0);
-      }
-      (void)box->SetY(y, 0);
-      y = box->GetPosition().y + box->GetHeight();
-    }
-  }
+  y = LayOutPackageTexts(GetContentWidget(), name, byline, description, y);
   CWidget* frame = detailsView_ != nullptr ? detailsView_->GetParent() : nullptr;
   if (frame == nullptr || detailsContent_ == nullptr) return kStatusCreateFailed;
   StretchPackageList(frame, detailsView_, y);

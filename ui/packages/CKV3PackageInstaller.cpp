@@ -105,30 +105,8 @@ void CKV3PackageInstaller::LayOutInformation() {
     if (shown) y = preview->GetPosition().y + preview->GetHeight();
     preview->Invalidate(0);
   }
-  if (CWidget* info = Find(installer_ids::kInfoBox)) {
-    (void)info->SetY(y, 0);
-    y = info->GetPosition().y + info->GetHeight();
-    const gCString name = package_->GetName();
-    SetPackageLabel(Find(installer_ids::kNameLabel),
-                    name.IsEmpty() ? PackageText(installer_ids::kUnnamedText, 0) : name);
-    const gCString byline = package_->GetByline();
-    SetPackageLabel(
-        Find(installer_ids::kBylineLabel),
-        PackageText(installer_ids::kBylineText, 0)
-            .Concat(byline.IsEmpty() ? PackageText(installer_ids::kBylineText, 1) : byline));
-  }
-  if (CWidget* box = Find(installer_ids::kDescriptionBox)) {
-    const gCString description = package_->GetDescription();
-    box->SetVisible(description.IsEmpty() ? 0 : 1, 0);
-    if (!description.IsEmpty()) {
-      if (auto* label = dynamic_cast<CTxWidget*>(Find(installer_ids::kDescriptionLabel))) {
-        FitPackageLabel(label, description);
-        (void)box->SetHeight(label->GetPosition().y + label->GetHeight() + 7, 0);
-      }
-      (void)box->SetY(y, 0);
-      y = box->GetPosition().y + box->GetHeight();
-    }
-  }
+  y = LayOutPackageTexts(GetContentWidget(), package_->GetName(), package_->GetByline(),
+                         package_->GetDescription(), y);
   if (CWidget* box = Find(installer_ids::kStatusBox)) {
     statusLabel_ = box->FindChildById(installer_ids::kStatusLabel);
     box->SetVisible(statusLabel_ != nullptr ? 1 : 0, 0);

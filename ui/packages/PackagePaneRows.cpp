@@ -5,8 +5,17 @@
 #include "framework/image/ops/Resample.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "ui/packages/PackageTexts.h"
 
 namespace {
+
+constexpr uint32_t kPackageInfoBox = 129015;
+constexpr uint32_t kPackageNameLabel = 129016;
+constexpr uint32_t kPackageBylineLabel = 129017;
+constexpr uint32_t kPackageDescriptionBox = 129020;
+constexpr uint32_t kPackageDescriptionLabel = 129021;
+constexpr uint32_t kPackageBylineText = 3000000565u;
+constexpr uint32_t kPackageUnnamedText = 3000000530u;
 
 // A height that no label's text needs: the renderer's answer when it has no font.
 constexpr int32_t kNoTextHeight = 1 << 20;
@@ -41,6 +50,33 @@ bool ShowPackagePreview(CImWidget* widget, CImage* source) {
   }
   // The widget owns the image from here on, whatever it answers.
   return widget->SetImage(copy, 0, 0) == kStatusOk;
+}
+
+int32_t LayOutPackageTexts(CWidget* content, const gCString& name, const gCString& byline,
+                           const gCString& description, int32_t y) {
+  if (content == nullptr) return y;
+  if (CWidget* info = content->FindChildById(kPackageInfoBox)) {
+    (void)info->SetY(y, 0);
+    y = info->GetPosition().y + info->GetHeight();
+    SetPackageLabel(content->FindChildById(kPackageNameLabel),
+                    name.IsEmpty() ? PackageText(kPackageUnnamedText, 0) : name);
+    SetPackageLabel(content->FindChildById(kPackageBylineLabel),
+                    PackageText(kPackageBylineText, 0)
+                        .Concat(byline.IsEmpty() ? PackageText(kPackageBylineText, 1) : byline));
+  }
+  if (CWidget* box = content->FindChildById(kPackageDescriptionBox)) {
+    box->SetVisible(description.IsEmpty() ? 0 : 1, 0);
+    if (!description.IsEmpty()) {
+      if (auto* label =
+              dynamic_cast<CTxWidget*>(content->FindChildById(kPackageDescriptionLabel))) {
+        FitPackageLabel(label, description);
+        (void)box->SetHeight(label->GetPosition().y + label->GetHeight() + 7, 0);
+      }
+      (void)box->SetY(y, 0);
+      y = box->GetPosition().y + box->GetHeight();
+    }
+  }
+  return y;
 }
 
 void DeletePackageRow(CWidget* row) {

@@ -20,6 +20,11 @@ void ShowPackageFrame(CWidget* widget, int32_t frame);
 // Puts a copy of `source` at the widget's size into the widget; false (nothing changed) when
 // there is no source or no memory.
 bool ShowPackagePreview(CImWidget* widget, CImage* source);
+// The information box from `y` (the name, or text 3000000530 when it has none; "by" and the
+// byline, or the unknown maker) and below it the description box, hidden without a
+// description. The y below the last box shown.
+int32_t LayOutPackageTexts(CWidget* content, const gCString& name, const gCString& byline,
+                           const gCString& description, int32_t y);
 // Deletes a row's buttons (its attachments) and then the row.
 void DeletePackageRow(CWidget* row);
 // Every row of a list content, deleted.
