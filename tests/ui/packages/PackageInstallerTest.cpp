@@ -143,8 +143,11 @@ TEST_F(PackageInstallerTest, CollapsingMovesTheRowsBelowUpAndAllScrollsToTheTop)
   EXPECT_EQ(pane->GetListContent()->GetHeight(), fullHeight);
   (void)pane->GetListContent()->SetY(-20, 0);
   pane->ExpandGroup(-1, 0);
-  for (const CWidget* row : rows)
-    if (row->GetUserData(0) == 1) EXPECT_EQ(row->GetUserData(3), 1u);
+  for (const CWidget* row : rows) {
+    if (row->GetUserData(0) == 1) {
+      EXPECT_EQ(row->GetUserData(3), 1u);
+    }
+  }
   EXPECT_EQ(pane->GetListContent()->GetPosition().y, 0);
   pane->ExpandGroup(-1, 1);
   EXPECT_EQ(pane->GetListContent()->GetHeight(), fullHeight);
