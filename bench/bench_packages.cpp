@@ -76,7 +76,8 @@ const Stand& GetStand() {
     });
     auto write = [&](const std::string& name, int files, size_t size) {
       std::vector<unsigned char> bytes(size);
-      for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i * 2654435761u >> 24);
+      for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 2654435761u >> 24);
       CKV3PackageWriter writer;
       const int32_t group = writer.AddGroup(1, BenchText(name));
       for (int f = 0; f < files; ++f) {
@@ -108,7 +109,8 @@ bool PlainCopy(const CKV3PackageFile& package, const std::string& folder) {
       if (!ok) break;
       const std::string name = entry->GetBaseName().ToUtf8().CStr();
       const std::string temporary = ".copy-" + name + ".tmp";
-      const int out = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+      const int out =
+          openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
       off_t from = static_cast<off_t>(entry->BytesOffset());
       uint64_t left = entry->BytesLength();
       while (out >= 0 && left > 0) {
@@ -154,7 +156,8 @@ void InstallAgainstPlainCopy(benchmark::State& state, const std::string& path, c
     const bool peer = PlainCopy(package, copied + "/" + name);
     const auto t2 = Clock::now();
     CKV3ResourceCollection collection;
-    collection.SetFileFilterCallback([](gCStream*, CKV3ResourceCategory*) -> uint32_t { return 1; });
+    collection.SetFileFilterCallback(
+        [](gCStream*, CKV3ResourceCategory*) -> uint32_t { return 1; });
     gCFolderRef program, user;
     (void)program.SetPath(BenchText(stand.root + "/none/"));
     (void)user.SetPath(BenchText(installed + "/"));
