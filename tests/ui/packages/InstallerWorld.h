@@ -14,15 +14,15 @@
 #include "framework/core/gCMessageBox.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImage.h"
-#include "framework/shell/FontEngine.h"
-#include "support/GoldenImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
+#include "framework/shell/FontEngine.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "support/GoldenImage.h"
 #include "ui/panes/PaneTestSupport.h"
 
 namespace pkgtest {
