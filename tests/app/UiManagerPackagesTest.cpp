@@ -123,4 +123,14 @@ TEST_F(PackagesCommandTest, ADroppedPackageOpensTheInstaller) {
   EXPECT_TRUE(manager->commands.empty()) << "no drop dialog, no painting opened";
 }
 
+TEST_F(PackagesCommandTest, ThePlayedCommandOpensTheInstallerForItsPath) {
+  gCFPath given(PackagesText(package));
+  EXPECT_EQ(manager->CKV3UIManager::HandleScriptCommand(0xB2DFA1C3u, &given, nullptr), 0u);
+  ASSERT_NE(Pane(129000), nullptr);
+  EXPECT_EQ(Pane(129000)->opens, 1);
+  gCFPath other_path(PackagesText(other));
+  EXPECT_EQ(manager->CKV3UIManager::HandleScriptCommand(0xB2DFA1C3u, &other_path, nullptr), 0u);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Box(kStatusInvalidFile, "no package")});
+}
+
 }  // namespace uimpackagestest
