@@ -8,8 +8,13 @@
 #include <string>
 
 #include "engine/backbone/uihost/UiHost.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Control.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/UiDataManagers.h"
+#include "ui/packages/CKV3InstalledPackages.h"
+#include "ui/packages/CKV3PackageFile.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/CKV3PackageInstaller.h"
 #include "ui/packages/CKV3PackageWriter.h"
@@ -95,6 +100,42 @@ TEST_F(PackageInstallerGui, AFileLeftOutByItsCheckMarkAndTheRestInstalled) {
   // Done closes the pane.
   Click(ScreenPoint(pane, install->GetWidget()));
   EXPECT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Done never closed the pane";
+}
+
+TEST_F(PackageInstallerGui, APressOnAnInstalledPackageShowsItsDetails) {
+  // Two packages installed as a person installs them, then listed.
+  for (const char* name : {"First", "Second"}) {
+    CKV3PackageWriter writer;
+    writer.SetName(GuiText(name));
+    const int32_t g = writer.AddGroup(1, GuiText(name));
+    ASSERT_EQ(writer.AddBytes(g, GuiText("a.kst"), "A", 1), kStatusOk);
+    const std::string path = root_path_ + "/" + name + ".kpk";
+    ASSERT_EQ(writer.Write(GuiText(path)), kStatusOk);
+    CKV3PackageFile package;
+    ASSERT_EQ(package.Load(gCFPath(GuiText(path))), kStatusOk);
+    CKV3PackageInstallation installation(&package, nullptr);
+    ASSERT_EQ(installation.Start(), kStatusOk);
+  }
+  CKV3FileLocationManager locations;
+  GetUiDataManagers().SetFileLocations(&locations);
+  CKV3InstalledPackages pane;
+  ASSERT_EQ(pane.Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 0, &owner_), 0u);
+  ASSERT_TRUE(Shown(pane));
+  ASSERT_EQ(pane.GetRowCount(), 2);
+  CWidget* other = pane.GetRow(0)->GetUserData(0) == 1 ? pane.GetRow(1) : pane.GetRow(0);
+  ASSERT_EQ(other->GetUserData(0), 0u);
+  Click(ScreenPoint(pane, other));
+  EXPECT_TRUE(PumpUntil([&] { return other->GetUserData(0) == 1; })) << "the press showed nothing";
+  gCString shown;
+  if (auto* label = dynamic_cast<CTxWidget*>(pane.GetContentWidget()->FindChildById(129016)))
+    label->GetText(shown);
+  gCString expected;
+  if (auto* label = dynamic_cast<CTxWidget*>(other->FindChildById(129321)))
+    label->GetText(expected);
+  EXPECT_EQ(std::string(shown.ToUtf8().CStr()), std::string(expected.ToUtf8().CStr()));
+  (void)pane.Close(0, 1, 0);
+  GetUiDataManagers().SetFileLocations(nullptr);
 }
 
 }  // namespace
