@@ -56,7 +56,6 @@ class CKV3PackageFile final : public gCCmdTarget {
   void SetQuestionListener(PackageQuestionListener* listener) { question_ = listener; }
   // Asks question 3000000561 about `fileName` through the question box, owned by the package.
   gCStatus AskReplace(const gCString& fileName);
-  bool IsAsking() const { return asking_; }
 
   // The answer to question 3000000561: 1 lets the installation replace the file; any other
   // answer tells the listener 0xFF001162 with code 5, which closes the installer. Always 0.

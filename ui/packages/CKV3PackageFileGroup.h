@@ -75,11 +75,6 @@ class CKV3PackageFileGroup final : public gCCmdTarget {
   const gCFolderRef& GetTargetFolder() const { return target_; }
   gCString GetTitle() const;
 
-  // For tests and the writer's round trip: a group made in memory.
-  void SetKind(uint32_t kind) { kind_ = kind; }
-  void SetName(const gCString& name) { name_ = name; }
-  void SetTool(uint32_t tool) { tool_ = tool; }
-
  private:
   gCStatus LoadEntry(gCStream* stream, const PackageChunk& chunk, uint32_t* entriesLeft);
 
