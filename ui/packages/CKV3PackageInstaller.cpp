@@ -417,13 +417,13 @@ void CKV3PackageInstaller::Install() {
   if (!package_ || refused_ != 0 || state_ != 0) return;
   installation_.reset(new CKV3PackageInstallation(package_.get(), this));
   if (!installation_) return;
-  for (const CWidget* row : rows_)
-    if (RowValue(row, kRowKind) != 1 && row->GetUserData(kRowSelected) != 1)
-      installation_->Select(RowValue(row, kRowGroup), RowValue(row, kRowFile), false);
-  // Files the list does not show stay where they are.
+  // Only what the list shows and leaves selected is installed.
   for (int32_t g = 0; g < package_->Groups().Count(); ++g)
     for (int32_t j = 0; j < package_->Groups()[g]->Entries().Count(); ++j)
-      if (!package_->Groups()[g]->Entries()[j]->HasPath()) installation_->Select(g, j, false);
+      installation_->Select(g, j, false);
+  for (const CWidget* row : rows_)
+    if (RowValue(row, kRowKind) != 1 && row->GetUserData(kRowSelected) == 1)
+      installation_->Select(RowValue(row, kRowGroup), RowValue(row, kRowFile), true);
   state_ = 1;
   SetButton(installer_ids::kInstallButton, 0, 0);
   installation_->SetProgressCallback(&CKV3PackageInstaller::OnProgress, this);
