@@ -4,6 +4,9 @@
 #include "PackageTestSupport.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "framework/image/CImage.h"
+#include "ui/packages/CKV3PackageFile.h"
+#include "ui/packages/CKV3PackageInstallation.h"
+#include "ui/packages/PackageFromProject.h"
 #include "ui/packages/PackageProjectFile.h"
 
 namespace pkgtest {
@@ -173,6 +176,34 @@ TEST_F(PackageProjectFileTest, TheMissingFilesListIsItsHeaderAndOnePathALine) {
   std::ofstream(path) << "old list";
   ASSERT_EQ(SaveMissingFilesList(Text(path), Text("Missing:"), paths), kStatusOk);
   EXPECT_EQ(ReadFile(path), ChunkBytes::Utf16("Missing:\r\n/a/gone.kst\r\n/b/lost.png\r\n"));
+}
+
+TEST_F(PackageProjectFileTest, ThePackageOfAProjectInstallsItsFilesByteForByte) {
+  std::filesystem::create_directories(inbox + "/maker/deep");
+  const std::string rose = inbox + "/maker/rose.kst";
+  const std::string leaf = inbox + "/maker/deep/leaf.kst";
+  std::ofstream(rose, std::ios::binary) << std::string("ROSE\0\1\2", 7);
+  std::ofstream(leaf, std::ios::binary) << std::string(70000, 'l');
+  PackageProject project;
+  project.name = Text("Garden");
+  project.groups.push_back({Text("Spring"), 1, 0xFFFFFFFFu, {Text(rose), Text(leaf)}});
+  const std::string path = inbox + "/garden.kpk";
+  ASSERT_EQ(WritePackageFromProject(Text(path), project), kStatusOk);
+  CKV3PackageFile package;
+  ASSERT_EQ(package.Load(gCFPath(Text(path))), kStatusOk);
+  EXPECT_EQ(Utf8(package.GetName()), "Garden");
+  CKV3PackageInstallation installation(&package, nullptr);
+  ASSERT_EQ(installation.Start(), kStatusOk);
+  EXPECT_EQ(installation.GetCounter(), 2u);
+  const std::string folder = userData + "/Content/Stickers/Spring/";
+  EXPECT_EQ(ReadFile(folder + "rose.kst"), ReadFile(rose));
+  EXPECT_EQ(ReadFile(folder + "leaf.kst"), ReadFile(leaf));
+
+  // A file of the project that is gone writes nothing.
+  project.groups[0].files.push_back(Text(inbox + "/maker/gone.kst"));
+  const std::string second = inbox + "/second.kpk";
+  EXPECT_EQ(WritePackageFromProject(Text(second), project), kStatusFileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(second));
 }
 
 }  // namespace
