@@ -207,6 +207,24 @@ TEST_F(PackageFileTest, LoadReadsChunksAsThePackageGivesThem) {
   }
 }
 
+TEST_F(PackageFileTest, AnOldToolPresetGroupInstallsIntoItsMovedCommandsFolder) {
+  const std::string tool = Utf8(GetCommandName(0xB2DFA076u));
+  ASSERT_FALSE(tool.empty());
+  const std::string folder = userData + "/Content/Tool Presets/" + tool + "/Mine/";
+  std::filesystem::create_directories(folder);
+  CKV3PackageFile package;
+  ASSERT_EQ(LoadBytes(ChunkBytes::Package(1).Nested(6, ToolGroup(0xB2DFA070u)).data, &package),
+            kStatusOk);
+  ASSERT_EQ(package.Groups().Count(), 1);
+  gCString target;
+  package.Groups()[0]->GetTargetFolder().GetPath(&target);
+  EXPECT_EQ(Utf8(target), folder);
+  // Without its folder the group has no target, yet still loads.
+  std::filesystem::remove_all(userData + "/Content/Tool Presets/" + tool);
+  ASSERT_EQ(package.Groups()[0]->ResolveTargetFolder(), kStatusOk);
+  EXPECT_FALSE(package.Groups()[0]->GetTargetFolder().IsSet());
+}
+
 TEST_F(PackageFileTest, CountsBeyondTheBoundsRefuseThePackage) {
   ChunkBytes group;
   group.U32(0, 1).TextChunk(1, "G");
