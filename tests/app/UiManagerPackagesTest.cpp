@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/detail/UserCaseSteps.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
 #include "tests/app/UiManagerTestWorld.h"
@@ -131,6 +132,22 @@ TEST_F(PackagesCommandTest, ThePlayedCommandOpensTheInstallerForItsPath) {
   gCFPath other_path(PackagesText(other));
   EXPECT_EQ(manager->CKV3UIManager::HandleScriptCommand(0xB2DFA1C3u, &other_path, nullptr), 0u);
   EXPECT_EQ(Boxes(), std::vector<std::string>{Box(kStatusInvalidFile, "no package")});
+}
+
+TEST_F(PackagesCommandTest, TheThreeCommandsOpenTheirPanes) {
+  Register({129300});
+  RegisterPackageCases();
+  EXPECT_EQ(manager->CKV3UIManager::HandleUserCommand(0xB2DFA149u, nullptr), 0u);
+  ASSERT_NE(Pane(129300), nullptr);
+  EXPECT_EQ(Pane(129300)->opens, 1);
+  // The creator has no maker yet: the pane that cannot be had is reported.
+  EXPECT_EQ(manager->CKV3UIManager::HandleUserCommand(0xB2DFA148u, nullptr), 0u);
+  ASSERT_EQ(manager->errors.size(), 1u);
+  EXPECT_EQ(manager->errors[0].first, 24u);
+  // Without the file locations the command's dialog cannot be shown, which is reported.
+  EXPECT_EQ(manager->CKV3UIManager::HandleUserCommand(0xB2DFA147u, nullptr), 0u);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Box(kStatusCreateFailed, "no dialog")});
+  EXPECT_EQ(Pane(129000), nullptr);
 }
 
 }  // namespace uimpackagestest
