@@ -353,6 +353,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // Starts a script: after the save prompt when the painting has changes (unless `force`),
   // after the question about a newer script (unless `opened`).
   gCStatus PlayScript(const gCFRef* path, uint32_t force, uint32_t opened);
+  // Opens the package installer for a package file; without a path the user is asked for one.
+  // Every failure is reported; always 0.
+  gCStatus InstallPackage(const gCFPath* path);
   const gCFRef& PendingScript() const { return pendingScript_; }
   gCStatus OpenHelpFile();
   gCStatus OpenSupportPage();

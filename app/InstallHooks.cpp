@@ -57,6 +57,8 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
+#include "ui/packages/CKV3PackageInstallation.h"
+#include "ui/packages/PackagePaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/ColourPickerPanes.h"
 #include "ui/panes/DialogPaneMakers.h"
@@ -248,4 +250,8 @@ void InstallHooks() {
   RegisterInterfaceCommandCases();
   // app: the application object's own commands (closing, the automatic language).
   RegisterApplicationCommands();
+  // ui/packages: the installer's and the installed packages' makers for the pane factory, and
+  // the libraries rescanned after an installation.
+  (void)RegisterPackagePaneMakers();
+  SetPackageRescanHook(&RescanPackageLibraries);
 }

@@ -394,6 +394,8 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       return 0;
     case 0xB2DFA197u:  // CID_LoadSpecificFile
       return OpenPainting(static_cast<const gCFPath*>(parameters), 0);
+    case 0xB2DFA1C3u:  // CID_InstallPackageFileFromData
+      return InstallPackage(static_cast<const gCFPath*>(parameters));
     case 0xB2DFA19Bu: {  // CID_SetClearCanvas
       if (word == nullptr) return 0;
       RecordCommandFlag(id, static_cast<int32_t>(*word));

@@ -21,6 +21,7 @@
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/FileLocationIds.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/packages/CKV3PackageFile.h"
 #include "ui/panes/CKV3Pane.h"
 
 namespace {
@@ -110,8 +111,9 @@ gCStatus CKV3UIManager::OpenDroppedFiles(const gCArray<gCFRef*>& paths) {
         ShowErrorMessage(kStatusBadParameter, AppText(kCannotOpenText));
       return kStatusOk;
     }
+    const bool package = CKV3PackageFile::IsPackageFile(file);
     (void)file.Close();
-    // Package files come with the package installer.
+    if (package) return InstallPackage(&path);
     gCString text;
     path.GetFullPath(&text);
     if (CScriptManager::IsScriptFile(text)) return PlayScript(&path, 0, 0);

@@ -147,6 +147,7 @@ void RegisterInterfaceCommandCases() {
   RegisterSwatchTracingCases();
   RegisterPanelWindowContentCases();
   RegisterStencilSymmetryGridCases();
+  RegisterPackageCases();
   for (size_t i = 0; i < std::size(kAdderCommands); ++i) {
     const CollectionOf collection = kAdderCollections[i];
     (void)SetCategoryAdder(kAdderCommands[i], [collection](const gCString& name) {

@@ -49,3 +49,4 @@ void RegisterToolCanvasColourCases();
 void RegisterSwatchTracingCases();
 void RegisterPanelWindowContentCases();
 void RegisterStencilSymmetryGridCases();
+void RegisterPackageCases();

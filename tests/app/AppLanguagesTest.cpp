@@ -3,6 +3,7 @@
 // the next start, the language menu's list and the provider's texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,9 @@
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceWriter.h"
 #include "support/ScopedEnvironment.h"
+#include "ui/packages/CKV3PackageFile.h"
+#include "ui/packages/CKV3PackageInstallation.h"
+#include "ui/packages/CKV3PackageWriter.h"
 
 namespace applanguagetest {
 
@@ -380,6 +384,36 @@ TEST_F(AppLanguages, TheLanguageCommandsAndCloseReachTheApplication) {
   EXPECT_EQ(ui.HandleCommand(0xB2DFA112u, nullptr, nullptr), 0u);
   EXPECT_NE(app.IsQuitting(), 0u);
   InstallHooks();  // the program's own cases again
+}
+
+TEST_F(AppLanguages, ALanguageFromAPackageIsListedBesideTheProgramsOwn) {
+  WriteLanguage(Program("EN"), u"English", nullptr);
+  gCMemFile strings;
+  ASSERT_EQ(
+      WriteStringRecord(&strings, 9000, gCString(u"VI3_StringFileLanguage"), gCString(u"Deutsch")),
+      0u);
+  CKV3PackageWriter writer;
+  const int32_t group = writer.AddGroup(0, gCString(u"DE"));
+  ASSERT_EQ(writer.AddBytes(group, gCString(u"system.bsf"), strings.GetData(),
+                            static_cast<uint64_t>(strings.GetSize())),
+            kStatusOk);
+  const std::string path = root_.Path() + "/german.kpk";
+  ASSERT_EQ(writer.Write(gCString(Text(path).c_str())), kStatusOk);
+  CKV3PackageFile package;
+  ASSERT_EQ(package.Load(gCFPath(gCString(Text(path).c_str()))), kStatusOk);
+  CKV3PackageInstallation installation(&package, nullptr);
+  ASSERT_EQ(installation.Start(), kStatusOk);
+  EXPECT_EQ(installation.GetCounter(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(Program("DE"))) << "the program's folder is left alone";
+  app.systemLanguage = 2;  // German
+  ASSERT_EQ(app.FindLanguages(), kStatusOk);
+  std::vector<std::u16string> codes;
+  for (const AppLanguageFolder& folder : app.GetLanguageFolders())
+    codes.push_back(U16(folder.code));
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes, (std::vector<std::u16string>{u"DE", u"EN"}));
+  EXPECT_EQ(U16(app.GetLanguage()), u"DE");
+  EXPECT_EQ(FolderOf(app), User("DE"));
 }
 
 }  // namespace applanguagetest

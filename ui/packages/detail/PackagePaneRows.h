@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/gCString.h"
+
+class CImWidget;
+class CImage;
+class CTxWidget;
+class CWidget;
+
+// What the installer and the installed-packages list share: labels that take their text's
+// height, frames of mark images, rows that own their buttons, and the highlight colour.
+
+// Sets the text of a text widget (nothing for any other widget).
+void SetPackageLabel(CWidget* widget, const gCString& text);
+// Sets the text and gives the label the height its text needs at its width.
+void FitPackageLabel(CTxWidget* label, const gCString& text);
+// Shows frame `frame` of an image widget that has frames.
+void ShowPackageFrame(CWidget* widget, int32_t frame);
+// Puts a copy of `source` at the widget's size into the widget; false (nothing changed) when
+// there is no source or no memory.
+bool ShowPackagePreview(CImWidget* widget, CImage* source);
+// The information box from `y` (the name, or text 3000000530 when it has none; "by" and the
+// byline, or the unknown maker) and below it the description box, hidden without a
+// description. The y below the last box shown.
+int32_t LayOutPackageTexts(CWidget* content, const gCString& name, const gCString& byline,
+                           const gCString& description, int32_t y);
+// Deletes a row's buttons (its attachments) and then the row.
+void DeletePackageRow(CWidget* row);
+// Every row of a list content, deleted.
+void ClearPackageRows(CWidget* content);
+// Moves a list frame to `top` and lets it and its view take the rest of their parent's height.
+void StretchPackageList(CWidget* frame, CWidget* view, int32_t top);
+// The tint as a highlight: light grey 0xFFD0D0D0 for a tint whose saturation is below 0.2 or
+// whose lightness is below 0.5 or above 0.95.
+uint32_t PackageHighlightColour(uint32_t tint);
