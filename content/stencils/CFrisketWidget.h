@@ -167,6 +167,8 @@ class CFrisketWidget : public CImWidget {
   uint32_t GetId() const { return id_; }
   // Script playback gives a stencil the id it was recorded with.
   void SetId(uint32_t id) { id_ = id; }
+  // The journal's stencil notices carry the address of the id, which is how it keeps them.
+  const uint32_t* GetIdSlot() const { return &id_; }
   int64_t GetSavedId() const { return savedId_; }
   const std::array<FPoint, 4>& GetLastQuad() const { return lastQuad_; }
   uint32_t GetVisibleOnLoad() const { return visibleOnLoad_; }

@@ -106,8 +106,14 @@ gCStatus CKV3FrisketManager::RebuildRulerMap(const IRect& viewRect) {
 }
 
 int64_t CKV3FrisketManager::ForwardToEngine(uint32_t message, CFrisketWidget* stencil) {
-  return gCCmdTarget::ForwardToEngine(message, reinterpret_cast<uint64_t>(this),
-                                      reinterpret_cast<uint64_t>(stencil));
+  uint64_t param = reinterpret_cast<uint64_t>(stencil);
+  // The journal keeps stencils by id and reads the id its notices point at.
+  const bool journal = message == kMsgFrisketBeforeChange || message == kMsgFrisketBeforeRemove ||
+                       message == kMsgFrisketAdded;
+  if (stencil && journal) param = reinterpret_cast<uint64_t>(stencil->GetIdSlot());
+  const uint64_t sender = message == kMsgFrisketAdded ? reinterpret_cast<uint64_t>(stencil)
+                                                      : reinterpret_cast<uint64_t>(this);
+  return gCCmdTarget::ForwardToEngine(message, sender, param);
 }
 
 uint32_t CKV3FrisketManager::GetRecorderState() { return script_ ? script_->GetState() : 0; }

@@ -56,12 +56,24 @@ inline constexpr uint32_t kMsgFrisketScaleReset = 0xFF0010B1;
 inline constexpr uint32_t kMsgFrisketQuarterTurn = 0xFF001185;
 inline constexpr uint32_t kMsgFrisketHalfTurn = 0xFF001186;
 inline constexpr uint32_t kMsgFrisketAskCanvas = 0xFF001135;
+inline constexpr uint32_t kMsgFrisketFromLayer = 0xFF0010A1;
+inline constexpr uint32_t kMsgFrisketFromLayerMade = 0xFF001087;
+inline constexpr uint32_t kMsgFrisketFromLayerDone = 0xFF0010B3;
 
 // A request about one stencil, or every stencil when null, with a u32 or f32 value.
 struct FrisketPair {
   CFrisketWidget* stencil = nullptr;
   uint32_t value = 0;
   float number = 0.0f;
+};
+
+// 0xFF0010A1: a stencil from a layer's coverage. The image and the stencil are answers; with
+// `tellEngine` set the journal hears of the new stencil (0xFF001087 with the layer index).
+struct FrisketLayerRequest {
+  int32_t layerIndex = 0;
+  CImage8* image = nullptr;
+  CFrisketWidget* stencil = nullptr;
+  uint32_t tellEngine = 0;
 };
 
 // Owns the stencils over the canvas: adds, lists, changes and removes them, keeps the stencil
@@ -89,6 +101,19 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   gCStatus InsertFrisket(CFrisketWidget* stencil, float scale, float rotation,
                          const FPoint& location);
   gCStatus LoadFrisketFromRecords(gCStream* stream, int64_t length);
+  // A paint, text or sticker layer's coverage, inverted, as a stencil over the same pixels.
+  // kStatusBadParameter for another layer or none; kStatusOk and no stencil for an empty one.
+  gCStatus AddFrisketFromLayer(FrisketLayerRequest& request);
+
+  // ---- The journal's stencils, by id ----
+  // A stencil's records read back over it, its maps rebuilt where it was and where it is.
+  gCStatus RestoreFrisketState(uint32_t id, gCStream* stream, int64_t length);
+  // A removed stencil made again from its records, with its id.
+  gCStatus RecreateFrisket(gCStream* stream, int64_t length, uint32_t id);
+  // A stencil made from a layer made again from the layer, with its id.
+  gCStatus RecreateFrisketFromLayer(uint32_t layerIndex, uint32_t id);
+  gCStatus RemoveFrisketById(uint32_t id);
+  void UpdateCanvasView();
   int32_t IndexOfFrisket(const CFrisketWidget* stencil) const;
   CFrisketWidget* GetFrisket(uint32_t id) const;
   CFrisketWidget* GetFrisketBySavedId(int32_t savedId) const;
@@ -167,7 +192,6 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   void InitialScaleAndRuler(CFrisketWidget* stencil, int32_t kind, float* scale, int32_t lowest,
                             int32_t highest);
   void NoteChange(CFrisketWidget* stencil);
-  void UpdateCanvasView();
   gCStatus EnsureRulerMap();
   void RemoveAll(uint32_t notify, CFrisketWidget* only);
   int64_t HandleSetRequest(uint32_t id, FrisketPair* pair, int32_t flag);

@@ -104,8 +104,7 @@ gCStatus CKV3FrisketManager::AddFrisketFromScript(uint32_t id, int32_t kind, uin
     return status;
   }
   SendListed(stencil);
-  gCCmdTarget::ForwardToEngine(kMsgFrisketAdded, reinterpret_cast<uint64_t>(stencil),
-                               reinterpret_cast<uint64_t>(stencil));
+  (void)ForwardToEngine(kMsgFrisketAdded, stencil);
   return kStatusOk;
 }
 
