@@ -12,6 +12,7 @@
 #include "app/UiManagerEditCommands.h"
 #include "app/UserCommandCases.h"
 #include "content/stencils/StencilToolHooks.h"
+#include "content/stencils/StencilUndoPeer.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
@@ -245,4 +246,7 @@ void InstallHooks() {
   RegisterInterfaceCommandCases();
   // app: the application object's own commands (closing, the automatic language).
   RegisterApplicationCommands();
+  // content/stencils: the journal's stencil records go to the stencil manager, once it is made;
+  // the calls about stickers, symmetry and adjustments pass on to the peers installed above.
+  (void)InstallStencilUndoPeer();
 }

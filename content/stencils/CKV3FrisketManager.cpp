@@ -8,6 +8,7 @@
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CWidgetEffectFrisketShadow.h"
 #include "content/stencils/StencilToolHooks.h"
+#include "content/stencils/StencilUndoPeer.h"
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/FractalNoise.h"
@@ -39,6 +40,12 @@ CKV3FrisketManager::~CKV3FrisketManager() {
   // that is gone.
   for (CFrisketWidget* stencil : active_) stencil->SetManager(nullptr);
   TheStencilToolHooks()->Detach(this);
+  if (undoPeer_ && undoPeer_->GetManager() == this) undoPeer_->SetManager(nullptr);
+}
+
+void CKV3FrisketManager::SetUndoPeer(StencilUndoPeer* peer) {
+  undoPeer_ = peer;
+  if (peer) peer->SetManager(this);
 }
 
 gCStatus CKV3FrisketManager::Init(CWidget* root) {
@@ -116,10 +123,14 @@ int64_t CKV3FrisketManager::ForwardToEngine(uint32_t message, CFrisketWidget* st
   return gCCmdTarget::ForwardToEngine(message, sender, param);
 }
 
-uint32_t CKV3FrisketManager::GetRecorderState() { return script_ ? script_->GetState() : 0; }
+uint32_t CKV3FrisketManager::GetRecorderState() {
+  EngineScriptManager* script = Script();
+  return script ? script->GetState() : 0;
+}
 
 void CKV3FrisketManager::RecordFrisketXForm(CFrisketWidget* stencil) {
-  if (script_ && script_->GetState() == 1) script_->RecordFrisketXForm(stencil);
+  EngineScriptManager* script = Script();
+  if (script && script->GetState() == 1) script->RecordFrisketXForm(stencil);
 }
 
 // ---- The list ----
@@ -255,7 +266,11 @@ void CKV3FrisketManager::SendListed(CFrisketWidget* stencil) {
 
 CFrisketWidget* CKV3FrisketManager::AddFrisket(CImage8* image, int32_t kind, uint32_t mode,
                                                IPoint& position, const gCString& name) {
-  if (!HasView()) return nullptr;
+  if (!HasView()) {
+    // Taken over on every path, so a caller never frees what a stencil may hold.
+    if (image && !image->GetPooled()) delete image;
+    return nullptr;
+  }
   gCStatus made = kStatusOk;
   CFrisketWidget* stencil = MakeFrisket(image, kind, mode, &made);
   if (!stencil) return nullptr;

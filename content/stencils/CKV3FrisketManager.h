@@ -18,6 +18,7 @@ struct CanvasResizeRequest;
 class CWidget;
 class EngineScriptManager;
 class gCStream;
+class StencilUndoPeer;
 
 // Messages the stencil manager handles or sends.
 inline constexpr uint32_t kMsgFrisketNewPainting = 0xFF000002;
@@ -90,7 +91,7 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
 
   // ---- Stencils ----
   // Position: a container point, -1/-1 for a random place, -2/-2 under the pointer (written
-  // back). The new stencil, or null.
+  // back). The new stencil, or null. The image (not a pooled one) is taken over, made or not.
   CFrisketWidget* AddFrisket(CImage8* image, int32_t kind, uint32_t mode, IPoint& position,
                              const gCString& name);
   // A replayed "FrisketLoaded". Non-finite numbers and a kind that does not match the data
@@ -148,6 +149,10 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   void SetCanvas(CCanvas* canvas) { canvas_ = canvas; }
   CWidget* GetContainer() const { return container_; }
   void SetScriptManager(EngineScriptManager* script) { script_ = script; }
+  // Asked at each recording instead, where the recorder can change under the manager.
+  void SetScriptSource(EngineScriptManager* (*source)()) { scriptSource_ = source; }
+  // The journal's peer that answers through this manager; told when the manager goes.
+  void SetUndoPeer(StencilUndoPeer* peer);
   FrisketRandom& GetRandom() { return random_; }
   // Removals whose map update failed; the stencil left the list all the same.
   uint32_t GetRemovalMapFailures() const { return removalMapFailures_; }
@@ -205,6 +210,9 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   CWidget* container_ = nullptr;
   uint32_t placing_ = 0;
   EngineScriptManager* script_ = nullptr;
+  EngineScriptManager* (*scriptSource_)() = nullptr;
+  EngineScriptManager* Script() const { return scriptSource_ ? scriptSource_() : script_; }
+  StencilUndoPeer* undoPeer_ = nullptr;
   std::unique_ptr<CImage8> rulerMap_;
   uint32_t rulerEdgePresent_ = 0;
   uint32_t stencilMapInUse_ = 0;

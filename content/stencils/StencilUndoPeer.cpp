@@ -49,3 +49,8 @@ gCStatus StencilUndoPeer::RemoveStencil(uint32_t id) {
 void StencilUndoPeer::StencilsChanged() {
   if (manager_) manager_->UpdateCanvasView();
 }
+
+StencilUndoPeer& InstallStencilUndoPeer() {
+  static StencilUndoPeer peer;
+  return peer;
+}

@@ -7,14 +7,18 @@ class CKV3FrisketManager;
 // read a stencil's records back over it, make a removed one again with its id, remove an added
 // one, and rebuild the maps over what changed. Every call that is not about stencils (stickers,
 // symmetry, adjustments) goes to the peers that stood before, unchanged, so installing this
-// loses nothing. The application installs it once the stencil manager exists (InstallHooks);
-// it puts the earlier peers back when it goes.
+// loses nothing. The application installs one at start-up (InstallHooks), before the stencil
+// manager exists, and the manager made later answers through it (SetManager); without one the
+// stencil calls find no stencils. It puts the earlier peers back when it goes.
 class StencilUndoPeer final : public UndoRecordPeers {
  public:
-  explicit StencilUndoPeer(CKV3FrisketManager* manager);
+  explicit StencilUndoPeer(CKV3FrisketManager* manager = nullptr);
   ~StencilUndoPeer() override;
   StencilUndoPeer(const StencilUndoPeer&) = delete;
   StencilUndoPeer& operator=(const StencilUndoPeer&) = delete;
+
+  void SetManager(CKV3FrisketManager* manager) { manager_ = manager; }
+  CKV3FrisketManager* GetManager() const { return manager_; }
 
   int32_t GetStencilCount() override;
   uint32_t GetStencilId(int32_t index) override;
@@ -64,3 +68,6 @@ class StencilUndoPeer final : public UndoRecordPeers {
   CKV3FrisketManager* manager_;
   UndoRecordPeers* before_;
 };
+
+// The program's one stencil peer, installed in the chain on the first call.
+StencilUndoPeer& InstallStencilUndoPeer();

@@ -413,3 +413,25 @@ TEST_F(StencilUndoPeerTest, TheJournalNoticesPointAtTheStencilsId) {
 }
 
 }  // namespace stencil_undo_test
+
+namespace stencil_undo_test {
+
+// The program's peer stands in the chain before any manager exists and follows the one made.
+TEST_F(StencilUndoPeerTest, TheProgramsPeerAnswersForTheManagerMadeLater) {
+  peer.reset();
+  StencilUndoPeer& installed = InstallStencilUndoPeer();
+  EXPECT_EQ(GetUndoRecordPeers(), &installed);
+  EXPECT_EQ(installed.GetStencilCount(), 0);
+  ASSERT_NE(AddRuler(), nullptr);
+  EXPECT_EQ(installed.GetStencilCount(), 0);  // not yet told
+  manager->SetUndoPeer(&installed);
+  EXPECT_EQ(installed.GetStencilCount(), 1);
+  manager->HandleMessage(kMsgFrisketRemoveAllSilently, 0, 0, 1);
+  manager.reset();
+  EXPECT_EQ(installed.GetManager(), nullptr);
+  EXPECT_EQ(installed.GetStencilCount(), 0);
+  manager = std::make_unique<CKV3FrisketManager>();
+  ASSERT_EQ(manager->Init(root.get()), kStatusOk);
+}
+
+}  // namespace stencil_undo_test
