@@ -15,6 +15,7 @@ class CImage16;
 class CImageBase;
 class CTimeStep;
 class StencilHost;
+class gCFPath;
 class gCStream;
 
 enum class FrisketKind : int32_t { kNone = -1, kBitmap = 0, kRuler = 1, kCircle = 2 };
@@ -128,6 +129,10 @@ class CFrisketWidget : public CImWidget {
   gCStatus Write(gCStream& stream, uint32_t withImage);
   // From the block's tag or its first record, for `length` bytes.
   gCStatus Read(gCStream& stream, int64_t length);
+  // Mask level 0 as a PNG file at the path, written beside it and renamed on success, so a
+  // failed save leaves no truncated file and keeps a file that stood there. kStatusHandled
+  // without a path or a mask; else the save's status.
+  gCStatus ExportImage(const gCFPath& path);
 
   // ---- Fields ----
   int32_t GetLevelCount() const { return levelCount_; }
