@@ -350,3 +350,26 @@ TEST_F(StencilScriptCommands, AStencilFromALayerAsksTheEngineAndTellsTheJournal)
 }
 
 }  // namespace stencilcommandstest
+
+namespace stencilcommandstest {
+
+// What the engine tells the interface about a new painting and settled paint reaches the
+// stencil manager through the UI manager: a painting being made or read removes every stencil
+// (0xFF00109E), the new painting counts ids from 0 again (0xFF000002).
+TEST_F(StencilScriptCommands, ANewPaintingTakesTheStencilsAndTheirIdsAway) {
+  ASSERT_EQ(manager->HandleCommand(0xB2DFA106u, nullptr, nullptr), 0u);
+  ASSERT_EQ(manager->HandleCommand(0xB2DFA106u, nullptr, nullptr), 0u);
+  ASSERT_EQ(Stencils()->GetFrisketCount(), 2);
+  EXPECT_GT(CFrisketWidget::PeekIdCounter(), 0u);
+  (void)manager->HandleMessage(0xFF00109Eu, 0, 0, 1);
+  EXPECT_EQ(Stencils()->GetFrisketCount(), 0);
+  CProjectInfo painting;
+  painting.width = 1000;
+  painting.height = 600;
+  (void)manager->HandleMessage(0xFF000002u, 0, reinterpret_cast<uint64_t>(&painting), 1);
+  EXPECT_EQ(CFrisketWidget::PeekIdCounter(), 0u);
+  ASSERT_EQ(manager->HandleCommand(0xB2DFA106u, nullptr, nullptr), 0u);
+  EXPECT_EQ(Stencils()->GetFrisketAt(0)->GetId(), 0u);
+}
+
+}  // namespace stencilcommandstest
