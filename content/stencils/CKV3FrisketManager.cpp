@@ -133,6 +133,11 @@ void CKV3FrisketManager::RecordFrisketXForm(CFrisketWidget* stencil) {
   if (script && script->GetState() == 1) script->RecordFrisketXForm(stencil);
 }
 
+void CKV3FrisketManager::RecordShowFrisket(CFrisketWidget* stencil, uint32_t visible) {
+  EngineScriptManager* script = Script();
+  if (script && script->GetState() == 1) script->RecordShowFrisket(stencil, visible);
+}
+
 // ---- The list ----
 
 int32_t CKV3FrisketManager::IndexOfFrisket(const CFrisketWidget* stencil) const {

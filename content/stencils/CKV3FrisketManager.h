@@ -171,6 +171,7 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   void EndStencilTransform() override {}
   uint32_t GetRecorderState() override;
   void RecordFrisketXForm(CFrisketWidget* stencil) override;
+  void RecordShowFrisket(CFrisketWidget* stencil, uint32_t visible) override;
   void RemoveFrisket(CFrisketWidget* stencil) override;
 
  private:

@@ -99,6 +99,11 @@ class EngineScriptManager : public gCCmdTarget {
     (void)image;
   }
   virtual void RecordDeleteFrisket(uint32_t id) { (void)id; }
+  // "ShowFrisket": a stencil shown or hidden from its menu.
+  virtual void RecordShowFrisket(CFrisketWidget* stencil, uint32_t visible) {
+    (void)stencil;
+    (void)visible;
+  }
   // The "CurrentGradient" and "CurrentFillTexture" commands (the texture as PNG data).
   virtual gCStatus RecordCurrentGradient(const CGradientDef& gradient) {
     (void)gradient;
