@@ -194,6 +194,8 @@ class CFrisketWidget : public CImWidget {
   const uint32_t* GetIdSlot() const { return &id_; }
   int64_t GetSavedId() const { return savedId_; }
   const std::array<FPoint, 4>& GetLastQuad() const { return lastQuad_; }
+  // Tells a drag that the stencil went away during one of its ticks.
+  const CLifeAnchor* GetLife() const { return &life_; }
   uint32_t GetVisibleOnLoad() const { return visibleOnLoad_; }
   void SetVisibleOnLoad(uint32_t visible) { visibleOnLoad_ = visible; }
   const gCString& GetName() const { return name_; }

@@ -144,6 +144,18 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   float RulerEdgeDistance(CFrisketWidget* ruler, const FPoint& windowPoint, uint32_t strict);
   const gCArray<FPoint>& GetRulerPoints() const { return rulerPoints_; }
 
+  // ---- Pointer ----
+  // The stencils' left-button-down callback (the manager as context). A ruler end, Alt,
+  // Control or the space bar drags the stencil; the view-move tool moves it; otherwise the
+  // press is not claimed and a painting tool paints through.
+  static gCStatus OnFrisketPressed(void* context, CWidget* widget, CWidget*& handled, IPoint point);
+  // The modal drag: scale or aspect (Control, zoom tool), turn (Alt, rotate tool), move (space
+  // bar, view-move tool, placing) or a ruler end stretched, while the button is held. Ends at
+  // once, touching nothing more, when the stencil goes during a tick.
+  gCStatus TrackFrisket(CFrisketWidget* stencil, CWidget*& handled, IPoint point);
+  uint32_t IsPlacing() const { return placing_; }
+  void SetPlacing(uint32_t placing) { placing_ = placing; }
+
   // ---- Wiring ----
   CCanvas* GetCanvas() const { return canvas_; }
   void SetCanvas(CCanvas* canvas) { canvas_ = canvas; }

@@ -44,6 +44,7 @@ gCStatus CKV3FrisketManager::InsertFrisket(CFrisketWidget* stencil, float scale,
     if (stencil->GetEffectBehind(0) != shadow) delete shadow;
     return kStatusCreateFailed;
   }
+  stencil->SetLeftDownCallback(&CKV3FrisketManager::OnFrisketPressed, this);
   stencil->SetTakesFocus(0);
   stencil->SetEventMask(0x204, 0);
 
