@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeStencilHost.h"
+#include "StencilWindow.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
 #include "engine/backbone/core/EngineMembers.h"
@@ -95,27 +96,13 @@ class FrisketMenu : public ::testing::Test {
     app = std::make_unique<MenuApp>();
     SetEngineCommandTarget(&engine);
     SetUiHost(&host);
-    root = std::make_unique<CBackdrop>();
-    ASSERT_EQ(root->SetSize(1200, 800, 0), kStatusOk);
-    auto* view = new CWidget();
-    ASSERT_EQ(view->SetSize(1200, 800, 0), kStatusOk);
-    ASSERT_EQ(root->AddChild(view, 0), kStatusOk);
-    container = new CWidget();
-    container->SetId(7);
-    ASSERT_EQ(container->SetSize(1200, 800, 0), kStatusOk);
-    ASSERT_EQ(root->AddChild(container, 0), kStatusOk);
-    canvas = std::make_unique<CCanvas>();
-    ASSERT_EQ(canvas->Init(), kStatusOk);
-    CProjectInfo painting;
-    painting.width = 1000;
-    painting.height = 600;
-    ASSERT_EQ(canvas->SetUp(&painting), kStatusOk);
-    ASSERT_EQ(canvas->AttachView(view), kStatusOk);
-    canvas->SetZoom(1.0f);
-    canvas->SetViewRect({100, 100, 1100, 700});
-    engine.canvas = canvas.get();
+    ASSERT_EQ(window.Make(), kStatusOk);
+    canvas = window.canvas.get();
+    root = window.root.get();
+    container = window.container;
+    engine.canvas = canvas;
     manager = std::make_unique<CKV3FrisketManager>();
-    ASSERT_EQ(manager->Init(root.get()), kStatusOk);
+    ASSERT_EQ(manager->Init(root), kStatusOk);
     manager->SetScriptManager(&recorder);
     engine.ui = manager.get();
     host.stencils = manager.get();
@@ -129,8 +116,7 @@ class FrisketMenu : public ::testing::Test {
   void TearDown() override {
     manager->HandleMessage(kMsgFrisketRemoveAllSilently, 0, 0, 1);
     manager.reset();
-    canvas.reset();
-    root.reset();
+    window.Clear();
     SetUiHost(nullptr);
     SetEngineCommandTarget(nullptr);
     app.reset();
@@ -145,9 +131,10 @@ class FrisketMenu : public ::testing::Test {
   ChainEngine engine;
   CommandHost host;
   ShowRecorder recorder;
-  std::unique_ptr<CBackdrop> root;
+  StencilWindow window;
+  CBackdrop* root = nullptr;
   CWidget* container = nullptr;
-  std::unique_ptr<CCanvas> canvas;
+  CCanvas* canvas = nullptr;
   std::unique_ptr<CKV3FrisketManager> manager;
   CFrisketWidget* bitmap = nullptr;
   CFrisketWidget* ruler = nullptr;

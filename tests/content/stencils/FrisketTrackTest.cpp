@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeStencilHost.h"
+#include "StencilWindow.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -67,27 +68,13 @@ class FrisketTrack : public ::testing::Test {
     plat::SetActiveBackend(&backend);
     app = std::make_unique<TrackApp>();
     SetEngineCommandTarget(&engine);
-    root = std::make_unique<CBackdrop>();
-    ASSERT_EQ(root->SetSize(1200, 800, 0), kStatusOk);
-    auto* view = new CWidget();
-    ASSERT_EQ(view->SetSize(1200, 800, 0), kStatusOk);
-    ASSERT_EQ(root->AddChild(view, 0), kStatusOk);
-    container = new CWidget();
-    container->SetId(7);
-    ASSERT_EQ(container->SetSize(1200, 800, 0), kStatusOk);
-    ASSERT_EQ(root->AddChild(container, 0), kStatusOk);
-    canvas = std::make_unique<CCanvas>();
-    ASSERT_EQ(canvas->Init(), kStatusOk);
-    CProjectInfo painting;
-    painting.width = 1000;
-    painting.height = 600;
-    ASSERT_EQ(canvas->SetUp(&painting), kStatusOk);
-    ASSERT_EQ(canvas->AttachView(view), kStatusOk);
-    canvas->SetZoom(1.0f);
-    canvas->SetViewRect({100, 100, 1100, 700});
-    engine.canvas = canvas.get();
+    ASSERT_EQ(window.Make(), kStatusOk);
+    canvas = window.canvas.get();
+    root = window.root.get();
+    container = window.container;
+    engine.canvas = canvas;
     manager = std::make_unique<CKV3FrisketManager>();
-    ASSERT_EQ(manager->Init(root.get()), kStatusOk);
+    ASSERT_EQ(manager->Init(root), kStatusOk);
     IPoint at{500, 300};
     leaf =
         manager->AddFrisket(MakeMask(100, 80, [](int, int) { return 200; }), 0, 0, at, gCString());
@@ -96,8 +83,7 @@ class FrisketTrack : public ::testing::Test {
   void TearDown() override {
     manager->HandleMessage(kMsgFrisketRemoveAllSilently, 0, 0, 1);
     manager.reset();
-    canvas.reset();
-    root.reset();
+    window.Clear();
     SetEngineCommandTarget(nullptr);
     app.reset();
     plat::SetActiveBackend(nullptr);
@@ -125,9 +111,10 @@ class FrisketTrack : public ::testing::Test {
   plat::HeadlessBackend backend;
   std::unique_ptr<TrackApp> app;
   ToolEngine engine;
-  std::unique_ptr<CBackdrop> root;
+  StencilWindow window;
+  CBackdrop* root = nullptr;
   CWidget* container = nullptr;
-  std::unique_ptr<CCanvas> canvas;
+  CCanvas* canvas = nullptr;
   std::unique_ptr<CKV3FrisketManager> manager;
   CFrisketWidget* leaf = nullptr;
 };

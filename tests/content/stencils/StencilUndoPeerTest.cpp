@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FakeStencilHost.h"
+#include "StencilWindow.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
 #include "content/stencils/StencilUndoPeer.h"
@@ -105,32 +106,17 @@ class StencilUndoPeerTest : public ::testing::Test {
     }
     SetEngineCommandTarget(&engine);
     SetUICommandTarget(&ui);
-    root = std::make_unique<CBackdrop>();
-    ASSERT_EQ(root->SetSize(1200, 800, 0), kStatusOk);
-    view = new CWidget();
-    ASSERT_EQ(view->SetSize(1200, 800, 0), kStatusOk);
-    ASSERT_EQ(root->AddChild(view, 0), kStatusOk);
-    container = new CWidget();
-    container->SetId(7);
-    ASSERT_EQ(container->SetSize(1200, 800, 0), kStatusOk);
-    ASSERT_EQ(root->AddChild(container, 0), kStatusOk);
-    canvas = std::make_unique<CCanvas>();
-    ASSERT_EQ(canvas->Init(), kStatusOk);
-    CProjectInfo painting;
-    painting.width = 1000;
-    painting.height = 600;
-    ASSERT_EQ(canvas->SetUp(&painting), kStatusOk);
-    ASSERT_EQ(canvas->AttachView(view), kStatusOk);
-    canvas->SetZoom(1.0f);
-    canvas->SetRotation(0.0f);
-    canvas->SetViewRect({100, 100, 1100, 700});
+    ASSERT_EQ(window.Make(), kStatusOk);
+    canvas = window.canvas.get();
+    root = window.root.get();
+    container = window.container;
     journal.SetScratchFolder((temp_.Path() + "/scratch").c_str());
-    ASSERT_EQ(journal.AttachCanvas(1000, 600, canvas.get()), kStatusOk);
-    engine.canvas = canvas.get();
+    ASSERT_EQ(journal.AttachCanvas(1000, 600, canvas), kStatusOk);
+    engine.canvas = canvas;
     engine.journal = &journal;
     CFrisketWidget::ResetIdCounter();
     manager = std::make_unique<CKV3FrisketManager>();
-    ASSERT_EQ(manager->Init(root.get()), kStatusOk);
+    ASSERT_EQ(manager->Init(root), kStatusOk);
     manager->GetRandom() = FrisketRandom{1u, 2u};
     peer = std::make_unique<StencilUndoPeer>(manager.get());
   }
@@ -139,8 +125,7 @@ class StencilUndoPeerTest : public ::testing::Test {
     peer.reset();
     manager.reset();
     engine.journal = nullptr;
-    canvas.reset();
-    root.reset();
+    window.Clear();
     SetEngineCommandTarget(nullptr);
     SetUICommandTarget(nullptr);
   }
@@ -169,10 +154,10 @@ class StencilUndoPeerTest : public ::testing::Test {
   JournalEngine engine;
   QuietUi ui;
   CDWXUndoManager journal;
-  std::unique_ptr<CBackdrop> root;
-  CWidget* view = nullptr;
+  StencilWindow window;
+  CBackdrop* root = nullptr;
   CWidget* container = nullptr;
-  std::unique_ptr<CCanvas> canvas;
+  CCanvas* canvas = nullptr;
   std::unique_ptr<CKV3FrisketManager> manager;
   std::unique_ptr<StencilUndoPeer> peer;
 };
@@ -431,7 +416,7 @@ TEST_F(StencilUndoPeerTest, TheProgramsPeerAnswersForTheManagerMadeLater) {
   EXPECT_EQ(installed.GetManager(), nullptr);
   EXPECT_EQ(installed.GetStencilCount(), 0);
   manager = std::make_unique<CKV3FrisketManager>();
-  ASSERT_EQ(manager->Init(root.get()), kStatusOk);
+  ASSERT_EQ(manager->Init(root), kStatusOk);
 }
 
 }  // namespace stencil_undo_test
