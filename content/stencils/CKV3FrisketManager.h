@@ -11,6 +11,8 @@
 #include "framework/core/gCString.h"
 
 class CCanvas;
+class CXFormOverlayManager;
+struct CXFormParams;
 class CFrisketWidget;
 class CImage8;
 class CImNav8;
@@ -153,6 +155,15 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   // bar, view-move tool, placing) or a ruler end stretched, while the button is held. Ends at
   // once, touching nothing more, when the stencil goes during a tick.
   gCStatus TrackFrisket(CFrisketWidget* stencil, CWidget*& handled, IPoint point);
+  // The engine's transform overlay on the stencil at that position of the list; the overlay
+  // reports through OnOverlayTransform with the position. The overlay is the engine's unless
+  // one is set (tests).
+  void BeginOverlayTransform(int32_t index);
+  // 6 when the position is outside the list or, since the transform began, holds another
+  // stencil (one in front of it was removed): the overlay's later reports would move it.
+  gCStatus OnOverlayTransform(int32_t index, const CXFormParams& params, uint32_t event);
+  void SetOverlay(CXFormOverlayManager* overlay) { overlay_ = overlay; }
+  uint32_t GetOverlayFrisketId() const { return overlayId_; }
   uint32_t IsPlacing() const { return placing_; }
   void SetPlacing(uint32_t placing) { placing_ = placing; }
 
@@ -226,6 +237,13 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   EngineScriptManager* (*scriptSource_)() = nullptr;
   EngineScriptManager* Script() const { return scriptSource_ ? scriptSource_() : script_; }
   StencilUndoPeer* undoPeer_ = nullptr;
+  CXFormOverlayManager* overlay_ = nullptr;
+  // One overlay transform at a time: its stencil's id, whether it changed, where it began.
+  uint32_t overlayId_ = 0xFFFFFFFFu;
+  uint32_t overlayChanged_ = 0;
+  IRect overlayCanvasBefore_;
+  IRect overlayWidgetBefore_;
+  CXFormOverlayManager* Overlay() const;
   std::unique_ptr<CImage8> rulerMap_;
   uint32_t rulerEdgePresent_ = 0;
   uint32_t stencilMapInUse_ = 0;

@@ -179,10 +179,13 @@ gCStatus CKV3FrisketManager::OnFrisketPressed(void* context, CWidget* widget, CW
                             app->IsKeyDown(kTrackKeySpaceBar) != 0);
   const bool end =
       stencil->GetKind() == FrisketKind::kRuler && stencil->HitTestRulerEnd(point) >= 0;
-  // The transform overlay takes the view-move tool's press where it runs; until then the
-  // drag moves the stencil as the space bar does.
-  if (end || keys || TrackCurrentTool(self) == kTrackToolViewMove)
-    return self->TrackFrisket(stencil, handled, point);
+  if (end || keys) return self->TrackFrisket(stencil, handled, point);
+  if (TrackCurrentTool(self) != kTrackToolViewMove) return kStatusOk;
+  // The view-move tool hands the stencil to the transform overlay; without one (no engine)
+  // the drag moves it as the space bar does.
+  if (!self->Overlay()) return self->TrackFrisket(stencil, handled, point);
+  handled = stencil;
+  self->BeginOverlayTransform(self->IndexOfFrisket(stencil));
   return kStatusOk;
 }
 

@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr uint32_t kToolViewPan = 4910;
-constexpr uint32_t kToolViewRotate = 4911;
-constexpr uint32_t kToolZoom = 4912;
-constexpr uint32_t kCursorPan = 35;
-constexpr uint32_t kCursorRotate = 40;
-constexpr uint32_t kCursorZoom = 42;
-constexpr uint32_t kCursorRulerEnd = 0xFFFFFFFFu;
-constexpr uint32_t kKeySpace = 0x20;
+constexpr uint32_t kMenuToolViewPan = 4910;
+constexpr uint32_t kMenuToolViewRotate = 4911;
+constexpr uint32_t kMenuToolZoom = 4912;
+constexpr uint32_t kMenuCursorPan = 35;
+constexpr uint32_t kMenuCursorRotate = 40;
+constexpr uint32_t kMenuCursorZoom = 42;
+constexpr uint32_t kMenuCursorRulerEnd = 0xFFFFFFFFu;
+constexpr uint32_t kMenuKeySpace = 0x20;
 
 constexpr uint32_t kCommandRemoveSpecificStencil = 0xB2DFA1B8u;
 constexpr uint32_t kCommandShowStringPrompt = 0xB2DFA199u;
@@ -66,18 +66,18 @@ int64_t CFrisketWidget::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32
         IPoint pointer{0, 0};
         app->GetPointerPosition(pointer);
         WindowToLocal(pointer);
-        if (HitTestRulerEnd(pointer) >= 0) answer = kCursorRulerEnd;
+        if (HitTestRulerEnd(pointer) >= 0) answer = kMenuCursorRulerEnd;
       }
       if (answer == kFrisketNoCursor) {
-        const bool space = app && app->IsKeyDown(kKeySpace) != 0;
+        const bool space = app && app->IsKeyDown(kMenuKeySpace) != 0;
         const bool alt = app && app->IsAltDown() != 0;
         const bool control = app && app->IsControlDown() != 0;
-        if (space || tool == kToolViewPan) {
-          answer = kCursorPan;
-        } else if (alt || tool == kToolViewRotate) {
-          answer = kCursorRotate;
-        } else if (control || tool == kToolZoom) {
-          answer = kCursorZoom;
+        if (space || tool == kMenuToolViewPan) {
+          answer = kMenuCursorPan;
+        } else if (alt || tool == kMenuToolViewRotate) {
+          answer = kMenuCursorRotate;
+        } else if (control || tool == kMenuToolZoom) {
+          answer = kMenuCursorZoom;
         }
       }
       if (answer != kFrisketNoCursor) RestartPinFade();
