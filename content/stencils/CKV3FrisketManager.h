@@ -12,6 +12,7 @@
 
 class CCanvas;
 class CXFormOverlayManager;
+struct GestureRecord;
 struct CXFormParams;
 class CFrisketWidget;
 class CImage8;
@@ -163,6 +164,11 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   // stencil (one in front of it was removed): the overlay's later reports would move it.
   gCStatus OnOverlayTransform(int32_t index, const CXFormParams& params, uint32_t event);
   void SetOverlay(CXFormOverlayManager* overlay) { overlay_ = overlay; }
+  // The stencils' hover callback: a two-finger gesture (scale, turn and move since it began,
+  // phase 0 at its start and 2 at its end) scales, turns and moves the stencil; a plain hover
+  // is not claimed.
+  static gCStatus OnFrisketGesture(void* context, CWidget* widget, CWidget*& handled, IPoint point,
+                                   const GestureRecord* gesture, uint32_t phase);
   uint32_t GetOverlayFrisketId() const { return overlayId_; }
   uint32_t IsPlacing() const { return placing_; }
   void SetPlacing(uint32_t placing) { placing_ = placing; }
@@ -244,6 +250,16 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   IRect overlayCanvasBefore_;
   IRect overlayWidgetBefore_;
   CXFormOverlayManager* Overlay() const;
+  // One gesture at a time: where its stencil started.
+  struct GestureStart {
+    FPoint location;
+    float scale = 1;
+    float rotation = 0;
+    Extents extents;
+    bool changed = false;
+  };
+  GestureStart gesture_;
+  gCStatus FollowGesture(CFrisketWidget* stencil, const GestureRecord& gesture, uint32_t phase);
   std::unique_ptr<CImage8> rulerMap_;
   uint32_t rulerEdgePresent_ = 0;
   uint32_t stencilMapInUse_ = 0;

@@ -45,6 +45,7 @@ gCStatus CKV3FrisketManager::InsertFrisket(CFrisketWidget* stencil, float scale,
     return kStatusCreateFailed;
   }
   stencil->SetLeftDownCallback(&CKV3FrisketManager::OnFrisketPressed, this);
+  stencil->SetHoverCallback(&CKV3FrisketManager::OnFrisketGesture, this);
   stencil->SetTakesFocus(0);
   stencil->SetEventMask(0x204, 0);
 

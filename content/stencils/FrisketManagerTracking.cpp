@@ -9,6 +9,7 @@
 #include "content/stencils/CWidgetEffectFrisketShadow.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CBackdropSurface.h"
 #include "framework/widgets/HeldPress.h"
 
 namespace {
@@ -249,4 +250,77 @@ gCStatus CKV3FrisketManager::TrackFrisket(CFrisketWidget* stencil, CWidget*& han
   if (status != kStatusOk) return status;
   if (d.changed || placing_) RecordFrisketXForm(stencil);
   return kStatusOk;
+}
+
+gCStatus CKV3FrisketManager::OnFrisketGesture(void* context, CWidget* widget, CWidget*& handled,
+                                              IPoint point, const GestureRecord* gesture,
+                                              uint32_t phase) {
+  (void)point;
+  auto* self = static_cast<CKV3FrisketManager*>(context);
+  auto* stencil = dynamic_cast<CFrisketWidget*>(widget);
+  // A hover without a gesture is the pointer passing over: not the stencil's.
+  if (!self || !stencil || !gesture || self->IndexOfFrisket(stencil) < 0) return kStatusOk;
+  handled = stencil;
+  return self->FollowGesture(stencil, *gesture, phase);
+}
+
+gCStatus CKV3FrisketManager::FollowGesture(CFrisketWidget* s, const GestureRecord& gesture,
+                                           uint32_t phase) {
+  if (!canvas_) return kStatusOk;
+  if (phase == 0) {
+    gesture_.location = s->GetLocation();
+    gesture_.scale = s->GetScale();
+    gesture_.rotation = s->GetRotation();
+    gesture_.extents = ExtentsOf(s);
+    gesture_.changed = false;
+    s->StartAppear(0);
+    if (CWidgetEffectFrisketShadow* shadow = TrackShadowOf(s)) (void)shadow->SetLifted(1);
+    s->SetInteractive(1);
+    return kStatusOk;
+  }
+  auto change = [&] {
+    if (gesture_.changed) return;
+    gesture_.changed = true;
+    (void)ForwardToEngine(kMsgFrisketBeforeChange, s);
+  };
+  const float zoom = canvas_->GetZoom() > 0 ? canvas_->GetZoom() : 1.0f;
+  const float turn = -canvas_->GetRotation() * kTrackTwoPi;
+  const FPoint move{(gesture.dx * std::cos(turn) - gesture.dy * std::sin(turn)) / zoom,
+                    (gesture.dx * std::sin(turn) + gesture.dy * std::cos(turn)) / zoom};
+  if (std::isfinite(gesture.scale) && gesture_.scale * gesture.scale != s->GetScale()) {
+    change();
+    (void)s->SetScale(gesture_.scale * gesture.scale, 1, 1);
+  }
+  float r = gesture_.rotation - gesture.rotation;
+  r -= std::trunc(r);
+  if (r < 0) r += 1.0f;
+  if (std::isfinite(r) && r != s->GetRotation()) {
+    change();
+    (void)s->SetRotation(r, 1, 1);
+  }
+  const IPoint size = GetCanvasSize();
+  const FPoint pin{s->GetLocation().x + s->GetPinOffset().x + static_cast<float>(size.x) / 2.0f,
+                   s->GetLocation().y + s->GetPinOffset().y + static_cast<float>(size.y) / 2.0f};
+  FPoint q{pin.x + move.x, pin.y + move.y};
+  SnapPointToGrid(canvas_->GetGridSettings(), &q);
+  const FPoint location{gesture_.location.x + q.x - pin.x, gesture_.location.y + q.y - pin.y};
+  if (std::isfinite(location.x) && std::isfinite(location.y) && location != s->GetLocation()) {
+    change();
+    s->SetLocation(location);
+    (void)s->UpdatePlacement(1);
+  }
+  s->Update();
+  if (phase != 2) return kStatusOk;
+  gCStatus status = kStatusOk;
+  if (gesture_.changed) status = ApplyStencilMask();
+  if (CWidgetEffectFrisketShadow* shadow = TrackShadowOf(s)) (void)shadow->SetLifted(0);
+  s->SetInteractive(0);
+  if (s->GetDrawnQuickly()) {
+    s->MarkDirty();
+    (void)s->UpdatePlacement(0);
+  }
+  if (status == kStatusOk) status = UpdateStencilMap(gesture_.extents.canvas, ExtentsOf(s).canvas);
+  if (status == kStatusOk) status = UpdateRulerMap(gesture_.extents.widget, ExtentsOf(s).widget);
+  if (gesture_.changed) RecordFrisketXForm(s);
+  return status;
 }

@@ -241,3 +241,55 @@ TEST_F(FrisketTrack, AStencilRemovedDuringADragIsNotTouchedAgain) {
 }
 
 }  // namespace frisket_track_test
+
+namespace frisket_track_test {
+
+// A two-finger gesture scales, turns and moves the stencil from where it began, with one undo
+// notice; a hover without a gesture is not the stencil's.
+TEST_F(FrisketTrack, AGestureScalesTurnsAndMovesFromItsStart) {
+  const float scale = leaf->GetScale();
+  const float rotation = leaf->GetRotation();
+  const FPoint location = leaf->GetLocation();
+  CWidget* handled = nullptr;
+  EXPECT_EQ(CKV3FrisketManager::OnFrisketGesture(manager.get(), leaf, handled, {1, 1}, nullptr, 0),
+            kStatusOk);
+  EXPECT_EQ(handled, nullptr);
+  engine.ids.clear();
+  GestureRecord start;
+  ASSERT_EQ(CKV3FrisketManager::OnFrisketGesture(manager.get(), leaf, handled, {1, 1}, &start, 0),
+            kStatusOk);
+  EXPECT_EQ(handled, leaf);
+  EXPECT_EQ(leaf->GetInteractive(), 1u);
+  struct Row {
+    float scale, rotation, dx, dy;
+  };
+  // Each step measured from the gesture's start, not from the step before.
+  const Row rows[] = {{1.5f, 0.1f, 10.0f, 0.0f}, {2.0f, 0.1f, 30.0f, -20.0f}};
+  for (const Row& row : rows) {
+    GestureRecord g;
+    g.scale = row.scale;
+    g.rotation = row.rotation;
+    g.dx = row.dx;
+    g.dy = row.dy;
+    ASSERT_EQ(CKV3FrisketManager::OnFrisketGesture(manager.get(), leaf, handled, {1, 1}, &g, 1),
+              kStatusOk);
+    EXPECT_NEAR(leaf->GetScale(), scale * row.scale, 1e-5);
+    float want = rotation - row.rotation;
+    if (want < 0) want += 1.0f;
+    EXPECT_NEAR(leaf->GetRotation(), want, 1e-5);
+  }
+  GestureRecord last;
+  last.scale = 2.0f;
+  last.rotation = 0.1f;
+  last.dx = 30.0f;
+  last.dy = -20.0f;
+  ASSERT_EQ(CKV3FrisketManager::OnFrisketGesture(manager.get(), leaf, handled, {1, 1}, &last, 2),
+            kStatusOk);
+  EXPECT_EQ(leaf->GetInteractive(), 0u);
+  EXPECT_EQ(engine.Count(kMsgFrisketBeforeChange), 1);
+  // The pin is at the stencil's centre, so turning and scaling about it leave the location,
+  // and the translation moves it, from where the gesture began.
+  EXPECT_EQ(leaf->GetLocation(), (FPoint{location.x + 30.0f, location.y - 20.0f}));
+}
+
+}  // namespace frisket_track_test
