@@ -156,6 +156,14 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   // bar, view-move tool, placing) or a ruler end stretched, while the button is held. Ends at
   // once, touching nothing more, when the stencil goes during a tick.
   gCStatus TrackFrisket(CFrisketWidget* stencil, CWidget*& handled, IPoint point);
+  // The stencils' right-button-down callback: a move of more than 4 pixels drags (Alt turns,
+  // Control scales, Control with Shift removes the stencil, otherwise it moves); a click shows
+  // the stencil's menu. Nothing during a stroke.
+  static gCStatus OnFrisketRightPressed(void* context, CWidget* widget, CWidget*& handled,
+                                        IPoint point);
+  // The menu for the stencil with its ticked and greyed items, kStatusCreateFailed without it.
+  gCStatus ShowFrisketMenu(CFrisketWidget* stencil, IPoint at);
+
   // The engine's transform overlay on the stencil at that position of the list; the overlay
   // reports through OnOverlayTransform with the position. The overlay is the engine's unless
   // one is set (tests).

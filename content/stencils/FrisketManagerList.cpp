@@ -46,6 +46,7 @@ gCStatus CKV3FrisketManager::InsertFrisket(CFrisketWidget* stencil, float scale,
   }
   stencil->SetLeftDownCallback(&CKV3FrisketManager::OnFrisketPressed, this);
   stencil->SetHoverCallback(&CKV3FrisketManager::OnFrisketGesture, this);
+  stencil->SetRightDownCallback(&CKV3FrisketManager::OnFrisketRightPressed, this);
   stencil->SetTakesFocus(0);
   stencil->SetEventMask(0x204, 0);
 

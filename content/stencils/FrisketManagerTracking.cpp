@@ -7,6 +7,8 @@
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
 #include "content/stencils/CWidgetEffectFrisketShadow.h"
+#include "content/stencils/StencilUiHost.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CBackdropSurface.h"
@@ -36,7 +38,16 @@ struct FrisketDrag {
   FPoint grabOffset;   // o, from the press point
   bool grabNoted = false;
   bool changed = false;
+  // What the tick does; chosen from the keys and the tool unless a right drag sets it.
+  enum class Op { kChoose, kNone, kScale, kAspect, kRotate, kMove, kStretch };
+  Op op = Op::kChoose;
+  // A right drag: it begins once the pointer has left the press by more than 4 pixels.
+  bool right = false;
+  bool started = false;
+  bool removed = false;
 };
+
+using DragOp = FrisketDrag::Op;
 
 CWidgetEffectFrisketShadow* TrackShadowOf(CFrisketWidget* stencil) {
   return dynamic_cast<CWidgetEffectFrisketShadow*>(stencil->GetEffectBehind(0));
@@ -88,25 +99,37 @@ bool TrackDragStep(void* context) {
   };
   const IPoint size = m->GetCanvasSize();
   const FPoint half{static_cast<float>(size.x) / 2.0f, static_cast<float>(size.y) / 2.0f};
-  if (d.end < 0 && !moving) {
-    if (alt || d.tool == kTrackToolViewRotate) {
-      rotate(1);
+  DragOp op = d.op;
+  if (op == DragOp::kChoose) {
+    if (d.end >= 0) {
+      op = DragOp::kStretch;
+    } else if (moving) {
+      op = DragOp::kMove;
+    } else if (alt || d.tool == kTrackToolViewRotate) {
+      op = DragOp::kRotate;
     } else if (control || d.tool == kTrackToolZoom) {
-      const float dx = p.x - d.p0.x;
-      if (shift) {
-        const float aspect = std::clamp(d.aspect0 + dx * 0.005f, 0.1f, 10.0f);
-        if (aspect != s->GetAspect()) {
-          change();
-          s->SetAspect(aspect);
-          s->MarkDirty();
-          (void)s->UpdatePlacement(1);
-        }
-      } else if (d.scale0 + dx * 0.001f != s->GetScale()) {
-        change();
-        (void)s->SetScale(d.scale0 + dx * 0.001f, 1, 1);
-      }
+      op = shift ? DragOp::kAspect : DragOp::kScale;
+    } else {
+      op = DragOp::kNone;
     }
-  } else if (d.end < 0) {
+  }
+  if (op == DragOp::kRotate) {
+    rotate(1);
+  } else if (op == DragOp::kAspect) {
+    const float aspect = std::clamp(d.aspect0 + (p.x - d.p0.x) * 0.005f, 0.1f, 10.0f);
+    if (aspect != s->GetAspect()) {
+      change();
+      s->SetAspect(aspect);
+      s->MarkDirty();
+      (void)s->UpdatePlacement(1);
+    }
+  } else if (op == DragOp::kScale) {
+    const float scale = d.scale0 + (p.x - d.p0.x) * 0.001f;
+    if (scale != s->GetScale()) {
+      change();
+      (void)s->SetScale(scale, 1, 1);
+    }
+  } else if (op == DragOp::kMove) {
     // Screen pixels into canvas directions, the pin point onto the grid.
     const float c = std::cos(-d.viewTurns * kTrackTwoPi), sn = std::sin(-d.viewTurns * kTrackTwoPi);
     const FPoint raw{(p.x - d.p0.x) / d.zoom, (p.y - d.p0.y) / d.zoom};
@@ -128,7 +151,7 @@ bool TrackDragStep(void* context) {
       s->SetLocation(location);
       (void)s->UpdatePlacement(1);
     }
-  } else {
+  } else if (op == DragOp::kStretch) {
     if (alt) rotate(0);
     if (!control) {
       const float turns = s->GetRotation() * kTrackTwoPi;
@@ -323,4 +346,128 @@ gCStatus CKV3FrisketManager::FollowGesture(CFrisketWidget* s, const GestureRecor
   if (status == kStatusOk) status = UpdateRulerMap(gesture_.extents.widget, ExtentsOf(s).widget);
   if (gesture_.changed) RecordFrisketXForm(s);
   return status;
+}
+
+namespace {
+
+constexpr uint32_t kTrackRemoveCommand = 0xB2DFA1B8u;
+constexpr int32_t kTrackRightSlack = 4;
+
+// The menu's items that carry a tick: the mode, and a ruler's units by edge.
+constexpr uint32_t kTrackModeItems[3] = {3000000350u, 3000000349u, 3000000351u};
+constexpr uint32_t kTrackFirstUnitItems[4] = {3000000722u, 3000000719u, 3000000721u, 3000000720u};
+constexpr uint32_t kTrackSecondUnitItems[4] = {3000000726u, 3000000723u, 3000000725u, 3000000724u};
+constexpr uint32_t kTrackHiddenItem = 3000000358u;
+constexpr uint32_t kTrackInvertItem = 3000000354u;
+constexpr uint32_t kTrackLibraryItem = 3000000355u;
+
+bool TrackRightStep(void* context) {
+  auto& d = *static_cast<FrisketDrag*>(context);
+  CAppBase* app = GetApp();
+  if (!app) return false;
+  const FPoint p = TrackPointerIn(d.manager->GetContainer());
+  if (!d.started) {
+    if (std::fabs(p.x - d.p0.x) <= kTrackRightSlack && std::fabs(p.y - d.p0.y) <= kTrackRightSlack)
+      return true;
+    // The drag begins here, from here.
+    d.started = true;
+    d.p0 = p;
+    d.angle0 = TrackTurnsToward(d.pinOnScreen, d.p0);
+    d.changed = true;
+    (void)d.manager->ForwardToEngine(kMsgFrisketBeforeChange, d.stencil);
+  }
+  const bool alt = app->IsAltDown() != 0;
+  const bool control = app->IsControlDown() != 0;
+  if (!alt && control && app->IsShiftDown() != 0) {
+    // The command deletes the stencil: the loop ends and nothing of it is touched again.
+    d.removed = true;
+    if (UiHost* host = GetUiHost())
+      (void)host->HandleCommand(kTrackRemoveCommand, d.stencil, d.manager);
+    return false;
+  }
+  d.op = alt ? DragOp::kRotate : control ? DragOp::kScale : DragOp::kMove;
+  return TrackDragStep(context);
+}
+
+}  // namespace
+
+gCStatus CKV3FrisketManager::OnFrisketRightPressed(void* context, CWidget* widget,
+                                                   CWidget*& handled, IPoint point) {
+  (void)point;
+  auto* self = static_cast<CKV3FrisketManager*>(context);
+  auto* stencil = dynamic_cast<CFrisketWidget*>(widget);
+  if (!self || !stencil || self->IndexOfFrisket(stencil) < 0) return kStatusOk;
+  // A pen stroke under way keeps the canvas's.
+  if (!self->canvas_ || self->canvas_->IsStrokeActive()) return kStatusOk;
+  handled = stencil;
+  FrisketDrag d;
+  d.manager = self;
+  d.stencil = stencil;
+  d.right = true;
+  d.p0 = TrackPointerIn(self->container_);
+  d.location0 = stencil->GetLocation();
+  d.pinOffset0 = stencil->GetPinOffset();
+  d.scale0 = stencil->GetScale();
+  d.rotation0 = stencil->GetRotation();
+  d.aspect0 = stencil->GetAspect();
+  d.viewTurns = self->canvas_->GetRotation();
+  d.zoom = self->canvas_->GetZoom() > 0 ? self->canvas_->GetZoom() : 1.0f;
+  const FPoint pin = stencil->GetPinPoint();
+  const IPoint size = self->GetCanvasSize();
+  self->CanvasToView(d.pinOnScreen, {pin.x + static_cast<float>(size.x) / 2.0f,
+                                     pin.y + static_cast<float>(size.y) / 2.0f});
+  d.angle0 = TrackTurnsToward(d.pinOnScreen, d.p0);
+  const Extents before = self->ExtentsOf(stencil);
+  stencil->StartAppear(0);
+  if (CWidgetEffectFrisketShadow* shadow = TrackShadowOf(stencil)) (void)shadow->SetLifted(1);
+  stencil->SetInteractive(1);
+  HeldPress press;
+  press.widget = stencil;
+  press.entry = HeldPressEntry::kModal;
+  press.owner = stencil->GetLife();
+  press.step = &TrackRightStep;
+  press.context = &d;
+  press.secondary = true;
+  const HeldPressEnd ended = RunHeldPress(press);
+  if (ended == HeldPressEnd::kGone || d.removed || self->IndexOfFrisket(stencil) < 0)
+    return kStatusOk;
+  gCStatus status = kStatusOk;
+  if (d.changed) status = self->ApplyStencilMask();
+  if (CWidgetEffectFrisketShadow* shadow = TrackShadowOf(stencil)) (void)shadow->SetLifted(0);
+  stencil->SetInteractive(0);
+  if (stencil->GetDrawnQuickly()) {
+    stencil->MarkDirty();
+    (void)stencil->UpdatePlacement(0);
+  } else {
+    stencil->Update();
+  }
+  if (d.started) {
+    if (status == kStatusOk) status = self->RebuildOverExtents(stencil, before);
+    if (status == kStatusOk) self->RecordFrisketXForm(stencil);
+    return status;
+  }
+  IPoint at{0, 0};
+  if (CAppBase* app = GetApp()) app->GetPointerPosition(at);
+  return self->ShowFrisketMenu(stencil, at);
+}
+
+gCStatus CKV3FrisketManager::ShowFrisketMenu(CFrisketWidget* stencil, IPoint at) {
+  if (!stencil) return kStatusBadParameter;
+  const bool ruler = stencil->GetKind() == FrisketKind::kRuler;
+  gCArray<uint32_t> checked, disabled;
+  gCStatus status = kStatusOk;
+  if (!stencil->IsVisible()) status = checked.Add(kTrackHiddenItem);
+  if (status == kStatusOk && stencil->GetMode() <= 2)
+    status = checked.Add(kTrackModeItems[stencil->GetMode()]);
+  if (ruler) {
+    if (status == kStatusOk && stencil->GetFirstUnits() < 4)
+      status = checked.Add(kTrackFirstUnitItems[stencil->GetFirstUnits()]);
+    if (status == kStatusOk && stencil->GetSecondUnits() < 4)
+      status = checked.Add(kTrackSecondUnitItems[stencil->GetSecondUnits()]);
+    if (status == kStatusOk) status = disabled.Add(kTrackInvertItem);
+    if (status == kStatusOk) status = disabled.Add(kTrackLibraryItem);
+  }
+  if (status != kStatusOk) return status;
+  return GetStencilUiHost()->ShowMenu(ruler ? kRulerMenu : kFrisketMenu, checked, disabled, stencil,
+                                      at);
 }

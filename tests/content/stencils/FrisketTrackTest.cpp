@@ -12,6 +12,8 @@
 #include "StencilWindow.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "content/stencils/StencilUiHost.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/gCCmdTarget.h"
@@ -24,7 +26,8 @@ namespace frisket_track_test {
 // The button is down while the path lasts; each tick moves the pointer to its next point.
 class TrackApp final : public CApp {
  public:
-  uint32_t IsPrimaryDown() override { return step < path.size() ? 1u : 0u; }
+  uint32_t IsPrimaryDown() override { return !right && step < path.size() ? 1u : 0u; }
+  uint32_t IsSecondaryDown() override { return right && step < path.size() ? 1u : 0u; }
   uint32_t IsShiftDown() override { return shift ? 1u : 0u; }
   uint32_t IsAltDown() override { return alt ? 1u : 0u; }
   uint32_t IsControlDown() override { return control ? 1u : 0u; }
@@ -39,6 +42,7 @@ class TrackApp final : public CApp {
   size_t step = 0;
   IPoint pointer{0, 0};
   bool shift = false, alt = false, control = false, space = false;
+  bool right = false;
   std::function<void()> onTick;
 };
 
@@ -290,6 +294,127 @@ TEST_F(FrisketTrack, AGestureScalesTurnsAndMovesFromItsStart) {
   // The pin is at the stencil's centre, so turning and scaling about it leave the location,
   // and the translation moves it, from where the gesture began.
   EXPECT_EQ(leaf->GetLocation(), (FPoint{location.x + 30.0f, location.y - 20.0f}));
+}
+
+}  // namespace frisket_track_test
+
+namespace frisket_track_test {
+
+// The menu as the interface would show it, noted.
+class MenuHost final : public StencilUiHost {
+ public:
+  gCStatus ShowMenu(uint32_t menuId, const gCArray<uint32_t>& checked,
+                    const gCArray<uint32_t>& disabled, CFrisketWidget* owner, IPoint) override {
+    menus.push_back(menuId);
+    ticked.assign(checked.begin(), checked.end());
+    greyed.assign(disabled.begin(), disabled.end());
+    shownFor = owner;
+    return kStatusOk;
+  }
+  std::vector<uint32_t> menus, ticked, greyed;
+  CFrisketWidget* shownFor = nullptr;
+};
+
+// Removal as the UI manager runs the command.
+class RemovingHost final : public UiHost {
+ public:
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget*) override {
+    if (id == 0xB2DFA1B8u && stencils)
+      (void)stencils->HandleMessage(kMsgFrisketRemove, 0, reinterpret_cast<uint64_t>(parameters),
+                                    1);
+    return 0;
+  }
+  CKV3FrisketManager* stencils = nullptr;
+};
+
+class FrisketRightPress : public FrisketTrack {
+ protected:
+  void SetUp() override {
+    FrisketTrack::SetUp();
+    SetStencilUiHost(&menu);
+    removing.stencils = manager.get();
+    SetUiHost(&removing);
+    app->right = true;
+  }
+  void TearDown() override {
+    SetUiHost(nullptr);
+    SetStencilUiHost(nullptr);
+    FrisketTrack::TearDown();
+  }
+  gCStatus RightDrag(CFrisketWidget* s, IPoint from, std::vector<IPoint> path, CWidget** taken) {
+    app->pointer = from;
+    app->path = std::move(path);
+    app->step = 0;
+    CWidget* handled = nullptr;
+    const IRect r = s->GetContentBounds();
+    const gCStatus status = CKV3FrisketManager::OnFrisketRightPressed(
+        manager.get(), s, handled, {from.x - r.left, from.y - r.top});
+    if (taken) *taken = handled;
+    return status;
+  }
+  MenuHost menu;
+  RemovingHost removing;
+};
+
+TEST_F(FrisketRightPress, AClickShowsTheMenuWithItsTicksAndGreyedItems) {
+  const IPoint at = PinOnScreen(leaf);
+  const FPoint location = leaf->GetLocation();
+  CWidget* taken = nullptr;
+  // Four pixels are still a click.
+  EXPECT_EQ(RightDrag(leaf, at, {{at.x + 4, at.y - 4}}, &taken), kStatusOk);
+  EXPECT_EQ(taken, leaf);
+  EXPECT_EQ(leaf->GetLocation(), location);
+  ASSERT_EQ(menu.menus, (std::vector<uint32_t>{kFrisketMenu}));
+  EXPECT_EQ(menu.ticked, (std::vector<uint32_t>{3000000350u}));
+  EXPECT_TRUE(menu.greyed.empty());
+  EXPECT_EQ(menu.shownFor, leaf);
+  // A hidden ruler in mode 2, inches and millimetres.
+  IPoint where{600, 450};
+  CFrisketWidget* ruler = manager->AddFrisket(nullptr, 1, 2, where, gCString());
+  ASSERT_NE(ruler, nullptr);
+  ruler->SetUnits(1, 2);
+  ASSERT_EQ(ruler->Show(0, 0, 0), kStatusOk);
+  EXPECT_EQ(manager->ShowFrisketMenu(ruler, {0, 0}), kStatusOk);
+  EXPECT_EQ(menu.menus.back(), kRulerMenu);
+  EXPECT_EQ(menu.ticked,
+            (std::vector<uint32_t>{3000000358u, 3000000351u, 3000000719u, 3000000725u}));
+  EXPECT_EQ(menu.greyed, (std::vector<uint32_t>{3000000354u, 3000000355u}));
+  // Without the interface's menus: 24.
+  SetStencilUiHost(nullptr);
+  EXPECT_EQ(RightDrag(leaf, at, {at}, nullptr), kStatusCreateFailed);
+}
+
+TEST_F(FrisketRightPress, FivePixelsDragFromWhereTheDragBegins) {
+  const IPoint at = PinOnScreen(leaf);
+  const FPoint location = leaf->GetLocation();
+  engine.ids.clear();
+  EXPECT_EQ(RightDrag(leaf, at, {{at.x + 5, at.y}, {at.x + 25, at.y + 10}}, nullptr), kStatusOk);
+  EXPECT_TRUE(menu.menus.empty());
+  // Measured from the point where it began: 20 across and 10 down.
+  EXPECT_EQ(leaf->GetLocation(), (FPoint{location.x + 20, location.y + 10}));
+  EXPECT_EQ(engine.Count(kMsgFrisketBeforeChange), 1);
+  app->control = true;
+  const float scale = leaf->GetScale();
+  EXPECT_EQ(RightDrag(leaf, at, {{at.x + 10, at.y}, {at.x + 110, at.y}}, nullptr), kStatusOk);
+  EXPECT_NEAR(leaf->GetScale(), scale + 0.1f, 1e-4);
+}
+
+TEST_F(FrisketRightPress, ControlShiftRemovesAndAStrokeKeepsThePress) {
+  const IPoint at = PinOnScreen(leaf);
+  canvas->SetStrokeActive(1);
+  CWidget* taken = nullptr;
+  EXPECT_EQ(RightDrag(leaf, at, {at}, &taken), kStatusOk);
+  EXPECT_EQ(taken, nullptr);
+  EXPECT_TRUE(menu.menus.empty());
+  canvas->SetStrokeActive(0);
+  app->control = true;
+  app->shift = true;
+  EXPECT_EQ(RightDrag(leaf, at, {{at.x + 8, at.y}, {at.x + 12, at.y}, {at.x + 20, at.y}}, &taken),
+            kStatusOk);
+  EXPECT_EQ(taken, leaf);
+  EXPECT_EQ(manager->GetFrisketCount(), 0);
+  EXPECT_TRUE(menu.menus.empty());
+  leaf = nullptr;
 }
 
 }  // namespace frisket_track_test
