@@ -125,8 +125,6 @@ class CDWXBackdrop final : public CBackdrop {
   CTimer stepTimer_;
   FootprintWalk walk_;
   IRect lastFootRect_{0, 0, 0, 0};
-  CWidget* notice_ = nullptr;
-  CTimeStep* noticeFade_ = nullptr;
   gCArray<gCCmdTarget*> resizeListeners_;
   CKV3UIManager* ui_ = nullptr;
   uint32_t wired_ = 0;

@@ -13,6 +13,7 @@
 #include "app/UiManagerEditCommands.h"
 #include "app/UserCommandCases.h"
 #include "content/stencils/StencilToolHooks.h"
+#include "content/stencils/StencilUndoPeer.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
@@ -254,4 +255,7 @@ void InstallHooks() {
   // the libraries rescanned after an installation.
   (void)RegisterPackagePaneMakers();
   SetPackageRescanHook(&RescanPackageLibraries);
+  // content/stencils: the journal's stencil records go to the stencil manager, once it is made;
+  // the calls about stickers, symmetry and adjustments pass on to the peers installed above.
+  (void)InstallStencilUndoPeer();
 }

@@ -5,7 +5,10 @@
 
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
+#include "app/StencilCommands.h"
+#include "app/StencilRequest.h"
 #include "app/detail/AppText.h"
+#include "content/stencils/CKV3FrisketManager.h"
 #include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/manager/LayerPairRecord.h"
@@ -87,14 +90,6 @@ constexpr uint32_t kCommandSetLayerName = 0xB2DFA065u;
 constexpr uint32_t kScriptShowStringPrompt = 0xB2DFA199u;
 constexpr uint32_t kGroupOpen = 1;
 constexpr uint32_t kGroupClosed = 2;
-
-// The stencil manager fills the two pointer slots; the final 1 asks for a new stencil.
-struct StencilFromLayerBlock {
-  uint32_t layerIndex = 0;
-  void* image = nullptr;
-  void* stencil = nullptr;
-  uint32_t create = 1;
-};
 
 // The tool-property block of 0xFF001072.
 struct ToolPropertyBlock {
@@ -268,8 +263,10 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       return 0;
     }
     case 0xB2DFA17Bu: {  // CID_CreateStencilFromSpecificLayer
-      StencilFromLayerBlock block;
-      block.layerIndex = value;
+      // The stencil manager fills the image and stencil; the journal hears of the new stencil.
+      FrisketLayerRequest block;
+      block.layerIndex = static_cast<int32_t>(value);
+      block.tellEngine = 1;
       (void)ForwardToEngine(kSendStencilFromLayer, self, ScriptCommandHandlerPtr(&block));
       RecordCommandUInt32(id, value);
       return 0;
@@ -469,6 +466,14 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       (void)ForwardToEngine(kSendTraceOpacity, self, ScriptCommandHandlerPtr(real));
       if (real != nullptr) RecordCommandReal(id, *real);
       return 0;
+    case 0xB2DFA1B7u:  // CID_SetStencilsVisibility
+      if (word != nullptr) RecordCommandFlag(id, static_cast<int32_t>(*word));
+      return SetStencilsVisibility(*this, word);
+    case 0xB2DFA1B8u:  // CID_RemoveSpecificStencil
+      return RemoveSpecificStencil(*this, static_cast<CFrisketWidget*>(parameters),
+                                   ScriptRecorder());
+    case 0xB2DFA1B9u:  // CID_CreateRulerAtPoint
+      return CreateRulerAtPoint(static_cast<StencilRequest*>(parameters));
     case 0xB2DFA1BAu: {  // CID_StyleSetInterfaceTintWithCol
       RecordCommandPixel(id, &value);
       uint32_t colour = value;

@@ -7,8 +7,13 @@
 
 #include "app/CKV3UIManager.h"
 #include "app/FileCommandHost.h"
+#include "app/StencilCommands.h"
 #include "app/StencilRequest.h"
 #include "app/detail/AppText.h"
+#include "content/stencils/CFrisketWidget.h"
+#include "content/stencils/CKV3FrisketManager.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineMembers.h"
 #include "engine/backbone/gradients/CGradientDef.h"
 #include "engine/backbone/gradients/CGradientManager.h"
 #include "engine/backbone/gradients/GradientFile.h"
@@ -191,14 +196,47 @@ uint32_t CKV3UIManager::LoadStencil(StencilRequest* request) {
   if (request == nullptr) return kStatusBadParameter;
   if (request->stream == nullptr)
     return SendChosenImage(kStencilLocation, kStencilFromStream, false, {}, request);
-  // Stencils are made by the stencil manager, which is not in the program yet.
-  return kStatusBadParameter;
+  request->widget = nullptr;
+  auto* stencils = dynamic_cast<CKV3FrisketManager*>(GetManager(UiManagerSlot::kStencil));
+  std::unique_ptr<CImage8> image(new CImage8());
+  if (!image) return 0;
+  const int64_t start = request->stream->Tell();
+  const gCStatus read = LoadImageFromStream(request->stream, image.get());
+  if (read != kStatusOk) {
+    ReportError(read, AppText(kTextNotImage));
+    return 0;
+  }
+  if (stencils == nullptr) return 0;
+  IPoint position{request->x, request->y};
+  // A stencil dropped under the pointer is announced by the drag that places it.
+  const bool underPointer = request->x == -2 && request->y == -2;
+  // The stencil takes the image over, even when it cannot be made.
+  CFrisketWidget* stencil =
+      stencils->AddFrisket(image.release(), 0, request->kind, position, request->name);
+  request->widget = stencil;
+  if (stencil != nullptr && !underPointer)
+    (void)stencils->ForwardToEngine(kMsgFrisketAdded, stencil);
+  EngineScriptManager* script = ScriptRecorder();
+  if (stencil != nullptr && script != nullptr && script->GetState() == 1) {
+    // The recorder writes the image's bytes as they were read.
+    (void)request->stream->Seek(static_cast<uint64_t>(start < 0 ? 0 : start));
+    script->RecordFrisketLoaded(stencil, request->stream);
+  }
+  return 0;
 }
 
 uint32_t CKV3UIManager::CreateRulerAtPoint(StencilRequest* request) {
-  (void)request;
-  // Rulers are the stencil manager's, which is not in the program yet.
-  return kStatusBadParameter;
+  IPoint position{-1, -1};
+  if (request != nullptr) position = {request->x, request->y};
+  auto* stencils = dynamic_cast<CKV3FrisketManager*>(GetManager(UiManagerSlot::kStencil));
+  if (stencils == nullptr) return kStatusBadParameter;
+  CFrisketWidget* ruler = stencils->AddFrisket(nullptr, 1, 1, position, gCString());
+  if (ruler != nullptr) (void)stencils->ForwardToEngine(kMsgFrisketAdded, ruler);
+  if (request != nullptr) request->widget = ruler;
+  EngineScriptManager* script = ScriptRecorder();
+  if (ruler != nullptr && script != nullptr && script->GetState() == 1)
+    script->RecordFrisketLoaded(ruler, nullptr);
+  return 0;
 }
 
 uint32_t CKV3UIManager::ImportPSBrush() {
@@ -288,4 +326,9 @@ uint32_t CKV3UIManager::HandleStreamCommand(uint32_t id, void* parameters) {
     default:
       return 0;
   }
+}
+
+EngineScriptManager* CurrentEngineScriptManager() {
+  auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
+  return engine != nullptr ? &engine->GetScriptManager() : nullptr;
 }

@@ -142,6 +142,68 @@ void BM_StencilLiftedShadow(benchmark::State& state) {
 }
 BENCHMARK(BM_StencilLiftedShadow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The floor the lifted drawing's own arithmetic sets, with nothing of the widget around it: per
+// pixel the 8.8 bilinear read of the quarter-size mask, the owner over black of the shadow's
+// alpha with the division by the result alpha through a reciprocal, the widget factor, and the
+// non-premultiplied blend over the target, in plain loops the compiler may vectorise. What the
+// effect costs above this is its plumbing; what this costs above pixman is the prescribed
+// arithmetic against pixman's premultiplied OVER.
+void BM_StencilLiftedShadowFloor(benchmark::State& state) {
+  const bool rings = state.range(0) != 0;
+  constexpr int kSide = kShadowSide;
+  constexpr int kQuarter = kSide / 4 + 4;
+  std::vector<uint32_t> owner(static_cast<size_t>(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      owner[static_cast<size_t>(y) * kSide + x] = ShadowOwnerAlpha(x, y, rings) << 24 | 0xE04040u;
+  std::vector<uint8_t> mask(static_cast<size_t>(kQuarter) * kQuarter);
+  for (int y = 0; y < kQuarter; ++y)
+    for (int x = 0; x < kQuarter; ++x)
+      mask[static_cast<size_t>(y) * kQuarter + x] = static_cast<uint8_t>(
+          ShadowOwnerAlpha(std::min(x * 4, kSide - 1), std::min(y * 4, kSide - 1), rings));
+  std::vector<uint32_t> reciprocal(256);
+  for (uint32_t a = 1; a < 256; ++a) reciprocal[a] = (255u * 65536u + a - 1) / a;
+  std::vector<uint32_t> target(owner.size(), 0xFFF4F0E8u);
+  constexpr uint32_t kOpacity = 148, kFactor = 255;
+  std::vector<uint8_t> row(kSide);
+  for (auto _ : state) {
+    for (int y = 0; y < kSide; ++y) {
+      // The row's shadow values: 8.8 positions a quarter pixel apart.
+      const uint32_t fy = static_cast<uint32_t>(y * 64);
+      const uint8_t* m0 = mask.data() + static_cast<size_t>(fy >> 8) * kQuarter;
+      const uint8_t* m1 = m0 + kQuarter;
+      const uint32_t wy = fy & 0xFF;
+      for (int x = 0; x < kSide; ++x) {
+        const uint32_t fx = static_cast<uint32_t>(x * 64), ix = fx >> 8, wx = fx & 0xFF;
+        const uint32_t top = (m0[ix] * (256 - wx) + m0[ix + 1] * wx + 127) >> 8;
+        const uint32_t bottom = (m1[ix] * (256 - wx) + m1[ix + 1] * wx + 127) >> 8;
+        row[static_cast<size_t>(x)] =
+            static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 127) >> 8);
+      }
+      const uint32_t* src = owner.data() + static_cast<size_t>(y) * kSide;
+      uint32_t* dst = target.data() + static_cast<size_t>(y) * kSide;
+      for (int x = 0; x < kSide; ++x) {
+        const uint32_t p = src[x], pa = p >> 24;
+        const uint32_t shadow = (row[static_cast<size_t>(x)] * kOpacity) >> 8;
+        const uint32_t ra = 255 - (255 - pa) * (255 - shadow) / 255;
+        const uint32_t scale = ra ? pa * reciprocal[ra] : 0;  // 16.16 of pa / ra
+        const uint32_t a = (ra * (kFactor + 1)) >> 8;
+        const uint32_t d = dst[x];
+        uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const uint32_t c = (((p >> shift) & 0xFF) * scale) >> 16;
+          const uint32_t t = (d >> shift) & 0xFF;
+          out |= ((t * (255 - a) + c * a + 127) / 255) << shift;
+        }
+        dst[x] = out;
+      }
+    }
+    benchmark::DoNotOptimize(target.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_StencilLiftedShadowFloor)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_StencilRenderMask(benchmark::State& state) {
   BenchHost host({kMapSide, kMapSide});
   CFrisketWidget w;
@@ -205,12 +267,13 @@ void BM_PixmanMaskPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanMaskPeer)->Unit(benchmark::kMillisecond);
 
-// The same owner's pixels laid over the target once: the lifted shadow's peer.
+// The same owner's pixels laid over the target once: the lifted shadow's peer (the same
+// owner for each argument, since pixman's OVER skips clear and opaque runs).
 void BM_PixmanShadowPeer(benchmark::State& state) {
   std::vector<uint32_t> src(static_cast<size_t>(kShadowSide) * kShadowSide);
   for (int y = 0; y < kShadowSide; ++y)
     for (int x = 0; x < kShadowSide; ++x)
-      src[static_cast<size_t>(y) * kShadowSide + x] = static_cast<uint32_t>(MaskValue(x * 3, y * 2))
+      src[static_cast<size_t>(y) * kShadowSide + x] = ShadowOwnerAlpha(x, y, state.range(0) != 0)
                                                       << 24;
   const std::vector<uint32_t> paper(src.size(), 0xFFF4F0E8u);
   std::vector<uint32_t> dst(paper);

@@ -15,6 +15,7 @@ class CImage16;
 class CImageBase;
 class CTimeStep;
 class StencilHost;
+class gCFPath;
 class gCStream;
 
 enum class FrisketKind : int32_t { kNone = -1, kBitmap = 0, kRuler = 1, kCircle = 2 };
@@ -35,6 +36,16 @@ enum class RulerUnits : uint32_t {
 inline constexpr uint32_t kMsgFrisketBeforeChange = 0xFF001084;
 inline constexpr uint32_t kMsgFrisketDrawn = 0xFF0010A5;
 inline constexpr uint32_t kMsgFrisketShown = 0xFF0010AA;
+inline constexpr uint32_t kMsgFrisketToolQuery = 0xFF000036;
+inline constexpr uint32_t kMsgFrisketRotationAnswer = 0xFF00105F;
+inline constexpr uint32_t kMsgFrisketMenuChoice = 0xFF001126;
+// The stencil's popup menus: a stencil's, a ruler's and a ruler's two units submenus.
+inline constexpr uint32_t kFrisketMenu = 0xC800;
+inline constexpr uint32_t kRulerMenu = 0xC801;
+inline constexpr uint32_t kRulerFirstUnitsMenu = 0xC802;
+inline constexpr uint32_t kRulerSecondUnitsMenu = 0xC803;
+// A cursor answer meaning the stencil sets none of its own.
+inline constexpr uint32_t kFrisketNoCursor = 0x6E6F7065;
 
 // One stencil, ruler or circle guide lying over the canvas, placed and drawn in the stencil
 // container from its shape and transform. Location and pin point are canvas pixels measured
@@ -123,11 +134,23 @@ class CFrisketWidget : public CImWidget {
   // The on-screen band sizes of a ruler, in canvas pixels, never below 10 by 2 view pixels.
   FPoint RulerSize(float zoom) const;
 
+  // ---- Messages and the popup menu ----
+  // The cursor query (from the widget itself), the rotation prompt's answer, the document's
+  // resolution and units for a ruler, and a popup-menu choice (answered with kStatusHandled).
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+  // A menu item: changes go to the engine as requests the stencil manager applies. Removal
+  // deletes the stencil before the call returns.
+  gCStatus HandleMenuCommand(uint32_t menuId, uint32_t itemId);
+
   // ---- Records ----
   // The block body after the caller's 0xFF003800: size, records, the image when asked.
   gCStatus Write(gCStream& stream, uint32_t withImage);
   // From the block's tag or its first record, for `length` bytes.
   gCStatus Read(gCStream& stream, int64_t length);
+  // Mask level 0 as a PNG file at the path, written beside it and renamed on success, so a
+  // failed save leaves no truncated file and keeps a file that stood there. kStatusHandled
+  // without a path or a mask; else the save's status.
+  gCStatus ExportImage(const gCFPath& path);
 
   // ---- Fields ----
   int32_t GetLevelCount() const { return levelCount_; }
@@ -167,8 +190,12 @@ class CFrisketWidget : public CImWidget {
   uint32_t GetId() const { return id_; }
   // Script playback gives a stencil the id it was recorded with.
   void SetId(uint32_t id) { id_ = id; }
+  // The journal's stencil notices carry the address of the id, which is how it keeps them.
+  const uint32_t* GetIdSlot() const { return &id_; }
   int64_t GetSavedId() const { return savedId_; }
   const std::array<FPoint, 4>& GetLastQuad() const { return lastQuad_; }
+  // Tells a drag that the stencil went away during one of its ticks.
+  const CLifeAnchor* GetLife() const { return &life_; }
   uint32_t GetVisibleOnLoad() const { return visibleOnLoad_; }
   void SetVisibleOnLoad(uint32_t visible) { visibleOnLoad_ = visible; }
   const gCString& GetName() const { return name_; }

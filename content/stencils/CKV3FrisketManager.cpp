@@ -8,6 +8,7 @@
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CWidgetEffectFrisketShadow.h"
 #include "content/stencils/StencilToolHooks.h"
+#include "content/stencils/StencilUndoPeer.h"
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/FractalNoise.h"
@@ -39,6 +40,12 @@ CKV3FrisketManager::~CKV3FrisketManager() {
   // that is gone.
   for (CFrisketWidget* stencil : active_) stencil->SetManager(nullptr);
   TheStencilToolHooks()->Detach(this);
+  if (undoPeer_ && undoPeer_->GetManager() == this) undoPeer_->SetManager(nullptr);
+}
+
+void CKV3FrisketManager::SetUndoPeer(StencilUndoPeer* peer) {
+  undoPeer_ = peer;
+  if (peer) peer->SetManager(this);
 }
 
 gCStatus CKV3FrisketManager::Init(CWidget* root) {
@@ -106,14 +113,29 @@ gCStatus CKV3FrisketManager::RebuildRulerMap(const IRect& viewRect) {
 }
 
 int64_t CKV3FrisketManager::ForwardToEngine(uint32_t message, CFrisketWidget* stencil) {
-  return gCCmdTarget::ForwardToEngine(message, reinterpret_cast<uint64_t>(this),
-                                      reinterpret_cast<uint64_t>(stencil));
+  uint64_t param = reinterpret_cast<uint64_t>(stencil);
+  // The journal keeps stencils by id and reads the id its notices point at.
+  const bool journal = message == kMsgFrisketBeforeChange || message == kMsgFrisketBeforeRemove ||
+                       message == kMsgFrisketAdded;
+  if (stencil && journal) param = reinterpret_cast<uint64_t>(stencil->GetIdSlot());
+  const uint64_t sender = message == kMsgFrisketAdded ? reinterpret_cast<uint64_t>(stencil)
+                                                      : reinterpret_cast<uint64_t>(this);
+  return gCCmdTarget::ForwardToEngine(message, sender, param);
 }
 
-uint32_t CKV3FrisketManager::GetRecorderState() { return script_ ? script_->GetState() : 0; }
+uint32_t CKV3FrisketManager::GetRecorderState() {
+  EngineScriptManager* script = Script();
+  return script ? script->GetState() : 0;
+}
 
 void CKV3FrisketManager::RecordFrisketXForm(CFrisketWidget* stencil) {
-  if (script_ && script_->GetState() == 1) script_->RecordFrisketXForm(stencil);
+  EngineScriptManager* script = Script();
+  if (script && script->GetState() == 1) script->RecordFrisketXForm(stencil);
+}
+
+void CKV3FrisketManager::RecordShowFrisket(CFrisketWidget* stencil, uint32_t visible) {
+  EngineScriptManager* script = Script();
+  if (script && script->GetState() == 1) script->RecordShowFrisket(stencil, visible);
 }
 
 // ---- The list ----
@@ -249,7 +271,11 @@ void CKV3FrisketManager::SendListed(CFrisketWidget* stencil) {
 
 CFrisketWidget* CKV3FrisketManager::AddFrisket(CImage8* image, int32_t kind, uint32_t mode,
                                                IPoint& position, const gCString& name) {
-  if (!HasView()) return nullptr;
+  if (!HasView()) {
+    // Taken over on every path, so a caller never frees what a stencil may hold.
+    if (image && !image->GetPooled()) delete image;
+    return nullptr;
+  }
   gCStatus made = kStatusOk;
   CFrisketWidget* stencil = MakeFrisket(image, kind, mode, &made);
   if (!stencil) return nullptr;

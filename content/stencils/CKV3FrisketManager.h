@@ -11,6 +11,9 @@
 #include "framework/core/gCString.h"
 
 class CCanvas;
+class CXFormOverlayManager;
+struct GestureRecord;
+struct CXFormParams;
 class CFrisketWidget;
 class CImage8;
 class CImNav8;
@@ -18,6 +21,7 @@ struct CanvasResizeRequest;
 class CWidget;
 class EngineScriptManager;
 class gCStream;
+class StencilUndoPeer;
 
 // Messages the stencil manager handles or sends.
 inline constexpr uint32_t kMsgFrisketNewPainting = 0xFF000002;
@@ -56,12 +60,24 @@ inline constexpr uint32_t kMsgFrisketScaleReset = 0xFF0010B1;
 inline constexpr uint32_t kMsgFrisketQuarterTurn = 0xFF001185;
 inline constexpr uint32_t kMsgFrisketHalfTurn = 0xFF001186;
 inline constexpr uint32_t kMsgFrisketAskCanvas = 0xFF001135;
+inline constexpr uint32_t kMsgFrisketFromLayer = 0xFF0010A1;
+inline constexpr uint32_t kMsgFrisketFromLayerMade = 0xFF001087;
+inline constexpr uint32_t kMsgFrisketFromLayerDone = 0xFF0010B3;
 
 // A request about one stencil, or every stencil when null, with a u32 or f32 value.
 struct FrisketPair {
   CFrisketWidget* stencil = nullptr;
   uint32_t value = 0;
   float number = 0.0f;
+};
+
+// 0xFF0010A1: a stencil from a layer's coverage. The image and the stencil are answers; with
+// `tellEngine` set the journal hears of the new stencil (0xFF001087 with the layer index).
+struct FrisketLayerRequest {
+  int32_t layerIndex = 0;
+  CImage8* image = nullptr;
+  CFrisketWidget* stencil = nullptr;
+  uint32_t tellEngine = 0;
 };
 
 // Owns the stencils over the canvas: adds, lists, changes and removes them, keeps the stencil
@@ -78,7 +94,7 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
 
   // ---- Stencils ----
   // Position: a container point, -1/-1 for a random place, -2/-2 under the pointer (written
-  // back). The new stencil, or null.
+  // back). The new stencil, or null. The image (not a pooled one) is taken over, made or not.
   CFrisketWidget* AddFrisket(CImage8* image, int32_t kind, uint32_t mode, IPoint& position,
                              const gCString& name);
   // A replayed "FrisketLoaded". Non-finite numbers and a kind that does not match the data
@@ -89,6 +105,19 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   gCStatus InsertFrisket(CFrisketWidget* stencil, float scale, float rotation,
                          const FPoint& location);
   gCStatus LoadFrisketFromRecords(gCStream* stream, int64_t length);
+  // A paint, text or sticker layer's coverage, inverted, as a stencil over the same pixels.
+  // kStatusBadParameter for another layer or none; kStatusOk and no stencil for an empty one.
+  gCStatus AddFrisketFromLayer(FrisketLayerRequest& request);
+
+  // ---- The journal's stencils, by id ----
+  // A stencil's records read back over it, its maps rebuilt where it was and where it is.
+  gCStatus RestoreFrisketState(uint32_t id, gCStream* stream, int64_t length);
+  // A removed stencil made again from its records, with its id.
+  gCStatus RecreateFrisket(gCStream* stream, int64_t length, uint32_t id);
+  // A stencil made from a layer made again from the layer, with its id.
+  gCStatus RecreateFrisketFromLayer(uint32_t layerIndex, uint32_t id);
+  gCStatus RemoveFrisketById(uint32_t id);
+  void UpdateCanvasView();
   int32_t IndexOfFrisket(const CFrisketWidget* stencil) const;
   CFrisketWidget* GetFrisket(uint32_t id) const;
   CFrisketWidget* GetFrisketBySavedId(int32_t savedId) const;
@@ -118,11 +147,49 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   float RulerEdgeDistance(CFrisketWidget* ruler, const FPoint& windowPoint, uint32_t strict);
   const gCArray<FPoint>& GetRulerPoints() const { return rulerPoints_; }
 
+  // ---- Pointer ----
+  // The stencils' left-button-down callback (the manager as context). A ruler end, Alt,
+  // Control or the space bar drags the stencil; the view-move tool moves it; otherwise the
+  // press is not claimed and a painting tool paints through.
+  static gCStatus OnFrisketPressed(void* context, CWidget* widget, CWidget*& handled, IPoint point);
+  // The modal drag: scale or aspect (Control, zoom tool), turn (Alt, rotate tool), move (space
+  // bar, view-move tool, placing) or a ruler end stretched, while the button is held. Ends at
+  // once, touching nothing more, when the stencil goes during a tick.
+  gCStatus TrackFrisket(CFrisketWidget* stencil, CWidget*& handled, IPoint point);
+  // The stencils' right-button-down callback: a move of more than 4 pixels drags (Alt turns,
+  // Control scales, Control with Shift removes the stencil, otherwise it moves); a click shows
+  // the stencil's menu. Nothing during a stroke.
+  static gCStatus OnFrisketRightPressed(void* context, CWidget* widget, CWidget*& handled,
+                                        IPoint point);
+  // The menu for the stencil with its ticked and greyed items, kStatusCreateFailed without it.
+  gCStatus ShowFrisketMenu(CFrisketWidget* stencil, IPoint at);
+
+  // The engine's transform overlay on the stencil at that position of the list; the overlay
+  // reports through OnOverlayTransform with the position. The overlay is the engine's unless
+  // one is set (tests).
+  void BeginOverlayTransform(int32_t index);
+  // 6 when the position is outside the list or, since the transform began, holds another
+  // stencil (one in front of it was removed): the overlay's later reports would move it.
+  gCStatus OnOverlayTransform(int32_t index, const CXFormParams& params, uint32_t event);
+  void SetOverlay(CXFormOverlayManager* overlay) { overlay_ = overlay; }
+  // The stencils' hover callback: a two-finger gesture (scale, turn and move since it began,
+  // phase 0 at its start and 2 at its end) scales, turns and moves the stencil; a plain hover
+  // is not claimed.
+  static gCStatus OnFrisketGesture(void* context, CWidget* widget, CWidget*& handled, IPoint point,
+                                   const GestureRecord* gesture, uint32_t phase);
+  uint32_t GetOverlayFrisketId() const { return overlayId_; }
+  uint32_t IsPlacing() const { return placing_; }
+  void SetPlacing(uint32_t placing) { placing_ = placing; }
+
   // ---- Wiring ----
   CCanvas* GetCanvas() const { return canvas_; }
   void SetCanvas(CCanvas* canvas) { canvas_ = canvas; }
   CWidget* GetContainer() const { return container_; }
   void SetScriptManager(EngineScriptManager* script) { script_ = script; }
+  // Asked at each recording instead, where the recorder can change under the manager.
+  void SetScriptSource(EngineScriptManager* (*source)()) { scriptSource_ = source; }
+  // The journal's peer that answers through this manager; told when the manager goes.
+  void SetUndoPeer(StencilUndoPeer* peer);
   FrisketRandom& GetRandom() { return random_; }
   // Removals whose map update failed; the stencil left the list all the same.
   uint32_t GetRemovalMapFailures() const { return removalMapFailures_; }
@@ -141,6 +208,7 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   void EndStencilTransform() override {}
   uint32_t GetRecorderState() override;
   void RecordFrisketXForm(CFrisketWidget* stencil) override;
+  void RecordShowFrisket(CFrisketWidget* stencil, uint32_t visible) override;
   void RemoveFrisket(CFrisketWidget* stencil) override;
 
  private:
@@ -167,7 +235,6 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   void InitialScaleAndRuler(CFrisketWidget* stencil, int32_t kind, float* scale, int32_t lowest,
                             int32_t highest);
   void NoteChange(CFrisketWidget* stencil);
-  void UpdateCanvasView();
   gCStatus EnsureRulerMap();
   void RemoveAll(uint32_t notify, CFrisketWidget* only);
   int64_t HandleSetRequest(uint32_t id, FrisketPair* pair, int32_t flag);
@@ -181,6 +248,26 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   CWidget* container_ = nullptr;
   uint32_t placing_ = 0;
   EngineScriptManager* script_ = nullptr;
+  EngineScriptManager* (*scriptSource_)() = nullptr;
+  EngineScriptManager* Script() const { return scriptSource_ ? scriptSource_() : script_; }
+  StencilUndoPeer* undoPeer_ = nullptr;
+  CXFormOverlayManager* overlay_ = nullptr;
+  // One overlay transform at a time: its stencil's id, whether it changed, where it began.
+  uint32_t overlayId_ = 0xFFFFFFFFu;
+  uint32_t overlayChanged_ = 0;
+  IRect overlayCanvasBefore_;
+  IRect overlayWidgetBefore_;
+  CXFormOverlayManager* Overlay() const;
+  // One gesture at a time: where its stencil started.
+  struct GestureStart {
+    FPoint location;
+    float scale = 1;
+    float rotation = 0;
+    Extents extents;
+    bool changed = false;
+  };
+  GestureStart gesture_;
+  gCStatus FollowGesture(CFrisketWidget* stencil, const GestureRecord& gesture, uint32_t phase);
   std::unique_ptr<CImage8> rulerMap_;
   uint32_t rulerEdgePresent_ = 0;
   uint32_t stencilMapInUse_ = 0;

@@ -44,6 +44,9 @@ gCStatus CKV3FrisketManager::InsertFrisket(CFrisketWidget* stencil, float scale,
     if (stencil->GetEffectBehind(0) != shadow) delete shadow;
     return kStatusCreateFailed;
   }
+  stencil->SetLeftDownCallback(&CKV3FrisketManager::OnFrisketPressed, this);
+  stencil->SetHoverCallback(&CKV3FrisketManager::OnFrisketGesture, this);
+  stencil->SetRightDownCallback(&CKV3FrisketManager::OnFrisketRightPressed, this);
   stencil->SetTakesFocus(0);
   stencil->SetEventMask(0x204, 0);
 
@@ -104,8 +107,7 @@ gCStatus CKV3FrisketManager::AddFrisketFromScript(uint32_t id, int32_t kind, uin
     return status;
   }
   SendListed(stencil);
-  gCCmdTarget::ForwardToEngine(kMsgFrisketAdded, reinterpret_cast<uint64_t>(stencil),
-                               reinterpret_cast<uint64_t>(stencil));
+  (void)ForwardToEngine(kMsgFrisketAdded, stencil);
   return kStatusOk;
 }
 

@@ -72,7 +72,7 @@ gCStatus CKV3FrisketManager::UpdateStencilMap(const IRect& before, const IRect& 
   const IRect bounds{0, 0, map->GetWidth(), map->GetHeight()};
   // Unturned at zoom 1 the widgets already hold the stencils as drawn, pixel for pixel.
   const bool screen = HasView() && canvas_->GetRotation() == 0.0f && canvas_->GetZoom() == 1.0f &&
-                      (!script_ || script_->GetState() != 3);
+                      (!Script() || Script()->GetState() != 3);
   const IRect view = canvas_->GetViewRect();
   for (CFrisketWidget* s : active_) {
     if (!FeedsStencilMap(s)) continue;

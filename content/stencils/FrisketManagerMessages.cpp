@@ -245,8 +245,11 @@ int64_t CKV3FrisketManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, i
     case kMsgFrisketRemove: {
       auto* stencil = static_cast<CFrisketWidget*>(param);
       const uint32_t removedId = stencil ? stencil->GetId() : 0;
+      // One stencil is saved alone: the journal brings all of them back only into an empty
+      // list, so a record of all would not undo the removal of one among others.
       if (active_.Count() > 0)
-        gCCmdTarget::ForwardToEngine(kMsgFrisketBeforeRemove, reinterpret_cast<uint64_t>(this), 0);
+        (void)ForwardToEngine(kMsgFrisketBeforeRemove,
+                              IndexOfFrisket(stencil) >= 0 ? stencil : nullptr);
       RemoveAll(1, stencil);
       UpdateCanvasView();
       ForwardToUI(kMsgFrisketRemoved, reinterpret_cast<uint64_t>(this), removedId);
@@ -258,6 +261,9 @@ int64_t CKV3FrisketManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, i
     case kMsgFrisketRemoveAllSilently:
       RemoveAll(0, nullptr);
       return 0;
+    case kMsgFrisketFromLayer:
+      if (!param) return 0;
+      return AddFrisketFromLayer(*static_cast<FrisketLayerRequest*>(param));
     case kMsgFrisketCount:
       if (param) *static_cast<uint32_t*>(param) = static_cast<uint32_t>(active_.Count());
       return 0;

@@ -47,6 +47,20 @@ int64_t FieldBytes(uint32_t tag) {
 
 int32_t ClampUnits(int32_t units) { return std::clamp(units, 0, 4); }
 
+// The name as a file stream writes it, on every stream: a memory stream would add a terminating
+// zero, and the journal, which exchanges a stencil's record in place through a memory copy,
+// keeps only an exchange of the same size.
+gCStatus WriteNameRecord(gCStream* stream, const gCString& name) {
+  if (stream->IsTextMode8()) return WriteChunkString(stream, kNameTag, name);
+  const auto units = static_cast<uint64_t>(name.GetLength());
+  gCStatus s = WriteChunkHeader(stream, kNameTag, static_cast<int64_t>((units + 2) * 2));
+  for (uint64_t i = 0; s == kStatusOk && i < units; ++i)
+    s = stream->WriteUInt16(static_cast<uint16_t>(name.CharAt(static_cast<int64_t>(i))));
+  if (s == kStatusOk) s = stream->WriteUInt16(u'\r');
+  if (s == kStatusOk) s = stream->WriteUInt16(u'\n');
+  return s;
+}
+
 }  // namespace
 
 gCStatus CFrisketWidget::Write(gCStream& stream, uint32_t withImage) {
@@ -67,7 +81,7 @@ gCStatus CFrisketWidget::Write(gCStream& stream, uint32_t withImage) {
   if (s == kStatusOk) s = WriteChunkInt32(out, kSecondUnitsTag, static_cast<int32_t>(secondUnits_));
   if (s == kStatusOk) s = WriteChunkInt32(out, kVisibleTag, static_cast<int32_t>(IsVisible()));
   if (s == kStatusOk) s = WriteChunkFloat32(out, kAspectTag, aspect_);
-  if (s == kStatusOk) s = WriteChunkString(out, kNameTag, name_);
+  if (s == kStatusOk) s = WriteNameRecord(out, name_);
   if (s == kStatusOk) s = WriteChunkUInt32(out, kIdTag, id_);
   if (s == kStatusOk && withImage && kind_ != FrisketKind::kRuler && levelCount_ > 0) {
     s = WriteChunkImage(out, kImageTag, levels_[0], gCString(u"PNG"));

@@ -38,6 +38,11 @@ class StencilHost {
   // The script recorder's state: 1 while recording.
   virtual uint32_t GetRecorderState() = 0;
   virtual void RecordFrisketXForm(CFrisketWidget* stencil) = 0;
+  // "ShowFrisket": the stencil shown or hidden from its menu, while recording.
+  virtual void RecordShowFrisket(CFrisketWidget* stencil, uint32_t visible) {
+    (void)stencil;
+    (void)visible;
+  }
   // The stencil is going away: it leaves the manager's list.
   virtual void RemoveFrisket(CFrisketWidget* stencil) = 0;
 };

@@ -85,7 +85,7 @@ HeldPressEnd RunHeldPress(const HeldPress& press) {
   const CLifeToken owner(press.owner);
   const HeldEntries entries(press.widget, press.entry);
   const bool watching = press.widget != nullptr;
-  while (app->IsPrimaryDown() != 0) {
+  while ((press.secondary ? app->IsSecondaryDown() : app->IsPrimaryDown()) != 0) {
     if (app->IsQuitting() != 0) return HeldPressEnd::kQuit;
     (void)app->TickOnce();  // a failed tick is the application's to report; the wait goes on
     if ((watching && !watch.Alive()) || !owner.Alive()) return HeldPressEnd::kGone;

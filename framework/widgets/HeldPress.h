@@ -36,6 +36,8 @@ struct HeldPress {
   // Runs after every tick while everything lives; false ends the loop.
   bool (*step)(void* context) = nullptr;
   void* context = nullptr;
+  // The secondary button is the one held (a right-button drag) instead of the primary.
+  bool secondary = false;
 };
 
 // Without an application there is nothing to tick: kReleased at once.

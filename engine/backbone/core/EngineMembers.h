@@ -92,6 +92,18 @@ class EngineScriptManager : public gCCmdTarget {
   virtual void RecordPaintingRotate180() {}
   // A stencil's finished transform, replayed through its ApplyTransform.
   virtual void RecordFrisketXForm(CFrisketWidget* stencil) { (void)stencil; }
+  // A stencil loaded from an image (`image` its bytes) or a ruler made ("FrisketLoaded"), and
+  // one or all (id 0) removed ("DeleteFrisket"); script recording writes them.
+  virtual void RecordFrisketLoaded(CFrisketWidget* stencil, gCStream* image) {
+    (void)stencil;
+    (void)image;
+  }
+  virtual void RecordDeleteFrisket(uint32_t id) { (void)id; }
+  // "ShowFrisket": a stencil shown or hidden from its menu.
+  virtual void RecordShowFrisket(CFrisketWidget* stencil, uint32_t visible) {
+    (void)stencil;
+    (void)visible;
+  }
   // The "CurrentGradient" and "CurrentFillTexture" commands (the texture as PNG data).
   virtual gCStatus RecordCurrentGradient(const CGradientDef& gradient) {
     (void)gradient;
