@@ -127,6 +127,11 @@ class CTextLayer : public CLayer {
   gCStatus ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,
                           const LayerReadScope& scope) override;
   gCStatus FinishReadRecords(const LayerReadContext* context) override;
+  // The overlay's transform of the frame; a press must hit the frame to start one.
+  gCStatus BeginTransformAt(FPoint point) override;
+  gCStatus BeginTransform() override;
+  static gCStatus TransformCallback(void* target, int32_t index, XFormParams* params,
+                                    int32_t phase);
 
   // ---- Frame geometry (canvas pixels; view points through the canvas's conversions) ----
   FPoint LayerCentre() const;

@@ -65,9 +65,10 @@ uint32_t CTextLayer::HandleTextToolClick(CWidget* view, CWidget** capture, FPoin
     FPoint last = p0;
     bool begun = false;
     gCStatus status = kStatusOk;
-    while (app && tablet && tablet->IsPenDown()) {
+    // Held while the pen touches or the primary button is down.
+    while (app && app->IsPrimaryDown()) {
       (void)app->TickOnce();
-      tablet->Update();
+      if (tablet) tablet->Update();
       const FPoint p = PointerOnCanvas(canvas, view, viewPoint);
       if (p == last) continue;
       if (!begun && mode == TextDrag::kMove && movePress) {

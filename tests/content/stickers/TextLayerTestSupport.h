@@ -74,8 +74,12 @@ class TextLayerWorld : public richtexttest::RichTextWorld {
     auto* text = dynamic_cast<CTextLayer*>(layers.GetLayer(layers.GetLayerCount() - 1));
     EXPECT_NE(text, nullptr);
     if (!text) return nullptr;
-    if (text->GetWidth() == 0) EXPECT_EQ(text->SetSize(200, 120), kStatusOk);
-    if (doc) EXPECT_EQ(text->Editor().SetDocument(*doc, 0), kStatusOk);
+    if (text->GetWidth() == 0) {
+      EXPECT_EQ(text->SetSize(200, 120), kStatusOk);
+    }
+    if (doc) {
+      EXPECT_EQ(text->Editor().SetDocument(*doc, 0), kStatusOk);
+    }
     return text;
   }
 
