@@ -65,12 +65,13 @@ struct TextBenchWorld {
     for (int i = 0; i < 40; ++i) {
       if (i) text += u'\n';
       text += u"Wet paint mixes and smears on the grain of the paper; line " +
-              std::u16string(1, char16_t(u'A' + i % 26)) + u" keeps on going to the edge.";
+              std::u16string(1, char16_t(u'A' + i % 26)) +
+              u" keeps on going to the edge, and on past it to the far side of the sheet.";
     }
     CRichText doc;
     (void)doc.AppendText(gCString(text.c_str()));
     RichTextStyle run;
-    run.size = 17.0f;
+    run.size = 19.0f;
     (void)doc.AddStyle(run);
     RichTextFontEntry face;
     face.face = gCString(u"DejaVu Sans");
@@ -136,8 +137,8 @@ void BM_PixmanPeerOfRender(benchmark::State& state) {
   std::vector<uint32_t> src = world.FrameImage();
   const int w = area.right - area.left, h = area.bottom - area.top;
   std::vector<uint32_t> dst(size_t(w) * size_t(h), 0u);
-  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, size.x, size.y, src.data(),
-                                               size.x * 4);
+  pixman_image_t* s =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, size.x, size.y, src.data(), size.x * 4);
   pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, dst.data(), w * 4);
   const FPoint c = world.layer.FrameCentre();
   SetPixmanTurnAndScale(s, 6.283185307179586 * turns, 1.0, size.x * 0.5, size.y * 0.5,
@@ -172,8 +173,8 @@ void BM_PixmanPeerOfDrawSelection(benchmark::State& state) {
   const IPoint size = world.layer.FrameSize();
   std::vector<uint32_t> src(size_t(size.x) * size_t(size.y), 0xFFFFFFFFu);
   std::vector<uint32_t> dst(size_t(1920) * 1080, 0xFF808080u);
-  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, size.x, size.y, src.data(),
-                                               size.x * 4);
+  pixman_image_t* s =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, size.x, size.y, src.data(), size.x * 4);
   pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1920, 1080, dst.data(), 1920 * 4);
   FPoint centre{float(size.x / 2), float(size.y / 2)};
   world.layer.TextToViewF(centre);

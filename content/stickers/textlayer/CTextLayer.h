@@ -207,3 +207,7 @@ FRect FRectInflate(const FRect& r, const FRect& m);
 FRect FRectUnion(const FRect& a, const FRect& b);
 // Each edge rounded half away from zero.
 IRect RoundFRect(const FRect& r);
+
+// Four samples of the text (colour and extras words: top-left, top-right, bottom-left,
+// bottom-right) blended into one cell with 8-bit fractions, as the cells of a text are made.
+PaintCell BlendTextSamples(const uint32_t p[4], const uint32_t e[4], uint32_t fx, uint32_t fy);

@@ -31,15 +31,32 @@ struct LineRows {
   CImNav* extras = nullptr;
 };
 
-PaintCell SampleCell(const LineRows& line, int32_t row, int32_t x) {
-  const uint32_t p = line.colour->Row(row)[x];
-  const uint32_t e = line.extras->Row(row)[x];
+PaintCell CellOf(uint32_t p, uint32_t e) {
   PaintCell cell{};
   cell.colour = p;
   cell.surface = uint8_t((e >> 8) & kPaintSurfaceMask);
   cell.metallic = uint8_t(e & 0xFF);
   return cell;
 }
+
+}  // namespace
+
+// The blend of four samples, each a colour word and an extras word: the interpolation itself
+// only where it can change something, since most cells of a text lie between its glyphs.
+PaintCell BlendTextSamples(const uint32_t p[4], const uint32_t e[4], uint32_t fx, uint32_t fy) {
+  if ((p[0] | p[1] | p[2] | p[3] | e[0] | e[1] | e[2] | e[3]) == 0) return PaintCell{};
+  // The blend keeps no colour without alpha.
+  auto alone = [](uint32_t pw, uint32_t ew) { return CellOf(pw >> 24 ? pw : 0u, ew); };
+  if (fx == 0 && fy == 0) return alone(p[0], e[0]);
+  if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3] && e[0] == e[1] && e[0] == e[2] && e[0] == e[3])
+    return alone(p[0], e[0]);
+  PaintCell out{};
+  InterpolatePaintCells(&out, CellOf(p[0], e[0]), CellOf(p[1], e[1]), CellOf(p[2], e[2]),
+                        CellOf(p[3], e[3]), fx, fy);
+  return out;
+}
+
+namespace {
 
 bool CellChanged(const PaintCell& a, const PaintCell& b) {
   const uint32_t aa = a.colour >> 24, ba = b.colour >> 24;
@@ -195,16 +212,20 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
       const int32_t wa = hasA ? a.width : 0, wb = hasB ? b.width : 0;
       PaintCell cell{};
       if (!(X < -1 || X >= std::max(wa, wb) || (!hasA && !hasB))) {
-        PaintCell c00{}, c10{}, c01{}, c11{};
+        uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
         if (hasA) {
-          if (X >= 0 && X < wa) c00 = SampleCell(a, Y - a.top, X);
-          if (X < wa - 1) c10 = SampleCell(a, Y - a.top, X + 1);
+          const uint32_t* pr = a.colour->Row(Y - a.top);
+          const uint32_t* er = a.extras->Row(Y - a.top);
+          if (X >= 0 && X < wa) pw[0] = pr[X], ew[0] = er[X];
+          if (X < wa - 1) pw[1] = pr[X + 1], ew[1] = er[X + 1];
         }
         if (hasB) {
-          if (X >= 0 && X < wb) c01 = SampleCell(b, Y + 1 - b.top, X);
-          if (X < wb - 1) c11 = SampleCell(b, Y + 1 - b.top, X + 1);
+          const uint32_t* pr = b.colour->Row(Y + 1 - b.top);
+          const uint32_t* er = b.extras->Row(Y + 1 - b.top);
+          if (X >= 0 && X < wb) pw[2] = pr[X], ew[2] = er[X];
+          if (X < wb - 1) pw[3] = pr[X + 1], ew[3] = er[X + 1];
         }
-        InterpolatePaintCells(&cell, c00, c10, c01, c11, fx, fy);
+        cell = BlendTextSamples(pw, ew, fx, fy);
       }
       const int32_t index = map.TileIndexOf(x, y);
       if (index != tileIndex) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TextLayerTestSupport.h"
+#include "engine/cells/PaintCellArithmetic.h"
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "framework/core/ChunkHeader.h"
@@ -433,6 +434,36 @@ TEST_F(TextLayerTest, ATurnedTextMatchesAModelOfTheWalk) {
       ++checked;
     }
   EXPECT_GT(checked, 200);
+}
+
+TEST(TextLayerBlend, ShortcutsGiveWhatTheInterpolationGives) {
+  // Samples from a fixed scramble: the shortcuts (all empty, whole fractions, all alike) and the
+  // full blend must agree for every fraction pair.
+  uint32_t seed = 12345;
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+  auto cell = [](uint32_t p, uint32_t e) {
+    PaintCell c{};
+    c.colour = p;
+    c.surface = uint8_t((e >> 8) & 0xFE);
+    c.metallic = uint8_t(e & 0xFF);
+    return c;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    uint32_t p[4], e[4];
+    const int kind = i % 4;
+    for (int k = 0; k < 4; ++k) {
+      p[k] = kind == 0 ? 0u : next();
+      e[k] = kind == 0 ? 0u : next() & 0xFFFFu;
+      if (kind == 2 && k > 0) p[k] = p[0], e[k] = e[0];
+      if (kind == 3 && (next() & 1)) p[k] = 0, e[k] = 0;
+    }
+    const uint32_t fx = (i % 7 == 0) ? 0u : next() & 0xFF, fy = (i % 5 == 0) ? 0u : next() & 0xFF;
+    PaintCell expected{};
+    InterpolatePaintCells(&expected, cell(p[0], e[0]), cell(p[1], e[1]), cell(p[2], e[2]),
+                          cell(p[3], e[3]), fx, fy);
+    const PaintCell got = BlendTextSamples(p, e, fx, fy);
+    ASSERT_EQ(got, expected) << i;
+  }
 }
 
 // ---- Editing ----
