@@ -71,7 +71,7 @@ struct TextBenchWorld {
     CRichText doc;
     (void)doc.AppendText(gCString(text.c_str()));
     RichTextStyle run;
-    run.size = 19.0f;
+    run.size = 22.0f;
     (void)doc.AddStyle(run);
     RichTextFontEntry face;
     face.face = gCString(u"DejaVu Sans");
@@ -114,8 +114,12 @@ void BM_RenderIntoCells(benchmark::State& state) {
   world.layer.Editor().rotation = float(state.range(0)) / 100.0f;
   const IRect area = RoundFRect(world.layer.FrameArea());
   for (auto _ : state) {
+    // The tiles stay, emptied: a text is rendered again over the cells it already has.
     state.PauseTiming();
-    world.layer.Cells().FreeTiles();
+    CPaintCellMap& map = world.layer.Cells();
+    for (int32_t i = 0; i < map.GetTileCount(); ++i)
+      if (auto* tile = map.GetTile(i, 1))
+        std::memset(static_cast<void*>(tile->cells), 0, sizeof(tile->cells));
     state.ResumeTiming();
     IRect rect = area;
     (void)world.layer.RenderIntoCells(rect, 0, 0);

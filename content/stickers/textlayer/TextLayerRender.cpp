@@ -3,6 +3,7 @@
 // colour and extras images blended per cell. Only cells that change are written, and an empty
 // cell never makes a tile, so clearing a sparse layer costs nothing.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -43,7 +44,8 @@ PaintCell CellOf(uint32_t p, uint32_t e) {
 
 // The blend of four samples, each a colour word and an extras word: the interpolation itself
 // only where it can change something, since most cells of a text lie between its glyphs.
-PaintCell BlendTextSamples(const uint32_t p[4], const uint32_t e[4], uint32_t fx, uint32_t fy) {
+inline PaintCell BlendSamplesInline(const uint32_t p[4], const uint32_t e[4], uint32_t fx,
+                                    uint32_t fy) {
   if ((p[0] | p[1] | p[2] | p[3] | e[0] | e[1] | e[2] | e[3]) == 0) return PaintCell{};
   // The blend keeps no colour without alpha.
   auto alone = [](uint32_t pw, uint32_t ew) { return CellOf(pw >> 24 ? pw : 0u, ew); };
@@ -54,6 +56,10 @@ PaintCell BlendTextSamples(const uint32_t p[4], const uint32_t e[4], uint32_t fx
   InterpolatePaintCells(&out, CellOf(p[0], e[0]), CellOf(p[1], e[1]), CellOf(p[2], e[2]),
                         CellOf(p[3], e[3]), fx, fy);
   return out;
+}
+
+PaintCell BlendTextSamples(const uint32_t p[4], const uint32_t e[4], uint32_t fx, uint32_t fy) {
+  return BlendSamplesInline(p, e, fx, fy);
 }
 
 namespace {
@@ -198,55 +204,106 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
     int32_t first = 0x7FFFFFFF, last = -1;
     CPaintCellMap::CPaintCellTile* tile = nullptr;
     int32_t tileIndex = -1;
-    for (int32_t x = rect.left; x < rect.right; ++x) {
-      const int32_t X = u >> 16, Y = v >> 16;
-      const uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
-      u = int32_t(uint32_t(u) + uint32_t(cellX));
-      v = int32_t(uint32_t(v) + uint32_t(cellY));
+    // An unturned row on whole pixels reads one sample a cell: the cells are the row's pixels.
+    if (cellY == 0 && cellX == 65536 && (u & 0xFF00) == 0 && (v & 0xFF00) == 0) {
+      const int32_t Y = v >> 16;
       current = StepLine(L, lineCount, current, Y);
-      const int32_t below = StepLine(L, lineCount, current, Y + 1);
       const LineRows& a = L[current];
-      const LineRows& b = L[below];
-      const bool hasA = Y >= a.top && Y < a.top + a.height;
-      const bool hasB = Y + 1 >= b.top && Y + 1 < b.top + b.height;
-      const int32_t wa = hasA ? a.width : 0, wb = hasB ? b.width : 0;
-      PaintCell cell{};
-      if (!(X < -1 || X >= std::max(wa, wb) || (!hasA && !hasB))) {
-        uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
-        if (hasA) {
-          const uint32_t* pr = a.colour->Row(Y - a.top);
-          const uint32_t* er = a.extras->Row(Y - a.top);
-          if (X >= 0 && X < wa) pw[0] = pr[X], ew[0] = er[X];
-          if (X < wa - 1) pw[1] = pr[X + 1], ew[1] = er[X + 1];
-        }
-        if (hasB) {
-          const uint32_t* pr = b.colour->Row(Y + 1 - b.top);
-          const uint32_t* er = b.extras->Row(Y + 1 - b.top);
-          if (X >= 0 && X < wb) pw[2] = pr[X], ew[2] = er[X];
-          if (X < wb - 1) pw[3] = pr[X + 1], ew[3] = er[X + 1];
-        }
-        cell = BlendTextSamples(pw, ew, fx, fy);
-      }
-      const int32_t index = map.TileIndexOf(x, y);
-      if (index != tileIndex) {
-        tileIndex = index;
+      const bool has = Y >= a.top && Y < a.top + a.height;
+      const uint32_t* pa = has ? a.colour->Row(Y - a.top) : nullptr;
+      const uint32_t* ea = has ? a.extras->Row(Y - a.top) : nullptr;
+      int32_t X = u >> 16;
+      for (int32_t x = rect.left; x < rect.right;) {
+        const int32_t runEnd = std::min(rect.right, (x | (kPaintTileSide - 1)) + 1);
+        const int32_t index = map.TileIndexOf(x, y);
         tile = map.GetTile(index, 1);
-      }
-      const bool isEmpty = !CellChanged(cell, empty);
-      if (!tile) {
-        if (isEmpty) continue;
-        tile = map.GetTile(index, 0);
-        if (!tile) {
-          release();
-          return kStatusNoMemory;
+        PaintCell* row = tile ? tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide : nullptr;
+        for (; x < runEnd; ++x, ++X) {
+          PaintCell cell{};
+          if (has && X >= 0 && X < a.width) {
+            const uint32_t pw = pa[X];
+            cell.colour = pw >> 24 ? pw : 0u;
+            cell.surface = uint8_t((ea[X] >> 8) & kPaintSurfaceMask);
+            cell.metallic = uint8_t(ea[X] & 0xFF);
+          }
+          if (!row) {
+            if (!CellChanged(cell, empty)) continue;
+            tile = map.GetTile(index, 0);
+            if (!tile) {
+              release();
+              return kStatusNoMemory;
+            }
+            row = tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide;
+          }
+          PaintCell& stored = row[x & (kPaintTileSide - 1)];
+          if (!CellChanged(cell, stored)) continue;
+          stored = cell;
+          first = std::min(first, x);
+          last = std::max(last, x);
         }
       }
-      PaintCell& stored =
-          tile->cells[(y & (kPaintTileSide - 1)) * kPaintTileSide + (x & (kPaintTileSide - 1))];
-      if (!CellChanged(cell, stored)) continue;
-      stored = cell;
-      first = std::min(first, x);
-      last = std::max(last, x);
+    } else {
+      // What the samples read, kept while the cell stays on the same rows of the same lines
+      // (along a whole row when the text is not turned).
+      int32_t keptY = INT32_MIN, keptA = -1, keptB = -1;
+      bool hasA = false, hasB = false;
+      int32_t wa = 0, wb = 0, wide = 0;
+      const uint32_t *pa = nullptr, *ea = nullptr, *pb = nullptr, *eb = nullptr;
+      for (int32_t x = rect.left; x < rect.right; ++x) {
+        const int32_t X = u >> 16, Y = v >> 16;
+        const uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
+        u = int32_t(uint32_t(u) + uint32_t(cellX));
+        v = int32_t(uint32_t(v) + uint32_t(cellY));
+        current = StepLine(L, lineCount, current, Y);
+        const int32_t below = StepLine(L, lineCount, current, Y + 1);
+        if (Y != keptY || current != keptA || below != keptB) {
+          keptY = Y;
+          keptA = current;
+          keptB = below;
+          const LineRows& a = L[current];
+          const LineRows& b = L[below];
+          hasA = Y >= a.top && Y < a.top + a.height;
+          hasB = Y + 1 >= b.top && Y + 1 < b.top + b.height;
+          wa = hasA ? a.width : 0;
+          wb = hasB ? b.width : 0;
+          wide = std::max(wa, wb);
+          if (hasA) pa = a.colour->Row(Y - a.top), ea = a.extras->Row(Y - a.top);
+          if (hasB) pb = b.colour->Row(Y + 1 - b.top), eb = b.extras->Row(Y + 1 - b.top);
+        }
+        PaintCell cell{};
+        if (!(X < -1 || X >= wide || (!hasA && !hasB))) {
+          uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
+          if (hasA) {
+            if (X >= 0 && X < wa) pw[0] = pa[X], ew[0] = ea[X];
+            if (X < wa - 1) pw[1] = pa[X + 1], ew[1] = ea[X + 1];
+          }
+          if (hasB) {
+            if (X >= 0 && X < wb) pw[2] = pb[X], ew[2] = eb[X];
+            if (X < wb - 1) pw[3] = pb[X + 1], ew[3] = eb[X + 1];
+          }
+          cell = BlendSamplesInline(pw, ew, fx, fy);
+        }
+        const int32_t index = map.TileIndexOf(x, y);
+        if (index != tileIndex) {
+          tileIndex = index;
+          tile = map.GetTile(index, 1);
+        }
+        const bool isEmpty = !CellChanged(cell, empty);
+        if (!tile) {
+          if (isEmpty) continue;
+          tile = map.GetTile(index, 0);
+          if (!tile) {
+            release();
+            return kStatusNoMemory;
+          }
+        }
+        PaintCell& stored =
+            tile->cells[(y & (kPaintTileSide - 1)) * kPaintTileSide + (x & (kPaintTileSide - 1))];
+        if (!CellChanged(cell, stored)) continue;
+        stored = cell;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
     }
     if (last >= 0) {
       WidenRow(canvas, y, first, last);
