@@ -2,6 +2,7 @@
 // image after the layers: pixels inside the selected spans are inverted, with the frame's turn
 // and the view's zoom walked in 16.16 so that the highlight's edges are antialiased.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -121,17 +122,25 @@ void CTextLayer::DrawOnCanvas(CCanvas& canvas, const IRect& viewRect, CImage& vi
     uint32_t* row = nav.Row(vy);
     int32_t u = int32_t(uint32_t(OX) + uint32_t(j) * uint32_t(rowX));
     int32_t v = int32_t(uint32_t(OY) + uint32_t(j) * uint32_t(rowY));
+    // The view-to-canvas mapping is affine: stepped along the row from its first two pixels.
+    const FPoint c0 = canvas.ViewToCanvas(FPoint{float(box.left), float(vy)});
+    const FPoint c1 = canvas.ViewToCanvas(FPoint{float(box.left + 1), float(vy)});
+    const double cdx = double(c1.x) - c0.x, cdy = double(c1.y) - c0.y;
+    int32_t keptY = INT32_MIN, lineA = -1, lineB = -1;
     for (int32_t vx = box.left; vx < box.right; ++vx) {
       const int32_t X = u >> 16, Y = v >> 16;
       const uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
       u = int32_t(uint32_t(u) + uint32_t(colX));
       v = int32_t(uint32_t(v) + uint32_t(colY));
       if (X < -1 || X > W - 1) continue;
-      const FPoint onCanvas = canvas.ViewToCanvas(FPoint{float(vx), float(vy)});
-      if (onCanvas.x < 0 || onCanvas.y < 0 || onCanvas.x >= float(cw) || onCanvas.y >= float(ch))
-        continue;
-      const int32_t lineA = lineOf(Y);
-      const int32_t lineB = Y == -1 ? 0 : lineOf(Y + 1);
+      const double i = double(vx - box.left);
+      const double cx = c0.x + cdx * i, cy = c0.y + cdy * i;
+      if (cx < 0 || cy < 0 || cx >= double(cw) || cy >= double(ch)) continue;
+      if (Y != keptY) {
+        keptY = Y;
+        lineA = lineOf(Y);
+        lineB = Y == -1 ? 0 : lineOf(Y + 1);
+      }
       if (lineA < 0 && lineB < 0) continue;
       const uint32_t P = row[vx];
       const uint32_t I = P ^ 0x00FFFFFFu;
