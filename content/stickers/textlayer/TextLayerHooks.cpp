@@ -205,13 +205,35 @@ class TextViewOverlays final : public CanvasViewOverlayHost {
   }
 };
 
+TextLayerContent& TheTextContent() {
+  static TextLayerContent content;
+  return content;
+}
+TextCanvasContent& TheTextCanvasContent() {
+  static TextCanvasContent content;
+  return content;
+}
+TextPenHost& TheTextPen() {
+  static TextPenHost pen;
+  return pen;
+}
+TextViewOverlays& TheTextOverlays() {
+  static TextViewOverlays overlays;
+  return overlays;
+}
+
 }  // namespace
 
+LayerContentHost* TheTextLayerContent() { return &TheTextContent(); }
+CanvasContentHost* TheTextLayerCanvasContent() { return &TheTextCanvasContent(); }
+CanvasPenHost* TheTextLayerPenHost() { return &TheTextPen(); }
+CanvasViewOverlayHost* TheTextLayerViewOverlays() { return &TheTextOverlays(); }
+
 void InstallTextLayerHooks() {
-  static TextLayerContent content;
-  static TextCanvasContent canvasContent;
-  static TextPenHost pen;
-  static TextViewOverlays overlays;
+  TextLayerContent& content = TheTextContent();
+  TextCanvasContent& canvasContent = TheTextCanvasContent();
+  TextPenHost& pen = TheTextPen();
+  TextViewOverlays& overlays = TheTextOverlays();
   if (GetLayerContentHost() != &content) {
     content.before = GetLayerContentHost();
     SetLayerContentHost(&content);

@@ -7,3 +7,13 @@
 // text layer's. Installed by the application (InstallHooks), main thread; calling it again puts
 // each over the host installed then, unless it is already in place.
 void InstallTextLayerHooks();
+
+class CanvasContentHost;
+class CanvasPenHost;
+class CanvasViewOverlayHost;
+class LayerContentHost;
+// The hosts it installs, for the tests of what stands where.
+LayerContentHost* TheTextLayerContent();
+CanvasContentHost* TheTextLayerCanvasContent();
+CanvasPenHost* TheTextLayerPenHost();
+CanvasViewOverlayHost* TheTextLayerViewOverlays();
