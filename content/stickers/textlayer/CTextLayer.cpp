@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFrameTwoPi = 6.283185307179586;
 
 // R(theta) . v with theta = -2 pi turns.
 FPoint TurnBy(FPoint v, float turns) {
-  const double t = -kTwoPi * double(turns);
+  const double t = -kFrameTwoPi * double(turns);
   const double c = std::cos(t), s = std::sin(t);
   return {float(c * v.x - s * v.y), float(s * v.x + c * v.y)};
 }

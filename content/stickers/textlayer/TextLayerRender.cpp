@@ -21,7 +21,7 @@ namespace {
 constexpr double kRenderTwoPi = 6.283185307179586;
 constexpr uint32_t kWholePixelQuery = 0xFF00113F;
 
-int32_t Fixed(double v) { return RoundHalfAway(float(v * 65536.0)); }
+int32_t TextFixed(double v) { return RoundHalfAway(float(v * 65536.0)); }
 
 // One line's two images, their rows read straight from the locks.
 struct LineRows {
@@ -177,8 +177,8 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
 
   const double phi = kRenderTwoPi * double(editor.rotation);
   const double s = std::sin(phi), c = std::cos(phi);
-  const int32_t cellX = Fixed(c), cellY = Fixed(s);
-  const int32_t rowX = Fixed(-s), rowY = Fixed(c);
+  const int32_t cellX = TextFixed(c), cellY = TextFixed(s);
+  const int32_t rowX = TextFixed(-s), rowY = TextFixed(c);
   const FPoint centre = FrameCentre();
   const double dx = double(centre.x) - rect.left, dy = double(centre.y) - rect.top;
   double ox = frame.x * 0.5 - (dx * c - dy * s);
@@ -190,7 +190,7 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
     ox = std::round(ox);
     oy = std::round(oy);
   }
-  const int32_t OX = Fixed(ox), OY = Fixed(oy);
+  const int32_t OX = TextFixed(ox), OY = TextFixed(oy);
 
   int32_t current = std::max(editor.LineAtY(OY >> 16), 0);
   current = std::min(current, lineCount - 1);
