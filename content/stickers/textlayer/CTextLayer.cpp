@@ -13,13 +13,6 @@ namespace {
 
 constexpr double kFrameTwoPi = 6.283185307179586;
 
-// R(theta) . v with theta = -2 pi turns.
-FPoint TurnBy(FPoint v, float turns) {
-  const double t = -kFrameTwoPi * double(turns);
-  const double c = std::cos(t), s = std::sin(t);
-  return {float(c * v.x - s * v.y), float(s * v.x + c * v.y)};
-}
-
 FRect Bounds(const FPoint* p, int32_t n) {
   FRect r{p[0].x, p[0].y, p[0].x, p[0].y};
   for (int32_t i = 1; i < n; ++i) {
@@ -32,6 +25,12 @@ FRect Bounds(const FPoint* p, int32_t n) {
 }
 
 }  // namespace
+
+FPoint TurnFrameVector(FPoint v, float turns) {
+  const double t = -kFrameTwoPi * double(turns);
+  const double c = std::cos(t), s = std::sin(t);
+  return {float(c * v.x - s * v.y), float(s * v.x + c * v.y)};
+}
 
 FPoint FRectSize(const FRect& r) { return {r.right - r.left, r.bottom - r.top}; }
 FRect FRectInflate(const FRect& r, const FRect& m) {
@@ -105,13 +104,13 @@ IPoint CTextLayer::FrameSize() const { return {editor.GetWidth(), editor.GetHeig
 FPoint CTextLayer::TextToCanvas(FPoint p) const {
   const IPoint size = FrameSize();
   const FPoint h{float(size.x / 2), float(size.y / 2)};
-  return FPointAdd(FrameCentre(), TurnBy(FPointSubtract(p, h), editor.rotation));
+  return FPointAdd(FrameCentre(), TurnFrameVector(FPointSubtract(p, h), editor.rotation));
 }
 
 FPoint CTextLayer::CanvasToText(FPoint c) const {
   const IPoint size = FrameSize();
   const FPoint h{float(size.x / 2), float(size.y / 2)};
-  return FPointAdd(h, TurnBy(FPointSubtract(c, FrameCentre()), -editor.rotation));
+  return FPointAdd(h, TurnFrameVector(FPointSubtract(c, FrameCentre()), -editor.rotation));
 }
 
 void CTextLayer::ViewToTextF(FPoint& p) const {
@@ -179,7 +178,7 @@ gCStatus CTextLayer::Relayout(IPoint oldSize, FRect oldArea, uint32_t notify) {
   const float baseline = editor.GetFirstBaseline();
   if (lastBaseline != 0.0f) t += lastBaseline - baseline;
   lastBaseline = baseline;
-  editor.location = FPointAdd(editor.location, TurnBy({s, t}, editor.rotation));
+  editor.location = FPointAdd(editor.location, TurnFrameVector({s, t}, editor.rotation));
 
   const FRect newArea = FrameArea();
   IRect area = RoundFRect(FRectUnion(newArea, oldArea));

@@ -200,6 +200,9 @@ class CTextLayer : public CLayer {
 // The canvas the text layers draw on (the engine's document canvas), or null.
 CCanvas* TextLayerCanvas();
 
+// R(theta) . v with theta = -2 pi turns: a vector of the text's frame turned onto the canvas.
+FPoint TurnFrameVector(FPoint v, float turns);
+
 // Rectangle helpers of the frame geometry.
 FPoint FRectSize(const FRect& r);
 // r grown by m.left, m.top, m.right and m.bottom on the four sides.

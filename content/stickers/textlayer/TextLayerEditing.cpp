@@ -17,6 +17,15 @@ constexpr uint32_t kIBeamCursor = 5;
 
 IRect GrowRightBottom(IRect r) { return {r.left, r.top, r.right + 1, r.bottom + 1}; }
 
+// The rectangle forms convert the top-left and the bottom-right corners on their own.
+template <typename Convert>
+void ByCorners(IRect& r, Convert convert) {
+  IPoint a{r.left, r.top}, b{r.right, r.bottom};
+  convert(a);
+  convert(b);
+  r = {a.x, a.y, b.x, b.y};
+}
+
 }  // namespace
 
 // ---- Widget edit guards ----
@@ -114,8 +123,7 @@ gCStatus CTextLayer::CTextLayerRichTextWidget::SetAlignmentKeepingPlace(const ui
   const float s = float(side(o) - side(n)) * w * 0.5f;
   gCStatus status = SetDocumentAlignment(n, 0);
   if (status != kStatusOk) return status;
-  const double t = -6.283185307179586 * double(rotation);
-  location = {location.x + float(std::cos(t) * s), location.y + float(std::sin(t) * s)};
+  location = FPointAdd(location, TurnFrameVector({s, 0.0f}, rotation));
   if (redraw) Update();
   return kStatusOk;
 }
@@ -129,16 +137,10 @@ void CTextLayer::CTextLayerRichTextWidget::LocalToRoot(IPoint& p) const {
   if (owner) owner->TextToView(p);
 }
 void CTextLayer::CTextLayerRichTextWidget::RootToLocalRect(IRect& r) const {
-  IPoint a{r.left, r.top}, b{r.right, r.bottom};
-  RootToLocal(a);
-  RootToLocal(b);
-  r = {a.x, a.y, b.x, b.y};
+  ByCorners(r, [this](IPoint& p) { RootToLocal(p); });
 }
 void CTextLayer::CTextLayerRichTextWidget::LocalToRootRect(IRect& r) const {
-  IPoint a{r.left, r.top}, b{r.right, r.bottom};
-  LocalToRoot(a);
-  LocalToRoot(b);
-  r = {a.x, a.y, b.x, b.y};
+  ByCorners(r, [this](IPoint& p) { LocalToRoot(p); });
 }
 void CTextLayer::CTextLayerRichTextWidget::WindowToLocal(IPoint& p) const {
   CCanvas* canvas = TextLayerCanvas();
@@ -155,16 +157,10 @@ void CTextLayer::CTextLayerRichTextWidget::LocalToWindow(IPoint& p) const {
   view->LocalToWindow(p);
 }
 void CTextLayer::CTextLayerRichTextWidget::WindowToLocalRect(IRect& r) const {
-  IPoint a{r.left, r.top}, b{r.right, r.bottom};
-  WindowToLocal(a);
-  WindowToLocal(b);
-  r = {a.x, a.y, b.x, b.y};
+  ByCorners(r, [this](IPoint& p) { WindowToLocal(p); });
 }
 void CTextLayer::CTextLayerRichTextWidget::LocalToWindowRect(IRect& r) const {
-  IPoint a{r.left, r.top}, b{r.right, r.bottom};
-  LocalToWindow(a);
-  LocalToWindow(b);
-  r = {a.x, a.y, b.x, b.y};
+  ByCorners(r, [this](IPoint& p) { LocalToWindow(p); });
 }
 
 // ---- A press inside the text ----

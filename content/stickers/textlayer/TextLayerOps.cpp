@@ -16,15 +16,6 @@
 
 namespace {
 
-constexpr double kOpsTwoPi = 6.283185307179586;
-
-// R(-2 pi turns) . v.
-FPoint TurnPoint(FPoint v, float turns) {
-  const double t = -kOpsTwoPi * double(turns);
-  const double c = std::cos(t), s = std::sin(t);
-  return {float(c * v.x - s * v.y), float(s * v.x + c * v.y)};
-}
-
 float Fraction(float v) {
   float f = v - std::floor(v);
   if (f >= 1.0f) f = 0.0f;
@@ -89,7 +80,7 @@ gCStatus CTextLayer::Rotate90(uint32_t clockwise) {
   if (status != kStatusOk) return status;
   const float t = clockwise ? 0.75f : 0.25f;
   editor.rotation = Fraction(editor.rotation + t);
-  editor.location = TurnPoint(editor.location, t);
+  editor.location = TurnFrameVector(editor.location, t);
   IRect area = RoundFRect(FrameArea());
   status = RenderIntoCells(area, 0, 0);
   NotifyTextStyle();
@@ -121,7 +112,7 @@ gCStatus CTextLayer::Transform(const CellTransform& t, IPoint, uint32_t) {
   if (t.flipY) a = -a;
   if (a != 0.0f) {
     editor.rotation = Fraction(editor.rotation + a);
-    editor.location = TurnPoint(editor.location, a);
+    editor.location = TurnFrameVector(editor.location, a);
   }
   if (t.scaleX != 1.0f) {
     ScaleSizes(t.scaleX);
@@ -165,8 +156,8 @@ gCStatus CTextLayer::SetFromImport(ImportedText* t, const IRichTextFontLookup* f
   if (alignment == 1) o.x += float(size.x) * 0.5f;
   if (alignment == 2) o.x += float(size.x);
   o.y += editor.GetFirstBaseline();
-  editor.location =
-      FPointSubtract(FPointSubtract(t->position, TurnPoint(o, editor.rotation)), LayerCentre());
+  editor.location = FPointSubtract(FPointSubtract(t->position, TurnFrameVector(o, editor.rotation)),
+                                   LayerCentre());
   lastBaseline = editor.GetFirstBaseline();
   NotifyTextStyle();
   return kStatusOk;
