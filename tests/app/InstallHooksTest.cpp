@@ -12,6 +12,7 @@
 #include "content/stickers/textlayer/CTextLayer.h"
 #include "content/stickers/textlayer/TextLayerHooks.h"
 #include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/document/TextLayerFileHost.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
@@ -398,6 +399,7 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetLayerContentHost(), TheTextLayerContent());
   EXPECT_EQ(GetCanvasContentHost(), TheTextLayerCanvasContent());
   EXPECT_EQ(GetCanvasPenHost(), TheTextLayerPenHost());
+  EXPECT_EQ(GetTextLayerFileHost(), TheTextLayerFiles());
   EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
   EXPECT_EQ(GetCanvasSelectionHost(), TheSelectionCommands());
   EXPECT_EQ(GetCanvasScriptRecorder(), DefaultCanvasScriptRecorder());

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "content/stickers/textlayer/CTextLayer.h"
+#include "engine/backbone/document/TextLayerFileHost.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
@@ -250,4 +251,5 @@ void InstallTextLayerHooks() {
     overlays.before = GetCanvasViewOverlayHost();
     SetCanvasViewOverlayHost(&overlays);
   }
+  SetTextLayerFileHost(TheTextLayerFiles());
 }

@@ -12,8 +12,11 @@ class CanvasContentHost;
 class CanvasPenHost;
 class CanvasViewOverlayHost;
 class LayerContentHost;
+class TextLayerFileHost;
 // The hosts it installs, for the tests of what stands where.
 LayerContentHost* TheTextLayerContent();
 CanvasContentHost* TheTextLayerCanvasContent();
 CanvasPenHost* TheTextLayerPenHost();
 CanvasViewOverlayHost* TheTextLayerViewOverlays();
+// Layered image files' type data (engine/backbone's file host).
+TextLayerFileHost* TheTextLayerFiles();

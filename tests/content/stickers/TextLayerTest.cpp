@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "TextLayerTestSupport.h"
+#include "engine/backbone/document/PsdPaintingExport.h"
+#include "engine/backbone/document/TextLayerFileHost.h"
 #include "engine/cells/PaintCellArithmetic.h"
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
+#include "framework/image/psd/PsdTextLayer.h"
 #include "framework/richtext/CRTFParser.h"
 #include "framework/richtext/RtfWriter.h"
 
@@ -339,6 +342,40 @@ TEST_F(TextLayerTest, LoadScaleAndNonFiniteValuesAsRead) {
   EXPECT_EQ(copy->Editor().location.y, 4.0f);
   EXPECT_EQ(copy->Editor().rotation, 0.0f);
   EXPECT_FLOAT_EQ(copy->Editor().GetFontSize(), 10.0f);
+}
+
+TEST_F(TextLayerTest, LayeredImageFilesKeepTheTextAndWhereItStands) {
+  // Each alignment anchors the type data at another corner; reading it back puts the frame
+  // where it was.
+  for (uint32_t alignment : {0u, 1u, 2u}) {
+    const CRichText doc = Doc(u"Typed text", {{0, 20.0f}}, {{0, alignment}});
+    CTextLayer* layer = AddText(&doc);
+    layer->Editor().location = {7.0f, -3.0f};
+    layer->Editor().rotation = 0.1f;
+    TextLayerFrame frame;
+    ASSERT_EQ(GetTextLayerFileHost()->GetFrame(layer, &frame), kStatusOk);
+    PsdTextLayerData data;
+    ASSERT_EQ(data.text.Assign(frame.text), kStatusOk);
+    const FPoint anchor = PsdTextAnchor(frame, layer->GetSize());
+    data.x = anchor.x;
+    data.y = anchor.y;
+    data.rotation = frame.rotation;
+    CTextLayer* read = AddText();
+    ASSERT_EQ(GetTextLayerFileHost()->SetFromPsd(read, data), kStatusOk);
+    EXPECT_EQ(TextOf(*read), u"Typed text");
+    EXPECT_NEAR(read->Editor().location.x, 7.0f, 1e-3f) << alignment;
+    EXPECT_NEAR(read->Editor().location.y, -3.0f, 1e-3f) << alignment;
+    EXPECT_FLOAT_EQ(read->Editor().rotation, 0.1f);
+    // The file's pixels stay until the first edit.
+    EXPECT_NE(read->importedImage, nullptr);
+    ASSERT_EQ(read->SetEditing(1), kStatusOk);
+    EXPECT_EQ(Key(*read, u'!'), 2);
+    EXPECT_EQ(read->importedImage, nullptr);
+  }
+  CTextLayer* empty = AddText();
+  TextLayerFrame frame;
+  EXPECT_EQ(GetTextLayerFileHost()->GetFrame(empty, &frame), kStatusHandled);
+  EXPECT_EQ(empty->SetFromImport(nullptr, nullptr), kStatusBadParameter);
 }
 
 // ---- Rendering ----

@@ -11,6 +11,7 @@
 #include "SelectionTestSupport.h"
 #include "content/stickers/textlayer/CTextLayer.h"
 #include "content/stickers/textlayer/TextLayerHooks.h"
+#include "engine/backbone/document/TextLayerFileHost.h"
 #include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
@@ -52,6 +53,7 @@ class TextLayerWorld : public richtexttest::RichTextWorld {
     canvasContent_ = GetCanvasContentHost();
     pen_ = GetCanvasPenHost();
     overlays_ = GetCanvasViewOverlayHost();
+    files_ = GetTextLayerFileHost();
     InstallTextLayerHooks();
     painting_ = std::make_unique<seltest::Painting>(200, 120, 200, 120);
     engine_.canvas = &painting_->canvas;
@@ -64,6 +66,7 @@ class TextLayerWorld : public richtexttest::RichTextWorld {
     SetCanvasContentHost(canvasContent_);
     SetCanvasPenHost(pen_);
     SetCanvasViewOverlayHost(overlays_);
+    SetTextLayerFileHost(files_);
     richtexttest::RichTextWorld::TearDown();
   }
 
@@ -92,6 +95,7 @@ class TextLayerWorld : public richtexttest::RichTextWorld {
   CanvasContentHost* canvasContent_ = nullptr;
   CanvasPenHost* pen_ = nullptr;
   CanvasViewOverlayHost* overlays_ = nullptr;
+  TextLayerFileHost* files_ = nullptr;
 };
 
 }  // namespace texttest
