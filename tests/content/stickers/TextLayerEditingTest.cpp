@@ -337,6 +337,48 @@ TEST_F(TextLayerEditing, TheOverlayTransformsTheFrameAndRecordsTheLayerOnce) {
   EXPECT_EQ(overlay.client, nullptr);
 }
 
+TEST_F(TextLayerEditing, CursorQueryToolChangeScriptStopAndCaretHeartbeat) {
+  const CRichText doc = Plain(u"Cursor");
+  CTextLayer* layer = AddText(&doc);
+  const IPoint size = layer->FrameSize();
+  uint32_t cursor = 99;
+  auto ask = [&](IPoint local) {
+    App().pointer = ViewOf(*layer, local);
+    (void)layer->HandleMessage(0xFF0010DF, 0, reinterpret_cast<uint64_t>(&cursor), 0);
+    return cursor;
+  };
+  EXPECT_EQ(ask({size.x / 2, size.y / 2}), 5u);  // the I-beam
+  EXPECT_EQ(ask({-2, 0}), 5u);
+  EXPECT_EQ(ask({-5, 0}), 0u);
+  EXPECT_EQ(ask({size.x + 10, size.y / 2}), 0u);
+  layer->SetVisible(0);
+  EXPECT_EQ(ask({size.x / 2, size.y / 2}), 0u);
+  layer->SetVisible(1);
+  // Another tool, or the end of a recording, ends the editing; the text tool does not.
+  ASSERT_EQ(layer->SetEditing(1), kStatusOk);
+  (void)layer->HandleMessage(kMsgTextLayerTool, 0, kToolText, 1);
+  EXPECT_EQ(layer->Editor().editing, 1u);
+  (void)layer->HandleMessage(kMsgTextLayerTool, 0, kToolMove, 1);
+  EXPECT_EQ(layer->Editor().editing, 0u);
+  ASSERT_EQ(layer->SetEditing(1), kStatusOk);
+  (void)layer->HandleMessage(kMsgTextLayerScript, 0, 0, 1);
+  EXPECT_EQ(layer->Editor().editing, 0u);
+  // The caret shows for the first 250 ms after a restart, then blinks; the heartbeat looks
+  // only every 16th time, and refreshes the caret on the view when it changed.
+  ASSERT_EQ(layer->SetEditing(1), kStatusOk);
+  EXPECT_EQ(layer->Editor().CaretLevel(), 0);
+  AdvanceMs(400);
+  const size_t rects = P().view.rects.size();
+  ASSERT_EQ(layer->Editor().OnHeartbeat(), kStatusOk);
+  EXPECT_NE(layer->Editor().CaretLevel(), 0) << "out after 250 ms";
+  EXPECT_GT(P().view.rects.size(), rects) << "and its place refreshed";
+  AdvanceMs(500);  // 900 ms: shown again, seen only at the 16th beat
+  for (int i = 0; i < 15; ++i) ASSERT_EQ(layer->Editor().OnHeartbeat(), kStatusOk);
+  EXPECT_NE(layer->Editor().CaretLevel(), 0);
+  ASSERT_EQ(layer->Editor().OnHeartbeat(), kStatusOk);
+  EXPECT_EQ(layer->Editor().CaretLevel(), 0);
+}
+
 TEST_F(TextLayerEditing, UndoWhileEditingSwapsAndAfterEditingRestoresTheLayer) {
   const CRichText doc = Plain(u"before");
   CTextLayer* layer = AddText(&doc);
