@@ -44,8 +44,8 @@ PaintCell CellOf(uint32_t p, uint32_t e) {
 
 // The blend of four samples, each a colour word and an extras word: the interpolation itself
 // only where it can change something, since most cells of a text lie between its glyphs.
-inline PaintCell BlendSamplesInline(const uint32_t p[4], const uint32_t e[4], uint32_t fx,
-                                    uint32_t fy) {
+[[gnu::always_inline]] inline PaintCell BlendSamplesInline(const uint32_t p[4], const uint32_t e[4],
+                                                           uint32_t fx, uint32_t fy) {
   if ((p[0] | p[1] | p[2] | p[3] | e[0] | e[1] | e[2] | e[3]) == 0) return PaintCell{};
   // The blend keeps no colour without alpha.
   auto alone = [](uint32_t pw, uint32_t ew) { return CellOf(pw >> 24 ? pw : 0u, ew); };
