@@ -174,6 +174,10 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
     (void)lines.Add(rows);
   }
   const LineRows* L = lines.begin();
+  // Past these every cell is empty: no line row lies there to sample.
+  int32_t widest = 0;
+  for (int32_t i = 0; i < lineCount; ++i) widest = std::max(widest, L[i].width);
+  const int32_t textBottom = L[lineCount - 1].top + L[lineCount - 1].height;
 
   const double phi = kRenderTwoPi * double(editor.rotation);
   const double s = std::sin(phi), c = std::cos(phi);
@@ -246,6 +250,7 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
       // What the samples read, kept while the cell stays on the same rows of the same lines
       // (along a whole row when the text is not turned).
       int32_t keptY = INT32_MIN, keptA = -1, keptB = -1;
+      bool outside = false;
       bool hasA = false, hasB = false;
       int32_t wa = 0, wb = 0, wide = 0;
       const uint32_t *pa = nullptr, *ea = nullptr, *pb = nullptr, *eb = nullptr;
@@ -254,34 +259,44 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
         const uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
         u = int32_t(uint32_t(u) + uint32_t(cellX));
         v = int32_t(uint32_t(v) + uint32_t(cellY));
-        current = StepLine(L, lineCount, current, Y);
-        const int32_t below = StepLine(L, lineCount, current, Y + 1);
-        if (Y != keptY || current != keptA || below != keptB) {
-          keptY = Y;
-          keptA = current;
-          keptB = below;
-          const LineRows& a = L[current];
-          const LineRows& b = L[below];
-          hasA = Y >= a.top && Y < a.top + a.height;
-          hasB = Y + 1 >= b.top && Y + 1 < b.top + b.height;
-          wa = hasA ? a.width : 0;
-          wb = hasB ? b.width : 0;
-          wide = std::max(wa, wb);
-          if (hasA) pa = a.colour->Row(Y - a.top), ea = a.extras->Row(Y - a.top);
-          if (hasB) pb = b.colour->Row(Y + 1 - b.top), eb = b.extras->Row(Y + 1 - b.top);
-        }
         PaintCell cell{};
-        if (!(X < -1 || X >= wide || (!hasA && !hasB))) {
-          uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
-          if (hasA) {
-            if (X >= 0 && X < wa) pw[0] = pa[X], ew[0] = ea[X];
-            if (X < wa - 1) pw[1] = pa[X + 1], ew[1] = ea[X + 1];
+        if (X < -1 || X >= widest || Y < -2 || Y >= textBottom) {
+          // Outside the text the walk only clears; the line is found afresh on the way in
+          // (where stepping would have reached it too: a cell moves one row at the most).
+          outside = true;
+        } else {
+          if (outside) {
+            outside = false;
+            current = std::clamp(editor.LineAtY(std::max(Y, 0)), 0, lineCount - 1);
           }
-          if (hasB) {
-            if (X >= 0 && X < wb) pw[2] = pb[X], ew[2] = eb[X];
-            if (X < wb - 1) pw[3] = pb[X + 1], ew[3] = eb[X + 1];
+          current = StepLine(L, lineCount, current, Y);
+          const int32_t below = StepLine(L, lineCount, current, Y + 1);
+          if (Y != keptY || current != keptA || below != keptB) {
+            keptY = Y;
+            keptA = current;
+            keptB = below;
+            const LineRows& a = L[current];
+            const LineRows& b = L[below];
+            hasA = Y >= a.top && Y < a.top + a.height;
+            hasB = Y + 1 >= b.top && Y + 1 < b.top + b.height;
+            wa = hasA ? a.width : 0;
+            wb = hasB ? b.width : 0;
+            wide = std::max(wa, wb);
+            if (hasA) pa = a.colour->Row(Y - a.top), ea = a.extras->Row(Y - a.top);
+            if (hasB) pb = b.colour->Row(Y + 1 - b.top), eb = b.extras->Row(Y + 1 - b.top);
           }
-          cell = BlendSamplesInline(pw, ew, fx, fy);
+          if (!(X < -1 || X >= wide || (!hasA && !hasB))) {
+            uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
+            if (hasA) {
+              if (X >= 0 && X < wa) pw[0] = pa[X], ew[0] = ea[X];
+              if (X < wa - 1) pw[1] = pa[X + 1], ew[1] = ea[X + 1];
+            }
+            if (hasB) {
+              if (X >= 0 && X < wb) pw[2] = pb[X], ew[2] = eb[X];
+              if (X < wb - 1) pw[3] = pb[X + 1], ew[3] = eb[X + 1];
+            }
+            cell = BlendSamplesInline(pw, ew, fx, fy);
+          }
         }
         const int32_t index = map.TileIndexOf(x, y);
         if (index != tileIndex) {
