@@ -17,6 +17,7 @@
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
+#include "content/stickers/textlayer/TextLayerHooks.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/StencilBlockWriter.h"
 #include "engine/backbone/uihost/UiHost.h"
@@ -165,6 +166,9 @@ void InstallHooks() {
   // script manager installs its recorder.
   SetCanvasSelectionHost(TheSelectionCommands());
   SetCanvasScriptRecorder(DefaultCanvasScriptRecorder());
+  // Text layers are made, clicked, animated and drawn over the view by the text layer code,
+  // over the hosts installed above.
+  InstallTextLayerHooks();
 
   // engine/tools: without an engine or a script manager the tools answer for themselves (one
   // copy, nothing recorded) until those install their own; no stencil snaps a sample and no

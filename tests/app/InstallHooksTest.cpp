@@ -9,7 +9,10 @@
 #include "content/stencils/StencilToolHooks.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/stickers/CStickerLayer.h"
+#include "content/stickers/textlayer/CTextLayer.h"
+#include "content/stickers/textlayer/TextLayerHooks.h"
 #include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/document/TextLayerFileHost.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
@@ -382,15 +385,21 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetCanvasTransformOverlayHost(), DefaultCanvasTransformOverlayHost());
   EXPECT_EQ(GetCanvasSymmetryGuidesHost(), DefaultCanvasSymmetryGuidesHost());
   EXPECT_EQ(GetCanvasReferenceNotices(), DefaultCanvasReferenceNotices());
-  EXPECT_EQ(GetCanvasViewOverlayHost(), TheSelectionViewOverlays());
+  // The text layer's overlay stands over the selection's.
+  EXPECT_EQ(GetCanvasViewOverlayHost(), TheTextLayerViewOverlays());
   {
-    // The sticker code makes sticker layers; text layers still wait for theirs.
+    // The sticker code makes sticker layers and the text code text layers.
     CLayer* made = GetLayerContentHost()->CreateContentLayer(5);
     EXPECT_NE(dynamic_cast<CStickerLayer*>(made), nullptr);
     delete made;
-    EXPECT_EQ(GetLayerContentHost()->CreateContentLayer(4), nullptr);
+    made = GetLayerContentHost()->CreateContentLayer(4);
+    EXPECT_NE(dynamic_cast<CTextLayer*>(made), nullptr);
+    delete made;
   }
-  EXPECT_EQ(GetCanvasPenHost(), DefaultCanvasPenHost());
+  EXPECT_EQ(GetLayerContentHost(), TheTextLayerContent());
+  EXPECT_EQ(GetCanvasContentHost(), TheTextLayerCanvasContent());
+  EXPECT_EQ(GetCanvasPenHost(), TheTextLayerPenHost());
+  EXPECT_EQ(GetTextLayerFileHost(), TheTextLayerFiles());
   EXPECT_EQ(GetCanvasColourSampler(), DefaultCanvasColourSampler());
   EXPECT_EQ(GetCanvasSelectionHost(), TheSelectionCommands());
   EXPECT_EQ(GetCanvasScriptRecorder(), DefaultCanvasScriptRecorder());

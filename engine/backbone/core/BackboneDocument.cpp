@@ -7,6 +7,7 @@
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/core/StencilBlockWriter.h"
 #include "engine/backbone/document/DocumentMessages.h"
+#include "engine/backbone/document/TextLayerFileHost.h"
 #include "engine/backbone/gradients/CGradientManager.h"
 #include "engine/backbone/gradients/CTextureFillManager.h"
 #include "engine/backbone/gradients/GradientRecords.h"
@@ -311,4 +312,12 @@ CDWXBackbone::Row CDWXBackbone::DocumentMessage(uint32_t id, uint64_t a, uint64_
     default:
       return Row::NotHandled();
   }
+}
+
+gCStatus BackboneDocument::SetTextLayerFromPsd(CLayerBase* layer, const PsdTextLayerData& data) {
+  return GetTextLayerFileHost()->SetFromPsd(layer, data);
+}
+
+gCStatus BackboneDocument::GetTextLayerFrame(CLayerBase* layer, TextLayerFrame* frame) {
+  return GetTextLayerFileHost()->GetFrame(layer, frame);
 }

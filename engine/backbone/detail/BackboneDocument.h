@@ -49,6 +49,9 @@ class BackboneDocument final : public PaintingDocumentEngine {
   void DiscardPenMessages() override;
   gCStatus AskSavePath(uint32_t location, gCString* path) override;
   gCStatus AskOpenPath(gCString* path) override;
+  // Through the text layer code's file host.
+  gCStatus SetTextLayerFromPsd(CLayerBase* layer, const PsdTextLayerData& data) override;
+  gCStatus GetTextLayerFrame(CLayerBase* layer, TextLayerFrame* frame) override;
 
   uint32_t GetGenerationCount() override;
   gCString GetUserDataFolder() override;

@@ -62,8 +62,8 @@ bool CDWXUndoManager::StepOnce(uint32_t undo, int32_t depth) {
   CLayerBase* current = layers->ClampCurrentLayer();
   if (current && current->GetType() == kLayerText &&
       GetLayerContentHost()->IsEditingText(current)) {
-    // The first undo only ends the editing; the journal stays where it is.
-    GetLayerContentHost()->EndTextEditing(current);
+    // The text's own step: it exchanges with its snapshot; the journal stays where it is.
+    GetLayerContentHost()->SwapTextWithSnapshot(current);
     return false;
   }
   (void)ForwardToEngine(kMsgBeforeStep, UndoStepAsParam(this), 0);  // a notice; no answer expected

@@ -88,6 +88,12 @@ class CLayerBase : public gCCmdTarget {
   // records itself. Unknown tags are skipped with kStatusOk.
   virtual gCStatus ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,
                                   const LayerReadScope& scope);
+  // After every record of one ReadRecords call was read: a layer whose content is built from
+  // its records (the text layer) builds it once here.
+  virtual gCStatus FinishReadRecords(const LayerReadContext* context) {
+    (void)context;
+    return kStatusOk;
+  }
 
   // The property container: fixed-size (every name padded to 250 characters) or variable. A
   // longer name is cut to 250 characters first, here too. kStatusReadWrite when the container did

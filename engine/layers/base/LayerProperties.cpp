@@ -138,7 +138,7 @@ gCStatus CLayerBase::ReadRecords(gCStream* stream, int64_t length, gCProgress* p
           static_cast<float>(static_cast<double>(pos) / static_cast<double>(streamEnd)));
     }
   }
-  return kStatusOk;
+  return FinishReadRecords(context);
 }
 
 gCStatus CLayerBase::ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,

@@ -119,7 +119,8 @@ gCStatus CCanvas::RunTextClick(CanvasTool* tool, CLayerBase* layer, CWidget*& ha
     return content->TextClick(candidate, view, handledBy, at);
   }
   if (toolId != kToolTextTool) return kStatusOk;
-  const int64_t converted = ForwardToEngine(kMsgConvertCurrentLayer, kLayerText, 0);
+  // The type in both words: the layer manager reads it from the second.
+  const int64_t converted = ForwardToEngine(kMsgConvertCurrentLayer, kLayerText, kLayerText);
   if (converted != 0 && converted != kStatusHandled) return static_cast<uint32_t>(converted);
   CLayerBase* made = GetCurrentLayer();
   if (made == nullptr) return kStatusHandled;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/PointRect.h"
 #include "framework/core/gCStatus.h"
 
 class CCanvas;
@@ -37,6 +38,12 @@ class CanvasScriptRecorder {
   virtual void RecordCanvasXForm(CCanvas* canvas) = 0;
   // A text layer a click of the text tool made (job: canvas pen input).
   virtual void RecordTextLayerAutoAdded() {}
+  // A text layer's text and frame after an edit or a drag (job: the text layer): its index in
+  // the canvas, its frame's offset and turn, and its text as RTF bytes.
+  virtual void RecordTextLayer(int32_t index, FPoint location, float rotation, const uint8_t* rtf,
+                               uint64_t size) {
+    (void)index, (void)location, (void)rotation, (void)rtf, (void)size;
+  }
 };
 
 // Main thread only. Null puts the default back; the getters never answer null.

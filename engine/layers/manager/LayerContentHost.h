@@ -28,6 +28,9 @@ class LayerContentHost {
     (void)layer;
     return false;
   }
+  // Undo or redo while the text layer's text is being edited: the text and its snapshot
+  // exchange places, and the journal stays where it is. Without the text code, editing ends.
+  virtual void SwapTextWithSnapshot(CLayerBase* layer) { EndTextEditing(layer); }
   // Every placed sticker of a sticker layer into the journal's sticker record.
   virtual gCStatus RecordPlacedStickers(CLayerBase* layer, int32_t index) = 0;
 

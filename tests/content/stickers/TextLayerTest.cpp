@@ -1,0 +1,613 @@
+// The text layer: frame geometry, relayout, stored forms, rendering into cells, editing keys,
+// the snapshot, locks and the style messages, on a real canvas with DejaVu text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "TextLayerTestSupport.h"
+#include "engine/backbone/document/PsdPaintingExport.h"
+#include "engine/backbone/document/TextLayerFileHost.h"
+#include "engine/cells/PaintCellArithmetic.h"
+#include "engine/layers/base/LayerRecordTags.h"
+#include "engine/layers/commands/LayerMessages.h"
+#include "framework/core/ChunkHeader.h"
+#include "framework/core/gCMemFile.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/psd/PsdTextLayer.h"
+#include "framework/richtext/CRTFParser.h"
+#include "framework/richtext/RtfWriter.h"
+
+namespace texttest {
+namespace {
+
+using richtexttest::Doc;
+using richtexttest::Plain;
+
+constexpr uint32_t kTextKeyMessage = 0xFF0010DE;
+
+class TextLayerTest : public TextLayerWorld {
+ protected:
+  static PaintCell CellAt(CTextLayer& layer, int32_t x, int32_t y) {
+    CPaintCellMap& map = layer.Cells();
+    CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 1);
+    if (!tile) return PaintCell{};
+    return tile->cells[(y & (kPaintTileSide - 1)) * kPaintTileSide + (x & (kPaintTileSide - 1))];
+  }
+  static std::u16string TextOf(CTextLayer& layer) {
+    return std::u16string(layer.Editor().GetTextBuffer());
+  }
+  int64_t Key(CTextLayer& layer, uint32_t code) {
+    return layer.HandleMessage(kTextKeyMessage, 0, code, 1);
+  }
+  static int64_t RtfSize(const CRichText& doc) {
+    gCMemFile out;
+    CRTFParser parser;
+    EXPECT_EQ(WriteRichTextAsRtf(&parser, &out, &doc, 0, int32_t(doc.GetTextLength() - 1)), 0u);
+    return int64_t(out.GetSize());
+  }
+  // A plain text whose RTF form is exactly `bytes` long.
+  static CRichText TextOfRtfSize(int64_t bytes) {
+    const int64_t base = RtfSize(Plain(u"a"));
+    std::u16string text(size_t(bytes - base + 1), u'a');
+    CRichText doc = Plain(text);
+    EXPECT_EQ(RtfSize(doc), bytes);
+    return doc;
+  }
+};
+
+// ---- Geometry ----
+
+TEST_F(TextLayerTest, ViewAndTextPointsMapBothWaysAtTurnsAndZoom) {
+  const CRichText doc = Plain(u"Frame");
+  struct Case {
+    float rotation, zoom;
+  } cases[] = {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.1f, 1.0f}, {0.1f, 2.0f}};
+  for (const Case& c : cases) {
+    P().canvas.SetZoom(c.zoom);
+    CTextLayer* layer = AddText(&doc);
+    ASSERT_NE(layer, nullptr);
+    layer->Editor().rotation = c.rotation;
+    layer->Editor().location = {10.0f, -5.0f};
+    const IPoint size = layer->FrameSize();
+    ASSERT_GT(size.x, 0);
+    // The frame's centre (integer halves) lies at the layer centre plus the location.
+    FPoint centre{float(size.x / 2), float(size.y / 2)};
+    const FPoint onCanvas = layer->TextToCanvas(centre);
+    EXPECT_NEAR(onCanvas.x, 110.0f, 1e-3f) << c.rotation;
+    EXPECT_NEAR(onCanvas.y, 55.0f, 1e-3f) << c.rotation;
+    // The top-left corner sits half a frame away, turned by -2 pi rotation.
+    const FPoint corner = layer->TextToCanvas({0.0f, 0.0f});
+    const double t = -6.283185307179586 * c.rotation;
+    const double hx = -(size.x / 2), hy = -(size.y / 2);
+    EXPECT_NEAR(corner.x, 110.0 + std::cos(t) * hx - std::sin(t) * hy, 1e-3) << c.rotation;
+    EXPECT_NEAR(corner.y, 55.0 + std::sin(t) * hx + std::cos(t) * hy, 1e-3) << c.rotation;
+    for (FPoint p : {FPoint{0, 0}, FPoint{3, 7}, FPoint{float(size.x), float(size.y)}}) {
+      FPoint q = p;
+      layer->TextToViewF(q);
+      layer->ViewToTextF(q);
+      EXPECT_NEAR(q.x, p.x, 1e-2f);
+      EXPECT_NEAR(q.y, p.y, 1e-2f);
+    }
+    P().Layers().DeleteLayer(P().Layers().IndexOf(layer));
+  }
+}
+
+TEST_F(TextLayerTest, ALayerOfNoSizeCentresItsFrameOnTheCanvas) {
+  const CRichText doc = Plain(u"Mid");
+  CTextLayer layer;
+  ASSERT_EQ(layer.Editor().SetDocument(doc, 0), kStatusOk);
+  const FPoint c = layer.FrameCentre();
+  EXPECT_EQ(c.x, 100.0f);
+  EXPECT_EQ(c.y, 60.0f);
+}
+
+TEST_F(TextLayerTest, HitTestFrameTakesTwelvePixelsAround) {
+  const CRichText doc = Plain(u"Hit");
+  CTextLayer* layer = AddText(&doc);
+  const IPoint size = layer->FrameSize();
+  IPoint topLeft{0, 0};
+  layer->TextToView(topLeft);
+  struct Case {
+    int32_t dx, dy;
+    bool hit;
+  } cases[] = {{-12, 0, true},         {-13, 0, false},        {0, -12, true},
+               {0, -13, false},        {size.x + 12, 0, true}, {size.x + 13, 0, false},
+               {5, size.y + 12, true}, {5, size.y + 13, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(layer->HitTestFrame({topLeft.x + c.dx, topLeft.y + c.dy}), c.hit)
+        << c.dx << "," << c.dy;
+  CTextLayer empty;
+  EXPECT_FALSE(empty.HitTestFrame(topLeft));
+}
+
+TEST_F(TextLayerTest, RelayoutKeepsTheAlignedEdgeAndTheTopWhenTextIsAdded) {
+  // alignment, which edge stays: 0 left, 1 centre, 2 right (3 as 0, 4 as 2).
+  for (uint32_t alignment : {0u, 1u, 2u, 3u, 4u}) {
+    const CRichText doc = Doc(u"Wide", {{0, 16.0f}}, {{0, alignment}});
+    CTextLayer* layer = AddText(&doc);
+    layer->Editor().rotation = 0.1f;
+    const IPoint size = layer->FrameSize();
+    const FRect area = layer->FrameArea();
+    auto anchor = [&](IPoint s) {
+      const float x = alignment == 1                       ? float(s.x) * 0.5f
+                      : (alignment == 2 || alignment == 4) ? float(s.x)
+                                                           : 0.0f;
+      return layer->TextToCanvas({x, 0.0f});
+    };
+    const float before = layer->Editor().GetFirstBaseline();
+    layer->lastBaseline = before;
+    // The anchor before, computed with exact halves as the relayout moves the centre.
+    const FPoint c0 = layer->FrameCentre();
+    const double t = -6.283185307179586 * 0.1;
+    const float ax = alignment == 1                       ? 0.0f
+                     : (alignment == 2 || alignment == 4) ? float(size.x) * 0.5f
+                                                          : -float(size.x) * 0.5f;
+    const FPoint a0{float(c0.x + std::cos(t) * ax - std::sin(t) * (-size.y * 0.5)),
+                    float(c0.y + std::sin(t) * ax + std::cos(t) * (-size.y * 0.5))};
+    ASSERT_EQ(layer->Editor().SetCaretIndex(4, 0), kStatusOk);
+    const gCString more(u"r and wider");
+    ASSERT_EQ(layer->Editor().InsertText(&more, 0), kStatusOk);
+    const IPoint grown = layer->FrameSize();
+    ASSERT_GT(grown.x, size.x);
+    ASSERT_EQ(layer->Relayout(size, area, 0), kStatusOk);
+    const FPoint c1 = layer->FrameCentre();
+    const float bx = alignment == 1                       ? 0.0f
+                     : (alignment == 2 || alignment == 4) ? float(grown.x) * 0.5f
+                                                          : -float(grown.x) * 0.5f;
+    const FPoint a1{float(c1.x + std::cos(t) * bx - std::sin(t) * (-grown.y * 0.5)),
+                    float(c1.y + std::sin(t) * bx + std::cos(t) * (-grown.y * 0.5))};
+    EXPECT_NEAR(a1.x, a0.x, 1e-3f) << alignment;
+    EXPECT_NEAR(a1.y, a0.y, 1e-3f) << alignment;
+    (void)anchor;
+    P().Layers().DeleteLayer(P().Layers().IndexOf(layer));
+  }
+}
+
+// ---- Layer operations ----
+
+TEST_F(TextLayerTest, TurnsKeepTheRotationInATurnAndMoveTheLocation) {
+  const CRichText doc = Plain(u"Turn");
+  CTextLayer* layer = AddText(&doc);
+  layer->Editor().rotation = 0.75f;
+  layer->Editor().location = {10.0f, 0.0f};
+  ASSERT_EQ(layer->Rotate180(), kStatusOk);
+  EXPECT_FLOAT_EQ(layer->Editor().rotation, 0.25f);
+  EXPECT_FLOAT_EQ(layer->Editor().location.x, -10.0f);
+  ASSERT_EQ(layer->Rotate90(0), kStatusOk);
+  EXPECT_FLOAT_EQ(layer->Editor().rotation, 0.5f);
+  EXPECT_EQ(layer->GetWidth(), 120);
+  EXPECT_EQ(layer->GetHeight(), 200);
+  // R(-pi/2) (-10, 0) = (0, 10).
+  EXPECT_NEAR(layer->Editor().location.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(layer->Editor().location.y, 10.0f, 1e-4f);
+}
+
+TEST_F(TextLayerTest, TransformsFlipScaleAndRefuseWhenPositionLocked) {
+  const CRichText doc = Plain(u"Flip", 20.0f);
+  struct Case {
+    CellTransform t;
+    float rotation;
+    FPoint location;
+    float size;
+  };
+  std::vector<Case> cases;
+  {
+    CellTransform t;
+    t.flipY = 1;
+    cases.push_back({t, 0.9f, {4.0f, -6.0f}, 20.0f});
+  }
+  {
+    CellTransform t;
+    t.flipX = 1;
+    cases.push_back({t, 0.9f, {-4.0f, 6.0f}, 20.0f});
+  }
+  {
+    CellTransform t;
+    t.flipX = t.flipY = 1;
+    t.angle = 0.25f;
+    // Both flips leave the angle as it is: 0.1 + 0.25, then negated twice.
+    cases.push_back({t, 0.35f, {0, 0}, 20.0f});
+  }
+  {
+    CellTransform t;
+    t.scaleX = 2.0f;
+    t.scaleY = 3.0f;
+    t.offsetX = 1.0f;
+    cases.push_back({t, 0.1f, {9.0f, 18.0f}, 40.0f});
+  }
+  for (const Case& c : cases) {
+    CTextLayer* layer = AddText(&doc);
+    layer->Editor().rotation = 0.1f;
+    layer->Editor().location = {4.0f, 6.0f};
+    ASSERT_EQ(layer->Transform(c.t, {200, 120}, 0), kStatusOk);
+    EXPECT_NEAR(layer->Editor().rotation, c.rotation, 1e-5f);
+    if (c.t.angle == 0.0f) {
+      EXPECT_NEAR(layer->Editor().location.x, c.location.x, 1e-4f);
+      EXPECT_NEAR(layer->Editor().location.y, c.location.y, 1e-4f);
+    }
+    EXPECT_FLOAT_EQ(layer->Editor().GetFontSize(), c.size);
+    P().Layers().DeleteLayer(P().Layers().IndexOf(layer));
+  }
+  CTextLayer* locked = AddText(&doc);
+  locked->SetPositionLocked(1);
+  const size_t notices = P().ui.Count(kMsgLayerLocked);
+  CellTransform t;
+  t.offsetX = 5.0f;
+  (void)locked->Transform(t, {200, 120}, 0);
+  EXPECT_EQ(locked->Editor().location.x, 0.0f);
+  EXPECT_EQ(P().ui.Count(kMsgLayerLocked), notices + 1);
+}
+
+TEST_F(TextLayerTest, ResizeScalesOrMovesTheFrame) {
+  const CRichText doc = Plain(u"Size", 20.0f);
+  CTextLayer* layer = AddText(&doc);
+  layer->Editor().location = {10.0f, 10.0f};
+  CellResizeRequest scaled;
+  scaled.width = 400;
+  scaled.height = 360;
+  scaled.mode = 1;
+  ASSERT_EQ(layer->Resize(scaled), kStatusOk);
+  EXPECT_FLOAT_EQ(layer->Editor().location.x, 20.0f);
+  EXPECT_FLOAT_EQ(layer->Editor().location.y, 30.0f);
+  EXPECT_FLOAT_EQ(layer->Editor().GetFontSize(), 40.0f);  // by x only
+  CellResizeRequest moved;
+  moved.width = 300;
+  moved.height = 360;
+  moved.offset = {7, -3};
+  ASSERT_EQ(layer->Resize(moved), kStatusOk);
+  // + offset + old half (200, 180) - new half (150, 180).
+  EXPECT_FLOAT_EQ(layer->Editor().location.x, 20.0f + 7.0f + 50.0f);
+  EXPECT_FLOAT_EQ(layer->Editor().location.y, 30.0f - 3.0f);
+}
+
+// ---- Stored forms ----
+
+TEST_F(TextLayerTest, PaintingFormRoundTripsTextFrameAndTurn) {
+  const CRichText doc = Doc(u"Stored text", {{0, 18.0f, 1}});
+  CTextLayer* layer = AddText(&doc);
+  layer->Editor().location = {12.5f, -7.25f};
+  layer->Editor().rotation = 0.125f;
+  gCMemFile file;
+  ASSERT_EQ(layer->WriteFile(&file, 0, nullptr, nullptr), kStatusOk);
+  CTextLayer* copy = AddText();
+  ASSERT_EQ(file.Seek(0), kStatusOk);
+  ASSERT_EQ(copy->ReadRecords(&file, int64_t(file.GetSize()), nullptr), kStatusOk);
+  EXPECT_EQ(TextOf(*copy), u"Stored text");
+  EXPECT_EQ(copy->Editor().location, (FPoint{12.5f, -7.25f}));
+  EXPECT_EQ(copy->Editor().rotation, 0.125f);
+  EXPECT_EQ(copy->Editor().GetBold(), 1u);
+  EXPECT_FLOAT_EQ(copy->Editor().GetFontSize(), 18.0f);
+}
+
+TEST_F(TextLayerTest, JournalFormHoldsLongTextsAndKeepsTheLayoutBelowTheLimit) {
+  for (int64_t n : {int64_t(9987), int64_t(9988), int64_t(12000)}) {
+    const CRichText doc = TextOfRtfSize(n);
+    CTextLayer* layer = AddText(&doc);
+    gCMemFile file;
+    ASSERT_EQ(layer->Write(&file), kStatusOk);
+    const uint8_t* bytes = file.GetData();
+    uint32_t tag = 0;
+    int64_t size = 0;
+    std::memcpy(&tag, bytes, 4);
+    std::memcpy(&size, bytes + 4, 8);
+    EXPECT_EQ(tag, kTextRtfTag);
+    EXPECT_EQ(size, n);
+    std::memcpy(&tag, bytes + 12 + n, 4);
+    std::memcpy(&size, bytes + 16 + n, 8);
+    EXPECT_EQ(tag, kTextPaddingTag);
+    EXPECT_EQ(size, n == 9987 ? 1 : 0) << n;
+    // Reading the form back into another text restores this one, whatever its length.
+    const CRichText other = Plain(u"edited");
+    CTextLayer* target = AddText(&other);
+    ASSERT_EQ(file.Seek(0), kStatusOk);
+    ASSERT_EQ(target->ReadRecords(&file, int64_t(file.GetSize()), nullptr), kStatusOk) << n;
+    EXPECT_EQ(TextOf(*target).size(), TextOf(*layer).size()) << n;
+  }
+}
+
+TEST_F(TextLayerTest, ABadTextRecordLeavesTheStreamsTextModeAsItWas) {
+  gCMemFile file;
+  const char bad[] = "{\\rtf1 {{{ never closed";
+  ASSERT_EQ(WriteChunkHeader(&file, kTextRtfTag, int64_t(sizeof(bad) - 1)), kStatusOk);
+  ASSERT_EQ(file.WriteBytes(bad, sizeof(bad) - 1), kStatusOk);
+  ASSERT_EQ(file.WriteString(gCString(u"Layer name"), 0), kStatusOk);
+  CTextLayer* layer = AddText();
+  ASSERT_EQ(file.Seek(0), kStatusOk);
+  file.SetTextMode8(0);
+  EXPECT_NE(layer->ReadRecords(&file, 12 + int64_t(sizeof(bad) - 1), nullptr), kStatusOk);
+  EXPECT_EQ(file.IsTextMode8(), 0u);
+  // The UTF-16 text after the record reads as it was written.
+  ASSERT_EQ(file.Seek(uint64_t(12 + sizeof(bad) - 1)), kStatusOk);
+  gCString name;
+  ASSERT_EQ(file.ReadString(&name), kStatusOk);
+  EXPECT_EQ(name, gCString(u"Layer name"));
+}
+
+TEST_F(TextLayerTest, LoadScaleAndNonFiniteValuesAsRead) {
+  const CRichText doc = Plain(u"Scaled", 20.0f);
+  CTextLayer* layer = AddText(&doc);
+  layer->Editor().location = {std::numeric_limits<float>::quiet_NaN(), 8.0f};
+  layer->Editor().rotation = std::numeric_limits<float>::infinity();
+  gCMemFile file;
+  ASSERT_EQ(layer->WriteFile(&file, 0, nullptr, nullptr), kStatusOk);
+  CTextLayer* copy = AddText();
+  LayerReadContext context;
+  context.loadScale = 0.5f;
+  ASSERT_EQ(file.Seek(0), kStatusOk);
+  ASSERT_EQ(copy->ReadRecords(&file, int64_t(file.GetSize()), nullptr, &context), kStatusOk);
+  EXPECT_EQ(copy->Editor().location.x, 0.0f);
+  EXPECT_EQ(copy->Editor().location.y, 4.0f);
+  EXPECT_EQ(copy->Editor().rotation, 0.0f);
+  EXPECT_FLOAT_EQ(copy->Editor().GetFontSize(), 10.0f);
+}
+
+TEST_F(TextLayerTest, LayeredImageFilesKeepTheTextAndWhereItStands) {
+  // Each alignment anchors the type data at another corner; reading it back puts the frame
+  // where it was.
+  for (uint32_t alignment : {0u, 1u, 2u}) {
+    const CRichText doc = Doc(u"Typed text", {{0, 20.0f}}, {{0, alignment}});
+    CTextLayer* layer = AddText(&doc);
+    layer->Editor().location = {7.0f, -3.0f};
+    layer->Editor().rotation = 0.1f;
+    TextLayerFrame frame;
+    ASSERT_EQ(GetTextLayerFileHost()->GetFrame(layer, &frame), kStatusOk);
+    PsdTextLayerData data;
+    ASSERT_EQ(data.text.Assign(frame.text), kStatusOk);
+    const FPoint anchor = PsdTextAnchor(frame, layer->GetSize());
+    data.x = anchor.x;
+    data.y = anchor.y;
+    data.rotation = frame.rotation;
+    CTextLayer* read = AddText();
+    ASSERT_EQ(GetTextLayerFileHost()->SetFromPsd(read, data), kStatusOk);
+    EXPECT_EQ(TextOf(*read), u"Typed text");
+    EXPECT_NEAR(read->Editor().location.x, 7.0f, 1e-3f) << alignment;
+    EXPECT_NEAR(read->Editor().location.y, -3.0f, 1e-3f) << alignment;
+    EXPECT_FLOAT_EQ(read->Editor().rotation, 0.1f);
+    // The file's pixels stay until the first edit.
+    EXPECT_NE(read->importedImage, nullptr);
+    ASSERT_EQ(read->SetEditing(1), kStatusOk);
+    EXPECT_EQ(Key(*read, u'!'), 2);
+    EXPECT_EQ(read->importedImage, nullptr);
+  }
+  CTextLayer* empty = AddText();
+  TextLayerFrame frame;
+  EXPECT_EQ(GetTextLayerFileHost()->GetFrame(empty, &frame), kStatusHandled);
+  EXPECT_EQ(empty->SetFromImport(nullptr, nullptr), kStatusBadParameter);
+}
+
+// ---- Rendering ----
+
+TEST_F(TextLayerTest, UnturnedTextCellsAreTheLineImagePixelsWithTheExtrasBytes) {
+  const CRichText doc = Plain(u"Hi", 24.0f);
+  CTextLayer* layer = AddText(&doc);
+  const uint32_t metallic = 200;
+  ASSERT_EQ(layer->Editor().SelectAll(0), kStatusOk);
+  ASSERT_EQ(layer->Editor().SetCustomByte(0, uint8_t(metallic), 0), kStatusOk);
+  const IPoint size = layer->FrameSize();
+  // Whole frame sizes keep the origin on whole pixels.
+  layer->Editor().location = {float(size.x % 2) * 0.5f, float(size.y % 2) * 0.5f};
+  IRect all{0, 0, 200, 120};
+  ASSERT_EQ(layer->RenderIntoCells(all, 0, 0), kStatusOk);
+  ASSERT_LT(all.left, all.right);
+  const FPoint c = layer->FrameCentre();
+  const int32_t left = int32_t(c.x - float(size.x) * 0.5f);
+  const int32_t top = int32_t(c.y - float(size.y) * 0.5f);
+  const RichTextLine& line = layer->Editor().GetLine(0);
+  CImNav colour(line.textImage);
+  CImNav extras(line.secondaryImage);
+  int32_t painted = 0;
+  for (int32_t y = 0; y < int32_t(line.height); ++y)
+    for (int32_t x = 0; x < colour.GetWidth(); ++x) {
+      const PaintCell cell = CellAt(*layer, left + x, top + y);
+      ASSERT_EQ(cell.colour, colour.Row(y)[x]) << x << "," << y;
+      const uint32_t e = extras.Row(y)[x];
+      EXPECT_EQ(cell.metallic, e & 0xFF);
+      EXPECT_EQ(cell.surface, (e >> 8) & 0xFE);
+      EXPECT_EQ(cell.amount, 0);
+      // The extras are laid down with the glyph's coverage: full where the glyph is solid.
+      if ((cell.colour >> 24) == 255) {
+        ++painted;
+        EXPECT_EQ(cell.metallic, metallic);
+      }
+    }
+  EXPECT_GT(painted, 20);
+  // Rendering again changes nothing and reports an inverted rectangle.
+  IRect again{0, 0, 200, 120};
+  ASSERT_EQ(layer->RenderIntoCells(again, 0, 0), kStatusOk);
+  EXPECT_GT(again.left, again.right);
+  EXPECT_EQ(P().canvas.GetDirtyRows().lastRow, -1);
+}
+
+TEST_F(TextLayerTest, EmptyAreasMakeNoTilesAndAnEmptyTextClearsItsCells) {
+  const CRichText doc = Plain(u"Sparse");
+  CTextLayer* layer = AddText(&doc);
+  layer->Editor().location = {-60.0f, -40.0f};  // in the first tile only
+  IRect all{0, 0, 200, 120};
+  ASSERT_EQ(layer->RenderIntoCells(all, 0, 0), kStatusOk);
+  EXPECT_NE(layer->Cells().GetTile(layer->Cells().TileIndexOf(10, 10), 1), nullptr);
+  EXPECT_EQ(layer->Cells().GetTile(layer->Cells().TileIndexOf(150, 10), 1), nullptr);
+  // The dirty spans cover only the changed cells' rows.
+  const CanvasDirtyRows& dirty = P().canvas.GetDirtyRows();
+  EXPECT_EQ(dirty.firstRow, all.top);
+  EXPECT_EQ(dirty.lastRow, all.bottom - 1);
+  ASSERT_EQ(layer->Editor().SetDocument(CRichText(), 0), kStatusOk);
+  IRect cleared{0, 0, 200, 120};
+  ASSERT_EQ(layer->RenderIntoCells(cleared, 0, 0), kStatusOk);
+  for (int32_t y = 0; y < 120; y += 3)
+    for (int32_t x = 0; x < 128; x += 3) ASSERT_EQ(CellAt(*layer, x, y).colour, 0u);
+}
+
+TEST_F(TextLayerTest, ATurnedTextMatchesAModelOfTheWalk) {
+  const CRichText doc = Plain(u"Tw", 20.0f);
+  CTextLayer* layer = AddText(&doc);
+  layer->Editor().rotation = 0.1f;
+  IRect all{0, 0, 200, 120};
+  ASSERT_EQ(layer->RenderIntoCells(all, 0, 0), kStatusOk);
+  // The model: each cell's text-local point, sampled bilinearly from the single line.
+  const IPoint size = layer->FrameSize();
+  const RichTextLine& line = layer->Editor().GetLine(0);
+  CImNav colour(line.textImage);
+  const double phi = 6.283185307179586 * 0.1, s = std::sin(phi), c = std::cos(phi);
+  auto fx16 = [](double v) { return int32_t(RoundHalfAway(float(v * 65536.0))); };
+  const FPoint centre = layer->FrameCentre();
+  const double ox = std::round(size.x * 0.5 - (centre.x * c - centre.y * s));
+  const double oy = std::round(size.y * 0.5 - (centre.y * c + centre.x * s));
+  int32_t checked = 0;
+  for (int32_t y = 0; y < 120; ++y)
+    for (int32_t x = 0; x < 200; ++x) {
+      const int32_t U = fx16(ox) + y * fx16(-s) + x * fx16(c);
+      const int32_t V = fx16(oy) + y * fx16(c) + x * fx16(s);
+      const int32_t X = U >> 16, Y = V >> 16;
+      if (X < 1 || Y < 1 || X + 1 >= colour.GetWidth() || Y + 1 >= int32_t(line.height)) continue;
+      const uint32_t a00 = colour.Row(Y)[X] >> 24, a10 = colour.Row(Y)[X + 1] >> 24;
+      const uint32_t a01 = colour.Row(Y + 1)[X] >> 24, a11 = colour.Row(Y + 1)[X + 1] >> 24;
+      const double wx = ((U >> 8) & 0xFF) / 256.0, wy = ((V >> 8) & 0xFF) / 256.0;
+      const double alpha =
+          (a00 * (1 - wx) + a10 * wx) * (1 - wy) + (a01 * (1 - wx) + a11 * wx) * wy;
+      EXPECT_NEAR(double(CellAt(*layer, x, y).colour >> 24), alpha, 3.0) << x << "," << y;
+      ++checked;
+    }
+  EXPECT_GT(checked, 200);
+}
+
+TEST(TextLayerBlend, ShortcutsGiveWhatTheInterpolationGives) {
+  // Samples from a fixed scramble: the shortcuts (all empty, whole fractions, all alike) and the
+  // full blend must agree for every fraction pair.
+  uint32_t seed = 12345;
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+  auto cell = [](uint32_t p, uint32_t e) {
+    PaintCell c{};
+    c.colour = p;
+    c.surface = uint8_t((e >> 8) & 0xFE);
+    c.metallic = uint8_t(e & 0xFF);
+    return c;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    uint32_t p[4], e[4];
+    const int kind = i % 4;
+    for (int k = 0; k < 4; ++k) {
+      p[k] = kind == 0 ? 0u : next();
+      e[k] = kind == 0 ? 0u : next() & 0xFFFFu;
+      if (kind == 2 && k > 0) p[k] = p[0], e[k] = e[0];
+      if (kind == 3 && (next() & 1)) p[k] = 0, e[k] = 0;
+    }
+    const uint32_t fx = (i % 7 == 0) ? 0u : next() & 0xFF, fy = (i % 5 == 0) ? 0u : next() & 0xFF;
+    PaintCell expected{};
+    InterpolatePaintCells(&expected, cell(p[0], e[0]), cell(p[1], e[1]), cell(p[2], e[2]),
+                          cell(p[3], e[3]), fx, fy);
+    const PaintCell got = BlendTextSamples(p, e, fx, fy);
+    ASSERT_EQ(got, expected) << i;
+  }
+}
+
+// ---- Editing ----
+
+TEST_F(TextLayerTest, EditingRecordsTheLayerOnceAndKeysTypeIntoTheText) {
+  const CRichText doc = Plain(u"ab");
+  CTextLayer* layer = AddText(&doc);
+  ASSERT_EQ(layer->SetEditing(1), kStatusOk);
+  EXPECT_EQ(P().engine.Count(kMsgTextEditingBegan), 1u);
+  ASSERT_EQ(layer->Editor().SetCaretIndex(2, 0), kStatusOk);
+  EXPECT_EQ(Key(*layer, u'c'), 2);
+  EXPECT_EQ(TextOf(*layer), u"abc");
+  // Escape puts back the text of the start and ends editing.
+  EXPECT_EQ(Key(*layer, 27), 2);
+  EXPECT_EQ(TextOf(*layer), u"ab");
+  EXPECT_EQ(layer->Editor().editing, 0u);
+  EXPECT_EQ(Key(*layer, u'x'), 0);  // not editing: no key
+}
+
+TEST_F(TextLayerTest, CtrlZSwapsWithTheSnapshotAndTwiceReturns) {
+  const CRichText doc = Plain(u"one");
+  CTextLayer* layer = AddText(&doc);
+  ASSERT_EQ(layer->SetEditing(1), kStatusOk);
+  ASSERT_EQ(layer->Editor().SetCaretIndex(3, 0), kStatusOk);
+  EXPECT_EQ(Key(*layer, u'!'), 2);
+  App().control = true;
+  EXPECT_EQ(Key(*layer, u'z'), 2);
+  EXPECT_EQ(TextOf(*layer), u"one");
+  EXPECT_EQ(Key(*layer, 26), 2);
+  EXPECT_EQ(TextOf(*layer), u"one!");
+  // Ctrl+Enter ends editing.
+  EXPECT_EQ(Key(*layer, 13), 2);
+  App().control = false;
+  EXPECT_EQ(layer->Editor().editing, 0u);
+  EXPECT_EQ(TextOf(*layer), u"one!");
+}
+
+TEST_F(TextLayerTest, ContentLockedLayersRefuseEditsAndStyles) {
+  const CRichText doc = Plain(u"locked");
+  CTextLayer* layer = AddText(&doc);
+  ASSERT_EQ(layer->SetEditing(1), kStatusOk);
+  layer->SetPaintLocked(1);
+  const size_t before = P().ui.Count(kMsgLayerLocked);
+  (void)Key(*layer, u'x');
+  uint32_t bold = 1;
+  (void)layer->HandleMessage(CTextTool::kMsgStyleBold, 0, reinterpret_cast<uint64_t>(&bold), 1);
+  (void)layer->PasteText();
+  EXPECT_EQ(TextOf(*layer), u"locked");
+  EXPECT_EQ(layer->Editor().GetStyleFlag(1), 0u);
+  EXPECT_EQ(P().ui.Count(kMsgLayerLocked), before + 3);
+}
+
+TEST_F(TextLayerTest, StyleMessagesSetTheWholeTextWhenNotEditing) {
+  const CRichText doc = Doc(u"abcd", {{0, 16.0f}, {2, 16.0f, 0, 0, 0, 0xFF000000u, 1}}, {},
+                            {u"DejaVu Sans", u"DejaVu Serif"});
+  CTextLayer* layer = AddText(&doc);
+  auto get = [&](uint32_t id, auto* value) {
+    (void)layer->HandleMessage(id, 0, reinterpret_cast<uint64_t>(value), 0);
+  };
+  auto set = [&](uint32_t id, auto* value) {
+    (void)layer->HandleMessage(id, 0, reinterpret_cast<uint64_t>(value), 1);
+  };
+  ASSERT_EQ(layer->Editor().SelectAll(0), kStatusOk);
+  FontFaceEntry face;
+  face.name = gCString(u"x");
+  get(CTextTool::kMsgStyleFont, &face);
+  EXPECT_TRUE(face.name.IsEmpty());
+  EXPECT_EQ(face.style, -1);
+  ASSERT_EQ(layer->Editor().CollapseSelection(0), kStatusOk);
+  uint32_t on = 1;
+  set(CTextTool::kMsgStyleBold, &on);
+  set(CTextTool::kMsgStyleItalic, &on);
+  set(CTextTool::kMsgStyleUnderline, &on);
+  float size = 30.0f;
+  set(CTextTool::kMsgStyleSize, &size);
+  uint32_t colour = 0xFF3366CCu;
+  set(CTextTool::kMsgStyleColour, &colour);
+  float metal = 0.5f;
+  set(CTextTool::kMsgStyleMetallic, &metal);
+  ASSERT_EQ(layer->Editor().SelectAll(0), kStatusOk);
+  uint32_t flag = 0;
+  for (uint32_t id :
+       {CTextTool::kMsgStyleBold, CTextTool::kMsgStyleItalic, CTextTool::kMsgStyleUnderline}) {
+    get(id, &flag);
+    EXPECT_EQ(flag, 1u) << std::hex << id;
+  }
+  float gotSize = 0.0f;
+  get(CTextTool::kMsgStyleSize, &gotSize);
+  EXPECT_FLOAT_EQ(gotSize, 30.0f);
+  uint32_t gotColour = 0;
+  get(CTextTool::kMsgStyleColour, &gotColour);
+  EXPECT_EQ(gotColour, colour);
+  float gotMetal = 0.0f;
+  get(CTextTool::kMsgStyleMetallic, &gotMetal);
+  EXPECT_FLOAT_EQ(gotMetal, 128.0f / 255.0f);
+}
+
+TEST_F(TextLayerTest, AlignmentChangeKeepsTheAlignedPoint) {
+  const CRichText doc = Plain(u"Aligned text");
+  CTextLayer* layer = AddText(&doc);
+  const float w = float(layer->FrameSize().x);
+  uint32_t right = 2;
+  (void)layer->HandleMessage(CTextTool::kMsgStyleAlignment, 0, reinterpret_cast<uint64_t>(&right),
+                             1);
+  EXPECT_EQ(layer->Editor().FirstAlignment(), 2u);
+  EXPECT_NEAR(layer->Editor().location.x, -w, 1e-3f);
+}
+
+}  // namespace
+}  // namespace texttest
