@@ -140,7 +140,8 @@ class CStickerManager : public EngineStickers {
   // The sticker's properties through the engine (0xFF0010F7); false when no layer answered.
   bool ReadProperties(int32_t layer, int32_t sticker, StickerProperties* props);
   CLayerBase* AskLayer(int32_t layer);
-  gCStatus PlaceOnCanvas(const PlacedStickerState& state);
+  // `placed` false: the layer is locked and its notice went out.
+  gCStatus PlaceOnCanvas(const PlacedStickerState& state, bool* placed);
   static bool Holds(const gCArray<CStickerSheet*>& list, const CStickerSheet* sheet);
 
   uint32_t scanned_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/layers/hosts/CanvasInputHosts.h"  // StickerMenuRequest (0xFF0010F6)
 #include "framework/core/gCString.h"
 
 // The shadow as the shadow edit pane exchanges it (0xFF001151).
@@ -30,11 +31,6 @@ struct StickerOpacityPrompt {
 struct StickerPromptAnswer {
   uint32_t promptKey = 0;
   gCString text;
-};
-
-struct StickerMenuRequest {  // 0xFF0010F6
-  int32_t layer = -1;
-  int32_t sticker = -1;
 };
 
 namespace stickermenu {
