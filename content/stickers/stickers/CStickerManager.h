@@ -101,6 +101,8 @@ class CStickerManager : public EngineStickers {
   void RemoveLibrarySheet(const gCFPath& path);
   gCStatus ScanLibrary();
   gCStatus OnLibraryItemChosen(int32_t category, int32_t item);
+  // The library's popup menu (100026) through the interface, this manager its owner.
+  gCStatus ShowLibraryMenu();
 
   // A sticker of a sheet placed on the current sticker layer (one is added when the current
   // layer is not one), as one undo step; the image of a stream as a sticker of a new sheet.

@@ -176,3 +176,8 @@ gCStatus CStickerManager::OnLibraryItemChosen(int32_t category, int32_t item) {
   host->NoteRecentItem(path);
   return kStatusOk;
 }
+
+gCStatus CStickerManager::ShowLibraryMenu() {
+  (void)ScanIfNeeded();  // a scan that fails still leaves the menu's own commands
+  return GetStickerUiHost()->ShowLibraryMenu(this);
+}
