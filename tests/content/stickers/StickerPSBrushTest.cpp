@@ -175,8 +175,11 @@ TEST(StickerPSBrush, DamagedFilesEndWithAStatusAndKeepWhatWasRead) {
         c.v6 ? ReadPSBrushesV6(&in.file, &brushes) : ReadPSBrushesV1(&in.file, &brushes, 1);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(brushes.size(), c.kept);
-    for (const PSBrush& b : brushes)
-      if (!c.v6) EXPECT_EQ(b.tip, nullptr);  // the oversize ones keep no tip
+    for (const PSBrush& b : brushes) {
+      if (!c.v6) {
+        EXPECT_EQ(b.tip, nullptr);  // the oversize ones keep no tip
+      }
+    }
   }
 }
 
