@@ -105,6 +105,10 @@ class CStickerLayer : public CLayer {
   // display image; any other layer renders its cells as a paint layer does.
   gCStatus RenderThumbnail(const IRect& rect, FPoint size, CImage16* mask, CLayer* other) override;
 
+  // A painting's quarter and half turns: the records turn about the layer's centre with the
+  // cells, which are then painted again from them.
+  gCStatus TakeReshape(const LayerReshape& reshape, CPaintCellMap* built) override;
+
   // The stored records (0xFF003C81 and the placed stickers inside).
   gCStatus WriteExtraRecords(gCStream* stream, CImage16* mask) override;
   gCStatus ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,
