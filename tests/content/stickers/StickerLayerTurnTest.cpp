@@ -98,3 +98,61 @@ TEST(StickerLayerTurn, RecordsTurnAboutTheCentreAndTheCellsArePaintedFromThem) {
     EXPECT_EQ(TurnCells(layer), TurnCells(fresh));
   }
 }
+
+TEST(StickerLayerTurn, AResizeScalesTheRecordsOrMovesThemAndDropsThoseOffTheLayer) {
+  ManagerWorld world;
+  CStickerManager manager;
+  CStickerSheet* sheet = ManagerWorld::MakeSheet(10, 2);
+  ASSERT_EQ(manager.AddUsedSheet(sheet), 0u);
+  struct Case {
+    const char* name;
+    CellResizeRequest request;
+    std::vector<FPoint> positions;  // of the stickers left, bottom first
+    float scale;
+  };
+  CellResizeRequest scaled;
+  scaled.width = 200;
+  scaled.height = 120;
+  scaled.mode = 1;
+  CellResizeRequest moved;
+  moved.width = 100;
+  moved.height = 60;
+  moved.offset = {60, 0};
+  // Scaled twice about the centres (50, 30) -> (100, 60); moved 60 across, the second off.
+  const Case cases[] = {
+      {"scaled", scaled, {{40, 30}, {140, 80}}, 2.0f},
+      {"moved", moved, {{80, 15}}, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStickerLayer layer;
+    ASSERT_EQ(layer.SetSize(100, 60), 0u);
+    PlacedStickerState one;
+    one.sheet = sheet;
+    one.position = {20, 15};
+    one.baseSize = 20;
+    PlacedStickerState two = one;
+    two.stickerIndex = 1;
+    two.position = {70, 40};
+    IRect changed;
+    ASSERT_EQ(layer.InsertSticker(one, 0, &changed, 0), 0u);
+    ASSERT_EQ(layer.InsertSticker(two, 1, &changed, 0), 0u);
+    LayerReshape reshape;
+    reshape.request = c.request;
+    CPaintCellMap* built = nullptr;
+    ASSERT_EQ(layer.BuildReshape(reshape, &built), 0u);
+    ASSERT_EQ(layer.TakeReshape(reshape, built), 0u);
+    ASSERT_EQ(layer.GetSize(), (IPoint{c.request.width, c.request.height}));
+    ASSERT_EQ(size_t(layer.GetStickerCount()), c.positions.size());
+    CStickerLayer fresh;
+    ASSERT_EQ(fresh.SetSize(c.request.width, c.request.height), 0u);
+    for (int32_t i = 0; i < layer.GetStickerCount(); ++i) {
+      const PlacedSticker* s = layer.GetSticker(i);
+      EXPECT_NEAR(s->position.x, c.positions[size_t(i)].x, 1e-3f);
+      EXPECT_NEAR(s->position.y, c.positions[size_t(i)].y, 1e-3f);
+      EXPECT_FLOAT_EQ(s->scale, c.scale);
+      ASSERT_EQ(fresh.InsertSticker(*s, i, &changed, 0), 0u);
+    }
+    EXPECT_EQ(TurnCells(layer), TurnCells(fresh));
+  }
+}
