@@ -5,6 +5,7 @@
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
 #include "app/AppScriptHost.h"
+#include "app/AppStickerUiHost.h"
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
 #include "app/ShortcutMakers.h"
@@ -18,6 +19,8 @@
 #include "content/stickers/selection/SelectionToolHosts.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
 #include "content/stickers/textlayer/TextLayerHooks.h"
+#include "content/stickers/stickers/StickerScriptRecorder.h"
+#include "content/stickers/stickers/StickerUiHost.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/StencilBlockWriter.h"
 #include "engine/backbone/uihost/UiHost.h"
@@ -126,6 +129,10 @@ void InstallHooks() {
   // Sticker layers are made and replayed by the sticker code: its content host and undo peer
   // stand over the defaults and pass on what is not theirs.
   InstallStickerHooks();
+  // The sticker manager's library, menus, dialogs and splash text go through the interface.
+  SetStickerUiHost(&TheAppStickerUiHost());
+  // Placed and deleted stickers are not recorded until the script recorders land.
+  SetStickerScriptRecorder(nullptr);
   // The canvas draws no tracing image, overlay, guides or view overlays and tells no reference
   // view until the engine, the interface and the selection code install theirs.
   SetCanvasTracingHost(DefaultCanvasTracingHost());

@@ -1,8 +1,8 @@
 // Painting a drawn sticker into a sticker layer's cells: a 1024 x 1024 sticker into an empty area
 // (a plain store per visible pixel) and into an area of half-transparent paint (the gamma-table
 // blend with a division per channel), on one worker and eight, beside memcpy of the touched
-// cells; and repainting a 2048 x 2048 layer of 200 stickers by region beside the sum of their
-// single renders.
+// cells and beside the floor of making the tiles under it; and repainting a 2048 x 2048 layer
+// of 200 stickers by region beside the sum of their single renders.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -93,6 +93,37 @@ void BM_MemcpyTouchedCells(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// The floor of painting into an empty area: the tiles under the sticker made afresh (their
+// pages come zeroed from the system on first touch) and every touched cell written once.
+void BM_NewTilesUnderSticker(benchmark::State& state) {
+  CStickerSheet* sheet = BenchSheet();
+  CStickerLayer layer;
+  (void)layer.SetSize(1100, 1100);
+  IRect changed;
+  (void)layer.InsertSticker(Big(sheet, {550, 550}, 1024), 0, &changed, 0);
+  const IRect b = layer.GetSticker(0)->bounds;
+  CPaintCellMap& map = layer.Cells();
+  for (auto _ : state) {
+    state.PauseTiming();
+    map.FreeTiles();
+    state.ResumeTiming();
+    for (int32_t y = b.top; y < b.bottom; ++y)
+      for (int32_t x = b.left; x < b.right; x = (x | (kPaintTileSide - 1)) + 1) {
+        auto* tile = map.GetTile(map.TileIndexOf(x, y), 0);
+        if (!tile) continue;
+        const int32_t end = std::min(b.right, (x | (kPaintTileSide - 1)) + 1);
+        std::memset(static_cast<void*>(tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide +
+                                       (x & (kPaintTileSide - 1))),
+                    0x5A, sizeof(PaintCell) * size_t(end - x));
+      }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * (b.right - b.left) * (b.bottom - b.top) *
+                          8);
+  (void)layer.Clear();
+  delete sheet;
+}
+
 struct ManyStickers {
   ManyStickers() : sheet(BenchSheet()) {
     (void)layer.SetSize(2048, 2048);
@@ -137,6 +168,7 @@ void BM_SumOfSingleRenders200(benchmark::State& state) {
 BENCHMARK(BM_RenderStickerEmpty)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderStickerPainted)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyTouchedCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewTilesUnderSticker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRegion200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SumOfSingleRenders200)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

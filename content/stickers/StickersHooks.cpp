@@ -9,6 +9,7 @@
 #include "content/stickers/selection/SelectionState.h"
 #include "content/stickers/selection/SelectionTool.h"
 #include "content/stickers/selection/SelectionToolOverlay.h"
+#include "content/stickers/stickers/CStickerLayer.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasInputHosts.h"
@@ -131,7 +132,10 @@ class CSelectionToolContent final : public CanvasContentHost {
                         FPoint point) override {
     return Base()->StickerPress(canvas, layer, view, handledBy, point);
   }
+  // The topmost sticker under the point, so a right press there opens that sticker's menu.
   int32_t StickerAt(CLayerBase* layer, FPoint point) override {
+    if (auto* stickers = dynamic_cast<CStickerLayer*>(layer))
+      return stickers->HitTestSticker(point);
     return Base()->StickerAt(layer, point);
   }
   void SelectSticker(CLayerBase* layer, int32_t index) override {

@@ -13,7 +13,8 @@ CanvasViewOverlayHost* TheSelectionViewOverlays();
 ToolContentHooks* TheSelectionToolHooks();
 
 // The selection tool's part of the canvas's pointer callbacks (its shape drag, the polygon's
-// hover and the turned-over stylus's edit); the text and sticker answers stay the default's.
+// hover and the turned-over stylus's edit) and the placed sticker under a point; the text
+// answers stay the default's.
 CanvasContentHost* TheSelectionToolContent();
 // The selection tool's maker, for the engine's tool factory.
 void RegisterSelectionToolMaker();

@@ -105,6 +105,11 @@ class CStickerLayer : public CLayer {
   // display image; any other layer renders its cells as a paint layer does.
   gCStatus RenderThumbnail(const IRect& rect, FPoint size, CImage16* mask, CLayer* other) override;
 
+  // A painting's quarter and half turns and resizes: the records turn about the layer's centre,
+  // scale from it or move by the offset (those moved off the layer go) with the cells, which
+  // are then painted again from them.
+  gCStatus TakeReshape(const LayerReshape& reshape, CPaintCellMap* built) override;
+
   // The stored records (0xFF003C81 and the placed stickers inside).
   gCStatus WriteExtraRecords(gCStream* stream, CImage16* mask) override;
   gCStatus ReadProperties(gCStream* stream, uint32_t tag, int64_t& size,
@@ -118,6 +123,8 @@ class CStickerLayer : public CLayer {
   friend struct StickerBandAccess;
   // 0xFF0010CF to the interface; its answer is the refused call's.
   gCStatus LockedNotice();
+  // The records' part of a resize from `oldSize` to the layer's size now.
+  gCStatus ResizeRecords(const CellResizeRequest& request, IPoint oldSize);
   void DeleteAll();
   // The canvas whose dirty rows a render widens; null without one.
   void WidenDirty(int32_t row, int32_t left, int32_t right);

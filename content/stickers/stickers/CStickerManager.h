@@ -103,6 +103,8 @@ class CStickerManager : public EngineStickers {
   void RemoveLibrarySheet(const gCFPath& path);
   gCStatus ScanLibrary();
   gCStatus OnLibraryItemChosen(int32_t category, int32_t item);
+  // The library's popup menu (100026) through the interface, this manager its owner.
+  gCStatus ShowLibraryMenu();
 
   // A sticker of a sheet placed on the current sticker layer (one is added when the current
   // layer is not one), as one undo step; the image of a stream as a sticker of a new sheet.
@@ -142,7 +144,8 @@ class CStickerManager : public EngineStickers {
   // The sticker's properties through the engine (0xFF0010F7); false when no layer answered.
   bool ReadProperties(int32_t layer, int32_t sticker, StickerProperties* props);
   CLayerBase* AskLayer(int32_t layer);
-  gCStatus PlaceOnCanvas(const PlacedStickerState& state);
+  // `placed` false: the layer is locked and its notice went out.
+  gCStatus PlaceOnCanvas(const PlacedStickerState& state, bool* placed);
   static bool Holds(const gCArray<CStickerSheet*>& list, const CStickerSheet* sheet);
 
   uint32_t scanned_ = 0;

@@ -6,9 +6,11 @@
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/StickerPlacement.h"
+#include "content/stickers/stickers/StickerScriptRecorder.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
+#include "framework/shell/gCProgress.h"
 #include "framework/widgets/CRegion.h"
 
 namespace {
@@ -36,7 +38,13 @@ int64_t CStickerLayer::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
       CCanvas* canvas = DocumentCanvas();
       if (!pair || flag == 0 || !canvas) return 0;
       if (canvas->GetLayerManager().IndexOf(this) != pair[0]) return 0;
-      return DeleteSticker(pair[1]);
+      // Checked above: only a sticker that is there is deleted and recorded.
+      const bool existed = pair[1] >= 0 && pair[1] < stickers_.Count();
+      const gCStatus status = DeleteSticker(pair[1]);
+      StickerScriptRecorder* recorder = GetStickerScriptRecorder();
+      if (status == kStatusOk && existed && recorder->IsRecording())
+        recorder->RecordStickerDelete(pair[0], pair[1]);
+      return status;
     }
     case kMsgSheetReplaced:
       return ReplaceSheet(reinterpret_cast<const CStickerSheet*>(a),
@@ -99,7 +107,11 @@ gCStatus CStickerLayer::AccessStickerProperties(StickerProperties& props, uint32
   status = record->SetState(state, 0);
   if (status != kStatusOk) return status;
   AddBounds(&region, record->bounds);
-  return RenderRegion(region, nullptr);
+  // One step per piece cleared and per sticker painted again, as RenderRegion steps.
+  int32_t pieces = 0;
+  for (const IRect& piece : region) pieces += piece.right > piece.left ? 1 : 0;
+  gCProgress progress(uint32_t(pieces + stickers_.Count()), gCString(), 0);
+  return RenderRegion(region, &progress);
 }
 
 gCStatus CStickerLayer::DeleteSticker(int32_t index) {

@@ -120,21 +120,29 @@ gCStatus CStickerLayer::RenderStickerRows(PlacedSticker* record, const IRect& cl
     for (int32_t x = clip.left; x < clip.right;) {
       // One tile's run of the row at a time: its tile is made only under a visible pixel.
       const int32_t runEnd = std::min(clip.right, (x | (kPaintTileSide - 1)) + 1);
-      CPaintCellMap::CPaintCellTile* tile = nullptr;
+      while (x < runEnd && (source[x] >> 24) == 0) ++x;
+      if (x >= runEnd) continue;
+      CPaintCellMap::CPaintCellTile* tile = map.GetTile(map.TileIndexOf(x, y), 0);
+      if (!tile) {
+        status = kStatusNoMemory;
+        x = runEnd;
+        continue;
+      }
+      // The tile's row, indexed by the layer's x.
+      PaintCell* cells =
+          tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide - (x & ~(kPaintTileSide - 1));
+      first = std::min(first, x);
+      int32_t lastHere = x;
       for (; x < runEnd; ++x) {
         const uint32_t p = source[x];
         if ((p >> 24) == 0) continue;
-        if (!tile && !(tile = map.GetTile(map.TileIndexOf(x, y), 0))) {
-          status = kStatusNoMemory;
-          x = runEnd;
-          break;
-        }
-        PaintCell& cell =
-            tile->cells[(y & (kPaintTileSide - 1)) * kPaintTileSide + (x & (kPaintTileSide - 1))];
-        cell.colour = BlendStickerPixel(p, cell.colour);
-        first = std::min(first, x);
-        last = std::max(last, x);
+        // An opaque pixel, or the first over a clear cell, is a plain store: the blend would
+        // give the pixel back, and it is the common case.
+        const uint32_t under = cells[x].colour;
+        cells[x].colour = (p >> 24) == 0xFF || (under >> 24) == 0 ? p : BlendStickerPixel(p, under);
+        lastHere = x;
       }
+      last = std::max(last, lastHere);
     }
     if (last < 0) continue;
     {

@@ -8,6 +8,7 @@
 #include "framework/core/gCFile.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/AppResources.h"
+#include "framework/shell/gCProgress.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr uint32_t kSummaryFailedText = 3000000241;
 constexpr uint32_t kOpenFailedText = 3000000242;
 constexpr uint32_t kLibrarySettingsTag = 0xFF003702;
 constexpr gCStatus kStatusNoLibraryFolder = kStatusCreateFailed;  // 24
+constexpr uint32_t kScanSteps = 100;
 
 bool SamePathText(const gCFPath& a, const gCFPath& b) {
   gCString x, y;
@@ -55,8 +57,14 @@ gCStatus CStickerManager::ScanLibrary() {
     status = host->ScanLibrary(folder, kLibrarySettingsTag, &list.items);
   }
   bool duplicateSent = false;
-  for (const StickerLibraryItem* item : list.items)
-    if (item) (void)AddLibrarySheet(*item, &duplicateSent);  // an unreadable file is skipped
+  // The splash's activity indicator: 100 steps spread over the files.
+  gCProgress progress(kScanSteps, gCString(), 0);
+  const int32_t count = list.items.Count();
+  for (int32_t i = 0; i < count; ++i) {
+    if (list.items[i])
+      (void)AddLibrarySheet(*list.items[i], &duplicateSent);  // skipped if unreadable
+    (void)progress.SetStepOf(uint32_t(int64_t(i + 1) * kScanSteps / count), gCProgress::kKeepTotal);
+  }
   if (used_.Count() > 0) (void)ForwardToEngine(stickermsg::kRestampStickers, 0, 0);
   scanned_ = 1;
   return status;
@@ -167,4 +175,9 @@ gCStatus CStickerManager::OnLibraryItemChosen(int32_t category, int32_t item) {
   host->OpenStickerSheet(summary.id);
   host->NoteRecentItem(path);
   return kStatusOk;
+}
+
+gCStatus CStickerManager::ShowLibraryMenu() {
+  (void)ScanIfNeeded();  // a scan that fails still leaves the menu's own commands
+  return GetStickerUiHost()->ShowLibraryMenu(this);
 }

@@ -70,7 +70,8 @@ int64_t CStickerManager::OnMenuCommand(uint32_t menuId, uint32_t entry, int32_t 
                                        int32_t layer) {
   StickerUiHost* host = GetStickerUiHost();
   if (menuId == kLibraryMenu) return host->RunCommand(StickerCommand::kLibraryCommand, &entry);
-  if (menuId != kStickerMenu) return 0;
+  // Any other menu of ours is a category of the library menu.
+  if (menuId != kStickerMenu) return host->ActivateLibraryMenuItem(menuId, entry);
   if (layer == -1) (void)host->GetMenuEntry(menuId, kLayerKey, &layer);
   if (sticker == -1) (void)host->GetMenuEntry(menuId, kStickerKey, &sticker);
   if (layer == -1 || sticker == -1) return 0;

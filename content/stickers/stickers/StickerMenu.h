@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/backbone/uihost/ShadowEditRecords.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"  // StickerMenuRequest (0xFF0010F6)
 #include "framework/core/gCString.h"
 
 // The opacity prompt: its title's string id, the text shown and the keys it carries back.
@@ -16,11 +17,6 @@ struct StickerOpacityPrompt {
 struct StickerPromptAnswer {
   uint32_t promptKey = 0;
   gCString text;
-};
-
-struct StickerMenuRequest {  // 0xFF0010F6
-  int32_t layer = -1;
-  int32_t sticker = -1;
 };
 
 namespace stickermenu {

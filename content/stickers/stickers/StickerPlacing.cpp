@@ -7,6 +7,8 @@
 #include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/StickerPlacement.h"
+#include "content/stickers/stickers/StickerScriptRecorder.h"
+#include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/hosts/LayerEngineHost.h"
@@ -45,13 +47,19 @@ float BaseSizeOf(const CStickerSheet& sheet) {
 
 }  // namespace
 
-gCStatus CStickerManager::PlaceOnCanvas(const PlacedStickerState& state) {
+gCStatus CStickerManager::PlaceOnCanvas(const PlacedStickerState& state, bool* placed) {
   CCanvas* canvas = GetLayerEngineHost()->GetDocumentCanvas();
   if (!canvas) return kStatusNoMemory;
   auto* layer = dynamic_cast<CStickerLayer*>(canvas->GetLayerManager().GetCurrentLayer());
   if (!layer) return kStatusNoMemory;
+  // A locked layer answers with its notice: nothing is placed, so nothing is recorded either.
+  if (layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0) {
+    *placed = false;
+    return static_cast<uint32_t>(
+        ForwardToUI(kMsgLayerLocked, reinterpret_cast<uint64_t>(layer), 0));
+  }
+  *placed = true;
   IRect changed;
-  // A locked layer answers with its notice inside.
   gCStatus status = layer->InsertSticker(state, layer->GetStickerCount(), &changed, 1);
   if (status != kStatusOk) return status;
   if (changed.right > changed.left && changed.bottom > changed.top) {
@@ -95,7 +103,11 @@ gCStatus CStickerManager::AddStickerToCanvas(const StickerAddRequest& request) {
   state.shadowBlur = request.shadow ? 4.0f : 0.0f;
   state.shadowOffset = request.shadow ? IPoint{2, 2} : IPoint{0, 0};
   if ((status = AddUsedSheet(sheet)) != kStatusOk) return status;
-  return PlaceOnCanvas(state);
+  bool placed = false;
+  if ((status = PlaceOnCanvas(state, &placed)) != kStatusOk) return status;
+  StickerScriptRecorder* recorder = GetStickerScriptRecorder();
+  if (placed && recorder->IsRecording()) recorder->RecordStickerAdded(request, sheet->GetId());
+  return kStatusOk;
 }
 
 gCStatus CStickerManager::AddStickerFromImageStream(gCStream* stream) {
@@ -138,5 +150,6 @@ gCStatus CStickerManager::AddStickerFromImageStream(gCStream* stream) {
   state.shadowBlur = 4.0f;
   StickerRandom random = StickerRandom::FromClock();
   state.position = RandomStickerPlace(CanvasSize(), random, true);
-  return PlaceOnCanvas(state);
+  bool placed = false;
+  return PlaceOnCanvas(state, &placed);
 }

@@ -7,6 +7,7 @@
 #include "framework/core/gCString.h"
 
 class CKV3ResourceCollection;
+class gCCmdTarget;
 
 // One sheet file of the sticker library: its category folder's name and its path.
 struct StickerLibraryItem {
@@ -71,6 +72,18 @@ class StickerUiHost {
   virtual bool GetMenuEntry(uint32_t menuId, uint32_t key, int32_t* value) {
     (void)menuId, (void)key, (void)value;
     return false;
+  }
+  // The library menu (text list 100026 with the collection's categories) with the manager as
+  // its owner; a choice comes back as 0xFF001126. 24 when the menu cannot be made or filled.
+  virtual gCStatus ShowLibraryMenu(gCCmdTarget* owner) {
+    (void)owner;
+    return kStatusCreateFailed;
+  }
+  // A choice of one of the library menu's category sub-menus (menu id 100 + category id, entry
+  // 100 + item index): the collection activates the item. 0 for a menu that is not one.
+  virtual int64_t ActivateLibraryMenuItem(uint32_t menuId, uint32_t entry) {
+    (void)menuId, (void)entry;
+    return 0;
   }
   virtual gCStatus RunCommand(StickerCommand command, void* data) {
     (void)command, (void)data;

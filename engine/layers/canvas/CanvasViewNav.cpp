@@ -170,8 +170,12 @@ gCStatus CCanvas::RightButtonDrag(CWidget* widget, CWidget*& handledBy) {
       if (layer->GetPositionLocked() != 0 || layer->GetLockAll() != 0)
         return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
       content->SelectSticker(layer, sticker);
-      (void)ForwardToEngine(kMsgSelectSticker, static_cast<uint64_t>(IndexOfLayer(layer)),
-                            static_cast<uint64_t>(sticker));  // a notice
+      // The sticker manager reads the record, never b as a number.
+      StickerMenuRequest request;
+      request.layer = IndexOfLayer(layer);
+      request.sticker = sticker;
+      (void)ForwardToEngine(kMsgSelectSticker, static_cast<uint64_t>(request.layer),
+                            reinterpret_cast<uint64_t>(&request));  // a notice
       return kStatusOk;
     }
   }

@@ -10,6 +10,13 @@ class CLayerBase;
 class CWidget;
 class CanvasTool;
 
+// A right press on a placed sticker asks the engine for the sticker's menu (0xFF0010F6) with
+// this record in b: the sticker code that answers reads both indices from it.
+struct StickerMenuRequest {
+  int32_t layer = -1;
+  int32_t sticker = -1;
+};
+
 // What the canvas's pointer callbacks ask of the code above the layers beyond the stroke
 // itself. Each interface is installed by the code that owns it; the defaults answer as a
 // program without that code, so presses, drags and the wheel work on their own and in tests.

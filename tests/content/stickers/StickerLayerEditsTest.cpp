@@ -8,16 +8,7 @@ using namespace stickmgr;
 
 namespace {
 
-std::vector<uint64_t> EditCells(CStickerLayer& layer) {
-  std::vector<uint64_t> out;
-  CPaintCellMap& map = layer.Cells();
-  for (int32_t i = 0; i < map.GetTileCount(); ++i) {
-    auto* tile = map.GetTile(i, 1);
-    for (int32_t c = 0; c < kPaintTileCells; ++c)
-      out.push_back(tile ? PaintCellBits(tile->cells[c]) : 0);
-  }
-  return out;
-}
+std::vector<uint64_t> EditCells(CStickerLayer& layer) { return LayerCellWords(layer); }
 
 // A fresh layer painted from the same records, to hold the edited one against.
 std::vector<uint64_t> Repainted(const CStickerLayer& layer) {

@@ -12,6 +12,7 @@
 #include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/StickerUiHost.h"
+#include "engine/layers/paint/CLayer.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
@@ -182,5 +183,18 @@ class ManagerWorld {
 };
 
 inline uint8_t IdByte(const CStickerSheet* sheet) { return sheet->GetId()[0]; }
+
+// Every cell word of a layer, tile by tile, a missing tile as zeros: what two layers are held
+// to byte for byte.
+inline std::vector<uint64_t> LayerCellWords(CLayer& layer) {
+  std::vector<uint64_t> out;
+  CPaintCellMap& map = layer.Cells();
+  for (int32_t i = 0; i < map.GetTileCount(); ++i) {
+    auto* tile = map.GetTile(i, 1);
+    for (int32_t c = 0; c < kPaintTileCells; ++c)
+      out.push_back(tile ? PaintCellBits(tile->cells[c]) : 0);
+  }
+  return out;
+}
 
 }  // namespace stickmgr

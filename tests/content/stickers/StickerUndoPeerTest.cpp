@@ -51,16 +51,7 @@ class NotingPeers final : public UndoRecordPeers {
   }
 };
 
-std::vector<uint64_t> Cells(CStickerLayer& layer) {
-  std::vector<uint64_t> out;
-  CPaintCellMap& map = layer.Cells();
-  for (int32_t i = 0; i < map.GetTileCount(); ++i) {
-    auto* tile = map.GetTile(i, 1);
-    for (int32_t c = 0; c < kPaintTileCells; ++c)
-      out.push_back(tile ? PaintCellBits(tile->cells[c]) : 0);
-  }
-  return out;
-}
+std::vector<uint64_t> Cells(CStickerLayer& layer) { return LayerCellWords(layer); }
 
 }  // namespace
 

@@ -330,6 +330,7 @@ TEST_F(CanvasViewNavTest, ARightPressOnAStickerSelectsIt) {
   EXPECT_EQ(content_.events, std::vector<std::string>{"select sticker 3"});
   EXPECT_TRUE(interface_.events.empty());
   EXPECT_EQ(nav_.sticker, (std::pair<int64_t, int64_t>{0, 3}));
+  EXPECT_EQ(nav_.stickerIndexInA, 0);
   EXPECT_EQ(canvas_->GetViewRect(), (IRect{0, 0, 64, 48}));
   // Off the sticker the press drags; on a position-locked layer it is refused.
   interface_.events.clear();
