@@ -1,5 +1,6 @@
 #include "app/CDWXBackdrop.h"
 
+#include "app/AppCursorHooks.h"
 #include "app/CKV3UIManager.h"
 #include "app/RestoredWindowSize.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -308,10 +309,15 @@ gCStatus CDWXBackdrop::EnsureWorkImage(int32_t width, int32_t height, uint32_t k
 // ---- Ticks and presses ----
 
 gCStatus CDWXBackdrop::OnHeartbeat() {
-  // The cursor follows the pointer widget once the cursor manager draws it; the clock that
-  // spaces its updates runs already.
+  // The cursor is chosen again at most every 20 ms; a pointer over another of the program's
+  // windows leaves the main window's widget out.
   static CTimer cursorClock;
-  if (cursorClock.ElapsedMilliseconds() > 20) cursorClock.Start();
+  if (cursorClock.ElapsedMilliseconds() > 20) {
+    CWidget* widget = GetWidgetUnderPointerIfActive();
+    if (GetWidgetUnderPointerElsewhereIfActive() != nullptr) widget = nullptr;
+    GetAppCursorHooks()->UpdateCursor(widget, nullptr, 1);
+    cursorClock.Start();
+  }
   if (footState_ != 0 && MainBackdropViewValues().toggledMode == 0) footState_ = 0;
   if (footState_ != 0) StepFeet();
   if (CKV3UIManager* ui = UiManager()) (void)ui->DeleteRetiredPanes();

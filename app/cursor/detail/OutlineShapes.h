@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+
+#include "app/cursor/CursorOutline.h"
+#include "framework/core/PointRect.h"
+
+class CImNav;
+class CImNav8;
+class CKV3Renderer;
+
+// The shapes of the outline cursor, each as an invalidation (what the refresh repaints) and a
+// drawing (what the view's repaint paints). Positions are view pixels; a pixel is tested at its
+// integer coordinates.
+
+// Where and how the drawing paints: the view image, the pixels it may touch (the clip cut to
+// the image), and the lighting the groove is shaded with.
+struct OutlinePaint {
+  CImNav* image = nullptr;
+  IRect area;
+  const CKV3Renderer* renderer = nullptr;
+  const CImNav8* lightMap = nullptr;
+};
+
+// A local point (x, y) turned by `angle` about c.
+FPoint TurnAbout(FPoint c, float x, float y, float angle);
+// The ring's radius of a record: the full radius for the knife and the roller, else 0.9 r.
+float RingRadiusOf(const CursorOutlineRecord& record);
+// The ellipse's semi-axes: a = 0.9 r, b = 0.9 r2, b at least a tenth of a with `minimum`.
+void EllipseAxes(const CursorOutlineRecord& record, bool minimum, float* a, float* b);
+
+// ---- Invalidation; the shape points get what the drawing reuses ----
+void InvalidateRectOutline(const CursorOutlineRecord& record, FPoint shape[4],
+                           OutlineInvalidator& out);
+void InvalidateKnifeMark(const CursorOutlineRecord& record, float factor, FPoint shape[4],
+                         OutlineInvalidator& out);
+void InvalidateAirbrushOutline(const CursorOutlineRecord& record, FPoint shape[4],
+                               OutlineInvalidator& out);
+void InvalidateEllipseRing(const CursorOutlineRecord& record, bool minimum, FPoint shape[4],
+                           OutlineInvalidator& out);
+// The whole box an ellipse's invalidation starts from (shape points as above).
+IRect EllipseBox(const CursorOutlineRecord& record, bool minimum, FPoint shape[4]);
+
+// ---- Drawing ----
+// One band pixel at signed distance d, u across the band toward positive d.
+void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u);
+void DrawRing(OutlinePaint& paint, FPoint c, float ringRadius);
+void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, bool minimum);
+void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
+                         const FPoint shape[4]);
+void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q);
+void DrawRectOutline(OutlinePaint& paint, const FPoint shape[4]);
