@@ -26,8 +26,10 @@ void RegisterDrawnCursor(CBackdrop* backdrop, uint32_t id) {
   CImWidget* widget = CImWidget::Create(id, nullptr, nullptr);
   // A missing picture is skipped: choosing its id later leaves the previous drawn cursor.
   if (widget == nullptr) return;
-  if (backdrop == nullptr || backdrop->AddCursor(widget, widget->GetPosition()) != kStatusOk)
-    delete widget;
+  // The layout position is the hotspot; the picture gives the size.
+  const IPoint hotSpot{TruncToInt32(widget->GetLayout()->x), TruncToInt32(widget->GetLayout()->y)};
+  (void)widget->SizeToImage(0);
+  if (backdrop == nullptr || backdrop->AddCursor(widget, hotSpot) != kStatusOk) delete widget;
 }
 
 }  // namespace

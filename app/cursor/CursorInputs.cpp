@@ -2,6 +2,7 @@
 
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
+#include "app/CKV3UIManager.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/backbone/uihost/UiHost.h"
@@ -39,7 +40,12 @@ bool RightDown() {
 
 int32_t ModalCount() { return GetUiHost()->GetModalCount(); }
 
-CBackdrop* MainBackdrop() { return GetMainRootBackdrop(); }
+CBackdrop* MainBackdrop() {
+  if (CBackdrop* root = GetMainRootBackdrop()) return root;
+  // During start-up the window is not open yet; the UI manager already holds its backdrop.
+  auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  return ui != nullptr ? ui->GetBackdrop() : nullptr;
+}
 
 bool FootprintRunning(CWidget* view) {
   CWidget* root = view != nullptr ? view->GetBackdrop() : nullptr;

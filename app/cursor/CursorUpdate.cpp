@@ -35,7 +35,12 @@ void CKV2CursorManager::UpdateCursor(CWidget* widget, CImage* target, uint32_t r
   };
 
   if (widget == nullptr) {
-    if (current_ == cursor_id::kOutline && eraseOutline(1) == 2) penDownAtLast_ = 0;
+    if (current_ == cursor_id::kOutline) {
+      if (eraseOutline(1) == 2) penDownAtLast_ = 0;
+      // The refresh leaves the record drawable: a later repaint of the view would bring the
+      // outline back where the pointer left it.
+      record_.toolId = -1;
+    }
     current_ = cursor_id::kNone;
     BackToSystemCursor(app);
     CWidget* foreign = backdrop != nullptr ? backdrop->GetWidgetUnderPointerElsewhere() : nullptr;
@@ -92,6 +97,9 @@ void CKV2CursorManager::UpdateCursor(CWidget* widget, CImage* target, uint32_t r
     if (app->GetCursorShape() != shape) app->SetCursorShape(shape);
   } else if (answer == cursor_id::kHidden) {
     if (backdrop != nullptr) backdrop->HideHeldWidget();
+    // With a drawn cursor held (hidden), the backdrop leaves the system cursor as it is; no
+    // cursor at all means that one too.
+    if (app->IsCursorVisible() != 0) app->HideCursor();
     current_ = cursor_id::kHidden;
   } else {
     if (app->IsDrawnCursorVisible() == 0) app->ShowDrawnCursor();

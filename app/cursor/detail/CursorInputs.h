@@ -20,7 +20,7 @@ bool AltDown();
 bool RightDown();
 // Above 0 while a modal dialog of the application is open.
 int32_t ModalCount();
-// The main window's root backdrop; null without a main window.
+// The main window's root backdrop, or the UI manager's before the window opens.
 CBackdrop* MainBackdrop();
 // The footprint animation of the backdrop that holds the view is running.
 bool FootprintRunning(CWidget* view);
