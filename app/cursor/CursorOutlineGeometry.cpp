@@ -134,7 +134,9 @@ void InvalidateRing(FPoint c, float rr, OutlineInvalidator& out) {
 }
 
 void InvalidateThickLine(FPoint p, FPoint q, float width, OutlineInvalidator& out) {
-  const float half = width / 2.0f;
+  // The drawing cuts its ends along a row or a column, which reaches past a round end by up to
+  // half the width again; the rounding of the end rows adds half a pixel.
+  const float half = width * 0.75f + 1.0f;
   const float dx = q.x - p.x, dy = q.y - p.y;
   const float length = std::sqrt(dx * dx + dy * dy);
   if (!std::isfinite(length)) return;
