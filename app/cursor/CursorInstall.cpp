@@ -99,7 +99,10 @@ class ManagerCursorHooks final : public AppCursorHooks {
 // installed before.
 class CursorOverlayHost final : public CanvasViewOverlayHost {
  public:
-  explicit CursorOverlayHost(CanvasViewOverlayHost* before) : before_(before) {}
+  // The host that draws the rest; never this one, installed again.
+  void SetBefore(CanvasViewOverlayHost* before) {
+    if (before != this) before_ = before;
+  }
   void DrawTextLayerFrame(CLayerBase* layer, CCanvas* canvas, const IRect& rect,
                           CImage* viewImage) override {
     before_->DrawTextLayerFrame(layer, canvas, rect, viewImage);
@@ -116,7 +119,7 @@ class CursorOverlayHost final : public CanvasViewOverlayHost {
   }
 
  private:
-  CanvasViewOverlayHost* before_;
+  CanvasViewOverlayHost* before_ = DefaultCanvasViewOverlayHost();
 };
 
 class CursorSelectionOutline final : public SelectionOutlineHost {
@@ -188,6 +191,8 @@ uint32_t ToggleCase(CKV3UIManager& m, uint32_t id, gCCmdTarget*) {
 
 CKV2CursorManager* LiveCursorManager() { return gLive; }
 
+void SetLiveCursorManager(CKV2CursorManager* manager) { gLive = manager; }
+
 void ForgetCursorManager(CKV2CursorManager* gone) {
   if (gLive == gone) gLive = nullptr;
 }
@@ -195,7 +200,8 @@ void ForgetCursorManager(CKV2CursorManager* gone) {
 void InstallCursorManager() {
   static ManagerCursorHooks hooks;
   static CursorSelectionOutline outline;
-  static CursorOverlayHost overlay(GetCanvasViewOverlayHost());
+  static CursorOverlayHost overlay;
+  overlay.SetBefore(GetCanvasViewOverlayHost());
   SetUiManagerMaker(UiManagerSlot::kCursor, MakeCursorManager);
   for (uint32_t id = kUsePrecise; id <= kUseTool; ++id)
     (void)SetUserCommandCase(id, {StyleCase, UserCommandEnd::kReturnsResult});

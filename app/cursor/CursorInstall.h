@@ -10,5 +10,7 @@ void InstallCursorManager();
 
 // The manager the UI manager made; null before and after.
 CKV2CursorManager* LiveCursorManager();
+// The manager the hooks answer with: the UI manager's maker sets it; tests give their own.
+void SetLiveCursorManager(CKV2CursorManager* manager);
 // Called by the manager as it goes.
 void ForgetCursorManager(CKV2CursorManager* gone);

@@ -13,6 +13,7 @@
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
 #include "app/cursor/CKV2CursorManager.h"
+#include "app/cursor/CursorInstall.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -63,6 +64,8 @@ class CursorWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::SetActiveBackend(&backend);
+    // The UI manager makes no manager of its own here: the test's is the only one answering.
+    SetUiManagerMaker(UiManagerSlot::kCursor, {});
     app = std::make_unique<CursorApp>();
     InstallHooks();
     SetMessageBoxHost(&boxes);
@@ -84,8 +87,12 @@ class CursorWorld : public ::testing::Test {
     ASSERT_EQ(engine->HandleMessage(engine_msg::kNewPainting, 0, Ptr(&painting), 1), 0);
     view = canvas->GetViewWidget();
     ASSERT_NE(view, nullptr);
+    // The program's hooks, answered by this manager: the view's repaint draws its outline.
+    InstallCursorManager();
+    SetUiManagerMaker(UiManagerSlot::kCursor, {});
     manager = std::make_unique<CKV2CursorManager>(canvas);
     ASSERT_EQ(manager->Init(nullptr), kStatusOk);
+    SetLiveCursorManager(manager.get());
     UseTool(kToolOilPaint);
   }
   void TearDown() override {
