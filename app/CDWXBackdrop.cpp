@@ -367,6 +367,15 @@ int64_t CDWXBackdrop::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
       auto* xform = engine != nullptr
                         ? dynamic_cast<CXFormOverlayManager*>(&engine->GetTransformOverlay())
                         : nullptr;
+      // The overlay answers the cursor question for any widget (0 while no transform runs):
+      // asked for a pane, that would hide the cursor over every pane. Only its own widget and
+      // the canvas view under it are its to answer.
+      if (id == 0xFF00105Cu && xform != nullptr) {
+        CCanvas* canvas = engine->GetCanvas();
+        auto* asked = reinterpret_cast<CWidget*>(a);
+        if (asked != xform->GetWidget() && (canvas == nullptr || asked != canvas->GetViewWidget()))
+          return 0;
+      }
       const int64_t answer = xform != nullptr ? xform->HandleMessage(id, a, b, flag) : 0;
       return answer != 0 ? answer : 0;
     }

@@ -144,6 +144,10 @@ gCStatus CKV2CursorManager::RefreshOutline(const PenState* sample, uint32_t redr
   }
   CAppBase* app = GetApp();
   if (outlineDrawn_ != 0 && app != nullptr && app->IsDrawnCursorVisible() != 0) record_.toolId = -1;
+  // An erasing refresh leaves a record that a fresh one at the same place would equal bit for
+  // bit: the next refresh would then invalidate nothing and the outline would never come back.
+  // The erased outline is no outline.
+  if (erase != 0) record_.toolId = -1;
   if (redraw != 0) view->Update();
   penDownAtLast_ = penDown ? 1u : 0u;
   record_.erase = 0;

@@ -329,6 +329,21 @@ TEST_F(CursorRefresh, AnUnchangedRecordInvalidatesNothing) {
   EXPECT_FALSE(backdrop->InvalidRegion().IsEmpty());
 }
 
+TEST_F(CursorRefresh, AnOutlineErasedComesBackWhereItWas) {
+  PointerAtView(FPoint{200.0f, 150.0f});
+  UseTool(kToolCrayon)->SetSize(0.5f);
+  manager->SetCursorStyle(1);
+  ASSERT_EQ(manager->RefreshOutline(nullptr, 0), 0);
+  manager->Record().erase = 1;
+  ASSERT_EQ(manager->RefreshOutline(nullptr, 0), 0);
+  EXPECT_EQ(manager->GetRecord().toolId, -1);  // erased: nothing to draw
+  backdrop->ClearInvalidRegion();
+  // The pointer has not moved, yet the outline is invalidated to be drawn again.
+  ASSERT_EQ(manager->RefreshOutline(nullptr, 0), 0);
+  EXPECT_EQ(manager->GetRecord().toolId, static_cast<int32_t>(kToolCrayon));
+  EXPECT_FALSE(backdrop->InvalidRegion().IsEmpty());
+}
+
 TEST_F(CursorRefresh, TheRingsBandIsInvalidatedInTheViewAndItsMiddleIsNot) {
   PointerAtView(FPoint{200.0f, 150.0f});
   UseTool(kToolCrayon)->SetSize(0.6f);
