@@ -137,6 +137,7 @@ class CKV2CursorManager : public CKV3UIBaseObject {
   CursorOutlineRecord record_;
   uint32_t penDownAtLast_ = 0;
   uint32_t outlineDrawn_ = 0;
+  uint32_t invalidateNext_ = 0;  // set by an erasing refresh for the one after it
   int32_t foreignKind_ = 0;
   uint32_t style_ = 1;
   uint32_t magnify_ = 0;

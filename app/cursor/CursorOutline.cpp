@@ -139,17 +139,17 @@ gCStatus CKV2CursorManager::RefreshOutline(const PenState* sample, uint32_t redr
       next.erase = erase;
       record_ = next;
     }
-    if (SameRecordBits(next, old) && erase == 0) continue;
+    if (SameRecordBits(next, old) && erase == 0 && invalidateNext_ == 0) continue;
     InvalidateRecordShape(pass, penDown);
   }
   CAppBase* app = GetApp();
   if (outlineDrawn_ != 0 && app != nullptr && app->IsDrawnCursorVisible() != 0) record_.toolId = -1;
-  // An erasing refresh leaves a record that a fresh one at the same place would equal bit for
-  // bit: the next refresh would then invalidate nothing and the outline would never come back.
-  // The erased outline is no outline.
-  if (erase != 0) record_.toolId = -1;
   if (redraw != 0) view->Update();
   penDownAtLast_ = penDown ? 1u : 0u;
+  // The repaint an erasing refresh asked for leaves the record undrawn, and a fresh record at
+  // the same place would equal it bit for bit: the next refresh invalidates all the same, or
+  // the outline would not come back.
+  invalidateNext_ = erase != 0 ? 1u : 0u;
   record_.erase = 0;
   return 0;
 }

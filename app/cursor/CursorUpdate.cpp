@@ -29,18 +29,18 @@ void CKV2CursorManager::UpdateCursor(CWidget* widget, CImage* target, uint32_t r
   if (app == nullptr || GetMainWindow() == nullptr) return;
   running = true;
   CBackdrop* backdrop = cursor_inputs::MainBackdrop();
+  // Taking the outline away leaves a record that a fresh one at the same place would equal bit
+  // for bit: the next refresh would invalidate nothing and the outline would never come back.
+  // The outline taken away is no outline.
   const auto eraseOutline = [this](uint32_t again) {
     record_.erase = 1;
-    return RefreshOutline(nullptr, again);
+    const gCStatus refreshed = RefreshOutline(nullptr, again);
+    record_.toolId = -1;
+    return refreshed;
   };
 
   if (widget == nullptr) {
-    if (current_ == cursor_id::kOutline) {
-      if (eraseOutline(1) == 2) penDownAtLast_ = 0;
-      // The refresh leaves the record drawable: a later repaint of the view would bring the
-      // outline back where the pointer left it.
-      record_.toolId = -1;
-    }
+    if (current_ == cursor_id::kOutline && eraseOutline(1) == 2) penDownAtLast_ = 0;
     current_ = cursor_id::kNone;
     BackToSystemCursor(app);
     CWidget* foreign = backdrop != nullptr ? backdrop->GetWidgetUnderPointerElsewhere() : nullptr;

@@ -329,19 +329,35 @@ TEST_F(CursorRefresh, AnUnchangedRecordInvalidatesNothing) {
   EXPECT_FALSE(backdrop->InvalidRegion().IsEmpty());
 }
 
-TEST_F(CursorRefresh, AnOutlineErasedComesBackWhereItWas) {
+TEST_F(CursorRefresh, AnOutlineTakenAwayComesBackWhereItWas) {
+  PointerAtView(FPoint{200.0f, 150.0f});
+  UseTool(kToolCrayon)->SetSize(0.5f);
+  manager->SetCursorStyle(1);
+  manager->UpdateCursor(view, nullptr, 0);
+  ASSERT_EQ(manager->GetCurrentCursor(), cursor_id::kOutline);
+  // The pointer leaves the window's widgets and comes back to the same place.
+  manager->UpdateCursor(nullptr, nullptr, 0);
+  EXPECT_EQ(manager->GetRecord().toolId, -1);  // nothing left to draw
+  backdrop->ClearInvalidRegion();
+  manager->UpdateCursor(view, nullptr, 0);
+  EXPECT_EQ(manager->GetRecord().toolId, static_cast<int32_t>(kToolCrayon));
+  EXPECT_FALSE(backdrop->InvalidRegion().IsEmpty()) << "the outline is drawn again";
+}
+
+TEST_F(CursorRefresh, AfterAnErasingRefreshTheNextInvalidatesEvenUnchanged) {
   PointerAtView(FPoint{200.0f, 150.0f});
   UseTool(kToolCrayon)->SetSize(0.5f);
   manager->SetCursorStyle(1);
   ASSERT_EQ(manager->RefreshOutline(nullptr, 0), 0);
   manager->Record().erase = 1;
   ASSERT_EQ(manager->RefreshOutline(nullptr, 0), 0);
-  EXPECT_EQ(manager->GetRecord().toolId, -1);  // erased: nothing to draw
   backdrop->ClearInvalidRegion();
-  // The pointer has not moved, yet the outline is invalidated to be drawn again.
   ASSERT_EQ(manager->RefreshOutline(nullptr, 0), 0);
-  EXPECT_EQ(manager->GetRecord().toolId, static_cast<int32_t>(kToolCrayon));
   EXPECT_FALSE(backdrop->InvalidRegion().IsEmpty());
+  // Once only.
+  backdrop->ClearInvalidRegion();
+  ASSERT_EQ(manager->RefreshOutline(nullptr, 0), 0);
+  EXPECT_TRUE(backdrop->InvalidRegion().IsEmpty());
 }
 
 TEST_F(CursorRefresh, TheRingsBandIsInvalidatedInTheViewAndItsMiddleIsNot) {

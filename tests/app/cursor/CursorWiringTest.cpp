@@ -3,8 +3,11 @@
 // rows, the window's cursor request for shape 6 reaches ApplySystemCursor, and the hooks of the
 // canvas and the selection tool answer through it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/AppCursorHooks.h"
 #include "app/CDWXApp.h"
@@ -25,6 +28,13 @@ namespace {
 class CursorWiring : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The user's own settings file stays out of it: a new user's settings.
+    char pattern[] = "/tmp/kv-cursorwiring-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    config = pattern;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    if (old != nullptr) oldConfig = old;
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     plat::SetActiveBackend(&backend);
     app = std::make_unique<CDWXApp>();
     InstallHooks();
@@ -41,7 +51,14 @@ class CursorWiring : public ::testing::Test {
     SetUiManagerMaker(UiManagerSlot::kCursor, {});
     SetMessageBoxHost(nullptr);
     plat::SetActiveBackend(nullptr);
+    if (oldConfig.empty())
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(config, ignored);
   }
+  std::string config, oldConfig;
   uint32_t Command(uint32_t id) { return ui->HandleCommand(id, nullptr, nullptr); }
 
   plat::HeadlessBackend backend;

@@ -3,8 +3,10 @@
 // panel over the canvas it goes and the system arrow shows, the move tool with a button held
 // shows no cursor at all, and "Use Precise Cursors" brings the drawn precise cursor.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -209,6 +211,10 @@ TEST(CursorGui, TheOutlineFollowsThePointerAndGivesWayToTheOtherCursors) {
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   XTestInput x;
   if (!x.Open()) GTEST_SKIP() << "no X test extension";
+  // The settings the program writes as it closes go to a folder of the test's own.
+  char pattern[] = "/tmp/kv-cursorgui-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  setenv("XDG_CONFIG_HOME", pattern, 1);
   appgui::OwnLockFolder lockFolder;
   CursorApp app;
   app.x = &x;
@@ -218,6 +224,8 @@ TEST(CursorGui, TheOutlineFollowsThePointerAndGivesWayToTheOtherCursors) {
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   SetUiManagerMaker(UiManagerSlot::kCursor, {});
   (void)RegisterPaneMaker(kPanel, nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(pattern, ignored);
   ASSERT_TRUE(app.done);
   ASSERT_NE(app.panel, nullptr);
   appgui::SaveClientShot(app.overPane0.shot.pixels, app.overPane0.shot.w, app.overPane0.shot.h,
