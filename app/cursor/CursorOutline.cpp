@@ -17,45 +17,6 @@ namespace {
 
 constexpr float kUpright = 1.5707964f;
 
-// The view widget as the invalidations' receiver: float rectangles cover every pixel whose
-// integer coordinates they hold.
-class ViewInvalidator final : public OutlineInvalidator {
- public:
-  explicit ViewInvalidator(CWidget* view) : view_(view) {}
-  void InvalidateRectF(const FRect& r) override {
-    if (!(r.right >= r.left) || !(r.bottom >= r.top)) return;
-    const IRect rect{static_cast<int32_t>(std::floor(r.left)),
-                     static_cast<int32_t>(std::floor(r.top)),
-                     static_cast<int32_t>(std::floor(r.right)) + 1,
-                     static_cast<int32_t>(std::floor(r.bottom)) + 1};
-    view_->InvalidateRect(rect, 0);
-  }
-
- private:
-  CWidget* view_;
-};
-
-bool IsRingTool(int32_t id) {
-  switch (id) {
-    case kToolCrayon:
-    case kToolChalkEntry:
-    case kToolPen:
-    case kToolEraser:
-    case kToolTube:
-    case kToolWaterColour:
-    case kToolGloopPen:
-    case kToolStickerGun:
-    case kToolSelection:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsSprayTool(int32_t id) {
-  return id == kToolGlitter || id == kToolAirBrush || id == kToolCloneBrush;
-}
-
 }  // namespace
 
 int32_t CKV2CursorManager::ComputeRecord(const PenState* sample, bool penDown,
@@ -157,7 +118,7 @@ gCStatus CKV2CursorManager::RefreshOutline(const PenState* sample, uint32_t redr
 void CKV2CursorManager::InvalidateRecordShape(int32_t pass, bool penDown) {
   CWidget* view = View();
   if (view == nullptr) return;
-  ViewInvalidator out(view);
+  ViewOutlineInvalidator out(view);
   const CursorOutlineRecord& r = record_;
   const FPoint c{r.pen.x, r.pen.y};
   const bool last = penDownAtLast_ != 0, now = penDown;
@@ -167,9 +128,9 @@ void CKV2CursorManager::InvalidateRecordShape(int32_t pass, bool penDown) {
       InvalidateEllipseRing(r, true, shape_, out);
     else
       InvalidateRectOutline(r, shape_, out);
-  } else if (IsRingTool(id)) {
+  } else if (IsOutlineRingTool(id)) {
     InvalidateRing(c, RingRadiusOf(r), out);
-  } else if (IsSprayTool(id)) {
+  } else if (IsOutlineSprayTool(id)) {
     InvalidateAirbrushOutline(r, shape_, out);
   } else if (id == kToolPaletteKnife) {
     const bool blade = r.variant == -1;
@@ -222,6 +183,6 @@ void CKV2CursorManager::InvalidateRecordShape(int32_t pass, bool penDown) {
 void CKV2CursorManager::InvalidatePolylineSegment(FPoint p, FPoint q) {
   CWidget* view = View();
   if (view == nullptr) return;
-  ViewInvalidator out(view);
+  ViewOutlineInvalidator out(view);
   InvalidateThickLine(p, q, 4.5f, out);
 }

@@ -7,6 +7,7 @@
 #include "app/cursor/detail/OutlineShapes.h"
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/SinCosTable.h"
+#include "framework/widgets/CWidget.h"
 
 namespace {
 
@@ -66,6 +67,36 @@ struct SpanRect {
 };
 
 }  // namespace
+
+bool IsOutlineRingTool(int32_t id) {
+  switch (id) {
+    case kToolCrayon:
+    case kToolChalkEntry:
+    case kToolPen:
+    case kToolEraser:
+    case kToolTube:
+    case kToolWaterColour:
+    case kToolGloopPen:
+    case kToolStickerGun:
+    case kToolSelection:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsOutlineSprayTool(int32_t id) {
+  return id == kToolGlitter || id == kToolAirBrush || id == kToolCloneBrush;
+}
+
+void ViewOutlineInvalidator::InvalidateRectF(const FRect& r) {
+  if (!(r.right >= r.left) || !(r.bottom >= r.top)) return;
+  view_->InvalidateRect(
+      IRect{static_cast<int32_t>(std::floor(r.left)), static_cast<int32_t>(std::floor(r.top)),
+            static_cast<int32_t>(std::floor(r.right)) + 1,
+            static_cast<int32_t>(std::floor(r.bottom)) + 1},
+      0);
+}
 
 bool SameRecordBits(const CursorOutlineRecord& a, const CursorOutlineRecord& b) {
   return std::memcmp(&a, &b, sizeof(CursorOutlineRecord)) == 0;

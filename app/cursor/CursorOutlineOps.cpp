@@ -12,23 +12,6 @@ namespace {
 
 constexpr float kSideways = 1.5707964f;
 
-// A minimal invalidator over the view for the ellipse outline.
-class OpsInvalidator final : public OutlineInvalidator {
- public:
-  explicit OpsInvalidator(CWidget* view) : view_(view) {}
-  void InvalidateRectF(const FRect& r) override {
-    if (!(r.right >= r.left) || !(r.bottom >= r.top)) return;
-    view_->InvalidateRect(
-        IRect{static_cast<int32_t>(std::floor(r.left)), static_cast<int32_t>(std::floor(r.top)),
-              static_cast<int32_t>(std::floor(r.right)) + 1,
-              static_cast<int32_t>(std::floor(r.bottom)) + 1},
-        0);
-  }
-
- private:
-  CWidget* view_;
-};
-
 // The ellipse of the box of two corners; a box narrower than 4 pixels keeps semi-axis 2.
 void EllipseOfBox(FPoint c1, FPoint c2, CursorOutlineRecord* r) {
   r->pen.x = c1.x + (c2.x - c1.x) / 2.0f;
@@ -122,7 +105,7 @@ void CKV2CursorManager::UpdateEllipseOutline(FPoint c1, FPoint c2) {
   }
   while (points_.Count() > 2) points_.RemoveAt(points_.Count() - 1);
   const bool changed = !heldTwo || !SamePoint(was0, c1) || !SamePoint(was1, c2);
-  OpsInvalidator out(view);
+  ViewOutlineInvalidator out(view);
   if (changed) {
     if (heldTwo) {
       CursorOutlineRecord before = record_;
@@ -154,7 +137,7 @@ void CKV2CursorManager::ClearEllipseOutline(FPoint c1, FPoint c2) {
   record_.penDown = cursor_inputs::PenDown() ? 1u : 0u;
   // Left set, so the repaint that follows leaves the ellipse out.
   record_.erase = 1;
-  OpsInvalidator out(view);
+  ViewOutlineInvalidator out(view);
   InvalidateEllipseRing(record_, false, shape_, out);
   view->Update();
   (void)points_.RemoveAll();

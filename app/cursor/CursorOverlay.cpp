@@ -36,23 +36,6 @@ struct OverlayTarget {
   }
 };
 
-bool IsOutlineRingTool(int32_t id) {
-  switch (id) {
-    case kToolCrayon:
-    case kToolChalkEntry:
-    case kToolPen:
-    case kToolEraser:
-    case kToolTube:
-    case kToolWaterColour:
-    case kToolGloopPen:
-    case kToolStickerGun:
-    case kToolSelection:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 gCStatus CKV2CursorManager::DrawCursorOverlay(const IRect& clip, CImage* image) {

@@ -7,6 +7,7 @@
 class CImNav;
 class CImNav8;
 class CKV3Renderer;
+class CWidget;
 
 // The shapes of the outline cursor, each as an invalidation (what the refresh repaints) and a
 // drawing (what the view's repaint paints). Positions are view pixels; a pixel is tested at its
@@ -19,6 +20,21 @@ struct OutlinePaint {
   IRect area;
   const CKV3Renderer* renderer = nullptr;
   const CImNav8* lightMap = nullptr;
+};
+
+// The tools whose outline is a ring of 0.9 x the radius, and the airbrush family.
+bool IsOutlineRingTool(int32_t toolId);
+bool IsOutlineSprayTool(int32_t toolId);
+
+// The view widget as the invalidations' receiver: a float rectangle covers every pixel whose
+// integer coordinates it holds; nothing is updated.
+class ViewOutlineInvalidator final : public OutlineInvalidator {
+ public:
+  explicit ViewOutlineInvalidator(CWidget* view) : view_(view) {}
+  void InvalidateRectF(const FRect& rect) override;
+
+ private:
+  CWidget* view_;
 };
 
 // A local point (x, y) turned by `angle` about c.
