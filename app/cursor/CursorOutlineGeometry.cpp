@@ -66,6 +66,23 @@ struct SpanRect {
   }
 };
 
+// atan2 from a polynomial in plain float arithmetic (error about 1e-5): the library's differs
+// between the two builds in its last bits, and the rim's dashes follow the angle exactly.
+float OutlineAtan2(float y, float x) {
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  const float big = std::max(ax, ay);
+  if (!(big > 0.0f)) return 0.0f;
+  const float t = std::min(ax, ay) / big;
+  const float s = t * t;
+  float r = ((((-0.0134804700f * s + 0.0574773140f) * s - 0.1212390710f) * s + 0.1956359250f) * s -
+             0.3329945970f) *
+                s * t +
+            t;
+  if (ay > ax) r = kHalfPi - r;
+  if (x < 0.0f) r = kPi - r;
+  return y < 0.0f ? -r : r;
+}
+
 }  // namespace
 
 bool IsOutlineRingTool(int32_t id) {
@@ -186,7 +203,13 @@ EllipseBand TestEllipse(float dx, float dy, float a, float b, float angle, float
   EllipseBand band;
   band.dist2 = dx * dx + dy * dy;
   const float lo = std::max(b - halfBand, 0.0f), hi = a + halfBand;
-  band.phi = std::atan2(-dx, dy) + angle - kPi;
+  // Beyond the reach of the widest semi-axis the rim is never nearer: no angle to work out.
+  if (band.dist2 > hi * hi * 1.21f) {
+    band.rho2 = hi * hi;
+    band.d = std::sqrt(band.dist2) - hi;
+    return band;
+  }
+  band.phi = OutlineAtan2(-dx, dy) + angle - kPi;
   float s = 0.0f, k = 1.0f;
   SinCosTable::Get().Lookup(band.phi, s, k);
   const float c2 = (a * k) * (a * k), s2 = (b * s) * (b * s);

@@ -50,7 +50,9 @@ TEST(CursorOutlineGeometry, TheRingsRectanglesCoverItsBandAndLeaveItsMiddle) {
           ASSERT_TRUE(list.Covers(x, y)) << x << "," << y;
         }
         // The inside of the ring stays: nothing nearer the centre than the corner pieces dip.
-        if (d < 0.7f * (rr - 2.75f) - 1.0f) ASSERT_FALSE(list.Covers(x, y)) << x << "," << y;
+        if (d < 0.7f * (rr - 2.75f) - 1.0f) {
+          ASSERT_FALSE(list.Covers(x, y)) << x << "," << y;
+        }
       }
     }
     EXPECT_GT(band, 0);
