@@ -95,8 +95,39 @@ uint32_t OutlinePixel(uint32_t pixel, float d, FPoint u, const CKV3Renderer* ren
 }
 
 void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
-  uint32_t& px = paint.image->Row(y)[x];
-  px = OutlinePixel(px, d, u, paint.renderer, paint.lightMap);
+  if (RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f) <= 0) return;
+  paint.pending[paint.pendingCount++] = OutlinePaint::Pending{x, y, d, u};
+  if (paint.pendingCount == OutlinePaint::kBatch) FlushOutlinePixels(paint);
+}
+
+void FlushOutlinePixels(OutlinePaint& paint) {
+  const int32_t n = paint.pendingCount;
+  if (n == 0) return;
+  paint.pendingCount = 0;
+  FVector3 normals[OutlinePaint::kBatch];
+  uint32_t words[OutlinePaint::kBatch];
+  int64_t diffuse[OutlinePaint::kBatch], spec[OutlinePaint::kBatch];
+  for (int32_t i = 0; i < n; ++i) {
+    const OutlinePaint::Pending& p = paint.pending[i];
+    float theta = p.d * kGrooveTurn;
+    if (theta < 0.0f) theta += kTwoPi;
+    float s = 0.0f, k = 1.0f;
+    SinCosTable::Get().Lookup(theta, s, k);
+    normals[i] = FVector3{s * p.u.x, s * p.u.y, -k};
+    words[i] = kGrooveShine << 16 | (kNoMetal - 1u);
+  }
+  const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
+  // The same light as ShadeColourWithLightMap gives one pixel at a time.
+  LightSums(lights, normals, words, n, diffuse, spec);
+  for (int32_t i = 0; i < n; ++i) {
+    const OutlinePaint::Pending& p = paint.pending[i];
+    uint32_t& px = paint.image->Row(p.y)[p.x];
+    const int32_t coverage =
+        std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(p.d)) * 255.0f), 255);
+    const uint32_t shaded = ShadeColourWithSums(normals[i], LightenTowardOutline(px),
+                                                paint.lightMap, words[i], diffuse[i], spec[i]);
+    px = BlendOutlineCoverage(px, shaded, coverage);
+  }
 }
 
 void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
@@ -114,6 +145,7 @@ void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
       PaintOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
     }
   }
+  FlushOutlinePixels(paint);
 }
 
 void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, bool minimum) {
@@ -153,6 +185,7 @@ void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, boo
       paint.image->Row(y)[x] = colour;
     }
   }
+  FlushOutlinePixels(paint);
 }
 
 void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
@@ -187,6 +220,7 @@ void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
       PaintOutlinePixel(paint, x, y, dist - big, FPoint{-px / reach, -py / reach});
     }
   }
+  FlushOutlinePixels(paint);
 }
 
 void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
@@ -208,6 +242,7 @@ void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
       const FPoint u{0.0f, std::fabs(d) / kOutlineHalfBand};
       for (int32_t x = box.left; x < box.right; ++x) PaintOutlinePixel(paint, x, y, d, u);
     }
+    FlushOutlinePixels(paint);
     return;
   }
   const float length = std::sqrt(dx * dx + dy * dy);
@@ -233,6 +268,7 @@ void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
       PaintOutlinePixel(paint, x, y, d, u);
     }
   }
+  FlushOutlinePixels(paint);
 }
 
 void DrawRectOutline(OutlinePaint& paint, const FPoint shape[4]) {

@@ -20,7 +20,19 @@ struct OutlinePaint {
   IRect area;
   const CKV3Renderer* renderer = nullptr;
   const CImNav8* lightMap = nullptr;
+  // Band pixels wait here to be lit together (the lights' sums four at a time); each drawing
+  // flushes them before it returns.
+  static constexpr int32_t kBatch = 64;
+  struct Pending {
+    int32_t x, y;
+    float d;
+    FPoint u;
+  };
+  Pending pending[kBatch];
+  int32_t pendingCount = 0;
 };
+// Lights and writes the band pixels that wait.
+void FlushOutlinePixels(OutlinePaint& paint);
 
 // The tools whose outline is a ring of 0.9 x the radius, and the airbrush family.
 bool IsOutlineRingTool(int32_t toolId);
