@@ -104,9 +104,9 @@ void FlushOutlinePixels(OutlinePaint& paint) {
   const int32_t n = paint.pendingCount;
   if (n == 0) return;
   paint.pendingCount = 0;
-  FVector3 normals[OutlinePaint::kBatch];
-  uint32_t words[OutlinePaint::kBatch];
-  int64_t diffuse[OutlinePaint::kBatch], spec[OutlinePaint::kBatch];
+  FVector3 normals[OutlinePaint::kBatch] = {};
+  uint32_t words[OutlinePaint::kBatch] = {};
+  int64_t diffuse[OutlinePaint::kBatch] = {}, spec[OutlinePaint::kBatch] = {};
   for (int32_t i = 0; i < n; ++i) {
     const OutlinePaint::Pending& p = paint.pending[i];
     float theta = p.d * kGrooveTurn;
