@@ -90,8 +90,8 @@ void BM_RingBoxMemcpy(benchmark::State& state) {
 void BM_EllipseRing(benchmark::State& state) {
   View v;
   // 300 x 60: semi-axes 150 and 30 after the 0.9 of the drawing.
-  const CursorOutlineRecord r = Record(kToolOilPaint, 150.0f / 0.9f, 30.0f / 0.9f, 0.5235988f,
-                                       1.0f);
+  const CursorOutlineRecord r =
+      Record(kToolOilPaint, 150.0f / 0.9f, 30.0f / 0.9f, 0.5235988f, 1.0f);
   for (auto _ : state) DrawEllipseRing(v.paint, r, true);
   benchmark::DoNotOptimize(v.nav.Row(384)[362]);
 }
