@@ -1,5 +1,6 @@
 #include "app/AppMenuHosts.h"
 
+#include "app/AppCursorHooks.h"
 #include "app/CDWXApp.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/tools/base/CToolBase.h"
@@ -24,7 +25,7 @@ void AppControlMenuHost::ForgetOwner(gCCmdTarget* owner) {
 }
 
 void AppToolUiHooks::UpdateCursor(CToolBase* tool, const PenState& sample, uint32_t painted) {
-  DefaultToolUiHooks()->UpdateCursor(tool, sample, painted);
+  GetAppCursorHooks()->UpdateToolCursor(tool, sample, painted);
 }
 
 gCStatus AppToolUiHooks::ShowFileDialog(uint32_t locationId, gCFRef* chosen) {
@@ -48,7 +49,7 @@ gCStatus AppToolUiHooks::HandleCommand(uint32_t commandId, int64_t data, CToolBa
 }
 
 void AppCanvasInterfaceHost::UpdateCursorForDrag(CWidget* view) {
-  DefaultCanvasInterfaceHost()->UpdateCursorForDrag(view);
+  GetAppCursorHooks()->UpdateCursor(view, nullptr, 1);
 }
 
 void AppCanvasInterfaceHost::ShowCanvasMenu(CWidget* view, IPoint root) {
@@ -139,3 +140,7 @@ gCStatus AppEngineHost::ShowListMenu(const EngineMenuRequest& request) {
   info.y = request.at.y;
   return menus->ShowMenu(&info, request.owner);
 }
+
+bool AppCanvasInterfaceHost::HasOutlinePoints() { return GetAppCursorHooks()->HasOutlinePoints(); }
+
+void AppCanvasInterfaceHost::CloseOutline() { GetAppCursorHooks()->CloseOutline(); }

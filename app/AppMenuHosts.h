@@ -14,8 +14,8 @@ class AppControlMenuHost final : public ControlMenuHost {
   void ForgetOwner(gCCmdTarget* owner) override;
 };
 
-// The fill tool's texture menu, its file dialog and the interface's commands. The brush
-// outline still waits for the cursor manager: UpdateCursor draws nothing.
+// The fill tool's texture menu, its file dialog and the interface's commands; the brush outline
+// through the cursor manager (app/AppCursorHooks.h).
 class AppToolUiHooks final : public ToolUiHooks {
  public:
   void UpdateCursor(CToolBase* tool, const PenState& sample, uint32_t painted) override;
@@ -27,13 +27,13 @@ class AppToolUiHooks final : public ToolUiHooks {
   gCStatus HandleCommand(uint32_t commandId, int64_t data, CToolBase* sender) override;
 };
 
-// The canvas's context menu (100053 at the pointer) and its commands. The drag cursor waits for
-// the cursor manager, the unfinished outline for the selection code: their defaults stay.
+// The canvas's context menu (100053 at the pointer) and its commands; the drag cursor and the
+// unfinished outline through the cursor manager (app/AppCursorHooks.h).
 class AppCanvasInterfaceHost final : public CanvasInterfaceHost {
  public:
   void UpdateCursorForDrag(CWidget* view) override;
-  bool HasOutlinePoints() override { return false; }
-  void CloseOutline() override {}
+  bool HasOutlinePoints() override;
+  void CloseOutline() override;
   void ShowCanvasMenu(CWidget* view, IPoint root) override;
   gCStatus RunCommand(uint32_t command, void* record) override;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "app/AppCursorHooks.h"
 #include "app/AppMenuHosts.h"
 #include "app/AppMenuLists.h"
 #include "app/CDWXBackdrop.h"
@@ -594,3 +595,5 @@ int32_t CDWXApp::FillRecentFileList(CTextList* list) { return ::FillRecentFileLi
 int32_t CDWXApp::FillFilterMenuList(CTextList* list) {
   return ::FillFilterMenuList(list, engine_ != nullptr);
 }
+
+void CDWXApp::ApplyCustomCursor() { GetAppCursorHooks()->ApplySystemCursor(); }

@@ -112,6 +112,8 @@ class CDWXApp : public CApp {
   gCStatus OpenFiles(gCArray<gCString> paths) override;
   gCStatus ExitInstance() override;
   gCStatus OnIdle() override;
+  // The window asks for the cursor while the shape is 6: the cursor manager sets it.
+  void ApplyCustomCursor() override;
   void OnPenWheelChanged(float value) override;
   // A new stylus near the tablet: the engine swaps in its tools while the stylus states are on.
   void OnStylusChanged(uint64_t identity) override;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/AppCursorHooks.h"
 #include "app/CKV3UIManager.h"
 #include "app/RestoredWindowSize.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -323,10 +324,15 @@ gCStatus CDWXBackdrop::EnsureWorkImage(int32_t width, int32_t height, uint32_t k
 // ---- Ticks and presses ----
 
 gCStatus CDWXBackdrop::OnHeartbeat() {
-  // The cursor follows the pointer widget once the cursor manager draws it; the clock that
-  // spaces its updates runs already.
+  // The cursor is chosen again at most every 20 ms; a pointer over another of the program's
+  // windows leaves the main window's widget out.
   static CTimer cursorClock;
-  if (cursorClock.ElapsedMilliseconds() > 20) cursorClock.Start();
+  if (cursorClock.ElapsedMilliseconds() > 20) {
+    CWidget* widget = GetWidgetUnderPointerIfActive();
+    if (GetWidgetUnderPointerElsewhereIfActive() != nullptr) widget = nullptr;
+    GetAppCursorHooks()->UpdateCursor(widget, nullptr, 1);
+    cursorClock.Start();
+  }
   if (footState_ != 0 && MainBackdropViewValues().toggledMode == 0) footState_ = 0;
   if (footState_ != 0) StepFeet();
   if (CKV3UIManager* ui = UiManager()) (void)ui->DeleteRetiredPanes();
@@ -376,6 +382,15 @@ int64_t CDWXBackdrop::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
       auto* xform = engine != nullptr
                         ? dynamic_cast<CXFormOverlayManager*>(&engine->GetTransformOverlay())
                         : nullptr;
+      // The overlay answers the cursor question for any widget (0 while no transform runs):
+      // asked for a pane, that would hide the cursor over every pane. Only its own widget and
+      // the canvas view under it are its to answer.
+      if (id == 0xFF00105Cu && xform != nullptr) {
+        CCanvas* canvas = engine->GetCanvas();
+        auto* asked = reinterpret_cast<CWidget*>(a);
+        if (asked != xform->GetWidget() && (canvas == nullptr || asked != canvas->GetViewWidget()))
+          return 0;
+      }
       const int64_t answer = xform != nullptr ? xform->HandleMessage(id, a, b, flag) : 0;
       return answer != 0 ? answer : 0;
     }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <new>
 
+#include "app/AppCursorHooks.h"
 #include "app/FileCommandHost.h"
 #include "app/SettingsRecordOwners.h"
 #include "engine/backbone/core/InterfaceSounds.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/MenuEntries.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/gCStringTable.h"
@@ -170,6 +172,20 @@ int32_t CKV3UIManager::GetModalCount() const {
   const CAppBase* app = GetApp();
   const int32_t panes = GetModalPaneCount();
   return panes > 0 ? panes : (app != nullptr ? static_cast<int32_t>(app->IsModal()) : 0);
+}
+
+void CKV3UIManager::UpdateCursor() {
+  CBackdrop* root = GetMainRootBackdrop();
+  CWidget* widget = root != nullptr ? root->GetWidgetUnderPointerIfActive() : nullptr;
+  if (root != nullptr && root->GetWidgetUnderPointerElsewhereIfActive() != nullptr)
+    widget = nullptr;
+  GetAppCursorHooks()->UpdateCursor(widget, nullptr, 1);
+}
+
+bool CKV3UIManager::IsMenuEntryChecked(uint32_t menuId, uint32_t value) {
+  constexpr uint32_t kCursorCommands = 0xB2DFA124u;
+  if (menuId == kCursorCommands) return GetAppCursorHooks()->IsEntryChecked(value);
+  return UiHost::IsMenuEntryChecked(menuId, value);
 }
 
 void CKV3UIManager::CompactObjects() {

@@ -277,6 +277,10 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // The application's error box over the main window, and its modal state.
   void ShowErrorMessage(gCStatus code, const gCString& text) override;
   int32_t GetModalCount() const override;
+  // The cursor manager's (app/AppCursorHooks.h): the cursor chosen again for the main window's
+  // pointer widget, and the rows of "Cursor Commands".
+  void UpdateCursor() override;
+  bool IsMenuEntryChecked(uint32_t menuId, uint32_t value) override;
 
   // ---- Shortcuts and the command filter ----
   // The key name of the command's first binding; empty without a shortcut manager or binding.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppCursorHooks.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/StencilCommands.h"
@@ -480,6 +481,18 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       return static_cast<uint32_t>(
           ForwardToEngine(kSendInterfaceTint, self, ScriptCommandHandlerPtr(&colour)));
     }
+    case 0xB2DFA1BBu:  // CID_SetCursorStyle
+      GetAppCursorHooks()->SetCursorStyle(value);
+      return 0;
+    case 0xB2DFA1BCu:  // CID_SetFadeToolCursor
+      if (word != nullptr) GetAppCursorHooks()->SetFadeToolCursors(*word);
+      return 0;
+    case 0xB2DFA1BDu:  // CID_SetMagnifyPreciseCursor
+      if (word != nullptr) GetAppCursorHooks()->SetMagnifyPreciseCursors(*word);
+      return 0;
+    case 0xB2DFA1BEu:  // CID_SetPreciseCursorOpacity
+      GetAppCursorHooks()->SetPreciseCursorOpacity(static_cast<int32_t>(value));
+      return 0;
     case 0xB2DFA1BFu:    // CID_SetPreciseMode
     case 0xB2DFA1C0u: {  // CID_SetInkServices
       if (word == nullptr) return 0;

@@ -91,6 +91,9 @@ enum class CursorShape : uint32_t {
   Forbidden = 4,
   TextBeam = 5,
   Custom = 6,
+  // The diagonal resize arrows, set only by the cursor manager's answer for another window.
+  SizeNwse = 7,
+  SizeNesw = 8,
 };
 
 // The character a key gives without Shift on a US keyboard (letters upper case); 0 for a key

@@ -56,6 +56,9 @@ LAYERS = [
     ["app/cursor"],
 ]
 RANK = {folder: rank for rank, peers in enumerate(LAYERS) for folder in peers}
+# The program's entry: it links every library and installs the hooks of each, so it may
+# include from any folder.
+PROGRAM_ENTRIES = {"app/main.cpp"}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
 LENGTH_SUFFIXES = (".h", ".cpp")
@@ -105,6 +108,8 @@ def kind_of(path):
     for kind in ("fuzz", "bench"):
         if path.startswith(kind + "/"):
             return kind, None
+    if path in PROGRAM_ENTRIES:
+        return "program", None
     if layer_of(path) is not None:
         return "library", layer_of(path)
     return "other", None

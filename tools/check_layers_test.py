@@ -26,6 +26,9 @@ SOUND = {
     "bench/bench_blur.cpp": '#include "framework/image/ops/detail/Kernels.h"\n',
     "fuzz/fuzz_blur.cpp": '#include "support/Fixture.h"\n#include "stdio.h"\n',
     "engine/cells/Cell.h": "",
+    # The program's entry installs every library's hooks: it may include from any folder.
+    "app/cursor/Install.h": '#include "engine/cells/Cell.h"\n',
+    "app/main.cpp": '#include "app/cursor/Install.h"\n',
 }
 
 # One planted fault each, added to the sound tree, with the words its report must carry.
@@ -42,6 +45,8 @@ PLANTED = [
      '#include "tests/support/Fixture.h"\n', "includes test support"),
     ("a fuzz target reaches into tests", "fuzz/fuzz_bad.cpp",
      '#include "tests/framework/core/Local.h"\n', "reaches into tests/"),
+    ("the application library reaches the cursor manager above it", "app/Wiring.cpp",
+     '#include "app/cursor/Install.h"\n', "runs upward"),
     ("another folder's detail header", "framework/shell/Peek.cpp",
      '#include "framework/image/ops/detail/Kernels.h"\n', "private header"),
     ("another folder's tests use a detail header", "tests/framework/shell/PeekTest.cpp",

@@ -33,6 +33,8 @@ struct PenProcessValues {
   uint32_t tangentSupported = 0;
   float lastWheel = -1.0f;
   uint32_t eraserEnd = 0;
+  // The outline cursor's nominal pressure, kept where the pen settings keep theirs.
+  float sharedPressure = 0.0f;
 };
 PenProcessValues& PenValues();
 

@@ -631,12 +631,16 @@ void GtkBackend::ApplyCursor() {
     }
     cairo_surface_destroy(surface);
   } else {
+    // Shape 6 is the program's own drawing: the arrow stands under it.
     static const char* const kNames[] = {"default",   "pointer",     "wait",
-                                         "crosshair", "not-allowed", "text"};
-    static const GdkCursorType kTypes[] = {GDK_LEFT_PTR,  GDK_HAND2,    GDK_WATCH,
-                                           GDK_CROSSHAIR, GDK_X_CURSOR, GDK_XTERM};
+                                         "crosshair", "not-allowed", "text",
+                                         "default",   "nwse-resize", "nesw-resize"};
+    static const GdkCursorType kTypes[] = {
+        GDK_LEFT_PTR,          GDK_HAND2, GDK_WATCH,    GDK_CROSSHAIR,
+        GDK_X_CURSOR,          GDK_XTERM, GDK_LEFT_PTR, GDK_BOTTOM_RIGHT_CORNER,
+        GDK_BOTTOM_LEFT_CORNER};
     const uint32_t shape = static_cast<uint32_t>(CurrentCursorShape());
-    const uint32_t i = shape < 6 ? shape : 0;
+    const uint32_t i = shape < 9 ? shape : 0;
     cursor = gdk_cursor_new_from_name(display, kNames[i]);
     if (!cursor) cursor = gdk_cursor_new_for_display(display, kTypes[i]);
   }

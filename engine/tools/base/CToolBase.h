@@ -145,6 +145,19 @@ class CToolBase : public CanvasTool {
   virtual float GetTilt(const StrokeSample& sample) { return sample.pen.tilt; }
   // Radians, not reduced: the pen's azimuth, or the stroke direction while the pen is upright.
   virtual float GetDabAngle(const StrokeSample& sample);
+  // ---- What the outline cursor asks; each answer leaves the stroke as it was ----
+  // The mark's diameter for a sample, in canvas units.
+  virtual float GetOutlineSize(const StrokeSample& sample) { return GetSampleSize(sample); }
+  // Radians: the mark's angle.
+  virtual float GetOutlineAngle(const StrokeSample& sample) { return GetDabAngle(sample); }
+  // The mark's second radius over its radius.
+  virtual float GetOutlineAspect() { return 1.0f; }
+  // The outline's nominal pressure: the simulated mouse pressure's weight.
+  float GetValue20() { return GetWeight(); }
+  // The pen sample the tool carries: its newest.
+  PenState GetCarryOverRecord() const { return newestSample_.pen; }
+  // The outline's size is asked as if far into a stroke, then the length goes back.
+  void SetStrokeLength(float length) { strokeLength_ = length; }
   virtual gCStatus OnTick() { return 0; }
   virtual float GetTapLengthFactor() { return 1.0f; }
   virtual uint32_t PaintsWhenStill() { return 0; }

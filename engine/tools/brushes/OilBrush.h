@@ -28,6 +28,8 @@ class COilPaintNew : public CToolBase {
   void ResetPaintLoad() override;
   uint32_t SupportsAutoClean() override { return 1; }
   float GetTapLengthFactor() override { return headAspect_; }
+  // The flat head's width over its length.
+  float GetOutlineAspect() override { return headAspect_; }
   float GetEndSegmentFactor() override { return 2.0f * headAspect_ + (blunt_ ? 0.3f : 0.0f); }
   uint32_t KeepsStrokeEndWidth() override { return blunt_; }
   gCStatus WriteOwnSettings(gCStream* stream) override;

@@ -1,0 +1,276 @@
+// The outline painted into the canvas view's image: a groove 4.5 pixels wide, lit like paint.
+#include <algorithm>
+#include <cmath>
+
+#include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineShapes.h"
+#include "engine/layers/render/CKV3Renderer.h"
+#include "engine/layers/render/SurfaceLighting.h"
+#include "framework/core/SinCosTable.h"
+#include "framework/image/CImNav.h"
+
+namespace {
+
+constexpr float kGrooveTurn = 0.69813174f;  // 2 pi / 9 per pixel: +-pi/2 at the band's edges
+constexpr float kTwoPi = 6.2831855f;
+// The groove is lit at a middle shine, without metal.
+constexpr uint32_t kGrooveShine = 128u;
+constexpr uint32_t kNoMetal = 1u;
+constexpr uint32_t kDashDark = 0xFF202020u, kDashLight = 0xFFB0B0B0u;
+
+uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
+
+uint32_t MoveToward(uint32_t v, uint32_t t) {
+  if (v <= t) return v + (((t - v) * 129u + 127u) >> 8);
+  return v - (((v - t) * 129u + 127u) >> 8);
+}
+
+// The shaded colour's channel moved from the pixel's by weight w (0 to 257).
+uint32_t BlendChannel(uint32_t from, uint32_t to, uint32_t w) {
+  if (to >= from) return from + (((to - from) * w + 127u) >> 8);
+  return from - (((from - to) * w + 127u) >> 8);
+}
+
+// The flat renderer the groove is lit with before the engine's exists (tests, tools): the
+// canvas's two standard lights.
+const CKV3Renderer* StandardLights() {
+  static CKV3Renderer* lights = [] {
+    auto* made = new CKV3Renderer();
+    (void)made->InstallDefaultLights();
+    return made;
+  }();
+  return lights;
+}
+
+// The pixels of [left, right) x [top, bottom) inside the paint's area.
+bool ClipTo(const OutlinePaint& paint, IRect* box) {
+  box->left = std::max(box->left, paint.area.left);
+  box->top = std::max(box->top, paint.area.top);
+  box->right = std::min(box->right, paint.area.right);
+  box->bottom = std::min(box->bottom, paint.area.bottom);
+  return box->left < box->right && box->top < box->bottom;
+}
+
+// c ± reach: the near edges truncated down, the far ones rounded after adding 0.5.
+IRect ReachBox(FPoint c, float reach) {
+  return IRect{static_cast<int32_t>(std::floor(c.x - reach)),
+               static_cast<int32_t>(std::floor(c.y - reach)), RoundHalfAway(c.x + reach + 0.5f),
+               RoundHalfAway(c.y + reach + 0.5f)};
+}
+
+}  // namespace
+
+uint32_t LightenTowardOutline(uint32_t c) {
+  const uint32_t r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
+  if (r == 240u && g == 240u && b == 255u) return c;
+  return (c & 0xFF000000u) | MoveToward(r, 240u) << 16 | MoveToward(g, 240u) << 8 |
+         MoveToward(b, 255u);
+}
+
+uint32_t BlendOutlineCoverage(uint32_t pixel, uint32_t shaded, int32_t coverage) {
+  if (coverage <= 0) return pixel;
+  const uint32_t alpha = pixel & 0xFF000000u;
+  if (coverage >= 255) return alpha | (shaded & 0x00FFFFFFu);
+  if ((shaded & 0x00FFFFFFu) == (pixel & 0x00FFFFFFu)) return pixel;
+  const uint32_t w = (static_cast<uint32_t>(coverage) * 4227199u) >> 22;
+  return alpha | BlendChannel(Channel(pixel, 16), Channel(shaded, 16), w) << 16 |
+         BlendChannel(Channel(pixel, 8), Channel(shaded, 8), w) << 8 |
+         BlendChannel(Channel(pixel, 0), Channel(shaded, 0), w);
+}
+
+uint32_t OutlinePixel(uint32_t pixel, float d, FPoint u, const CKV3Renderer* renderer,
+                      const CImNav8* lightMap) {
+  const int32_t coverage = std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f), 255);
+  if (coverage <= 0) return pixel;
+  const uint32_t lightened = LightenTowardOutline(pixel);
+  float theta = d * kGrooveTurn;
+  if (theta < 0.0f) theta += kTwoPi;
+  float s = 0.0f, k = 1.0f;
+  SinCosTable::Get().Lookup(theta, s, k);
+  const FVector3 normal{s * u.x, s * u.y, -k};
+  const CKV3Renderer& lights = renderer != nullptr ? *renderer : *StandardLights();
+  const uint32_t shaded =
+      ShadeColourWithLightMap(lights, normal, lightened, lightMap, kGrooveShine, kNoMetal, nullptr);
+  return BlendOutlineCoverage(pixel, shaded, coverage);
+}
+
+void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
+  if (RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f) <= 0) return;
+  paint.pending[paint.pendingCount++] = OutlinePaint::Pending{x, y, d, u};
+  if (paint.pendingCount == OutlinePaint::kBatch) FlushOutlinePixels(paint);
+}
+
+void FlushOutlinePixels(OutlinePaint& paint) {
+  const int32_t n = paint.pendingCount;
+  if (n == 0) return;
+  paint.pendingCount = 0;
+  FVector3 normals[OutlinePaint::kBatch] = {};
+  uint32_t words[OutlinePaint::kBatch] = {};
+  int64_t diffuse[OutlinePaint::kBatch] = {}, spec[OutlinePaint::kBatch] = {};
+  for (int32_t i = 0; i < n; ++i) {
+    const OutlinePaint::Pending& p = paint.pending[i];
+    float theta = p.d * kGrooveTurn;
+    if (theta < 0.0f) theta += kTwoPi;
+    float s = 0.0f, k = 1.0f;
+    SinCosTable::Get().Lookup(theta, s, k);
+    normals[i] = FVector3{s * p.u.x, s * p.u.y, -k};
+    words[i] = kGrooveShine << 16 | (kNoMetal - 1u);
+  }
+  const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
+  // The same light as ShadeColourWithLightMap gives one pixel at a time.
+  LightSums(lights, normals, words, n, diffuse, spec);
+  for (int32_t i = 0; i < n; ++i) {
+    const OutlinePaint::Pending& p = paint.pending[i];
+    uint32_t& px = paint.image->Row(p.y)[p.x];
+    const int32_t coverage =
+        std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(p.d)) * 255.0f), 255);
+    const uint32_t shaded = ShadeColourWithSums(normals[i], LightenTowardOutline(px),
+                                                paint.lightMap, words[i], diffuse[i], spec[i]);
+    px = BlendOutlineCoverage(px, shaded, coverage);
+  }
+}
+
+void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
+  IRect box = ReachBox(c, rr + kOutlineHalfBand);
+  if (!ClipTo(paint, &box)) return;
+  const float lo = std::max(rr - kOutlineHalfBand, 0.0f), hi = rr + kOutlineHalfBand;
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    const float dy = static_cast<float>(y) - c.y;
+    for (int32_t x = box.left; x < box.right; ++x) {
+      const float dx = static_cast<float>(x) - c.x;
+      const float d2 = dx * dx + dy * dy;
+      if (d2 < lo * lo || d2 > hi * hi) continue;
+      const float dist = std::sqrt(d2);
+      if (!(dist > 0.0f)) continue;
+      PaintOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
+    }
+  }
+  FlushOutlinePixels(paint);
+}
+
+void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, bool minimum) {
+  float a = 0.0f, b = 0.0f;
+  EllipseAxes(record, minimum, &a, &b);
+  const FPoint c{record.pen.x, record.pen.y};
+  IRect box = ReachBox(c, a + kOutlineHalfBand);
+  if (!ClipTo(paint, &box)) return;
+  const bool dashed = record.radius2 > 0.0f ? record.radius / record.radius2 > 10.0f : true;
+  const float reach2 = (a + kOutlineHalfBand) * (a + kOutlineHalfBand);
+  const auto inside = [&](int32_t x, int32_t y) {
+    const EllipseBand t = TestEllipse(static_cast<float>(x) - c.x, static_cast<float>(y) - c.y, a,
+                                      b, record.angle, kOutlineHalfBand);
+    return t.dist2 < t.rho2;
+  };
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    for (int32_t x = box.left; x < box.right; ++x) {
+      const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+      const EllipseBand t = TestEllipse(dx, dy, a, b, record.angle, kOutlineHalfBand);
+      if (!dashed) {
+        if (!t.inBand) continue;
+        const float dist = std::sqrt(t.dist2);
+        if (!(dist > 0.0f)) continue;
+        PaintOutlinePixel(paint, x, y, t.d, FPoint{dx / dist, dy / dist});
+        continue;
+      }
+      // Too thin for the band: a one-pixel dashed rim just inside the ellipse.
+      if (t.dist2 > reach2 || !(t.dist2 < t.rho2)) continue;
+      bool rim = false;
+      for (int32_t ny = -1; ny <= 1 && !rim; ++ny)
+        for (int32_t nx = -1; nx <= 1 && !rim; ++nx)
+          if ((nx != 0 || ny != 0) && !inside(x + nx, y + ny)) rim = true;
+      if (!rim) continue;
+      const float phi = std::fmod(t.phi, kTwoPi);
+      const int32_t step = RoundHalfAway(phi * a);
+      const uint32_t colour = (static_cast<uint32_t>(step) & 4u) != 0 ? kDashDark : kDashLight;
+      paint.image->Row(y)[x] = colour;
+    }
+  }
+  FlushOutlinePixels(paint);
+}
+
+void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
+                         const FPoint shape[4]) {
+  float l = shape[0].x, t = shape[0].y, r = l, b = t;
+  for (int i = 1; i < 4; ++i) {
+    l = std::min(l, shape[i].x);
+    t = std::min(t, shape[i].y);
+    r = std::max(r, shape[i].x);
+    b = std::max(b, shape[i].y);
+  }
+  IRect box{static_cast<int32_t>(std::floor(l)), static_cast<int32_t>(std::floor(t)),
+            static_cast<int32_t>(std::ceil(r)) + 1, static_cast<int32_t>(std::ceil(b)) + 1};
+  if (!ClipTo(paint, &box)) return;
+  const float big = 0.9f * record.radius, tilt = record.pen.tilt;
+  float s = 0.0f, k = 1.0f;
+  SinCosTable::Get().Lookup(record.angle, s, k);
+  const float offset = 1.2f * (1.0f - tilt) * big, squash = 1.5f - 0.5f * tilt;
+  const float stretch = 0.0625f * tilt + 0.9375f;
+  const float lo = std::max(big - kOutlineHalfBand, 0.0f), hi = big + kOutlineHalfBand;
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    const float py = record.pen.y - static_cast<float>(y);
+    for (int32_t x = box.left; x < box.right; ++x) {
+      const float px = record.pen.x - static_cast<float>(x);
+      const float along = px * s + py * k - offset;
+      const float across = (px * k - py * s) * squash;
+      const float d2 = along * along * stretch + across * across;
+      if (d2 < lo * lo || d2 > hi * hi) continue;
+      const float dist = std::sqrt(d2);
+      const float reach = std::sqrt(px * px + py * py);
+      if (!(reach > 0.0f)) continue;
+      PaintOutlinePixel(paint, x, y, dist - big, FPoint{-px / reach, -py / reach});
+    }
+  }
+  FlushOutlinePixels(paint);
+}
+
+void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
+  if (q.y < p.y) std::swap(p, q);
+  const float dx = q.x - p.x, dy = q.y - p.y;
+  IRect box{static_cast<int32_t>(std::floor(std::min(p.x, q.x) - kOutlineHalfBand)),
+            static_cast<int32_t>(std::floor(p.y - kOutlineHalfBand)),
+            static_cast<int32_t>(std::ceil(std::max(p.x, q.x) + kOutlineHalfBand)) + 1,
+            static_cast<int32_t>(std::ceil(q.y + kOutlineHalfBand)) + 1};
+  if (std::fabs(dy) < 1e-10f) {
+    // Horizontal: the rows within the band, from the smaller to the larger end column.
+    const int32_t x0 = RoundHalfAway(std::min(p.x, q.x)), x1 = RoundHalfAway(std::max(p.x, q.x));
+    box.left = std::max(box.left, x0);
+    box.right = std::min(box.right, x1 + 1);
+    if (!ClipTo(paint, &box)) return;
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      const float d = static_cast<float>(y) - p.y;
+      if (std::fabs(d) > kOutlineHalfBand) continue;
+      const FPoint u{0.0f, std::fabs(d) / kOutlineHalfBand};
+      for (int32_t x = box.left; x < box.right; ++x) PaintOutlinePixel(paint, x, y, d, u);
+    }
+    FlushOutlinePixels(paint);
+    return;
+  }
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const bool steep = std::fabs(dx) <= std::fabs(dy);
+  // A steep segment keeps the rows between its ends, a shallow one the columns.
+  if (steep) {
+    box.top = std::max(box.top, RoundHalfAway(p.y));
+    box.bottom = std::min(box.bottom, RoundHalfAway(q.y) + 1);
+  } else {
+    box.left = std::max(box.left, RoundHalfAway(std::min(p.x, q.x)));
+    box.right = std::min(box.right, RoundHalfAway(std::max(p.x, q.x)) + 1);
+  }
+  if (!ClipTo(paint, &box)) return;
+  const float reach = kOutlineHalfBand * length / std::fabs(dy);
+  const FPoint u{dy / length, -dx / length};
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    const float lineX = p.x + dx * (static_cast<float>(y) - p.y) / dy;
+    const int32_t from = std::max(box.left, static_cast<int32_t>(std::floor(lineX - reach)));
+    const int32_t to = std::min(box.right, static_cast<int32_t>(std::ceil(lineX + reach)) + 1);
+    for (int32_t x = from; x < to; ++x) {
+      const float d = (static_cast<float>(x) - lineX) * dy / length;
+      if (std::fabs(d) > kOutlineHalfBand) continue;
+      PaintOutlinePixel(paint, x, y, d, u);
+    }
+  }
+  FlushOutlinePixels(paint);
+}
+
+void DrawRectOutline(OutlinePaint& paint, const FPoint shape[4]) {
+  for (int i = 0; i < 4; ++i) DrawThickSegment(paint, shape[i], shape[(i + 1) % 4]);
+}

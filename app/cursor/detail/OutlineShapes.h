@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+
+#include "app/cursor/CursorOutline.h"
+#include "framework/core/PointRect.h"
+
+class CImNav;
+class CImNav8;
+class CKV3Renderer;
+class CWidget;
+
+// The shapes of the outline cursor, each as an invalidation (what the refresh repaints) and a
+// drawing (what the view's repaint paints). Positions are view pixels; a pixel is tested at its
+// integer coordinates.
+
+// Where and how the drawing paints: the view image, the pixels it may touch (the clip cut to
+// the image), and the lighting the groove is shaded with.
+struct OutlinePaint {
+  CImNav* image = nullptr;
+  IRect area;
+  const CKV3Renderer* renderer = nullptr;
+  const CImNav8* lightMap = nullptr;
+  // Band pixels wait here to be lit together (the lights' sums four at a time); each drawing
+  // flushes them before it returns.
+  static constexpr int32_t kBatch = 64;
+  struct Pending {
+    int32_t x, y;
+    float d;
+    FPoint u;
+  };
+  Pending pending[kBatch];
+  int32_t pendingCount = 0;
+};
+// Lights and writes the band pixels that wait.
+void FlushOutlinePixels(OutlinePaint& paint);
+
+// The tools whose outline is a ring of 0.9 x the radius, and the airbrush family.
+bool IsOutlineRingTool(int32_t toolId);
+bool IsOutlineSprayTool(int32_t toolId);
+
+// The view widget as the invalidations' receiver: a float rectangle covers every pixel whose
+// integer coordinates it holds; nothing is updated.
+class ViewOutlineInvalidator final : public OutlineInvalidator {
+ public:
+  explicit ViewOutlineInvalidator(CWidget* view) : view_(view) {}
+  void InvalidateRectF(const FRect& rect) override;
+
+ private:
+  CWidget* view_;
+};
+
+// A local point (x, y) turned by `angle` about c.
+FPoint TurnAbout(FPoint c, float x, float y, float angle);
+// The ring's radius of a record: the full radius for the knife and the roller, else 0.9 r.
+float RingRadiusOf(const CursorOutlineRecord& record);
+// The ellipse's semi-axes: a = 0.9 r, b = 0.9 r2, b at least a tenth of a with `minimum`.
+void EllipseAxes(const CursorOutlineRecord& record, bool minimum, float* a, float* b);
+
+// ---- Invalidation; the shape points get what the drawing reuses ----
+void InvalidateRectOutline(const CursorOutlineRecord& record, FPoint shape[4],
+                           OutlineInvalidator& out);
+void InvalidateKnifeMark(const CursorOutlineRecord& record, float factor, FPoint shape[4],
+                         OutlineInvalidator& out);
+void InvalidateAirbrushOutline(const CursorOutlineRecord& record, FPoint shape[4],
+                               OutlineInvalidator& out);
+void InvalidateEllipseRing(const CursorOutlineRecord& record, bool minimum, FPoint shape[4],
+                           OutlineInvalidator& out);
+// The whole box an ellipse's invalidation starts from (shape points as above).
+IRect EllipseBox(const CursorOutlineRecord& record, bool minimum, FPoint shape[4]);
+
+// ---- Drawing ----
+// One band pixel at signed distance d, u across the band toward positive d.
+void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u);
+void DrawRing(OutlinePaint& paint, FPoint c, float ringRadius);
+void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, bool minimum);
+void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
+                         const FPoint shape[4]);
+void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q);
+void DrawRectOutline(OutlinePaint& paint, const FPoint shape[4]);

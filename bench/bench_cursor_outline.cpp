@@ -1,0 +1,210 @@
+// The outline cursor's drawing over a 1024 x 768 view image: a ring of radius 100, an ellipse
+// ring 300 x 60 turned 30 degrees, the airbrush outline at tilt 0.5 and a 20-vertex polyline,
+// each beside memcpy of its bounding box's pixels in the same run (goal: within 6x). And the
+// refresh of an unchanged record, which invalidates nothing (goal: under 1 us).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/cursor/CKV2CursorManager.h"
+#include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineShapes.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "engine/layers/render/CKV3Renderer.h"
+#include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolFactory.h"
+#include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/Crayon.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/widgets/CWidget.h"
+
+namespace {
+
+constexpr int32_t kW = 1024, kH = 768;
+
+struct View {
+  View() : image(kW, kH), nav(&image) {
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x)
+        nav.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>((x * 7 + y * 3) & 0xFF) << 8 | 0x80u;
+    (void)lights.InstallDefaultLights();
+    paint.image = &nav;
+    paint.area = IRect{0, 0, kW, kH};
+    paint.renderer = &lights;
+  }
+  CImage image;
+  CImNav nav;
+  CKV3Renderer lights;
+  OutlinePaint paint;
+};
+
+CursorOutlineRecord Record(int32_t tool, float r, float r2, float angle, float tilt) {
+  CursorOutlineRecord record;
+  record.pen = PenState{512.0f, 384.0f, 1.0f, tilt, 0.0f, 0u, 0.0f, 1.0f};
+  record.toolId = tool;
+  record.radius = r;
+  record.radius2 = r2;
+  record.angle = angle;
+  return record;
+}
+
+// memcpy of the box's rows: the peer every drawing is measured against.
+void CopyBox(const View& v, const IRect& box, std::vector<uint32_t>* out) {
+  const int32_t w = box.right - box.left;
+  out->resize(static_cast<size_t>(w) * static_cast<size_t>(box.bottom - box.top));
+  for (int32_t y = box.top; y < box.bottom; ++y)
+    std::memcpy(out->data() + static_cast<size_t>(y - box.top) * static_cast<size_t>(w),
+                v.nav.Row(y) + box.left, static_cast<size_t>(w) * 4u);
+}
+
+IRect Around(FPoint c, float reach) {
+  return IRect{std::max(0, static_cast<int32_t>(c.x - reach)),
+               std::max(0, static_cast<int32_t>(c.y - reach)),
+               std::min(kW, static_cast<int32_t>(c.x + reach) + 1),
+               std::min(kH, static_cast<int32_t>(c.y + reach) + 1)};
+}
+
+class Nothing final : public OutlineInvalidator {
+ public:
+  void InvalidateRectF(const FRect&) override {}
+};
+
+void BM_Ring(benchmark::State& state) {
+  View v;
+  for (auto _ : state) DrawRing(v.paint, FPoint{512.0f, 384.0f}, 100.0f);
+  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
+}
+void BM_RingBoxMemcpy(benchmark::State& state) {
+  View v;
+  std::vector<uint32_t> out;
+  const IRect box = Around(FPoint{512.0f, 384.0f}, 102.25f);
+  for (auto _ : state) CopyBox(v, box, &out);
+  benchmark::DoNotOptimize(out.data());
+}
+
+void BM_EllipseRing(benchmark::State& state) {
+  View v;
+  // 300 x 60: semi-axes 150 and 30 after the 0.9 of the drawing.
+  const CursorOutlineRecord r =
+      Record(kToolOilPaint, 150.0f / 0.9f, 30.0f / 0.9f, 0.5235988f, 1.0f);
+  for (auto _ : state) DrawEllipseRing(v.paint, r, true);
+  benchmark::DoNotOptimize(v.nav.Row(384)[362]);
+}
+void BM_EllipseRingBoxMemcpy(benchmark::State& state) {
+  View v;
+  std::vector<uint32_t> out;
+  const IRect box = Around(FPoint{512.0f, 384.0f}, 152.25f);
+  for (auto _ : state) CopyBox(v, box, &out);
+  benchmark::DoNotOptimize(out.data());
+}
+
+void BM_Airbrush(benchmark::State& state) {
+  View v;
+  const CursorOutlineRecord r = Record(kToolAirBrush, 80.0f, 80.0f, 0.7f, 0.5f);
+  FPoint shape[4];
+  Nothing none;
+  InvalidateAirbrushOutline(r, shape, none);
+  for (auto _ : state) DrawAirbrushOutline(v.paint, r, shape);
+  benchmark::DoNotOptimize(v.nav.Row(384)[512]);
+}
+void BM_AirbrushBoxMemcpy(benchmark::State& state) {
+  View v;
+  const CursorOutlineRecord r = Record(kToolAirBrush, 80.0f, 80.0f, 0.7f, 0.5f);
+  FPoint shape[4];
+  Nothing none;
+  InvalidateAirbrushOutline(r, shape, none);
+  float l = shape[0].x, t = shape[0].y, rr = l, b = t;
+  for (const FPoint& p : shape) {
+    l = std::min(l, p.x);
+    t = std::min(t, p.y);
+    rr = std::max(rr, p.x);
+    b = std::max(b, p.y);
+  }
+  const IRect box{std::max(0, static_cast<int32_t>(l)), std::max(0, static_cast<int32_t>(t)),
+                  std::min(kW, static_cast<int32_t>(rr) + 1),
+                  std::min(kH, static_cast<int32_t>(b) + 1)};
+  std::vector<uint32_t> out;
+  for (auto _ : state) CopyBox(v, box, &out);
+  benchmark::DoNotOptimize(out.data());
+}
+
+std::vector<FPoint> Polyline() {
+  std::vector<FPoint> points;
+  for (int i = 0; i < 20; ++i) {
+    const float a = static_cast<float>(i) * 0.6f;
+    points.push_back(FPoint{512.0f + 300.0f * std::cos(a), 384.0f + 250.0f * std::sin(a * 1.3f)});
+  }
+  return points;
+}
+void BM_Polyline(benchmark::State& state) {
+  View v;
+  const std::vector<FPoint> points = Polyline();
+  for (auto _ : state)
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+      DrawThickSegment(v.paint, points[i], points[i + 1]);
+  benchmark::DoNotOptimize(v.nav.Row(384)[512]);
+}
+void BM_PolylineBoxMemcpy(benchmark::State& state) {
+  View v;
+  const std::vector<FPoint> points = Polyline();
+  std::vector<uint32_t> out;
+  // Each segment's own box, as the drawing visits them.
+  std::vector<IRect> boxes;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const FPoint p = points[i], q = points[i + 1];
+    boxes.push_back(IRect{std::max(0, static_cast<int32_t>(std::min(p.x, q.x) - 2.25f)),
+                          std::max(0, static_cast<int32_t>(std::min(p.y, q.y) - 2.25f)),
+                          std::min(kW, static_cast<int32_t>(std::max(p.x, q.x) + 3.25f)),
+                          std::min(kH, static_cast<int32_t>(std::max(p.y, q.y) + 3.25f))});
+  }
+  for (auto _ : state)
+    for (const IRect& box : boxes) CopyBox(v, box, &out);
+  benchmark::DoNotOptimize(out.data());
+}
+
+// The refresh of a still pointer: the record worked out twice and compared, nothing invalidated.
+void BM_RefreshUnchanged(benchmark::State& state) {
+  CCanvas canvas;
+  (void)canvas.Init();
+  CProjectInfo painting;
+  painting.width = 800;
+  painting.height = 600;
+  (void)canvas.SetUp(&painting);
+  CWidget view;
+  (void)view.SetSize(kW, kH, 0);
+  (void)canvas.AttachView(&view);
+  (void)RegisterTool(kToolCrayon, &CCrayonNew::Make);
+  CToolBase* tool = nullptr;
+  if (MakeTool(kToolCrayon, &tool) != kStatusOk || tool == nullptr) {
+    state.SkipWithError("no crayon");
+    return;
+  }
+  tool->SetSize(0.5f);
+  canvas.SetCurrentTool(tool);
+  CKV2CursorManager cursors(&canvas);
+  PenState sample{300.0f, 200.0f, 1.0f, 1.0f, 0.0f, 0u, 0.0f, 1.0f};
+  if (cursors.RefreshOutline(&sample, 0) != 0) {
+    state.SkipWithError("no outline");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(cursors.RefreshOutline(&sample, 0));
+  canvas.SetCurrentTool(nullptr);
+  delete tool;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Ring);
+BENCHMARK(BM_RingBoxMemcpy);
+BENCHMARK(BM_EllipseRing);
+BENCHMARK(BM_EllipseRingBoxMemcpy);
+BENCHMARK(BM_Airbrush);
+BENCHMARK(BM_AirbrushBoxMemcpy);
+BENCHMARK(BM_Polyline);
+BENCHMARK(BM_PolylineBoxMemcpy);
+BENCHMARK(BM_RefreshUnchanged);
