@@ -12,7 +12,6 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/paint/CLayer.h"
-#include "framework/core/AllocHooks.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/gCProgress.h"
 #include "framework/widgets/CWidget.h"
@@ -24,7 +23,6 @@ constexpr uint32_t kCellBytes = 8;
 constexpr uint32_t kPixelBytes = kUndoPixelElement - 8;
 constexpr uint32_t kMaskBytes = kUndoMaskElement - 8;
 constexpr uint64_t kUndoTileStagingCopyPiece = 16384;
-constexpr size_t kUndoTileStagingLargePiece = size_t{1} << 20;
 // Mask pixels ahead of a tile that its copy asks the processor to fetch: eight tiles.
 constexpr int32_t kPrefetchAhead = 8 * kTileSide;
 // A tile's byte in the tile map: not saved (0), being staged, saved.
@@ -312,20 +310,10 @@ gCStatus CDWXUndoManager::FlushRecord() {
     lastType_ = static_cast<int32_t>(header_.type);
     status = journal_.Seek(static_cast<uint64_t>(endOffset_));
     if (status == 0) status = WriteHeaderAt(&journal_, header_);
-    // A large record is copied in pieces that pass the journal stream's buffer and go to the
-    // file as they are; without memory for one, the small piece on the stack does.
+    // Chunks kept in memory go to the journal as they are; those on the staging files are
+    // read back, through the small piece on the stack when no larger one can be had.
     uint8_t small[kUndoTileStagingCopyPiece];
-    auto* large = staged > sizeof small ? static_cast<uint8_t*>(gCAlloc(kUndoTileStagingLargePiece))
-                                        : nullptr;
-    uint8_t* piece = large ? large : small;
-    const uint64_t pieceSize = large ? kUndoTileStagingLargePiece : sizeof small;
-    for (uint64_t done = 0; status == 0 && done < staged;) {
-      const uint64_t n = std::min<uint64_t>(pieceSize, staged - done);
-      status = ring_.Read(piece, n, done);
-      if (status == 0) status = journal_.WriteBytes(piece, n);
-      done += n;
-    }
-    gCFree(large);
+    if (status == 0) status = ring_.WriteTo(&journal_, small, sizeof small);
     if (status == 0) status = WriteHeaderAt(&journal_, header_);
     if (status == 0) status = journal_.Flush();
   }
