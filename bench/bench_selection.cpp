@@ -141,8 +141,8 @@ BENCHMARK(BM_WholeMaskRecordSaveOnFiles)->Unit(benchmark::kMillisecond)->Repetit
 
 // The file traffic a whole-mask record cannot avoid, without the mask pass: the record's bytes
 // (one 264-byte element a 16 x 16 tile) written once to the end of a growing file, as the
-// journal appends them ("format"), and the way the journal stages them: written to a staging
-// file, read back and appended to the journal ("staged").
+// journal appends them ("format"), and the way the journal stages the chunks it cannot keep in
+// memory: written to a staging file, read back and appended to the journal ("staged").
 void RecordFileTraffic(benchmark::State& state, bool staged) {
   const uint64_t tiles = uint64_t{(kW + 15) / 16} * ((kH + 15) / 16);
   const uint64_t bytes = tiles * kUndoMaskElement;

@@ -104,6 +104,15 @@ void CopyMaskBytes(const CImage16* mask, const IRect& r, uint8_t* bytes) {
   // Tiles are saved along a row of tiles: each of the tile's rows is fetched eight tiles ahead,
   // which the processor's own prefetching does not do for sixteen rows side by side.
   const bool ahead = left + kPrefetchAhead < mask->GetWidth();
+  if (width == kTileSide) {
+    // A whole tile's row is one fixed-length run, copied without a loop's bookkeeping.
+    for (int32_t y = top; y < bottom; ++y, bytes += kTileSide) {
+      const auto* row = reinterpret_cast<const uint16_t*>(pixels + y * stride) + left;
+      if (ahead) __builtin_prefetch(row + kPrefetchAhead);
+      for (int32_t x = 0; x < kTileSide; ++x) bytes[x] = static_cast<uint8_t>(row[x] >> 8);
+    }
+    return;
+  }
   for (int32_t y = top; y < bottom; ++y, bytes += width) {
     const auto* row = reinterpret_cast<const uint16_t*>(pixels + y * stride) + left;
     if (ahead) __builtin_prefetch(row + kPrefetchAhead);

@@ -133,13 +133,28 @@ std::vector<uint8_t> RecordOnce(Painting& p, uint32_t type, const KeptCase& c, b
   return std::vector<uint8_t>(bytes.end() - static_cast<std::ptrdiff_t>(length), bytes.end());
 }
 
+// Of the record's five chunks: all kept, or all but the one whose buffer could not be had.
+constexpr uint64_t kAllThatCan = 999;
+
 const KeptCase kKeptCases[] = {
     {"every chunk on the staging files, as before", 0, 0, false, 0},
-    {"every chunk kept", 16, 0, false, 999},
+    {"every chunk kept", 16, 0, false, kAllThatCan},
     {"the first two kept, the rest on the files", 2, 0, false, 2},
     {"no kept buffer to be had", 16, 1, true, 0},
-    {"the second kept buffer not to be had", 16, 2, false, 999},
+    {"the second kept buffer not to be had", 16, 2, false, kAllThatCan},
 };
+
+// The case's record of `type`, five chunks long, on a fresh painting.
+std::vector<uint8_t> RecordCase(Painting& p, uint32_t type, const KeptCase& c) {
+  KeptCase expect = c;
+  if (c.keptChunks == kAllThatCan) expect.keptChunks = c.failAt == 2 ? 4 : 5;
+  uint64_t attempts = 0;
+  auto record = RecordOnce(p, type, expect, true, &attempts);
+  if (c.failAt > 0) {
+    EXPECT_GT(attempts, 0u);
+  }
+  return record;
+}
 
 TEST(UndoKeptChunks, AWholeMaskRecordHoldsTheSameBytesWhereverItsChunksWere) {
   std::vector<uint8_t> reference;
@@ -149,12 +164,7 @@ TEST(UndoKeptChunks, AWholeMaskRecordHoldsTheSameBytesWhereverItsChunksWere) {
     UseChunks(p, kMaskChunk);
     PaintKeptMask(p);
     const auto before = KeptMaskPixels(p);
-    KeptCase expect = c;
-    // Five chunks; a failed second buffer leaves its chunk on the file, the others kept.
-    if (c.keptChunks == 999) expect.keptChunks = c.failAt == 2 ? 4 : 5;
-    uint64_t attempts = 0;
-    const auto record = RecordOnce(p, kUndoSelectionMask, expect, true, &attempts);
-    if (c.failAt > 0) EXPECT_GT(attempts, 0u);
+    const auto record = RecordCase(p, kUndoSelectionMask, c);
     if (reference.empty()) {
       reference = record;
       ASSERT_EQ(reference, WholeMaskRecord(p));
@@ -187,11 +197,7 @@ TEST(UndoKeptChunks, AWholeLayerRecordHoldsTheSameBytesWhereverItsChunksWere) {
              Cell(0xFF000000u | static_cast<uint32_t>(y) << 4, static_cast<uint16_t>(y)));
     p.Fill(0, {100, 0, 103, kPixelHeight}, Cell(0xFF00FF00u, 3));
     const auto before = p.State();
-    KeptCase expect = c;
-    if (c.keptChunks == 999) expect.keptChunks = c.failAt == 2 ? 4 : 5;
-    uint64_t attempts = 0;
-    const auto record = RecordOnce(p, kUndoTiles, expect, true, &attempts);
-    if (c.failAt > 0) EXPECT_GT(attempts, 0u);
+    const auto record = RecordCase(p, kUndoTiles, c);
     if (reference.empty()) {
       reference = record;
       ASSERT_EQ(reference.size(), 32u + 16u * 16u * kUndoPixelElement);
@@ -230,7 +236,9 @@ TEST(UndoKeptChunks, KeptBuffersMissingOnceAreAskedForAgain) {
     uint64_t attempts = 0;
     EXPECT_EQ(RecordOnce(p, kUndoSelectionMask, c, false, &attempts), reference);
     // The buffers of the record before serve: none asked for.
-    if (c.failAt > 0) EXPECT_EQ(attempts, 0u);
+    if (c.failAt > 0) {
+      EXPECT_EQ(attempts, 0u);
+    }
   }
   // Every record undoes in turn: the mask is what it was each time, since nothing changed it.
   const auto before = KeptMaskPixels(p);
