@@ -94,6 +94,16 @@ void Unite(IRect* into, const IRect& r) {
   into->bottom = std::max(into->bottom, r.bottom);
 }
 
+// Upper bytes of one whole row of a tile. Through locals, which nothing else can reach, so that
+// the copy is a few vector instructions rather than sixteen byte moves.
+void CopyTileRow(const uint16_t* from, uint8_t* to) {
+  uint16_t in[kTileSide];
+  std::memcpy(in, from, sizeof in);
+  uint8_t out[kTileSide];
+  for (int32_t x = 0; x < kTileSide; ++x) out[x] = static_cast<uint8_t>(in[x] >> 8);
+  std::memcpy(to, out, sizeof out);
+}
+
 // Upper bytes of the 16-bit mask over the tile. The save runs over whole rows with nothing but
 // the shift in its loop, so that it vectorises: a whole-mask record saves every tile of the mask.
 void CopyMaskBytes(const CImage16* mask, const IRect& r, uint8_t* bytes) {
@@ -109,7 +119,7 @@ void CopyMaskBytes(const CImage16* mask, const IRect& r, uint8_t* bytes) {
     for (int32_t y = top; y < bottom; ++y, bytes += kTileSide) {
       const auto* row = reinterpret_cast<const uint16_t*>(pixels + y * stride) + left;
       if (ahead) __builtin_prefetch(row + kPrefetchAhead);
-      for (int32_t x = 0; x < kTileSide; ++x) bytes[x] = static_cast<uint8_t>(row[x] >> 8);
+      CopyTileRow(row, bytes);
     }
     return;
   }
