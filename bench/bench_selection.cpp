@@ -1,6 +1,7 @@
 // The selection mask on a 4000 x 3000 painting: the whole-mask passes of Select All and Invert
-// and the saving of the whole mask into an undo record beside memcpy of the same bytes, with the
-// file traffic such a record needs measured apart; a
+// and the saving of the whole mask into an undo record beside memcpy of the same bytes (medians
+// of five runs; run on one core, `taskset -c`), with the file traffic such a record needs
+// measured apart and the save with its chunks on the staging files; a
 // fractional move beside pixman's bilinear translate of an a8 image; the outline of a turned,
 // zoomed full-HD view beside pixman's nearest affine composite into that view; and the marching
 // ants over the whole view beside memcpy of the view image.
@@ -103,11 +104,13 @@ void BM_MaskMemcpyPeer(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 2);
 }
-BENCHMARK(BM_MaskMemcpyPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskMemcpyPeer)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The whole mask saved into a type-25 record of the real journal, apart from the pass: staged
-// tile by tile and written to the journal file.
-void BM_WholeMaskRecordSave(benchmark::State& state) {
+// tile by tile and written to the journal file, its chunks kept in memory up to `kept` (the
+// journal's own count when negative; 0: every chunk through the staging files). "kept" counts
+// those the last record kept.
+void WholeMaskRecordSave(benchmark::State& state, int32_t kept) {
   CCanvas& canvas = Shared().canvas;
   char folder[] = "/tmp/kv_bench_selectionXXXXXX";
   if (!mkdtemp(folder)) {
@@ -119,22 +122,27 @@ void BM_WholeMaskRecordSave(benchmark::State& state) {
     journal.SetScratchFolder(folder);
     SetUndoJournal(&journal);
     (void)journal.AttachCanvas(kW, kH, &canvas);
+    if (kept >= 0) journal.SetKeptStageChunks(static_cast<uint32_t>(kept));
     for (auto _ : state) {
       (void)canvas.UndoBeginTileRecord(kUndoSelectionMask);
       benchmark::DoNotOptimize(canvas.UndoSaveTilesInRect(nullptr, IRect{0, 0, kW, kH}));
       benchmark::DoNotOptimize(canvas.UndoFlushRecord());
     }
+    state.counters["kept"] = static_cast<double>(journal.GetKeptStageChunks());
     SetUndoJournal(nullptr);
   }
   (void)std::system((std::string("rm -rf ") + folder).c_str());
   state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 2);
 }
-BENCHMARK(BM_WholeMaskRecordSave)->Unit(benchmark::kMillisecond);
+void BM_WholeMaskRecordSave(benchmark::State& state) { WholeMaskRecordSave(state, -1); }
+BENCHMARK(BM_WholeMaskRecordSave)->Unit(benchmark::kMillisecond)->Repetitions(5);
+void BM_WholeMaskRecordSaveOnFiles(benchmark::State& state) { WholeMaskRecordSave(state, 0); }
+BENCHMARK(BM_WholeMaskRecordSaveOnFiles)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The file traffic a whole-mask record cannot avoid, without the mask pass: the record's bytes
 // (one 264-byte element a 16 x 16 tile) written once to the end of a growing file, as the
-// journal appends them ("format"), and the way the journal stages them: written to a staging
-// file, read back and appended to the journal ("staged").
+// journal appends them ("format"), and the way the journal stages the chunks it cannot keep in
+// memory: written to a staging file, read back and appended to the journal ("staged").
 void RecordFileTraffic(benchmark::State& state, bool staged) {
   const uint64_t tiles = uint64_t{(kW + 15) / 16} * ((kH + 15) / 16);
   const uint64_t bytes = tiles * kUndoMaskElement;
@@ -177,9 +185,9 @@ void RecordFileTraffic(benchmark::State& state, bool staged) {
   state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 2);
 }
 void BM_WholeMaskRecordFormatFloor(benchmark::State& state) { RecordFileTraffic(state, false); }
-BENCHMARK(BM_WholeMaskRecordFormatFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeMaskRecordFormatFloor)->Unit(benchmark::kMillisecond)->Repetitions(5);
 void BM_WholeMaskRecordStagedFloor(benchmark::State& state) { RecordFileTraffic(state, true); }
-BENCHMARK(BM_WholeMaskRecordStagedFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeMaskRecordStagedFloor)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_OffsetFractional(benchmark::State& state) {
   CCanvas& canvas = Shared().canvas;

@@ -48,8 +48,9 @@ uint32_t UndoElementSize(uint32_t type);
 
 // The undo journal of one canvas: records in segment files of a private per-run folder, walked
 // back (undo) and forth (redo) from the logical end. Pixel and mask tiles of a stroke are staged
-// in a canvas-sized file first, each 16 x 16 tile at most once per record, then copied into the
-// journal when the stroke ends. Main thread only, except SaveTiles (tile staging from dab
+// in a canvas-sized file first (a record's first megabytes in memory when it can be had), each
+// 16 x 16 tile at most once per record, then copied into the journal when the stroke ends. Main
+// thread only, except SaveTiles (tile staging from dab
 // workers) and the names it hands out.
 //
 // A record that cannot be written whole is rewound, and a history floor is set where it stood:
@@ -172,6 +173,10 @@ class CDWXUndoManager final : public gCCmdTarget,
   // chunks, at most CUndoStageRing::kMostFiles.
   void SetStageChunkBytes(uint64_t bytes) { ring_.SetChunkBytes(bytes); }
   uint32_t GetStagingFileCount() const { return ring_.GetFileCount(); }
+  // Test hook: chunks of a record kept in memory at most instead of on the staging files (0:
+  // none), from the next record on; and those the last record kept.
+  void SetKeptStageChunks(uint32_t count) { ring_.SetKeptChunks(count); }
+  uint64_t GetKeptStageChunks() const { return ring_.GetKeptChunks(); }
 
  private:
   struct FileEntry {

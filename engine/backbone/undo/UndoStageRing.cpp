@@ -7,6 +7,7 @@
 
 #include "engine/backbone/undo/UndoFileStream.h"
 #include "framework/core/AllocHooks.h"
+#include "framework/core/gCStream.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ constexpr uint64_t kLeastChunkBytes = 4096;
 constexpr size_t kSlots = 16;
 // Chunk places beyond a canvas's tiles: the chunks open at a flush and sticker records.
 constexpr uint64_t kSpareChunks = kSlots + 64;
+// Kept in memory by default: a whole-mask record of a 4000 x 3000 painting (twelve chunks) and
+// a stroke of some 8000 tiles; the buffers stay from record to record, as the slots' do.
+constexpr uint32_t kKeptChunks = 16;
+// The piece the staging files are read back in, when one can be had.
+constexpr size_t kReadBackPiece = size_t{1} << 20;
 
 enum : uint8_t { kSlotFree, kSlotOpen, kSlotHeld };
 
@@ -30,7 +36,11 @@ struct CUndoStageRing::Slot {
   std::atomic<uint8_t> state{kSlotFree};
 };
 
-CUndoStageRing::CUndoStageRing() : chunkBytes_(kChunkBytes), wantedChunkBytes_(kChunkBytes) {}
+CUndoStageRing::CUndoStageRing()
+    : chunkBytes_(kChunkBytes),
+      wantedChunkBytes_(kChunkBytes),
+      keptChunks_(kKeptChunks),
+      wantedKeptChunks_(kKeptChunks) {}
 
 CUndoStageRing::~CUndoStageRing() { Free(); }
 
@@ -54,30 +64,49 @@ void CUndoStageRing::SetChunkBytes(uint64_t bytes) {
   wantedChunkBytes_ = bytes > 0 ? std::max(bytes, kLeastChunkBytes) : kChunkBytes;
 }
 
+void CUndoStageRing::SetKeptChunks(uint32_t count) {
+  wantedKeptChunks_ = std::min(count, kMostKeptChunks);
+}
+
 bool CUndoStageRing::Allocate() {
   if (slots_) return true;
   std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[kSlots]);
   if (!slots) return false;
-  memory_ = static_cast<uint8_t*>(gCAlloc(kSlots * chunkBytes_));
+  // A buffer each, since a kept chunk's buffer changes places with a kept buffer.
+  bool all = true;
+  for (size_t i = 0; i < kSlots && all; ++i) {
+    slots[i].bytes = static_cast<uint8_t*>(gCAlloc(chunkBytes_));
+    all = slots[i].bytes != nullptr;
+  }
+  slots_ = std::move(slots);
   chunkUsed_ = static_cast<uint64_t*>(gCAlloc(2 * chunkPlaces_ * sizeof(uint64_t)));
-  if (!memory_ || !chunkUsed_) {
+  chunkMemory_ = static_cast<uint8_t**>(gCAlloc(chunkPlaces_ * sizeof(uint8_t*)));
+  if (!all || !chunkUsed_ || !chunkMemory_) {
     Free();
     return false;
   }
   chunkStart_ = chunkUsed_ + chunkPlaces_;
-  for (size_t i = 0; i < kSlots; ++i)
-    slots[i].bytes = memory_ + i * static_cast<size_t>(chunkBytes_);
-  slots_ = std::move(slots);
   return true;
 }
 
 void CUndoStageRing::Free() {
+  if (slots_) {
+    for (size_t i = 0; i < kSlots; ++i) gCFree(slots_[i].bytes);
+  }
   slots_.reset();
-  gCFree(memory_);
   gCFree(chunkUsed_);
-  memory_ = nullptr;
+  gCFree(chunkMemory_);
   chunkUsed_ = nullptr;
   chunkStart_ = nullptr;
+  chunkMemory_ = nullptr;
+  FreeKept(0);
+}
+
+void CUndoStageRing::FreeKept(uint32_t from) {
+  for (uint32_t i = from; i < kMostKeptChunks; ++i) {
+    gCFree(kept_[i]);
+    kept_[i] = nullptr;
+  }
 }
 
 void CUndoStageRing::Reset() {
@@ -86,6 +115,9 @@ void CUndoStageRing::Reset() {
     chunkBytes_ = wantedChunkBytes_;
     chunkPlaces_ = wantedChunkPlaces_;
   }
+  if (wantedKeptChunks_ < keptChunks_) FreeKept(wantedKeptChunks_);
+  keptChunks_ = wantedKeptChunks_;
+  nextKept_.store(0);
   nextChunk_.store(0);
   nextDirect_.store(0);
   staged_.store(0);
@@ -138,14 +170,26 @@ CUndoStageRing::Slot* CUndoStageRing::Acquire() {
   }
 }
 
-// Writes a held chunk and frees its buffer.
+// Each kept buffer is claimed by one caller alone, by its index, so keeping takes no lock.
+bool CUndoStageRing::Keep(Slot* slot) {
+  const uint32_t i = nextKept_.fetch_add(1, std::memory_order_relaxed);
+  if (i >= keptChunks_) return false;
+  if (!kept_[i]) kept_[i] = static_cast<uint8_t*>(gCAlloc(chunkBytes_));
+  if (!kept_[i]) return false;
+  std::swap(slot->bytes, kept_[i]);
+  chunkMemory_[slot->chunk] = kept_[i];
+  return true;
+}
+
+// Keeps or writes a held chunk and frees its buffer.
 gCStatus CUndoStageRing::Seal(Slot* slot) {
   gCStatus status = kStatusOk;
   if (slot->chunk >= chunkPlaces_) {
     status = kStatusReadWrite;  // more than the canvas's tiles: the record fails
   } else {
     chunkUsed_[slot->chunk] = slot->used;
-    if (slot->used > 0)
+    chunkMemory_[slot->chunk] = nullptr;
+    if (slot->used > 0 && !Keep(slot))
       status = UndoWriteAt(FileOf(slot->chunk), slot->bytes, slot->used, PlaceOf(slot->chunk));
   }
   if (status != 0) failed_.fetch_add(1);
@@ -210,6 +254,7 @@ gCStatus CUndoStageRing::Caller::Put(const void* bytes, uint32_t count) {
 
 gCStatus CUndoStageRing::Flush() {
   // Callers still staging are waited for.
+  lastKept_ = 0;
   while (active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   if (mode_.load(std::memory_order_acquire) == kBuffered) {
     for (size_t i = 0; i < kSlots; ++i) {
@@ -220,9 +265,11 @@ gCStatus CUndoStageRing::Flush() {
     }
     flushedChunks_ = std::min(nextChunk_.load(), chunkPlaces_);
     uint64_t start = 0;
+    lastKept_ = 0;
     for (uint64_t c = 0; c < flushedChunks_; ++c) {
       chunkStart_[c] = start;
       start += chunkUsed_[c];
+      lastKept_ += chunkMemory_[c] != nullptr;
     }
   }
   return failed_.load() != 0 ? kStatusReadWrite : kStatusOk;
@@ -241,11 +288,51 @@ gCStatus CUndoStageRing::Read(void* bytes, uint64_t count, uint64_t at) const {
     const uint64_t inside = at - chunkStart_[chunk];
     if (inside >= chunkUsed_[chunk]) continue;  // an empty chunk
     const uint64_t n = std::min(left, chunkUsed_[chunk] - inside);
-    const gCStatus status = UndoReadAt(FileOf(chunk), to, n, PlaceOf(chunk) + inside);
-    if (status != 0) return status;
+    if (chunkMemory_[chunk]) {
+      std::memcpy(to, chunkMemory_[chunk] + inside, static_cast<size_t>(n));
+    } else {
+      const gCStatus status = UndoReadAt(FileOf(chunk), to, n, PlaceOf(chunk) + inside);
+      if (status != 0) return status;
+    }
     to += n;
     at += n;
     left -= n;
   }
   return kStatusOk;
+}
+
+gCStatus CUndoStageRing::WriteTo(gCStream* to, uint8_t* piece, uint64_t pieceBytes) const {
+  if (fileCount_ == 0) return kStatusInvalidFile;
+  const bool buffered = mode_.load(std::memory_order_acquire) == kBuffered;
+  // Pieces that pass the stream's buffer go to the file as they are; the large one is asked
+  // for only when a chunk lies on a file.
+  uint8_t* large = nullptr;
+  bool askedLarge = false;
+  const auto readBack = [&](int fd, uint64_t at, uint64_t count) {
+    if (!askedLarge && count > pieceBytes) {
+      askedLarge = true;
+      large = static_cast<uint8_t*>(gCAlloc(kReadBackPiece));
+    }
+    uint8_t* through = large ? large : piece;
+    const uint64_t size = large ? kReadBackPiece : pieceBytes;
+    gCStatus status = kStatusOk;
+    for (uint64_t done = 0; status == 0 && done < count; done += size) {
+      const uint64_t n = std::min(size, count - done);
+      status = UndoReadAt(fd, through, n, at + done);
+      if (status == 0) status = to->WriteBytes(through, n);
+    }
+    return status;
+  };
+  gCStatus status = kStatusOk;
+  if (!buffered) {
+    status = readBack(fds_[0], 0, GetStaged());
+  } else {
+    for (uint64_t c = 0; c < flushedChunks_ && status == 0; ++c) {
+      if (chunkUsed_[c] == 0) continue;
+      status = chunkMemory_[c] ? to->WriteBytes(chunkMemory_[c], chunkUsed_[c])
+                               : readBack(FileOf(c), PlaceOf(c), chunkUsed_[c]);
+    }
+  }
+  gCFree(large);
+  return status;
 }

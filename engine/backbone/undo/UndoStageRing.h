@@ -6,6 +6,8 @@
 
 #include "framework/core/gCStatus.h"
 
+class gCStream;
+
 // The staged elements of one record, on their way to the staging files. They gather in chunk
 // buffers that a caller holds while it stages: no lock and no shared counter per element, and
 // a caller that is held up stalls nobody. A full chunk is written by the caller that filled it,
@@ -14,9 +16,14 @@
 // on for the next to go on filling, so a stroke of many small stagings still fills whole
 // chunks; one caller's elements lie in the order it staged them. When the buffers cannot be
 // had, every element of the record is written to its place in the first file on its own.
+//
+// A full chunk is kept in memory instead, while a record's first few chunks fit in kept buffers
+// (reused from record to record): a whole-mask record then reaches the journal without passing
+// through the staging files. A kept buffer that cannot be had sends its chunk to the file.
 class CUndoStageRing {
  public:
   static constexpr uint32_t kMostFiles = 8;
+  static constexpr uint32_t kMostKeptChunks = 64;
   struct Slot;
 
   // One thread's run of elements, from its first to the end of its call; not shared.
@@ -59,6 +66,11 @@ class CUndoStageRing {
   // Test hook: chunks of this many bytes (0: the default; at least 4096), from the next
   // SetFiles on.
   void SetChunkBytes(uint64_t bytes);
+  // Chunks of one record kept in memory at most (at most kMostKeptChunks; 0: every chunk goes
+  // to the files), from the next Reset on; a smaller count frees the buffers beyond it.
+  void SetKeptChunks(uint32_t count);
+  // Chunks of the last flushed record that were kept in memory.
+  uint64_t GetKeptChunks() const { return lastKept_; }
 
   // A new record, nothing staged. Main thread, no caller alive.
   void Reset();
@@ -69,6 +81,9 @@ class CUndoStageRing {
   // failed.
   gCStatus Flush();
   gCStatus Read(void* bytes, uint64_t count, uint64_t at) const;
+  // The staged bytes appended to `to` in their order: kept chunks straight from memory, the
+  // rest read back through `piece` (`pieceBytes` long, or larger when one can be had).
+  gCStatus WriteTo(gCStream* to, uint8_t* piece, uint64_t pieceBytes) const;
 
  private:
   enum : uint8_t { kUndecided, kBuffered, kDirect };
@@ -76,6 +91,9 @@ class CUndoStageRing {
   bool Buffered();
   bool Allocate();
   void Free();
+  void FreeKept(uint32_t from);
+  // The chunk kept in memory when a kept buffer can be had; else false, the chunk unchanged.
+  bool Keep(Slot* slot);
   Slot* Acquire();
   gCStatus Seal(Slot* slot);
   int FileOf(uint64_t chunk) const { return fds_[chunk % fileCount_]; }
@@ -88,10 +106,17 @@ class CUndoStageRing {
   uint64_t chunkPlaces_ = 0;
   uint64_t wantedChunkPlaces_ = 0;
   std::unique_ptr<Slot[]> slots_;
-  uint8_t* memory_ = nullptr;
   // Per chunk: its bytes (set when it is written), then its start in the stream (at Flush).
   uint64_t* chunkUsed_ = nullptr;
   uint64_t* chunkStart_ = nullptr;
+  // Per chunk: its bytes in memory when kept, else null (set when it is sealed).
+  uint8_t** chunkMemory_ = nullptr;
+  // Buffers that take the place of a slot's buffer whose chunk is kept; claimed by index.
+  uint8_t* kept_[kMostKeptChunks] = {};
+  uint64_t lastKept_ = 0;
+  uint32_t keptChunks_;
+  uint32_t wantedKeptChunks_;
+  std::atomic<uint32_t> nextKept_{0};
   uint64_t flushedChunks_ = 0;
   std::mutex modeLock_;
   std::atomic<uint8_t> mode_{kUndecided};

@@ -12,7 +12,6 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/paint/CLayer.h"
-#include "framework/core/AllocHooks.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/gCProgress.h"
 #include "framework/widgets/CWidget.h"
@@ -24,7 +23,6 @@ constexpr uint32_t kCellBytes = 8;
 constexpr uint32_t kPixelBytes = kUndoPixelElement - 8;
 constexpr uint32_t kMaskBytes = kUndoMaskElement - 8;
 constexpr uint64_t kUndoTileStagingCopyPiece = 16384;
-constexpr size_t kUndoTileStagingLargePiece = size_t{1} << 20;
 // Mask pixels ahead of a tile that its copy asks the processor to fetch: eight tiles.
 constexpr int32_t kPrefetchAhead = 8 * kTileSide;
 // A tile's byte in the tile map: not saved (0), being staged, saved.
@@ -96,6 +94,16 @@ void Unite(IRect* into, const IRect& r) {
   into->bottom = std::max(into->bottom, r.bottom);
 }
 
+// Upper bytes of one whole row of a tile. Through locals, which nothing else can reach, so that
+// the copy is a few vector instructions rather than sixteen byte moves.
+void CopyTileRow(const uint16_t* from, uint8_t* to) {
+  uint16_t in[kTileSide];
+  std::memcpy(in, from, sizeof in);
+  uint8_t out[kTileSide];
+  for (int32_t x = 0; x < kTileSide; ++x) out[x] = static_cast<uint8_t>(in[x] >> 8);
+  std::memcpy(to, out, sizeof out);
+}
+
 // Upper bytes of the 16-bit mask over the tile. The save runs over whole rows with nothing but
 // the shift in its loop, so that it vectorises: a whole-mask record saves every tile of the mask.
 void CopyMaskBytes(const CImage16* mask, const IRect& r, uint8_t* bytes) {
@@ -106,6 +114,15 @@ void CopyMaskBytes(const CImage16* mask, const IRect& r, uint8_t* bytes) {
   // Tiles are saved along a row of tiles: each of the tile's rows is fetched eight tiles ahead,
   // which the processor's own prefetching does not do for sixteen rows side by side.
   const bool ahead = left + kPrefetchAhead < mask->GetWidth();
+  if (width == kTileSide) {
+    // A whole tile's row is one fixed-length run, copied without a loop's bookkeeping.
+    for (int32_t y = top; y < bottom; ++y, bytes += kTileSide) {
+      const auto* row = reinterpret_cast<const uint16_t*>(pixels + y * stride) + left;
+      if (ahead) __builtin_prefetch(row + kPrefetchAhead);
+      CopyTileRow(row, bytes);
+    }
+    return;
+  }
   for (int32_t y = top; y < bottom; ++y, bytes += width) {
     const auto* row = reinterpret_cast<const uint16_t*>(pixels + y * stride) + left;
     if (ahead) __builtin_prefetch(row + kPrefetchAhead);
@@ -312,20 +329,10 @@ gCStatus CDWXUndoManager::FlushRecord() {
     lastType_ = static_cast<int32_t>(header_.type);
     status = journal_.Seek(static_cast<uint64_t>(endOffset_));
     if (status == 0) status = WriteHeaderAt(&journal_, header_);
-    // A large record is copied in pieces that pass the journal stream's buffer and go to the
-    // file as they are; without memory for one, the small piece on the stack does.
+    // Chunks kept in memory go to the journal as they are; those on the staging files are
+    // read back, through the small piece on the stack when no larger one can be had.
     uint8_t small[kUndoTileStagingCopyPiece];
-    auto* large = staged > sizeof small ? static_cast<uint8_t*>(gCAlloc(kUndoTileStagingLargePiece))
-                                        : nullptr;
-    uint8_t* piece = large ? large : small;
-    const uint64_t pieceSize = large ? kUndoTileStagingLargePiece : sizeof small;
-    for (uint64_t done = 0; status == 0 && done < staged;) {
-      const uint64_t n = std::min<uint64_t>(pieceSize, staged - done);
-      status = ring_.Read(piece, n, done);
-      if (status == 0) status = journal_.WriteBytes(piece, n);
-      done += n;
-    }
-    gCFree(large);
+    if (status == 0) status = ring_.WriteTo(&journal_, small, sizeof small);
     if (status == 0) status = WriteHeaderAt(&journal_, header_);
     if (status == 0) status = journal_.Flush();
   }

@@ -113,12 +113,15 @@ TEST(UndoStageChunks, ChunkedWorkersGiveTheElementsOfTilesWrittenOneByOne) {
     struct Case {
       uint64_t chunk;  // 0: the default megabyte
       const char* why;
+      uint32_t kept = 16;  // chunks kept in memory at most, the rest on the files
     };
     const Case chunks[] = {
         {0, "one chunk, one file"},
         {4096, "one pixel element to a chunk, buffers reused many times, eight files"},
         {4112, "chunks of exactly two pixel elements"},
         {5000, "chunks a multiple of neither element"},
+        {4096, "every chunk on the files", 0},
+        {5000, "up to 64 chunks kept", 64},
     };
     for (const Case& c : chunks) {
       for (const int workers : {1, 2, 3, 8}) {
@@ -128,6 +131,7 @@ TEST(UndoStageChunks, ChunkedWorkersGiveTheElementsOfTilesWrittenOneByOne) {
         p.Paint(0)->SetFresh(0);
         PaintPattern(p);
         p.journal.SetStageChunkBytes(c.chunk);
+        p.journal.SetKeptStageChunks(c.kept);
         ASSERT_EQ(p.journal.Reset(kWidth, kHeight), kStatusOk);
         EXPECT_EQ(p.journal.GetStagingFileCount(), c.chunk == 0 ? 1u : 8u);
         const auto before = p.State();

@@ -112,16 +112,19 @@ TEST(UndoStaging, ABufferWriteFailingFailsTheRecordOnce) {
     const char* name;
     int64_t fail;       // writes that succeed first
     bool fullToTheEnd;  // the disk stays full through the flush
+    bool kept;          // the chunks kept in memory: only the journal's writes can fail
   };
   const Case cases[] = {
-      {"the first buffer's write", 0, false},
-      {"the second buffer's write", 1, false},
-      {"a full disk", 0, true},
+      {"the first buffer's write", 0, false, false},
+      {"the second buffer's write", 1, false, false},
+      {"a full disk", 0, true, false},
+      {"a full disk, the chunks kept in memory", 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Painting p(512, 512);
     p.Paint(0)->SetFresh(0);
+    if (!c.kept) p.journal.SetKeptStageChunks(0);
     ASSERT_EQ(p.Stroke(0, {0, 0, 20, 20}, Cell(0xFF0000FFu, 2)), kStatusOk);
     ASSERT_EQ(p.canvas.UndoBeginTileRecord(kUndoTiles), kStatusOk);
     SetUndoWriteFailureAfter(c.fail);
