@@ -238,6 +238,42 @@ class SizeDialogGui : public testing::Test {
     window_->ClientToScreen(origin);
     return {origin.x + at.x, origin.y + at.y};
   }
+  // The window's frame moved to `at` on the screen, and its client origin seen to follow.
+  void MoveWindowTo(IPoint at) {
+    ASSERT_EQ(window_->SetPosition(at.x, at.y, 1), 0u);
+    ASSERT_TRUE(PumpUntil([&] {
+      IPoint origin{};
+      window_->ClientToScreen(origin);
+      return origin.x >= at.x && origin.y >= at.y;
+    })) << "the window stayed where it was";
+    Settle();
+  }
+  // A press at `from` held while the pointer goes to `to` in a few steps, then let go; the
+  // held-press loops run on the application's ticks, so the moves come from there.
+  void Drag(IPoint from, IPoint to) {
+    x_.MoveTo(from.x, from.y);
+    Settle();
+    app_->ticks = 0;
+    app_->onTick = [this, from, to](int tick) {
+      if (tick % 5 == 0 && tick <= 40) {
+        const float f = static_cast<float>(tick) / 40.0f;
+        x_.MoveTo(from.x + static_cast<int>(std::lround(f * static_cast<float>(to.x - from.x))),
+                  from.y + static_cast<int>(std::lround(f * static_cast<float>(to.y - from.y))));
+      }
+      if (tick == 60) x_.Button(1, false);
+    };
+    x_.Button(1, true);
+    (void)PumpUntil([this] { return app_->ticks >= 60; });
+    Settle();
+    app_->onTick = nullptr;
+  }
+  void Click(IPoint at) {
+    x_.MoveTo(at.x, at.y);
+    Settle();
+    x_.Button(1, true);
+    x_.Button(1, false);
+    Settle();
+  }
   void Press(const char* key) {
     backend_->FocusWindow(window_->GetHandle());
     x_.Key(key, true);
@@ -280,9 +316,7 @@ TEST_F(SizeDialogGui, ACanvasWidenedByATypedWidthAroundThePicture) {
   const IPoint wanted = size->GetPixelSize();
   EXPECT_EQ(wanted.y, 280) << "the proportions kept";
 
-  // The anchor at the centre, where the dialog starts it. (A press at the X server on a pane
-  // in a window away from the screen's corner does not reach its widgets yet: the thumbnail's
-  // drag is proven with injected presses in the headless tests.)
+  // The anchor at the centre, where the dialog starts it.
   EXPECT_EQ(pane.GetAnchor().x, 0.5f);
   EXPECT_EQ(pane.GetThumbnailWidget()->IsVisible(), 1u);
   const uint64_t painted = CellAt(10, 10);
@@ -312,9 +346,7 @@ TEST_F(SizeDialogGui, ANewPaintingOfATypedSize) {
   EXPECT_EQ(CellAt(10, 10), 0u) << "a new, empty painting";
 }
 
-// A real click on the dialog's push buttons is not used: presses at the X server do not reach a
-// pane's buttons in a window away from the screen's corner yet. Escape at the X server closes
-// the dialog with no use.
+// Escape at the X server closes the dialog with no use.
 TEST_F(SizeDialogGui, DroppedPicturesAskedForAndEscapeDoesNothing) {
   gCArray<gCFRef*> dropped;
   std::vector<std::unique_ptr<gCFRef>> owned;
@@ -334,6 +366,137 @@ TEST_F(SizeDialogGui, DroppedPicturesAskedForAndEscapeDoesNothing) {
   ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "Escape never closed it";
   EXPECT_EQ(dialog.GetChosenResult(), 0u);
   EXPECT_TRUE(host_.commands.empty());
+}
+
+}  // namespace
+}  // namespace sizegui
+
+namespace sizegui {
+namespace {
+
+// The window away from the screen's corner: the thumbnail dragged to the frame's far corner
+// with the pointer, OK clicked; the canvas grows up and to the left of the picture.
+TEST_F(SizeDialogGui, TheThumbnailDraggedAndOkClickedInAWindowAwayFromTheCorner) {
+  MoveWindowTo({310, 170});
+  StartEngine();
+  CKV2ResizePane pane;
+  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
+  ASSERT_EQ(pane.OnOpened(), 0u);
+  ASSERT_TRUE(Shown(pane));
+  CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
+  ASSERT_NE(size, nullptr);
+  for (const char* key : {"4", "2", "0"}) Press(key);
+  Press("Tab");
+  ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
+  ASSERT_EQ(size->GetPixelSize().y, 280);
+  Settle();
+
+  CImWidget* thumb = pane.GetThumbnailWidget();
+  ASSERT_EQ(thumb->IsVisible(), 1u);
+  const IPoint limit{pane.GetFrame()->GetWidth() - thumb->GetWidth(),
+                     pane.GetFrame()->GetHeight() - thumb->GetHeight()};
+  ASSERT_GT(limit.x, 0);
+  ASSERT_GT(limit.y, 0);
+  ASSERT_NE(thumb->GetPosition().x, limit.x) << "centred first";
+  const IPoint from = ScreenPoint(pane, thumb);
+  Drag(from, {from.x + 2 * limit.x, from.y + 2 * limit.y});
+  EXPECT_EQ(thumb->GetPosition().x, limit.x);
+  EXPECT_EQ(thumb->GetPosition().y, limit.y);
+  EXPECT_EQ(pane.GetAnchor().x, 1.0f);
+  EXPECT_EQ(pane.GetAnchor().y, 1.0f);
+
+  const uint64_t painted = CellAt(10, 10);
+  ASSERT_NE(painted, 0u);
+  CWidget* ok = pane.GetRootWidget()->FindChildById(resize_ids::kOk);
+  ASSERT_NE(ok, nullptr);
+  Click(ScreenPoint(pane, ok));
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the click on OK never closed it";
+  ASSERT_EQ(engine_->GetCanvas()->GetWidth(), 420);
+  ASSERT_EQ(engine_->GetCanvas()->GetHeight(), 280);
+  // Anchored at the bottom right: the whole growth lies above and to the left.
+  EXPECT_EQ(CellAt(10 + 120, 10 + 80), painted);
+  EXPECT_EQ(CellAt(10, 10), 0u);
+  EXPECT_TRUE(engineHost_.shown.empty());
+}
+
+// Cancel clicked after a drag: nothing changes.
+TEST_F(SizeDialogGui, CancelClickedInAWindowAwayFromTheCornerChangesNothing) {
+  MoveWindowTo({520, 300});
+  StartEngine();
+  CKV2ResizePane pane;
+  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
+  ASSERT_EQ(pane.OnOpened(), 0u);
+  ASSERT_TRUE(Shown(pane));
+  for (const char* key : {"5", "0", "0"}) Press(key);
+  Press("Tab");
+  CImWidget* thumb = pane.GetThumbnailWidget();
+  const IPoint from = ScreenPoint(pane, thumb);
+  Drag(from, {from.x - 400, from.y - 400});
+  EXPECT_EQ(thumb->GetPosition().x, 0);
+  EXPECT_EQ(thumb->GetPosition().y, 0);
+  EXPECT_EQ(pane.GetAnchor().x, 0.0f);
+  const uint64_t painted = CellAt(10, 10);
+  CWidget* cancel = pane.GetRootWidget()->FindChildById(resize_ids::kCancel);
+  ASSERT_NE(cancel, nullptr);
+  Click(ScreenPoint(pane, cancel));
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the click on Cancel never closed it";
+  EXPECT_EQ(engine_->GetCanvas()->GetWidth(), 300);
+  EXPECT_EQ(engine_->GetCanvas()->GetHeight(), 200);
+  EXPECT_EQ(CellAt(10, 10), painted);
+}
+
+}  // namespace
+}  // namespace sizegui
+
+namespace sizegui {
+namespace {
+
+// A real click on a use's button in a window away from the screen's corner runs it with each
+// picture in drop order.
+TEST_F(SizeDialogGui, LayersClickedForDroppedPicturesInAWindowAwayFromTheCorner) {
+  MoveWindowTo({400, 240});
+  gCArray<gCFRef*> dropped;
+  std::vector<std::unique_ptr<gCFRef>> owned;
+  for (const char* name : {"a.png", "b.png"}) {
+    const std::string path = temp_.Path() + "/" + name;
+    CImage image(16, 16);
+    ASSERT_EQ(SaveImageToFile(gCFRef(Text(path)), &image, Text("PNG"), DefaultImageSaveParams), 0u);
+    owned.push_back(std::make_unique<gCFRef>(Text(path)));
+    ASSERT_EQ(dropped.Add(owned.back().get()), 0u);
+  }
+  CKV3DropDialog dialog;
+  ASSERT_EQ(dialog.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(dialog.Open(0, 1, reinterpret_cast<uint64_t>(&dropped), nullptr), 0u);
+  ASSERT_TRUE(Shown(dialog));
+  CWidget* layers = dialog.GetRootWidget()->FindChildById(drop_ids::kImportLayers);
+  ASSERT_NE(layers, nullptr);
+  Click(ScreenPoint(dialog, layers));
+  ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "the click never closed it";
+  EXPECT_EQ(dialog.GetChosenResult(), drop_ids::kImportLayers);
+  EXPECT_EQ(host_.commands, (std::vector<uint32_t>{drop_ids::kLayerImportFromStream,
+                                                   drop_ids::kLayerImportFromStream}));
+}
+
+// OK clicked in the new painting dialog in a window away from the screen's corner.
+TEST_F(SizeDialogGui, ANewPaintingByAClickOnOkInAWindowAwayFromTheCorner) {
+  MoveWindowTo({360, 200});
+  StartEngine();
+  CKV3NewFile pane;
+  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 0, nullptr), 0u);
+  ASSERT_EQ(pane.OnOpened(), 0u);
+  ASSERT_TRUE(Shown(pane));
+  for (const char* key : {"5", "1", "2"}) Press(key);
+  Press("Tab");
+  CWidget* ok = pane.GetRootWidget()->FindChildById(resize_ids::kOk);
+  ASSERT_NE(ok, nullptr);
+  Click(ScreenPoint(pane, ok));
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the click on OK never closed it";
+  EXPECT_EQ(engine_->GetCanvas()->GetWidth(), 512);
+  EXPECT_EQ(engine_->GetCanvas()->GetHeight(), 200);
+  EXPECT_EQ(CellAt(10, 10), 0u) << "a new, empty painting";
 }
 
 }  // namespace
