@@ -259,6 +259,13 @@ TEST(CRLETest, MeasureEqualsEncodeAndSeekReadsEveryStart) {
           }
         }
       }
+      // A row decoded a packet at a time is what the reads from its start give.
+      std::vector<uint32_t> row(static_cast<size_t>(w));
+      for (int32_t y = 0; y < h; ++y) {
+        plane.DecodeRow(y, row.data());
+        plane.SeekPixel(0, y);
+        for (int32_t x = 0; x < w; ++x) ASSERT_EQ(row[static_cast<size_t>(x)], plane.ReadNext());
+      }
       delete image;
     }
   }
@@ -286,6 +293,11 @@ TEST(CRLETest, EightBitSeekReadsEveryStart) {
         plane.SeekPixel(x0, y);
         for (int32_t x = x0; x < w; ++x) ASSERT_EQ(plane.ReadNext(), nav.Row(y)[x]);
       }
+    std::vector<uint8_t> row(static_cast<size_t>(w));
+    for (int32_t y = 0; y < h; ++y) {
+      plane.DecodeRow(y, row.data());
+      for (int32_t x = 0; x < w; ++x) ASSERT_EQ(row[static_cast<size_t>(x)], nav.Row(y)[x]);
+    }
   }
 }
 
@@ -467,43 +479,8 @@ TEST(CRLEWrapperTest, ReadsAnotherPlaneWithItsOwnCursor) {
 
 namespace {
 
-// A row decoded a packet at a time is what a seek to its start and a read per pixel give, for
-// coded and raw planes of both depths; a row whose packets end short is filled with 0.
-TEST(CRLETest, DecodedRowsEqualTheReadsOfEachPixel) {
-  std::mt19937 rng(7);
-  for (int kind = 0; kind < 4; ++kind) {
-    for (auto [w, h] : {std::pair{9, 9}, std::pair{37, 11}, std::pair{280, 12}, std::pair{8, 3}}) {
-      SCOPED_TRACE(testing::Message() << "kind " << kind << " " << w << " x " << h);
-      const std::vector<uint32_t> pixels = Pattern(kind, w, h, rng);
-      std::unique_ptr<CImage> image(MakeImage(w, h, pixels));
-      CRLE plane;
-      ASSERT_EQ(plane.Encode(image.get()), 0u);
-      std::vector<uint32_t> row(static_cast<size_t>(w));
-      for (int32_t y = 0; y < h; ++y) {
-        plane.DecodeRow(y, row.data());
-        plane.SeekPixel(0, y);
-        for (int32_t x = 0; x < w; ++x) ASSERT_EQ(row[static_cast<size_t>(x)], plane.ReadNext());
-      }
-    }
-  }
-  for (int kind = 0; kind < 3; ++kind) {
-    SCOPED_TRACE(kind);
-    const int32_t w = 140, h = 10;
-    CImage8 image(w, h);
-    CImNav8 nav(&image);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x)
-        nav.Row(y)[x] = static_cast<uint8_t>(kind == 0   ? (x < 130 ? 5 : x)
-                                             : kind == 1 ? x / 3
-                                                         : rng());
-    CRLE8 plane;
-    ASSERT_EQ(plane.EncodeImage8(&image), 0u);
-    std::vector<uint8_t> row(static_cast<size_t>(w));
-    for (int32_t y = 0; y < h; ++y) {
-      plane.DecodeRow(y, row.data());
-      for (int32_t x = 0; x < w; ++x) ASSERT_EQ(row[static_cast<size_t>(x)], nav.Row(y)[x]);
-    }
-  }
+// A decoded row whose packets end short (units not of a coder) has the rest 0.
+TEST(CRLETest, ADecodedRowWhosePacketsEndShortEndsInZeros) {
   // Nine rows of one run each: the table, the packets and the unit after them; the last row's
   // run cut to four by hand ends on that unit's 0.
   std::unique_ptr<CImage> runs(MakeImage(9, 9, std::vector<uint32_t>(81, A)));

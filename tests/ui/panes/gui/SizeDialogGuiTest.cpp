@@ -9,6 +9,7 @@
 #endif
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,6 +275,33 @@ class SizeDialogGui : public testing::Test {
     x_.Button(1, false);
     Settle();
   }
+  // The canvas size dialog (mode 1) shown, a new width typed into its focused field, then Tab.
+  void OpenCanvasSize(CKV2ResizePane& pane, std::initializer_list<const char*> width) {
+    ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+    ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
+    ASSERT_EQ(pane.OnOpened(), 0u);
+    ASSERT_TRUE(Shown(pane));
+    for (const char* key : width) Press(key);
+    Press("Tab");
+  }
+  // Two pictures written by our PNG writer, dropped on the drop dialog, which is then shown.
+  struct Dropped {
+    gCArray<gCFRef*> list;
+    std::vector<std::unique_ptr<gCFRef>> owned;
+  };
+  void OpenDrop(CKV3DropDialog& dialog, Dropped& dropped) {
+    for (const char* name : {"a.png", "b.png"}) {
+      const std::string path = temp_.Path() + "/" + name;
+      CImage image(16, 16);
+      ASSERT_EQ(SaveImageToFile(gCFRef(Text(path)), &image, Text("PNG"), DefaultImageSaveParams),
+                0u);
+      dropped.owned.push_back(std::make_unique<gCFRef>(Text(path)));
+      ASSERT_EQ(dropped.list.Add(dropped.owned.back().get()), 0u);
+    }
+    ASSERT_EQ(dialog.Create(nullptr, root_, 0), 0u);
+    ASSERT_EQ(dialog.Open(0, 1, reinterpret_cast<uint64_t>(&dropped.list), nullptr), 0u);
+    ASSERT_TRUE(Shown(dialog));
+  }
   void Press(const char* key) {
     backend_->FocusWindow(window_->GetHandle());
     x_.Key(key, true);
@@ -303,15 +331,10 @@ class SizeDialogGui : public testing::Test {
 TEST_F(SizeDialogGui, ACanvasWidenedByATypedWidthAroundThePicture) {
   StartEngine();
   CKV2ResizePane pane;
-  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
-  ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
-  ASSERT_EQ(pane.OnOpened(), 0u);
-  ASSERT_TRUE(Shown(pane));
+  // The width field has the focus with its text selected: a new width typed, then Tab.
+  OpenCanvasSize(pane, {"4", "2", "0"});
   CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
   ASSERT_NE(size, nullptr);
-  // The width field has the focus with its text selected: a new width typed, then Tab.
-  for (const char* key : {"4", "2", "0"}) Press(key);
-  Press("Tab");
   ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
   const IPoint wanted = size->GetPixelSize();
   EXPECT_EQ(wanted.y, 280) << "the proportions kept";
@@ -348,19 +371,9 @@ TEST_F(SizeDialogGui, ANewPaintingOfATypedSize) {
 
 // Escape at the X server closes the dialog with no use.
 TEST_F(SizeDialogGui, DroppedPicturesAskedForAndEscapeDoesNothing) {
-  gCArray<gCFRef*> dropped;
-  std::vector<std::unique_ptr<gCFRef>> owned;
-  for (const char* name : {"a.png", "b.png"}) {
-    const std::string path = temp_.Path() + "/" + name;
-    CImage image(16, 16);
-    ASSERT_EQ(SaveImageToFile(gCFRef(Text(path)), &image, Text("PNG"), DefaultImageSaveParams), 0u);
-    owned.push_back(std::make_unique<gCFRef>(Text(path)));
-    ASSERT_EQ(dropped.Add(owned.back().get()), 0u);
-  }
   CKV3DropDialog dialog;
-  ASSERT_EQ(dialog.Create(nullptr, root_, 0), 0u);
-  ASSERT_EQ(dialog.Open(0, 1, reinterpret_cast<uint64_t>(&dropped), nullptr), 0u);
-  ASSERT_TRUE(Shown(dialog));
+  Dropped dropped;
+  OpenDrop(dialog, dropped);
   EXPECT_EQ(dialog.Pictures().Count(), 2);
   Press("Escape");
   ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "Escape never closed it";
@@ -380,14 +393,9 @@ TEST_F(SizeDialogGui, TheThumbnailDraggedAndOkClickedInAWindowAwayFromTheCorner)
   MoveWindowTo({310, 170});
   StartEngine();
   CKV2ResizePane pane;
-  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
-  ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
-  ASSERT_EQ(pane.OnOpened(), 0u);
-  ASSERT_TRUE(Shown(pane));
+  OpenCanvasSize(pane, {"4", "2", "0"});
   CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
   ASSERT_NE(size, nullptr);
-  for (const char* key : {"4", "2", "0"}) Press(key);
-  Press("Tab");
   ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
   ASSERT_EQ(size->GetPixelSize().y, 280);
   Settle();
@@ -425,12 +433,7 @@ TEST_F(SizeDialogGui, CancelClickedInAWindowAwayFromTheCornerChangesNothing) {
   MoveWindowTo({520, 300});
   StartEngine();
   CKV2ResizePane pane;
-  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
-  ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
-  ASSERT_EQ(pane.OnOpened(), 0u);
-  ASSERT_TRUE(Shown(pane));
-  for (const char* key : {"5", "0", "0"}) Press(key);
-  Press("Tab");
+  OpenCanvasSize(pane, {"5", "0", "0"});
   CImWidget* thumb = pane.GetThumbnailWidget();
   const IPoint from = ScreenPoint(pane, thumb);
   Drag(from, {from.x - 400, from.y - 400});
@@ -457,19 +460,9 @@ namespace {
 // picture in drop order.
 TEST_F(SizeDialogGui, LayersClickedForDroppedPicturesInAWindowAwayFromTheCorner) {
   MoveWindowTo({400, 240});
-  gCArray<gCFRef*> dropped;
-  std::vector<std::unique_ptr<gCFRef>> owned;
-  for (const char* name : {"a.png", "b.png"}) {
-    const std::string path = temp_.Path() + "/" + name;
-    CImage image(16, 16);
-    ASSERT_EQ(SaveImageToFile(gCFRef(Text(path)), &image, Text("PNG"), DefaultImageSaveParams), 0u);
-    owned.push_back(std::make_unique<gCFRef>(Text(path)));
-    ASSERT_EQ(dropped.Add(owned.back().get()), 0u);
-  }
   CKV3DropDialog dialog;
-  ASSERT_EQ(dialog.Create(nullptr, root_, 0), 0u);
-  ASSERT_EQ(dialog.Open(0, 1, reinterpret_cast<uint64_t>(&dropped), nullptr), 0u);
-  ASSERT_TRUE(Shown(dialog));
+  Dropped dropped;
+  OpenDrop(dialog, dropped);
   CWidget* layers = dialog.GetRootWidget()->FindChildById(drop_ids::kImportLayers);
   ASSERT_NE(layers, nullptr);
   Click(ScreenPoint(dialog, layers));
