@@ -51,7 +51,9 @@ TEST(OwnWindowPixel, TheFrontWindowAtThePointAnswersElseNone) {
     SCOPED_TRACE(c.what);
     uint32_t rgb = 0xDEADBEEFu;
     EXPECT_EQ(plat::OwnWindowPixel(windows, c.x, c.y, rgb), c.covered);
-    if (c.covered) EXPECT_EQ(rgb, c.rgb);
+    if (c.covered) {
+      EXPECT_EQ(rgb, c.rgb);
+    }
   }
 }
 
