@@ -46,6 +46,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestPaths.h"
 #include "ui/controls/CKV4XYMeasure.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV2ResizePane.h"
 #include "ui/panes/CKV3DropDialog.h"
 #include "ui/panes/CKV3NewFile.h"
@@ -490,6 +492,75 @@ TEST_F(SizeDialogGui, ANewPaintingByAClickOnOkInAWindowAwayFromTheCorner) {
   EXPECT_EQ(engine_->GetCanvas()->GetWidth(), 512);
   EXPECT_EQ(engine_->GetCanvas()->GetHeight(), 200);
   EXPECT_EQ(CellAt(10, 10), 0u) << "a new, empty painting";
+}
+
+}  // namespace
+}  // namespace sizegui
+
+namespace sizegui {
+namespace {
+
+// The anchor menu opened by a real click on its button and its last entry chosen with the
+// keys in the real pop-up menu: the thumbnail goes to the frame's far corner, and Enter grows the
+// canvas up and to the left of the picture.
+TEST_F(SizeDialogGui, TheAnchorMenusLastEntryChosenInARealMenu) {
+  MoveWindowTo({280, 220});
+  StartEngine();
+  CKV3MenuManager menus;
+  GetUiDataManagers().SetMenus(&menus);
+  struct Restore {
+    ~Restore() { GetUiDataManagers().SetMenus(nullptr); }
+  } restore;
+  CKV2ResizePane pane;
+  OpenCanvasSize(pane, {"4", "2", "0"});
+  ASSERT_TRUE(PumpUntil(
+      [&] { return CKV2ResizePane::FindSizeControl(pane.Controls())->GetPixelSize().x == 420; }));
+  Settle();
+  CWidget* button = pane.GetRootWidget()->FindChildById(resize_ids::kAnchorButton);
+  ASSERT_NE(button, nullptr);
+  Click(ScreenPoint(pane, button));
+  ASSERT_TRUE(PumpUntil([&] { return Gtk().PopupMenuOpen(); })) << "the click opened no menu";
+  ASSERT_NE(menus.CurrentMenu(), nullptr);
+  ASSERT_EQ(menus.CurrentMenu()->items.size(), 9u);
+  Settle();
+  // The first Down reaches the first entry; eight more reach the ninth.
+  for (int i = 0; i < 9; ++i) {
+    x_.Key("Down", true);
+    x_.Key("Down", false);
+    plat::SleepMs(20);
+  }
+  Settle();
+  x_.Key("Return", true);
+  x_.Key("Return", false);
+  // The window's menu messages go to the menu manager, as the UI manager hands them on.
+  const uint64_t start = plat::MicroClock();
+  bool chosen = false;
+  plat::Message m;
+  while (!chosen && plat::MicroClock() - start < 5'000'000) {
+    if (!backend_->PeekMessage(m)) {
+      plat::SleepMs(2);
+      continue;
+    }
+    if (m.id == plat::msg::MenuCommand) {
+      (void)menus.HandleMenuMessage(m);
+      chosen = true;
+    } else {
+      CWinWindow::DispatchWindowMessage(m);
+    }
+  }
+  ASSERT_TRUE(chosen) << "no choice came back";
+  CImWidget* thumb = pane.GetThumbnailWidget();
+  EXPECT_EQ(thumb->GetPosition().x, pane.GetFrame()->GetWidth() - thumb->GetWidth());
+  EXPECT_EQ(thumb->GetPosition().y, pane.GetFrame()->GetHeight() - thumb->GetHeight());
+  EXPECT_EQ(pane.GetAnchor().x, 1.0f);
+  EXPECT_EQ(pane.GetAnchor().y, 1.0f);
+  ASSERT_TRUE(PumpUntil([&] { return !Gtk().PopupMenuOpen(); }));
+  const uint64_t painted = CellAt(10, 10);
+  Press("Return");
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Enter never closed it";
+  ASSERT_EQ(engine_->GetCanvas()->GetWidth(), 420);
+  ASSERT_EQ(engine_->GetCanvas()->GetHeight(), 280);
+  EXPECT_EQ(CellAt(10 + 120, 10 + 80), painted);
 }
 
 }  // namespace
