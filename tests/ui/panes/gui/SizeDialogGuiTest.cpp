@@ -304,6 +304,16 @@ class SizeDialogGui : public testing::Test {
     ASSERT_EQ(dialog.Open(0, 1, reinterpret_cast<uint64_t>(&dropped.list), nullptr), 0u);
     ASSERT_TRUE(Shown(dialog));
   }
+  // The canvas is `size` and the picture moved by `moved`: the cell painted at (10, 10) is
+  // there now, and nothing where it was when it moved.
+  void ExpectCanvas(IPoint size, IPoint moved, uint64_t painted) {
+    ASSERT_EQ(engine_->GetCanvas()->GetWidth(), size.x);
+    ASSERT_EQ(engine_->GetCanvas()->GetHeight(), size.y);
+    EXPECT_EQ(CellAt(10 + moved.x, 10 + moved.y), painted);
+    if (moved.x != 0 || moved.y != 0) {
+      EXPECT_EQ(CellAt(10, 10), 0u);
+    }
+  }
   void Press(const char* key) {
     backend_->FocusWindow(window_->GetHandle());
     x_.Key(key, true);
@@ -348,11 +358,8 @@ TEST_F(SizeDialogGui, ACanvasWidenedByATypedWidthAroundThePicture) {
   ASSERT_NE(painted, 0u);
   Press("Return");
   ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Enter never closed it";
-  ASSERT_EQ(engine_->GetCanvas()->GetWidth(), 420);
-  ASSERT_EQ(engine_->GetCanvas()->GetHeight(), 280);
   // Centred: the picture moved by half the growth.
-  EXPECT_EQ(CellAt(10 + 60, 10 + 40), painted);
-  EXPECT_EQ(CellAt(10, 10), 0u);
+  ExpectCanvas({420, 280}, {60, 40}, painted);
   EXPECT_TRUE(engineHost_.shown.empty());
 }
 
@@ -422,11 +429,8 @@ TEST_F(SizeDialogGui, TheThumbnailDraggedAndOkClickedInAWindowAwayFromTheCorner)
   ASSERT_NE(ok, nullptr);
   Click(ScreenPoint(pane, ok));
   ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the click on OK never closed it";
-  ASSERT_EQ(engine_->GetCanvas()->GetWidth(), 420);
-  ASSERT_EQ(engine_->GetCanvas()->GetHeight(), 280);
   // Anchored at the bottom right: the whole growth lies above and to the left.
-  EXPECT_EQ(CellAt(10 + 120, 10 + 80), painted);
-  EXPECT_EQ(CellAt(10, 10), 0u);
+  ExpectCanvas({420, 280}, {120, 80}, painted);
   EXPECT_TRUE(engineHost_.shown.empty());
 }
 
@@ -447,9 +451,7 @@ TEST_F(SizeDialogGui, CancelClickedInAWindowAwayFromTheCornerChangesNothing) {
   ASSERT_NE(cancel, nullptr);
   Click(ScreenPoint(pane, cancel));
   ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the click on Cancel never closed it";
-  EXPECT_EQ(engine_->GetCanvas()->GetWidth(), 300);
-  EXPECT_EQ(engine_->GetCanvas()->GetHeight(), 200);
-  EXPECT_EQ(CellAt(10, 10), painted);
+  ExpectCanvas({300, 200}, {0, 0}, painted);
 }
 
 }  // namespace
@@ -558,9 +560,7 @@ TEST_F(SizeDialogGui, TheAnchorMenusLastEntryChosenInARealMenu) {
   const uint64_t painted = CellAt(10, 10);
   Press("Return");
   ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Enter never closed it";
-  ASSERT_EQ(engine_->GetCanvas()->GetWidth(), 420);
-  ASSERT_EQ(engine_->GetCanvas()->GetHeight(), 280);
-  EXPECT_EQ(CellAt(10 + 120, 10 + 80), painted);
+  ExpectCanvas({420, 280}, {120, 80}, painted);
 }
 
 }  // namespace
