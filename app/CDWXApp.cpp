@@ -253,6 +253,10 @@ gCStatus CDWXApp::ProcessCommandLine(gCString) {
   gCArray<gCString> arguments;
   if (arguments.Copy(GetArguments()) != 0) return kStatusCreateFailed;
   const gCStatus started = StartUp(std::move(arguments));
+  // A start-up that failed after the main window was made: the run function destroys the window
+  // next, and the panes docked in its tree must go while it stands (the UI manager itself waits
+  // for the destructor).
+  if (started != kStatusOk && ui_ && GetMainWindow() != nullptr) (void)ui_->ShutDownPanes();
   // Without the watch a logout still ends the program, only without its restart painting.
   if (started == kStatusOk && plat::ActiveBackend() != nullptr)
     (void)plat::StartSessionEndWatch(plat::ActiveBackend()->Queue());
@@ -260,6 +264,8 @@ gCStatus CDWXApp::ProcessCommandLine(gCString) {
 }
 
 CBackdrop* CDWXApp::MakeMainBackdrop() { return new CDWXBackdrop(); }
+
+CDWXBackbone* CDWXApp::MakeBackbone() { return new CDWXBackbone(); }
 
 gCStatus CDWXApp::LoadMainBackdrop(CBackdrop* backdrop) {
   // A resource file without the tree has been reported, and the window still opens, on a bare
@@ -346,7 +352,7 @@ gCStatus CDWXApp::StartUp() {
   ui_->SetLanguageFolderSource(::GetLanguageFolder);
   SetUiHost(ui_.get());
   host_.SetUiManager(ui_.get());
-  engine_.reset(new CDWXBackbone());
+  engine_.reset(MakeBackbone());
   if (!engine_) return kStatusNoMemory;
   SetEngineCommandTarget(engine_.get());
   SetUICommandTarget(ui_.get());

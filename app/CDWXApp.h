@@ -238,6 +238,8 @@ class CDWXApp : public CApp {
   // a load's failure is the start-up's.
   virtual CBackdrop* MakeMainBackdrop();
   virtual gCStatus LoadMainBackdrop(CBackdrop* backdrop);
+  // The engine: made, or null without memory.
+  virtual CDWXBackbone* MakeBackbone();
 
  private:
   // The engine's answer to "unsaved changes?"; false when it cannot tell.

@@ -2,7 +2,8 @@
 // the hue ring of the 200 x 200 picker, the precise pane's 170 x 170 field and 20 x 170 strip,
 // and the colour pod pop-up's inner (206 x 206) and outer (280 x 280) rings. Each beside its
 // bare loop (PickerPeers.h, PodRingPeers.h) and a memcpy of the same image; a repaint's time
-// over 16.7 ms is its share of a 60 Hz frame.
+// over 16.7 ms is its share of a 60 Hz frame. The outer ring in mode 2 has its floor beside it:
+// the bare loop with the compression its repaint must end with.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "bench/PodRingPeers.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
@@ -257,12 +259,35 @@ void BM_PodOuterRingPeer(benchmark::State& state) {
   Report(state, kOuterW * kOuterW);
 }
 
+// The least the outer ring's repaint in mode 2 can cost: the bare loop, its pixels into the ring
+// image, which the last repaint left compressed and which is decompressed first as the
+// repaint's lock does, and the compression the repaint must end with (modes above 1).
+void BM_PodOuterRingFloor(benchmark::State& state) {
+  const std::vector<uint32_t> shape = ShapePixels(kOuterW, 215);
+  std::unique_ptr<CImage> image(RingShape(kOuterW, 215));
+  (void)image->Compress();
+  std::vector<uint32_t> out;
+  const auto row = static_cast<size_t>(kOuterW) * 4;
+  for (auto _ : state) {
+    podringpeer::Outer(out, shape, kOuterW, 2, kHue, kLightness, kSaturation);
+    (void)image->Decompress();  // as the repaint's lock does
+    {
+      CImNav nav(image.get());
+      for (int32_t y = 0; y < kOuterW; ++y)
+        std::memcpy(nav.Row(y), out.data() + static_cast<size_t>(y) * kOuterW, row);
+    }
+    benchmark::DoNotOptimize(image->Compress());
+  }
+  Report(state, kOuterW * kOuterW);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PodInnerRing)->DenseRange(0, 2);
 BENCHMARK(BM_PodInnerRingPeer)->DenseRange(0, 2);
 BENCHMARK(BM_PodOuterRing)->DenseRange(0, 2);
 BENCHMARK(BM_PodOuterRingPeer)->DenseRange(0, 2);
+BENCHMARK(BM_PodOuterRingFloor);
 BENCHMARK(BM_DrawDiamond);
 BENCHMARK(BM_DrawDiamondPeer);
 BENCHMARK(BM_DrawHueRing);

@@ -5,6 +5,7 @@
 #include "framework/core/AllocHooks.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCString.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CRLE.h"
 #include "framework/image/ImageResourceLoader.h"
 #include "framework/image/PixelCopy.h"
@@ -115,8 +116,20 @@ void DeletePlane(Plane*& plane) {
 // Each depth measures and codes with its own plane's operations.
 uint64_t MeasureForPlane(const CRLE*, CImageBase* image) { return CRLE::MeasureImage(image); }
 uint64_t MeasureForPlane(const CRLE8*, CImageBase* image) { return CRLE8::MeasureImage(image); }
-gCStatus EncodeForPlane(CRLE& plane, CImageBase* image) { return plane.Encode(image); }
-gCStatus EncodeForPlane(CRLE8& plane, CImageBase* image) { return plane.EncodeImage8(image); }
+// Codes into a block of the size already measured, so the image is walked once to measure
+// and once to code (the planes' own Encode measures again).
+gCStatus EncodeForPlane(CRLE& plane, CImageBase* image, uint64_t units) {
+  CImNav nav(image);
+  if (!nav.IsLocked()) return kStatusNoMemory;
+  if (!plane.SetSize(units, 1)) return kStatusNoMemory;
+  return plane.EncodeRows(nav);
+}
+gCStatus EncodeForPlane(CRLE8& plane, CImageBase* image, uint64_t units) {
+  CImNav8 nav(image);
+  if (!nav.IsLocked()) return kStatusNoMemory;
+  if (!plane.SetSize(units, 1)) return kStatusNoMemory;
+  return plane.EncodeRows8(nav);
+}
 
 // The two failure details of a depth's resource loads.
 struct LoadDetails {
@@ -206,7 +219,7 @@ gCStatus CRunLengthImage<Plane>::Compress() {
     DeletePlane(runLengthCopy_);
     return kStatusOk;
   }
-  const gCStatus status = EncodeForPlane(*runLengthCopy_, this);
+  const gCStatus status = EncodeForPlane(*runLengthCopy_, this, n);
   if (status != 0) {
     DeletePlane(runLengthCopy_);
     return status;
@@ -224,11 +237,8 @@ gCStatus CRunLengthImage<Plane>::Decompress() {
   const uint64_t height = static_cast<uint64_t>(GetHeight());
   if (AllocatePixelBlock(sizeof(Unit) * width * height) != 0) return kStatusNoMemory;
   Unit* out = reinterpret_cast<Unit*>(GetPixels());
-  for (int32_t y = 0; y < GetHeight(); ++y) {
-    runLengthCopy_->SeekPixel(0, y);
-    Unit* row = out + static_cast<uint64_t>(y) * width;
-    for (int32_t x = 0; x < GetWidth(); ++x) row[x] = runLengthCopy_->ReadNext();
-  }
+  for (int32_t y = 0; y < GetHeight(); ++y)
+    runLengthCopy_->DecodeRow(y, out + static_cast<uint64_t>(y) * width);
   DeletePlane(runLengthCopy_);
   return kStatusOk;
 }

@@ -231,6 +231,39 @@ Unit CRunLengthPlane<Unit>::ReadNext() const {
 }
 
 template <typename Unit>
+void CRunLengthPlane<Unit>::DecodeRow(int32_t y, Unit* out) const {
+  if (y < 0 || y >= height_ || width_ <= 0 || !this->GetData()) return;
+  // The plane's units are in memory, so a row and its offset fit a size_t.
+  const auto width = static_cast<size_t>(width_);
+  if (!coded_) {
+    std::memcpy(out, this->GetData() + width * static_cast<size_t>(y), width * sizeof(Unit));
+    return;
+  }
+  const Unit* p = this->GetData() + RowStart(y);
+  const Unit* end = this->GetData() + this->GetSize();
+  size_t x = 0;
+  while (x < width && p < end) {
+    uint32_t literal = 0;
+    uint32_t count = 0;
+    ReadHeader(*p, sizeof(Unit) == 1, literal, count);
+    if (count == 0) break;
+    const size_t n = std::min<size_t>(count, width - x);
+    const size_t units = literal ? 1 + static_cast<size_t>(count) : 2;
+    if (static_cast<size_t>(end - p) < (literal ? 1 + n : 2)) break;
+    if (literal) {
+      std::memcpy(out + x, p + 1, n * sizeof(Unit));
+    } else {
+      std::fill(out + x, out + x + n, p[1]);
+    }
+    x += n;
+    // A packet reaching past the row's end ends it; the next row has packets of its own.
+    if (x == width || static_cast<size_t>(end - p) < units) break;
+    p += units;
+  }
+  if (x < width) std::fill(out + x, out + width, Unit{0});
+}
+
+template <typename Unit>
 void CRunLengthPlane<Unit>::Discard() {
   this->SetSize(0, 1);
   width_ = height_ = 0;

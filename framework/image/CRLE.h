@@ -24,6 +24,10 @@ class CRunLengthPlane : public CMemBlockT<Unit> {
   // 0 <= x < width, 0 <= y < height; outside it the cursor stays where it was.
   void SeekPixel(int32_t x, int32_t y) const;
   Unit ReadNext() const;
+  // Row y's width units into `out`, a packet at a time (what SeekPixel(0, y) and width reads
+  // give, without a call per pixel); the cursor is left alone. A row whose packets end short
+  // (units not of a coder) has the rest 0.
+  void DecodeRow(int32_t y, Unit* out) const;
 
   int32_t GetWidth() const { return width_; }
   int32_t GetHeight() const { return height_; }

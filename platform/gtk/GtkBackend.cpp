@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/Dialogs.h"
+#include "platform/OwnWindowPixel.h"
 #include "platform/gtk/GtkWindowRecord.h"
 
 namespace plat {
@@ -543,7 +544,34 @@ bool IsX11() {
 bool GtkBackend::CanPlaceWindows() const { return IsX11(); }
 
 bool GtkBackend::ScreenPixel(int x, int y, uint32_t& argb) const {
-  if (!IsX11()) return false;
+  if (!IsX11()) {
+    // Without X the screen is the compositor's: only the program's own windows can be read,
+    // from what each last presented, the one under the pointer and the focused one first.
+    std::vector<OwnWindowView> views;
+    const WindowId first[2] = {WindowUnderPointer(), focused_};
+    auto add = [&](WindowId id) {
+      Win* w = Find(id);
+      if (w == nullptr || w->surface == nullptr || !gtk_widget_get_visible(w->window)) return;
+      OwnWindowView view;
+      if (!GetClientOrigin(id, view.x, view.y)) return;
+      cairo_surface_flush(w->surface);
+      view.pixels.pixels =
+          reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(w->surface));
+      view.pixels.width = cairo_image_surface_get_width(w->surface);
+      view.pixels.height = cairo_image_surface_get_height(w->surface);
+      view.pixels.stride = cairo_image_surface_get_stride(w->surface) / 4;
+      view.layered = cairo_image_surface_get_format(w->surface) == CAIRO_FORMAT_ARGB32;
+      views.push_back(view);
+    };
+    add(first[0]);
+    if (first[1] != first[0]) add(first[1]);
+    for (const auto& [id, w] : windows_)
+      if (id != first[0] && id != first[1]) add(id);
+    uint32_t rgb = 0;
+    if (!OwnWindowPixel(views, x, y, rgb)) return false;
+    argb = 0xFF000000u | rgb;
+    return true;
+  }
   GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
   if (!pb) return false;
   const guchar* p = gdk_pixbuf_get_pixels(pb);

@@ -36,6 +36,20 @@ namespace appfullstarttest {
 
 std::u16string U16(const gCString& s) { return std::u16string(s.Text()); }
 
+// The real engine, refusing the tool the start-up panes' step restores.
+class ToolRefusingBackbone final : public CDWXBackbone {
+ public:
+  explicit ToolRefusingBackbone(gCStatus refusal) : refusal_(refusal) {}
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == kSelectToolMessage) return static_cast<int64_t>(refusal_);
+    return CDWXBackbone::HandleMessage(id, a, b, flag);
+  }
+  static constexpr uint32_t kSelectToolMessage = 0xFF000034u;
+
+ private:
+  gCStatus refusal_;
+};
+
 // The start-up with the steps a test makes fail.
 class StartApp final : public CDWXApp {
  public:
@@ -51,6 +65,8 @@ class StartApp final : public CDWXApp {
   gCStatus windowFailure = 0;
   bool noBackdrop = false;
   gCStatus loadFailure = 0;
+  bool noBackbone = false;
+  gCStatus toolRefusal = 0;
   uint32_t placedFlags = 0;
   FPoint placedSize{0, 0};
 
@@ -61,6 +77,11 @@ class StartApp final : public CDWXApp {
   gCStatus LoadMainBackdrop(CBackdrop* backdrop) override {
     if (loadFailure != 0) return loadFailure;
     return CDWXApp::LoadMainBackdrop(backdrop);
+  }
+  CDWXBackbone* MakeBackbone() override {
+    if (noBackbone) return nullptr;
+    if (toolRefusal != 0) return new ToolRefusingBackbone(toolRefusal);
+    return CDWXApp::MakeBackbone();
   }
 };
 
@@ -407,6 +428,70 @@ TEST_F(AppFullStartUp, ASecondStartTakesTheWindowAndTheSettingsTheFirstKept) {
       << "the first painting is as wide as the window";
   again.ShutDownEngine();
   if (CWindowBase* main = GetMainWindow()) main->Destroy();
+}
+
+}  // namespace appfullstarttest
+
+namespace appfullstarttest {
+
+// The two quiet rows of the road: the start-up shows nothing of its own and answers 24; the
+// engine without memory leaves no window, a refused start-up pane step leaves the window the
+// run function then closes, and neither reaches the files named on the command line.
+struct QuietFailure {
+  const char* what;
+  bool noBackbone;
+  gCStatus toolRefusal;
+  bool windowLeft;
+};
+const QuietFailure kQuietFailures[] = {
+    {"no memory for the engine", true, 0, false},
+    {"the start-up panes' step refused", false, 22, true},
+};
+
+TEST_F(AppFullStartUp, TheEngineWithoutMemoryAndARefusedStartUpPaneStepAnswer24Quietly) {
+  for (const QuietFailure& c : kQuietFailures) {
+    SCOPED_TRACE(c.what);
+    boxes.Clear();
+    StartApp app;
+    Begin(app);
+    AfterBegin();
+    app.noBackbone = c.noBackbone;
+    app.toolRefusal = c.toolRefusal;
+    // A file that does not open: had the start-up reached the files, its failure would show.
+    EXPECT_EQ(app.StartUp(Arguments({u"/nowhere/a.png"})), 24u);
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().size();
+    EXPECT_EQ(app.GetEngine() != nullptr, !c.noBackbone);
+    ASSERT_EQ(GetMainWindow() != nullptr, c.windowLeft);
+    if (c.windowLeft) {
+      // The window owns the backdrop the start-up made for it.
+      EXPECT_NE(dynamic_cast<CBackdrop*>(GetMainWindow()->GetRootWidget()), nullptr);
+      EXPECT_NE(app.GetUiManager(), nullptr) << "left for the destructor";
+    }
+    app.ShutDownEngine();
+    if (CWindowBase* main = GetMainWindow()) main->Destroy();
+  }
+}
+
+// What the person sees: the run function's one error box with code 24's text, and no window
+// left behind.
+TEST_F(AppFullStartUp, TheRunShowsOneCreateFailureBoxForEitherQuietFailure) {
+  ScopedEnvVar runtime{"XDG_RUNTIME_DIR", folder.Path()};
+  for (const QuietFailure& c : kQuietFailures) {
+    SCOPED_TRACE(c.what);
+    boxes.Clear();
+    StartApp app;
+    InstallHooks();
+    SetMessageBoxHost(&boxes);
+    app.noBackbone = c.noBackbone;
+    app.toolRefusal = c.toolRefusal;
+    ASSERT_EQ(app.SetArguments(Arguments({u"/nowhere/a.png"})), kStatusOk);
+    (void)app.Run(gCString(), 1);  // its answer is the clean-up's
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, u"Error.");
+    EXPECT_EQ(boxes.Shown()[0].text, u"An error occurred on attempting to create an object.");
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    app.ShutDownEngine();
+  }
 }
 
 }  // namespace appfullstarttest

@@ -76,6 +76,9 @@ gCStatus CKV3PushButton::AttachIconWidget(CWidget* parent) {
   if (parent == nullptr) return kStatusOk;
   CImWidget* child = CImWidget::Create(130048, nullptr, nullptr);
   if (child == nullptr) return kStatusOk;
+  // The frame is a look: the pointer over it must be over the button, or a held press on the
+  // button never ends as a click.
+  child->SetActive(0);
   if (parent->AddChild(child, 0) != 0) {
     delete child;
     return kStatusOk;

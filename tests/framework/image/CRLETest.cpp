@@ -259,6 +259,13 @@ TEST(CRLETest, MeasureEqualsEncodeAndSeekReadsEveryStart) {
           }
         }
       }
+      // A row decoded a packet at a time is what the reads from its start give.
+      std::vector<uint32_t> row(static_cast<size_t>(w));
+      for (int32_t y = 0; y < h; ++y) {
+        plane.DecodeRow(y, row.data());
+        plane.SeekPixel(0, y);
+        for (int32_t x = 0; x < w; ++x) ASSERT_EQ(row[static_cast<size_t>(x)], plane.ReadNext());
+      }
       delete image;
     }
   }
@@ -286,6 +293,11 @@ TEST(CRLETest, EightBitSeekReadsEveryStart) {
         plane.SeekPixel(x0, y);
         for (int32_t x = x0; x < w; ++x) ASSERT_EQ(plane.ReadNext(), nav.Row(y)[x]);
       }
+    std::vector<uint8_t> row(static_cast<size_t>(w));
+    for (int32_t y = 0; y < h; ++y) {
+      plane.DecodeRow(y, row.data());
+      for (int32_t x = 0; x < w; ++x) ASSERT_EQ(row[static_cast<size_t>(x)], nav.Row(y)[x]);
+    }
   }
 }
 
@@ -461,6 +473,28 @@ TEST(CRLEWrapperTest, ReadsAnotherPlaneWithItsOwnCursor) {
     EXPECT_EQ(wrapper.GetData(), plane.GetData());
   }
   EXPECT_EQ(Data(plane), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A decoded row whose packets end short (units not of a coder) has the rest 0.
+TEST(CRLETest, ADecodedRowWhosePacketsEndShortEndsInZeros) {
+  // Nine rows of one run each: the table, the packets and the unit after them; the last row's
+  // run cut to four by hand ends on that unit's 0.
+  std::unique_ptr<CImage> runs(MakeImage(9, 9, std::vector<uint32_t>(81, A)));
+  CRLE plane;
+  ASSERT_EQ(plane.Encode(runs.get()), 0u);
+  ASSERT_TRUE(plane.IsCoded());
+  ASSERT_EQ(plane.GetSize(), 9u + 9u * 2u + 1u);
+  ASSERT_EQ(plane.GetData()[25], 9u);
+  const_cast<uint32_t*>(plane.GetData())[25] = 4;
+  std::vector<uint32_t> row(9, 7u);
+  plane.DecodeRow(8, row.data());
+  EXPECT_EQ(row, (std::vector<uint32_t>{A, A, A, A, 0, 0, 0, 0, 0}));
+  plane.DecodeRow(7, row.data());
+  EXPECT_EQ(row, std::vector<uint32_t>(9, A));
 }
 
 }  // namespace

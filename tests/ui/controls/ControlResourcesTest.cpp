@@ -14,8 +14,10 @@
 #include "framework/image/gCImageList.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/widgets/CImWidget.h"
+#include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/CaptionFit.h"
+#include "ui/controls/ControlMessages.h"
 
 namespace controltest {
 namespace {
@@ -50,6 +52,29 @@ TEST_F(PackedControlResources, SkinsMarksTextureAndFrameAreThere) {
   auto* parent = AddWidget<CImWidget>(root_, 3, 10, 10, 60, 40);
   ASSERT_EQ(CKV3PushButton::AttachIconWidget(parent), 0u);
   EXPECT_NE(parent->FindChildById(130048), nullptr);
+}
+
+}  // namespace
+}  // namespace controltest
+
+namespace controltest {
+namespace {
+
+// The decoration frame lies over the whole button; a press held and let go over it is a click
+// of the button, not a press that wandered off onto the frame.
+TEST_F(PackedControlResources, AFramedButtonClicksUnderARealPress) {
+  auto* widget = AddWidget<CImWidget>(root_, 3, 20, 20, 60, 40);
+  widget->SetEventMask(widget_event::kLeftButton, 1);
+  ASSERT_EQ(CKV3PushButton::AttachIconWidget(widget), 0u);
+  ASSERT_NE(widget->FindChildById(130048), nullptr);
+  CKV2Button button;
+  button.SetWidget(widget);
+  button.SetOwner(&owner_);
+  button.SetControlId(3);
+  ASSERT_EQ(button.Attach(0), 0u);
+  PressAt(50, 40, 3);
+  EXPECT_EQ(owner_.PressIds(), (std::vector<uint32_t>{control_msg::kPress, control_msg::kClick}));
+  EXPECT_EQ(root_->GetHoverWidget(), widget) << "the pointer is over the button itself";
 }
 
 }  // namespace

@@ -239,3 +239,27 @@ TEST_F(DropDialogs, TheQuestionIsNeededAndSizesThePane) {
 
 }  // namespace
 }  // namespace sizedialogtest
+
+namespace sizedialogtest {
+namespace {
+
+// A press through the window's event path, as the pointer gives it: the dialog's root passes
+// it down to each use's button (a root that took no press kept real clicks from all five).
+TEST_F(DropDialogs, ARealPressOnEachUseRunsIt) {
+  const std::string one = Picture("one.png", 11);
+  const std::pair<uint32_t, size_t> cases[] = {
+      {kOpenPainting, 1}, {kImportLayers, 1}, {kTracing, 1}, {kReferences, 1}, {kCancel, 0}};
+  for (const auto& [use, count] : cases) {
+    SCOPED_TRACE(use);
+    runs.clear();
+    auto dialog = OpenWith({one});
+    ASSERT_TRUE(dialog);
+    PressWidget(*dialog, dialog->GetRootWidget()->FindChildById(use));
+    EXPECT_EQ(dialog->open, 0u);
+    EXPECT_EQ(dialog->GetChosenResult(), use);
+    EXPECT_EQ(runs.size(), count);
+  }
+}
+
+}  // namespace
+}  // namespace sizedialogtest

@@ -462,3 +462,46 @@ TEST_F(NewPaintings, BuildingNeedsThePaintingsInformation) {
 
 }  // namespace
 }  // namespace sizedialogtest
+
+namespace sizedialogtest {
+namespace {
+
+// Presses through the window's event path, as the pointer gives them: the surface group passes
+// them down to the picture and its menu button, the bottom row to OK (rows that took no press
+// kept real clicks from every one of them).
+TEST_F(NewPaintings, RealPressesReachThePictureItsMenuAndOk) {
+  CKV3MenuManager menus;
+  GetUiDataManagers().SetMenus(&menus);
+  const std::string picture = Picture("pressed.png", 120, 90);
+  auto pane = Open();
+  ASSERT_TRUE(pane);
+  CWidget* root = pane->GetRootWidget();
+  pane->answers.push_back({0, picture});
+  PressWidget(*pane, root->FindChildById(kPicture));
+  EXPECT_EQ(pane->asked, 1);
+  EXPECT_EQ(PathOf(pane->GetPicture()), std::u16string(NewPaintingText(picture).Text()));
+  PressWidget(*pane, root->FindChildById(kPictureMenuButton));
+  EXPECT_NE(menus.CurrentMenu(), nullptr) << "the picture menu opened";
+  // The XY measure's picture button, inside the size host, takes the picture's size.
+  PressWidget(*pane, ImageButton(*pane)->GetWidget());
+  EXPECT_EQ(Size(*pane)->GetPixelSize().x, 120);
+  order.clear();
+  PressWidget(*pane, root->FindChildById(resize_ids::kOk));
+  EXPECT_EQ(pane->open, 0u);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].width, 120u);
+  EXPECT_EQ(made[0].height, 90u);
+  pane.reset();
+  GetUiDataManagers().SetMenus(nullptr);
+}
+
+TEST_F(NewPaintings, ARealPressOnCancelMakesNothing) {
+  auto pane = Open();
+  ASSERT_TRUE(pane);
+  PressWidget(*pane, pane->GetRootWidget()->FindChildById(resize_ids::kCancel));
+  EXPECT_EQ(pane->open, 0u);
+  EXPECT_TRUE(made.empty());
+}
+
+}  // namespace
+}  // namespace sizedialogtest

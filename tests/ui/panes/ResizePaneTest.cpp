@@ -485,3 +485,35 @@ TEST(SizeDialogMakers, ThePaneFactoryMakesTheThreeDialogs) {
 
 }  // namespace
 }  // namespace sizedialogtest
+
+namespace sizedialogtest {
+namespace {
+
+// A press through the window's event path, as the pointer gives it: the bottom row passes it
+// down to OK and Cancel in both modes (a row that took no press kept real clicks from them).
+TEST_F(ResizeDialogs, ARealPressOnOkOrCancelClosesTheDialog) {
+  struct Case {
+    uint32_t mode;
+    uint32_t button;
+    std::vector<uint32_t> sent;
+  };
+  const Case cases[] = {
+      {0, kOk, {kMsgResize}},
+      {0, kCancel, {}},
+      {1, kOk, {kMsgResize}},
+      {1, kCancel, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.button);
+    painting_.heard.clear();
+    auto pane = Open(c.mode);
+    ASSERT_TRUE(pane);
+    Type(*pane, 320, 240);
+    PressWidget(*pane, Part(*pane, c.button));
+    EXPECT_EQ(pane->open, 0u);
+    EXPECT_EQ(painting_.Ids(), c.sent);
+  }
+}
+
+}  // namespace
+}  // namespace sizedialogtest

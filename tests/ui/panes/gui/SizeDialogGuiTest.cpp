@@ -9,6 +9,7 @@
 #endif
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestPaths.h"
 #include "ui/controls/CKV4XYMeasure.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV2ResizePane.h"
 #include "ui/panes/CKV3DropDialog.h"
 #include "ui/panes/CKV3NewFile.h"
@@ -238,6 +241,79 @@ class SizeDialogGui : public testing::Test {
     window_->ClientToScreen(origin);
     return {origin.x + at.x, origin.y + at.y};
   }
+  // The window's frame moved to `at` on the screen, and its client origin seen to follow.
+  void MoveWindowTo(IPoint at) {
+    ASSERT_EQ(window_->SetPosition(at.x, at.y, 1), 0u);
+    ASSERT_TRUE(PumpUntil([&] {
+      IPoint origin{};
+      window_->ClientToScreen(origin);
+      return origin.x >= at.x && origin.y >= at.y;
+    })) << "the window stayed where it was";
+    Settle();
+  }
+  // A press at `from` held while the pointer goes to `to` in a few steps, then let go; the
+  // held-press loops run on the application's ticks, so the moves come from there.
+  void Drag(IPoint from, IPoint to) {
+    x_.MoveTo(from.x, from.y);
+    Settle();
+    app_->ticks = 0;
+    app_->onTick = [this, from, to](int tick) {
+      if (tick % 5 == 0 && tick <= 40) {
+        const float f = static_cast<float>(tick) / 40.0f;
+        x_.MoveTo(from.x + static_cast<int>(std::lround(f * static_cast<float>(to.x - from.x))),
+                  from.y + static_cast<int>(std::lround(f * static_cast<float>(to.y - from.y))));
+      }
+      if (tick == 60) x_.Button(1, false);
+    };
+    x_.Button(1, true);
+    (void)PumpUntil([this] { return app_->ticks >= 60; });
+    Settle();
+    app_->onTick = nullptr;
+  }
+  void Click(IPoint at) {
+    x_.MoveTo(at.x, at.y);
+    Settle();
+    x_.Button(1, true);
+    x_.Button(1, false);
+    Settle();
+  }
+  // The canvas size dialog (mode 1) shown, a new width typed into its focused field, then Tab.
+  void OpenCanvasSize(CKV2ResizePane& pane, std::initializer_list<const char*> width) {
+    ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+    ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
+    ASSERT_EQ(pane.OnOpened(), 0u);
+    ASSERT_TRUE(Shown(pane));
+    for (const char* key : width) Press(key);
+    Press("Tab");
+  }
+  // Two pictures written by our PNG writer, dropped on the drop dialog, which is then shown.
+  struct Dropped {
+    gCArray<gCFRef*> list;
+    std::vector<std::unique_ptr<gCFRef>> owned;
+  };
+  void OpenDrop(CKV3DropDialog& dialog, Dropped& dropped) {
+    for (const char* name : {"a.png", "b.png"}) {
+      const std::string path = temp_.Path() + "/" + name;
+      CImage image(16, 16);
+      ASSERT_EQ(SaveImageToFile(gCFRef(Text(path)), &image, Text("PNG"), DefaultImageSaveParams),
+                0u);
+      dropped.owned.push_back(std::make_unique<gCFRef>(Text(path)));
+      ASSERT_EQ(dropped.list.Add(dropped.owned.back().get()), 0u);
+    }
+    ASSERT_EQ(dialog.Create(nullptr, root_, 0), 0u);
+    ASSERT_EQ(dialog.Open(0, 1, reinterpret_cast<uint64_t>(&dropped.list), nullptr), 0u);
+    ASSERT_TRUE(Shown(dialog));
+  }
+  // The canvas is `size` and the picture moved by `moved`: the cell painted at (10, 10) is
+  // there now, and nothing where it was when it moved.
+  void ExpectCanvas(IPoint size, IPoint moved, uint64_t painted) {
+    ASSERT_EQ(engine_->GetCanvas()->GetWidth(), size.x);
+    ASSERT_EQ(engine_->GetCanvas()->GetHeight(), size.y);
+    EXPECT_EQ(CellAt(10 + moved.x, 10 + moved.y), painted);
+    if (moved.x != 0 || moved.y != 0) {
+      EXPECT_EQ(CellAt(10, 10), 0u);
+    }
+  }
   void Press(const char* key) {
     backend_->FocusWindow(window_->GetHandle());
     x_.Key(key, true);
@@ -267,33 +343,23 @@ class SizeDialogGui : public testing::Test {
 TEST_F(SizeDialogGui, ACanvasWidenedByATypedWidthAroundThePicture) {
   StartEngine();
   CKV2ResizePane pane;
-  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
-  ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
-  ASSERT_EQ(pane.OnOpened(), 0u);
-  ASSERT_TRUE(Shown(pane));
+  // The width field has the focus with its text selected: a new width typed, then Tab.
+  OpenCanvasSize(pane, {"4", "2", "0"});
   CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
   ASSERT_NE(size, nullptr);
-  // The width field has the focus with its text selected: a new width typed, then Tab.
-  for (const char* key : {"4", "2", "0"}) Press(key);
-  Press("Tab");
   ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
   const IPoint wanted = size->GetPixelSize();
   EXPECT_EQ(wanted.y, 280) << "the proportions kept";
 
-  // The anchor at the centre, where the dialog starts it. (A press at the X server on a pane
-  // in a window away from the screen's corner does not reach its widgets yet: the thumbnail's
-  // drag is proven with injected presses in the headless tests.)
+  // The anchor at the centre, where the dialog starts it.
   EXPECT_EQ(pane.GetAnchor().x, 0.5f);
   EXPECT_EQ(pane.GetThumbnailWidget()->IsVisible(), 1u);
   const uint64_t painted = CellAt(10, 10);
   ASSERT_NE(painted, 0u);
   Press("Return");
   ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Enter never closed it";
-  ASSERT_EQ(engine_->GetCanvas()->GetWidth(), 420);
-  ASSERT_EQ(engine_->GetCanvas()->GetHeight(), 280);
   // Centred: the picture moved by half the growth.
-  EXPECT_EQ(CellAt(10 + 60, 10 + 40), painted);
-  EXPECT_EQ(CellAt(10, 10), 0u);
+  ExpectCanvas({420, 280}, {60, 40}, painted);
   EXPECT_TRUE(engineHost_.shown.empty());
 }
 
@@ -312,28 +378,189 @@ TEST_F(SizeDialogGui, ANewPaintingOfATypedSize) {
   EXPECT_EQ(CellAt(10, 10), 0u) << "a new, empty painting";
 }
 
-// A real click on the dialog's push buttons is not used: presses at the X server do not reach a
-// pane's buttons in a window away from the screen's corner yet. Escape at the X server closes
-// the dialog with no use.
+// Escape at the X server closes the dialog with no use.
 TEST_F(SizeDialogGui, DroppedPicturesAskedForAndEscapeDoesNothing) {
-  gCArray<gCFRef*> dropped;
-  std::vector<std::unique_ptr<gCFRef>> owned;
-  for (const char* name : {"a.png", "b.png"}) {
-    const std::string path = temp_.Path() + "/" + name;
-    CImage image(16, 16);
-    ASSERT_EQ(SaveImageToFile(gCFRef(Text(path)), &image, Text("PNG"), DefaultImageSaveParams), 0u);
-    owned.push_back(std::make_unique<gCFRef>(Text(path)));
-    ASSERT_EQ(dropped.Add(owned.back().get()), 0u);
-  }
   CKV3DropDialog dialog;
-  ASSERT_EQ(dialog.Create(nullptr, root_, 0), 0u);
-  ASSERT_EQ(dialog.Open(0, 1, reinterpret_cast<uint64_t>(&dropped), nullptr), 0u);
-  ASSERT_TRUE(Shown(dialog));
+  Dropped dropped;
+  OpenDrop(dialog, dropped);
   EXPECT_EQ(dialog.Pictures().Count(), 2);
   Press("Escape");
   ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "Escape never closed it";
   EXPECT_EQ(dialog.GetChosenResult(), 0u);
   EXPECT_TRUE(host_.commands.empty());
+}
+
+}  // namespace
+}  // namespace sizegui
+
+namespace sizegui {
+namespace {
+
+// The window away from the screen's corner: the thumbnail dragged to the frame's far corner
+// with the pointer, OK clicked; the canvas grows up and to the left of the picture.
+TEST_F(SizeDialogGui, TheThumbnailDraggedAndOkClickedInAWindowAwayFromTheCorner) {
+  MoveWindowTo({310, 170});
+  StartEngine();
+  CKV2ResizePane pane;
+  OpenCanvasSize(pane, {"4", "2", "0"});
+  CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
+  ASSERT_NE(size, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
+  ASSERT_EQ(size->GetPixelSize().y, 280);
+  Settle();
+
+  CImWidget* thumb = pane.GetThumbnailWidget();
+  ASSERT_EQ(thumb->IsVisible(), 1u);
+  const IPoint limit{pane.GetFrame()->GetWidth() - thumb->GetWidth(),
+                     pane.GetFrame()->GetHeight() - thumb->GetHeight()};
+  ASSERT_GT(limit.x, 0);
+  ASSERT_GT(limit.y, 0);
+  ASSERT_NE(thumb->GetPosition().x, limit.x) << "centred first";
+  const IPoint from = ScreenPoint(pane, thumb);
+  Drag(from, {from.x + 2 * limit.x, from.y + 2 * limit.y});
+  EXPECT_EQ(thumb->GetPosition().x, limit.x);
+  EXPECT_EQ(thumb->GetPosition().y, limit.y);
+  EXPECT_EQ(pane.GetAnchor().x, 1.0f);
+  EXPECT_EQ(pane.GetAnchor().y, 1.0f);
+
+  const uint64_t painted = CellAt(10, 10);
+  ASSERT_NE(painted, 0u);
+  CWidget* ok = pane.GetRootWidget()->FindChildById(resize_ids::kOk);
+  ASSERT_NE(ok, nullptr);
+  Click(ScreenPoint(pane, ok));
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the click on OK never closed it";
+  // Anchored at the bottom right: the whole growth lies above and to the left.
+  ExpectCanvas({420, 280}, {120, 80}, painted);
+  EXPECT_TRUE(engineHost_.shown.empty());
+}
+
+// Cancel clicked after a drag: nothing changes.
+TEST_F(SizeDialogGui, CancelClickedInAWindowAwayFromTheCornerChangesNothing) {
+  MoveWindowTo({520, 300});
+  StartEngine();
+  CKV2ResizePane pane;
+  OpenCanvasSize(pane, {"5", "0", "0"});
+  CImWidget* thumb = pane.GetThumbnailWidget();
+  const IPoint from = ScreenPoint(pane, thumb);
+  Drag(from, {from.x - 400, from.y - 400});
+  EXPECT_EQ(thumb->GetPosition().x, 0);
+  EXPECT_EQ(thumb->GetPosition().y, 0);
+  EXPECT_EQ(pane.GetAnchor().x, 0.0f);
+  const uint64_t painted = CellAt(10, 10);
+  CWidget* cancel = pane.GetRootWidget()->FindChildById(resize_ids::kCancel);
+  ASSERT_NE(cancel, nullptr);
+  Click(ScreenPoint(pane, cancel));
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the click on Cancel never closed it";
+  ExpectCanvas({300, 200}, {0, 0}, painted);
+}
+
+}  // namespace
+}  // namespace sizegui
+
+namespace sizegui {
+namespace {
+
+// A real click on a use's button in a window away from the screen's corner runs it with each
+// picture in drop order.
+TEST_F(SizeDialogGui, LayersClickedForDroppedPicturesInAWindowAwayFromTheCorner) {
+  MoveWindowTo({400, 240});
+  CKV3DropDialog dialog;
+  Dropped dropped;
+  OpenDrop(dialog, dropped);
+  CWidget* layers = dialog.GetRootWidget()->FindChildById(drop_ids::kImportLayers);
+  ASSERT_NE(layers, nullptr);
+  Click(ScreenPoint(dialog, layers));
+  ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "the click never closed it";
+  EXPECT_EQ(dialog.GetChosenResult(), drop_ids::kImportLayers);
+  EXPECT_EQ(host_.commands, (std::vector<uint32_t>{drop_ids::kLayerImportFromStream,
+                                                   drop_ids::kLayerImportFromStream}));
+}
+
+// OK clicked in the new painting dialog in a window away from the screen's corner.
+TEST_F(SizeDialogGui, ANewPaintingByAClickOnOkInAWindowAwayFromTheCorner) {
+  MoveWindowTo({360, 200});
+  StartEngine();
+  CKV3NewFile pane;
+  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 0, nullptr), 0u);
+  ASSERT_EQ(pane.OnOpened(), 0u);
+  ASSERT_TRUE(Shown(pane));
+  for (const char* key : {"5", "1", "2"}) Press(key);
+  Press("Tab");
+  CWidget* ok = pane.GetRootWidget()->FindChildById(resize_ids::kOk);
+  ASSERT_NE(ok, nullptr);
+  Click(ScreenPoint(pane, ok));
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the click on OK never closed it";
+  EXPECT_EQ(engine_->GetCanvas()->GetWidth(), 512);
+  EXPECT_EQ(engine_->GetCanvas()->GetHeight(), 200);
+  EXPECT_EQ(CellAt(10, 10), 0u) << "a new, empty painting";
+}
+
+}  // namespace
+}  // namespace sizegui
+
+namespace sizegui {
+namespace {
+
+// The anchor menu opened by a real click on its button and its last entry chosen with the
+// keys in the real pop-up menu: the thumbnail goes to the frame's far corner, and Enter grows the
+// canvas up and to the left of the picture.
+TEST_F(SizeDialogGui, TheAnchorMenusLastEntryChosenInARealMenu) {
+  MoveWindowTo({280, 220});
+  StartEngine();
+  CKV3MenuManager menus;
+  GetUiDataManagers().SetMenus(&menus);
+  struct Restore {
+    ~Restore() { GetUiDataManagers().SetMenus(nullptr); }
+  } restore;
+  CKV2ResizePane pane;
+  OpenCanvasSize(pane, {"4", "2", "0"});
+  ASSERT_TRUE(PumpUntil(
+      [&] { return CKV2ResizePane::FindSizeControl(pane.Controls())->GetPixelSize().x == 420; }));
+  Settle();
+  CWidget* button = pane.GetRootWidget()->FindChildById(resize_ids::kAnchorButton);
+  ASSERT_NE(button, nullptr);
+  Click(ScreenPoint(pane, button));
+  ASSERT_TRUE(PumpUntil([&] { return Gtk().PopupMenuOpen(); })) << "the click opened no menu";
+  ASSERT_NE(menus.CurrentMenu(), nullptr);
+  ASSERT_EQ(menus.CurrentMenu()->items.size(), 9u);
+  Settle();
+  // The first Down reaches the first entry; eight more reach the ninth.
+  for (int i = 0; i < 9; ++i) {
+    x_.Key("Down", true);
+    x_.Key("Down", false);
+    plat::SleepMs(20);
+  }
+  Settle();
+  x_.Key("Return", true);
+  x_.Key("Return", false);
+  // The window's menu messages go to the menu manager, as the UI manager hands them on.
+  const uint64_t start = plat::MicroClock();
+  bool chosen = false;
+  plat::Message m;
+  while (!chosen && plat::MicroClock() - start < 5'000'000) {
+    if (!backend_->PeekMessage(m)) {
+      plat::SleepMs(2);
+      continue;
+    }
+    if (m.id == plat::msg::MenuCommand) {
+      (void)menus.HandleMenuMessage(m);
+      chosen = true;
+    } else {
+      CWinWindow::DispatchWindowMessage(m);
+    }
+  }
+  ASSERT_TRUE(chosen) << "no choice came back";
+  CImWidget* thumb = pane.GetThumbnailWidget();
+  EXPECT_EQ(thumb->GetPosition().x, pane.GetFrame()->GetWidth() - thumb->GetWidth());
+  EXPECT_EQ(thumb->GetPosition().y, pane.GetFrame()->GetHeight() - thumb->GetHeight());
+  EXPECT_EQ(pane.GetAnchor().x, 1.0f);
+  EXPECT_EQ(pane.GetAnchor().y, 1.0f);
+  ASSERT_TRUE(PumpUntil([&] { return !Gtk().PopupMenuOpen(); }));
+  const uint64_t painted = CellAt(10, 10);
+  Press("Return");
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Enter never closed it";
+  ExpectCanvas({420, 280}, {120, 80}, painted);
 }
 
 }  // namespace
