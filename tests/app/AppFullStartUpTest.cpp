@@ -24,6 +24,7 @@
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/GoldenImage.h"
 #include "support/ScopedEnvironment.h"
@@ -31,6 +32,7 @@
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panes/CKV3Pane.h"
 
 namespace appfullstarttest {
 
@@ -406,6 +408,51 @@ TEST_F(AppFullStartUp, ASecondStartTakesTheWindowAndTheSettingsTheFirstKept) {
             std::min(1280, static_cast<int32_t>(again.placedSize.x)))
       << "the first painting is as wide as the window";
   again.ShutDownEngine();
+  if (CWindowBase* main = GetMainWindow()) main->Destroy();
+}
+
+}  // namespace appfullstarttest
+
+namespace appfullstarttest {
+
+// The pods are built before the main window gives the backdrop its size: the corner pop-ups the
+// first run opens must still stand in the window's bottom corners, 10 pixels in, not about a
+// container of no size.
+TEST_F(AppFullStartUp, TheCornerPopUpsOfAFirstRunStandInTheWindowsCorners) {
+  StartApp app;
+  Begin(app);
+  AfterBegin();
+  ASSERT_EQ(app.StartUp(Arguments({})), kStatusOk);
+  CKV3UIManager* ui = app.GetUiManager();
+  ASSERT_NE(ui, nullptr);
+  CBackdrop* backdrop = ui->GetBackdrop();
+  ASSERT_NE(backdrop, nullptr);
+  CWidget* container = backdrop->FindChildById(109000);
+  ASSERT_NE(container, nullptr);
+  const float W = static_cast<float>(container->GetWidth());
+  const float H = static_cast<float>(container->GetHeight());
+  ASSERT_GT(W, 300.0f);
+  ASSERT_GT(H, 300.0f);
+  struct Corner {
+    PaneId pane;
+    bool right;
+  };
+  for (const Corner corner : {Corner{109200, false}, Corner{122300, true}}) {
+    SCOPED_TRACE(corner.pane);
+    auto* pane = dynamic_cast<CKV3Pane*>(ui->GetPanel(corner.pane, nullptr, 0, nullptr));
+    ASSERT_NE(pane, nullptr) << "a first run opens the corner pop-ups";
+    const CXFormWidget* transform = pane->GetTransformWidget();
+    ASSERT_NE(transform, nullptr);
+    ASSERT_NE(transform->IsVisible(), 0);
+    const float w = static_cast<float>(transform->GetWidth());
+    const float h = static_cast<float>(transform->GetHeight());
+    const FPoint centre = transform->GetCentre();
+    EXPECT_FLOAT_EQ(centre.y, H - (static_cast<float>(static_cast<int32_t>(h) / 2) + 10.0f));
+    const float x = corner.right ? W - (static_cast<float>(static_cast<int32_t>(w) / 2) + 10.0f)
+                                 : static_cast<float>(static_cast<int32_t>(w) / 2) + 10.0f;
+    EXPECT_FLOAT_EQ(centre.x, x);
+  }
+  app.ShutDownEngine();
   if (CWindowBase* main = GetMainWindow()) main->Destroy();
 }
 
