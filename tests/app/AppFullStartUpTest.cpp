@@ -415,14 +415,20 @@ TEST_F(AppFullStartUp, ASecondStartTakesTheWindowAndTheSettingsTheFirstKept) {
 
 namespace appfullstarttest {
 
-// The pods are built before the main window gives the backdrop its size: the corner pop-ups the
-// first run opens must still stand in the window's bottom corners, 10 pixels in, not about a
-// container of no size.
-TEST_F(AppFullStartUp, TheCornerPopUpsOfAFirstRunStandInTheWindowsCorners) {
+// A first run as a person sees it: the window's title names a new painting, and the corner
+// pop-ups it opens stand in the window's bottom corners, 10 pixels in, though the pods were built
+// before the main window gave the backdrop its size.
+TEST_F(AppFullStartUp, AFirstRunNamesANewPaintingAndItsCornerPopUpsStandInTheCorners) {
   StartApp app;
   Begin(app);
   AfterBegin();
   ASSERT_EQ(app.StartUp(Arguments({})), kStatusOk);
+  // The first painting is named as a new one, not as a painting recovered from a crash.
+  if (CWindowBase* main = GetMainWindow()) {
+    gCString title;
+    main->GetTitle(title);
+    EXPECT_EQ(U16(title), u"Kolvane 2 - Untitled");
+  }
   CKV3UIManager* ui = app.GetUiManager();
   ASSERT_NE(ui, nullptr);
   CBackdrop* backdrop = ui->GetBackdrop();
