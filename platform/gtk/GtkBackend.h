@@ -95,6 +95,7 @@ class GtkBackend final : public Backend {
   friend struct GtkEvents;
   GtkBackend() = default;
   Win* Find(WindowId window) const;
+  void RaiseOwnedWindows(WindowId owner);
   // The GTK window behind one of the active backend's windows, for dialogs to stay above.
   static void* NativeWindowOf(WindowId window);
   // The screen's monitors changed: every window hears of it.

@@ -16,6 +16,8 @@ struct GtkBackend::Win {
   cairo_surface_t* surface = nullptr;  // the last presented pixels
   int width = 0, height = 0;           // client size as last allocated
   int x = 0, y = 0;                    // client origin as last placed
+  // The window a tool window belongs to (0 for none): it is kept above that window.
+  WindowId ownerWindow = 0;
   bool acceptsDrops = false;
   bool scrollMessages = false;
   // Presented with per-pixel alpha (a compositor runs).

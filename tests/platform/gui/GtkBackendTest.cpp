@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "framework/shell/gui/XTestInput.h"
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
 
@@ -124,6 +125,60 @@ TEST(GtkBackend, PostFromAnotherThreadWakesTheNativeLoop) {
   ASSERT_TRUE(base->GetMessage(m));
   poster.join();
   EXPECT_EQ(m.id, 0x8001u);
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// Raising or focusing a window keeps the tool windows it owns above it, as a window manager
+// keeps transient windows: on a bare X server the owner would otherwise cover its own prompt.
+TEST(GtkBackend, RaisingAWindowKeepsTheToolWindowsItOwnsAboveIt) {
+  auto base = CreateBackend(BackendKind::Gtk);
+  if (!base) GTEST_SKIP() << "no display";
+  auto& b = static_cast<GtkBackend&>(*base);
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  XTestInput server;
+  if (!server.Open()) GTEST_SKIP() << "no X test extension";
+  const auto StackPlace = [&server](uint32_t id) { return server.StackPlace(id); };
+  const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 300, 200}, true, true});
+  WindowDesc toolDesc{"Kolvane prompt", {50, 50, 100, 60}, false, false};
+  toolDesc.owner = main;
+  toolDesc.toolWindow = true;
+  const WindowId tool = b.CreateWindow(toolDesc);
+  const WindowId other = b.CreateWindow({"Kolvane other", {400, 0, 80, 60}, true, true});
+  ASSERT_TRUE(b.ShowWindow(main, true));
+  ASSERT_TRUE(b.ShowWindow(tool, true));
+  ASSERT_TRUE(b.ShowWindow(other, true));
+  b.Flush();
+  const uint32_t mainId = b.SystemWindowId(main), toolId = b.SystemWindowId(tool),
+                 otherId = b.SystemWindowId(other);
+  ASSERT_NE(mainId, 0u);
+  ASSERT_NE(toolId, 0u);
+  ASSERT_NE(otherId, 0u);
+  struct Step {
+    const char* what;
+    bool (GtkBackend::*act)(WindowId);
+  };
+  for (const Step& step :
+       {Step{"raise", &GtkBackend::RaiseWindow}, Step{"focus", &GtkBackend::FocusWindow}}) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE((b.*step.act)(main));
+    b.Flush();
+    ASSERT_TRUE(PumpUntil(b, [&] { return StackPlace(mainId) > StackPlace(otherId); }))
+        << "the owner came up";
+    EXPECT_GT(StackPlace(toolId), StackPlace(mainId)) << "and its tool window stayed above it";
+    ASSERT_TRUE(b.RaiseWindow(other));
+    b.Flush();
+  }
+  // A window that owns nothing brings nothing up with it.
+  ASSERT_TRUE(b.RaiseWindow(other));
+  ASSERT_TRUE(PumpUntil(b, [&] { return StackPlace(otherId) > StackPlace(toolId); }));
+  b.DestroyWindow(other);
+  b.DestroyWindow(tool);
+  b.DestroyWindow(main);
 }
 
 }  // namespace

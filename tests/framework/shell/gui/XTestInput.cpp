@@ -32,3 +32,16 @@ void XTestInput::MoveTo(int x, int y) {
   XTestFakeMotionEvent(D(display_), -1, x, y, CurrentTime);
   XFlush(D(display_));
 }
+
+int XTestInput::StackPlace(unsigned long window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(D(display_), DefaultRootWindow(D(display_)), &root, &parent, &children, &count) ==
+      0)
+    return -1;
+  int place = -1;
+  for (unsigned int i = 0; i < count; ++i)
+    if (children[i] == window) place = static_cast<int>(i);
+  if (children != nullptr) XFree(children);
+  return place;
+}
