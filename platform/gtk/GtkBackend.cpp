@@ -108,6 +108,8 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
       gtk_widget_set_visual(w->window, rgba);
       gtk_widget_set_app_paintable(w->window, TRUE);
       w->layered = true;
+    } else {
+      w->shaped = true;
     }
   }
   w->area = gtk_drawing_area_new();
@@ -215,6 +217,7 @@ bool GtkBackend::PresentLayeredPremultiplied(WindowId window, const PixelView& s
 bool GtkBackend::PresentAlpha(WindowId window, const PixelView& src, float opacity,
                               bool premultiplied) {
   Win* w = Find(window);
+  if (w && !w->layered && w->shaped) return PresentShaped(window, src, opacity, premultiplied);
   if (!w || !w->layered) return Present(window, src, Rect{0, 0, src.width, src.height});
   if (!src.pixels || src.stride < src.width || src.width <= 0 || src.height <= 0) return false;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, src.width, src.height);

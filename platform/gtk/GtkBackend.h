@@ -92,6 +92,7 @@ class GtkBackend final : public Backend {
 
  private:
   bool PresentAlpha(WindowId window, const PixelView& pixels, float opacity, bool premultiplied);
+  bool PresentShaped(WindowId window, const PixelView& pixels, float opacity, bool premultiplied);
   friend struct GtkEvents;
   GtkBackend() = default;
   Win* Find(WindowId window) const;

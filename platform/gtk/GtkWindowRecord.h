@@ -22,6 +22,8 @@ struct GtkBackend::Win {
   bool scrollMessages = false;
   // Presented with per-pixel alpha (a compositor runs).
   bool layered = false;
+  // Asked for per-pixel alpha where no compositor runs: presented through the window's shape.
+  bool shaped = false;
   // Smooth scrolling gathered until it makes whole steps, in 120ths of a step.
   double wheelRest = 0, sidewaysRest = 0;
   // Key events the input method took: one it lets go comes back as the same event, which must

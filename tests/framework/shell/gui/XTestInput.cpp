@@ -1,6 +1,7 @@
 #include "XTestInput.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -44,4 +45,13 @@ int XTestInput::StackPlace(unsigned long window) {
     if (children[i] == window) place = static_cast<int>(i);
   if (children != nullptr) XFree(children);
   return place;
+}
+
+unsigned long XTestInput::ScreenPixel(int x, int y) {
+  XImage* image =
+      XGetImage(D(display_), DefaultRootWindow(D(display_)), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+  XDestroyImage(image);
+  return pixel;
 }
