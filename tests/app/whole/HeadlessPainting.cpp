@@ -5,6 +5,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/gCFPath.h"
 #include "framework/image/CImage.h"
@@ -38,7 +39,9 @@ bool FlattenedPainting(const std::string& path, const std::string& scratch, Pixe
       request.file = gCFRef(name);
       if (engine->HandleMessage(engine_msg::kOpenPainting, 0, reinterpret_cast<uint64_t>(&request),
                                 1) == 0) {
-        // What export writes for a painting on opaque paper: the canvas's display image.
+        // What export writes for a painting on opaque paper: the canvas's display image, every
+        // layer rendered over the paper.
+        (void)canvas->RenderAll(kRenderAllLayers, 0, 1);
         CImage image(canvas->GetWidth(), canvas->GetHeight());
         if (image.GetPixels() != nullptr &&
             engine->HandleMessage(kMsgCopyDisplayImage, 0, reinterpret_cast<uint64_t>(&image), 0) ==

@@ -46,6 +46,7 @@ constexpr Millis kPoll{20};
 // The pace of a drag: one pointer move every few milliseconds, a few pixels each.
 constexpr Millis kDragStep{6};
 constexpr int kDragPixels = 3;
+constexpr Millis kTypingPace{40};
 
 // Every mapped top-level window the process `pid` made, by the pid its toolkit sets on each.
 std::vector<Window> WindowsOfPid(Display* display, pid_t pid) {
@@ -445,6 +446,9 @@ bool Session::Type(const std::string& text) {
       Chord({"Shift_L", name.c_str()});
     else
       Chord({name.c_str()});
+    // A typist's pace: the file dialog completes names as they are typed, and a key that comes
+    // while it does can be lost.
+    std::this_thread::sleep_for(kTypingPace);
   }
   return true;
 }

@@ -117,6 +117,9 @@ void WholeWorld::FileMenu(const std::u16string& entry, const char* shotName) {
 }
 
 void WholeWorld::AnswerFileDialog(const std::string& path, bool saving, const char* shotName) {
+  // Typed from the home folder, as a person names a file there: "~/pictures/picture.ptg".
+  const std::string typed =
+      path.rfind(home_ + "/", 0) == 0 ? "~" + path.substr(home_.size()) : path;
   Window dialog;
   const bool shown = session_->WaitForNewWindow({}, kStepLimit, &dialog, 300);
   Keep(session_->Capture(), shotName);
@@ -125,10 +128,10 @@ void WholeWorld::AnswerFileDialog(const std::string& path, bool saving, const ch
   if (saving) {
     // The name field has the focus with the painting's name in it: replaced whole.
     session_->Chord({"Control_L", "a"});
-    ASSERT_TRUE(session_->Type(path));
+    ASSERT_TRUE(session_->Type(typed));
   } else {
     // A path typed into the file list opens the location field.
-    ASSERT_TRUE(session_->Type(path));
+    ASSERT_TRUE(session_->Type(typed));
   }
   screens_->Save(session_->CaptureWindow(dialog), std::string(shotName) + "-typed");
   session_->Key("Return");
