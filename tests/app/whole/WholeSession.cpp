@@ -25,11 +25,7 @@
 #include "framework/image/codecs/ImageFiles.h"
 #include "support/TestPaths.h"
 // The X headers last: their macros (None, Bool, Status) break what is included after them.
-// clang-format off
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-// clang-format on
+#include "app/gui/ProgramWindows.h"
 
 extern char** environ;
 
@@ -48,38 +44,16 @@ constexpr Millis kDragStep{6};
 constexpr int kDragPixels = 3;
 constexpr Millis kTypingPace{40};
 
-// Every mapped top-level window the process `pid` made, by the pid its toolkit sets on each.
+// Every mapped top-level window the process `pid` made, with where it stands on the screen.
 std::vector<Window> WindowsOfPid(Display* display, pid_t pid) {
   std::vector<Window> out;
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-  if (pidAtom == 0) return out;
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-    return out;
-  for (unsigned int i = 0; i < count; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &after, &data) == Success &&
-        data != nullptr && items == 1 && format == 32) {
-      const unsigned long owner = *reinterpret_cast<unsigned long*>(data);
-      XWindowAttributes attributes;
-      if (owner == static_cast<unsigned long>(pid) &&
-          XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable) {
-        int x = 0, y = 0;
-        ::Window child = 0;
-        (void)XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x, &y,
-                                    &child);
-        out.push_back({children[i], {x, y}, attributes.width, attributes.height});
-      }
-    }
-    if (data != nullptr) XFree(data);
+  for (const programwindows::Seen& seen : programwindows::WindowsOf(display, pid)) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    (void)XTranslateCoordinates(display, seen.window, DefaultRootWindow(display), 0, 0, &x, &y,
+                                &child);
+    out.push_back({seen.window, {x, y}, seen.width, seen.height});
   }
-  if (children != nullptr) XFree(children);
   return out;
 }
 
