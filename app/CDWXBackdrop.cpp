@@ -116,9 +116,20 @@ gCStatus CDWXBackdrop::OnWindowCreated() {
   // The view keys come with Alt (rotate, zoom, quit): the main window passes them on.
   if (CWindowBase* window = GetWindowLink()) window->SetHandlesSystemKeys(1);
   ConnectEngine();
+  // The window gave the backdrop its size before the UI manager was known here, and the pods
+  // and stencils were built about a container of no size: they hear of it now, or the corner
+  // pop-ups stay placed outside the window.
+  if (GetWidth() > 0 && GetHeight() > 0) TellManagersResized(UiManager(), 0);
   SetReady();
   (void)UpdateTitle();
   return kStatusOk;
+}
+
+void CDWXBackdrop::TellManagersResized(CKV3UIManager* ui, uint64_t oldSize) {
+  if (ui == nullptr) return;
+  for (UiManagerSlot slot : {UiManagerSlot::kStencil, UiManagerSlot::kPod})
+    if (CKV3UIBaseObject* manager = ui->GetManager(slot))
+      (void)manager->HandleMessage(kMsgResized, BackdropPtr(this), oldSize, 1);  // a notice
 }
 
 void CDWXBackdrop::ConnectEngine() {
@@ -258,11 +269,7 @@ gCStatus CDWXBackdrop::SetSize(int32_t width, int32_t height, uint32_t redraw) {
   CKV3UIManager* ui = UiManager();
   const uint64_t old = static_cast<uint64_t>(static_cast<uint32_t>(oldSize.x)) |
                        static_cast<uint64_t>(static_cast<uint32_t>(oldSize.y)) << 32;
-  if (ui != nullptr) {
-    for (UiManagerSlot slot : {UiManagerSlot::kStencil, UiManagerSlot::kPod})
-      if (CKV3UIBaseObject* manager = ui->GetManager(slot))
-        (void)manager->HandleMessage(kMsgResized, BackdropPtr(this), old, 1);  // a notice
-  }
+  TellManagersResized(ui, old);
   for (int32_t i = 0; i < resizeListeners_.Count(); ++i)
     if (resizeListeners_[i] != nullptr)
       (void)resizeListeners_[i]->HandleMessage(kMsgResized, BackdropPtr(this), old, 1);  // a notice

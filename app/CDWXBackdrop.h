@@ -114,6 +114,8 @@ class CDWXBackdrop final : public CBackdrop {
   // The view's centre in its parent's frame.
   IPoint ViewCentre() const;
   CKV3UIManager* UiManager() const;
+  // The resize notice the stencil and pod managers take.
+  void TellManagersResized(CKV3UIManager* ui, uint64_t oldSize);
   CDWXBackbone* Engine() const;
 
   CWidget* canvasView_ = nullptr;

@@ -171,6 +171,8 @@ uint32_t CPaletteWindow::CreatePaletteWindow(IRect& rect, uint32_t raiseOnActiva
   SetSize(width, height);
   width_ = width;
   height_ = height;
+  // As the main window's root is told, or it never draws past this first presentation.
+  root->SetInWindow();
   PresentLayered();
   open_ = 1;
   if (app != nullptr) app->EnableIdleWork();

@@ -278,6 +278,11 @@ void CBackdrop::Update() {
   ++frameCount_;
 }
 
+void CBackdrop::SetInWindow() {
+  CBackdropSurface::SetInWindow();
+  ready_ = 1;
+}
+
 gCStatus CBackdrop::UpdateSurface() {
   Update();
   return kStatusOk;

@@ -196,6 +196,8 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   void ClearPointerWidgets() override;
   void OnWindowClosing() override { OnWindowClose(); }
   gCStatus IsSurfaceReady() override { return SetUpContents(); }
+  // A root in its window draws: ready, as the application marks its main window's.
+  void SetInWindow() override;
   void MoveDrawnCursor() override { MoveCursorWidget(); }
   gCStatus HandleKeyDown(uint32_t key) override;
   gCStatus HandleKeyUp(uint32_t key) override;

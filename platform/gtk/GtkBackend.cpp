@@ -96,9 +96,10 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
     gtk_window_set_type_hint(GTK_WINDOW(w->window), GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w->window), TRUE);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(w->window), TRUE);
-    if (Win* owner = Find(desc.owner))
+    if (Win* owner = Find(desc.owner)) {
       gtk_window_set_transient_for(GTK_WINDOW(w->window), GTK_WINDOW(owner->window));
-    else
+      w->ownerWindow = desc.owner;
+    } else
       gtk_window_set_keep_above(GTK_WINDOW(w->window), TRUE);
   }
   if (desc.layered) {
@@ -108,6 +109,8 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
       gtk_widget_set_visual(w->window, rgba);
       gtk_widget_set_app_paintable(w->window, TRUE);
       w->layered = true;
+    } else {
+      w->shaped = true;
     }
   }
   w->area = gtk_drawing_area_new();
@@ -215,6 +218,7 @@ bool GtkBackend::PresentLayeredPremultiplied(WindowId window, const PixelView& s
 bool GtkBackend::PresentAlpha(WindowId window, const PixelView& src, float opacity,
                               bool premultiplied) {
   Win* w = Find(window);
+  if (w && !w->layered && w->shaped) return PresentShaped(window, src, opacity, premultiplied);
   if (!w || !w->layered) return Present(window, src, Rect{0, 0, src.width, src.height});
   if (!src.pixels || src.stride < src.width || src.width <= 0 || src.height <= 0) return false;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, src.width, src.height);
@@ -480,6 +484,7 @@ bool GtkBackend::FocusWindow(WindowId window) {
   Win* w = Find(window);
   if (!w) return false;
   gtk_window_present(GTK_WINDOW(w->window));
+  RaiseOwnedWindows(window);
   return true;
 }
 
@@ -488,7 +493,17 @@ bool GtkBackend::RaiseWindow(WindowId window) {
   GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
   if (!gw) return false;
   gdk_window_raise(gw);
+  RaiseOwnedWindows(window);
   return true;
+}
+
+// A window manager keeps transient windows above their owner; without one (a bare X server)
+// raising the owner would bury the panes and prompts it owns, where no click reaches them.
+void GtkBackend::RaiseOwnedWindows(WindowId owner) {
+  for (const auto& [id, owned] : windows_) {
+    if (owned->ownerWindow != owner || !gtk_widget_get_visible(owned->window)) continue;
+    if (GdkWindow* gw = gtk_widget_get_window(owned->window)) gdk_window_raise(gw);
+  }
 }
 
 bool GtkBackend::FlashWindow(WindowId window) {

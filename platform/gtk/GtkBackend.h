@@ -92,9 +92,11 @@ class GtkBackend final : public Backend {
 
  private:
   bool PresentAlpha(WindowId window, const PixelView& pixels, float opacity, bool premultiplied);
+  bool PresentShaped(WindowId window, const PixelView& pixels, float opacity, bool premultiplied);
   friend struct GtkEvents;
   GtkBackend() = default;
   Win* Find(WindowId window) const;
+  void RaiseOwnedWindows(WindowId owner);
   // The GTK window behind one of the active backend's windows, for dialogs to stay above.
   static void* NativeWindowOf(WindowId window);
   // The screen's monitors changed: every window hears of it.
@@ -114,6 +116,10 @@ class GtkBackend final : public Backend {
   unsigned long monitorsHandler_ = 0;
   GdkCursor* cursor_ = nullptr;
   GtkWidget* popup_ = nullptr;
+  // The last press on one of our windows, its server time and button: a menu opened from it
+  // takes it as its trigger.
+  uint32_t lastPressTime_ = 0;
+  uint32_t lastPressButton_ = 0;
   WindowId popupWindow_ = 0;
   // Each key's character without Shift, learned from the key events of the user's layout.
   char16_t keyCharacters_[256] = {};

@@ -195,6 +195,10 @@ gboolean GtkEvents::OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
   }
   SyncState(b, event->state, 0, false);
   b.SetKeyState(key, down);
+  if (down) {
+    b.lastPressTime_ = event->time;
+    b.lastPressButton_ = event->button;
+  }
   b.queue_.Post(Message{w->id, id, b.MouseKeyFlags() | extra,
                         PackPoint(Floor(event->x), Floor(event->y)), nullptr});
   return TRUE;

@@ -168,13 +168,14 @@ bool GtkBackend::ShowPopupMenu(WindowId window, const PopupMenu& menu, const Pop
   if (rect.width <= 0) rect.width = 1;
   if (rect.height <= 0) rect.height = 1;
   // Our messages come after GTK's event has gone: a press of our own lets the menu grab the
-  // pointer and keyboard.
+  // pointer and keyboard. It carries the time and button of the press that opened the menu, so
+  // the release that ends that click leaves the menu open, as a menu opened on a press stays.
   GdkEvent* trigger = gtk_get_current_event();
   if (trigger == nullptr) {
     trigger = gdk_event_new(GDK_BUTTON_PRESS);
     trigger->button.window = GDK_WINDOW(g_object_ref(gdkWindow));
-    trigger->button.time = GDK_CURRENT_TIME;
-    trigger->button.button = 3;
+    trigger->button.time = lastPressTime_ != 0 ? lastPressTime_ : GDK_CURRENT_TIME;
+    trigger->button.button = lastPressButton_ != 0 ? lastPressButton_ : 3;
     gdk_event_set_device(trigger, pointer);
   }
   gtk_menu_popup_at_rect(GTK_MENU(widget), gdkWindow, &rect, rectAnchor,

@@ -16,10 +16,14 @@ struct GtkBackend::Win {
   cairo_surface_t* surface = nullptr;  // the last presented pixels
   int width = 0, height = 0;           // client size as last allocated
   int x = 0, y = 0;                    // client origin as last placed
+  // The window a tool window belongs to (0 for none): it is kept above that window.
+  WindowId ownerWindow = 0;
   bool acceptsDrops = false;
   bool scrollMessages = false;
   // Presented with per-pixel alpha (a compositor runs).
   bool layered = false;
+  // Asked for per-pixel alpha where no compositor runs: presented through the window's shape.
+  bool shaped = false;
   // Smooth scrolling gathered until it makes whole steps, in 120ths of a step.
   double wheelRest = 0, sidewaysRest = 0;
   // Key events the input method took: one it lets go comes back as the same event, which must

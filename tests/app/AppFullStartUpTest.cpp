@@ -24,6 +24,7 @@
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/GoldenImage.h"
 #include "support/ScopedEnvironment.h"
@@ -31,6 +32,7 @@
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panes/CKV3Pane.h"
 
 namespace appfullstarttest {
 
@@ -492,6 +494,51 @@ TEST_F(AppFullStartUp, TheRunShowsOneCreateFailureBoxForEitherQuietFailure) {
     EXPECT_EQ(GetMainWindow(), nullptr);
     app.ShutDownEngine();
   }
+// A first run as a person sees it: the window's title names a new painting, and the corner
+// pop-ups it opens stand in the window's bottom corners, 10 pixels in, though the pods were built
+// before the main window gave the backdrop its size.
+TEST_F(AppFullStartUp, AFirstRunNamesANewPaintingAndItsCornerPopUpsStandInTheCorners) {
+  StartApp app;
+  Begin(app);
+  AfterBegin();
+  ASSERT_EQ(app.StartUp(Arguments({})), kStatusOk);
+  // The first painting is named as a new one, not as a painting recovered from a crash.
+  if (CWindowBase* main = GetMainWindow()) {
+    gCString title;
+    main->GetTitle(title);
+    EXPECT_EQ(U16(title), u"Kolvane 2 - Untitled");
+  }
+  CKV3UIManager* ui = app.GetUiManager();
+  ASSERT_NE(ui, nullptr);
+  CBackdrop* backdrop = ui->GetBackdrop();
+  ASSERT_NE(backdrop, nullptr);
+  CWidget* container = backdrop->FindChildById(109000);
+  ASSERT_NE(container, nullptr);
+  const float W = static_cast<float>(container->GetWidth());
+  const float H = static_cast<float>(container->GetHeight());
+  ASSERT_GT(W, 300.0f);
+  ASSERT_GT(H, 300.0f);
+  struct Corner {
+    PaneId pane;
+    bool right;
+  };
+  for (const Corner corner : {Corner{109200, false}, Corner{122300, true}}) {
+    SCOPED_TRACE(corner.pane);
+    auto* pane = dynamic_cast<CKV3Pane*>(ui->GetPanel(corner.pane, nullptr, 0, nullptr));
+    ASSERT_NE(pane, nullptr) << "a first run opens the corner pop-ups";
+    const CXFormWidget* transform = pane->GetTransformWidget();
+    ASSERT_NE(transform, nullptr);
+    ASSERT_NE(transform->IsVisible(), 0);
+    const float w = static_cast<float>(transform->GetWidth());
+    const float h = static_cast<float>(transform->GetHeight());
+    const FPoint centre = transform->GetCentre();
+    EXPECT_FLOAT_EQ(centre.y, H - (static_cast<float>(static_cast<int32_t>(h) / 2) + 10.0f));
+    const float x = corner.right ? W - (static_cast<float>(static_cast<int32_t>(w) / 2) + 10.0f)
+                                 : static_cast<float>(static_cast<int32_t>(w) / 2) + 10.0f;
+    EXPECT_FLOAT_EQ(centre.x, x);
+  }
+  app.ShutDownEngine();
+  if (CWindowBase* main = GetMainWindow()) main->Destroy();
 }
 
 }  // namespace appfullstarttest

@@ -262,6 +262,9 @@ gCStatus CKV3Pane::CreateWindow(const IPoint* size) {
   if (const CKV3PanelState* state = GetPanelState(); state != nullptr && state->localPosition == 0)
     (void)window->SetPosition(state->x, state->y, 0);
   auto* root = dynamic_cast<CWidget*>(window->GetRootWidget());
+  // The pane's own frame and tree give the window its look; around them, and before the pane
+  // opens, the window is see-through rather than the backdrop's default colour.
+  if (auto* backdrop = dynamic_cast<CBackdrop*>(root)) backdrop->SetBackgroundColour(0x00000000u);
   if (root == nullptr || root->AddChild(transform_, 0) != 0) {
     window->Destroy();
     ReleaseContents();

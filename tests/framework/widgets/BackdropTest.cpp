@@ -89,6 +89,21 @@ TEST_F(BackdropWindowTest, LayeredOpacityScalesTheConstantAlpha) {
   palette->Destroy();
 }
 
+// A palette window's root draws as soon as it stands in its window: nobody else marks it ready,
+// and a pane in a window of its own would show only its first, empty presentation.
+TEST_F(BackdropWindowTest, APaletteWindowsRootDrawsOnceItIsInItsWindow) {
+  IRect rect{10, 10, 42, 26};
+  auto* palette = new CPaletteWindow();
+  ASSERT_EQ(palette->CreatePaletteWindow(rect, 0), 1u);
+  auto* backdrop = dynamic_cast<CBackdrop*>(palette->GetRootWidget());
+  ASSERT_NE(backdrop, nullptr);
+  EXPECT_EQ(backdrop->IsReady(), 1u);
+  backdrop->SetBackgroundColour(0xFF3264C8u);
+  backdrop->InvalidateRect({0, 0, 32, 16}, 1);
+  EXPECT_EQ(Screen(palette->GetHandle())[0], 0xFF3264C8u);
+  palette->Destroy();
+}
+
 TEST_F(BackdropWindowTest, FocusBroadcastsLossThenGain) {
   auto* a = widgettest::Add(root_, 0, 0, 10, 10);
   auto* b = widgettest::Add(root_, 10, 0, 10, 10);

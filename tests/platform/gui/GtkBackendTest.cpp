@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "framework/shell/gui/XTestInput.h"
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
 
@@ -124,6 +125,100 @@ TEST(GtkBackend, PostFromAnotherThreadWakesTheNativeLoop) {
   ASSERT_TRUE(base->GetMessage(m));
   poster.join();
   EXPECT_EQ(m.id, 0x8001u);
+}
+
+}  // namespace
+}  // namespace plat
+
+namespace plat {
+namespace {
+
+// Raising or focusing a window keeps the tool windows it owns above it, as a window manager
+// keeps transient windows: on a bare X server the owner would otherwise cover its own prompt.
+TEST(GtkBackend, RaisingAWindowKeepsTheToolWindowsItOwnsAboveIt) {
+  auto base = CreateBackend(BackendKind::Gtk);
+  if (!base) GTEST_SKIP() << "no display";
+  auto& b = static_cast<GtkBackend&>(*base);
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  XTestInput server;
+  if (!server.Open()) GTEST_SKIP() << "no X test extension";
+  const auto StackPlace = [&server](uint32_t id) { return server.StackPlace(id); };
+  const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 300, 200}, true, true});
+  WindowDesc toolDesc{"Kolvane prompt", {50, 50, 100, 60}, false, false};
+  toolDesc.owner = main;
+  toolDesc.toolWindow = true;
+  const WindowId tool = b.CreateWindow(toolDesc);
+  const WindowId other = b.CreateWindow({"Kolvane other", {400, 0, 80, 60}, true, true});
+  ASSERT_TRUE(b.ShowWindow(main, true));
+  ASSERT_TRUE(b.ShowWindow(tool, true));
+  ASSERT_TRUE(b.ShowWindow(other, true));
+  b.Flush();
+  const uint32_t mainId = b.SystemWindowId(main), toolId = b.SystemWindowId(tool),
+                 otherId = b.SystemWindowId(other);
+  ASSERT_NE(mainId, 0u);
+  ASSERT_NE(toolId, 0u);
+  ASSERT_NE(otherId, 0u);
+  struct Step {
+    const char* what;
+    bool (GtkBackend::*act)(WindowId);
+  };
+  for (const Step& step :
+       {Step{"raise", &GtkBackend::RaiseWindow}, Step{"focus", &GtkBackend::FocusWindow}}) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE((b.*step.act)(main));
+    b.Flush();
+    ASSERT_TRUE(PumpUntil(b, [&] { return StackPlace(mainId) > StackPlace(otherId); }))
+        << "the owner came up";
+    EXPECT_GT(StackPlace(toolId), StackPlace(mainId)) << "and its tool window stayed above it";
+    ASSERT_TRUE(b.RaiseWindow(other));
+    b.Flush();
+  }
+  // A window that owns nothing brings nothing up with it.
+  ASSERT_TRUE(b.RaiseWindow(other));
+  ASSERT_TRUE(PumpUntil(b, [&] { return StackPlace(otherId) > StackPlace(toolId); }));
+  b.DestroyWindow(other);
+  b.DestroyWindow(tool);
+  b.DestroyWindow(main);
+}
+
+// Where no compositor runs, a window that asked for per-pixel alpha is cut to its opaque pixels:
+// the window below shows through the see-through ones, and a window faded to nothing shows
+// nothing rather than a black box.
+TEST(GtkBackend, WithoutACompositorSeeThroughPixelsAreCutOutOfTheWindow) {
+  auto base = CreateBackend(BackendKind::Gtk);
+  if (!base) GTEST_SKIP() << "no display";
+  auto& b = static_cast<GtkBackend&>(*base);
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  if (gdk_screen_is_composited(gdk_screen_get_default())) GTEST_SKIP() << "a compositor blends";
+  XTestInput server;
+  if (!server.Open()) GTEST_SKIP() << "no X test extension";
+  const WindowId below = b.CreateWindow({"Kolvane below", {20, 20, 120, 80}, false, false});
+  std::vector<uint32_t> red(120 * 80, 0xFFD02010u);
+  ASSERT_TRUE(b.Present(below, {red.data(), 120, 80, 120}, {0, 0, 120, 80}));
+  ASSERT_TRUE(b.ShowWindow(below, true));
+  const auto screen = [&](int x, int y) { return server.ScreenPixel(x, y); };
+  ASSERT_TRUE(PumpUntil(b, [&] { return screen(110, 50) == 0xD02010u; }));
+  WindowDesc paneDesc{"Kolvane pane", {40, 30, 80, 40}, false, false};
+  paneDesc.owner = below;
+  paneDesc.toolWindow = true;
+  paneDesc.layered = true;
+  const WindowId pane = b.CreateWindow(paneDesc);
+  // The left half opaque blue, the right half see-through.
+  std::vector<uint32_t> half(80 * 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) half[static_cast<size_t>(y * 80 + x)] = x < 40 ? 0xFF2040C0u : 0u;
+  ASSERT_TRUE(b.PresentLayered(pane, {half.data(), 80, 40, 80}, 1.0f));
+  ASSERT_TRUE(b.ShowWindow(pane, true));
+  ASSERT_TRUE(b.RaiseWindow(pane));
+  b.Flush();
+  ASSERT_TRUE(PumpUntil(b, [&] { return screen(50, 50) == 0x2040C0u; }))
+      << "the opaque half shows: " << std::hex << screen(50, 50);
+  EXPECT_EQ(screen(110, 50), 0xD02010u) << "the window below shows through the other half";
+  ASSERT_TRUE(b.PresentLayered(pane, {half.data(), 80, 40, 80}, 0.0f));
+  ASSERT_TRUE(PumpUntil(b, [&] { return screen(50, 50) == 0xD02010u; }))
+      << "faded to nothing, the pane shows nothing: " << std::hex << screen(50, 50);
+  b.DestroyWindow(pane);
+  b.DestroyWindow(below);
 }
 
 }  // namespace

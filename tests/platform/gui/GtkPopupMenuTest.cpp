@@ -153,5 +153,49 @@ TEST(GtkPopupMenu, PopsAtTheAnchorChoosesByPositionAndClosesOnEscape) {
   SetActiveBackend(nullptr);
 }
 
+// A menu opened on a press, as the menu bar's titles open theirs: the release that ends a
+// person's click, a tenth of a second later, leaves the menu open for the choice.
+TEST(GtkPopupMenu, AMenuOpenedOnAPressStaysOpenAfterThatClicksRelease) {
+  std::string error;
+  auto base = CreateBackend(BackendKind::Gtk, &error);
+  if (!base) GTEST_SKIP() << "no display: " << error;
+  auto& b = static_cast<GtkBackend&>(*base);
+  XTestInput input;
+  ASSERT_TRUE(input.Open());
+  SetActiveBackend(&b);
+  const WindowId win = b.CreateWindow({"menus", {0, 0, 360, 260}, false, false});
+  ASSERT_NE(win, 0u);
+  std::vector<uint32_t> px(360 * 260, 0xFF406080u);
+  ASSERT_TRUE(b.ShowWindow(win, true));
+  ASSERT_TRUE(b.Present(win, {px.data(), 360, 260, 360}, {0, 0, 360, 260}));
+  std::vector<uint32_t> shot;
+  int w = 0, h = 0;
+  ASSERT_TRUE(PumpFor(b, [&] { return b.CaptureClient(win, shot, w, h) && w >= 360; }));
+  Settle(b, 200);
+  int originX = 0, originY = 0;
+  ASSERT_TRUE(b.GetClientOrigin(win, originX, originY));
+  input.MoveTo(originX + 60, originY + 40);
+  Settle(b, 100);
+  input.Button(1, true);
+  // The program opens the menu when it hears the press.
+  bool pressed = false;
+  ASSERT_TRUE(PumpFor(b, [&] {
+    Message m;
+    while (b.Queue().TryTake(m)) pressed = pressed || m.id == msg::LButtonDown;
+    return pressed;
+  }));
+  const PopupAnchor anchor{{40, 30, 120, 24}, 6, 0, 0, 0, false};
+  ASSERT_TRUE(ShowPopupMenu(win, TestMenu(), anchor));
+  ASSERT_TRUE(PumpFor(b, [&] { return b.PopupMenuOpen(); }));
+  Settle(b, 100);
+  input.Button(1, false);
+  Settle(b, 400);
+  EXPECT_TRUE(b.PopupMenuOpen()) << "the click's own release closed the menu";
+  Tap(input, "Escape");
+  ASSERT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
+  b.DestroyWindow(win);
+  SetActiveBackend(nullptr);
+}
+
 }  // namespace
 }  // namespace plat

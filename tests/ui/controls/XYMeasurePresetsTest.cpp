@@ -280,7 +280,7 @@ TEST_F(XYPresets, SavingAsksForANameAndBeforeOverwriting) {
     if (id == 0xB2DFA199u) {
       prompt = static_cast<const CKV3StringPromptSetup*>(parameters);
       EXPECT_EQ(prompt->promptTextId, 3000000690u);
-      EXPECT_EQ(std::u16string(prompt->defaultText.Text()), u"Recovered painting");
+      EXPECT_EQ(std::u16string(prompt->defaultText.Text()), u"Untitled");
       EXPECT_EQ(prompt->numericMode, -1);
       ASSERT_NE(FindCommandParam(prompt->customItems, 0xB2DFA1EDu), nullptr);
       EXPECT_EQ(FindCommandParam(prompt->customItems, 0xB2DFA1EDu)->value, 3000000344);

@@ -3,9 +3,11 @@
 // and rotation messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "PaneTestSupport.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Input.h"
 
@@ -118,6 +120,24 @@ TEST_F(PanePlacementTest, KeepOnScreenPushesAFloatingPaneIntoItsMonitor) {
     EXPECT_EQ(client.left, c.expected.x >= 0 ? c.expected.x : 3200 - w);
     EXPECT_EQ(client.top, c.expected.y >= 0 ? c.expected.y : (second ? 1024 : 1040) - h);
   }
+}
+
+// A floating pane's window stands mapped from its making; until the pane opens nothing of it
+// may show: its root is see-through where the pane's own widgets do not draw.
+TEST_F(PanePlacementTest, AFloatingPanesWindowShowsNothingBeforeThePaneOpens) {
+  auto pane = std::make_unique<RecordingPane>();
+  ASSERT_EQ(pane->Create(&owner_, nullptr, 0), 0u);
+  CPaletteWindow* window = pane->GetPaletteWindow();
+  ASSERT_NE(window, nullptr);
+  auto* root = dynamic_cast<CBackdrop*>(window->GetRootWidget());
+  ASSERT_NE(root, nullptr);
+  root->InvalidateRect({0, 0, root->GetWidth(), root->GetHeight()}, 1);
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  ASSERT_TRUE(backend_.ReadPixels(window->GetHandle(), pixels, w, h));
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) == 0; }))
+      << "the window of a pane not open shows its background";
 }
 
 TEST_F(PanePlacementTest, OnADisplayThatPlacesWindowsItselfNothingMoves) {

@@ -1,6 +1,7 @@
 #include "XTestInput.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -31,4 +32,26 @@ void XTestInput::Button(unsigned button, bool down) {
 void XTestInput::MoveTo(int x, int y) {
   XTestFakeMotionEvent(D(display_), -1, x, y, CurrentTime);
   XFlush(D(display_));
+}
+
+int XTestInput::StackPlace(unsigned long window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(D(display_), DefaultRootWindow(D(display_)), &root, &parent, &children, &count) ==
+      0)
+    return -1;
+  int place = -1;
+  for (unsigned int i = 0; i < count; ++i)
+    if (children[i] == window) place = static_cast<int>(i);
+  if (children != nullptr) XFree(children);
+  return place;
+}
+
+unsigned long XTestInput::ScreenPixel(int x, int y) {
+  XImage* image =
+      XGetImage(D(display_), DefaultRootWindow(D(display_)), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+  XDestroyImage(image);
+  return pixel;
 }

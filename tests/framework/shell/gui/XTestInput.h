@@ -15,6 +15,11 @@ class XTestInput {
   void Key(const char* name, bool down);
   void Button(unsigned button, bool down);
   void MoveTo(int x, int y);
+  // Bottom-to-top place of a top-level window among the root's children, as the server stacks
+  // them; -1 when it is not one of them.
+  int StackPlace(unsigned long window);
+  // The screen's pixel at a root position as a person sees it, 0x00RRGGBB.
+  unsigned long ScreenPixel(int x, int y);
 
  private:
   void* display_ = nullptr;
