@@ -494,6 +494,8 @@ TEST_F(AppFullStartUp, TheRunShowsOneCreateFailureBoxForEitherQuietFailure) {
     EXPECT_EQ(GetMainWindow(), nullptr);
     app.ShutDownEngine();
   }
+}
+
 // A first run as a person sees it: the window's title names a new painting, and the corner
 // pop-ups it opens stand in the window's bottom corners, 10 pixels in, though the pods were built
 // before the main window gave the backdrop its size.
