@@ -17,6 +17,7 @@
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImNav.h"
@@ -26,6 +27,7 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/GoldenImage.h"
 #include "support/ScopedAllocFailure.h"
 
 namespace hold_back_stroke_test {
@@ -148,10 +150,10 @@ class StencilHoldBackStroke : public ::testing::Test {
     for (int32_t y = 0; y < nav.GetHeight(); ++y)
       for (int32_t x = from; x < to; ++x) nav.Row(y)[x] = value;
   }
-  // A mouse stroke along the stroke's row from x0 to x1.
-  gCStatus Stroke(int32_t x0, int32_t x1) {
+  // A mouse stroke along row y from x0 to x1.
+  gCStatus Stroke(int32_t x0, int32_t x1, int32_t y = kRow) {
     std::vector<IPoint> path;
-    for (int32_t x = x0 + 4; x <= x1; x += 4) path.push_back({x, kRow});
+    for (int32_t x = x0 + 4; x <= x1; x += 4) path.push_back({x, y});
     size_t next = 0;
     app->walk = [&, path]() mutable {
       plat::AdvanceManualClock(20'000);
@@ -163,10 +165,10 @@ class StencilHoldBackStroke : public ::testing::Test {
       }
     };
     canvas->SetCurrentTool(&brush);
-    backend.InjectPointerMove(x0, kRow);
+    backend.InjectPointerMove(x0, y);
     backend.InjectButton(plat::vk::LButton, true);
     CWidget* handledBy = nullptr;
-    const gCStatus status = CCanvas::OnViewLeftDown(canvas.get(), view, handledBy, {x0, kRow});
+    const gCStatus status = CCanvas::OnViewLeftDown(canvas.get(), view, handledBy, {x0, y});
     app->walk = nullptr;
     return status;
   }
@@ -286,6 +288,47 @@ TEST_F(StencilHoldBackStroke, ASettlingThatCannotPageTheLayerInChangesNothing) {
   EXPECT_TRUE(canvas->GetSavedCells()->HasTile(layer->Cells().TileIndexOf(120, kRow)));
   EXPECT_EQ(manager->HandleMessage(kMsgFrisketSettlePaint, 0, 0, 1), 0);
   EXPECT_NEAR(static_cast<double>((Cell(120, kRow)->colour >> 16) & 0xFF), 127.0, 1.0);
+}
+
+// What a person sees: strokes across a stencil whose cover rises from nothing at the left to
+// full at the right, and a selection's half band below. The display is the same while the
+// paint waits to be settled and after, when the layer itself holds it back.
+TEST_F(StencilHoldBackStroke, StrokesAcrossARisingStencilLookTheSameBeforeAndAfterSettling) {
+  {
+    CImNav16 nav(canvas->GetSelectionMask());
+    ASSERT_TRUE(nav.IsLocked());
+    for (int32_t y = 0; y < 120; ++y)
+      for (int32_t x = 100; x < 260; ++x)
+        nav.Row(y)[x] = static_cast<uint16_t>(std::min(255, (x - 100) * 255 / 120));
+    for (int32_t y = 140; y < 180; ++y)
+      for (int32_t x = 120; x < 200; ++x) nav.Row(y)[x] = 0x8000;
+  }
+  canvas->SetStencilMaskOn(1);
+  for (const int32_t y : {20, 34, 70, 90, 104, 150, 166}) ASSERT_EQ(Stroke(10, 290, y), kStatusOk);
+  CKV3Renderer renderer;
+  ASSERT_EQ(renderer.InstallDefaultLights(), 0u);
+  CImage waiting(kWide, kHigh);
+  ASSERT_EQ(renderer.RenderTiles(&waiting, canvas.get(), 1, 0, -1, nullptr, 0), kStatusOk);
+  EXPECT_EQ(manager->HandleMessage(kMsgFrisketSettlePaint, 0, 0, 1), 0);
+  CImage settled(kWide, kHigh);
+  ASSERT_EQ(renderer.RenderTiles(&settled, canvas.get(), 1, 0, -1, nullptr, 0), kStatusOk);
+  {
+    CImNav a(&waiting), b(&settled);
+    ASSERT_TRUE(a.IsLocked() && b.IsLocked());
+    int32_t differ = 0;
+    for (int32_t y = 0; y < kHigh; ++y)
+      for (int32_t x = 0; x < kWide; ++x) {
+        const uint32_t p = a.Row(y)[x], q = b.Row(y)[x];
+        for (int shift = 0; shift < 32; shift += 8) {
+          const int d =
+              static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
+          if (d > 1 || d < -1) ++differ;
+        }
+      }
+    EXPECT_EQ(differ, 0);
+  }
+  EXPECT_TRUE(golden::MatchesGolden(
+      settled, std::string(testpaths::kGoldenDir) + "/stencil_hold_back_strokes.png"));
 }
 
 }  // namespace hold_back_stroke_test
