@@ -290,6 +290,42 @@ TEST_F(StencilHoldBackStroke, ASettlingThatCannotPageTheLayerInChangesNothing) {
   EXPECT_NEAR(static_cast<double>((Cell(120, kRow)->colour >> 16) & 0xFF), 127.0, 1.0);
 }
 
+// Any one allocation of a stroke across the stencil failing, the kept tile's among them: the
+// stroke may stop, but no paint under the stencil escapes being held back, a full stencil still
+// keeps the old paint, and the rows the stroke never reached stay as they were.
+TEST_F(StencilHoldBackStroke, AFailedAllocationInTheStrokeLetsNoPaintPastTheStencil) {
+  int32_t failed = 0;
+  for (uint64_t nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    TearDown();
+    SetUp();
+    Cover(60, 90, 0x00FF);
+    Cover(110, 150, 0x0080);
+    canvas->SetStencilMaskOn(1);
+    const std::vector<PaintCell> untouched = Row(kRow - 9);
+    gCStatus status = kStatusOk;
+    uint64_t attempts = 0;
+    {
+      ScopedAllocFailure fail(nth);
+      status = Stroke(10, 290);
+      attempts = fail.Attempts();
+    }
+    failed += status != kStatusOk;
+    EXPECT_EQ(manager->HandleMessage(kMsgFrisketSettlePaint, 0, 0, 1), 0);
+    for (int32_t x = 110; x < 150; ++x) {
+      const PaintCell& c = *Cell(x, kRow);
+      EXPECT_LE((c.colour >> 16) & 0xFF, 128u) << x;
+      EXPECT_GE(c.colour & 0xFF, 127u) << x;
+    }
+    for (int32_t x = 60; x < 90; ++x) EXPECT_EQ(*Cell(x, kRow), kOld) << x;
+    EXPECT_EQ(Row(kRow - 9), untouched);
+    CPaintCellMap* saved = canvas->GetSavedCells();
+    for (int32_t i = 0; i < saved->GetTileCount(); ++i) EXPECT_FALSE(saved->HasTile(i)) << i;
+    if (attempts < nth || HasFailure()) break;
+  }
+  EXPECT_GT(failed, 0);
+}
+
 // What a person sees: strokes across a stencil whose cover rises from nothing at the left to
 // full at the right, and a selection's half band below. The display is the same while the
 // paint waits to be settled and after, when the layer itself holds it back.
