@@ -7,6 +7,7 @@
 #include "engine/layers/detail/ImageOfSize.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
+#include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/core/WorkerJob.h"
@@ -116,6 +117,12 @@ gCStatus CCanvas::LayerManagerCall(PaperSettings* record, int32_t set) {
 }
 
 CLayerBase* CCanvas::GetCurrentLayer() { return layers_.ClampCurrentLayer(); }
+
+CPaintCellMap* CCanvas::GetSavedCells() const {
+  if (savedCells_ != nullptr) return savedCells_;
+  CLayer* scratch = layers_.GetScratchLayer();
+  return scratch != nullptr ? &scratch->Cells() : nullptr;
+}
 
 gCStatus CCanvas::AttachView(CWidget* view) {
   if (CWidget* attached = GetViewWidget()) {

@@ -379,8 +379,10 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   uint32_t GetStencilMaskOn() const { return stencilMaskOn_; }
   void SetStencilMaskOn(uint32_t on) { stencilMaskOn_ = on; }
   // The current layer's tiles as they were before the paint laid since the stencils last
-  // held paint back; whoever takes the copy before a stroke sets it. Not owned.
-  CPaintCellMap* GetSavedCells() const { return savedCells_; }
+  // held paint back. The tools keep them in the scratch layer while a stencil or selection
+  // masks painting, a tile before their first paint on it; a map set here stands in for that
+  // one. Null without either. Not owned.
+  CPaintCellMap* GetSavedCells() const;
   void SetSavedCells(CPaintCellMap* cells) { savedCells_ = cells; }
   uint32_t GetSelectionOn() const { return selectionOn_; }
   void SetSelectionOn(uint32_t on) { selectionOn_ = on; }

@@ -318,10 +318,9 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
           }
           if (masked) {
             const uint32_t m = MaskAt(b, at, r);
-            if (m > 0 && m < 255) {
-              const PaintCell* s = ScratchCell(b, at, r);
-              MoveAlphaAndAmount(c, s ? *s : PaintCell{}, (m * 0x810101u) >> 23);
-            }
+            // Only a kept tile holds paint not yet held back; elsewhere the layer shows as it is.
+            const PaintCell* s = m > 0 && m < 255 ? ScratchCell(b, at, r) : nullptr;
+            if (s) MoveAlphaAndAmount(c, *s, (m * 0x810101u) >> 23);
           }
           if ((c.colour >> 24) == 0) continue;
           uint32_t w = ((c.colour >> 24) * o) >> 8;
@@ -386,7 +385,8 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
                           cloneRow ? &cloneRow[at - b.hx0] : nullptr);
         if (masked) {
           const uint32_t m = MaskAt(b, at, y);
-          if (m > 0 && m < 255) SelectionMix(c, ScratchCell(b, at, y), m);
+          const PaintCell* s = m > 0 && m < 255 ? ScratchCell(b, at, y) : nullptr;
+          if (s) SelectionMix(c, s, m);
         }
         moved[k] = c;
       }

@@ -193,3 +193,35 @@ TEST(BandValues, PaperOpacityIsAppliedOnceUnderACanvasImage) {
 }
 
 }  // namespace
+
+// Under a mask the current layer moves toward the scratch layer only where a kept tile waits to
+// be held back: without one, the paint there was laid before the mask or has been settled, and
+// shows as it is, under a selection or a stencil alike.
+TEST(BandValues, AMaskWithoutAKeptTileShowsTheCurrentLayerAsItIs) {
+  const struct {
+    uint16_t mask;
+    bool stencil;
+  } rows[] = {{0x0080, false}, {0x6432, false}, {0xFE00, false}, {0x0080, true}, {0x0001, true}};
+  for (const auto& row : rows) {
+    TestPainting p(8, 4);
+    p.Fill(0, {0, 0, 8, 4}, Cell(0xFF646464u, 100, 0, 150));
+    CKV3Renderer renderer;
+    renderer.SetLighting(0);
+    uint32_t plain[2] = {0, 0};
+    const std::vector<uint32_t> want = RenderWhole(renderer, p, -2, plain);
+    {
+      CImNav16 m(p.canvas.GetSelectionMask());
+      ASSERT_TRUE(m.IsLocked());
+      for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x) m.Row(y)[x] = row.mask;
+    }
+    if (row.stencil)
+      p.canvas.SetStencilMaskOn(1);
+    else
+      p.canvas.SetSelectionOn(1);
+    ASSERT_FALSE(p.Layers().GetScratchLayer()->Cells().HasTile(0));
+    uint32_t masked[2] = {0, 0};
+    EXPECT_EQ(RenderWhole(renderer, p, -2, masked), want) << std::hex << row.mask;
+    EXPECT_EQ(masked[1], plain[1]) << std::hex << row.mask;
+  }
+}
