@@ -312,3 +312,8 @@ gCStatus PackageCreatorProject::SaveProject(const gCString& target) {
 gCStatus PackageCreatorProject::WritePackage(const gCString& target) const {
   return WritePackageFromProject(target, MakeProject());
 }
+
+gCStatus PackageCreatorProject::SaveMissingFiles(const gCString& target) const {
+  return SaveMissingFilesList(target, PackageText(package_creator_texts::kMissingListHeader, 0),
+                              missing_);
+}

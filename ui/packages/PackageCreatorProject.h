@@ -77,6 +77,8 @@ class PackageCreatorProject {
   // Writes the project through an atomic save; on success it is the project's path and the
   // project is no longer modified.
   gCStatus SaveProject(const gCString& target);
+  // The files the last load found gone, under their header line, through an atomic save.
+  gCStatus SaveMissingFiles(const gCString& target) const;
   // The package the project describes, through the package writer.
   gCStatus WritePackage(const gCString& target) const;
   // The project in the form the project and package writers take; it refers to the preview.

@@ -217,6 +217,11 @@ TEST_F(PackageCreatorProjectTest, LoadingReadsGroupsFilesAndListsWhatIsGone) {
   EXPECT_EQ(Utf8(project.MissingFiles()[0]), inbox + "/gone.png");
   EXPECT_FALSE(project.Modified());
   EXPECT_EQ(Utf8(project.ProjectPath()), inbox + "/loaded.kpp");
+  const std::string list = inbox + "/missing.txt";
+  ASSERT_EQ(project.SaveMissingFiles(Text(list)), kStatusOk);
+  EXPECT_EQ(ReadFile(list), ChunkBytes::Utf16(String(package_creator_texts::kMissingListHeader, 0) +
+                                              "\r\n" + inbox + "/gone.png\r\n"));
+  EXPECT_FALSE(String(package_creator_texts::kMissingListHeader, 0).empty());
 
   // A newer project changes nothing.
   ChunkBytes newer;
