@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kPackageInfoBox = 129015;
-constexpr uint32_t kPackageNameLabel = 129016;
-constexpr uint32_t kPackageBylineLabel = 129017;
-constexpr uint32_t kPackageDescriptionBox = 129020;
-constexpr uint32_t kPackageDescriptionLabel = 129021;
 constexpr uint32_t kPackageBylineText = 3000000565u;
 constexpr uint32_t kPackageUnnamedText = 3000000530u;
 
@@ -53,22 +48,21 @@ bool ShowPackagePreview(CImWidget* widget, CImage* source) {
 }
 
 int32_t LayOutPackageTexts(CWidget* content, const gCString& name, const gCString& byline,
-                           const gCString& description, int32_t y) {
+                           const gCString& description, int32_t y, const PackageTextIds& ids) {
   if (content == nullptr) return y;
-  if (CWidget* info = content->FindChildById(kPackageInfoBox)) {
+  if (CWidget* info = content->FindChildById(ids.infoBox)) {
     (void)info->SetY(y, 0);
     y = info->GetPosition().y + info->GetHeight();
-    SetPackageLabel(content->FindChildById(kPackageNameLabel),
+    SetPackageLabel(content->FindChildById(ids.nameLabel),
                     name.IsEmpty() ? PackageText(kPackageUnnamedText, 0) : name);
-    SetPackageLabel(content->FindChildById(kPackageBylineLabel),
+    SetPackageLabel(content->FindChildById(ids.bylineLabel),
                     PackageText(kPackageBylineText, 0)
                         .Concat(byline.IsEmpty() ? PackageText(kPackageBylineText, 1) : byline));
   }
-  if (CWidget* box = content->FindChildById(kPackageDescriptionBox)) {
+  if (CWidget* box = content->FindChildById(ids.descriptionBox)) {
     box->SetVisible(description.IsEmpty() ? 0 : 1, 0);
     if (!description.IsEmpty()) {
-      if (auto* label =
-              dynamic_cast<CTxWidget*>(content->FindChildById(kPackageDescriptionLabel))) {
+      if (auto* label = dynamic_cast<CTxWidget*>(content->FindChildById(ids.descriptionLabel))) {
         FitPackageLabel(label, description);
         (void)box->SetHeight(label->GetPosition().y + label->GetHeight() + 7, 0);
       }

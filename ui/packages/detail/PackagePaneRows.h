@@ -23,8 +23,17 @@ bool ShowPackagePreview(CImWidget* widget, CImage* source);
 // The information box from `y` (the name, or text 3000000530 when it has none; "by" and the
 // byline, or the unknown maker) and below it the description box, hidden without a
 // description. The y below the last box shown.
+// The widgets of those boxes: the installer's, unless a pane has its own.
+struct PackageTextIds {
+  uint32_t infoBox = 129015;
+  uint32_t nameLabel = 129016;
+  uint32_t bylineLabel = 129017;
+  uint32_t descriptionBox = 129020;
+  uint32_t descriptionLabel = 129021;
+};
 int32_t LayOutPackageTexts(CWidget* content, const gCString& name, const gCString& byline,
-                           const gCString& description, int32_t y);
+                           const gCString& description, int32_t y,
+                           const PackageTextIds& ids = PackageTextIds());
 // Deletes a row's buttons (its attachments) and then the row.
 void DeletePackageRow(CWidget* row);
 // Every row of a list content, deleted.
