@@ -157,7 +157,20 @@ int64_t CKV3PackageCreator::OnControlChanged(CKV2Control* control, uint64_t) {
   CWidget* widget = control->GetWidget();
   if (widget == nullptr) return 0;
   project_.ExpandGroup(static_cast<int64_t>(widget->GetUserData(0)), widget->GetUserData(3) == 1);
-  ShowProject(1);
+  // The rows change in place: the pressed row's button is still at work.
+  const std::vector<PackageCreatorRow>& rows = project_.Rows();
+  if (static_cast<size_t>(rows_.Count()) != rows.size()) return 0;
+  for (int32_t i = 0; i < rows_.Count(); ++i) {
+    const PackageCreatorRow& row = rows[static_cast<size_t>(i)];
+    if (row.header) {
+      (void)rows_[i]->SetUserData(3, row.collapsed ? 1 : 0);
+      ShowPackageFrame(rows_[i]->FindChildById(creator_ids::kGroupArrow), row.collapsed ? 0 : 1);
+    } else {
+      rows_[i]->SetVisible(row.visible ? 1 : 0, 0);
+    }
+  }
+  LayoutRows();
+  if (CWidget* content = GetContentWidget()) content->Invalidate(1);
   return 0;
 }
 
