@@ -3,6 +3,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
+#include "framework/core/gCFile.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
 #include "ui/controls/CKV2Button.h"
@@ -180,23 +181,60 @@ gCStatus CKV3PackageCreator::ApplyValueToControls(uint32_t colour) {
   return kStatusOk;
 }
 
-gCStatus CKV3PackageCreator::WritePackageFile() {
+gCStatus CKV3PackageCreator::AskForFile(uint32_t location, uint32_t open, const gCString& name,
+                                        gCString* target) {
   CKV3FileLocationManager* locations = GetUiDataManagers().GetFileLocations();
   gCFPath path;
   const gCStatus chosen = locations != nullptr
-                              ? locations->ShowFileDialog(creator_ids::kPackageLocation, 0, &path,
-                                                          project_.PackageName(), 0)
+                              ? locations->ShowFileDialog(location, open, &path, name, 0)
                               : kStatusCreateFailed;
-  if (chosen == kStatusHandled) return kStatusOk;  // cancelled
+  if (chosen == kStatusHandled) return chosen;  // cancelled
   if (chosen != kStatusOk) {
     ReportError(chosen, PackageText(creator_ids::kPackageDialogText, 0));
     return chosen;
   }
+  path.GetPath(target);
+  return kStatusOk;
+}
+
+gCStatus CKV3PackageCreator::WritePackageFile() {
   gCString target;
-  path.GetPath(&target);
+  const gCStatus chosen =
+      AskForFile(creator_ids::kPackageLocation, 0, project_.PackageName(), &target);
+  if (chosen == kStatusHandled) return kStatusOk;
+  if (chosen != kStatusOk) return chosen;
   const gCStatus written = project_.WritePackage(target);
   if (written != kStatusOk) ReportErrorCode(written);
   return written;
+}
+
+gCStatus CKV3PackageCreator::SaveProjectFile(uint32_t ask) {
+  gCString target = project_.ProjectPath();
+  if (ask != 0 || target.IsEmpty()) {
+    const gCStatus chosen =
+        AskForFile(creator_ids::kProjectLocation, 0, project_.PackageName(), &target);
+    if (chosen != kStatusOk) return chosen;
+  }
+  const gCStatus saved = project_.SaveProject(target);
+  if (saved != kStatusOk) ReportErrorCode(saved);
+  return saved;
+}
+
+gCStatus CKV3PackageCreator::LoadProjectFile() {
+  gCString source;
+  const gCStatus chosen = AskForFile(creator_ids::kProjectLocation, 1, gCString(), &source);
+  if (chosen == kStatusHandled) return kStatusOk;
+  if (chosen != kStatusOk) return chosen;
+  const gCFRef ref(source);
+  gCFile file;
+  if (file.OpenExisting(&ref, FileAccessMode::kRead) != kStatusOk) {
+    ReportError(kStatusCreateFailed, PackageText(package_creator_texts::kProjectUnreadable, 0));
+    return kStatusCreateFailed;
+  }
+  const gCStatus loaded = project_.LoadProject(file, source);
+  (void)file.Close();  // read only
+  ShowProject(1);
+  return loaded;
 }
 
 gCStatus CKV3PackageCreator::Dismiss(uint32_t result) {

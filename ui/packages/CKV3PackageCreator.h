@@ -29,6 +29,7 @@ inline constexpr uint32_t kGroupTitle = 129184;
 inline constexpr uint32_t kFileName = 129185;
 inline constexpr uint32_t kPackageLocation = 0xFF004115u;
 inline constexpr uint32_t kPackageDialogText = 3000000239u;
+inline constexpr uint32_t kProjectLocation = 0xFF004118u;
 }  // namespace package_creator_ids
 
 // The modal pane in which the user assembles a resource package: the project's texts above
@@ -49,6 +50,11 @@ class CKV3PackageCreator final : public CKV3ControlPane {
   void ShowProject(uint32_t redraw);
   // Asks for the package's file and writes the package there. 0 also when cancelled.
   gCStatus WritePackageFile();
+  // Writes the project to its path, asking for one when it has none or `ask` is set. 2 when the
+  // dialog was cancelled.
+  gCStatus SaveProjectFile(uint32_t ask);
+  // Asks for a project file and reads it in place of this project. 0 also when cancelled.
+  gCStatus LoadProjectFile();
   const gCArray<CWidget*>& RowWidgets() const { return rows_; }
 
  private:
@@ -56,6 +62,8 @@ class CKV3PackageCreator final : public CKV3ControlPane {
   void ClearRows();
   void LayoutRows();
   void ShowReports();
+  // The dialog of a location; 2 when cancelled, reported when it fails.
+  gCStatus AskForFile(uint32_t location, uint32_t open, const gCString& name, gCString* target);
 
   PackageCreatorProject project_;
   gCArray<CWidget*> rows_;  // the list content owns them; in the project's row order

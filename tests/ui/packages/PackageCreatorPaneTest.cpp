@@ -138,5 +138,38 @@ TEST_F(PackageCreatorPaneTest, TheFirstButtonWritesThePackageTheDialogNames) {
   (void)pane->Close(0, 1, 0);
 }
 
+TEST_F(PackageCreatorPaneTest, ASavedProjectLoadsIntoANewPaneWithTheSameRows) {
+  leaf = Png("leaf.png", 4);
+  bark = Png("bark.png", 6);
+  auto pane = Open();
+  Fill(*pane);
+  const std::string saved = inbox + "/garden.kpp";
+  plat::FileDialogAnswer chosen;
+  chosen.chosen = true;
+  chosen.path = saved;
+  chosen.filterIndex = 1;
+  // Without a path the project asks; cancelled answers 2 and the project stays modified.
+  dialogs.QueueAnswer(plat::FileDialogAnswer());
+  EXPECT_EQ(pane->SaveProjectFile(0), kStatusHandled);
+  EXPECT_TRUE(pane->Project().Modified());
+  dialogs.QueueAnswer(chosen);
+  ASSERT_EQ(pane->SaveProjectFile(0), kStatusOk);
+  EXPECT_FALSE(pane->Project().Modified());
+  // With its path it asks no more.
+  ASSERT_EQ(pane->SaveProjectFile(0), kStatusOk);
+  EXPECT_EQ(dialogs.Requests().size(), 2u);
+  const std::vector<std::string> rows = RowTexts(*pane);
+  (void)pane->Close(0, 1, 0);
+
+  auto second = Open();
+  dialogs.QueueAnswer(chosen);
+  ASSERT_EQ(second->LoadProjectFile(), kStatusOk);
+  EXPECT_EQ(dialogs.Requests().back().kind, plat::FileDialogKind::Open);
+  EXPECT_EQ(RowTexts(*second), rows);
+  EXPECT_EQ(LabelText(second->GetContentWidget()->FindChildById(pcids::kNameLabel)), "Garden");
+  EXPECT_TRUE(Reports().empty());
+  (void)second->Close(0, 1, 0);
+}
+
 }  // namespace
 }  // namespace pkgtest
