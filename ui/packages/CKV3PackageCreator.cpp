@@ -181,12 +181,12 @@ gCStatus CKV3PackageCreator::ApplyValueToControls(uint32_t colour) {
   return kStatusOk;
 }
 
-gCStatus CKV3PackageCreator::AskForFile(uint32_t location, uint32_t open, const gCString& name,
-                                        gCString* target) {
+gCStatus CKV3PackageCreator::AskForFile(uint32_t location, uint32_t forOpening,
+                                        const gCString& name, gCString* target) {
   CKV3FileLocationManager* locations = GetUiDataManagers().GetFileLocations();
   gCFPath path;
   const gCStatus chosen = locations != nullptr
-                              ? locations->ShowFileDialog(location, open, &path, name, 0)
+                              ? locations->ShowFileDialog(location, forOpening, &path, name, 0)
                               : kStatusCreateFailed;
   if (chosen == kStatusHandled) return chosen;  // cancelled
   if (chosen != kStatusOk) {

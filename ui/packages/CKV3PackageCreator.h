@@ -63,7 +63,8 @@ class CKV3PackageCreator final : public CKV3ControlPane {
   void LayoutRows();
   void ShowReports();
   // The dialog of a location; 2 when cancelled, reported when it fails.
-  gCStatus AskForFile(uint32_t location, uint32_t open, const gCString& name, gCString* target);
+  gCStatus AskForFile(uint32_t location, uint32_t forOpening, const gCString& name,
+                      gCString* target);
 
   PackageCreatorProject project_;
   gCArray<CWidget*> rows_;  // the list content owns them; in the project's row order
