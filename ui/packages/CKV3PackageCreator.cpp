@@ -34,28 +34,10 @@ CWidget* CKV3PackageCreator::Find(uint32_t id) const {
 }
 
 gCStatus CKV3PackageCreator::CreateControls(uint64_t) {
-  CWidget* frame = Find(creator_ids::kListFrame);
-  listView_ = frame != nullptr ? frame->FindChildById(creator_ids::kListView) : nullptr;
-  listContent_ =
-      listView_ != nullptr ? listView_->FindChildById(creator_ids::kListContent) : nullptr;
-  if (listContent_ == nullptr) {
-    listView_ = nullptr;
+  if (MakePackageList(this, Find(creator_ids::kListFrame), creator_ids::kListView,
+                      creator_ids::kListContent, creator_ids::kScrollBar, &listView_, &listContent_,
+                      &scrollBar_) != kStatusOk)
     return kStatusCreateFailed;
-  }
-  if (CWidget* bar = frame->FindChildById(creator_ids::kScrollBar)) {
-    scrollBar_.reset(new CKV3ScrollBar());
-    if (!scrollBar_) return kStatusCreateFailed;
-    scrollBar_->SetWidget(bar);
-    scrollBar_->SetOwner(this);
-    scrollBar_->SetControlId(creator_ids::kScrollBar);
-    CKV3ScrollBarConstruction construction;
-    construction.view = listView_;
-    construction.content = listContent_;
-    if (scrollBar_->Attach(&construction) != kStatusOk) {
-      scrollBar_.reset();
-      return kStatusCreateFailed;
-    }
-  }
   return SetColour(GetUiHost()->GetInterfaceTint(), 0);
 }
 

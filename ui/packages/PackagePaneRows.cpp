@@ -5,6 +5,7 @@
 #include "framework/image/ops/Resample.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "ui/controls/CKV3ScrollBar.h"
 #include "ui/packages/PackageTexts.h"
 
 namespace {
@@ -115,4 +116,31 @@ uint32_t PackageHighlightColour(uint32_t tint) {
   RgbToHsl(r, g, b, h, l, s);
   if (s < 0.2f || l < 0.5f || l > 0.95f) return 0xFFD0D0D0u;
   return tint;
+}
+
+gCStatus MakePackageList(gCCmdTarget* owner, CWidget* frame, uint32_t viewId, uint32_t contentId,
+                         uint32_t barId, CWidget** view, CWidget** content,
+                         std::unique_ptr<CKV3ScrollBar>* bar) {
+  *view = nullptr;
+  *content = nullptr;
+  CWidget* foundView = frame != nullptr ? frame->FindChildById(viewId) : nullptr;
+  CWidget* foundContent = foundView != nullptr ? foundView->FindChildById(contentId) : nullptr;
+  if (foundContent == nullptr) return kStatusCreateFailed;
+  *view = foundView;
+  *content = foundContent;
+  CWidget* widget = frame->FindChildById(barId);
+  if (widget == nullptr) return kStatusOk;
+  bar->reset(new CKV3ScrollBar());
+  if (!*bar) return kStatusCreateFailed;
+  (*bar)->SetWidget(widget);
+  (*bar)->SetOwner(owner);
+  (*bar)->SetControlId(barId);
+  CKV3ScrollBarConstruction construction;
+  construction.view = foundView;
+  construction.content = foundContent;
+  if ((*bar)->Attach(&construction) != kStatusOk) {
+    bar->reset();
+    return kStatusCreateFailed;
+  }
+  return kStatusOk;
 }

@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
+#include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 
 class CImWidget;
+class CKV3ScrollBar;
+class gCCmdTarget;
 class CImage;
 class CTxWidget;
 class CWidget;
@@ -43,3 +47,9 @@ void StretchPackageList(CWidget* frame, CWidget* view, int32_t top);
 // The tint as a highlight: light grey 0xFFD0D0D0 for a tint whose saturation is below 0.2 or
 // whose lightness is below 0.5 or above 0.95.
 uint32_t PackageHighlightColour(uint32_t tint);
+// The list of a package pane: its view and content inside `frame`, and the scroll bar `barId`
+// over them when the frame has one. 24 (nothing kept) when the view or content is missing or
+// the bar cannot be attached.
+gCStatus MakePackageList(gCCmdTarget* owner, CWidget* frame, uint32_t viewId, uint32_t contentId,
+                         uint32_t barId, CWidget** view, CWidget** content,
+                         std::unique_ptr<CKV3ScrollBar>* bar);
