@@ -2,6 +2,7 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ErrorReporter.h"
+#include "framework/core/FileSystem.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "framework/image/CImage.h"
@@ -11,6 +12,7 @@
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/packages/CKV3PackageFileGroup.h"
+#include "ui/packages/PackageKindFiles.h"
 #include "ui/packages/PackageNames.h"
 #include "ui/packages/PackageTexts.h"
 #include "ui/packages/detail/PackagePaneRows.h"
@@ -217,6 +219,31 @@ gCStatus CKV3PackageCreator::LoadProjectFile() {
   (void)file.Close();  // read only
   ShowProject(1);
   return loaded;
+}
+
+gCString CKV3PackageCreator::ChooseFileForKind(uint32_t kind) {
+  const uint32_t location = PackageKindFileLocation(kind);
+  CKV3FileLocationManager* locations = GetUiDataManagers().GetFileLocations();
+  if (location == 0 || locations == nullptr) return gCString();
+  gCFPath path;
+  // Whatever the dialog answers, only a path naming an existing file is taken; a cancelled
+  // dialog leaves its start folder in the path, which is no file.
+  (void)locations->ShowFileDialog(location, 1, &path, gCString(), 1);
+  if (!path.IsSet() || !FileExists(path) || FolderExists(path)) return gCString();
+  gCString chosen;
+  path.GetPath(&chosen);
+  return chosen;
+}
+
+gCStatus CKV3PackageCreator::AddChosenFile(int32_t row) {
+  const std::vector<PackageCreatorRow>& rows = project_.Rows();
+  if (row < 0 || static_cast<size_t>(row) >= rows.size() || !rows[static_cast<size_t>(row)].header)
+    return kStatusBadParameter;
+  const gCString path = ChooseFileForKind(rows[static_cast<size_t>(row)].kind);
+  if (path.IsEmpty()) return kStatusOk;
+  const gCStatus added = project_.AddFile(row, path, true);
+  ShowProject(1);
+  return added;
 }
 
 gCStatus CKV3PackageCreator::Dismiss(uint32_t result) {

@@ -55,6 +55,12 @@ class CKV3PackageCreator final : public CKV3ControlPane {
   gCStatus SaveProjectFile(uint32_t ask);
   // Asks for a project file and reads it in place of this project. 0 also when cancelled.
   gCStatus LoadProjectFile();
+  // The open dialog of the kind's own folder; the chosen existing file's full path, or an empty
+  // text (cancelled, no dialog for the kind, or no such file).
+  gCString ChooseFileForKind(uint32_t kind);
+  // Lets the user pick a file for the group of the header row `row` and adds it, showing why
+  // when it is refused.
+  gCStatus AddChosenFile(int32_t row);
   const gCArray<CWidget*>& RowWidgets() const { return rows_; }
 
  private:

@@ -171,5 +171,41 @@ TEST_F(PackageCreatorPaneTest, ASavedProjectLoadsIntoANewPaneWithTheSameRows) {
   (void)second->Close(0, 1, 0);
 }
 
+TEST_F(PackageCreatorPaneTest, AChosenFileJoinsTheGroupOrIsRefusedWithItsReason) {
+  leaf = Png("leaf.png", 4);
+  bark = Png("bark.png", 6);
+  const std::string notes = inbox + "/notes.txt";
+  std::ofstream(notes) << "plain words";
+  auto pane = Open();
+  ASSERT_EQ(pane->Project().AddGroup(7, Text("Rough"), kNoPackageTool), 0);
+  pane->ShowProject(0);
+  struct Case {
+    std::string answer;  // empty: cancelled
+    size_t rows;
+    size_t reports;
+  };
+  const Case cases[] = {
+      {leaf, 2, 0},
+      {"", 2, 0},
+      {leaf, 2, 1},   // already in the group
+      {notes, 2, 2},  // not a paper image
+      {inbox + "/gone.png", 2, 2},
+      {bark, 3, 2},
+  };
+  for (const Case& c : cases) {
+    plat::FileDialogAnswer answer;
+    answer.chosen = !c.answer.empty();
+    answer.path = c.answer;
+    answer.filterIndex = 1;
+    dialogs.QueueAnswer(answer);
+    EXPECT_EQ(pane->AddChosenFile(0), kStatusOk) << c.answer;
+    EXPECT_EQ(pane->RowWidgets().Count(), static_cast<int32_t>(c.rows)) << c.answer;
+    EXPECT_EQ(Reports().size(), c.reports) << c.answer;
+  }
+  EXPECT_EQ(dialogs.Requests().back().kind, plat::FileDialogKind::Open);
+  EXPECT_EQ(pane->AddChosenFile(1), kStatusBadParameter) << "a file row is no group";
+  (void)pane->Close(0, 1, 0);
+}
+
 }  // namespace
 }  // namespace pkgtest
