@@ -1,9 +1,11 @@
 // Reads arbitrary bytes as a package creator project file. No input may crash, hang or allocate
-// without bound, and the walk tells no file before a group was made current.
+// without bound, the walk tells no file before a group was made current, and the creator's
+// rows built from it keep every file under a header of its own group.
 #include <cstddef>
 #include <cstdint>
 
 #include "FuzzPackageSupport.h"
+#include "ui/packages/PackageCreatorProject.h"
 #include "ui/packages/PackageFormat.h"
 #include "ui/packages/PackageProjectFile.h"
 
@@ -54,5 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)GetPackageProjectVersion(stream);
   FuzzProjectSink sink;
   (void)ReadPackageProject(stream, sink);
+  if (stream.Rewind() != kStatusOk) return 0;
+  PackageCreatorProject project;
+  (void)project.LoadProject(stream, gCString(u"/fuzz.kpp"));
+  uint32_t group = 0;
+  bool inGroup = false;
+  for (const PackageCreatorRow& row : project.Rows()) {
+    if (row.header) {
+      if (inGroup && row.groupId <= group) __builtin_trap();  // ids only grow down the list
+      group = row.groupId;
+      inGroup = true;
+    } else if (!inGroup || row.groupId != group) {
+      __builtin_trap();
+    }
+  }
   return 0;
 }

@@ -61,28 +61,10 @@ void CKV3PackageInstaller::Redraw() {
 gCStatus CKV3PackageInstaller::CreateControls(uint64_t) {
   if (auto* install = dynamic_cast<CKV3PushButton*>(FindControl(installer_ids::kInstallButton)))
     (void)install->SetCaptionFitted(PackageText(installer_ids::kInstallText, 0), 0);
-  CWidget* frame = Find(installer_ids::kListFrame);
-  listView_ = frame != nullptr ? frame->FindChildById(installer_ids::kListView) : nullptr;
-  listContent_ =
-      listView_ != nullptr ? listView_->FindChildById(installer_ids::kListContent) : nullptr;
-  if (listContent_ == nullptr) {
-    listView_ = nullptr;
+  if (MakePackageList(this, Find(installer_ids::kListFrame), installer_ids::kListView,
+                      installer_ids::kListContent, installer_ids::kScrollBar, &listView_,
+                      &listContent_, &scrollBar_) != kStatusOk)
     return kStatusCreateFailed;
-  }
-  if (CWidget* bar = frame->FindChildById(installer_ids::kScrollBar)) {
-    scrollBar_.reset(new CKV3ScrollBar());
-    if (!scrollBar_) return kStatusCreateFailed;
-    scrollBar_->SetWidget(bar);
-    scrollBar_->SetOwner(this);
-    scrollBar_->SetControlId(installer_ids::kScrollBar);
-    CKV3ScrollBarConstruction construction;
-    construction.view = listView_;
-    construction.content = listContent_;
-    if (scrollBar_->Attach(&construction) != kStatusOk) {
-      scrollBar_.reset();
-      return kStatusCreateFailed;
-    }
-  }
   return SetColour(GetUiHost()->GetInterfaceTint(), 0);
 }
 

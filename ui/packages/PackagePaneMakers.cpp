@@ -2,6 +2,7 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/packages/CKV3InstalledPackages.h"
+#include "ui/packages/CKV3PackageCreator.h"
 #include "ui/packages/CKV3PackageInstaller.h"
 #include "ui/panes/PaneRegistry.h"
 
@@ -17,6 +18,10 @@ gCStatus RegisterPackagePaneMakers() {
                                                 &PackagePaneMake<CKV3PackageInstaller>);
       status != kStatusOk)
     return status;
-  return RegisterPaneMaker(static_cast<PaneId>(installed_packages_ids::kPane),
-                           &PackagePaneMake<CKV3InstalledPackages>);
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(installed_packages_ids::kPane),
+                                                &PackagePaneMake<CKV3InstalledPackages>);
+      status != kStatusOk)
+    return status;
+  return RegisterPaneMaker(static_cast<PaneId>(package_creator_ids::kPane),
+                           &PackagePaneMake<CKV3PackageCreator>);
 }

@@ -5,15 +5,11 @@
 #include "framework/image/ops/Resample.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "ui/controls/CKV3ScrollBar.h"
 #include "ui/packages/PackageTexts.h"
 
 namespace {
 
-constexpr uint32_t kPackageInfoBox = 129015;
-constexpr uint32_t kPackageNameLabel = 129016;
-constexpr uint32_t kPackageBylineLabel = 129017;
-constexpr uint32_t kPackageDescriptionBox = 129020;
-constexpr uint32_t kPackageDescriptionLabel = 129021;
 constexpr uint32_t kPackageBylineText = 3000000565u;
 constexpr uint32_t kPackageUnnamedText = 3000000530u;
 
@@ -53,22 +49,21 @@ bool ShowPackagePreview(CImWidget* widget, CImage* source) {
 }
 
 int32_t LayOutPackageTexts(CWidget* content, const gCString& name, const gCString& byline,
-                           const gCString& description, int32_t y) {
+                           const gCString& description, int32_t y, const PackageTextIds& ids) {
   if (content == nullptr) return y;
-  if (CWidget* info = content->FindChildById(kPackageInfoBox)) {
+  if (CWidget* info = content->FindChildById(ids.infoBox)) {
     (void)info->SetY(y, 0);
     y = info->GetPosition().y + info->GetHeight();
-    SetPackageLabel(content->FindChildById(kPackageNameLabel),
+    SetPackageLabel(content->FindChildById(ids.nameLabel),
                     name.IsEmpty() ? PackageText(kPackageUnnamedText, 0) : name);
-    SetPackageLabel(content->FindChildById(kPackageBylineLabel),
+    SetPackageLabel(content->FindChildById(ids.bylineLabel),
                     PackageText(kPackageBylineText, 0)
                         .Concat(byline.IsEmpty() ? PackageText(kPackageBylineText, 1) : byline));
   }
-  if (CWidget* box = content->FindChildById(kPackageDescriptionBox)) {
+  if (CWidget* box = content->FindChildById(ids.descriptionBox)) {
     box->SetVisible(description.IsEmpty() ? 0 : 1, 0);
     if (!description.IsEmpty()) {
-      if (auto* label =
-              dynamic_cast<CTxWidget*>(content->FindChildById(kPackageDescriptionLabel))) {
+      if (auto* label = dynamic_cast<CTxWidget*>(content->FindChildById(ids.descriptionLabel))) {
         FitPackageLabel(label, description);
         (void)box->SetHeight(label->GetPosition().y + label->GetHeight() + 7, 0);
       }
@@ -121,4 +116,31 @@ uint32_t PackageHighlightColour(uint32_t tint) {
   RgbToHsl(r, g, b, h, l, s);
   if (s < 0.2f || l < 0.5f || l > 0.95f) return 0xFFD0D0D0u;
   return tint;
+}
+
+gCStatus MakePackageList(gCCmdTarget* owner, CWidget* frame, uint32_t viewId, uint32_t contentId,
+                         uint32_t barId, CWidget** view, CWidget** content,
+                         std::unique_ptr<CKV3ScrollBar>* bar) {
+  *view = nullptr;
+  *content = nullptr;
+  CWidget* foundView = frame != nullptr ? frame->FindChildById(viewId) : nullptr;
+  CWidget* foundContent = foundView != nullptr ? foundView->FindChildById(contentId) : nullptr;
+  if (foundContent == nullptr) return kStatusCreateFailed;
+  *view = foundView;
+  *content = foundContent;
+  CWidget* widget = frame->FindChildById(barId);
+  if (widget == nullptr) return kStatusOk;
+  bar->reset(new CKV3ScrollBar());
+  if (!*bar) return kStatusCreateFailed;
+  (*bar)->SetWidget(widget);
+  (*bar)->SetOwner(owner);
+  (*bar)->SetControlId(barId);
+  CKV3ScrollBarConstruction construction;
+  construction.view = foundView;
+  construction.content = foundContent;
+  if ((*bar)->Attach(&construction) != kStatusOk) {
+    bar->reset();
+    return kStatusCreateFailed;
+  }
+  return kStatusOk;
 }

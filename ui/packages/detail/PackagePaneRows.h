@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
+#include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 
 class CImWidget;
+class CKV3ScrollBar;
+class gCCmdTarget;
 class CImage;
 class CTxWidget;
 class CWidget;
@@ -23,8 +27,17 @@ bool ShowPackagePreview(CImWidget* widget, CImage* source);
 // The information box from `y` (the name, or text 3000000530 when it has none; "by" and the
 // byline, or the unknown maker) and below it the description box, hidden without a
 // description. The y below the last box shown.
+// The widgets of those boxes: the installer's, unless a pane has its own.
+struct PackageTextIds {
+  uint32_t infoBox = 129015;
+  uint32_t nameLabel = 129016;
+  uint32_t bylineLabel = 129017;
+  uint32_t descriptionBox = 129020;
+  uint32_t descriptionLabel = 129021;
+};
 int32_t LayOutPackageTexts(CWidget* content, const gCString& name, const gCString& byline,
-                           const gCString& description, int32_t y);
+                           const gCString& description, int32_t y,
+                           const PackageTextIds& ids = PackageTextIds());
 // Deletes a row's buttons (its attachments) and then the row.
 void DeletePackageRow(CWidget* row);
 // Every row of a list content, deleted.
@@ -34,3 +47,9 @@ void StretchPackageList(CWidget* frame, CWidget* view, int32_t top);
 // The tint as a highlight: light grey 0xFFD0D0D0 for a tint whose saturation is below 0.2 or
 // whose lightness is below 0.5 or above 0.95.
 uint32_t PackageHighlightColour(uint32_t tint);
+// The list of a package pane: its view and content inside `frame`, and the scroll bar `barId`
+// over them when the frame has one. 24 (nothing kept) when the view or content is missing or
+// the bar cannot be attached.
+gCStatus MakePackageList(gCCmdTarget* owner, CWidget* frame, uint32_t viewId, uint32_t contentId,
+                         uint32_t barId, CWidget** view, CWidget** content,
+                         std::unique_ptr<CKV3ScrollBar>* bar);
