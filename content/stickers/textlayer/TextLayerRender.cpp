@@ -94,12 +94,12 @@ void WidenBounds(CCanvas* canvas, const IRect& r, int32_t width) {
   dirty.lastColumn = std::max(dirty.lastColumn, std::min(r.right - 1, width - 1));
 }
 
-// Moves a line index by at most one toward the line that holds y.
-int32_t StepLine(const LineRows* lines, int32_t count, int32_t line, int32_t y) {
-  if (y < lines[line].top && line > 0) return line - 1;
-  if (y >= lines[line].top + lines[line].height && line < count - 1) return line + 1;
-  return line;
-}
+// One row of the text: its colour and extras pixels and how many there are (none outside a line).
+struct TextRow {
+  const uint32_t* colour = nullptr;
+  const uint32_t* extras = nullptr;
+  int32_t width = 0;
+};
 
 }  // namespace
 
@@ -196,31 +196,48 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
   }
   const int32_t OX = TextFixed(ox), OY = TextFixed(oy);
 
-  int32_t current = std::max(editor.LineAtY(OY >> 16), 0);
-  current = std::min(current, lineCount - 1);
+  // Each text row's pixels, looked up by the row alone, from the row above the text (-1) to
+  // the row past it: a cell's two sample rows are found wherever the walk starts.
+  gCArray<TextRow> rowTable;
+  gCArray<int32_t> rowFirst, rowLast;
+  const int32_t height = rect.bottom - rect.top;
+  if (rowTable.Reserve(textBottom + 2) != kStatusOk || rowFirst.Reserve(height) != kStatusOk ||
+      rowLast.Reserve(height) != kStatusOk) {
+    release();
+    return kStatusNoMemory;
+  }
+  for (int32_t i = 0; i < textBottom + 2; ++i) (void)rowTable.Add(TextRow{});
+  for (int32_t j = 0; j < height; ++j) (void)rowFirst.Add(0x7FFFFFFF), (void)rowLast.Add(-1);
+  TextRow* textRows = rowTable.begin();
+  int32_t* firsts = rowFirst.begin();
+  int32_t* lasts = rowLast.begin();
+  for (int32_t i = 0; i < lineCount; ++i)
+    for (int32_t r = std::max(L[i].top, -1); r < L[i].top + L[i].height && r < textBottom; ++r)
+      if (r >= 0)
+        textRows[r + 1] = {L[i].colour->Row(r - L[i].top), L[i].extras->Row(r - L[i].top),
+                           L[i].width};
+  // An unturned text on whole pixels reads one sample a cell: the cells are the row's pixels.
+  const bool turned = !(cellY == 0 && cellX == 65536 && rowX == 0 && rowY == 65536 &&
+                        (OX & 0xFF00) == 0 && (OY & 0xFF00) == 0);
   IRect changed{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
   const PaintCell empty{};
-  for (int32_t j = 0; j < rect.bottom - rect.top; ++j) {
+  for (int32_t j = 0; j < height && !turned; ++j) {
     const int32_t y = rect.top + j;
-    int32_t u = int32_t(uint32_t(OX) + uint32_t(j) * uint32_t(rowX));
-    int32_t v = int32_t(uint32_t(OY) + uint32_t(j) * uint32_t(rowY));
-    current = StepLine(L, lineCount, current, v >> 16);
+    const int32_t u = int32_t(uint32_t(OX) + uint32_t(j) * uint32_t(rowX));
+    const int32_t v = int32_t(uint32_t(OY) + uint32_t(j) * uint32_t(rowY));
     int32_t first = 0x7FFFFFFF, last = -1;
-    CPaintCellMap::CPaintCellTile* tile = nullptr;
-    int32_t tileIndex = -1;
-    // An unturned row on whole pixels reads one sample a cell: the cells are the row's pixels.
-    if (cellY == 0 && cellX == 65536 && (u & 0xFF00) == 0 && (v & 0xFF00) == 0) {
+    {
       const int32_t Y = v >> 16;
-      current = StepLine(L, lineCount, current, Y);
-      const LineRows& a = L[current];
-      const bool has = Y >= a.top && Y < a.top + a.height;
-      const uint32_t* pa = has ? a.colour->Row(Y - a.top) : nullptr;
-      const uint32_t* ea = has ? a.extras->Row(Y - a.top) : nullptr;
+      const TextRow none{};
+      const TextRow& a = Y >= -1 && Y < textBottom ? textRows[Y + 1] : none;
+      const bool has = a.width > 0;
+      const uint32_t* pa = a.colour;
+      const uint32_t* ea = a.extras;
       int32_t X = u >> 16;
       for (int32_t x = rect.left; x < rect.right;) {
         const int32_t runEnd = std::min(rect.right, (x | (kPaintTileSide - 1)) + 1);
         const int32_t index = map.TileIndexOf(x, y);
-        tile = map.GetTile(index, 1);
+        CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 1);
         PaintCell* row = tile ? tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide : nullptr;
         for (; x < runEnd; ++x, ++X) {
           PaintCell cell{};
@@ -246,80 +263,69 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
           last = std::max(last, x);
         }
       }
-    } else {
-      // What the samples read, kept while the cell stays on the same rows of the same lines
-      // (along a whole row when the text is not turned).
-      int32_t keptY = INT32_MIN, keptA = -1, keptB = -1;
-      bool outside = false;
-      bool hasA = false, hasB = false;
-      int32_t wa = 0, wb = 0, wide = 0;
-      const uint32_t *pa = nullptr, *ea = nullptr, *pb = nullptr, *eb = nullptr;
-      for (int32_t x = rect.left; x < rect.right; ++x) {
-        const int32_t X = u >> 16, Y = v >> 16;
-        const uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
-        u = int32_t(uint32_t(u) + uint32_t(cellX));
-        v = int32_t(uint32_t(v) + uint32_t(cellY));
-        PaintCell cell{};
-        if (X < -1 || X >= widest || Y < -2 || Y >= textBottom) {
-          // Outside the text the walk only clears; the line is found afresh on the way in
-          // (where stepping would have reached it too: a cell moves one row at the most).
-          outside = true;
-        } else {
-          if (outside) {
-            outside = false;
-            current = std::clamp(editor.LineAtY(std::max(Y, 0)), 0, lineCount - 1);
-          }
-          current = StepLine(L, lineCount, current, Y);
-          const int32_t below = StepLine(L, lineCount, current, Y + 1);
-          if (Y != keptY || current != keptA || below != keptB) {
-            keptY = Y;
-            keptA = current;
-            keptB = below;
-            const LineRows& a = L[current];
-            const LineRows& b = L[below];
-            hasA = Y >= a.top && Y < a.top + a.height;
-            hasB = Y + 1 >= b.top && Y + 1 < b.top + b.height;
-            wa = hasA ? a.width : 0;
-            wb = hasB ? b.width : 0;
-            wide = std::max(wa, wb);
-            if (hasA) pa = a.colour->Row(Y - a.top), ea = a.extras->Row(Y - a.top);
-            if (hasB) pb = b.colour->Row(Y + 1 - b.top), eb = b.extras->Row(Y + 1 - b.top);
-          }
-          if (!(X < -1 || X >= wide || (!hasA && !hasB))) {
-            uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
-            if (hasA) {
-              if (X >= 0 && X < wa) pw[0] = pa[X], ew[0] = ea[X];
-              if (X < wa - 1) pw[1] = pa[X + 1], ew[1] = ea[X + 1];
-            }
-            if (hasB) {
-              if (X >= 0 && X < wb) pw[2] = pb[X], ew[2] = eb[X];
-              if (X < wb - 1) pw[3] = pb[X + 1], ew[3] = eb[X + 1];
-            }
-            cell = BlendSamplesInline(pw, ew, fx, fy);
-          }
-        }
-        const int32_t index = map.TileIndexOf(x, y);
-        if (index != tileIndex) {
-          tileIndex = index;
-          tile = map.GetTile(index, 1);
-        }
-        const bool isEmpty = !CellChanged(cell, empty);
-        if (!tile) {
-          if (isEmpty) continue;
-          tile = map.GetTile(index, 0);
-          if (!tile) {
-            release();
-            return kStatusNoMemory;
-          }
-        }
-        PaintCell& stored =
-            tile->cells[(y & (kPaintTileSide - 1)) * kPaintTileSide + (x & (kPaintTileSide - 1))];
-        if (!CellChanged(cell, stored)) continue;
-        stored = cell;
-        first = std::min(first, x);
-        last = std::max(last, x);
-      }
     }
+    if (last >= 0) firsts[j] = first, lasts[j] = last;
+  }
+  // The turned walk goes down strips one tile wide: a whole row would pass over hundreds of
+  // line rows, each on its own page, two images at a time, and the page table misses would
+  // cost more than the blend.
+  if (turned) {
+    for (int32_t x0 = rect.left; x0 < rect.right;) {
+      const int32_t x1 = std::min(rect.right, (x0 | (kPaintTileSide - 1)) + 1);
+      const uint32_t along = uint32_t(x0 - rect.left);
+      for (int32_t j = 0; j < height; ++j) {
+        const int32_t y = rect.top + j;
+        int32_t u = int32_t(uint32_t(OX) + uint32_t(j) * uint32_t(rowX) + along * uint32_t(cellX));
+        int32_t v = int32_t(uint32_t(OY) + uint32_t(j) * uint32_t(rowY) + along * uint32_t(cellY));
+        const int32_t index = map.TileIndexOf(x0, y);
+        CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 1);
+        PaintCell* row = tile ? tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide : nullptr;
+        int32_t first = 0x7FFFFFFF, last = -1;
+        for (int32_t x = x0; x < x1; ++x) {
+          const int32_t X = u >> 16, Y = v >> 16;
+          const uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
+          u = int32_t(uint32_t(u) + uint32_t(cellX));
+          v = int32_t(uint32_t(v) + uint32_t(cellY));
+          PaintCell cell{};
+          // Row Y and the row below; row -1 and the row past the text have no pixels.
+          if (X >= -1 && X < widest && Y >= -1 && Y < textBottom) {
+            const TextRow& a = textRows[Y + 1];
+            const TextRow& b = textRows[Y + 2];
+            if (X < std::max(a.width, b.width)) {
+              uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
+              if (X >= 0 && X < a.width) pw[0] = a.colour[X], ew[0] = a.extras[X];
+              if (X < a.width - 1) pw[1] = a.colour[X + 1], ew[1] = a.extras[X + 1];
+              if (X >= 0 && X < b.width) pw[2] = b.colour[X], ew[2] = b.extras[X];
+              if (X < b.width - 1) pw[3] = b.colour[X + 1], ew[3] = b.extras[X + 1];
+              cell = BlendSamplesInline(pw, ew, fx, fy);
+            }
+          }
+          if (!row) {
+            if (!CellChanged(cell, empty)) continue;
+            tile = map.GetTile(index, 0);
+            if (!tile) {
+              release();
+              return kStatusNoMemory;
+            }
+            row = tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide;
+          }
+          PaintCell& stored = row[x & (kPaintTileSide - 1)];
+          if (!CellChanged(cell, stored)) continue;
+          stored = cell;
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+        if (last >= 0) {
+          firsts[j] = std::min(firsts[j], first);
+          lasts[j] = std::max(lasts[j], last);
+        }
+      }
+      x0 = x1;
+    }
+  }
+  for (int32_t j = 0; j < height; ++j) {
+    const int32_t y = rect.top + j;
+    const int32_t first = firsts[j], last = lasts[j];
     if (last >= 0) {
       WidenRow(canvas, y, first, last);
       changed.left = std::min(changed.left, first);
