@@ -52,6 +52,42 @@ PaintCell CellOf(uint32_t p, uint32_t e) {
   if (fx == 0 && fy == 0) return alone(p[0], e[0]);
   if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3] && e[0] == e[1] && e[0] == e[2] && e[0] == e[3])
     return alone(p[0], e[0]);
+  const uint32_t a00 = p[0] >> 24, a10 = p[1] >> 24, a01 = p[2] >> 24, a11 = p[3] >> 24;
+  // A glyph's edge: corners of differing alpha, those with paint all of one colour (text is
+  // drawn in a few colours). The premultiplied blend divides that colour back out whole, to
+  // within far less than half a step, so only its alpha is worked out, in the same floats.
+  if (!(a00 == a10 && a00 == a01 && a00 == a11)) {
+    uint32_t rgb = 0, seen = 0, mixed = 0;
+    for (int k = 0; k < 4; ++k) {
+      if ((p[k] >> 24) == 0) continue;
+      if (seen && (p[k] & 0xFFFFFFu) != rgb) mixed = 1;
+      rgb = p[k] & 0xFFFFFFu;
+      seen = 1;
+    }
+    if (!mixed) {
+      const float x = static_cast<float>(fx) / 255.0f, y = static_cast<float>(fy) / 255.0f;
+      const float w00 = (1.0f - x) * (1.0f - y), w10 = x * (1.0f - y);
+      const float w01 = (1.0f - x) * y, w11 = x * y;
+      const float a = w00 * static_cast<float>(a00) + w10 * static_cast<float>(a10) +
+                      w01 * static_cast<float>(a01) + w11 * static_cast<float>(a11);
+      // No amount and no wet flag come from text samples; surface and metallic take the
+      // interpolation's rounded steps.
+      auto toward = [](uint32_t from, uint32_t to, uint32_t w) {
+        return from <= to ? from + (((to - from) * w + 127) >> 8)
+                          : from - (((from - to) * w + 127) >> 8);
+      };
+      auto surface = [&](int k) { return (e[k] >> 8) & kPaintSurfaceMask; };
+      PaintCell out{};
+      // a lies in 0.5 to 255 there: the rounding half away and the clamp are a truncation.
+      if (a >= 0.5f) out.colour = uint32_t(a + 0.5f) << 24 | rgb;
+      out.surface = uint8_t(
+          toward(toward(surface(0), surface(1), fx), toward(surface(2), surface(3), fx), fy) &
+          kPaintSurfaceMask);
+      out.metallic = uint8_t(
+          toward(toward(e[0] & 0xFF, e[1] & 0xFF, fx), toward(e[2] & 0xFF, e[3] & 0xFF, fx), fy));
+      return out;
+    }
+  }
   PaintCell out{};
   InterpolatePaintCells(&out, CellOf(p[0], e[0]), CellOf(p[1], e[1]), CellOf(p[2], e[2]),
                         CellOf(p[3], e[3]), fx, fy);

@@ -624,6 +624,37 @@ TEST(TextLayerBlend, ShortcutsGiveWhatTheInterpolationGives) {
   }
 }
 
+TEST(TextLayerBlend, GlyphEdgesOfOneColourGiveWhatTheInterpolationGives) {
+  // A glyph's edge: alphas that differ (some none), the painted corners of one colour, any
+  // extras; and the same with one corner's colour apart, which must take the full blend.
+  uint32_t seed = 98765;
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+  auto cell = [](uint32_t p, uint32_t e) {
+    PaintCell c{};
+    c.colour = p;
+    c.surface = uint8_t((e >> 8) & 0xFE);
+    c.metallic = uint8_t(e & 0xFF);
+    return c;
+  };
+  const uint32_t colours[] = {0x000000u, 0xFFFFFFu, 0x123456u, 0xFF0000u, 0x00FF7Fu};
+  for (int i = 0; i < 6000; ++i) {
+    const uint32_t rgb = colours[i % 5];
+    uint32_t p[4], e[4];
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t a = (next() >> 7) % 3 == 0 ? 0u : (next() >> 9) & 0xFF;
+      p[k] = a << 24 | ((a == 0 && (next() & 1)) ? (next() & 0xFFFFFFu) : rgb);
+      e[k] = (i & 1) ? (next() >> 5) & 0xFFFFu : 0xB400u | 180u;
+    }
+    if (i % 7 == 3) p[next() % 4] = 0x80000000u | ((rgb + 1) & 0xFFFFFFu);
+    const uint32_t fx = (i % 11 == 0) ? 255u : (next() >> 3) & 0xFF;
+    const uint32_t fy = (i % 13 == 0) ? 255u : (next() >> 3) & 0xFF;
+    PaintCell expected{};
+    InterpolatePaintCells(&expected, cell(p[0], e[0]), cell(p[1], e[1]), cell(p[2], e[2]),
+                          cell(p[3], e[3]), fx, fy);
+    ASSERT_EQ(BlendTextSamples(p, e, fx, fy), expected) << i;
+  }
+}
+
 // ---- Editing ----
 
 TEST_F(TextLayerTest, EditingRecordsTheLayerOnceAndKeysTypeIntoTheText) {
