@@ -110,6 +110,36 @@ bool CellChanged(const PaintCell& a, const PaintCell& b) {
   return x != y;
 }
 
+// A cell copied from one pixel and its extras, as the cell's 64-bit word (no amount, no wet).
+inline uint64_t CopiedCellBits(uint32_t pw, uint32_t ew) {
+  const uint64_t colour = pw >> 24 ? pw : 0u;
+  return colour | uint64_t((ew >> 8) & kPaintSurfaceMask) << 48 | uint64_t(ew & 0xFF) << 56;
+}
+
+// Whether pixels X to end of a row (none outside 0 to width) would lay any paint.
+bool RunHasPaint(int32_t X, int32_t end, const uint32_t* pa, const uint32_t* ea, int32_t width) {
+  for (int32_t i = std::max(X, 0); i < std::min(end, width); ++i)
+    if ((CopiedCellBits(pa[i], ea[i]) & kPaintCellContentMask) != 0) return true;
+  return false;
+}
+
+// Copies pixels X on into the row's cells x to end, writing only the cells that change: a
+// word that matches the stored one is passed at once, before the finer test.
+void LayCopiedRun(PaintCell* row, int32_t x, int32_t end, int32_t X, const uint32_t* pa,
+                  const uint32_t* ea, int32_t width, int32_t& first, int32_t& last) {
+  for (; x < end; ++x, ++X) {
+    const uint64_t bits = X >= 0 && X < width ? CopiedCellBits(pa[X], ea[X]) : 0u;
+    PaintCell& stored = row[x & (kPaintTileSide - 1)];
+    if (bits == PaintCellBits(stored)) continue;
+    PaintCell cell;
+    std::memcpy(&cell, &bits, sizeof cell);
+    if (!CellChanged(cell, stored)) continue;
+    stored = cell;
+    first = std::min(first, x);
+    last = std::max(last, x);
+  }
+}
+
 void WidenRow(CCanvas* canvas, int32_t row, int32_t left, int32_t right) {
   CanvasDirtyRows& dirty = canvas->GetDirtyRows();
   if (row < 0 || uint64_t(row) >= dirty.rowMinimum.GetSize() ||
@@ -269,35 +299,24 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
       const bool has = a.width > 0;
       const uint32_t* pa = a.colour;
       const uint32_t* ea = a.extras;
+      const int32_t width = has ? a.width : 0;
       int32_t X = u >> 16;
       for (int32_t x = rect.left; x < rect.right;) {
         const int32_t runEnd = std::min(rect.right, (x | (kPaintTileSide - 1)) + 1);
         const int32_t index = map.TileIndexOf(x, y);
         CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 1);
-        PaintCell* row = tile ? tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide : nullptr;
-        for (; x < runEnd; ++x, ++X) {
-          PaintCell cell{};
-          if (has && X >= 0 && X < a.width) {
-            const uint32_t pw = pa[X];
-            cell.colour = pw >> 24 ? pw : 0u;
-            cell.surface = uint8_t((ea[X] >> 8) & kPaintSurfaceMask);
-            cell.metallic = uint8_t(ea[X] & 0xFF);
+        if (!tile && RunHasPaint(X, X + runEnd - x, pa, ea, width)) {
+          tile = map.GetTile(index, 0);
+          if (!tile) {
+            release();
+            return kStatusNoMemory;
           }
-          if (!row) {
-            if (!CellChanged(cell, empty)) continue;
-            tile = map.GetTile(index, 0);
-            if (!tile) {
-              release();
-              return kStatusNoMemory;
-            }
-            row = tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide;
-          }
-          PaintCell& stored = row[x & (kPaintTileSide - 1)];
-          if (!CellChanged(cell, stored)) continue;
-          stored = cell;
-          first = std::min(first, x);
-          last = std::max(last, x);
         }
+        if (tile)
+          LayCopiedRun(tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide, x, runEnd, X, pa,
+                       ea, width, first, last);
+        X += runEnd - x;
+        x = runEnd;
       }
     }
     if (last >= 0) firsts[j] = first, lasts[j] = last;
