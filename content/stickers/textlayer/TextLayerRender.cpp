@@ -167,6 +167,50 @@ struct TextRow {
   int32_t width = 0;
 };
 
+// The cell a turned walk lays at the 16.16 point (u, v): row Y and the row below, row -1 and
+// the row past the text without pixels.
+[[gnu::always_inline]] inline PaintCell TurnedCell(const TextRow* rows, int32_t widest,
+                                                   int32_t textBottom, int32_t u, int32_t v) {
+  const int32_t X = u >> 16, Y = v >> 16;
+  if (X < -1 || X >= widest || Y < -1 || Y >= textBottom) return PaintCell{};
+  const TextRow& a = rows[Y + 1];
+  const TextRow& b = rows[Y + 2];
+  if (X >= std::max(a.width, b.width)) return PaintCell{};
+  uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
+  if (X >= 0 && X < a.width) pw[0] = a.colour[X], ew[0] = a.extras[X];
+  if (X < a.width - 1) pw[1] = a.colour[X + 1], ew[1] = a.extras[X + 1];
+  if (X >= 0 && X < b.width) pw[2] = b.colour[X], ew[2] = b.extras[X];
+  if (X < b.width - 1) pw[3] = b.colour[X + 1], ew[3] = b.extras[X + 1];
+  return BlendSamplesInline(pw, ew, (uint32_t(u) >> 8) & 0xFF, (uint32_t(v) >> 8) & 0xFF);
+}
+
+// The first of cells x0 to x1 that lays paint (x1 when none does), for a row without a tile.
+int32_t FirstTurnedPaint(const TextRow* rows, int32_t widest, int32_t textBottom, int32_t x0,
+                         int32_t x1, int32_t u, int32_t v, int32_t cellX, int32_t cellY) {
+  for (int32_t x = x0; x < x1; ++x) {
+    if (!IsEmptyPaintCell(TurnedCell(rows, widest, textBottom, u, v))) return x;
+    u = int32_t(uint32_t(u) + uint32_t(cellX));
+    v = int32_t(uint32_t(v) + uint32_t(cellY));
+  }
+  return x1;
+}
+
+// Walks cells x0 to x1 of a tile row from (u, v), writing only the cells that change.
+void LayTurnedRun(PaintCell* row, const TextRow* rows, int32_t widest, int32_t textBottom,
+                  int32_t x0, int32_t x1, int32_t u, int32_t v, int32_t cellX, int32_t cellY,
+                  int32_t& first, int32_t& last) {
+  for (int32_t x = x0; x < x1; ++x) {
+    const PaintCell cell = TurnedCell(rows, widest, textBottom, u, v);
+    u = int32_t(uint32_t(u) + uint32_t(cellX));
+    v = int32_t(uint32_t(v) + uint32_t(cellY));
+    PaintCell& stored = row[x & (kPaintTileSide - 1)];
+    if (PaintCellBits(cell) == PaintCellBits(stored) || !CellChanged(cell, stored)) continue;
+    stored = cell;
+    first = std::min(first, x);
+    last = std::max(last, x);
+  }
+}
+
 }  // namespace
 
 gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t notify) {
@@ -286,7 +330,6 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
   const bool turned = !(cellY == 0 && cellX == 65536 && rowX == 0 && rowY == 65536 &&
                         (OX & 0xFF00) == 0 && (OY & 0xFF00) == 0);
   IRect changed{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
-  const PaintCell empty{};
   for (int32_t j = 0; j < height && !turned; ++j) {
     const int32_t y = rect.top + j;
     const int32_t u = int32_t(uint32_t(OX) + uint32_t(j) * uint32_t(rowX));
@@ -336,40 +379,18 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
         CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 1);
         PaintCell* row = tile ? tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide : nullptr;
         int32_t first = 0x7FFFFFFF, last = -1;
-        for (int32_t x = x0; x < x1; ++x) {
-          const int32_t X = u >> 16, Y = v >> 16;
-          const uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
-          u = int32_t(uint32_t(u) + uint32_t(cellX));
-          v = int32_t(uint32_t(v) + uint32_t(cellY));
-          PaintCell cell{};
-          // Row Y and the row below; row -1 and the row past the text have no pixels.
-          if (X >= -1 && X < widest && Y >= -1 && Y < textBottom) {
-            const TextRow& a = textRows[Y + 1];
-            const TextRow& b = textRows[Y + 2];
-            if (X < std::max(a.width, b.width)) {
-              uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
-              if (X >= 0 && X < a.width) pw[0] = a.colour[X], ew[0] = a.extras[X];
-              if (X < a.width - 1) pw[1] = a.colour[X + 1], ew[1] = a.extras[X + 1];
-              if (X >= 0 && X < b.width) pw[2] = b.colour[X], ew[2] = b.extras[X];
-              if (X < b.width - 1) pw[3] = b.colour[X + 1], ew[3] = b.extras[X + 1];
-              cell = BlendSamplesInline(pw, ew, fx, fy);
-            }
+        if (!row) {
+          const int32_t at =
+              FirstTurnedPaint(textRows, widest, textBottom, x0, x1, u, v, cellX, cellY);
+          if (at == x1) continue;
+          tile = map.GetTile(index, 0);
+          if (!tile) {
+            release();
+            return kStatusNoMemory;
           }
-          if (!row) {
-            if (!CellChanged(cell, empty)) continue;
-            tile = map.GetTile(index, 0);
-            if (!tile) {
-              release();
-              return kStatusNoMemory;
-            }
-            row = tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide;
-          }
-          PaintCell& stored = row[x & (kPaintTileSide - 1)];
-          if (!CellChanged(cell, stored)) continue;
-          stored = cell;
-          first = std::min(first, x);
-          last = std::max(last, x);
+          row = tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide;
         }
+        LayTurnedRun(row, textRows, widest, textBottom, x0, x1, u, v, cellX, cellY, first, last);
         if (last >= 0) {
           firsts[j] = std::min(firsts[j], first);
           lasts[j] = std::max(lasts[j], last);
