@@ -20,6 +20,8 @@ namespace {
 
 constexpr double kRenderTwoPi = 6.283185307179586;
 constexpr uint32_t kWholePixelQuery = 0xFF00113F;
+// How many cell rows ahead the turned walk fetches the line rows it will read.
+constexpr int32_t kTurnedRowsAhead = 4;
 
 int32_t TextFixed(double v) { return RoundHalfAway(float(v * 65536.0)); }
 
@@ -198,8 +200,16 @@ int32_t FirstTurnedPaint(const TextRow* rows, int32_t widest, int32_t textBottom
 // Walks cells x0 to x1 of a tile row from (u, v), writing only the cells that change.
 void LayTurnedRun(PaintCell* row, const TextRow* rows, int32_t widest, int32_t textBottom,
                   int32_t x0, int32_t x1, int32_t u, int32_t v, int32_t cellX, int32_t cellY,
-                  int32_t& first, int32_t& last) {
+                  int32_t aheadU, int32_t aheadV, int32_t& first, int32_t& last) {
   for (int32_t x = x0; x < x1; ++x) {
+    // The lower sample row is the one the walk reaches first: it is fetched a few cell rows
+    // early, where this cell's column will read it then.
+    const int32_t aheadX = int32_t(uint32_t(u) + uint32_t(aheadU)) >> 16;
+    const int32_t aheadY = (int32_t(uint32_t(v) + uint32_t(aheadV)) >> 16) + 2;
+    if (aheadY >= 0 && aheadY < textBottom + 2 && aheadX >= 0 && aheadX < rows[aheadY].width) {
+      __builtin_prefetch(rows[aheadY].colour + aheadX);
+      __builtin_prefetch(rows[aheadY].extras + aheadX);
+    }
     const PaintCell cell = TurnedCell(rows, widest, textBottom, u, v);
     u = int32_t(uint32_t(u) + uint32_t(cellX));
     v = int32_t(uint32_t(v) + uint32_t(cellY));
@@ -368,6 +378,8 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
   // line rows, each on its own page, two images at a time, and the page table misses would
   // cost more than the blend.
   if (turned) {
+    const int32_t aheadU = int32_t(uint32_t(rowX) * uint32_t(kTurnedRowsAhead));
+    const int32_t aheadV = int32_t(uint32_t(rowY) * uint32_t(kTurnedRowsAhead));
     for (int32_t x0 = rect.left; x0 < rect.right;) {
       const int32_t x1 = std::min(rect.right, (x0 | (kPaintTileSide - 1)) + 1);
       const uint32_t along = uint32_t(x0 - rect.left);
@@ -390,7 +402,8 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
           }
           row = tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide;
         }
-        LayTurnedRun(row, textRows, widest, textBottom, x0, x1, u, v, cellX, cellY, first, last);
+        LayTurnedRun(row, textRows, widest, textBottom, x0, x1, u, v, cellX, cellY, aheadU, aheadV,
+                     first, last);
         if (last >= 0) {
           firsts[j] = std::min(firsts[j], first);
           lasts[j] = std::max(lasts[j], last);
