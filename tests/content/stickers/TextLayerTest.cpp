@@ -594,18 +594,25 @@ TEST_F(TextLayerTest, TurnedCellsOfManyThinLinesEqualThePlainWalkFromTheClippedE
   }
 }
 
+// What the cell interpolation makes of four text samples, each a colour and an extras word.
+PaintCell InterpolatedTextSamples(const uint32_t p[4], const uint32_t e[4], uint32_t fx,
+                                  uint32_t fy) {
+  PaintCell c[4] = {};
+  for (int k = 0; k < 4; ++k) {
+    c[k].colour = p[k];
+    c[k].surface = uint8_t((e[k] >> 8) & 0xFE);
+    c[k].metallic = uint8_t(e[k] & 0xFF);
+  }
+  PaintCell out{};
+  InterpolatePaintCells(&out, c[0], c[1], c[2], c[3], fx, fy);
+  return out;
+}
+
 TEST(TextLayerBlend, ShortcutsGiveWhatTheInterpolationGives) {
   // Samples from a fixed scramble: the shortcuts (all empty, whole fractions, all alike) and the
   // full blend must agree for every fraction pair.
   uint32_t seed = 12345;
   auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
-  auto cell = [](uint32_t p, uint32_t e) {
-    PaintCell c{};
-    c.colour = p;
-    c.surface = uint8_t((e >> 8) & 0xFE);
-    c.metallic = uint8_t(e & 0xFF);
-    return c;
-  };
   for (int i = 0; i < 4000; ++i) {
     uint32_t p[4], e[4];
     const int kind = i % 4;
@@ -616,9 +623,7 @@ TEST(TextLayerBlend, ShortcutsGiveWhatTheInterpolationGives) {
       if (kind == 3 && (next() & 1)) p[k] = 0, e[k] = 0;
     }
     const uint32_t fx = (i % 7 == 0) ? 0u : next() & 0xFF, fy = (i % 5 == 0) ? 0u : next() & 0xFF;
-    PaintCell expected{};
-    InterpolatePaintCells(&expected, cell(p[0], e[0]), cell(p[1], e[1]), cell(p[2], e[2]),
-                          cell(p[3], e[3]), fx, fy);
+    const PaintCell expected = InterpolatedTextSamples(p, e, fx, fy);
     const PaintCell got = BlendTextSamples(p, e, fx, fy);
     ASSERT_EQ(got, expected) << i;
   }
@@ -629,13 +634,6 @@ TEST(TextLayerBlend, GlyphEdgesOfOneColourGiveWhatTheInterpolationGives) {
   // extras; and the same with one corner's colour apart, which must take the full blend.
   uint32_t seed = 98765;
   auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
-  auto cell = [](uint32_t p, uint32_t e) {
-    PaintCell c{};
-    c.colour = p;
-    c.surface = uint8_t((e >> 8) & 0xFE);
-    c.metallic = uint8_t(e & 0xFF);
-    return c;
-  };
   const uint32_t colours[] = {0x000000u, 0xFFFFFFu, 0x123456u, 0xFF0000u, 0x00FF7Fu};
   for (int i = 0; i < 6000; ++i) {
     const uint32_t rgb = colours[i % 5];
@@ -648,9 +646,7 @@ TEST(TextLayerBlend, GlyphEdgesOfOneColourGiveWhatTheInterpolationGives) {
     if (i % 7 == 3) p[next() % 4] = 0x80000000u | ((rgb + 1) & 0xFFFFFFu);
     const uint32_t fx = (i % 11 == 0) ? 255u : (next() >> 3) & 0xFF;
     const uint32_t fy = (i % 13 == 0) ? 255u : (next() >> 3) & 0xFF;
-    PaintCell expected{};
-    InterpolatePaintCells(&expected, cell(p[0], e[0]), cell(p[1], e[1]), cell(p[2], e[2]),
-                          cell(p[3], e[3]), fx, fy);
+    const PaintCell expected = InterpolatedTextSamples(p, e, fx, fy);
     ASSERT_EQ(BlendTextSamples(p, e, fx, fy), expected) << i;
   }
 }
