@@ -6,6 +6,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "content/stickers/textlayer/CTextLayer.h"
 #include "engine/cells/PaintCellArithmetic.h"
@@ -125,20 +128,50 @@ bool RunHasPaint(int32_t X, int32_t end, const uint32_t* pa, const uint32_t* ea,
   return false;
 }
 
-// Copies pixels X on into the row's cells x to end, writing only the cells that change: a
-// word that matches the stored one is passed at once, before the finer test.
+#if defined(__SSE2__)
+// Whether four cells copied from pixels pa[0..3] and ea[0..3] are the stored ones to the bit,
+// as CopiedCellBits builds them, lane by lane.
+inline bool FourCopiedCellsStored(const uint32_t* pa, const uint32_t* ea, const PaintCell* row) {
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+  const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ea));
+  const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), _mm_setzero_si128());
+  const __m128i colour = _mm_andnot_si128(clear, p);
+  const __m128i surface =
+      _mm_and_si128(_mm_srli_epi32(e, 8), _mm_set1_epi32(int32_t(kPaintSurfaceMask)));
+  const __m128i high = _mm_or_si128(_mm_slli_epi32(surface, 16), _mm_slli_epi32(e, 24));
+  const __m128i* stored = reinterpret_cast<const __m128i*>(row);
+  const __m128i low = _mm_cmpeq_epi32(_mm_unpacklo_epi32(colour, high), _mm_loadu_si128(stored));
+  const __m128i up = _mm_cmpeq_epi32(_mm_unpackhi_epi32(colour, high), _mm_loadu_si128(stored + 1));
+  return _mm_movemask_epi8(_mm_and_si128(low, up)) == 0xFFFF;
+}
+#endif
+
+// Copies pixels X on into the row's cells x to end, writing only the cells that change: words
+// that match the stored ones are passed at once, four at a time where the pixels allow.
 void LayCopiedRun(PaintCell* row, int32_t x, int32_t end, int32_t X, const uint32_t* pa,
                   const uint32_t* ea, int32_t width, int32_t& first, int32_t& last) {
-  for (; x < end; ++x, ++X) {
+  while (x < end) {
+#if defined(__SSE2__)
+    if (X >= 0 && X + 4 <= width && x + 4 <= end &&
+        FourCopiedCellsStored(pa + X, ea + X, row + (x & (kPaintTileSide - 1)))) {
+      x += 4;
+      X += 4;
+      continue;
+    }
+#endif
     const uint64_t bits = X >= 0 && X < width ? CopiedCellBits(pa[X], ea[X]) : 0u;
     PaintCell& stored = row[x & (kPaintTileSide - 1)];
-    if (bits == PaintCellBits(stored)) continue;
-    PaintCell cell;
-    std::memcpy(&cell, &bits, sizeof cell);
-    if (!CellChanged(cell, stored)) continue;
-    stored = cell;
-    first = std::min(first, x);
-    last = std::max(last, x);
+    if (bits != PaintCellBits(stored)) {
+      PaintCell cell;
+      std::memcpy(&cell, &bits, sizeof cell);
+      if (CellChanged(cell, stored)) {
+        stored = cell;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+    ++x;
+    ++X;
   }
 }
 
