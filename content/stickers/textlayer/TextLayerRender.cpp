@@ -1,9 +1,8 @@
 // The laid-out text into the layer's cells under the frame's turn: a 16.16 walk over the target
-// rectangle, the line followed by at most one step per row and per cell, four samples of the
+// rectangle, each cell's two sample rows looked up in a table by row, four samples of the
 // colour and extras images blended per cell. Only cells that change are written, and an empty
 // cell never makes a tile, so clearing a sparse layer costs nothing.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
