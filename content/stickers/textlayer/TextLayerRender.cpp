@@ -423,19 +423,36 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
         CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 1);
         PaintCell* row = tile ? tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide : nullptr;
         int32_t first = 0x7FFFFFFF, last = -1;
-        if (!row) {
-          const int32_t at =
-              FirstTurnedPaint(textRows, widest, textBottom, x0, x1, u, v, cellX, cellY);
-          if (at == x1) continue;
-          tile = map.GetTile(index, 0);
-          if (!tile) {
-            release();
-            return kStatusNoMemory;
+        // The run is a straight line: with both ends past one side of the text, every cell
+        // between is too, and the run only clears.
+        const int32_t uEnd = int32_t(uint32_t(u) + uint32_t(x1 - 1 - x0) * uint32_t(cellX));
+        const int32_t vEnd = int32_t(uint32_t(v) + uint32_t(x1 - 1 - x0) * uint32_t(cellY));
+        const int32_t X0 = u >> 16, X1 = uEnd >> 16, Y0 = v >> 16, Y1 = vEnd >> 16;
+        if ((X0 < -1 && X1 < -1) || (X0 >= widest && X1 >= widest) || (Y0 < -1 && Y1 < -1) ||
+            (Y0 >= textBottom && Y1 >= textBottom)) {
+          if (!row) continue;
+          for (int32_t x = x0; x < x1; ++x) {
+            PaintCell& stored = row[x & (kPaintTileSide - 1)];
+            if (IsEmptyPaintCell(stored)) continue;
+            stored = PaintCell{};
+            first = std::min(first, x);
+            last = std::max(last, x);
           }
-          row = tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide;
+        } else {
+          if (!row) {
+            const int32_t at =
+                FirstTurnedPaint(textRows, widest, textBottom, x0, x1, u, v, cellX, cellY);
+            if (at == x1) continue;
+            tile = map.GetTile(index, 0);
+            if (!tile) {
+              release();
+              return kStatusNoMemory;
+            }
+            row = tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide;
+          }
+          LayTurnedRun(row, textRows, widest, textBottom, x0, x1, u, v, cellX, cellY, aheadU,
+                       aheadV, first, last);
         }
-        LayTurnedRun(row, textRows, widest, textBottom, x0, x1, u, v, cellX, cellY, aheadU, aheadV,
-                     first, last);
         if (last >= 0) {
           firsts[j] = std::min(firsts[j], first);
           lasts[j] = std::max(lasts[j], last);

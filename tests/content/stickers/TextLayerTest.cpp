@@ -577,8 +577,14 @@ TEST_F(TextLayerTest, TurnedCellsOfManyThinLinesEqualThePlainWalkFromTheClippedE
   const CRichText doc = Plain(text, 11.0f);
   CTextLayer* layer = AddText(&doc);
   ASSERT_EQ(layer->Editor().GetLineCount(), 16u);
-  for (const float rotation : {0.2f, 0.8f, 0.45f, 0.03f}) {
+  // The last two move the text off to one corner: the cells it left, whole tile rows away
+  // from the text now, must be cleared.
+  const std::pair<float, FPoint> placings[] = {{0.2f, {0, 0}},    {0.8f, {0, 0}},
+                                               {0.45f, {0, 0}},   {0.03f, {0, 0}},
+                                               {0.1f, {110, 70}}, {0.9f, {-120, -75}}};
+  for (const auto& [rotation, location] : placings) {
     layer->Editor().rotation = rotation;
+    layer->Editor().location = location;
     IRect r{-100, -100, 300, 220};
     ASSERT_EQ(layer->RenderIntoCells(r, 0, 0), kStatusOk);
     const IRect all{0, 0, 200, 120};
@@ -590,7 +596,7 @@ TEST_F(TextLayerTest, TurnedCellsOfManyThinLinesEqualThePlainWalkFromTheClippedE
         ASSERT_EQ(got, model[size_t(y) * 200 + size_t(x)]) << rotation << " " << x << "," << y;
         painted += (got.colour >> 24) != 0;
       }
-    EXPECT_GT(painted, 500) << rotation;
+    EXPECT_GT(painted, location.x == 0 ? 500 : 20) << rotation;
   }
 }
 
