@@ -1,11 +1,13 @@
 // The laid-out text into the layer's cells under the frame's turn: a 16.16 walk over the target
-// rectangle, the line followed by at most one step per row and per cell, four samples of the
+// rectangle, each cell's two sample rows looked up in a table by row, four samples of the
 // colour and extras images blended per cell. Only cells that change are written, and an empty
 // cell never makes a tile, so clearing a sparse layer costs nothing.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "content/stickers/textlayer/CTextLayer.h"
 #include "engine/cells/PaintCellArithmetic.h"
@@ -20,6 +22,8 @@ namespace {
 
 constexpr double kRenderTwoPi = 6.283185307179586;
 constexpr uint32_t kWholePixelQuery = 0xFF00113F;
+// How many cell rows ahead the turned walk fetches the line rows it will read.
+constexpr int32_t kTurnedRowsAhead = 4;
 
 int32_t TextFixed(double v) { return RoundHalfAway(float(v * 65536.0)); }
 
@@ -52,6 +56,42 @@ PaintCell CellOf(uint32_t p, uint32_t e) {
   if (fx == 0 && fy == 0) return alone(p[0], e[0]);
   if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3] && e[0] == e[1] && e[0] == e[2] && e[0] == e[3])
     return alone(p[0], e[0]);
+  const uint32_t a00 = p[0] >> 24, a10 = p[1] >> 24, a01 = p[2] >> 24, a11 = p[3] >> 24;
+  // A glyph's edge: corners of differing alpha, those with paint all of one colour (text is
+  // drawn in a few colours). The premultiplied blend divides that colour back out whole, to
+  // within far less than half a step, so only its alpha is worked out, in the same floats.
+  if (!(a00 == a10 && a00 == a01 && a00 == a11)) {
+    uint32_t rgb = 0, seen = 0, mixed = 0;
+    for (int k = 0; k < 4; ++k) {
+      if ((p[k] >> 24) == 0) continue;
+      if (seen && (p[k] & 0xFFFFFFu) != rgb) mixed = 1;
+      rgb = p[k] & 0xFFFFFFu;
+      seen = 1;
+    }
+    if (!mixed) {
+      const float x = static_cast<float>(fx) / 255.0f, y = static_cast<float>(fy) / 255.0f;
+      const float w00 = (1.0f - x) * (1.0f - y), w10 = x * (1.0f - y);
+      const float w01 = (1.0f - x) * y, w11 = x * y;
+      const float a = w00 * static_cast<float>(a00) + w10 * static_cast<float>(a10) +
+                      w01 * static_cast<float>(a01) + w11 * static_cast<float>(a11);
+      // No amount and no wet flag come from text samples; surface and metallic take the
+      // interpolation's rounded steps.
+      auto toward = [](uint32_t from, uint32_t to, uint32_t w) {
+        return from <= to ? from + (((to - from) * w + 127) >> 8)
+                          : from - (((from - to) * w + 127) >> 8);
+      };
+      auto surface = [&](int k) { return (e[k] >> 8) & kPaintSurfaceMask; };
+      PaintCell out{};
+      // a lies in 0.5 to 255 there: the rounding half away and the clamp are a truncation.
+      if (a >= 0.5f) out.colour = uint32_t(a + 0.5f) << 24 | rgb;
+      out.surface = uint8_t(
+          toward(toward(surface(0), surface(1), fx), toward(surface(2), surface(3), fx), fy) &
+          kPaintSurfaceMask);
+      out.metallic = uint8_t(
+          toward(toward(e[0] & 0xFF, e[1] & 0xFF, fx), toward(e[2] & 0xFF, e[3] & 0xFF, fx), fy));
+      return out;
+    }
+  }
   PaintCell out{};
   InterpolatePaintCells(&out, CellOf(p[0], e[0]), CellOf(p[1], e[1]), CellOf(p[2], e[2]),
                         CellOf(p[3], e[3]), fx, fy);
@@ -74,6 +114,66 @@ bool CellChanged(const PaintCell& a, const PaintCell& b) {
   return x != y;
 }
 
+// A cell copied from one pixel and its extras, as the cell's 64-bit word (no amount, no wet).
+inline uint64_t CopiedCellBits(uint32_t pw, uint32_t ew) {
+  const uint64_t colour = pw >> 24 ? pw : 0u;
+  return colour | uint64_t((ew >> 8) & kPaintSurfaceMask) << 48 | uint64_t(ew & 0xFF) << 56;
+}
+
+// Whether pixels X to end of a row (none outside 0 to width) would lay any paint.
+bool RunHasPaint(int32_t X, int32_t end, const uint32_t* pa, const uint32_t* ea, int32_t width) {
+  for (int32_t i = std::max(X, 0); i < std::min(end, width); ++i)
+    if ((CopiedCellBits(pa[i], ea[i]) & kPaintCellContentMask) != 0) return true;
+  return false;
+}
+
+#if defined(__SSE2__)
+// Whether four cells copied from pixels pa[0..3] and ea[0..3] are the stored ones to the bit,
+// as CopiedCellBits builds them, lane by lane.
+inline bool FourCopiedCellsStored(const uint32_t* pa, const uint32_t* ea, const PaintCell* row) {
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+  const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ea));
+  const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), _mm_setzero_si128());
+  const __m128i colour = _mm_andnot_si128(clear, p);
+  const __m128i surface =
+      _mm_and_si128(_mm_srli_epi32(e, 8), _mm_set1_epi32(int32_t(kPaintSurfaceMask)));
+  const __m128i high = _mm_or_si128(_mm_slli_epi32(surface, 16), _mm_slli_epi32(e, 24));
+  const __m128i* stored = reinterpret_cast<const __m128i*>(row);
+  const __m128i low = _mm_cmpeq_epi32(_mm_unpacklo_epi32(colour, high), _mm_loadu_si128(stored));
+  const __m128i up = _mm_cmpeq_epi32(_mm_unpackhi_epi32(colour, high), _mm_loadu_si128(stored + 1));
+  return _mm_movemask_epi8(_mm_and_si128(low, up)) == 0xFFFF;
+}
+#endif
+
+// Copies pixels X on into the row's cells x to end, writing only the cells that change: words
+// that match the stored ones are passed at once, four at a time where the pixels allow.
+void LayCopiedRun(PaintCell* row, int32_t x, int32_t end, int32_t X, const uint32_t* pa,
+                  const uint32_t* ea, int32_t width, int32_t& first, int32_t& last) {
+  while (x < end) {
+#if defined(__SSE2__)
+    if (X >= 0 && X + 4 <= width && x + 4 <= end &&
+        FourCopiedCellsStored(pa + X, ea + X, row + (x & (kPaintTileSide - 1)))) {
+      x += 4;
+      X += 4;
+      continue;
+    }
+#endif
+    const uint64_t bits = X >= 0 && X < width ? CopiedCellBits(pa[X], ea[X]) : 0u;
+    PaintCell& stored = row[x & (kPaintTileSide - 1)];
+    if (bits != PaintCellBits(stored)) {
+      PaintCell cell;
+      std::memcpy(&cell, &bits, sizeof cell);
+      if (CellChanged(cell, stored)) {
+        stored = cell;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+    ++x;
+    ++X;
+  }
+}
+
 void WidenRow(CCanvas* canvas, int32_t row, int32_t left, int32_t right) {
   CanvasDirtyRows& dirty = canvas->GetDirtyRows();
   if (row < 0 || uint64_t(row) >= dirty.rowMinimum.GetSize() ||
@@ -94,11 +194,63 @@ void WidenBounds(CCanvas* canvas, const IRect& r, int32_t width) {
   dirty.lastColumn = std::max(dirty.lastColumn, std::min(r.right - 1, width - 1));
 }
 
-// Moves a line index by at most one toward the line that holds y.
-int32_t StepLine(const LineRows* lines, int32_t count, int32_t line, int32_t y) {
-  if (y < lines[line].top && line > 0) return line - 1;
-  if (y >= lines[line].top + lines[line].height && line < count - 1) return line + 1;
-  return line;
+// One row of the text: its colour and extras pixels and how many there are (none outside a line).
+struct TextRow {
+  const uint32_t* colour = nullptr;
+  const uint32_t* extras = nullptr;
+  int32_t width = 0;
+};
+
+// The cell a turned walk lays at the 16.16 point (u, v): row Y and the row below, row -1 and
+// the row past the text without pixels.
+[[gnu::always_inline]] inline PaintCell TurnedCell(const TextRow* rows, int32_t widest,
+                                                   int32_t textBottom, int32_t u, int32_t v) {
+  const int32_t X = u >> 16, Y = v >> 16;
+  if (X < -1 || X >= widest || Y < -1 || Y >= textBottom) return PaintCell{};
+  const TextRow& a = rows[Y + 1];
+  const TextRow& b = rows[Y + 2];
+  if (X >= std::max(a.width, b.width)) return PaintCell{};
+  uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
+  if (X >= 0 && X < a.width) pw[0] = a.colour[X], ew[0] = a.extras[X];
+  if (X < a.width - 1) pw[1] = a.colour[X + 1], ew[1] = a.extras[X + 1];
+  if (X >= 0 && X < b.width) pw[2] = b.colour[X], ew[2] = b.extras[X];
+  if (X < b.width - 1) pw[3] = b.colour[X + 1], ew[3] = b.extras[X + 1];
+  return BlendSamplesInline(pw, ew, (uint32_t(u) >> 8) & 0xFF, (uint32_t(v) >> 8) & 0xFF);
+}
+
+// The first of cells x0 to x1 that lays paint (x1 when none does), for a row without a tile.
+int32_t FirstTurnedPaint(const TextRow* rows, int32_t widest, int32_t textBottom, int32_t x0,
+                         int32_t x1, int32_t u, int32_t v, int32_t cellX, int32_t cellY) {
+  for (int32_t x = x0; x < x1; ++x) {
+    if (!IsEmptyPaintCell(TurnedCell(rows, widest, textBottom, u, v))) return x;
+    u = int32_t(uint32_t(u) + uint32_t(cellX));
+    v = int32_t(uint32_t(v) + uint32_t(cellY));
+  }
+  return x1;
+}
+
+// Walks cells x0 to x1 of a tile row from (u, v), writing only the cells that change.
+void LayTurnedRun(PaintCell* row, const TextRow* rows, int32_t widest, int32_t textBottom,
+                  int32_t x0, int32_t x1, int32_t u, int32_t v, int32_t cellX, int32_t cellY,
+                  int32_t aheadU, int32_t aheadV, int32_t& first, int32_t& last) {
+  for (int32_t x = x0; x < x1; ++x) {
+    // The lower sample row is the one the walk reaches first: it is fetched a few cell rows
+    // early, where this cell's column will read it then.
+    const int32_t aheadX = int32_t(uint32_t(u) + uint32_t(aheadU)) >> 16;
+    const int32_t aheadY = (int32_t(uint32_t(v) + uint32_t(aheadV)) >> 16) + 2;
+    if (aheadY >= 0 && aheadY < textBottom + 2 && aheadX >= 0 && aheadX < rows[aheadY].width) {
+      __builtin_prefetch(rows[aheadY].colour + aheadX);
+      __builtin_prefetch(rows[aheadY].extras + aheadX);
+    }
+    const PaintCell cell = TurnedCell(rows, widest, textBottom, u, v);
+    u = int32_t(uint32_t(u) + uint32_t(cellX));
+    v = int32_t(uint32_t(v) + uint32_t(cellY));
+    PaintCell& stored = row[x & (kPaintTileSide - 1)];
+    if (PaintCellBits(cell) == PaintCellBits(stored) || !CellChanged(cell, stored)) continue;
+    stored = cell;
+    first = std::min(first, x);
+    last = std::max(last, x);
+  }
 }
 
 }  // namespace
@@ -196,42 +348,101 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
   }
   const int32_t OX = TextFixed(ox), OY = TextFixed(oy);
 
-  int32_t current = std::max(editor.LineAtY(OY >> 16), 0);
-  current = std::min(current, lineCount - 1);
+  // Each text row's pixels, looked up by the row alone, from the row above the text (-1) to
+  // the row past it: a cell's two sample rows are found wherever the walk starts.
+  gCArray<TextRow> rowTable;
+  gCArray<int32_t> rowFirst, rowLast;
+  const int32_t height = rect.bottom - rect.top;
+  if (rowTable.Reserve(textBottom + 2) != kStatusOk || rowFirst.Reserve(height) != kStatusOk ||
+      rowLast.Reserve(height) != kStatusOk) {
+    release();
+    return kStatusNoMemory;
+  }
+  for (int32_t i = 0; i < textBottom + 2; ++i) (void)rowTable.Add(TextRow{});
+  for (int32_t j = 0; j < height; ++j) (void)rowFirst.Add(0x7FFFFFFF), (void)rowLast.Add(-1);
+  TextRow* textRows = rowTable.begin();
+  int32_t* firsts = rowFirst.begin();
+  int32_t* lasts = rowLast.begin();
+  for (int32_t i = 0; i < lineCount; ++i)
+    for (int32_t r = std::max(L[i].top, -1); r < L[i].top + L[i].height && r < textBottom; ++r)
+      if (r >= 0)
+        textRows[r + 1] = {L[i].colour->Row(r - L[i].top), L[i].extras->Row(r - L[i].top),
+                           L[i].width};
+  // An unturned text on whole pixels reads one sample a cell: the cells are the row's pixels.
+  const bool turned = !(cellY == 0 && cellX == 65536 && rowX == 0 && rowY == 65536 &&
+                        (OX & 0xFF00) == 0 && (OY & 0xFF00) == 0);
   IRect changed{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
-  const PaintCell empty{};
-  for (int32_t j = 0; j < rect.bottom - rect.top; ++j) {
+  for (int32_t j = 0; j < height && !turned; ++j) {
     const int32_t y = rect.top + j;
-    int32_t u = int32_t(uint32_t(OX) + uint32_t(j) * uint32_t(rowX));
-    int32_t v = int32_t(uint32_t(OY) + uint32_t(j) * uint32_t(rowY));
-    current = StepLine(L, lineCount, current, v >> 16);
+    const int32_t u = int32_t(uint32_t(OX) + uint32_t(j) * uint32_t(rowX));
+    const int32_t v = int32_t(uint32_t(OY) + uint32_t(j) * uint32_t(rowY));
     int32_t first = 0x7FFFFFFF, last = -1;
-    CPaintCellMap::CPaintCellTile* tile = nullptr;
-    int32_t tileIndex = -1;
-    // An unturned row on whole pixels reads one sample a cell: the cells are the row's pixels.
-    if (cellY == 0 && cellX == 65536 && (u & 0xFF00) == 0 && (v & 0xFF00) == 0) {
+    {
       const int32_t Y = v >> 16;
-      current = StepLine(L, lineCount, current, Y);
-      const LineRows& a = L[current];
-      const bool has = Y >= a.top && Y < a.top + a.height;
-      const uint32_t* pa = has ? a.colour->Row(Y - a.top) : nullptr;
-      const uint32_t* ea = has ? a.extras->Row(Y - a.top) : nullptr;
+      const TextRow none{};
+      const TextRow& a = Y >= -1 && Y < textBottom ? textRows[Y + 1] : none;
+      const bool has = a.width > 0;
+      const uint32_t* pa = a.colour;
+      const uint32_t* ea = a.extras;
+      const int32_t width = has ? a.width : 0;
       int32_t X = u >> 16;
       for (int32_t x = rect.left; x < rect.right;) {
         const int32_t runEnd = std::min(rect.right, (x | (kPaintTileSide - 1)) + 1);
         const int32_t index = map.TileIndexOf(x, y);
-        tile = map.GetTile(index, 1);
-        PaintCell* row = tile ? tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide : nullptr;
-        for (; x < runEnd; ++x, ++X) {
-          PaintCell cell{};
-          if (has && X >= 0 && X < a.width) {
-            const uint32_t pw = pa[X];
-            cell.colour = pw >> 24 ? pw : 0u;
-            cell.surface = uint8_t((ea[X] >> 8) & kPaintSurfaceMask);
-            cell.metallic = uint8_t(ea[X] & 0xFF);
+        CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 1);
+        if (!tile && RunHasPaint(X, X + runEnd - x, pa, ea, width)) {
+          tile = map.GetTile(index, 0);
+          if (!tile) {
+            release();
+            return kStatusNoMemory;
           }
+        }
+        if (tile)
+          LayCopiedRun(tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide, x, runEnd, X, pa,
+                       ea, width, first, last);
+        X += runEnd - x;
+        x = runEnd;
+      }
+    }
+    if (last >= 0) firsts[j] = first, lasts[j] = last;
+  }
+  // The turned walk goes down strips one tile wide: a whole row would pass over hundreds of
+  // line rows, each on its own page, two images at a time, and the page table misses would
+  // cost more than the blend.
+  if (turned) {
+    const int32_t aheadU = int32_t(uint32_t(rowX) * uint32_t(kTurnedRowsAhead));
+    const int32_t aheadV = int32_t(uint32_t(rowY) * uint32_t(kTurnedRowsAhead));
+    for (int32_t x0 = rect.left; x0 < rect.right;) {
+      const int32_t x1 = std::min(rect.right, (x0 | (kPaintTileSide - 1)) + 1);
+      const uint32_t along = uint32_t(x0 - rect.left);
+      for (int32_t j = 0; j < height; ++j) {
+        const int32_t y = rect.top + j;
+        int32_t u = int32_t(uint32_t(OX) + uint32_t(j) * uint32_t(rowX) + along * uint32_t(cellX));
+        int32_t v = int32_t(uint32_t(OY) + uint32_t(j) * uint32_t(rowY) + along * uint32_t(cellY));
+        const int32_t index = map.TileIndexOf(x0, y);
+        CPaintCellMap::CPaintCellTile* tile = map.GetTile(index, 1);
+        PaintCell* row = tile ? tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide : nullptr;
+        int32_t first = 0x7FFFFFFF, last = -1;
+        // The run is a straight line: with both ends past one side of the text, every cell
+        // between is too, and the run only clears.
+        const int32_t uEnd = int32_t(uint32_t(u) + uint32_t(x1 - 1 - x0) * uint32_t(cellX));
+        const int32_t vEnd = int32_t(uint32_t(v) + uint32_t(x1 - 1 - x0) * uint32_t(cellY));
+        const int32_t X0 = u >> 16, X1 = uEnd >> 16, Y0 = v >> 16, Y1 = vEnd >> 16;
+        if ((X0 < -1 && X1 < -1) || (X0 >= widest && X1 >= widest) || (Y0 < -1 && Y1 < -1) ||
+            (Y0 >= textBottom && Y1 >= textBottom)) {
+          if (!row) continue;
+          for (int32_t x = x0; x < x1; ++x) {
+            PaintCell& stored = row[x & (kPaintTileSide - 1)];
+            if (IsEmptyPaintCell(stored)) continue;
+            stored = PaintCell{};
+            first = std::min(first, x);
+            last = std::max(last, x);
+          }
+        } else {
           if (!row) {
-            if (!CellChanged(cell, empty)) continue;
+            const int32_t at =
+                FirstTurnedPaint(textRows, widest, textBottom, x0, x1, u, v, cellX, cellY);
+            if (at == x1) continue;
             tile = map.GetTile(index, 0);
             if (!tile) {
               release();
@@ -239,87 +450,20 @@ gCStatus CTextLayer::RenderIntoCells(IRect& rect, uint32_t invalidate, uint32_t 
             }
             row = tile->cells + (y & (kPaintTileSide - 1)) * kPaintTileSide;
           }
-          PaintCell& stored = row[x & (kPaintTileSide - 1)];
-          if (!CellChanged(cell, stored)) continue;
-          stored = cell;
-          first = std::min(first, x);
-          last = std::max(last, x);
+          LayTurnedRun(row, textRows, widest, textBottom, x0, x1, u, v, cellX, cellY, aheadU,
+                       aheadV, first, last);
+        }
+        if (last >= 0) {
+          firsts[j] = std::min(firsts[j], first);
+          lasts[j] = std::max(lasts[j], last);
         }
       }
-    } else {
-      // What the samples read, kept while the cell stays on the same rows of the same lines
-      // (along a whole row when the text is not turned).
-      int32_t keptY = INT32_MIN, keptA = -1, keptB = -1;
-      bool outside = false;
-      bool hasA = false, hasB = false;
-      int32_t wa = 0, wb = 0, wide = 0;
-      const uint32_t *pa = nullptr, *ea = nullptr, *pb = nullptr, *eb = nullptr;
-      for (int32_t x = rect.left; x < rect.right; ++x) {
-        const int32_t X = u >> 16, Y = v >> 16;
-        const uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
-        u = int32_t(uint32_t(u) + uint32_t(cellX));
-        v = int32_t(uint32_t(v) + uint32_t(cellY));
-        PaintCell cell{};
-        if (X < -1 || X >= widest || Y < -2 || Y >= textBottom) {
-          // Outside the text the walk only clears; the line is found afresh on the way in
-          // (where stepping would have reached it too: a cell moves one row at the most).
-          outside = true;
-        } else {
-          if (outside) {
-            outside = false;
-            current = std::clamp(editor.LineAtY(std::max(Y, 0)), 0, lineCount - 1);
-          }
-          current = StepLine(L, lineCount, current, Y);
-          const int32_t below = StepLine(L, lineCount, current, Y + 1);
-          if (Y != keptY || current != keptA || below != keptB) {
-            keptY = Y;
-            keptA = current;
-            keptB = below;
-            const LineRows& a = L[current];
-            const LineRows& b = L[below];
-            hasA = Y >= a.top && Y < a.top + a.height;
-            hasB = Y + 1 >= b.top && Y + 1 < b.top + b.height;
-            wa = hasA ? a.width : 0;
-            wb = hasB ? b.width : 0;
-            wide = std::max(wa, wb);
-            if (hasA) pa = a.colour->Row(Y - a.top), ea = a.extras->Row(Y - a.top);
-            if (hasB) pb = b.colour->Row(Y + 1 - b.top), eb = b.extras->Row(Y + 1 - b.top);
-          }
-          if (!(X < -1 || X >= wide || (!hasA && !hasB))) {
-            uint32_t pw[4] = {0, 0, 0, 0}, ew[4] = {0, 0, 0, 0};
-            if (hasA) {
-              if (X >= 0 && X < wa) pw[0] = pa[X], ew[0] = ea[X];
-              if (X < wa - 1) pw[1] = pa[X + 1], ew[1] = ea[X + 1];
-            }
-            if (hasB) {
-              if (X >= 0 && X < wb) pw[2] = pb[X], ew[2] = eb[X];
-              if (X < wb - 1) pw[3] = pb[X + 1], ew[3] = eb[X + 1];
-            }
-            cell = BlendSamplesInline(pw, ew, fx, fy);
-          }
-        }
-        const int32_t index = map.TileIndexOf(x, y);
-        if (index != tileIndex) {
-          tileIndex = index;
-          tile = map.GetTile(index, 1);
-        }
-        const bool isEmpty = !CellChanged(cell, empty);
-        if (!tile) {
-          if (isEmpty) continue;
-          tile = map.GetTile(index, 0);
-          if (!tile) {
-            release();
-            return kStatusNoMemory;
-          }
-        }
-        PaintCell& stored =
-            tile->cells[(y & (kPaintTileSide - 1)) * kPaintTileSide + (x & (kPaintTileSide - 1))];
-        if (!CellChanged(cell, stored)) continue;
-        stored = cell;
-        first = std::min(first, x);
-        last = std::max(last, x);
-      }
+      x0 = x1;
     }
+  }
+  for (int32_t j = 0; j < height; ++j) {
+    const int32_t y = rect.top + j;
+    const int32_t first = firsts[j], last = lasts[j];
     if (last >= 0) {
       WidenRow(canvas, y, first, last);
       changed.left = std::min(changed.left, first);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "TextLayerTestSupport.h"
@@ -473,18 +474,151 @@ TEST_F(TextLayerTest, ATurnedTextMatchesAModelOfTheWalk) {
   EXPECT_GT(checked, 200);
 }
 
+// The cells of a turned text as the plain walk gives them: each cell's 16.16 point from the
+// rectangle's origin, its two sample rows searched among the lines, four samples blended.
+std::vector<PaintCell> PlainTurnedCells(CTextLayer& layer, const IRect& r) {
+  const IPoint size = layer.FrameSize();
+  const double phi = 6.283185307179586 * double(layer.Editor().rotation);
+  const double s = std::sin(phi), c = std::cos(phi);
+  auto fx16 = [](double v) { return uint32_t(RoundHalfAway(float(v * 65536.0))); };
+  const FPoint centre = layer.FrameCentre();
+  const double dx = double(centre.x) - r.left, dy = double(centre.y) - r.top;
+  const uint32_t OX = fx16(std::round(size.x * 0.5 - (dx * c - dy * s)));
+  const uint32_t OY = fx16(std::round(size.y * 0.5 - (dy * c + dx * s)));
+  struct Row {
+    const uint32_t* colour = nullptr;
+    const uint32_t* extras = nullptr;
+    int32_t width = 0;
+  };
+  std::vector<std::unique_ptr<CImNav>> navs;
+  std::vector<std::pair<int32_t, Row>> rows;  // every text row with its pixels
+  for (int32_t i = 0; i < int32_t(layer.Editor().GetLineCount()); ++i) {
+    const RichTextLine& line = layer.Editor().GetLine(i);
+    navs.push_back(std::make_unique<CImNav>(line.textImage));
+    CImNav& colour = *navs.back();
+    navs.push_back(std::make_unique<CImNav>(line.secondaryImage));
+    CImNav& extras = *navs.back();
+    const int32_t h = std::min({int32_t(line.height), colour.GetHeight(), extras.GetHeight()});
+    for (int32_t y = 0; y < h; ++y)
+      rows.push_back(
+          {int32_t(line.top) + y,
+           {colour.Row(y), extras.Row(y), std::min(colour.GetWidth(), extras.GetWidth())}});
+  }
+  auto rowAt = [&](int32_t y) {
+    for (const auto& [at, row] : rows)
+      if (at == y) return row;
+    return Row{};
+  };
+  std::vector<PaintCell> out;
+  for (int32_t j = 0; j < r.bottom - r.top; ++j)
+    for (int32_t i = 0; i < r.right - r.left; ++i) {
+      const int32_t U = int32_t(OX + uint32_t(j) * fx16(-s) + uint32_t(i) * fx16(c));
+      const int32_t V = int32_t(OY + uint32_t(j) * fx16(c) + uint32_t(i) * fx16(s));
+      const int32_t X = U >> 16, Y = V >> 16;
+      const Row a = rowAt(Y), b = rowAt(Y + 1);
+      uint32_t p[4] = {0, 0, 0, 0}, e[4] = {0, 0, 0, 0};
+      auto take = [&](const Row& row, int32_t x, int k) {
+        if (x >= 0 && x < row.width) p[k] = row.colour[x], e[k] = row.extras[x];
+      };
+      take(a, X, 0);
+      take(a, X + 1, 1);
+      take(b, X, 2);
+      take(b, X + 1, 3);
+      out.push_back(BlendTextSamples(p, e, (uint32_t(U) >> 8) & 0xFF, (uint32_t(V) >> 8) & 0xFF));
+    }
+  return out;
+}
+
+TEST_F(TextLayerTest, TurnedCellsEqualThePlainWalkWithTheFrameClippedAtEveryEdge) {
+  // Three lines far larger than the 200 x 120 layer: every edge of the layer cuts the text,
+  // so rows start and end inside it, and the strips cross the tile column at 128.
+  const CRichText doc =
+      Plain(u"Wet paint mixes and smears\nsmears on the grain of\nthe paper sheet", 44.0f);
+  CTextLayer* layer = AddText(&doc);
+  ASSERT_EQ(layer->Editor().SelectAll(0), kStatusOk);
+  ASSERT_EQ(layer->Editor().SetCustomByte(0, 180, 0), kStatusOk);
+  ASSERT_GE(layer->Editor().GetLineCount(), 3u);
+  ASSERT_GT(layer->FrameSize().x, 400);
+  struct Case {
+    float rotation;
+    IRect asked, rendered;
+  };
+  // One after another over the same cells: each render rewrites what the last one left.
+  const Case cases[] = {
+      {0.07f, {-40, -40, 260, 180}, {0, 0, 200, 120}},
+      {0.93f, {37, 21, 163, 97}, {37, 21, 163, 97}},
+      {0.43f, {90, 50, 400, 400}, {90, 50, 200, 120}},
+      {0.25f, {0, 0, 200, 120}, {0, 0, 200, 120}},
+      {0.6f, {-5, 7, 131, 300}, {0, 7, 131, 120}},
+  };
+  for (const Case& k : cases) {
+    layer->Editor().rotation = k.rotation;
+    IRect r = k.asked;
+    ASSERT_EQ(layer->RenderIntoCells(r, 0, 0), kStatusOk) << k.rotation;
+    const std::vector<PaintCell> model = PlainTurnedCells(*layer, k.rendered);
+    int32_t painted = 0;
+    size_t n = 0;
+    for (int32_t y = k.rendered.top; y < k.rendered.bottom; ++y)
+      for (int32_t x = k.rendered.left; x < k.rendered.right; ++x, ++n) {
+        const PaintCell got = CellAt(*layer, x, y);
+        const PaintCell& want = model[n];
+        ASSERT_EQ(got, want) << k.rotation << " " << x << "," << y;
+        painted += (got.colour >> 24) == 255;
+      }
+    EXPECT_GT(painted, 500) << k.rotation;
+  }
+}
+
+TEST_F(TextLayerTest, TurnedCellsOfManyThinLinesEqualThePlainWalkFromTheClippedEdge) {
+  // Sixteen short lines: a clipped row starts inside the text many lines from where the row
+  // above ended, and its first cells must still sample their own lines.
+  std::u16string text;
+  for (int i = 0; i < 16; ++i) text += (i ? u"\n" : u"") + std::u16string(u"MWMWMWMWMWMWMWMWMWMW");
+  const CRichText doc = Plain(text, 11.0f);
+  CTextLayer* layer = AddText(&doc);
+  ASSERT_EQ(layer->Editor().GetLineCount(), 16u);
+  // The last two move the text off to one corner: the cells it left, whole tile rows away
+  // from the text now, must be cleared.
+  const std::pair<float, FPoint> placings[] = {{0.2f, {0, 0}},    {0.8f, {0, 0}},
+                                               {0.45f, {0, 0}},   {0.03f, {0, 0}},
+                                               {0.1f, {110, 70}}, {0.9f, {-120, -75}}};
+  for (const auto& [rotation, location] : placings) {
+    layer->Editor().rotation = rotation;
+    layer->Editor().location = location;
+    IRect r{-100, -100, 300, 220};
+    ASSERT_EQ(layer->RenderIntoCells(r, 0, 0), kStatusOk);
+    const IRect all{0, 0, 200, 120};
+    const std::vector<PaintCell> model = PlainTurnedCells(*layer, all);
+    int32_t painted = 0;
+    for (int32_t y = 0; y < 120; ++y)
+      for (int32_t x = 0; x < 200; ++x) {
+        const PaintCell got = CellAt(*layer, x, y);
+        ASSERT_EQ(got, model[size_t(y) * 200 + size_t(x)]) << rotation << " " << x << "," << y;
+        painted += (got.colour >> 24) != 0;
+      }
+    EXPECT_GT(painted, location.x == 0 ? 500 : 20) << rotation;
+  }
+}
+
+// What the cell interpolation makes of four text samples, each a colour and an extras word.
+PaintCell InterpolatedTextSamples(const uint32_t p[4], const uint32_t e[4], uint32_t fx,
+                                  uint32_t fy) {
+  PaintCell c[4] = {};
+  for (int k = 0; k < 4; ++k) {
+    c[k].colour = p[k];
+    c[k].surface = uint8_t((e[k] >> 8) & 0xFE);
+    c[k].metallic = uint8_t(e[k] & 0xFF);
+  }
+  PaintCell out{};
+  InterpolatePaintCells(&out, c[0], c[1], c[2], c[3], fx, fy);
+  return out;
+}
+
 TEST(TextLayerBlend, ShortcutsGiveWhatTheInterpolationGives) {
   // Samples from a fixed scramble: the shortcuts (all empty, whole fractions, all alike) and the
   // full blend must agree for every fraction pair.
   uint32_t seed = 12345;
   auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
-  auto cell = [](uint32_t p, uint32_t e) {
-    PaintCell c{};
-    c.colour = p;
-    c.surface = uint8_t((e >> 8) & 0xFE);
-    c.metallic = uint8_t(e & 0xFF);
-    return c;
-  };
   for (int i = 0; i < 4000; ++i) {
     uint32_t p[4], e[4];
     const int kind = i % 4;
@@ -495,11 +629,31 @@ TEST(TextLayerBlend, ShortcutsGiveWhatTheInterpolationGives) {
       if (kind == 3 && (next() & 1)) p[k] = 0, e[k] = 0;
     }
     const uint32_t fx = (i % 7 == 0) ? 0u : next() & 0xFF, fy = (i % 5 == 0) ? 0u : next() & 0xFF;
-    PaintCell expected{};
-    InterpolatePaintCells(&expected, cell(p[0], e[0]), cell(p[1], e[1]), cell(p[2], e[2]),
-                          cell(p[3], e[3]), fx, fy);
+    const PaintCell expected = InterpolatedTextSamples(p, e, fx, fy);
     const PaintCell got = BlendTextSamples(p, e, fx, fy);
     ASSERT_EQ(got, expected) << i;
+  }
+}
+
+TEST(TextLayerBlend, GlyphEdgesOfOneColourGiveWhatTheInterpolationGives) {
+  // A glyph's edge: alphas that differ (some none), the painted corners of one colour, any
+  // extras; and the same with one corner's colour apart, which must take the full blend.
+  uint32_t seed = 98765;
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+  const uint32_t colours[] = {0x000000u, 0xFFFFFFu, 0x123456u, 0xFF0000u, 0x00FF7Fu};
+  for (int i = 0; i < 6000; ++i) {
+    const uint32_t rgb = colours[i % 5];
+    uint32_t p[4], e[4];
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t a = (next() >> 7) % 3 == 0 ? 0u : (next() >> 9) & 0xFF;
+      p[k] = a << 24 | ((a == 0 && (next() & 1)) ? (next() & 0xFFFFFFu) : rgb);
+      e[k] = (i & 1) ? (next() >> 5) & 0xFFFFu : 0xB400u | 180u;
+    }
+    if (i % 7 == 3) p[next() % 4] = 0x80000000u | ((rgb + 1) & 0xFFFFFFu);
+    const uint32_t fx = (i % 11 == 0) ? 255u : (next() >> 3) & 0xFF;
+    const uint32_t fy = (i % 13 == 0) ? 255u : (next() >> 3) & 0xFF;
+    const PaintCell expected = InterpolatedTextSamples(p, e, fx, fy);
+    ASSERT_EQ(BlendTextSamples(p, e, fx, fy), expected) << i;
   }
 }
 
