@@ -27,14 +27,14 @@ struct Shot {
   std::vector<uint32_t> pixels;  // 0x00RRGGBB
 };
 
-// The largest mapped top-level window the process `pid` made: the main window, not a pane's
-// window above it.
+// The largest mapped top-level window the process `pid` made that is larger than the splash
+// (480 x 270): the main window, not the splash before it or a pane's window above it.
 Window WindowOf(Display* display, pid_t pid) {
   Window found = 0;
   long largest = 0;
   for (const programwindows::Seen& seen : programwindows::WindowsOf(display, pid)) {
     const long area = static_cast<long>(seen.width) * seen.height;
-    if (seen.width > 100 && area > largest) {
+    if (seen.width > 600 && seen.height > 400 && area > largest) {
       found = seen.window;
       largest = area;
     }

@@ -456,13 +456,19 @@ TEST_F(AdjustDialogsFixture, ControlsShowAndTakeTheSettings) {
 TEST_F(AdjustDialogsFixture, TheNoiseSeedIsZeroUntilAnOpeningDrawsOne) {
   CSimpleNoiseDialog fresh;
   EXPECT_EQ(fresh.GetSeed(), 0u);
-  // The seed comes from the calendar second of the opening.
-  uint16_t early[2] = {}, late[2] = {};
-  SeedRandomPairFromTime(static_cast<uint32_t>(plat::CalendarSeconds()), early);
+  // The seed comes from the calendar second of the opening, which on a busy machine may lie
+  // more than one second after the one before it.
+  const auto before = static_cast<uint32_t>(plat::CalendarSeconds());
   auto opened = Opened<CSimpleNoiseDialog>();
-  SeedRandomPairFromTime(static_cast<uint32_t>(plat::CalendarSeconds()), late);
+  const auto after = static_cast<uint32_t>(plat::CalendarSeconds());
   ASSERT_TRUE(opened);
-  EXPECT_TRUE(opened->GetSeed() == early[0] || opened->GetSeed() == late[0]) << opened->GetSeed();
+  bool drawn = false;
+  for (uint32_t second = before; second <= after && !drawn; ++second) {
+    uint16_t pair[2] = {};
+    SeedRandomPairFromTime(second, pair);
+    drawn = opened->GetSeed() == pair[0];
+  }
+  EXPECT_TRUE(drawn) << opened->GetSeed();
 }
 
 }  // namespace adjdlg
