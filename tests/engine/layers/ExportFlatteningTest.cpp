@@ -71,7 +71,9 @@ TEST(ExportFlattening, APngEqualsThePaintingFlattenedWithTheSameLighting) {
     EXPECT_EQ(nav.Row(0)[0] >> 24, 0xFFu);
     EXPECT_NE(nav.Row(0)[0], nav.Row(36)[48]);
     // The light map is part of the picture: a reader that lacks it flattens otherwise.
-    if (!withMap) EXPECT_GT(DifferingPixels(flattened, flattenedBy[0]), 96u * 72u / 2);
+    if (!withMap) {
+      EXPECT_GT(DifferingPixels(flattened, flattenedBy[0]), 96u * 72u / 2);
+    }
   }
 }
 
