@@ -7,6 +7,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "engine/layers/render/CKV3Renderer.h"
 #include "framework/core/gCFPath.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
@@ -28,7 +29,15 @@ bool FlattenedPainting(const std::string& path, const std::string& scratch, Pixe
   {
     CDWXApp app;
     InstallHooks();
-    CDWXBackbone* engine = app.StartUp() == kStatusOk ? app.GetEngine() : nullptr;
+    // The resource files are opened first, as the run function does before the start-up: the
+    // renderer takes its light map from them, and without it the canvas lighting loses its
+    // curvature and every paper pixel comes out a few levels darker than the program's.
+    CDWXBackbone* engine =
+        app.InitInstance() == kStatusOk && app.StartUp() == kStatusOk ? app.GetEngine() : nullptr;
+    // A reader without the light map would flatten otherwise than the program does.
+    if (engine != nullptr &&
+        (engine->GetRenderer() == nullptr || engine->GetRenderer()->GetLightMap() == nullptr))
+      engine = nullptr;
     CCanvas* canvas = engine != nullptr ? engine->GetCanvas() : nullptr;
     CWidget view;
     (void)view.SetSize(400, 300, 0);

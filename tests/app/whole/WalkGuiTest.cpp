@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "HeadlessPainting.h"
 #include "WholeWorld.h"
@@ -269,14 +268,9 @@ TEST_F(WholeWalkGui, APersonPaintsSavesReopensAndExportsAPicture) {
   size_t differing = 0, first = 0;
   for (size_t i = 0; i < png.argb.size(); ++i)
     if (png.argb[i] != flattened.argb[i] && differing++ == 0) first = i;
-  // Open: the program's export lies a few levels above the painting read and flattened here,
-  // on every pixel. Until that is mended the case ends as skipped, not passed, once the rest of
-  // the walk has run.
-  std::ostringstream exportGap;
-  if (differing != 0)
-    exportGap << "the export differs from the flattened painting in " << differing
-              << " pixels, first at " << first << ": " << std::hex << png.argb[first] << " against "
-              << flattened.argb[first];
+  EXPECT_EQ(differing, 0u) << "the export differs from the flattened painting, first at " << first
+                           << ": " << std::hex << png.argb[first] << " against "
+                           << flattened.argb[first];
   // The painting stands centred in the window at 100%.
   const Point offset{(main.width - png.width) / 2, (main.height - png.height) / 2};
   const uint32_t filePaper = png.At(png.width / 2, png.height - 20) & 0xFFFFFFu;
@@ -306,7 +300,6 @@ TEST_F(WholeWalkGui, APersonPaintsSavesReopensAndExportsAPicture) {
 
   // 10. Quit; the exit is clean.
   EXPECT_EQ(QuitThroughMenu("10-quit"), 0) << session_->ProgramStderr();
-  if (!exportGap.str().empty()) GTEST_SKIP() << exportGap.str();
 }
 
 }  // namespace whole
