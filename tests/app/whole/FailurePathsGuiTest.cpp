@@ -47,17 +47,24 @@ TEST_F(WholeFailuresGui, AFileThatIsNoPaintingAndAnUnwritableFolderEachShowTheEr
   { std::ofstream(notes) << "a shopping list, not a painting\n"; }
   const std::vector<Window> beforeOpen = session_->OtherWindows();
   ASSERT_NO_FATAL_FAILURE(FileMenu(u"File Open", "03-open"));
+  {
+    // The painting has changes: opening another asks first. "Don't save" goes on to the
+    // file dialog.
+    Window question;
+    const bool asked = session_->WaitForNewWindow(beforeOpen, kStepLimit, &question, 300);
+    Keep(session_->Capture(), "03-open-question");
+    ASSERT_TRUE(asked) << "opening over unsaved changes asked nothing";
+    session_->MoveToScreen(
+        {question.origin.x + question.width / 2, question.origin.y + question.height / 2});
+    session_->Key("n");
+    ASSERT_TRUE(session_->WaitForWindowGone(question, kStepLimit)) << "the question stayed";
+  }
   ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(notes, false, "03-open-dialog"));
   {
     Window box;
     const bool shown = session_->WaitForNewWindow(beforeOpen, kStepLimit, &box, 100);
     Keep(session_->Capture(), "04-open-failed");
-    if (!shown) {
-      // Open: no error box comes up for the file that is no painting. Until that is mended
-      // the case ends here as skipped, not passed.
-      session_.reset();
-      GTEST_SKIP() << "opening a file that is not a painting showed no error box";
-    }
+    ASSERT_TRUE(shown) << "opening a file that is not a painting showed no error box";
     session_->MoveToScreen({box.origin.x + box.width / 2, box.origin.y + box.height / 2});
     session_->Key("Return");
     ASSERT_TRUE(session_->WaitForWindowGone(box, kStepLimit)) << "the error box stayed";
