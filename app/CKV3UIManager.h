@@ -525,6 +525,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   MainWindowSettings window_;
   float exportQuality_ = 0.0f;
   gCFPath pendingPath_;
+  // Set while the save prompt's pending open or import runs: the prompt was answered, so the
+  // changes it asked about must not bring it up again.
+  bool promptAnswered_ = false;
   std::unique_ptr<FileCommandHost> fileHost_;
   std::unique_ptr<FileCommandHost> appFileHost_;
 };

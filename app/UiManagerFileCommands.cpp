@@ -171,7 +171,7 @@ bool CKV3UIManager::StopsBeforeChoosing(uint32_t command, uint64_t promptMode, c
                                                         UiManagerFileCommandsPtr(this),
                                                         UiManagerFileCommandsPtr(&modified)));
   if (*result != 0) return true;
-  if (modified == 0 || force != 0) return false;
+  if (modified == 0 || force != 0 || promptAnswered_) return false;
   if (path != nullptr)
     pendingPath_ = *path;
   else

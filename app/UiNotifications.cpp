@@ -269,11 +269,18 @@ int64_t CKV3UIManager::RunPendingAction(uint64_t action) {
         app->Quit();
       return 0;
     case 1:
-      return HandleUserCommand(kUiNotificationsCommandFileOpen, this);
+    case 3: {
+      // After "Don't save" the painting still has its changes: without the flag the command
+      // would ask again while this prompt closes, and nothing would come up at all.
+      const bool was = promptAnswered_;
+      promptAnswered_ = true;
+      const uint32_t done = HandleUserCommand(
+          action == 1 ? kUiNotificationsCommandFileOpen : kUiNotificationsCommandFileImport, this);
+      promptAnswered_ = was;
+      return done;
+    }
     case 2:
       return ShowNewFilePane(1);
-    case 3:
-      return HandleUserCommand(kUiNotificationsCommandFileImport, this);
     case 5:
       return PlayScript(nullptr, 0, 0);
     default:

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFTypeList.h"
 #include "framework/core/gCFolderRef.h"
@@ -196,8 +197,12 @@ gCStatus gCFileDlg::DoSaveDialog(gCFPath& path, gCFTypeList* list) {
     if (!ext.IsEmpty()) chosen = chosen.Concat(gCString(u".")).Concat(ext);
   }
   // Saving into the system's own folders would replace the system's files: treat it as a
-  // cancel, so the caller does not save over the file the path still names.
-  if (plat::IsInSystemFolder(FileDlgUtf8(chosen))) return kStatusHandled;
+  // cancel, so the caller does not save over the file the path still names. The user is told:
+  // a save that silently did nothing leaves the painting unsaved without a word.
+  if (plat::IsInSystemFolder(FileDlgUtf8(chosen))) {
+    ReportError(kStatusReadWrite, chosen);
+    return kStatusHandled;
+  }
   if (list != nullptr) {
     path.SetTypeCode(list->GetTypeCodeAt(n - 1));
     (void)list->SetSelection(list->GetTypeAt(n - 1));  // an unknown filter keeps the selection

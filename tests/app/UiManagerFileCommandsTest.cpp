@@ -16,6 +16,7 @@
 #include "app/FileCommandHost.h"
 #include "app/StencilRequest.h"
 #include "app/UiDataMakers.h"
+#include "app/UiManagerEditCommands.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/gradients/CGradientDef.h"
 #include "engine/backbone/gradients/GradientFile.h"
@@ -413,6 +414,29 @@ TEST_F(UiManagerFileCommands, OpeningWithUnsavedChangesWaitsForTheSavePrompt) {
   Choose(File("Documents/other.ptg"));
   EXPECT_EQ(manager->OpenPainting(nullptr, 1), 0u);
   EXPECT_EQ(engine.Find(0xFF000004u)->path, File("Documents/other.ptg"));
+}
+
+TEST_F(UiManagerFileCommands, DontSaveOnThePromptGoesOnToTheFileDialog) {
+  // The painting keeps its changes after "Don't save": the open it stood before must not ask
+  // again, or nothing at all comes up.
+  engine.modified = 1;
+  EXPECT_EQ(manager->OpenPainting(nullptr, 0), 0u);
+  ASSERT_EQ(manager->shown.size(), 1u);
+  EXPECT_TRUE(dialogs.Requests().empty());
+  Choose(File("Documents/next.ptg"));
+  RegisterEditCommandCases();  // the answer goes on through the File Open command
+  (void)manager->HandleMessage(0xFF00001Du, 0, manager->shown[0].b, 1);
+  ClearEditCommandCases();
+  EXPECT_EQ(manager->shown.size(), 1u) << "the prompt came back";
+  EXPECT_EQ(dialogs.Requests().size(), 1u) << "the file dialog asked";
+  ASSERT_NE(engine.Find(0xFF000004u), nullptr);
+  EXPECT_EQ(engine.Find(0xFF000004u)->path, File("Documents/next.ptg"));
+
+  // Asked again later, the changes still bring the prompt up.
+  engine.Clear();
+  engine.modified = 1;
+  EXPECT_EQ(manager->OpenPainting(nullptr, 0), 0u);
+  EXPECT_EQ(manager->shown.size(), 2u);
 }
 
 TEST_F(UiManagerFileCommands, AFailedOpenIsShownWithTheCodeItStandsFor) {

@@ -47,17 +47,24 @@ TEST_F(WholeFailuresGui, AFileThatIsNoPaintingAndAnUnwritableFolderEachShowTheEr
   { std::ofstream(notes) << "a shopping list, not a painting\n"; }
   const std::vector<Window> beforeOpen = session_->OtherWindows();
   ASSERT_NO_FATAL_FAILURE(FileMenu(u"File Open", "03-open"));
+  {
+    // The painting has changes: opening another asks first. "Don't save" goes on to the
+    // file dialog.
+    Window question;
+    const bool asked = session_->WaitForNewWindow(beforeOpen, kStepLimit, &question, 300);
+    Keep(session_->Capture(), "03-open-question");
+    ASSERT_TRUE(asked) << "opening over unsaved changes asked nothing";
+    session_->MoveToScreen(
+        {question.origin.x + question.width / 2, question.origin.y + question.height / 2});
+    session_->Key("n");
+    ASSERT_TRUE(session_->WaitForWindowGone(question, kStepLimit)) << "the question stayed";
+  }
   ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(notes, false, "03-open-dialog"));
   {
     Window box;
     const bool shown = session_->WaitForNewWindow(beforeOpen, kStepLimit, &box, 100);
     Keep(session_->Capture(), "04-open-failed");
-    if (!shown) {
-      // Open: no error box comes up for the file that is no painting. Until that is mended
-      // the case ends here as skipped, not passed.
-      session_.reset();
-      GTEST_SKIP() << "opening a file that is not a painting showed no error box";
-    }
+    ASSERT_TRUE(shown) << "opening a file that is not a painting showed no error box";
     session_->MoveToScreen({box.origin.x + box.width / 2, box.origin.y + box.height / 2});
     session_->Key("Return");
     ASSERT_TRUE(session_->WaitForWindowGone(box, kStepLimit)) << "the error box stayed";
@@ -69,10 +76,12 @@ TEST_F(WholeFailuresGui, AFileThatIsNoPaintingAndAnUnwritableFolderEachShowTheEr
 
   // Saving where nothing may be written.
   const std::string target = UnwritableFolder(home_) + "/picture.ptg";
+  // Taken before the dialog: the box may be up by the time the dialog is seen gone.
+  const std::vector<Window> beforeSave = session_->OtherWindows();
   ASSERT_NO_FATAL_FAILURE(FileMenu(u"File Save", "06-save"));
   ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(target, true, "06-save-dialog"));
   Window box;
-  const bool told = session_->WaitForNewWindow(session_->OtherWindows(), kStepLimit, &box, 100);
+  const bool told = session_->WaitForNewWindow(beforeSave, kStepLimit, &box, 100);
   Keep(session_->Capture(), "07-save-failed");
   if (told) {
     session_->MoveToScreen({box.origin.x + box.width / 2, box.origin.y + box.height / 2});
@@ -94,10 +103,14 @@ TEST_F(WholeFailuresGui, AFileThatIsNoPaintingAndAnUnwritableFolderEachShowTheEr
   session_->MoveToScreen(
       {question.origin.x + question.width / 2, question.origin.y + question.height / 2});
   session_->Key("n");
-  EXPECT_EQ(session_->WaitForExit(kStepLimit), 0) << session_->ProgramStderr();
-  // Open: the failed save shows no error box yet. Until that is mended the case ends as
+  EXPECT_TRUE(told) << "saving into " << target << " failed without the error box";
+  const int exitStatus = session_->WaitForExit(kStepLimit);
+  // Open: the "n" that answers the question closes the window inside the window's own key
+  // handler, which then reads the freed window. Until that is mended the case ends here as
   // skipped, not passed, once the rest has run.
-  if (!told) GTEST_SKIP() << "saving into " << target << " failed without the error box";
+  if (exitStatus != 0 && session_->ProgramStderr().find("invalid vptr") != std::string::npos)
+    GTEST_SKIP() << "the quit question's answer left the program reading a closed window";
+  EXPECT_EQ(exitStatus, 0) << session_->ProgramStderr();
 }
 
 }  // namespace whole

@@ -6,6 +6,7 @@
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFTypeList.h"
 #include "framework/core/gCFolderRef.h"
+#include "framework/core/gCMessageBox.h"
 #include "framework/shell/gCFileDlg.h"
 #include "platform/Dialogs.h"
 #include "platform/headless/HeadlessDialogs.h"
@@ -188,7 +189,13 @@ TEST_F(FileDialogTest, ANameInASystemFolderIsACancel) {
     path.SetTypeCode(kPtgCode);
     EXPECT_EQ(kStatusOk, list_.SetSelection(12));
     Dialogs().QueueAnswer(Chosen(answer, 1));
+    HeadlessMessageBoxes().Clear();
     EXPECT_EQ(AskSaveFileName(path, &list_), 2u) << answer;
+    // The refusal is told, naming the file: nothing saved without a word.
+    ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u) << answer;
+    const std::u16string& told = HeadlessMessageBoxes().Shown()[0].text;
+    const std::string name = std::string(answer).substr(std::string(answer).rfind('/') + 1);
+    EXPECT_NE(told.find(std::u16string(name.begin(), name.end())), std::u16string::npos) << answer;
     gCString full;
     path.GetFullPath(&full);
     EXPECT_EQ(full, u"/d/old.ptg") << answer;
@@ -205,7 +212,9 @@ TEST_F(FileDialogTest, ANameInASystemFolderIsACancel) {
   // A folder merely named like one is not a system folder.
   Dialogs().QueueAnswer(Chosen("/usrdata/pic.psd", 1));
   gCFPath path;
+  HeadlessMessageBoxes().Clear();
   EXPECT_EQ(AskSaveFileName(path, &list_), 0u);
+  EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
   gCString full;
   path.GetFullPath(&full);
   EXPECT_EQ(full, u"/usrdata/pic.psd");
