@@ -29,8 +29,11 @@ CKV3InstalledPackages::CKV3InstalledPackages() {
 }
 
 CKV3InstalledPackages::~CKV3InstalledPackages() {
-  if (listContent_ != nullptr) ClearPackageRows(listContent_);
-  if (detailsContent_ != nullptr) ClearPackageRows(detailsContent_);
+  // A shut-down released the widget tree already, and the rows with it.
+  if (GetRootWidget() != nullptr) {
+    if (listContent_ != nullptr) ClearPackageRows(listContent_);
+    if (detailsContent_ != nullptr) ClearPackageRows(detailsContent_);
+  }
   listBar_.reset();
   detailsBar_.reset();
 }

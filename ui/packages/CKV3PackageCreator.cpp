@@ -26,7 +26,7 @@ CKV3PackageCreator::CKV3PackageCreator() {
 }
 
 CKV3PackageCreator::~CKV3PackageCreator() {
-  ClearRows();
+  if (GetRootWidget() != nullptr) ClearRows();  // a shut-down released the rows already
   scrollBar_.reset();
 }
 

@@ -44,7 +44,7 @@ CKV3PackageInstaller::CKV3PackageInstaller() {
 
 CKV3PackageInstaller::~CKV3PackageInstaller() {
   installation_.reset();
-  ClearContent();
+  if (GetRootWidget() != nullptr) ClearContent();  // a shut-down released the rows already
   scrollBar_.reset();
   package_.reset();
 }

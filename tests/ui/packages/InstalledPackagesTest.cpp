@@ -92,6 +92,18 @@ TEST_F(InstalledPackagesTest, RecordsAreListedByNameOrFileNameAndTheFirstIsShown
   EXPECT_EQ(pane->GetRow(1)->GetUserData(0), 1u);
 }
 
+// The program's shut-down releases every pane's widgets before the panes are deleted: the
+// deletion then finds its rows gone with them and must not clear them again.
+TEST_F(InstalledPackagesTest, ADeletionAfterTheShutDownTouchesNoReleasedRow) {
+  Record("a1b2.rec", ChunkBytes().TextChunk(2, "Garden").TextChunk(0, ">Stickers - Flowers"));
+  auto pane = Open();
+  ASSERT_EQ(pane->GetRowCount(), 1);
+  ASSERT_GT(pane->GetDetailsList()->GetChildCount(), 0);
+  EXPECT_EQ(pane->HandleMessage(kMsgPaneShutDown, 0, 0, 1), 0);
+  EXPECT_EQ(pane->GetRootWidget(), nullptr);
+  pane.reset();  // AddressSanitizer: no use of a released row
+}
+
 TEST_F(InstalledPackagesTest, LinesShowGroupsAndFileNames) {
   Record("r", ChunkBytes()
                   .TextChunk(2, "Garden")
