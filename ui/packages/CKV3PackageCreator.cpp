@@ -155,17 +155,16 @@ gCStatus CKV3PackageCreator::OnCleanup(uint32_t, uint32_t, uint64_t) {
 }
 
 void CKV3PackageCreator::RetireRows() {
-  // The rows of two rebuilds ago are done with; the last ones stay hidden in the list until the
-  // next rebuild, as a press on one of their buttons may be what rebuilt them.
-  for (CWidget* row : retired_[1]) {
+  // The rows of the rebuild before are done with; the last ones stay hidden in the list until
+  // the next rebuild, as a press on one of their buttons may be what rebuilt them.
+  for (CWidget* row : retired_) {
     (void)row->DetachFromParent(0);
     DeletePackageRow(row);
   }
-  retired_[1].swap(retired_[0]);
-  retired_[0].clear();
+  retired_.clear();
   for (CWidget* row : rows_) {
     row->SetVisible(0, 0);
-    retired_[0].push_back(row);
+    retired_.push_back(row);
   }
   (void)rows_.RemoveAll();  // always kStatusOk
 }
@@ -173,7 +172,7 @@ void CKV3PackageCreator::RetireRows() {
 void CKV3PackageCreator::ClearRows() {
   // The list content owns every row, the retired ones too.
   if (listContent_ != nullptr) ClearPackageRows(listContent_);
-  for (std::vector<CWidget*>& retired : retired_) retired.clear();
+  retired_.clear();
   (void)rows_.RemoveAll();  // always kStatusOk
 }
 

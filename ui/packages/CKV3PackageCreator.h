@@ -158,8 +158,8 @@ class CKV3PackageCreator final : public CKV3ControlPane {
   CWidget* listView_ = nullptr;
   CWidget* listContent_ = nullptr;
   std::unique_ptr<CKV3ScrollBar> scrollBar_;
-  // Rows of the last two rebuilds, hidden: a press on one of their buttons may still be running.
-  std::vector<CWidget*> retired_[2];
+  // Rows of the last rebuild, hidden: a press on one of their buttons may still be running.
+  std::vector<CWidget*> retired_;
   gCArray<uint32_t> disabled_;
   uint32_t pendingQuestion_ = 0;
 };

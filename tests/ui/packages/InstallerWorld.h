@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PackageTestSupport.h"
+#include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImage.h"
@@ -27,12 +28,48 @@
 
 namespace pkgtest {
 
+// What a text prompt or a question was asked with.
+struct AskedPrompt {
+  uint32_t command = 0;
+  uint32_t title = 0;
+  std::string start;
+  int32_t limit = -1;
+  std::vector<CKV4DialogCustomData> data;
+  int64_t Value(uint32_t key) const {
+    for (const CKV4DialogCustomData& item : data)
+      if (item.key == key) return item.value;
+    return -1;
+  }
+};
+
 class InstallerHost : public panetest::PaneHost {
  public:
-  uint32_t HandleCommand(uint32_t id, void*, gCCmdTarget*) override {
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget*) override {
     commands.push_back(id);
+    if ((id == 0xB2DFA199u || id == 0xB2DFA19Au) && parameters != nullptr) {
+      const auto* setup = static_cast<const CKV3StringPromptSetup*>(parameters);
+      AskedPrompt asked;
+      asked.command = id;
+      asked.title = setup->promptTextId;
+      asked.start = Utf8(setup->defaultText);
+      asked.limit = setup->maxLength;
+      for (const CKV4DialogCustomData& item : setup->customItems) asked.data.push_back(item);
+      prompts.push_back(asked);
+    }
+    if (id == 0xB2DFA19Du && parameters != nullptr) {
+      const auto* setup = static_cast<const CKV3YesNoDialogSetup*>(parameters);
+      AskedPrompt asked;
+      asked.command = id;
+      asked.title = setup->questionId;
+      asked.start = Utf8(setup->questionText);
+      for (const CKV4DialogCustomData& item : setup->customItems) asked.data.push_back(item);
+      for (uint32_t button : setup->buttonTextIds) asked.data.push_back({0, button});
+      questions.push_back(asked);
+    }
     return answer;
   }
+  std::vector<AskedPrompt> prompts;
+  std::vector<AskedPrompt> questions;
   uint32_t GetInterfaceTint() const override { return tint; }
   std::vector<uint32_t> commands;
   uint32_t answer = 0;
