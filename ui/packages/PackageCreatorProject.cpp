@@ -226,6 +226,11 @@ gCStatus PackageCreatorProject::AddFileToToolGroup(int32_t group, const gCString
 void PackageCreatorProject::AddSprayPresetSheet(uint32_t id, const gCString& presetPath) {
   const gCString sheet = SpraySheetOfPreset(presetPath, locateSpraySheet);
   if (sheet.IsEmpty() || ContainsFile(-1, sheet)) return;
+  // A sheet file that no sheet group would take makes no group that stays empty.
+  uint32_t none = kNoPackageTool;
+  if (!PackageKindAcceptsFile(static_cast<uint32_t>(PackageContentKind::kStickerSheets), sheet,
+                              kNoPackageTool, &none))
+    return;
   const int32_t group = FindGroupById(id);
   if (group < 0) return;
   const gCString name = rows_[static_cast<size_t>(group)].name;

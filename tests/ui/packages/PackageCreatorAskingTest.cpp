@@ -15,6 +15,8 @@
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
+#include "ui/data/CKV3ResourceCollection.h"
+#include "ui/data/ImageLibraryManagers.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/packages/CKV3PackageCreator.h"
 
@@ -486,6 +488,82 @@ TEST_F(PackageCreatorAskingTest, ANewRowBeyondTheListScrollsIntoView) {
       dynamic_cast<CTxWidget*>(pane.RowWidgets()[0]->FindChildById(askids::kGroupTitle));
   EXPECT_EQ(shortTitle->GetPointSize(), 12.0f);
   EXPECT_EQ(shortTitle->GetPosition().y, 7);
+}
+
+}  // namespace
+}  // namespace pkgtest
+
+namespace pkgtest {
+namespace {
+
+// A command target for the library's menu building, which asks for one.
+class LibraryMenuTarget : public gCCmdTarget {};
+
+TEST_F(PackageCreatorAskingTest, ALibraryItemChosenInTheAddMenuJoinsTheGroup) {
+  CKV4PatternManager patterns;
+  ASSERT_EQ(patterns.Init(), kStatusOk);
+  GetUiDataManagers().SetPatterns(&patterns);
+  LibraryMenuTarget target;
+  gCCmdTarget* before = GetUICommandTarget();
+  SetUICommandTarget(&target);
+  struct Restore {
+    gCCmdTarget* target;
+    ~Restore() {
+      GetUiDataManagers().SetPatterns(nullptr);
+      SetUICommandTarget(target);
+    }
+  } restore{before};
+  CKV3ResourceCollection* library = patterns.GetCollection();
+  ASSERT_NE(library, nullptr);
+  ASSERT_NE(library->GetUserRoot(), nullptr);
+  gCString root;
+  library->GetUserRoot()->GetPath(&root);
+  const std::string folder = Utf8(root) + "/Tiles";
+  std::filesystem::create_directories(folder);
+  {
+    CImage picture(4, 4);
+    gCMemFile png;
+    ASSERT_EQ(SaveImageAs(&png, &picture, Text("PNG"), DefaultImageSaveParams), kStatusOk);
+    std::ofstream(folder + "/brick.png", std::ios::binary) << std::string(
+        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
+  }
+  ASSERT_EQ(library->Rescan(), kStatusOk);
+  CKV3ResourceCategory* tiles = library->GetCategoryByName(Text("Tiles"));
+  ASSERT_NE(tiles, nullptr);
+
+  CKV3PackageCreator& pane = Open();
+  ASSERT_EQ(pane.AddGroup(11, Text("Walls"), 0, kNoPackageTool), 0);
+  ASSERT_EQ(pane.AddGroup(5, Text("Sizes"), 0, kNoPackageTool), 1);
+  Click(RowButton(0, 2));
+  const plat::PopupMenu* add = menus.CurrentMenu();
+  ASSERT_NE(add, nullptr);
+  ASSERT_GE(add->items.size(), 3u) << "a file from disk, a divider, the library";
+  EXPECT_EQ(add->items[1].kind, plat::PopupMenuItem::Kind::Separator);
+  EXPECT_EQ(add->items.back().kind, plat::PopupMenuItem::Kind::SubMenu);
+  EXPECT_EQ(add->items.back().label, "Tiles");
+  EXPECT_EQ(menus.OnMenuCommand(tiles->GetId() + 100, 100, &pane), 0u);
+  EXPECT_EQ(Titles(), (std::vector<std::string>{String(3000000657, 0) + " - Walls", "  brick.png",
+                                                String(3000000601, 0) + " - Sizes"}));
+  EXPECT_TRUE(Reports().empty());
+  // An item gone from its category, a category that is not there, and a kind without a library.
+  struct Case {
+    uint32_t group;
+    uint32_t category;
+    int32_t item;
+    size_t reports;
+  };
+  const Case cases[] = {
+      {0, tiles->GetId(), 5, 1},
+      {0, tiles->GetId() + 77, 0, 2},
+      {1, tiles->GetId(), 0, 2},  // size presets offer no library: nothing said
+      {9, tiles->GetId(), 0, 3},  // no such group
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pane.AddLibraryItem(pane.Project().Rows()[0].groupId + c.group, c.category, c.item),
+              kStatusOk);
+    EXPECT_EQ(Reports().size(), c.reports) << c.group << " " << c.item;
+  }
+  EXPECT_EQ(pane.Project().Rows().size(), 3u);
 }
 
 }  // namespace
