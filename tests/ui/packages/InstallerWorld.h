@@ -12,10 +12,12 @@
 
 #include "PackageTestSupport.h"
 #include "engine/backbone/uihost/DialogRecords.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
@@ -146,6 +148,16 @@ class InstallerWorld : public panetest::PaneWorld {
   std::string WritePackage(CKV3PackageWriter& writer, const std::string& name = "pack.kpk") {
     const std::string path = inbox + "/" + name;
     EXPECT_EQ(writer.Write(Text(path)), kStatusOk);
+    return path;
+  }
+  // A small picture in the inbox, written by our image writer.
+  std::string WritePng(const std::string& name, int32_t width) {
+    CImage picture(width, 3);
+    gCMemFile png;
+    EXPECT_EQ(SaveImageAs(&png, &picture, Text("PNG"), DefaultImageSaveParams), kStatusOk);
+    const std::string path = inbox + "/" + name;
+    std::ofstream(path, std::ios::binary) << std::string(
+        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
     return path;
   }
   static std::string LabelText(CWidget* widget) {

@@ -50,15 +50,7 @@ class PackageCreatorAskingTest : public InstallerWorld {
     EXPECT_EQ(pane_->Open(0, 1, 0, &owner_), 0u);
     return *pane_;
   }
-  std::string Png(const std::string& name, int32_t width) {
-    CImage picture(width, 3);
-    gCMemFile png;
-    EXPECT_EQ(SaveImageAs(&png, &picture, Text("PNG"), DefaultImageSaveParams), kStatusOk);
-    const std::string path = inbox + "/" + name;
-    std::ofstream(path, std::ios::binary) << std::string(
-        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
-    return path;
-  }
+  std::string Png(const std::string& name, int32_t width) { return WritePng(name, width); }
   void Click(CKV2Control* control) {
     ASSERT_NE(control, nullptr);
     (void)pane_->HandleMessage(control_msg::kClick, reinterpret_cast<uint64_t>(control), 0, 1);
@@ -83,7 +75,9 @@ class PackageCreatorAskingTest : public InstallerWorld {
     ASSERT_FALSE(commands_.questions.empty());
     CKV3ControlPane dialog;
     for (const CKV4DialogCustomData& item : commands_.questions.back().data)
-      if (item.key != 0) ASSERT_EQ(dialog.CustomData().Add(item), kStatusOk);
+      if (item.key != 0) {
+        ASSERT_EQ(dialog.CustomData().Add(item), kStatusOk);
+      }
     (void)pane_->OnPaneMessage(kMsgPaneAnswer,
                                reinterpret_cast<uint64_t>(static_cast<gCCmdTarget*>(&dialog)),
                                static_cast<uint64_t>(answer), 1);
@@ -165,7 +159,7 @@ TEST_F(PackageCreatorAskingTest, AKindChosenAndANameTypedMakeTheGroup) {
   EXPECT_EQ(Titles(), std::vector<std::string>{String(109020, 0) + " - Leaves"});
 
   // A tool twice with names that differ in case: one group.
-  for (const std::string& typed : {"Soft", "soft"}) {
+  for (const char* typed : {"Soft", "soft"}) {
     EXPECT_EQ(menus.OnMenuCommand(askids::kToolMenu, 4916, &pane), 0u);
     EXPECT_EQ(commands_.prompts.back().Value(askids::kKeyTarget), 2);
     EXPECT_EQ(commands_.prompts.back().Value(askids::kKeyTool),
@@ -516,9 +510,9 @@ TEST_F(PackageCreatorAskingTest, ALibraryItemChosenInTheAddMenuJoinsTheGroup) {
   CKV3ResourceCollection* library = patterns.GetCollection();
   ASSERT_NE(library, nullptr);
   ASSERT_NE(library->GetUserRoot(), nullptr);
-  gCString root;
-  library->GetUserRoot()->GetPath(&root);
-  const std::string folder = Utf8(root) + "/Tiles";
+  gCString userRoot;
+  library->GetUserRoot()->GetPath(&userRoot);
+  const std::string folder = Utf8(userRoot) + "/Tiles";
   std::filesystem::create_directories(folder);
   {
     CImage picture(4, 4);

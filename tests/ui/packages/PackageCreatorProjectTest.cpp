@@ -39,10 +39,11 @@ class PackageCreatorProjectTest : public PackageStand {
     EXPECT_EQ(WriteChunkString(&file, kPresetTagHeader, gCString(kToolPresetHeader)), kStatusOk);
     EXPECT_EQ(WriteChunkUInt32(&file, kPresetTagVersion, kToolPresetVersion), kStatusOk);
     EXPECT_EQ(WriteChunkString(&file, kPresetTagToolName, GetCommandName(command)), kStatusOk);
-    if (!settings.empty())
+    if (!settings.empty()) {
       EXPECT_EQ(WriteChunk(&file, kPresetTagSettings, settings.data(),
                            static_cast<int32_t>(settings.size())),
                 kStatusOk);
+    }
     return WriteBytes(std::string(reinterpret_cast<const char*>(file.GetData()),
                                   static_cast<size_t>(file.GetSize())),
                       name);

@@ -78,6 +78,27 @@ class PackageCreatorGui : public panegui::PackedPaneGui {
     GetUiDataManagers().SetMenus(&menus_);
     plat::SetActiveDialogs(&dialogs_);
   }
+  // In the open menu, `downs` presses of Down (the first reaches the first open entry) and Enter;
+  // then the choice goes to the menu manager.
+  bool ChooseInMenu(int downs) {
+    for (int i = 0; i < downs; ++i) {
+      x_.Key("Down", true);
+      x_.Key("Down", false);
+      plat::SleepMs(20);
+    }
+    x_.Key("Return", true);
+    x_.Key("Return", false);
+    return TakeMenuChoice();
+  }
+  // A small picture written by our image writer.
+  static void WritePicture(const std::string& path, int32_t width) {
+    CImage picture(width, 3);
+    gCMemFile png;
+    ASSERT_EQ(SaveImageAs(&png, &picture, CreatorGuiText("PNG"), DefaultImageSaveParams),
+              kStatusOk);
+    std::ofstream(path, std::ios::binary) << std::string(
+        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
+  }
   // Waits for the window's menu choice and hands it to the menu manager, as the UI manager does.
   bool TakeMenuChoice() {
     const uint64_t start = plat::MicroClock();
@@ -116,14 +137,7 @@ class PackageCreatorGui : public panegui::PackedPaneGui {
 
 TEST_F(PackageCreatorGui, AHeaderPressFoldsItsGroupAndTheFirstButtonWritesThePackage) {
   const std::string leaf = root_path_ + "/leaf.png";
-  {
-    CImage picture(5, 3);
-    gCMemFile png;
-    ASSERT_EQ(SaveImageAs(&png, &picture, CreatorGuiText("PNG"), DefaultImageSaveParams),
-              kStatusOk);
-    std::ofstream(leaf, std::ios::binary) << std::string(
-        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
-  }
+  WritePicture(leaf, 5);
   CKV3PackageCreator pane;
   ASSERT_EQ(pane.Create(&owner_, root_, 0), 0u);
   PackageCreatorProject& project = pane.Project();
@@ -174,14 +188,7 @@ TEST_F(PackageCreatorGui, AKindChosenInTheMenuAndANameTypedMakeAGroupAndDoneAsks
   ASSERT_NE(menus_.CurrentMenu(), nullptr);
   ASSERT_EQ(menus_.CurrentMenu()->items.size(), 12u);
   // The first Down reaches the first entry; three more the stencils.
-  for (int i = 0; i < 4; ++i) {
-    x_.Key("Down", true);
-    x_.Key("Down", false);
-    plat::SleepMs(20);
-  }
-  x_.Key("Return", true);
-  x_.Key("Return", false);
-  ASSERT_TRUE(TakeMenuChoice()) << "no choice came back";
+  ASSERT_TRUE(ChooseInMenu(4)) << "no choice came back";
   ASSERT_TRUE(PumpUntil([&] { return host_.prompt != nullptr && host_.prompt->open != 0; }))
       << "no name was asked for";
   ASSERT_TRUE(Shown(*host_.prompt));
@@ -221,12 +228,7 @@ TEST_F(PackageCreatorGui, ALoadedProjectsMissingFileIsListedAndWrittenOut) {
   {
     PackageCreatorProject source;
     ASSERT_EQ(source.AddGroup(3, CreatorGuiText("Gone"), 0xFFFFFFFFu), 0);
-    CImage picture(3, 3);
-    gCMemFile png;
-    ASSERT_EQ(SaveImageAs(&png, &picture, CreatorGuiText("PNG"), DefaultImageSaveParams),
-              kStatusOk);
-    std::ofstream(gone, std::ios::binary) << std::string(
-        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
+    WritePicture(gone, 3);
     ASSERT_EQ(source.AddFile(0, CreatorGuiText(gone), false), kStatusOk);
     ASSERT_EQ(source.SaveProject(CreatorGuiText(project)), kStatusOk);
     std::filesystem::remove(gone);
@@ -245,12 +247,7 @@ TEST_F(PackageCreatorGui, ALoadedProjectsMissingFileIsListedAndWrittenOut) {
   answer.filterIndex = 1;
   dialogs_.QueueAnswer(answer);
   // Every other entry is greyed: the first Down reaches "Load Project...".
-  x_.Key("Down", true);
-  x_.Key("Down", false);
-  plat::SleepMs(20);
-  x_.Key("Return", true);
-  x_.Key("Return", false);
-  ASSERT_TRUE(TakeMenuChoice()) << "no choice came back";
+  ASSERT_TRUE(ChooseInMenu(1)) << "no choice came back";
   ASSERT_TRUE(PumpUntil([&] { return host_.question != nullptr && host_.question->open != 0; }))
       << "the missing file was not asked about";
   EXPECT_EQ(pane.Project().MissingFiles().Count(), 1);
