@@ -224,7 +224,13 @@ void CKV3PackageCreator::LayOutSections(uint32_t redraw) {
     (void)buttons->SetY(y, 0);
     y = BottomOf(buttons);
   }
-  if (CWidget* frame = Find(creator_ids::kListFrame)) StretchPackageList(frame, listView_, y);
+  if (CWidget* frame = Find(creator_ids::kListFrame)) {
+    // The list takes what the sections leave, down to its margin above the content's bottom,
+    // so the grip's room goes to it.
+    CWidget* content = GetContentWidget();
+    if (listMargin_ < 0) listMargin_ = content->GetHeight() - BottomOf(frame);
+    StretchPackageList(frame, listView_, y, content->GetHeight() - listMargin_);
+  }
   RefreshScrollBar();
   if (redraw != 0)
     if (CWidget* content = GetContentWidget()) content->Invalidate(1);

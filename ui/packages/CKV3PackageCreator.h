@@ -162,4 +162,5 @@ class CKV3PackageCreator final : public CKV3ControlPane {
   std::vector<CWidget*> retired_;
   gCArray<uint32_t> disabled_;
   uint32_t pendingQuestion_ = 0;
+  int32_t listMargin_ = -1;  // below the list, as the resource has it
 };

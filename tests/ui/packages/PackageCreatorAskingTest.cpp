@@ -562,3 +562,44 @@ TEST_F(PackageCreatorAskingTest, ALibraryItemChosenInTheAddMenuJoinsTheGroup) {
 
 }  // namespace
 }  // namespace pkgtest
+
+namespace pkgtest {
+namespace {
+
+TEST_F(PackageCreatorAskingTest, AnEmptyProjectShowsWhereToClickAndAPictureFillsThePreview) {
+  CKV3PackageCreator& pane = Open();
+  CWidget* content = pane.GetContentWidget();
+  EXPECT_EQ(content->FindChildById(askids::kPreviewPlaceholder)->IsVisible(), 1u);
+  EXPECT_EQ(content->FindChildById(askids::kDescriptionPlaceholder)->IsVisible(), 1u);
+  EXPECT_EQ(content->FindChildById(askids::kDescriptionLabel)->IsVisible(), 0u);
+  EXPECT_TRUE(Matches("creator-empty.png"));
+  // A picture chosen in the dialog: scaled to the preview, the placeholder gone.
+  const std::string picture = Png("wide.png", 90);
+  Choose(picture);
+  Click(pane.FindControl(askids::kPreview));
+  ASSERT_NE(pane.Project().Preview(), nullptr);
+  CWidget* preview = content->FindChildById(askids::kPreview);
+  EXPECT_EQ(pane.Project().Preview()->GetWidth(), preview->GetWidth());
+  EXPECT_EQ(pane.Project().Preview()->GetHeight(), preview->GetHeight());
+  EXPECT_EQ(content->FindChildById(askids::kPreviewPlaceholder)->IsVisible(), 0u);
+  EXPECT_TRUE(pane.Project().Modified());
+  // Cancelled, or a file that is no picture: the preview stays, the second one said.
+  const std::string notes = inbox + "/notes.txt";
+  std::ofstream(notes) << "plain words";
+  const CImage* before = pane.Project().Preview();
+  for (const std::string& answer : {std::string(), notes}) {
+    Choose(answer);
+    Click(pane.FindControl(askids::kPreview));
+    EXPECT_EQ(pane.Project().Preview(), before) << answer;
+  }
+  EXPECT_EQ(Reports().size(), 1u);
+  // The grip makes the content taller: the list takes the room.
+  CWidget* view = content->FindChildById(askids::kListView);
+  const int32_t height = view->GetHeight();
+  ASSERT_EQ(content->SetHeight(content->GetHeight() + 60, 0), kStatusOk);
+  EXPECT_EQ(pane.OnContentResized(), kStatusOk);
+  EXPECT_EQ(view->GetHeight(), height + 60);
+}
+
+}  // namespace
+}  // namespace pkgtest
