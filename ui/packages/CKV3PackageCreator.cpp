@@ -560,6 +560,10 @@ gCStatus CKV3PackageCreator::AddChosenFile(int32_t row) {
 }
 
 gCStatus CKV3PackageCreator::Dismiss(uint32_t result) {
-  if (result == creator_ids::kWriteButton) return WritePackageFile();
+  if (result == creator_ids::kWriteButton) {
+    // Enter reaches here while the button is greyed: a package without a file is no package.
+    if (project_.Rows().empty()) return kStatusOk;
+    return WritePackageFile();
+  }
   return CloseAsking();
 }

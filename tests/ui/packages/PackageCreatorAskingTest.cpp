@@ -175,6 +175,8 @@ TEST_F(PackageCreatorAskingTest, AKindChosenAndANameTypedMakeTheGroup) {
 TEST_F(PackageCreatorAskingTest, TheHeaderAndTheRowsAskAndApplyTheirTexts) {
   CKV3PackageCreator& pane = Open();
   EXPECT_EQ(pane.FindControl(askids::kWriteButton)->IsEnabled(), 0u) << "nothing to write";
+  EXPECT_EQ(pane.Dismiss(askids::kWriteButton), kStatusOk) << "Enter with the button greyed";
+  EXPECT_TRUE(dialogs.Requests().empty()) << "no package is asked for";
   CWidget* content = pane.GetContentWidget();
   EXPECT_EQ(LabelText(content->FindChildById(askids::kNameLabel)), String(3000000575, 0));
   EXPECT_EQ(LabelText(content->FindChildById(askids::kBylineLabel)), String(3000000576, 0));
