@@ -548,15 +548,18 @@ gCStatus CKV3PackageCreator::AddChosenFile(int32_t row) {
   const size_t before = rows.size();
   const gCStatus added = project_.AddFile(row, path, true);
   ShowProject(1);
-  if (project_.Rows().size() > before) {
-    // The new row is the last of its group.
-    int32_t last = project_.FindGroupById(id);
-    while (last + 1 < static_cast<int32_t>(project_.Rows().size()) &&
-           !project_.Rows()[static_cast<size_t>(last + 1)].header)
-      ++last;
-    ScrollRowIntoView(last, 1);
-  }
+  if (project_.Rows().size() > before) ShowGroupEnd(id);
   return added;
+}
+
+void CKV3PackageCreator::ShowGroupEnd(uint32_t id) {
+  // A group's new file is its last row.
+  int32_t last = project_.FindGroupById(id);
+  if (last < 0) return;
+  while (last + 1 < static_cast<int32_t>(project_.Rows().size()) &&
+         !project_.Rows()[static_cast<size_t>(last + 1)].header)
+    ++last;
+  ScrollRowIntoView(last, 1);
 }
 
 gCStatus CKV3PackageCreator::Dismiss(uint32_t result) {

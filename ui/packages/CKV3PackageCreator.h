@@ -148,6 +148,7 @@ class CKV3PackageCreator final : public CKV3ControlPane {
   void AskMissingFiles();
   void AddDropped(int32_t group, const CKV3DropManagerEvent& event);
   int32_t RowIndexOf(const CWidget* row) const;
+  void ShowGroupEnd(uint32_t id);
   void LayOutSections(uint32_t redraw);
   // The dialog of a location; 2 when cancelled, reported when it fails.
   gCStatus AskForFile(uint32_t location, uint32_t forOpening, const gCString& name,

@@ -315,9 +315,10 @@ void CKV3PackageCreator::AddDropped(int32_t group, const CKV3DropManagerEvent& e
     (void)paths.Add(path);
   }
   const size_t before = project_.Rows().size();
+  const uint32_t id = project_.Rows()[static_cast<size_t>(group)].groupId;
   (void)project_.AddDroppedFiles(group, paths);
   ShowProject(1);
-  if (project_.Rows().size() > before) ScrollRowIntoView(group, 1);
+  if (project_.Rows().size() > before) ShowGroupEnd(id);
 }
 
 int64_t CKV3PackageCreator::OnFilesDropped(const CKV3DropManagerEvent* event) {

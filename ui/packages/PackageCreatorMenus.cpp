@@ -226,7 +226,9 @@ gCStatus CKV3PackageCreator::AddLibraryItem(uint32_t groupId, uint32_t categoryI
   if (file == nullptr) return fail(kStatusCreateFailed, package_creator_texts::kItemMissing);
   gCString path;
   file->GetPath(&path);
+  const size_t before = project_.Rows().size();
   const gCStatus added = project_.AddFile(group, path, true);
   ShowProject(1);
+  if (project_.Rows().size() > before) ShowGroupEnd(groupId);
   return added;
 }

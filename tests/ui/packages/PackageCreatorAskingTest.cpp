@@ -463,7 +463,7 @@ TEST_F(PackageCreatorAskingTest, DroppedFilesJoinTheRowsGroupAndThePreviewTakesT
 TEST_F(PackageCreatorAskingTest, ANewRowBeyondTheListScrollsIntoView) {
   CKV3PackageCreator& pane = Open();
   for (int32_t i = 0; i < 12; ++i)
-    ASSERT_EQ(pane.AddGroup(4, Text("Group " + std::to_string(i)), 1, kNoPackageTool), i);
+    ASSERT_EQ(pane.AddGroup(3, Text("Group " + std::to_string(i)), 1, kNoPackageTool), i);
   CWidget* list = pane.GetContentWidget()->FindChildById(askids::kListContent);
   CWidget* view = pane.GetContentWidget()->FindChildById(askids::kListView);
   CWidget* last = pane.RowWidgets()[11];
@@ -472,9 +472,15 @@ TEST_F(PackageCreatorAskingTest, ANewRowBeyondTheListScrollsIntoView) {
       << "the last row ends at the view's bottom";
   pane.ScrollRowIntoView(0, 0);
   EXPECT_EQ(list->GetPosition().y, 0);
+  // A file added to the last group from the list's top brings the file's row into view.
+  Choose(Png("leaf.png", 3));
+  ASSERT_EQ(pane.AddChosenFile(11), kStatusOk);
+  ASSERT_EQ(pane.RowWidgets().Count(), 13);
+  CWidget* file = pane.RowWidgets()[12];
+  EXPECT_EQ(list->GetPosition().y + file->GetPosition().y + file->GetHeight(), view->GetHeight());
   // A long name shrinks its title until it fits beside the buttons, no smaller than 9 points.
   const int32_t row =
-      pane.AddGroup(4, Text("A very long swatch group name that runs on and on"), 0, 0xFFFFFFFFu);
+      pane.AddGroup(3, Text("A very long stencil group name that runs on and on"), 0, 0xFFFFFFFFu);
   auto* title =
       dynamic_cast<CTxWidget*>(pane.RowWidgets()[row]->FindChildById(askids::kGroupTitle));
   ASSERT_NE(title, nullptr);
