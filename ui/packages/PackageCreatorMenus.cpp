@@ -40,9 +40,13 @@ void FillCreatorTools(CTextList* tools) {
   if (tools == nullptr || (tools->Count() > 0 && tools->GetValue(0) != kToolPresetsItem)) return;
   (void)tools->Clear();
   UiHost* host = GetUiHost();
+  // The divider's text is the interface's, as the libraries' menus take it; the menu line's
+  // own text where the interface has none.
+  gCString divider = host->GetUiString(menu_ids::kToolDivider, 0);
+  if (divider.IsEmpty()) divider = PackageText(menu_ids::kMenuSeparator, 0);
   for (uint32_t tool : kCreatorTools) {
     if (tool == 0) {
-      (void)tools->AddEntry(PackageText(menu_ids::kToolDivider, 0), menu_ids::kToolDivider);
+      (void)tools->AddEntry(divider, menu_ids::kToolDivider);
       continue;
     }
     gCString name = host->GetCommandText(ToolIdToCommand(tool));
