@@ -8,6 +8,7 @@
 #include "ui/packages/PackageFromProject.h"
 #include "ui/packages/PackageKindFiles.h"
 #include "ui/packages/PackageNames.h"
+#include "ui/packages/PackageSpraySheet.h"
 #include "ui/packages/PackageTexts.h"
 
 namespace {
@@ -66,7 +67,7 @@ class CreatorLoadSink final : public PackageProjectSink {
 
 }  // namespace
 
-PackageCreatorProject::PackageCreatorProject() = default;
+PackageCreatorProject::PackageCreatorProject() : locateSpraySheet(&FindLibrarySheetPath) {}
 PackageCreatorProject::~PackageCreatorProject() = default;
 
 void PackageCreatorProject::Report(gCStatus status, uint32_t text, bool report) {
@@ -179,18 +180,25 @@ gCStatus PackageCreatorProject::AddFile(int32_t group, const gCString& path, boo
     Report(kStatusCreateFailed, package_creator_texts::kNoGroup, true);
     return kStatusOk;
   }
-  const PackageCreatorRow& header = rows_[static_cast<size_t>(group)];
-  const uint32_t id = header.groupId;
+  const uint32_t id = rows_[static_cast<size_t>(group)].groupId;
   if (ContainsFile(id, path)) {
     Report(kStatusReadWrite, package_creator_texts::kFileTwice, report);
     return report ? kStatusOk : kStatusHandled;
   }
   uint32_t presetTool = kNoPackageTool;
-  if (!AcceptsFile(id, path, &presetTool)) {
+  const bool accepted = AcceptsFile(id, path, &presetTool);
+  const PackageCreatorRow& asked = rows_[static_cast<size_t>(group)];
+  if (asked.kind == static_cast<uint32_t>(PackageContentKind::kToolPresets) &&
+      (accepted ? asked.tool : presetTool) == kSprayToolCommand) {
+    AddSprayPresetSheet(id, path);
+    group = FindGroupById(id);  // the sheet's group may have been added before it
+  }
+  if (!accepted) {
     if (presetTool != kNoPackageTool) return AddFileToToolGroup(group, path, presetTool);
     Report(kStatusReadWrite, package_creator_texts::kFileRefused, report);
     return report ? kStatusOk : kStatusHandled;
   }
+  const PackageCreatorRow& header = rows_[static_cast<size_t>(group)];
   PackageCreatorRow row;
   if (row.name.Assign(path) != kStatusOk) return kStatusNoMemory;
   row.groupId = id;
@@ -213,6 +221,25 @@ gCStatus PackageCreatorProject::AddFileToToolGroup(int32_t group, const gCString
   if (target < 0) target = AddGroup(kind, name, tool);
   if (target < 0) return kStatusOk;
   return AddFile(target, path, true);
+}
+
+void PackageCreatorProject::AddSprayPresetSheet(uint32_t id, const gCString& presetPath) {
+  const gCString sheet = SpraySheetOfPreset(presetPath, locateSpraySheet);
+  if (sheet.IsEmpty() || ContainsFile(-1, sheet)) return;
+  // A sheet file that no sheet group would take makes no group that stays empty.
+  uint32_t none = kNoPackageTool;
+  if (!PackageKindAcceptsFile(static_cast<uint32_t>(PackageContentKind::kStickerSheets), sheet,
+                              kNoPackageTool, &none))
+    return;
+  const int32_t group = FindGroupById(id);
+  if (group < 0) return;
+  const gCString name = rows_[static_cast<size_t>(group)].name;
+  int32_t target =
+      FindGroup(static_cast<uint32_t>(PackageContentKind::kStickerSheets), name, kNoPackageTool);
+  if (target < 0)
+    target =
+        AddGroup(static_cast<uint32_t>(PackageContentKind::kStickerSheets), name, kNoPackageTool);
+  if (target >= 0) (void)AddFile(target, sheet, false);
 }
 
 gCStatus PackageCreatorProject::AddDroppedFiles(int32_t group, const gCArray<gCString>& paths) {

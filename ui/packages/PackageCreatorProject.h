@@ -60,6 +60,12 @@ class PackageCreatorProject {
   bool ContainsFile(int64_t id, const gCString& path) const;
   bool AcceptsFile(uint32_t id, const gCString& path, uint32_t* presetTool) const;
   gCStatus AddFileToToolGroup(int32_t group, const gCString& path, uint32_t tool);
+  // The sticker sheet a sticker-spray preset sprays with joins a sticker-sheet group of the
+  // preset group's name, unless the sheet is already anywhere in the project.
+  void AddSprayPresetSheet(uint32_t id, const gCString& presetPath);
+  // Where a spray preset's sheet is looked up; the engine's sticker manager unless a test sets
+  // another.
+  gCString (*locateSpraySheet)(const uint8_t sheetId[16]);
   // Dropped files join the group; one refusal or more is reported once.
   gCStatus AddDroppedFiles(int32_t group, const gCArray<gCString>& paths);
 

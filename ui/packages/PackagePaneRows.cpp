@@ -90,9 +90,9 @@ void ClearPackageRows(CWidget* content) {
   (void)content->SetY(0, 0);
 }
 
-void StretchPackageList(CWidget* frame, CWidget* view, int32_t top) {
+void StretchPackageList(CWidget* frame, CWidget* view, int32_t top, int32_t bottom) {
   if (frame == nullptr) return;
-  const int32_t bottom = frame->GetPosition().y + frame->GetHeight();
+  if (bottom < 0) bottom = frame->GetPosition().y + frame->GetHeight();
   CWidget* parent = frame->GetParent();
   const int32_t end = parent != nullptr ? parent->GetHeight() : bottom;
   int32_t height = (end > bottom ? bottom : end) - top;

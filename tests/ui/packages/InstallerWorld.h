@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "PackageTestSupport.h"
+#include "engine/backbone/uihost/DialogRecords.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
@@ -27,12 +30,48 @@
 
 namespace pkgtest {
 
+// What a text prompt or a question was asked with.
+struct AskedPrompt {
+  uint32_t command = 0;
+  uint32_t title = 0;
+  std::string start;
+  int32_t limit = -1;
+  std::vector<CKV4DialogCustomData> data;
+  int64_t Value(uint32_t key) const {
+    for (const CKV4DialogCustomData& item : data)
+      if (item.key == key) return item.value;
+    return -1;
+  }
+};
+
 class InstallerHost : public panetest::PaneHost {
  public:
-  uint32_t HandleCommand(uint32_t id, void*, gCCmdTarget*) override {
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget*) override {
     commands.push_back(id);
+    if ((id == 0xB2DFA199u || id == 0xB2DFA19Au) && parameters != nullptr) {
+      const auto* setup = static_cast<const CKV3StringPromptSetup*>(parameters);
+      AskedPrompt asked;
+      asked.command = id;
+      asked.title = setup->promptTextId;
+      asked.start = Utf8(setup->defaultText);
+      asked.limit = setup->maxLength;
+      for (const CKV4DialogCustomData& item : setup->customItems) asked.data.push_back(item);
+      prompts.push_back(asked);
+    }
+    if (id == 0xB2DFA19Du && parameters != nullptr) {
+      const auto* setup = static_cast<const CKV3YesNoDialogSetup*>(parameters);
+      AskedPrompt asked;
+      asked.command = id;
+      asked.title = setup->questionId;
+      asked.start = Utf8(setup->questionText);
+      for (const CKV4DialogCustomData& item : setup->customItems) asked.data.push_back(item);
+      for (uint32_t button : setup->buttonTextIds) asked.data.push_back({0, button});
+      questions.push_back(asked);
+    }
     return answer;
   }
+  std::vector<AskedPrompt> prompts;
+  std::vector<AskedPrompt> questions;
   uint32_t GetInterfaceTint() const override { return tint; }
   std::vector<uint32_t> commands;
   uint32_t answer = 0;
@@ -109,6 +148,16 @@ class InstallerWorld : public panetest::PaneWorld {
   std::string WritePackage(CKV3PackageWriter& writer, const std::string& name = "pack.kpk") {
     const std::string path = inbox + "/" + name;
     EXPECT_EQ(writer.Write(Text(path)), kStatusOk);
+    return path;
+  }
+  // A small picture in the inbox, written by our image writer.
+  std::string WritePng(const std::string& name, int32_t width) {
+    CImage picture(width, 3);
+    gCMemFile png;
+    EXPECT_EQ(SaveImageAs(&png, &picture, Text("PNG"), DefaultImageSaveParams), kStatusOk);
+    const std::string path = inbox + "/" + name;
+    std::ofstream(path, std::ios::binary) << std::string(
+        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
     return path;
   }
   static std::string LabelText(CWidget* widget) {

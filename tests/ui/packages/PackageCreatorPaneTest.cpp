@@ -28,15 +28,7 @@ class PackageCreatorPaneTest : public InstallerWorld {
     GetUiDataManagers().SetFileLocations(nullptr);
     InstallerWorld::TearDown();
   }
-  std::string Png(const std::string& name, int32_t width) {
-    CImage picture(width, 3);
-    gCMemFile png;
-    EXPECT_EQ(SaveImageAs(&png, &picture, Text("PNG"), DefaultImageSaveParams), kStatusOk);
-    const std::string path = inbox + "/" + name;
-    std::ofstream(path, std::ios::binary) << std::string(
-        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
-    return path;
-  }
+  std::string Png(const std::string& name, int32_t width) { return WritePng(name, width); }
   std::unique_ptr<CKV3PackageCreator> Open() {
     auto pane = std::make_unique<CKV3PackageCreator>();
     EXPECT_EQ(pane->Create(&owner_, root_, 0), 0u);

@@ -1,15 +1,19 @@
 // The package creator's project: groups and files as rows, which file enters which group, the
 // names the installer would refuse, loading and saving the project, and the package it writes.
 #include "PackageTestSupport.h"
+#include "content/stickers/stickers/CStickerSheet.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCFile.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/gCStringTable.h"
 #include "ui/data/CKV3ToolPreset.h"
 #include "ui/packages/CKV3PackageFile.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackageCreatorProject.h"
+#include "ui/packages/PackageSpraySheet.h"
 
 namespace pkgtest {
 namespace {
@@ -27,12 +31,19 @@ class PackageCreatorProjectTest : public PackageStand {
                                   static_cast<size_t>(png.GetSize())),
                       name);
   }
-  // A preset file's header records, naming its tool as the preset writer does.
-  std::string Preset(const std::string& name, uint32_t command) {
+  // A preset file's header records, naming its tool as the preset writer does, and a settings
+  // block when one is given.
+  std::string Preset(const std::string& name, uint32_t command,
+                     const std::string& settings = std::string()) {
     gCMemFile file;
     EXPECT_EQ(WriteChunkString(&file, kPresetTagHeader, gCString(kToolPresetHeader)), kStatusOk);
     EXPECT_EQ(WriteChunkUInt32(&file, kPresetTagVersion, kToolPresetVersion), kStatusOk);
     EXPECT_EQ(WriteChunkString(&file, kPresetTagToolName, GetCommandName(command)), kStatusOk);
+    if (!settings.empty()) {
+      EXPECT_EQ(WriteChunk(&file, kPresetTagSettings, settings.data(),
+                           static_cast<int32_t>(settings.size())),
+                kStatusOk);
+    }
     return WriteBytes(std::string(reinterpret_cast<const char*>(file.GetData()),
                                   static_cast<size_t>(file.GetSize())),
                       name);
@@ -274,6 +285,95 @@ TEST_F(PackageCreatorProjectTest, ASavedProjectLoadsIntoTheSameRowsAndItsPackage
   CKV3PackageInstallation installation(&package, nullptr);
   ASSERT_EQ(installation.Start(), kStatusOk);
   EXPECT_EQ(installation.GetCounter(), 2u);
+}
+
+// The spray's settings as the stand has them: the sheet's 16-byte id first; a first byte 0 names
+// none. The library holds one sheet, whose id begins with 'L'.
+std::string gSprayLibrarySheet;
+bool StandSpraySheet(gCStream& settings, uint8_t id[16]) {
+  return settings.ReadBytes(id, 16) == kStatusOk && id[0] != 0;
+}
+gCString StandLibrarySheet(const uint8_t id[16]) {
+  return id[0] == 'L' ? Text(gSprayLibrarySheet) : gCString();
+}
+
+TEST_F(PackageCreatorProjectTest, ASprayPresetBringsItsLibrarySheetOnce) {
+  // The sheet test reads its header text through the program's strings.
+  std::vector<StringEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/system.strings",
+                               &entries, &error));
+  gCMemFile table;
+  ASSERT_EQ(WriteStringEntries(entries, &table), 0u);
+  ASSERT_EQ(table.Rewind(), 0u);
+  gCStringTable strings;
+  ASSERT_EQ(strings.Load(&table, 1), kStatusOk);
+  AppResourceSet resources = GetAppResources();
+  resources.strings = &strings;
+  SetAppResources(&resources);
+  struct Restore {
+    ~Restore() {
+      SetSpraySheetReader(nullptr);
+      AppResourceSet none = GetAppResources();
+      none.strings = nullptr;
+      SetAppResources(&none);
+    }
+  } restore;
+  {
+    // An empty sheet as our sheet writer writes one.
+    CStickerSheet sheet;
+    gCMemFile bytes;
+    ASSERT_EQ(sheet.Write(&bytes, true), kStatusOk);
+    gSprayLibrarySheet = WriteBytes(std::string(reinterpret_cast<const char*>(bytes.GetData()),
+                                                static_cast<size_t>(bytes.GetSize())),
+                                    "Drops.sheet");
+  }
+  SetSpraySheetReader(&StandSpraySheet);
+  const std::string library(16, 'L'), own(16, 'P'), none(16, '\0');
+  const std::string mist = Preset("mist.kpr", kSprayToolCommand, library);
+  const std::string fog = Preset("fog.kpr", kSprayToolCommand, library);
+  const std::string privately = Preset("own.kpr", kSprayToolCommand, own);
+  const std::string bare = Preset("bare.kpr", kSprayToolCommand, none);
+  struct Case {
+    std::string preset;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // The sheet joins a sticker-sheet group of the preset group's name.
+      {mist, {"G0 2 Mist", "  F0 mist.kpr", "G1 1 Mist", "  F1 Drops.sheet"}},
+      // Already in the project: not again.
+      {fog, {"G0 2 Mist", "  F0 mist.kpr", "  F0 fog.kpr", "G1 1 Mist", "  F1 Drops.sheet"}},
+      // A sheet of the tool's own, or none: the preset alone.
+      {privately,
+       {"G0 2 Mist", "  F0 mist.kpr", "  F0 fog.kpr", "  F0 own.kpr", "G1 1 Mist",
+        "  F1 Drops.sheet"}},
+      {bare,
+       {"G0 2 Mist", "  F0 mist.kpr", "  F0 fog.kpr", "  F0 own.kpr", "  F0 bare.kpr", "G1 1 Mist",
+        "  F1 Drops.sheet"}},
+  };
+  PackageCreatorProject project;
+  project.locateSpraySheet = &StandLibrarySheet;
+  ASSERT_EQ(project.AddGroup(2, Text("Mist"), kSprayToolCommand), 0);
+  for (const Case& c : cases) {
+    ASSERT_EQ(project.AddFile(0, Text(c.preset), true), kStatusOk) << c.preset;
+    EXPECT_EQ(Lines(project), c.lines) << c.preset;
+  }
+  EXPECT_TRUE(Texts(project).empty());
+
+  // A spray preset dropped on an oil-brush group lands in the spray's group of that name and
+  // brings its sheet too; without a reader installed it brings none.
+  PackageCreatorProject other;
+  other.locateSpraySheet = &StandLibrarySheet;
+  ASSERT_EQ(other.AddGroup(2, Text("Wet"), kCreatorOil), 0);
+  ASSERT_EQ(other.AddFile(0, Text(mist), true), kStatusOk);
+  EXPECT_EQ(Lines(other), (std::vector<std::string>{"G0 2 Wet", "G1 1 Wet", "  F1 Drops.sheet",
+                                                    "G2 2 Wet", "  F2 mist.kpr"}));
+  SetSpraySheetReader(nullptr);
+  PackageCreatorProject unread;
+  unread.locateSpraySheet = &StandLibrarySheet;
+  ASSERT_EQ(unread.AddGroup(2, Text("Mist"), kSprayToolCommand), 0);
+  ASSERT_EQ(unread.AddFile(0, Text(mist), true), kStatusOk);
+  EXPECT_EQ(Lines(unread), (std::vector<std::string>{"G0 2 Mist", "  F0 mist.kpr"}));
 }
 
 }  // namespace

@@ -42,8 +42,9 @@ int32_t LayOutPackageTexts(CWidget* content, const gCString& name, const gCStrin
 void DeletePackageRow(CWidget* row);
 // Every row of a list content, deleted.
 void ClearPackageRows(CWidget* content);
-// Moves a list frame to `top` and lets it and its view take the rest of their parent's height.
-void StretchPackageList(CWidget* frame, CWidget* view, int32_t top);
+// Moves a list frame to `top` and lets it and its view take the rest of their parent's height;
+// with `bottom` 0 or more, down to that line of the parent instead.
+void StretchPackageList(CWidget* frame, CWidget* view, int32_t top, int32_t bottom = -1);
 // The tint as a highlight: light grey 0xFFD0D0D0 for a tint whose saturation is below 0.2 or
 // whose lightness is below 0.5 or above 0.95.
 uint32_t PackageHighlightColour(uint32_t tint);

@@ -16,10 +16,13 @@
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/packages/CKV3PackageCreator.h"
 #include "ui/packages/CKV3PackageFile.h"
 #include "ui/packages/CKV3PackageFileGroup.h"
+#include "ui/panes/CKV3YesNoDialog.h"
+#include "ui/panes/CStringPrompt.h"
 #include "ui/panes/gui/PackedPaneGuiWorld.h"
 
 namespace creatorgui {
@@ -33,10 +36,29 @@ gCString CreatorGuiText(const std::string& s) {
   return out;
 }
 
+// Shows the text prompts and questions the creator asks as the real panes, over its window.
 class CreatorGuiHost : public UiHost {
  public:
   uint32_t GetTransitions() const override { return 0; }
   gCStatus ReleasePane(CKV3UIBaseObject*) override { return kStatusOk; }
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
+    asked.push_back(id);
+    if (root == nullptr || parameters == nullptr) return 0;
+    if (id == 0xB2DFA199u) {
+      prompt = std::make_unique<CStringPrompt>();
+      if (prompt->Create(sender, root, 0) == 0)
+        (void)prompt->Open(0, 1, reinterpret_cast<uint64_t>(parameters), sender);
+    } else if (id == 0xB2DFA19Du) {
+      question = std::make_unique<CKV3YesNoDialog>();
+      if (question->Create(sender, root, 0) == 0)
+        (void)question->Open(0, 1, reinterpret_cast<uint64_t>(parameters), sender);
+    }
+    return 0;
+  }
+  CWidget* root = nullptr;
+  std::vector<uint32_t> asked;
+  std::unique_ptr<CStringPrompt> prompt;
+  std::unique_ptr<CKV3YesNoDialog> question;
 };
 
 class CreatorOwner : public gCCmdTarget {};
@@ -53,9 +75,51 @@ class PackageCreatorGui : public panegui::PackedPaneGui {
     ASSERT_EQ(app_->GetStringTable().Load(&strings, 1), 0u);
     (void)strings.Close();  // read only
     GetUiDataManagers().SetFileLocations(&locations_);
+    GetUiDataManagers().SetMenus(&menus_);
     plat::SetActiveDialogs(&dialogs_);
   }
+  // In the open menu, `downs` presses of Down (the first reaches the first open entry) and Enter;
+  // then the choice goes to the menu manager.
+  bool ChooseInMenu(int downs) {
+    for (int i = 0; i < downs; ++i) {
+      x_.Key("Down", true);
+      x_.Key("Down", false);
+      plat::SleepMs(20);
+    }
+    x_.Key("Return", true);
+    x_.Key("Return", false);
+    return TakeMenuChoice();
+  }
+  // A small picture written by our image writer.
+  static void WritePicture(const std::string& path, int32_t width) {
+    CImage picture(width, 3);
+    gCMemFile png;
+    ASSERT_EQ(SaveImageAs(&png, &picture, CreatorGuiText("PNG"), DefaultImageSaveParams),
+              kStatusOk);
+    std::ofstream(path, std::ios::binary) << std::string(
+        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
+  }
+  // Waits for the window's menu choice and hands it to the menu manager, as the UI manager does.
+  bool TakeMenuChoice() {
+    const uint64_t start = plat::MicroClock();
+    plat::Message m;
+    while (plat::MicroClock() - start < 5'000'000) {
+      if (!backend_->PeekMessage(m)) {
+        plat::SleepMs(2);
+        continue;
+      }
+      if (m.id == plat::msg::MenuCommand) {
+        (void)menus_.HandleMenuMessage(m);
+        return true;
+      }
+      CWinWindow::DispatchWindowMessage(m);
+    }
+    return false;
+  }
   void RemoveTargets() override {
+    host_.prompt.reset();
+    host_.question.reset();
+    GetUiDataManagers().SetMenus(nullptr);
     plat::SetActiveDialogs(nullptr);
     GetUiDataManagers().SetFileLocations(nullptr);
     data_.reset();
@@ -67,19 +131,13 @@ class PackageCreatorGui : public panegui::PackedPaneGui {
   std::string root_path_;
   std::unique_ptr<ScopedEnvVar> data_;
   CKV3FileLocationManager locations_;
+  CKV3MenuManager menus_;
   plat::HeadlessDialogs dialogs_;
 };
 
 TEST_F(PackageCreatorGui, AHeaderPressFoldsItsGroupAndTheFirstButtonWritesThePackage) {
   const std::string leaf = root_path_ + "/leaf.png";
-  {
-    CImage picture(5, 3);
-    gCMemFile png;
-    ASSERT_EQ(SaveImageAs(&png, &picture, CreatorGuiText("PNG"), DefaultImageSaveParams),
-              kStatusOk);
-    std::ofstream(leaf, std::ios::binary) << std::string(
-        reinterpret_cast<const char*>(png.GetData()), static_cast<size_t>(png.GetSize()));
-  }
+  WritePicture(leaf, 5);
   CKV3PackageCreator pane;
   ASSERT_EQ(pane.Create(&owner_, root_, 0), 0u);
   PackageCreatorProject& project = pane.Project();
@@ -111,6 +169,102 @@ TEST_F(PackageCreatorGui, AHeaderPressFoldsItsGroupAndTheFirstButtonWritesThePac
   EXPECT_EQ(std::string(package.GetName().ToUtf8().CStr()), "Garden");
   ASSERT_EQ(package.Groups().Count(), 1);
   EXPECT_EQ(package.Groups()[0]->Entries().Count(), 1);
+  (void)pane.Close(0, 1, 0);
+}
+
+// The kinds' menu opened by a real click and its stencils entry chosen with the keys, the
+// group's name typed into the real prompt; then Done with that change unsaved asks, and the
+// question's second button closes the creator without saving.
+TEST_F(PackageCreatorGui, AKindChosenInTheMenuAndANameTypedMakeAGroupAndDoneAsks) {
+  host_.root = root_;
+  CKV3PackageCreator pane;
+  ASSERT_EQ(pane.Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 0, &owner_), 0u);
+  ASSERT_TRUE(Shown(pane));
+  CKV2Control* add = pane.FindControl(pc::kAddGroupButton);
+  ASSERT_NE(add, nullptr);
+  Click(ScreenPoint(pane, add->GetWidget()));
+  ASSERT_TRUE(PumpUntil([&] { return Gtk().PopupMenuOpen(); })) << "the click opened no menu";
+  ASSERT_NE(menus_.CurrentMenu(), nullptr);
+  ASSERT_EQ(menus_.CurrentMenu()->items.size(), 12u);
+  // The first Down reaches the first entry; three more the stencils.
+  ASSERT_TRUE(ChooseInMenu(4)) << "no choice came back";
+  ASSERT_TRUE(PumpUntil([&] { return host_.prompt != nullptr && host_.prompt->open != 0; }))
+      << "no name was asked for";
+  ASSERT_TRUE(Shown(*host_.prompt));
+  for (const char* key : {"l", "e", "a", "f"}) {
+    Press(key);
+    (void)PumpUntil([] { return false; }, 50'000);
+  }
+  Press("Return");
+  ASSERT_TRUE(PumpUntil([&] { return pane.Project().Rows().size() == 1; }))
+      << "the typed name made no group";
+  EXPECT_EQ(std::string(pane.Project().Rows()[0].name.ToUtf8().CStr()), "leaf");
+  EXPECT_EQ(pane.Project().Rows()[0].kind, 3u);
+  ASSERT_EQ(pane.RowWidgets().Count(), 1);
+  EXPECT_EQ(pane.FindControl(pc::kWriteButton)->IsEnabled(), 1u);
+
+  CKV2Control* done = pane.FindControl(pc::kDoneButton);
+  ASSERT_NE(done, nullptr);
+  Click(ScreenPoint(pane, done->GetWidget()));
+  ASSERT_TRUE(PumpUntil([&] { return host_.question != nullptr && host_.question->open != 0; }))
+      << "closing with a change asked nothing";
+  EXPECT_EQ(pane.open, 1u);
+  ASSERT_TRUE(Shown(*host_.question));
+  CWidget* discard = host_.question->GetRootWidget()->FindChildById(kYesNoSecondButton);
+  ASSERT_NE(discard, nullptr);
+  Click(ScreenPoint(*host_.question, discard));
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the second answer kept it open";
+  EXPECT_TRUE(dialogs_.Requests().empty()) << "nothing was saved";
+}
+
+// The project menu's one entry open for an empty project, "Load Project...", chosen with the keys:
+// the project names a file that is gone, the question lists it, and its second button writes
+// the list where the save dialog says.
+TEST_F(PackageCreatorGui, ALoadedProjectsMissingFileIsListedAndWrittenOut) {
+  host_.root = root_;
+  const std::string project = root_path_ + "/gone.kpp";
+  const std::string gone = root_path_ + "/gone.png";
+  {
+    PackageCreatorProject source;
+    ASSERT_EQ(source.AddGroup(3, CreatorGuiText("Gone"), 0xFFFFFFFFu), 0);
+    WritePicture(gone, 3);
+    ASSERT_EQ(source.AddFile(0, CreatorGuiText(gone), false), kStatusOk);
+    ASSERT_EQ(source.SaveProject(CreatorGuiText(project)), kStatusOk);
+    std::filesystem::remove(gone);
+  }
+  CKV3PackageCreator pane;
+  ASSERT_EQ(pane.Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 0, &owner_), 0u);
+  ASSERT_TRUE(Shown(pane));
+  CKV2Control* menu = pane.FindControl(pc::kProjectMenuButton);
+  ASSERT_NE(menu, nullptr);
+  Click(ScreenPoint(pane, menu->GetWidget()));
+  ASSERT_TRUE(PumpUntil([&] { return Gtk().PopupMenuOpen(); })) << "the click opened no menu";
+  plat::FileDialogAnswer answer;
+  answer.chosen = true;
+  answer.path = project;
+  answer.filterIndex = 1;
+  dialogs_.QueueAnswer(answer);
+  // Every other entry is greyed: the first Down reaches "Load Project...".
+  ASSERT_TRUE(ChooseInMenu(1)) << "no choice came back";
+  ASSERT_TRUE(PumpUntil([&] { return host_.question != nullptr && host_.question->open != 0; }))
+      << "the missing file was not asked about";
+  EXPECT_EQ(pane.Project().MissingFiles().Count(), 1);
+  ASSERT_TRUE(Shown(*host_.question));
+  const std::string list = root_path_ + "/missing.txt";
+  answer.path = list;
+  dialogs_.QueueAnswer(answer);
+  CWidget* write = host_.question->GetRootWidget()->FindChildById(kYesNoSecondButton);
+  ASSERT_NE(write, nullptr);
+  Click(ScreenPoint(*host_.question, write));
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(list); })) << "no list was written";
+  std::ifstream in(list, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) text += bytes[i];
+  EXPECT_NE(text.find(gone + "\r\n"), std::string::npos) << text;
+  EXPECT_EQ(pane.open, 1u);
   (void)pane.Close(0, 1, 0);
 }
 
