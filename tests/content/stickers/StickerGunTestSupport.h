@@ -23,6 +23,7 @@
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "engine/layers/manager/LayerContentHost.h"
+#include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "framework/core/CColourValue.h"
@@ -183,7 +184,8 @@ class SprayPainting {
     target.layer = layer;
     target.cells = &cells;
     target.paper = &paper;
-    if (canvas.GetSelectionOn() != 0 && canvas.GetSelectionMask() != nullptr) {
+    if (canvas.GetSelectionOn() != 0 && canvas.GetSelectionMask() != nullptr &&
+        Layers().GetScratchLayer() != nullptr) {
       before = std::make_unique<CPaintCellNav>(&Layers().GetScratchLayer()->Cells(), nullptr);
       mask = std::make_unique<CImNav16>(canvas.GetSelectionMask());
       target.scratchCells = before.get();
