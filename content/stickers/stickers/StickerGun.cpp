@@ -290,7 +290,12 @@ gCStatus CStickerGun::BuildSheetList() {
   (void)ForwardToEngineNoFlag(stickermsg::kLibraryCount, 0, reinterpret_cast<uintptr_t>(&count));
   CTextList* list = GetToolEngineHost()->GetTextList(kSpraySheetTextList);
   if (!list) return kStatusNoMemory;
-  if (list->Count() == static_cast<int32_t>(count)) return kStatusOk;
+  if (list->Count() == static_cast<int32_t>(count)) {
+    // The list stands, but a rescan deletes the library's sheets: the pointer is found again
+    // by id, or dropped until the next stroke finds it.
+    if (currentSheet_ != ownSheet_ || !ownSheet_) currentSheet_ = FindSheetById();
+    return kStatusOk;
+  }
   gCStatus status = list->Clear();
   if (count == 0) {
     std::memset(sheetId_, 0, 16);

@@ -55,7 +55,14 @@ class SprayEngine final : public gCCmdTarget {
       const int64_t answer = canvas->HandleMessage(id, a, b, flag);
       if (answer != 0) return answer;
     }
-    return manager != nullptr ? manager->HandleMessage(id, a, b, flag) : 0;
+    if (manager != nullptr) {
+      const int64_t answer = manager->HandleMessage(id, a, b, flag);
+      if (answer != 0) return answer;
+    }
+    // The engine's chain ends at its current tool, the sender in the first word.
+    return tool != nullptr && a != reinterpret_cast<uintptr_t>(tool)
+               ? tool->HandleMessage(id, a, b, flag)
+               : 0;
   }
   int Count(uint32_t id) const {
     int n = 0;
@@ -64,6 +71,7 @@ class SprayEngine final : public gCCmdTarget {
   }
   CCanvas* canvas = nullptr;
   CStickerManager* manager = nullptr;
+  CToolBase* tool = nullptr;
   std::vector<stickmgr::Sent> sent;
   std::vector<ToolPropertyValue> notified;
 };
