@@ -234,6 +234,10 @@ class CStickerGun final : public CToolBase {
   float sources_[kSprayColumns] = {};
 };
 
+// The sticker layer's blend of a pixel over a cell (BlendStickerPixel), bit for bit, with the
+// divisions of the three channels of a half-covered cell made by one reciprocal.
+uint32_t BlendSprayPixel(uint32_t pixel, uint32_t cell);
+
 // Registers the tool's maker (id 4920) with the tool factory.
 void RegisterStickerGun();
 

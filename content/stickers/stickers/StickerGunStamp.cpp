@@ -6,6 +6,7 @@
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/StickerGun.h"
+#include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/StrokeTarget.h"
@@ -30,6 +31,27 @@ uint32_t StampOpenness(uint16_t mask) {
 }
 
 }  // namespace
+
+uint32_t BlendSprayPixel(uint32_t p, uint32_t c) {
+  const uint32_t a = (p >> 24) * 257, b = (c >> 24) * 257;
+  if (a == 65535 || b == 0 || b == 65535 || ((c ^ p) & 0xFFFFFFu) == 0)
+    return BlendStickerPixel(p, c);
+  const GammaTables& g = GetGammaTables();
+  const uint32_t A = 65535 - ((65535 - b) * (65535 - a) >> 16);
+  const uint32_t w = (65536 - a) * b >> 16;
+  // One reciprocal for the three channels; the quotient is then put right exactly.
+  const double inverse = 1.0 / static_cast<double>(A);
+  uint32_t out = (A >> 8) << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint64_t x = g.ToLinear[c >> shift & 0xFF], y = g.ToLinear[p >> shift & 0xFF];
+    const uint64_t n = x * w + y * a;
+    auto q = static_cast<uint64_t>(static_cast<double>(n) * inverse);
+    if (q * A > n) --q;
+    if ((q + 1) * A <= n) ++q;
+    out |= uint32_t(g.FromLinear[q < 4095 ? q : 4095]) << shift;
+  }
+  return out;
+}
 
 void CStickerGun::NoteStickerTime() {
   lastStickerTime_ = plat::MilliClock();
@@ -152,9 +174,9 @@ gCStatus CStickerGun::StampStickerRows(PlacedSticker* record, StrokeTarget* targ
         uint32_t out = 0;
         if (keepAlpha) {
           if ((under >> 24) == 0) continue;
-          out = (BlendStickerPixel(p, under) & 0xFFFFFFu) | (under & 0xFF000000u);
+          out = (BlendSprayPixel(p, under) & 0xFFFFFFu) | (under & 0xFF000000u);
         } else {
-          out = (p >> 24) == 0xFF || (under >> 24) == 0 ? p : BlendStickerPixel(p, under);
+          out = (p >> 24) == 0xFF || (under >> 24) == 0 ? p : BlendSprayPixel(p, under);
         }
         cells[x].colour = out;
         first = std::min(first, x);

@@ -250,3 +250,27 @@ TEST(StickerGunStroke, NoSheetALockedLayerAndAnEmptyLibrary) {
   EXPECT_EQ(p.Stroke(none, {SprayPen(50, 50)}, clock), kStatusBadParameter);
   EXPECT_EQ(p.Stickers()->GetStickerCount(), 0);
 }
+
+TEST(StickerGunStamp, TheStampBlendIsTheStickerLayersBlendBitForBit) {
+  // Every pair of alphas, over colours that exercise each channel's range.
+  const uint32_t colours[][2] = {{0x000000u, 0xFFFFFFu}, {0xFFFFFFu, 0x000000u},
+                                 {0x306090u, 0xC08020u}, {0x010203u, 0xFEFDFCu},
+                                 {0x7F7F7Fu, 0x808080u}, {0x123456u, 0x123456u}};
+  int64_t differing = 0;
+  for (const auto& pair : colours)
+    for (uint32_t a = 0; a < 256; ++a)
+      for (uint32_t b = 0; b < 256; ++b) {
+        const uint32_t p = a << 24 | pair[0], c = b << 24 | pair[1];
+        differing += BlendSprayPixel(p, c) != BlendStickerPixel(p, c);
+      }
+  EXPECT_EQ(differing, 0);
+  // And pseudo-random pairs of every channel.
+  uint32_t s = 12345u;
+  for (int i = 0; i < 200000; ++i) {
+    s = s * 1664525u + 1013904223u;
+    const uint32_t p = s;
+    s = s * 1664525u + 1013904223u;
+    const uint32_t c = s;
+    ASSERT_EQ(BlendSprayPixel(p, c), BlendStickerPixel(p, c)) << std::hex << p << " " << c;
+  }
+}
