@@ -42,7 +42,11 @@ int32_t RoundAway(float v) {
 
 }  // namespace
 
-CStickerGun::CStickerGun() { toolId_ = kToolStickerGun; }
+CStickerGun::CStickerGun() {
+  toolId_ = kToolStickerGun;
+  // A tool the engine makes is used before any reset: it starts with the defaults.
+  ApplyDefaultSet(0);
+}
 
 CStickerGun::~CStickerGun() { DeleteOwnSheet(); }
 
@@ -58,6 +62,14 @@ void CStickerGun::DeleteOwnSheet() {
 }
 
 gCStatus CStickerGun::ResetSettings(int32_t set) {
+  ApplyDefaultSet(set);
+  // Weight 0.5, opacity 1, no modifiers, and the head (the sheet list) rebuilt.
+  const gCStatus status = CToolBase::ResetToDefaults();
+  ResetStrokeCount();
+  return status;
+}
+
+void CStickerGun::ApplyDefaultSet(int32_t set) {
   std::memset(variantTable_, 0, sizeof(variantTable_));
   if (set == 0 || set == 1) {
     const bool brush = set == 1;
@@ -83,10 +95,6 @@ gCStatus CStickerGun::ResetSettings(int32_t set) {
   cursorRow_ = 0;
   cursorColumn_ = 0;
   ownSymmetry_ = 1;
-  // Weight 0.5, opacity 1, no modifiers, and the head (the sheet list) rebuilt.
-  const gCStatus status = CToolBase::ResetToDefaults();
-  ResetStrokeCount();
-  return status;
 }
 
 float CStickerGun::GetSizeForSample(const StrokeSample&) {

@@ -189,6 +189,8 @@ class CStickerGun final : public CToolBase {
   const float* LastSources() const { return sources_; }
 
  private:
+  // The weights, flags and shadow of a default set, without the base's reset.
+  void ApplyDefaultSet(int32_t set);
   void DeleteOwnSheet();
   // The sheet the id names: the own sheet, else the manager's; null for none.
   CStickerSheet* FindSheetById();

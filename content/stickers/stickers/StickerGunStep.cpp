@@ -25,7 +25,7 @@ bool SprayIdIsZero(const uint8_t* id) {
   return true;
 }
 
-float Clamp01(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float SprayUnit(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
@@ -74,13 +74,13 @@ void CStickerGun::FillSources(const PenState& pen, float size) {
   if (against < 0.0) against += 1.0;
   s[kSourceDirection] = static_cast<float>(against);
   const int32_t w = canvas_ ? canvas_->GetWidth() : 0, hgt = canvas_ ? canvas_->GetHeight() : 0;
-  if (w > 0) s[kSourceX] = Clamp01(pen.x / static_cast<float>(w));
-  if (hgt > 0) s[kSourceY] = Clamp01(pen.y / static_cast<float>(hgt));
+  if (w > 0) s[kSourceX] = SprayUnit(pen.x / static_cast<float>(w));
+  if (hgt > 0) s[kSourceY] = SprayUnit(pen.y / static_cast<float>(hgt));
   const double cx = static_cast<double>(pen.x) - (w / 2),
                cy = static_cast<double>(pen.y) - (hgt / 2);
   const double half = std::sqrt(static_cast<double>(w) * w + static_cast<double>(hgt) * hgt) / 2.0;
   if (half > 0.0)
-    s[kSourceCentreDistance] = Clamp01(static_cast<float>(std::sqrt(cx * cx + cy * cy) / half));
+    s[kSourceCentreDistance] = SprayUnit(static_cast<float>(std::sqrt(cx * cx + cy * cy) / half));
   s[kSourceTangentPressure] = pen.tangentPressure;
   s[kSourceTwist] = pen.twist;
 }
@@ -185,7 +185,7 @@ gCStatus CStickerGun::StepSegment(StrokeTarget* target, IRect* dirty) {
   lastPosition_ = here;
 
   StrokeSample sized = currentState_.head;
-  sized.pen.pressure = Clamp01(sized.pen.pressure);
+  sized.pen.pressure = SprayUnit(sized.pen.pressure);
   const float size = GetSizeForSample(sized);
   FillSources(pen, size);
 
@@ -215,11 +215,10 @@ gCStatus CStickerGun::StepSegment(StrokeTarget* target, IRect* dirty) {
   state.mirrorV = 0;
   state.mirrorH = 0;
   const uint32_t alpha =
-      shadowOn_ ? static_cast<uint32_t>(std::lround(Clamp01(shadowOpacity_) * 255.0f)) : 0u;
+      shadowOn_ ? static_cast<uint32_t>(std::lround(SprayUnit(shadowOpacity_) * 255.0f)) : 0u;
   state.shadowColour = alpha << 24 | (shadowColour_ & 0xFFFFFFu);
   state.shadowBlur = shadowBlur_;
   state.shadowOffset = shadowOffset_;
-
   // Due by distance, on the first step, or by time while the pen stands still.
   bool due = first || distanceSinceSticker_ >= nextSpacing_;
   if (!due && stillSprayOff_ == 0) {

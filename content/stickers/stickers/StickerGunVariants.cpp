@@ -8,9 +8,9 @@
 
 namespace {
 
-double Fraction(double x) { return x - std::trunc(x); }
+double SprayFraction(double x) { return x - std::trunc(x); }
 
-double RoundHalfAway(double x) { return std::round(x); }
+double SprayRoundAway(double x) { return std::round(x); }
 
 double ClampIndex(double x, double n) { return x < 0.0 ? 0.0 : (x > n ? n : x); }
 
@@ -34,9 +34,9 @@ float CStickerGun::EvaluateVariant(const float* w, const float* s, uint32_t k, T
     } else if (c == kSourceCycle) {
       const double a = std::fabs(static_cast<double>(w[2]));
       if (a <= 0.25) {
-        t = Fraction(kd / 255.0 * 4.0 * w[2]);
+        t = SprayFraction(kd / 255.0 * 4.0 * w[2]);
       } else {
-        t = Fraction((4.0 * a - 1.0) * kd / 8.0 + kd / 255.0);
+        t = SprayFraction((4.0 * a - 1.0) * kd / 8.0 + kd / 255.0);
         if (w[2] < 0.0f) t = -t;
       }
     } else {
@@ -77,9 +77,9 @@ int32_t CStickerGun::EvaluateVariantIndex(int32_t n, const float* w, const float
       acc += Draw(random) * w[1] * nd;
     else
       acc += static_cast<double>(w[c]) * s[c] * nd;
-    acc = ClampIndex(RoundHalfAway(acc), nd);
+    acc = ClampIndex(SprayRoundAway(acc), nd);
   }
-  return static_cast<int32_t>(RoundHalfAway(acc));
+  return static_cast<int32_t>(SprayRoundAway(acc));
 }
 
 float CStickerGun::EvaluateVariantBipolar(const float* w, const float* s, uint32_t k,
@@ -97,7 +97,7 @@ float CStickerGun::EvaluateVariantBipolar(const float* w, const float* s, uint32
       const double a = std::fabs(wc);
       const double t = a <= 0.25 ? kd / 255.0 * 4.0 * a + 0.5
                                  : (4.0 * a - 1.0) * kd / 8.0 + kd / 255.0 * 4.0 * a + 0.5;
-      term = (Fraction(t) - 0.5) * 2.0;
+      term = (SprayFraction(t) - 0.5) * 2.0;
       if (wc < 0.0) term = -term;
     } else if (c == kSourceHue) {
       // A triangle over the hue circle: 0 at red, 1 a quarter on, -1 three quarters on.

@@ -59,9 +59,14 @@ using namespace spraytool;
 
 TEST(StickerGunTool, TheTwoDefaultSetsAndAnUnknownSet) {
   SprayPainting p(64, 64);
+  // A tool the engine makes is used before any reset: it has set 0 from the start.
+  CStickerGun fresh;
+  EXPECT_FLOAT_EQ(fresh.GetVariantValue(kTargetScale, kSourcePressure), 0.5f);
+  EXPECT_FLOAT_EQ(fresh.GetVariantValue(kTargetRotation, kSourceRandom), 0.25f);
   CStickerGun tool;
   PrepareSpray(p, tool);
   EXPECT_EQ(tool.GetToolId(), 4920u);
+  EXPECT_EQ(Table(tool), Table(fresh));
   std::vector<float> expected(160, 0.0f);
   const auto at = [&](int r, int c) -> float& { return expected[size_t(r * 16 + c)]; };
   at(0, 1) = at(1, 1) = 1.0f;
