@@ -84,7 +84,9 @@ TEST(StickerGunStroke, ALinePlacesStickersAtTheSpacing) {
     EXPECT_NEAR(s->position.y, 60.0f, 1e-3) << i;
     EXPECT_GE(s->rotation, 0.0f);
     EXPECT_LT(s->rotation, 0.25f + 1e-6f);
-    if (i > 0) EXPECT_GE(Distance(s->position, layer->GetSticker(i - 1)->position), 1.0f) << i;
+    if (i > 0) {
+      EXPECT_GE(Distance(s->position, layer->GetSticker(i - 1)->position), 1.0f) << i;
+    }
   }
   // The first lies where the stepping first put the head, at the line's start.
   EXPECT_NEAR(layer->GetSticker(0)->position.x, 20.0f, 1.0f);

@@ -30,7 +30,9 @@ std::vector<uint8_t> OwnSettings(CStickerGun& tool) {
 
 gCStatus ReadOwn(CStickerGun& tool, const std::vector<uint8_t>& bytes) {
   gCMemFile file;
-  if (!bytes.empty()) EXPECT_EQ(file.WriteBytes(bytes.data(), bytes.size()), kStatusOk);
+  if (!bytes.empty()) {
+    EXPECT_EQ(file.WriteBytes(bytes.data(), bytes.size()), kStatusOk);
+  }
   EXPECT_EQ(file.Seek(0), kStatusOk);
   return tool.ReadOwnSettings(&file, static_cast<uint32_t>(bytes.size()));
 }
