@@ -198,6 +198,8 @@ void InstallHooks() {
   RegisterBrushTools();
   // The selection tool (4922) from content/.
   RegisterSelectionToolMaker();
+  // The sticker spray (4920) from content/.
+  RegisterStickerGunMaker();
   // The selection tool records nothing until script recording installs its recorder, and keeps
   // the outline of a shape being made itself until the cursor manager takes it.
   SetContentScriptRecorder(nullptr);

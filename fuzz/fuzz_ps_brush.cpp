@@ -1,13 +1,15 @@
 // Any bytes as a Photoshop brush file: the version word chooses the reader as the import pane
-// does, then the tips are named. No input may crash, hang, read past its bytes or allocate a
-// tip its bytes do not hold.
+// does, then the tips are named and the first ones made the sticker spray's sheet. No input may
+// crash, hang, read past its bytes or allocate a tip its bytes do not hold.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "FuzzImageSetup.h"
 #include "FuzzSeeds.h"
+#include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/PSBrushImport.h"
+#include "content/stickers/stickers/StickerGun.h"
 #include "framework/core/gCMemFile.h"
 #include "support/PSBrushWriter.h"
 
@@ -56,5 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else if (version == 6)
     (void)ReadPSBrushesV6(&in, &brushes);
   NamePSBrushes(&brushes, gCString(u"Fuzz"));
+  for (size_t i = 0; i < brushes.size() && i < 2; ++i) {
+    CStickerGun tool;
+    const CImage8* tip = brushes[i].tip.get();
+    const gCStatus status = ConvertPSBrushToStickerSheet(&tool, brushes[i]);
+    // The brush keeps its tip, unmarked; a sheet made is the tool's current one.
+    if (brushes[i].tip.get() != tip || (tip && tip->GetPooled() != 0)) __builtin_trap();
+    if (status == kStatusOk && tool.GetOwnSheet() &&
+        (tool.GetCurrentSheet() != tool.GetOwnSheet() ||
+         tool.GetOwnSheet()->GetStickerCount() != 1))
+      __builtin_trap();
+  }
   return 0;
 }

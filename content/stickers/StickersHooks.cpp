@@ -10,6 +10,7 @@
 #include "content/stickers/selection/SelectionTool.h"
 #include "content/stickers/selection/SelectionToolOverlay.h"
 #include "content/stickers/stickers/CStickerLayer.h"
+#include "content/stickers/stickers/StickerGun.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "engine/layers/hosts/CanvasInputHosts.h"
@@ -166,6 +167,8 @@ CanvasContentHost* TheSelectionToolContent() {
 }
 
 void RegisterSelectionToolMaker() { RegisterSelectionTool(); }
+
+void RegisterStickerGunMaker() { RegisterStickerGun(); }
 
 CanvasSelectionHost* TheSelectionCommands() {
   static CSelectionCommands commands;

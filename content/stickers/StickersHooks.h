@@ -18,3 +18,5 @@ ToolContentHooks* TheSelectionToolHooks();
 CanvasContentHost* TheSelectionToolContent();
 // The selection tool's maker, for the engine's tool factory.
 void RegisterSelectionToolMaker();
+// The sticker spray's maker (4920), for the engine's tool factory.
+void RegisterStickerGunMaker();

@@ -134,28 +134,40 @@ gCStatus DecodePackBitsRows(gCStream* stream, CImNav8* target) {
     const gCStatus status = stream->ReadUInt16BE(&count);
     if (status != kStatusOk) return status;
   }
-  uint8_t literal[128];
+  // Each row's bytes come in one read and are decoded from memory: a byte at a time through
+  // the stream would cost a call per byte.
+  std::vector<uint8_t> packed;
+  try {
+    packed.resize(65535);
+  } catch (...) {
+    return kStatusNoMemory;
+  }
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = target->Row(y);
+    const uint32_t total = counts[size_t(y)];
+    uint64_t got = 0;
+    const gCStatus read = stream->ReadCounted(packed.data(), total, &got);
+    if (read != kStatusOk) return read;
+    const uint8_t* in = packed.data();
     int32_t x = 0;
-    for (uint32_t used = 0, total = counts[size_t(y)]; used < total;) {
-      int8_t control = 0;
-      gCStatus status = stream->ReadInt8(&control);
-      if (status != kStatusOk) return status;
-      ++used;
+    // `used` is also the place in the row's bytes; bytes the stream did not have fail the read
+    // where a byte-wise read would have failed.
+    for (uint32_t used = 0; used < total;) {
+      if (used >= got) return kStatusReadWrite;
+      const auto control = static_cast<int8_t>(in[used++]);
       if (control >= 0) {
         // A literal run, cut at the row's own byte count.
         const uint32_t n = std::min<uint32_t>(uint32_t(control) + 1, total - used);
-        if ((status = stream->ReadBytes(literal, n)) != kStatusOk) return status;
+        if (used + n > got) return kStatusReadWrite;
+        if (x < width) std::memcpy(row + x, in + used, size_t(std::min<int64_t>(n, width - x)));
         used += n;
-        for (uint32_t i = 0; i < n; ++i, ++x)
-          if (x < width) row[x] = literal[i];
+        x += int32_t(n);
       } else if (control != -128 && used < total) {
-        uint8_t value = 0;
-        if ((status = stream->ReadUInt8(&value)) != kStatusOk) return status;
-        ++used;
-        for (int32_t i = 0; i < 1 - control; ++i, ++x)
-          if (x < width) row[x] = value;
+        if (used >= got) return kStatusReadWrite;
+        const uint8_t value = in[used++];
+        const int32_t n = 1 - control;
+        if (x < width) std::memset(row + x, value, size_t(std::min(n, width - x)));
+        x += n;
       }
     }
   }

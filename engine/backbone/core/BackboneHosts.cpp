@@ -24,6 +24,9 @@ class BackboneToolHost final : public BackboneFillSlots {
   float MapAngle(uint32_t cloneIndex, float angle) override {
     return engine_->GetSymmetry().MapAngle(cloneIndex, angle);
   }
+  void MapSymmetryPoint(uint32_t cloneIndex, float* angle, FPoint* point) override {
+    engine_->GetSymmetry().MapPoint(cloneIndex, angle, point);
+  }
   float PaintingLoadScale() override { return engine_->GetLoadScale(); }
   CRichTextFontList* GetFontList() override { return &engine_->GetFontList(); }
   gCStatus RefillFontList() override { return engine_->GetFontList().EnumerateSystemFonts(); }

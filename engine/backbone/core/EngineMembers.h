@@ -35,6 +35,12 @@ class EngineSymmetry : public gCCmdTarget {
     (void)cloneIndex;
     return angle;
   }
+  // A point (canvas units) and an angle (turns) of the copy of that index; unchanged without.
+  virtual void MapPoint(uint32_t cloneIndex, float* angle, FPoint* point) const {
+    (void)cloneIndex;
+    (void)angle;
+    (void)point;
+  }
   // Fractions 0..1 of the canvas.
   virtual FPoint GetCentre() { return centre_; }
   virtual void SetCentre(FPoint centre) { centre_ = centre; }

@@ -116,7 +116,7 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   // `base` is the axis angle minus the canvas's view rotation; `centre` in canvas units.
   void TransformSample(const PenState& source, PenState* target, int32_t cloneSlot, int32_t n,
                        float base, FPoint centre) const;
-  void MapPoint(uint32_t cloneIndex, float* angle, FPoint* point) const;
+  void MapPoint(uint32_t cloneIndex, float* angle, FPoint* point) const override;
 
   // ---- Routers: the canvas drives the tool itself after each ----
   void RouteHover(CCanvas* canvas, PenState* pen);

@@ -85,8 +85,9 @@ gCStatus CCanvas::BeginStroke(CanvasTool* tool, CWidget*& handledBy, IPoint pres
     const bool placing = PlacesStickers(tool);
     const int32_t wanted = placing ? kLayerSticker : kLayerPaint;
     if (layer->GetType() != wanted) {
-      const int64_t answer =
-          ForwardToEngine(kMsgConvertCurrentLayer, static_cast<uint64_t>(wanted), 0);
+      // The type in both words: the layer manager reads it from the second.
+      const int64_t answer = ForwardToEngine(kMsgConvertCurrentLayer, static_cast<uint64_t>(wanted),
+                                             static_cast<uint64_t>(wanted));
       if (answer != 0 && answer != kStatusHandled) return static_cast<uint32_t>(answer);
       if (GetCurrentLayer() == nullptr) return kStatusHandled;
     }

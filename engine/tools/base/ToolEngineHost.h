@@ -4,6 +4,7 @@
 
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/CColourValue.h"
+#include "framework/core/PointRect.h"
 #include "framework/core/gCStatus.h"
 
 class CGaussianPyramid;
@@ -42,6 +43,9 @@ class ToolEngineHost {
   virtual int32_t SymmetryType() = 0;
   // An angle in turns as the copy of that index paints it.
   virtual float MapAngle(uint32_t cloneIndex, float angle) = 0;
+  // A point (canvas units) and an angle (turns) as the copy of that index places them; a tool
+  // that places its copies itself asks. Without symmetry both stay.
+  virtual void MapSymmetryPoint(uint32_t /*cloneIndex*/, float* /*angle*/, FPoint* /*point*/) {}
   // Scale of size-like settings while a painting loads at another scale; 1 otherwise.
   virtual float PaintingLoadScale() = 0;
   // Non-zero when pen samples are smoothed like mouse samples (each averaged with the one

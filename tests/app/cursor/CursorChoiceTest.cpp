@@ -95,9 +95,7 @@ TEST_F(CursorChoice, TheTableOfStylesToolsAndKeys) {
     SCOPED_TRACE(::testing::Message() << "style " << row.style << " tool " << row.tool << " pen "
                                       << row.pen << " right " << row.right << " shift " << row.shift
                                       << " alt " << row.alt << " magnify " << row.magnify);
-    // The sticker spray is made by the sticker code, not the engine's factory: its rows wait
-    // for it.
-    if (UseTool(row.tool) == nullptr && row.tool == kToolStickerGun) continue;
+    ASSERT_NE(UseTool(row.tool), nullptr);
     ASSERT_NE(canvas->GetCurrentTool(), nullptr);
     manager->SetCursorStyle(row.style);
     manager->SetMagnify(row.magnify ? 1u : 0u);

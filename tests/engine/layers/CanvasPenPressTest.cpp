@@ -142,6 +142,7 @@ TEST_F(CanvasPenPressTest, ToolModesChooseTheRecordTheLayerAndTheKindOfStroke) {
     ASSERT_EQ(Press(tool, {10, 10}, {{11, 10}}), kStatusOk);
     EXPECT_EQ(TileRecordType(), c.recordType);
     EXPECT_EQ(nav_.conversions, c.conversions);
+    EXPECT_EQ(nav_.conversionWords, c.conversions);
     std::vector<std::string> slots = Slots(tool);
     if (!slots.empty() && c.slots == line) {
       // Nineteen even steps and one more over the last stretch, as "made" samples.
@@ -151,6 +152,7 @@ TEST_F(CanvasPenPressTest, ToolModesChooseTheRecordTheLayerAndTheKindOfStroke) {
     EXPECT_EQ(slots, c.slots);
     EXPECT_EQ(content_.events, c.contentEvents);
     nav_.conversions.clear();
+    nav_.conversionWords.clear();
   }
 }
 
@@ -288,6 +290,7 @@ TEST_F(CanvasTextClickTest, TheTextToolClicksTheTopmostTextUnderThePressOrPlaces
     content_.events.clear();
     recorder_.events.clear();
     nav_.conversions.clear();
+    nav_.conversionWords.clear();
     nav_.selectedLayers.clear();
     recorder_.recording = true;
     ASSERT_EQ(Press(textTool, c.at, {{11, 11}}), kStatusOk);
