@@ -6,6 +6,7 @@
 #include "engine/layers/paint/CLayer.h"
 #include "framework/core/gCArray.h"
 
+class CCanvas;
 class CRegion;
 class CStickerSheet;
 struct CellTransform;
@@ -122,6 +123,8 @@ class CStickerLayer : public CLayer {
   // The move (4910), rotate (4911) or zoom (4912) view tool dragged from the pen's press over
   // the topmost sticker under it until the pen lifts; no undo element, no script line.
   gCStatus DragSticker(uint32_t toolId);
+  // Where the system's pointer is, in the canvas's pixels.
+  static FPoint PointerOnCanvas(CCanvas* canvas);
   // The transform overlay on the topmost sticker under a canvas point; kStatusHandled when
   // locked or none is there.
   gCStatus BeginTransformAt(FPoint point) override;

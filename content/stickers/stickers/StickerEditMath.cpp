@@ -66,15 +66,15 @@ void DragStickerTo(uint32_t toolId, const StickerDragStart& from, FPoint point, 
 }
 
 bool StickerDiffersFromParams(const PlacedStickerState& state, const XFormParams& params) {
-  return params.position.x != state.position.x || params.position.y != state.position.y ||
+  return params.offset.x != state.position.x || params.offset.y != state.position.y ||
          params.rotation != -state.rotation || params.scaleX != state.scale ||
          (params.flipX != 0) != (state.mirrorH != 0) || (params.flipY != 0) != (state.mirrorV != 0);
 }
 
 void TakeStickerParams(const XFormParams& params, PlacedStickerState* state) {
   // A field that is not a finite number keeps what the sticker had.
-  if (std::isfinite(params.position.x) && std::isfinite(params.position.y))
-    state->position = params.position;
+  if (std::isfinite(params.offset.x) && std::isfinite(params.offset.y))
+    state->position = params.offset;
   if (std::isfinite(params.rotation)) state->rotation = StickerTurnFraction(-params.rotation);
   if (std::isfinite(params.scaleX)) state->scale = HoldStickerScale(params.scaleX);
   state->mirrorH = params.flipX != 0 ? 1u : 0u;
@@ -85,7 +85,7 @@ StickerXFormValues StickerXFormOf(const XFormParams& params) {
   StickerXFormValues values;
   values.scale = params.scaleX;
   values.rotation = params.rotation;
-  values.position = params.position;
+  values.position = params.offset;
   values.mirrorH = params.flipX;
   values.mirrorV = params.flipY;
   return values;
@@ -95,7 +95,7 @@ XFormParams StickerParamsOf(const StickerXFormValues& values) {
   XFormParams params;
   params.scaleX = params.scaleY = values.scale;
   params.rotation = values.rotation;
-  params.position = values.position;
+  params.offset = values.position;
   params.flipX = values.mirrorH;
   params.flipY = values.mirrorV;
   return params;

@@ -26,8 +26,8 @@ StickerDragStart BeginStickerDrag(const PlacedStickerState& state, FPoint start)
 void DragStickerTo(uint32_t toolId, const StickerDragStart& from, FPoint point, bool shift,
                    PlacedStickerState* state);
 
-// Whether the overlay's record differs from the sticker: centre, turn (the overlay's is the
-// negated turn), scale or a mirror flag.
+// Whether the overlay's record differs from the sticker: centre (where the overlay puts its box,
+// its offset), turn (the overlay's is the negated turn), scale or a mirror flag.
 bool StickerDiffersFromParams(const PlacedStickerState& state, const XFormParams& params);
 // The sticker takes the overlay's record: centre, turn reduced to 0..1, scale held to
 // 0.001..1000 and the mirror flags.

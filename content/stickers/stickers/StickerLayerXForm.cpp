@@ -15,7 +15,10 @@
 #include "engine/layers/hosts/LayerEngineHost.h"
 #include "engine/layers/journal/UndoJournal.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CRegion.h"
+#include "platform/Backend.h"
 
 namespace {
 
@@ -68,29 +71,42 @@ gCStatus CStickerLayer::RestateSticker(int32_t index, const PlacedStickerState& 
   return built != kStatusOk ? built : painted;
 }
 
+FPoint CStickerLayer::PointerOnCanvas(CCanvas* canvas) {
+  // The system's pointer, not a stroke's sample: a drag is no stroke, and its points are not
+  // snapped to the drawing grid.
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (!canvas || !backend || !backend->GetPointerPosition(x, y)) return {};
+  IPoint origin;
+  if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
+  FPoint p{float(x - origin.x), float(y - origin.y)};
+  canvas->ViewToCanvasPoint(&p);
+  return p;
+}
+
 gCStatus CStickerLayer::DragSticker(uint32_t toolId) {
   if (PositionLockedOrAll()) return LockedNotice();
   CCanvas* canvas = ViewedCanvas();
   CAppBase* app = GetApp();
   if (!canvas || !app) return kStatusOk;
-  PenState pen;
-  ReadCanvasPointer(canvas, &pen);
-  const FPoint start{pen.x, pen.y};
+  const FPoint start = PointerOnCanvas(canvas);
   const int32_t index = HitTestSticker(start);
   if (index < 0) return kStatusOk;
   const StickerDragStart from = BeginStickerDrag(*stickers_[index], start);
   FPoint last = start;
   gCStatus status = kStatusOk;
   while (status == kStatusOk && CanvasPenIsDown()) {
-    ReadCanvasPointer(canvas, &pen);
-    const FPoint point{pen.x, pen.y};
+    const FPoint point = PointerOnCanvas(canvas);
     if (point.x != last.x || point.y != last.y) {
       PlacedStickerState state = *stickers_[index];
       DragStickerTo(toolId, from, point, app->IsShiftDown() != 0, &state);
       status = RestateSticker(index, state);
       last = point;
     }
+    // As every held press of the canvas: the button's release is read from the messages.
+    app->FlushMouseMessages();
     (void)app->TickOnce();  // a failed tick is the ticker's; the drag goes on
+    if (CTabletManager* tablet = app->GetTabletManager()) tablet->Update();
   }
   // A drag makes no undo element and no script line; the engine hears the layer changed.
   (void)SendLayerChanged();
@@ -123,7 +139,7 @@ gCStatus CStickerLayer::BeginStickerXForm(int32_t index) {
   params.rect = {-w / 2.0f, -h / 2.0f, w / 2.0f, h / 2.0f};
   params.scaleX = params.scaleY = record->scale;
   params.rotation = -record->rotation;
-  params.position = record->position;
+  params.offset = record->position;  // the box is centred on the origin
   params.flipX = record->mirrorH;
   params.flipY = record->mirrorV;
   return GetLayerTransformOverlay()->HandleInput(params, &CStickerLayer::OnStickerTransform, this,

@@ -79,7 +79,7 @@ TEST(StickerEditMath, ViewToolDragsMoveTurnAndScaleTheSticker) {
 TEST(StickerEditMath, TheOverlayRecordIsTheNegatedTurnAndHeldScale) {
   const PlacedStickerState s = StateAt({30, 40}, 0.25f, 2.0f);
   XFormParams p;
-  p.position = {30, 40};
+  p.offset = {30, 40};
   p.rotation = -0.25f;
   p.scaleX = 2.0f;
   EXPECT_FALSE(StickerDiffersFromParams(s, p));
@@ -87,7 +87,7 @@ TEST(StickerEditMath, TheOverlayRecordIsTheNegatedTurnAndHeldScale) {
   flipped.flipX = 1;
   EXPECT_TRUE(StickerDiffersFromParams(s, flipped));
   XFormParams moved = p;
-  moved.position.y = 41;
+  moved.offset.y = 41;
   EXPECT_TRUE(StickerDiffersFromParams(s, moved));
 
   struct Case {
@@ -120,7 +120,7 @@ TEST(StickerEditing, TheOverlayStartsOnEachPlacedStickerWithItsBoxAndStepsAround
   // Each sticker comes under the overlay as it is placed.
   EXPECT_EQ(p.overlay.starts, (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(p.overlay.params.flags, 39u);
-  EXPECT_EQ(p.overlay.params.position, (FPoint{150, 70}));
+  EXPECT_EQ(p.overlay.params.offset, (FPoint{150, 70}));
   // The largest sticker (16 pixels) at base size 16.
   EXPECT_EQ(p.overlay.params.rect.left, -8.0f);
   EXPECT_EQ(p.overlay.params.rect.bottom, 8.0f);
@@ -164,10 +164,10 @@ TEST(StickerEditing, AGestureRecordsOneElementACancelTakesItBackACommitKeepsIt) 
   const std::vector<uint64_t> placed = stickmgr::LayerCellWords(*layer);
 
   // Two updates of one gesture on the last sticker, then a cancel.
-  p.overlay.params.position = {130, 70};
+  p.overlay.params.offset = {130, 70};
   ASSERT_EQ(p.overlay.Phase(3), kStatusOk);
   EXPECT_EQ(layer->GetSticker(1)->position, (FPoint{130, 70}));
-  p.overlay.params.position = {140, 90};
+  p.overlay.params.offset = {140, 90};
   ASSERT_EQ(p.overlay.Phase(3), kStatusOk);
   EXPECT_NE(stickmgr::LayerCellWords(*layer), placed);
   ExpectCellsMatchRecords(layer);
@@ -184,7 +184,7 @@ TEST(StickerEditing, AGestureRecordsOneElementACancelTakesItBackACommitKeepsIt) 
   // A committed gesture: turned and moved, told to the engine and the script.
   ASSERT_EQ(layer->BeginStickerXForm(1), kStatusOk);
   const int changedBefore = p.engine.Count(kEditLayerChanged);
-  p.overlay.params.position = {90, 100};
+  p.overlay.params.offset = {90, 100};
   p.overlay.params.rotation = -0.25f;
   ASSERT_EQ(p.overlay.Phase(3), kStatusOk);
   ASSERT_EQ(p.overlay.Phase(kXFormConfirm), kStatusOk);
