@@ -71,6 +71,7 @@ class NotingXFormRecorder final : public StickerScriptRecorder {
   StickerXFormValues last;
 };
 
+// The engine as the backbone is to these calls: the canvas first, then the sticker manager.
 class EditingEngine final : public gCCmdTarget {
  public:
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
