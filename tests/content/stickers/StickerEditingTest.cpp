@@ -13,6 +13,7 @@
 #include "engine/cells/TransformCells.h"
 #include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolIds.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace stickedit {
 
@@ -413,4 +414,40 @@ TEST(StickerEditing, TheEraserAnswersOnlyOnTheCurrentLayerAndMissesAreFree) {
   ASSERT_EQ(p.Layers().SetCurrentLayer(0), kStatusOk);
   EXPECT_EQ(layer->EraseStickersAt({80, 80}, 4.0f, 1.0f, &changed), kStatusBadParameter);
   EXPECT_EQ(layer->GetStickerCount(), 1);
+}
+
+TEST(StickerEditing, AFailedRebuildMidTransformStillPaintsTheStickersThatHaveImages) {
+  // Each allocation of the transform failed in turn. Where a sticker's rebuild failed (the last
+  // one's image is not yet where its record is), the status comes back and the cells are what
+  // the records' images paint, never left empty.
+  int rebuildFailures = 0;
+  for (uint64_t nth = 1; nth <= 60; ++nth) {
+    EditingPainting p(200, 160);
+    p.Add(0, 60, 50);
+    p.Add(2, 140, 100);
+    CStickerLayer* layer = p.Stickers();
+    ASSERT_NE(layer, nullptr);
+    CellTransform half;
+    half.angle = 0.5f;
+    gCStatus status = kStatusOk;
+    {
+      ScopedAllocFailure fail(nth);
+      status = layer->Transform(half, {200, 160}, 1);
+    }
+    if (status == kStatusOk) continue;
+    SCOPED_TRACE(nth);
+    EXPECT_EQ(status, kStatusNoMemory);
+    const PlacedSticker* last = layer->GetSticker(1);
+    const IRect& b = last->bounds;
+    const bool rebuilt = b.left <= last->position.x && last->position.x < b.right &&
+                         b.top <= last->position.y && last->position.y < b.bottom;
+    // A failure while painting the rebuilt stickers is reported as well; a later repaint
+    // makes up for it, which the check below would do itself.
+    if (rebuilt) continue;
+    ++rebuildFailures;
+    const std::vector<uint64_t> cells = stickmgr::LayerCellWords(*layer);
+    EXPECT_NE(cells, std::vector<uint64_t>(cells.size(), 0)) << "painted, not left empty";
+    ExpectCellsMatchRecords(layer);
+  }
+  EXPECT_GT(rebuildFailures, 0) << "no rebuild of the transform could be made to fail";
 }
