@@ -451,3 +451,20 @@ TEST(StickerEditing, AFailedRebuildMidTransformStillPaintsTheStickersThatHaveIma
   }
   EXPECT_GT(rebuildFailures, 0) << "no rebuild of the transform could be made to fail";
 }
+
+TEST(StickerEditing, TheLayerTransformOfAOneStickerLayerPutsThatStickerUnderTheOverlay) {
+  EditingPainting p(160, 120);
+  p.Add(1, 70, 60);
+  CStickerLayer* layer = p.Stickers();
+  ASSERT_NE(layer, nullptr);
+  p.overlay.starts.clear();
+  // The layer manager's way in, as the move tool's transform of the layer takes it.
+  ASSERT_EQ(GetLayerContentHost()->BeginStickerXForm(layer, 0), kStatusOk);
+  EXPECT_EQ(p.overlay.starts, std::vector<int32_t>{0});
+  EXPECT_EQ(p.overlay.params.offset, (FPoint{70, 60}));
+  // A press on the sticker starts it there too; beside it, nothing is under the point.
+  p.overlay.starts.clear();
+  EXPECT_EQ(layer->BeginTransformAt({70, 60}), kStatusOk);
+  EXPECT_EQ(layer->BeginTransformAt({150, 110}), kStatusHandled);
+  EXPECT_EQ(p.overlay.starts, std::vector<int32_t>{0});
+}
