@@ -11,6 +11,7 @@
 #include "content/stickers/stickers/CSticker.h"
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "content/stickers/stickers/CStickerSheet.h"
+#include "engine/cells/TransformCells.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -163,8 +164,47 @@ void BM_SumOfSingleRenders200(benchmark::State& state) {
   }
 }
 
+// 500 stickers for the whole-layer transform against drawing and painting them afresh.
+struct FiveHundredStickers {
+  FiveHundredStickers() : sheet(BenchSheet()) {
+    (void)layer.SetSize(2048, 2048);
+    IRect changed;
+    for (int32_t i = 0; i < 500; ++i) {
+      const FPoint at{float((i * 397) % 1900 + 74), float((i * 211) % 1900 + 74)};
+      (void)layer.InsertSticker(Big(sheet, at, float(40 + (i * 37) % 60)), i, &changed, 0);
+    }
+  }
+  ~FiveHundredStickers() {
+    (void)layer.Clear();
+    delete sheet;
+  }
+  CStickerSheet* sheet;
+  CStickerLayer layer;
+};
+
+void BM_TransformLayer500(benchmark::State& state) {
+  WorkerJob::SetWorkerCount(1);
+  FiveHundredStickers many;
+  CellTransform half;
+  half.angle = 0.5f;
+  for (auto _ : state) (void)many.layer.Transform(half, {2048, 2048}, 1);
+}
+
+void BM_Draw500ThenRenderAll(benchmark::State& state) {
+  WorkerJob::SetWorkerCount(1);
+  FiveHundredStickers many;
+  for (auto _ : state) {
+    many.layer.Cells().FreeTiles();
+    for (int32_t i = 0; i < many.layer.GetStickerCount(); ++i)
+      (void)DrawStickerImage(many.layer.GetSticker(i), 0);
+    (void)many.layer.RenderAllStickers(nullptr);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_TransformLayer500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw500ThenRenderAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderStickerEmpty)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderStickerPainted)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyTouchedCells)->Unit(benchmark::kMillisecond);

@@ -72,8 +72,11 @@ class CSelectionToolHooks final : public ToolContentHooks {
                              gCArray<FPoint>* points) override {
     return DefaultToolContentHooks()->SnapToStencilEdge(canvas, sample, cloneIndex, points);
   }
+  // The eraser takes whole stickers off a sticker layer; any other layer is the default's.
   gCStatus EraseStickersAt(CLayerBase* layer, const FPoint& position, float r, float pm,
                            IRect* rect) override {
+    if (auto* stickers = dynamic_cast<CStickerLayer*>(layer))
+      return stickers->EraseStickersAt(position, r, pm, rect);
     return DefaultToolContentHooks()->EraseStickersAt(layer, position, r, pm, rect);
   }
   // The failure forms (four -1, or 5 in left) have no area, so a fill then covers the canvas.
@@ -129,9 +132,16 @@ class CSelectionToolContent final : public CanvasContentHost {
     ::FinishSelectionEdit(holder);
     delete holder;
   }
+  // A view tool pressed on a sticker drags that sticker; off every sticker it moves the view.
   gCStatus StickerPress(CCanvas* canvas, CLayerBase* layer, CWidget* view, CWidget*& handledBy,
                         FPoint point) override {
-    return Base()->StickerPress(canvas, layer, view, handledBy, point);
+    auto* stickers = dynamic_cast<CStickerLayer*>(layer);
+    CanvasTool* tool = canvas ? canvas->GetCurrentTool() : nullptr;
+    if (!stickers || !tool || stickers->HitTestSticker(point) < 0)
+      return Base()->StickerPress(canvas, layer, view, handledBy, point);
+    handledBy = view;
+    const gCStatus status = stickers->DragSticker(tool->GetToolId());
+    return status == kStatusOk ? kStatusHandled : status;
   }
   // The topmost sticker under the point, so a right press there opens that sticker's menu.
   int32_t StickerAt(CLayerBase* layer, FPoint point) override {

@@ -6,8 +6,11 @@
 #include "engine/layers/paint/CLayer.h"
 #include "framework/core/gCArray.h"
 
+class CCanvas;
 class CRegion;
 class CStickerSheet;
+struct CellTransform;
+struct XFormParams;
 class CStickerLayer;
 class gCProgress;
 
@@ -116,6 +119,31 @@ class CStickerLayer : public CLayer {
                           const LayerReadScope& scope) override;
   gCStatus ReadStickerRecord(gCStream* stream, int64_t size, float loadScale);
 
+  // ---- Editing ----
+  // The move (4910), rotate (4911) or zoom (4912) view tool dragged from the pen's press over
+  // the topmost sticker under it until the pen lifts; no undo element, no script line.
+  gCStatus DragSticker(uint32_t toolId);
+  // Where the system's pointer is, in the canvas's pixels.
+  static FPoint PointerOnCanvas(CCanvas* canvas);
+  // The transform overlay on the topmost sticker under a canvas point; kStatusHandled when
+  // locked or none is there.
+  gCStatus BeginTransformAt(FPoint point) override;
+  // The overlay on one sticker: kStatusBadParameter for an index outside the list, kStatusOk
+  // without effect without a viewed canvas or without the sticker on its sheet.
+  gCStatus BeginStickerXForm(int32_t index);
+  // The overlay's callback: each gesture records one type-29 element at most, a cancel takes
+  // it back, a commit tells the engine and the script.
+  static gCStatus OnStickerTransform(void* target, int32_t index, XFormParams* params,
+                                     int32_t phase);
+  // A played-back "StickerXForm": recorded, applied and repainted like an overlay gesture.
+  gCStatus ApplyScriptTransform(int32_t index, const XFormParams& params);
+  // The whole layer moved, turned, scaled, mirrored or distorted: every record follows and
+  // the cells are painted again from them.
+  gCStatus Transform(const CellTransform& transform, IPoint size, uint32_t whole) override;
+  // The eraser at a canvas point: whole stickers under the pen go, topmost first, as many as
+  // the strength allows; `changed` gets what was painted again.
+  gCStatus EraseStickersAt(FPoint point, float radius, float strength, IRect* changed);
+
   // Bands painted by the last render (tests check the split).
   int32_t LastBandCount() const { return lastBands_; }
 
@@ -126,6 +154,13 @@ class CStickerLayer : public CLayer {
   // The records' part of a resize from `oldSize` to the layer's size now.
   gCStatus ResizeRecords(const CellResizeRequest& request, IPoint oldSize);
   void DeleteAll();
+  // One record takes a new state: its cells cleared, its image rebuilt, old and new areas
+  // painted again.
+  gCStatus RestateSticker(int32_t index, const PlacedStickerState& state);
+  gCStatus RepaintChangedSticker(const IRect& old, const IRect& now);
+  gCStatus ApplyStickerParams(int32_t index, const XFormParams& params);
+  // 0xFF000011 (canvas, layer index) to the engine.
+  gCStatus SendLayerChanged();
   // The canvas whose dirty rows a render widens; null without one.
   void WidenDirty(int32_t row, int32_t left, int32_t right);
   void WidenDirtyBounds(const IRect& rect);

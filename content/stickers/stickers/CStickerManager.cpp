@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "content/stickers/stickers/CStickerLayer.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/StickerMenu.h"
 #include "content/stickers/stickers/StickerUiHost.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/hosts/LayerEngineHost.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -172,8 +175,17 @@ int64_t CStickerManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int3
     case kAddSticker: {
       if (!b) return 0;
       (void)ScanIfNeeded();
-      // The on-canvas transform of the new sticker starts with the layer transforms.
-      return AddStickerToCanvas(*reinterpret_cast<const StickerAddRequest*>(b));
+      const gCStatus placed = AddStickerToCanvas(*reinterpret_cast<const StickerAddRequest*>(b));
+      if (placed != kStatusOk) return placed;
+      // The new sticker comes under the transform overlay, to be placed by hand.
+      CCanvas* canvas = GetLayerEngineHost()->GetDocumentCanvas();
+      if (!canvas) return kStatusOk;
+      auto* layer = dynamic_cast<CStickerLayer*>(canvas->GetLayerManager().GetCurrentLayer());
+      if (!layer) return kStatusNoMemory;
+      // A locked layer took nothing and has said so already.
+      if (layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0 || layer->GetStickerCount() == 0)
+        return kStatusOk;
+      return layer->BeginStickerXForm(layer->GetStickerCount() - 1);
     }
     case kAddImageSticker:
       if (flag != 1) return 0;

@@ -44,6 +44,12 @@ IPoint StickerLayerContent::PlacedStickerPosition(CLayerBase* layer, int32_t sti
   return {RoundHalfAway(record->position.x), RoundHalfAway(record->position.y)};
 }
 
+gCStatus StickerLayerContent::BeginStickerXForm(CLayerBase* layer, int32_t sticker) {
+  CStickerLayer* stickers = AsStickers(layer);
+  if (!stickers) return before_->BeginStickerXForm(layer, sticker);
+  return stickers->BeginStickerXForm(sticker);
+}
+
 gCStatus StickerLayerContent::TakeStickerOff(CLayerBase* layer, int32_t sticker, IRect* covered) {
   CStickerLayer* stickers = AsStickers(layer);
   if (!stickers) return before_->TakeStickerOff(layer, sticker, covered);

@@ -26,6 +26,7 @@ class StickerLayerContent final : public LayerContentHost {
 
   int32_t PlacedStickerCount(CLayerBase* layer) override;
   IPoint PlacedStickerPosition(CLayerBase* layer, int32_t sticker) override;
+  gCStatus BeginStickerXForm(CLayerBase* layer, int32_t sticker) override;
   gCStatus TakeStickerOff(CLayerBase* layer, int32_t sticker, IRect* covered) override;
   gCStatus RenderStickerRegion(CLayerBase* layer, const CRegion& region,
                                gCProgress* progress) override;

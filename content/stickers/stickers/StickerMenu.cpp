@@ -84,9 +84,11 @@ int64_t CStickerManager::OnMenuCommand(uint32_t menuId, uint32_t entry, int32_t 
       int32_t pair[2] = {layer, sticker};
       return ForwardToEngine(kMsgDeleteSticker, 0, reinterpret_cast<uint64_t>(pair));
     }
-    case kTransform:
-      // The on-canvas transform of one sticker comes with the layer transforms.
-      return 0;
+    case kTransform: {
+      auto* stickers = dynamic_cast<CStickerLayer*>(AskLayer(layer));
+      if (!stickers) return 0;
+      return stickers->BeginStickerXForm(sticker);
+    }
     case kColour:
     case kShadow:
     case kOpacity: {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "StickerEditingWorld.h"
 #include "StickerManagerTestSupport.h"
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
@@ -27,48 +28,10 @@ namespace stickcanvas {
 constexpr uint32_t kLayerChanged = 0xFF000011;
 constexpr uint32_t kLockedNotice = 0xFF0010CF;
 
-// The engine as the backbone is to these calls: the canvas first, then the sticker manager.
-class CanvasEngine final : public gCCmdTarget {
- public:
-  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
-    sent.push_back({id, a, b});
-    if (canvas != nullptr) {
-      const int64_t answer = canvas->HandleMessage(id, a, b, flag);
-      if (answer != 0) return answer;
-    }
-    return manager != nullptr ? manager->HandleMessage(id, a, b, flag) : 0;
-  }
-  int Count(uint32_t id) const {
-    int n = 0;
-    for (const Sent& s : sent) n += s.id == id;
-    return n;
-  }
-  CCanvas* canvas = nullptr;
-  CStickerManager* manager = nullptr;
-  std::vector<Sent> sent;
-};
-
-class PaintingHost final : public LayerEngineHost {
- public:
-  void GetColour(uint32_t, CColourValue* colour) override { *colour = CColourValue(); }
-  float GetMetallicValue() override { return 0.0f; }
-  float GetResolution() override { return 72.0f; }
-  float GetApplicationSetting() override { return 1.0f; }
-  FPoint GetSymmetryCentre() override { return {0.5f, 0.5f}; }
-  void GetToolList(CanvasTool* const** tools, int32_t* count) override {
-    *tools = nullptr;
-    *count = 0;
-  }
-  bool GetCanvasSize(IPoint* size) override {
-    if (canvas == nullptr) return false;
-    *size = {canvas->GetWidth(), canvas->GetHeight()};
-    return true;
-  }
-  CCanvas* GetDocumentCanvas() override { return canvas; }
-  CImage16* GetCanvasSelection() override { return nullptr; }
-  void EndTransformOf(CLayerBase*) override {}
-  CCanvas* canvas = nullptr;
-};
+// The engine as the backbone is to these calls (the canvas first, then the sticker manager),
+// and the layers' host of the painting.
+using CanvasEngine = stickedit::EditingEngine;
+using PaintingHost = stickedit::EditingHost;
 
 class NotingRecorder final : public StickerScriptRecorder {
  public:

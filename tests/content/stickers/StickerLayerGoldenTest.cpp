@@ -2,6 +2,7 @@
 
 #include "StickerManagerTestSupport.h"
 #include "content/stickers/stickers/CStickerLayer.h"
+#include "engine/cells/TransformCells.h"
 #include "support/GoldenImage.h"
 
 using namespace stickmgr;
@@ -109,4 +110,38 @@ TEST(StickerLayerGolden, OneStickerThumbnailShowsTheSticker) {
   ASSERT_EQ(layer.RefreshThumbnail(LayerSizeOf(layer)), 0u);
   EXPECT_NE(CImNav(&layer.Thumbnail()).Row(18)[24], centre);
   CLayer::SetThumbnailSize(saved);
+}
+
+// The layer of the first golden through a perspective quad that leans its top to the right and
+// narrows it: each sticker moves with its centre, is scaled by how the quad stretches there and
+// turned with the quad's slope, and stays a sharp, whole sticker.
+TEST(StickerLayerGolden, StickersAfterAPerspectiveTransform) {
+  ManagerWorld world;
+  CStickerManager manager;
+  CStickerSheet* sheet = ManagerWorld::MakeSheet(6, 3, 0xD04020);
+  ASSERT_EQ(manager.AddUsedSheet(sheet), 0u);
+  CStickerLayer layer;
+  ASSERT_EQ(layer.SetSize(160, 120), 0u);
+  PlacedStickerState s;
+  s.sheet = sheet;
+  s.baseSize = 40;
+  s.shadowColour = 0;
+  const FPoint places[3] = {{40, 40}, {110, 45}, {75, 90}};
+  IRect changed;
+  for (int32_t i = 0; i < 3; ++i) {
+    s.stickerIndex = i;
+    s.position = places[i];
+    s.hueShift = 0.25f * float(i);
+    ASSERT_EQ(layer.InsertSticker(s, i, &changed, 0), 0u);
+  }
+  CellTransform t;
+  t.distortion = kCellDistortionPerspective;
+  t.corners[0] = {50, 10};
+  t.corners[1] = {150, 20};
+  t.corners[2] = {155, 115};
+  t.corners[3] = {5, 110};
+  t.source = {0, 0, 160, 120};
+  ASSERT_EQ(layer.Transform(t, {160, 120}, 1), 0u);
+  std::unique_ptr<CImage> picture(OnPaper(layer, 0xFFF2ECDCu));
+  EXPECT_TRUE(golden::MatchesGolden(*picture, LayerGoldenPath("sticker_layer_perspective")));
 }
