@@ -8,12 +8,14 @@
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CWidgetEffectFrisketShadow.h"
 #include "content/stencils/StencilToolHooks.h"
+#include "content/stencils/StencilUiHost.h"
 #include "content/stencils/StencilUndoPeer.h"
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CTextList.h"
 #include "framework/widgets/CImWidget.h"
 
 namespace {
@@ -41,6 +43,7 @@ CKV3FrisketManager::~CKV3FrisketManager() {
   for (CFrisketWidget* stencil : active_) stencil->SetManager(nullptr);
   TheStencilToolHooks()->Detach(this);
   if (undoPeer_ && undoPeer_->GetManager() == this) undoPeer_->SetManager(nullptr);
+  if (library_) GetStencilUiHost()->DeleteLibrary(library_);
 }
 
 void CKV3FrisketManager::SetUndoPeer(StencilUndoPeer* peer) {
@@ -56,7 +59,7 @@ gCStatus CKV3FrisketManager::Init(CWidget* root) {
     if (container_) container_->SetEventMask(512, 0);
   }
   TheStencilToolHooks()->Attach(this);
-  return kStatusOk;
+  return SetUpLibrary();
 }
 
 // ---- View values ----
