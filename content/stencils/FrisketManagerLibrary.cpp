@@ -144,7 +144,7 @@ gCStatus CKV3FrisketManager::ImportStencilFile(uint32_t categoryId) {
   } else if (copied != kStatusOk) {
     ReportLibraryFailure(kLibraryImportFailed);
   } else {
-    host->RescanCategory(library_, categoryId, 0);
+    host->RescanCategory(library_, categoryId);
     (void)ForwardToUI(kMsgFrisketLibraryFileAdded, reinterpret_cast<uint64_t>(this), categoryId);
   }
   return kStatusOk;

@@ -48,6 +48,7 @@ constexpr uint32_t kItemSecondUnits = 3000000723u;
 constexpr uint32_t kUnitsByItem[4] = {1, 3, 2, 0};
 // The add-to-library dialog's answer, and the notice of a rescanned library category.
 constexpr uint32_t kMsgFrisketAddedToLibrary = 0xFF001066u;
+constexpr uint32_t kMsgFrisketLibraryRescanned = 0xFF001144u;
 
 gCString FrisketMessagesText(uint32_t id) {
   gCString text;
@@ -129,8 +130,10 @@ int64_t CFrisketWidget::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32
         folder.GetName(&name);
         category = host->FindCategory(library, name);
       }
-      if (ExportImage(*path) == kStatusOk && category != 0xFFFFFFFFu)
-        host->RescanCategory(library, category, 1);
+      if (ExportImage(*path) == kStatusOk && category != 0xFFFFFFFFu) {
+        host->RescanCategory(library, category);
+        (void)ForwardToUI(kMsgFrisketLibraryRescanned, FrisketMessagesPtr(this), category);
+      }
       return 0;
     }
     default:

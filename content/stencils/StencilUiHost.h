@@ -99,10 +99,8 @@ class StencilUiHost {
     (void)library, (void)categoryId, (void)out;
     return false;
   }
-  // With `notify` the library's panes hear of it (0xFF001144 with the category's id).
-  virtual void RescanCategory(CKV3ResourceCollection* library, uint32_t categoryId,
-                              uint32_t notify) {
-    (void)library, (void)categoryId, (void)notify;
+  virtual void RescanCategory(CKV3ResourceCollection* library, uint32_t categoryId) {
+    (void)library, (void)categoryId;
   }
   // The id of the category of that name; 0xFFFFFFFF when none.
   virtual uint32_t FindCategory(CKV3ResourceCollection* library, const gCString& name) {

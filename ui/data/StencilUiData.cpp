@@ -131,10 +131,9 @@ bool UiStencilHost::GetCategoryUserFolder(CKV3ResourceCollection* library, uint3
   return true;
 }
 
-void UiStencilHost::RescanCategory(CKV3ResourceCollection* library, uint32_t categoryId,
-                                   uint32_t notify) {
+void UiStencilHost::RescanCategory(CKV3ResourceCollection* library, uint32_t categoryId) {
   if (CKV3ResourceCategory* category = library ? library->GetCategoryById(categoryId) : nullptr)
-    (void)category->Scan(notify);
+    (void)category->Scan(0);
 }
 
 uint32_t UiStencilHost::FindCategory(CKV3ResourceCollection* library, const gCString& name) {

@@ -28,8 +28,7 @@ class UiStencilHost final : public StencilUiHost {
   bool HasCategory(CKV3ResourceCollection* library, uint32_t categoryId) override;
   bool GetCategoryUserFolder(CKV3ResourceCollection* library, uint32_t categoryId,
                              gCFolderRef* out) override;
-  void RescanCategory(CKV3ResourceCollection* library, uint32_t categoryId,
-                      uint32_t notify) override;
+  void RescanCategory(CKV3ResourceCollection* library, uint32_t categoryId) override;
   uint32_t FindCategory(CKV3ResourceCollection* library, const gCString& name) override;
   gCStatus AskForFile(uint32_t location, gCFRef* out) override;
 
