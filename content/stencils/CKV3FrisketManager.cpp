@@ -56,7 +56,12 @@ gCStatus CKV3FrisketManager::Init(CWidget* root) {
                         reinterpret_cast<uint64_t>(&canvas_));
   if (root) {
     container_ = root->FindChildById(kStencilContainerId);
-    if (container_) container_->SetEventMask(512, 0);
+    if (container_) {
+      container_->SetEventMask(512, 0);
+      // It lies over the whole view: a press only its stencils take, the rest goes to the
+      // canvas, which paints only where the view itself is the widget under the pen.
+      container_->SetClickThreshold(256);
+    }
   }
   TheStencilToolHooks()->Attach(this);
   return SetUpLibrary();
