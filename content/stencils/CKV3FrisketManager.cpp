@@ -43,7 +43,7 @@ CKV3FrisketManager::~CKV3FrisketManager() {
   for (CFrisketWidget* stencil : active_) stencil->SetManager(nullptr);
   TheStencilToolHooks()->Detach(this);
   if (undoPeer_ && undoPeer_->GetManager() == this) undoPeer_->SetManager(nullptr);
-  if (library_) GetStencilUiHost()->DeleteLibrary(library_);
+  if (library_ && libraryHost_) libraryHost_->DeleteLibrary(library_);
 }
 
 void CKV3FrisketManager::SetUndoPeer(StencilUndoPeer* peer) {

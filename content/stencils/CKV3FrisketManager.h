@@ -19,6 +19,7 @@ class CImage8;
 class CImNav8;
 class CKV3ResourceCollection;
 class CTextList;
+class StencilUiHost;
 struct CanvasResizeRequest;
 class CWidget;
 class EngineScriptManager;
@@ -302,6 +303,8 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   uint32_t removalMapFailures_ = 0;
   // Made by the interface (StencilUiHost) and deleted through it.
   CKV3ResourceCollection* library_ = nullptr;
+  // The host that made the library gives it back, whichever is installed by then.
+  StencilUiHost* libraryHost_ = nullptr;
   std::unique_ptr<CTextList> libraryMenu_;
 };
 

@@ -55,10 +55,12 @@ gCStatus CKV3FrisketManager::SetUpLibrary() {
   callbacks.itemChosen = &LibraryItemChosen;
   callbacks.itemTest = &LibraryItemTest;
   CKV3ResourceCollection* made = nullptr;
-  const gCStatus status = GetStencilUiHost()->MakeLibrary(
-      kStencilLibraryLocation, kStencilLibraryRecord, this, callbacks, &made);
+  StencilUiHost* host = GetStencilUiHost();
+  const gCStatus status =
+      host->MakeLibrary(kStencilLibraryLocation, kStencilLibraryRecord, this, callbacks, &made);
   if (status != kStatusOk) return status;  // the host deleted what it made
   library_ = made;
+  libraryHost_ = host;
   return kStatusOk;
 }
 
