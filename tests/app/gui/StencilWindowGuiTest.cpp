@@ -372,13 +372,13 @@ TEST(StencilWindowGui, MoveTurnHoldBackHideRemoveStretchAndTheLibrary) {
       note(stencil);  // seen 0: placed
     }));
     s.push_back(Reading(shoot));  // 1: placed
-    // The space bar held: a drag moves it 100 pixels right.
-    s.push_back(Move([&stencil] { return StencilApp::MiddleOf(stencil); }));
+    // The space bar held: a drag moves it 100 pixels right (pressed beside its pin).
+    s.push_back(Move([&stencil] { return StencilApp::MiddleOf(stencil, {40, 30}); }));
     s.push_back(KeyStep("space", true));
     s.push_back(Press(1, true));
     IPoint fromPoint{};  // where the next drag begins
     IPoint* from = &fromPoint;
-    s.push_back(Reading([&stencil, from] { *from = StencilApp::MiddleOf(stencil); }));
+    s.push_back(Reading([&stencil, from] { *from = StencilApp::MiddleOf(stencil, {40, 30}); }));
     for (int dx = 20; dx <= 100; dx += 20)
       s.push_back(Move([from, dx] { return IPoint{from->x + dx, from->y}; }));
     s.push_back(Press(1, false));
@@ -420,7 +420,7 @@ TEST(StencilWindowGui, MoveTurnHoldBackHideRemoveStretchAndTheLibrary) {
       }));
     s.push_back(Press(1, false));
     // A right click: the stencil's menu, its mode ticked; four up from its end is "Hidden".
-    s.push_back(Move([from] { return *from; }));
+    s.push_back(Move([from] { return IPoint{from->x + 30, from->y + 40}; }));
     s.push_back(Press(3, true));
     s.push_back(Press(3, false));
     s.push_back(WaitFor([&app] { return app.Gtk().PopupMenuOpen(); }));
@@ -439,7 +439,7 @@ TEST(StencilWindowGui, MoveTurnHoldBackHideRemoveStretchAndTheLibrary) {
     s.push_back(Reading(
         [&app] { (void)app.GetUiManager()->HandleCommand(kShowAllStencils, nullptr, nullptr); }));
     s.push_back(WaitFor([&stencil] { return stencil->IsVisible() != 0; }));
-    s.push_back(Move([from] { return *from; }));
+    s.push_back(Move([from] { return IPoint{from->x + 30, from->y + 40}; }));
     s.push_back(Press(3, true));
     s.push_back(Press(3, false));
     s.push_back(WaitFor([&app] { return app.Gtk().PopupMenuOpen(); }));
