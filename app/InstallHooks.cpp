@@ -4,6 +4,7 @@
 #include "app/AppGradientControlHost.h"
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
+#include "app/AppPodHost.h"
 #include "app/AppScriptHost.h"
 #include "app/AppStickerUiHost.h"
 #include "app/CDWXApp.h"
@@ -14,6 +15,7 @@
 #include "app/UiManagerEditCommands.h"
 #include "app/UserCommandCases.h"
 #include "content/stencils/StencilToolHooks.h"
+#include "content/stencils/StencilUiHost.h"
 #include "content/stencils/StencilUndoPeer.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
@@ -62,6 +64,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
+#include "ui/data/StencilUiData.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
@@ -241,9 +244,10 @@ void InstallHooks() {
     return out->languages.SetRelative(gCString(u"Resources:Languages:"), 0);
   });
   // ui/pods: the pod manager's row of the creation table and the menu bar's pane maker; the
-  // pods' other menus, references, workbench and recorder answer as absent (PodHost).
+  // pods' other menus, references, workbench and recorder answer as absent (PodHost); the
+  // stencil pod held down shows the stencil library's menu.
   RegisterPodMakers();
-  SetPodHost(nullptr);
+  SetPodHost(&TheAppPodHost());
   // ui/panes: the colour panes for the pane factory.
   (void)RegisterColourPickerPanes();
   // ui/panes: the preset, category, grid, font and shadow panes for the pane factory.
@@ -271,4 +275,6 @@ void InstallHooks() {
   // content/stencils: the journal's stencil records go to the stencil manager, once it is made;
   // the calls about stickers, symmetry and adjustments pass on to the peers installed above.
   (void)InstallStencilUndoPeer();
+  // content/stencils: the stencil library, menus and add-to-library dialog over ui/data.
+  SetStencilUiHost(&TheUiStencilHost());
 }

@@ -8,12 +8,14 @@
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CWidgetEffectFrisketShadow.h"
 #include "content/stencils/StencilToolHooks.h"
+#include "content/stencils/StencilUiHost.h"
 #include "content/stencils/StencilUndoPeer.h"
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CTextList.h"
 #include "framework/widgets/CImWidget.h"
 
 namespace {
@@ -41,6 +43,7 @@ CKV3FrisketManager::~CKV3FrisketManager() {
   for (CFrisketWidget* stencil : active_) stencil->SetManager(nullptr);
   TheStencilToolHooks()->Detach(this);
   if (undoPeer_ && undoPeer_->GetManager() == this) undoPeer_->SetManager(nullptr);
+  if (library_ && libraryHost_) libraryHost_->DeleteLibrary(library_);
 }
 
 void CKV3FrisketManager::SetUndoPeer(StencilUndoPeer* peer) {
@@ -53,10 +56,15 @@ gCStatus CKV3FrisketManager::Init(CWidget* root) {
                         reinterpret_cast<uint64_t>(&canvas_));
   if (root) {
     container_ = root->FindChildById(kStencilContainerId);
-    if (container_) container_->SetEventMask(512, 0);
+    if (container_) {
+      container_->SetEventMask(512, 0);
+      // It lies over the whole view: a press only its stencils take, the rest goes to the
+      // canvas, which paints only where the view itself is the widget under the pen.
+      container_->SetClickThreshold(256);
+    }
   }
   TheStencilToolHooks()->Attach(this);
-  return kStatusOk;
+  return SetUpLibrary();
 }
 
 // ---- View values ----

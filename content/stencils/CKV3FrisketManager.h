@@ -17,6 +17,9 @@ struct CXFormParams;
 class CFrisketWidget;
 class CImage8;
 class CImNav8;
+class CKV3ResourceCollection;
+class CTextList;
+class StencilUiHost;
 struct CanvasResizeRequest;
 class CWidget;
 class EngineScriptManager;
@@ -63,6 +66,13 @@ inline constexpr uint32_t kMsgFrisketAskCanvas = 0xFF001135;
 inline constexpr uint32_t kMsgFrisketFromLayer = 0xFF0010A1;
 inline constexpr uint32_t kMsgFrisketFromLayerMade = 0xFF001087;
 inline constexpr uint32_t kMsgFrisketFromLayerDone = 0xFF0010B3;
+inline constexpr uint32_t kMsgFrisketWriteSettings = 0xFF001106;
+inline constexpr uint32_t kMsgFrisketLibraryChoice = 0xFF001126;
+inline constexpr uint32_t kMsgFrisketLibraryFileAdded = 0xFF00112B;
+// The stencil library: its file location, its state record in the settings file and its menu.
+inline constexpr uint32_t kStencilLibraryLocation = 0xFF004108;
+inline constexpr uint32_t kStencilLibraryRecord = 0xFF003701;
+inline constexpr uint32_t kStencilLibraryMenu = 100025;
 
 // A request about one stencil, or every stencil when null, with a u32 or f32 value.
 struct FrisketPair {
@@ -181,6 +191,23 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   uint32_t IsPlacing() const { return placing_; }
   void SetPlacing(uint32_t placing) { placing_ = placing; }
 
+  // ---- The stencil library ----
+  // Its popup menu (text list 100025 and a sub-menu per category) at the anchor, or at the
+  // pointer without one. kStatusCreateFailed when the list cannot be made or filled.
+  gCStatus ShowLibraryMenu(CWidget* anchor = nullptr);
+  // The library's answer to a chosen item: the file becomes a stencil at a random place, mode 1
+  // for the category named by text 232, else mode 0. kStatusBadParameter for a missing category
+  // or item; the file's status when it cannot be opened.
+  gCStatus OnLibraryItemChosen(CKV3ResourceCollection* library, uint32_t categoryId,
+                               int32_t itemIndex);
+  // 0 for the name of text 3000000346 (any case), else 1.
+  uint32_t TestLibraryItem(gCString name);
+  // Asks for an image file and copies it into the category; failures are shown to the user.
+  // kStatusCreateFailed without a library or such a category, else kStatusOk.
+  gCStatus ImportStencilFile(uint32_t categoryId);
+  CKV3ResourceCollection* GetLibrary() override { return library_; }
+  CTextList* GetLibraryMenu() const { return libraryMenu_.get(); }
+
   // ---- Wiring ----
   CCanvas* GetCanvas() const { return canvas_; }
   void SetCanvas(CCanvas* canvas) { canvas_ = canvas; }
@@ -240,6 +267,8 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   int64_t HandleSetRequest(uint32_t id, FrisketPair* pair, int32_t flag);
   int64_t ShowHideAll(uint32_t param);
   gCStatus RebuildFromScratch();
+  gCStatus SetUpLibrary();
+  int64_t OnLibraryMenuChoice(uint32_t menuId, uint32_t itemId);
 
   CCanvas* canvas_ = nullptr;
   gCArray<CFrisketWidget*> active_;
@@ -272,6 +301,11 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   uint32_t rulerEdgePresent_ = 0;
   uint32_t stencilMapInUse_ = 0;
   uint32_t removalMapFailures_ = 0;
+  // Made by the interface (StencilUiHost) and deleted through it.
+  CKV3ResourceCollection* library_ = nullptr;
+  // The host that made the library gives it back, whichever is installed by then.
+  StencilUiHost* libraryHost_ = nullptr;
+  std::unique_ptr<CTextList> libraryMenu_;
 };
 
 // A recorded size scaled by the playback's two scale factors, clamped to 0.001-1000: the mean

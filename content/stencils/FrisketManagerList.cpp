@@ -48,7 +48,9 @@ gCStatus CKV3FrisketManager::InsertFrisket(CFrisketWidget* stencil, float scale,
   stencil->SetHoverCallback(&CKV3FrisketManager::OnFrisketGesture, this);
   stencil->SetRightDownCallback(&CKV3FrisketManager::OnFrisketRightPressed, this);
   stencil->SetTakesFocus(0);
-  stencil->SetEventMask(0x204, 0);
+  // The heartbeat fades the pin and the hover takes gestures; the buttons reach the
+  // callbacks above only with their own bits.
+  stencil->SetEventMask(0x204 | widget_event::kLeftButton | widget_event::kRightButton, 0);
 
   status = active_.Add(stencil);
   if (status != kStatusOk) return status;

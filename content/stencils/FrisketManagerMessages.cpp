@@ -3,6 +3,7 @@
 
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "content/stencils/StencilUiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "framework/widgets/CBackdrop.h"
@@ -309,6 +310,12 @@ int64_t CKV3FrisketManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, i
     case kMsgFrisketHalfTurn:
       for (CFrisketWidget* stencil : active_) (void)stencil->RotateHalfTurn();
       return 0;
+    case kMsgFrisketWriteSettings:
+      if (library_ && b != 0)
+        (void)GetStencilUiHost()->SaveLibrary(library_, reinterpret_cast<gCStream*>(b));
+      return 0;
+    case kMsgFrisketLibraryChoice:
+      return OnLibraryMenuChoice(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
     default:
       return 0;
   }

@@ -7,9 +7,11 @@
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
 #include "content/stencils/StencilHost.h"
+#include "content/stencils/StencilUiHost.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCFolderRef.h"
 #include "framework/shell/CAppBase.h"
 
 namespace {
@@ -33,6 +35,8 @@ constexpr uint32_t kItemModeEdge = 3000000351u;
 constexpr uint32_t kItemMirrorH = 3000000352u;
 constexpr uint32_t kItemMirrorV = 3000000353u;
 constexpr uint32_t kItemInvert = 3000000354u;
+constexpr uint32_t kItemAddToLibrary = 3000000355u;
+constexpr uint32_t kItemToolbox = 3000000691u;
 constexpr uint32_t kItemShowHide = 3000000358u;
 constexpr uint32_t kItemScaleReset = 3000000360u;
 constexpr uint32_t kItemPinReset = 3000000361u;
@@ -42,6 +46,15 @@ constexpr uint32_t kItemFirstUnits = 3000000719u;
 constexpr uint32_t kItemSecondUnits = 3000000723u;
 // The four unit items of each edge in menu order: inches, centimetres, millimetres, pixels.
 constexpr uint32_t kUnitsByItem[4] = {1, 3, 2, 0};
+// The add-to-library dialog's answer, and the notice of a rescanned library category.
+constexpr uint32_t kMsgFrisketAddedToLibrary = 0xFF001066u;
+constexpr uint32_t kMsgFrisketLibraryRescanned = 0xFF001144u;
+
+gCString FrisketMessagesText(uint32_t id) {
+  gCString text;
+  if (CAppBase* app = GetApp()) app->GetString(text, id, 0);
+  return text;
+}
 
 uint64_t FrisketMessagesPtr(const void* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
@@ -104,6 +117,25 @@ int64_t CFrisketWidget::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32
       if (!manager_) return 0;
       (void)HandleMenuCommand(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
       return kStatusHandled;
+    case kMsgFrisketAddedToLibrary: {
+      StencilUiHost* host = GetStencilUiHost();
+      const auto* path = reinterpret_cast<const gCFPath*>(static_cast<uintptr_t>(b));
+      if (host->GetAddToLibraryDialogId(a) != kItemAddToLibrary || path == nullptr) return 0;
+      CKV3ResourceCollection* library = manager_ ? manager_->GetLibrary() : nullptr;
+      // The dialog put the file in the user folder of the chosen category, under its own name.
+      uint32_t category = 0xFFFFFFFFu;
+      gCFolderRef folder;
+      if (library && gCFPath::GetFolderRef(*path, &folder) == kStatusOk) {
+        gCString name;
+        folder.GetName(&name);
+        category = host->FindCategory(library, name);
+      }
+      if (ExportImage(*path) == kStatusOk && category != 0xFFFFFFFFu) {
+        host->RescanCategory(library, category);
+        (void)ForwardToUI(kMsgFrisketLibraryRescanned, FrisketMessagesPtr(this), category);
+      }
+      return 0;
+    }
     default:
       return 0;
   }
@@ -127,6 +159,15 @@ gCStatus CFrisketWidget::HandleMenuCommand(uint32_t menuId, uint32_t itemId) {
   }
   if (menuId != kFrisketMenu && menuId != kRulerMenu) return kStatusOk;
   switch (itemId) {
+    case kItemToolbox:
+      GetStencilUiHost()->AddStencilToToolbox(id_);
+      return kStatusOk;
+    case kItemAddToLibrary: {
+      CKV3ResourceCollection* library = manager_ ? manager_->GetLibrary() : nullptr;
+      if (levelCount_ == 0 || !levels_[0] || library == nullptr) return kStatusOk;
+      return GetStencilUiHost()->ShowAddToLibrary(library, FrisketMessagesText(kItemAddToLibrary),
+                                                  gCString(u".png"), kItemAddToLibrary, this);
+    }
     case kItemRemove:
       // The command deletes this stencil: nothing of it may be touched after the call.
       if (UiHost* host = GetUiHost())
@@ -190,7 +231,6 @@ gCStatus CFrisketWidget::HandleMenuCommand(uint32_t menuId, uint32_t itemId) {
       return kStatusOk;
     }
     default:
-      // The toolbox and the library items are the stencil interface's (StencilUiHost).
       return kStatusOk;
   }
 }

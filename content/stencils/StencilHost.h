@@ -5,6 +5,7 @@
 #include "framework/core/gCStatus.h"
 
 class CFrisketWidget;
+class CKV3ResourceCollection;
 
 // What a stencil asks of the manager that owns it: the view it lies over, the maps built from
 // all stencils, and the way out to the engine and the script recorder. The stencil manager
@@ -45,4 +46,6 @@ class StencilHost {
   }
   // The stencil is going away: it leaves the manager's list.
   virtual void RemoveFrisket(CFrisketWidget* stencil) = 0;
+  // The stencil library the menu's "add to library" offers; null without one.
+  virtual CKV3ResourceCollection* GetLibrary() { return nullptr; }
 };

@@ -16,6 +16,7 @@
 #include "app/StencilRequest.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "content/stencils/StencilUiHost.h"
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -43,6 +44,9 @@ class StencilCommands : public ::testing::Test {
     app = std::make_unique<CDWXApp>();
     manager = std::make_unique<CKV3UIManager>();
     SetUiHost(manager.get());
+    // The library is the interface's; an earlier case's hooks would make it over folders this
+    // world has no names for.
+    SetStencilUiHost(nullptr);
     RegisterStencilCommands();
   }
   void TearDown() override {
@@ -176,6 +180,7 @@ class StencilScriptCommands : public ::testing::Test {
     plat::SetActiveBackend(&backend);
     plat::SetActiveDialogs(&dialogs);
     HeadlessMessageBoxes().Clear();
+    SetStencilUiHost(nullptr);  // no library: these cases are the commands'
     InstallImageCodecs();
     if (EncoderTypes().Count() == 0) {
       ASSERT_EQ(EnumerateImageCodecs(), kStatusOk);

@@ -11,6 +11,7 @@
 #include "StencilWindow.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "content/stencils/StencilUiHost.h"
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "engine/backbone/uihost/UiHost.h"
@@ -271,6 +272,37 @@ TEST_F(FrisketMenu, TheCursorQueryFollowsKeysAndTools) {
   bitmap->HandleMessage(kMsgFrisketCursorQuery, reinterpret_cast<uint64_t>(ruler),
                         reinterpret_cast<uint64_t>(&cursor), 0);
   EXPECT_EQ(cursor, 7u);
+}
+
+// The toolbox and the library items go to the interface's host; without a library the add is
+// not offered.
+class ToolboxHost final : public StencilUiHost {
+ public:
+  void AddStencilToToolbox(uint32_t stencilId) override { toolbox.push_back(stencilId); }
+  gCStatus ShowAddToLibrary(CKV3ResourceCollection*, const gCString&, const gCString&, uint32_t,
+                            gCCmdTarget*) override {
+    ++libraryAsks;
+    return kStatusOk;
+  }
+  std::vector<uint32_t> toolbox;
+  int libraryAsks = 0;
+};
+
+TEST_F(FrisketMenu, TheToolboxItemHandsTheStencilsIdToTheInterface) {
+  ToolboxHost toolbox;
+  SetStencilUiHost(&toolbox);
+  EXPECT_EQ(Choose(bitmap, kFrisketMenu, 3000000691u), kStatusHandled);
+  EXPECT_EQ(Choose(ruler, kRulerMenu, 3000000691u), kStatusHandled);
+  EXPECT_EQ(toolbox.toolbox, (std::vector<uint32_t>{bitmap->GetId(), ruler->GetId()}));
+  // This manager was made without an interface: it has no library to add to.
+  ASSERT_EQ(manager->GetLibrary(), nullptr);
+  EXPECT_EQ(Choose(bitmap, kFrisketMenu, 3000000355u), kStatusHandled);
+  EXPECT_EQ(toolbox.libraryAsks, 0);
+  // Menus that are not the stencil's own do nothing.
+  EXPECT_EQ(Choose(bitmap, 0xC7FF, 3000000691u), kStatusHandled);
+  EXPECT_EQ(toolbox.toolbox.size(), 2u);
+  EXPECT_TRUE(host.commands.empty());
+  SetStencilUiHost(nullptr);
 }
 
 }  // namespace frisket_menu_test

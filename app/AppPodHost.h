@@ -1,0 +1,13 @@
+#pragma once
+#include "ui/pods/PodHost.h"
+
+// The pods' answers in the running program: the stencil pod held down shows the stencil
+// library's menu. The other entries keep the base's answers until their parts are built.
+// Installed by InstallHooks; main thread only.
+class AppPodHost final : public PodHost {
+ public:
+  bool ShowStencilLibraryMenu(CWidget* anchor, gCCmdTarget* owner) override;
+};
+
+// The program's one host.
+AppPodHost& TheAppPodHost();
