@@ -23,7 +23,10 @@ struct FuzzPane {
 
 gCStatus ReadFuzzRecord(void* context, gCStream* stream, uint32_t tag, uint64_t* size) {
   auto* pane = static_cast<FuzzPane*>(context);
-  return refrec::ReadPlacementRecord(stream, tag, size, &pane->stored, &pane->picture);
+  CImage* before = pane->picture;
+  const gCStatus s = refrec::ReadPlacementRecord(stream, tag, size, &pane->stored, &pane->picture);
+  if (pane->picture != before) delete before;
+  return s;
 }
 
 gCStatus WriteFuzzPicture(void* context, gCStream* stream) {

@@ -29,7 +29,10 @@ struct ReadPane {
 gCStatus ReadIntoPane(void* context, gCStream* stream, uint32_t tag, uint64_t* size) {
   auto* pane = static_cast<ReadPane*>(context);
   pane->tags.push_back(tag);
-  return rr::ReadPlacementRecord(stream, tag, size, &pane->stored, &pane->picture);
+  CImage* before = pane->picture;
+  const gCStatus s = rr::ReadPlacementRecord(stream, tag, size, &pane->stored, &pane->picture);
+  if (pane->picture != before) delete before;
+  return s;
 }
 
 gCStatus WritePictureOf(void* context, gCStream* stream) {

@@ -47,7 +47,6 @@ gCStatus ReadPicture(gCStream* stream, uint64_t size, CImage** picture) {
   auto image = std::make_unique<CImage>();
   s = LoadImageFromStream(bytes.get(), image.get());
   if (s != kStatusOk) return s;
-  delete *picture;
   *picture = image.release();
   return kStatusOk;
 }

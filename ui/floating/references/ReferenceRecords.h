@@ -64,7 +64,7 @@ using ReadOneRecord = gCStatus (*)(void* context, gCStream* stream, uint32_t tag
 gCStatus ReadContainer(gCStream* stream, uint64_t size, ReadOneRecord read, void* context);
 
 // The plain reference's reading of the common records into `stored`, and of the picture into a
-// new image handed to `*picture` (the caller owns it and the previous one). A known record too
+// new image put in `*picture`; the previous one is the caller's to let go. A known record too
 // short for its fields is kStatusInvalidFile; values no pane can show keep their defaults.
 gCStatus ReadPlacementRecord(gCStream* stream, uint32_t tag, uint64_t* size,
                              StoredPlacement* stored, CImage** picture);
