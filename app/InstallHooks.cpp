@@ -62,6 +62,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
+#include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
@@ -187,6 +188,9 @@ void InstallHooks() {
   // on to the selection's hooks.
   TheStencilToolHooks()->SetNext(TheSelectionToolHooks());
   SetToolContentHooks(TheStencilToolHooks());
+  // Reference panes answer the sampler's and the clone brush's questions about them.
+  TheReferenceToolHooks()->SetNext(TheStencilToolHooks());
+  SetToolContentHooks(TheReferenceToolHooks());
   // The painting file writes each stencil's block through content/stencils.
   SetStencilBlockWriter(&WriteStencilBlock);
   // The fill tool's texture menu, file dialog and commands reach the interface; no brush outline

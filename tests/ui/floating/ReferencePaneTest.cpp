@@ -11,6 +11,7 @@
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/floating/references/ReferenceRecords.h"
+#include "ui/floating/references/ReferenceToolHooks.h"
 
 namespace {
 
@@ -247,6 +248,53 @@ TEST_F(ReferencePaneTest, MappingsAndZonesFollowTheCard) {
   EXPECT_EQ(picture, q);
   EXPECT_EQ(pane->HitZone({170.0f, 185.0f}, nullptr), 9);
   EXPECT_EQ(pane->HitZone({-3.0f, 90.0f}, nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferencePaneTest, TheToolHooksAnswerForLivePanesOnly) {
+  ReferenceToolHooks* hooks = TheReferenceToolHooks();
+  hooks->SetNext(nullptr);
+  CKV2Reference* pane = OpenFromFile(200, 100);
+  EXPECT_EQ(hooks->ReferenceKind(pane), 0);
+  EXPECT_EQ(hooks->ReferenceImage(pane), pane->GetImage());
+  EXPECT_EQ(hooks->ReferenceWidget(pane), pane->GetCard());
+  FPoint at{};
+  ASSERT_TRUE(hooks->MapPointToImage(pane, {50.0f, 20.0f}, &at));
+  EXPECT_EQ(at, (FPoint{60.0f, 30.0f}));
+  int unrelated = 0;
+  EXPECT_EQ(hooks->ReferenceKind(&unrelated), -1);
+  const void* gone = pane;
+  panes_.clear();
+  EXPECT_EQ(hooks->ReferenceKind(gone), -1);
+}
+
+TEST_F(ReferencePaneTest, ThumbnailsFitTheShownImageIntoTheTarget) {
+  CKV2Reference* pane = OpenFromFile(200, 100);
+  CImage thumb(40, 40);
+  ASSERT_EQ(pane->DrawInto(&thumb), kStatusOk);
+  CImNav nav(&thumb);
+  EXPECT_EQ(nav.Row(5)[20], 0u);  // above the 40 x 20 picture: cleared
+  EXPECT_EQ(nav.Row(20)[20] >> 24, 0xFFu);
+  EXPECT_EQ(nav.Row(34)[20], 0u);
+}
+
+TEST_F(ReferencePaneTest, ADamagedContainerLeavesThePaneUnopened) {
+  CKV2Reference* first = OpenFromFile(100, 60);
+  gCMemFile file;
+  ASSERT_EQ(first->WriteContainer(&file), kStatusOk);
+  uint64_t size = static_cast<uint64_t>(file.GetSize()) - 12;
+  // The first sub-record (the picture) announces more than its container holds.
+  ASSERT_EQ(file.Seek(12 + 4), kStatusOk);
+  ASSERT_EQ(file.WriteUInt64(size), kStatusOk);
+  ASSERT_EQ(file.Seek(12), kStatusOk);
+  CKV2Reference again(gCString(u""));
+  ASSERT_EQ(again.Create(&owner_, nullptr, 0), kStatusOk);
+  EXPECT_EQ(again.ReadContainer(&file, size), kStatusInvalidFile);
+  EXPECT_EQ(again.GetImage(), nullptr);
+  EXPECT_EQ(again.Open(0, 0, 0, nullptr), kStatusBadParameter);
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ namespace {
 
 uint32_t gNextReferenceId = 1;
 
+// Every pane alive, for the tools that hold one and ask about it later.
+gCArray<CKV2Reference*>& LiveReferences() {
+  static gCArray<CKV2Reference*> panes;
+  return panes;
+}
+
 constexpr float kTwoPi = 6.28318530717958647692f;
 
 CWidgetEffectShadow* MakeCardShadow() {
@@ -57,9 +63,16 @@ CKV2Reference::CKV2Reference(const gCString& name) : name_(name), id_(gNextRefer
   shadow = 0;
   scalable = 0;
   rotatable = 0;
+  (void)LiveReferences().Add(this);
 }
 
 CKV2Reference::~CKV2Reference() {
+  gCArray<CKV2Reference*>& live = LiveReferences();
+  for (int32_t i = 0; i < live.Count(); ++i)
+    if (live[i] == this) {
+      live.RemoveAt(i);
+      break;
+    }
   DeleteImage();
   for (CKV2Control* control : controls_) delete control;
   (void)controls_.RemoveAll();
@@ -67,6 +80,13 @@ CKV2Reference::~CKV2Reference() {
 }
 
 uint32_t CKV2Reference::PeekNextId() { return gNextReferenceId; }
+
+CKV2Reference* CKV2Reference::FindLive(const void* pane) {
+  if (pane == nullptr) return nullptr;
+  for (CKV2Reference* live : LiveReferences())
+    if (live == pane) return live;
+  return nullptr;
+}
 
 CImWidget* CKV2Reference::LoadFrameWidget() {
   // The card is the pane's frame: the base's container stays an empty, hidden widget.
@@ -247,6 +267,7 @@ gCStatus CKV2Reference::BuildWidgets() {
   stripOwner.release();
   strip_ = strip;
   stripContents_ = contentsWidget;
+  PlaceStripButtons();
   if ((s = card->AddChild(image.get(), 0)) != kStatusOk) return s;
   imageWidget_ = image.release();
   if ((s = tree->AddChild(card.get(), 0)) != kStatusOk) return s;
@@ -407,11 +428,22 @@ gCStatus CKV2Reference::UpdateLayout(uint32_t redraw) {
   }
   if (image_ != nullptr)
     if (CWidget* handle = GetHandle()) {
-      (void)handle->SetPosition(card_->GetPosition().x + card_->GetWidth() / 2 - 5, 4, 0);
+      (void)handle->SetPosition(card_->GetWidth() / 2 - 5, 4, 0);
       handle->BringToFront(0);
     }
   if (redraw != 0 && imageWidget_ != nullptr) imageWidget_->Invalidate(1);
   return kStatusOk;
+}
+
+void CKV2Reference::PlaceStripButtons() {
+  if (stripContents_ == nullptr || strip_ == nullptr) return;
+  const int32_t w = strip_->GetWidth();
+  (void)stripContents_->SetSize(w, stripContents_->GetHeight(), 0);
+  // The pan and zoom buttons keep to the strip's right end whatever the card's width.
+  if (CWidget* pan = stripContents_->FindChildById(reference_ids::kPanButton))
+    (void)pan->SetPosition(w - 54, pan->GetPosition().y, 0);
+  if (CWidget* zoom = stripContents_->FindChildById(reference_ids::kZoomButton))
+    (void)zoom->SetPosition(w - 28, zoom->GetPosition().y, 0);
 }
 
 gCStatus CKV2Reference::ResizeCard(IPoint card) {
@@ -419,6 +451,7 @@ gCStatus CKV2Reference::ResizeCard(IPoint card) {
     return kStatusOk;
   (void)card_->SetSize(card.x, card.y, 0);
   (void)strip_->SetSize(card.x, 40, 0);
+  PlaceStripButtons();
   (void)strip_->SetPosition(card_->GetPosition().x, card_->GetPosition().y + card.y - 10, 0);
   const IPoint shown{card.x - 2 * refgeom::kCardMargin, card.y - 2 * refgeom::kCardMargin};
   if (shown.x <= 0 || shown.y <= 0) return kStatusBadParameter;

@@ -164,6 +164,8 @@ class CKV2Reference : public CKV3Pane {
 
   // The next id a reference will take (the counter starts at 1 with the program).
   static uint32_t PeekNextId();
+  // The pane at that address while it lives; null for any other pointer.
+  static CKV2Reference* FindLive(const void* pane);
 
  protected:
   CImWidget* LoadFrameWidget() override;
@@ -178,6 +180,7 @@ class CKV2Reference : public CKV3Pane {
   gCStatus CreateStripControls();
   gCStatus AddButton(uint32_t widgetId);
   void FitTitle();
+  void PlaceStripButtons();
   void PlaceWindowAtLocation();
   void DeleteImage();
   void RedrawShown();
