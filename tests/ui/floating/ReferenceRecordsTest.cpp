@@ -79,7 +79,9 @@ class ReferenceRecordsTest : public ::testing::Test {
                        const std::vector<uint8_t>& after = {}) {
     gCMemFile file;
     EXPECT_EQ(file.WriteBytes(bytes.data(), bytes.size()), kStatusOk);
-    if (!after.empty()) EXPECT_EQ(file.WriteBytes(after.data(), after.size()), kStatusOk);
+    if (!after.empty()) {
+      EXPECT_EQ(file.WriteBytes(after.data(), after.size()), kStatusOk);
+    }
     EXPECT_EQ(file.Seek(12), kStatusOk);
     uint64_t stated = 0;
     std::memcpy(&stated, bytes.data() + 4, 8);

@@ -10,6 +10,7 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/image/ops/CGaussianPyramid.h"
 #include "framework/image/ops/Resample.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CBackdropSurface.h"
@@ -96,9 +97,21 @@ CImWidget* CKV2Reference::LoadFrameWidget() {
 }
 
 void CKV2Reference::DeleteImage() {
+  delete pyramid_;
+  pyramid_ = nullptr;
   if (image_ != nullptr && !imageShared_ && image_->GetPooled() == 0) delete image_;
   image_ = nullptr;
   imageShared_ = false;
+}
+
+const CGaussianPyramid* CKV2Reference::Pyramid() {
+  if (image_ == nullptr) return nullptr;
+  if (pyramid_ == nullptr) {
+    pyramid_ = new CGaussianPyramid();
+    // Without its copies the drawing reads the picture itself, only slower.
+    if (pyramid_->Build(image_) != kStatusOk) pyramid_->Clear();
+  }
+  return pyramid_;
 }
 
 gCStatus CKV2Reference::SetImage(CImage* picture) {

@@ -8,6 +8,7 @@
 #include "ui/panes/CKV3Pane.h"
 
 class CCoWidget;
+class CGaussianPyramid;
 class CImage;
 class CImageBase;
 class CKV2Control;
@@ -192,6 +193,10 @@ class CKV2Reference : public CKV3Pane {
 
   gCString name_;
   CImage* image_ = nullptr;
+  // The picture's reduced copies for large reductions; made when first drawn, dropped with
+  // the picture.
+  CGaussianPyramid* pyramid_ = nullptr;
+  const CGaussianPyramid* Pyramid();
   bool imageShared_ = false;
   uint32_t id_ = 0;
   uint32_t savedId_ = 0;

@@ -4,6 +4,7 @@
 
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/ops/CGaussianPyramid.h"
 #include "framework/image/ops/Resample.h"
 #include "ui/floating/references/ReferenceGeometry.h"
 
@@ -83,7 +84,18 @@ gCStatus DrawReferenceImage(CImageBase* target, CImageBase* source, const IRect&
   if (!RectEmpty(d)) {
     CImNav nav(target, &d);
     if (!nav.IsLocked()) return kStatusNoMemory;
-    const gCStatus status = ScaleImageRegion(&nav, source, v);
+    CImageBase* from = source;
+    FRect region = v;
+    if (view.pyramid != nullptr && (s.x < 0.5f || s.y < 0.5f)) {
+      CImageBase* level = view.pyramid->GetLevelForScale(std::min(s.x, s.y));
+      if (level != nullptr && level->GetWidth() > 0 && level->GetHeight() > 0) {
+        const float fx = static_cast<float>(level->GetWidth()) / static_cast<float>(sz.x);
+        const float fy = static_cast<float>(level->GetHeight()) / static_cast<float>(sz.y);
+        region = {v.left * fx, v.top * fy, v.right * fx, v.bottom * fy};
+        from = level;
+      }
+    }
+    const gCStatus status = ScaleImageRegion(&nav, from, region);
     if (status != kStatusOk) return status;
   }
   if (grid != nullptr) {

@@ -4,6 +4,7 @@
 #include "framework/core/PointRect.h"
 #include "framework/core/gCStatus.h"
 
+class CGaussianPyramid;
 class CImageBase;
 
 // The shown image of a reference pane: the visible part of the picture at the pane's zoom and
@@ -13,6 +14,10 @@ inline constexpr uint32_t kReferenceBackdrop = 0xFFF0F0F8u;
 struct ReferenceView {
   float zoom = 1.0f;
   FPoint pan{};
+  // The picture's reduced copies, when the caller keeps them: a view that shrinks the picture
+  // by more than half reads the smallest copy still larger than the view, so the cost follows
+  // the view's size and not the picture's.
+  const CGaussianPyramid* pyramid = nullptr;
 };
 
 // Called between the picture and the grey fill with the destination the picture covers; a

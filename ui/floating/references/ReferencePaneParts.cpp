@@ -59,6 +59,8 @@ gCStatus CKV2Reference::DrawImage(CImageBase* target, CImageBase* source, const 
   ReferenceView view;
   view.zoom = zoom_;
   view.pan = pan_;
+  // Only the pane's own picture has reduced copies; another source is read as it is.
+  if (source == image_) view.pyramid = Pyramid();
   return DrawReferenceImage(target, source, update, view, DrawPaneGridLines, this);
 }
 
