@@ -285,7 +285,14 @@ gCStatus CKV2Reference::BuildWidgets() {
   imageWidget_ = image.release();
   if ((s = tree->AddChild(card.get(), 0)) != kStatusOk) return s;
   card_ = card.release();
-  imageWidget_->SetEventMask(0x220, 0);
+  imageWidget_->SetEventMask(0x220, 1);
+  // The presses, the heartbeat and the gesture must reach the card and the strip through their
+  // ancestors, which route only the kinds their children ask for.
+  card_->SetEventMask(widget_event::kLeftButton | widget_event::kMiddleButton |
+                          widget_event::kRightButton | widget_event::kHeartbeat |
+                          widget_event::kHover,
+                      1);
+  strip_->SetEventMask(widget_event::kLeftButton | widget_event::kHeartbeat, 1);
   (void)strip_->SetPosition(card_->GetPosition().x,
                             card_->GetPosition().y + card_->GetHeight() - 10, 0);
 
