@@ -2,8 +2,11 @@
 #include <cstdint>
 
 #include "framework/core/PointRect.h"
+#include "framework/core/gCStatus.h"
 
+class CImage;
 class CKV2Reference;
+class gCStream;
 
 // What a reference pane asks of the parts above it: the workbench's side for a new pane's
 // place, the toolbox's reference entries, the pane's index in the reference manager's list and
@@ -32,6 +35,23 @@ class ReferenceHost {
   // Whether a script is being recorded, and the "ReferenceImageXForm" line.
   virtual bool IsRecording() { return false; }
   virtual void RecordReferenceImageXForm(const ReferenceXForm& xform) { (void)xform; }
+  // "LoadReferenceImage" with the stream's bytes (or, without one, the image as PNG),
+  // "ShowReferenceImage" and "DeleteReferenceImage" (index -1 for all): the recorder's status.
+  virtual gCStatus RecordLoadReferenceImage(int32_t index, gCStream* stream, CImage* image) {
+    (void)index;
+    (void)stream;
+    (void)image;
+    return kStatusOk;
+  }
+  virtual gCStatus RecordShowReferenceImage(int32_t index, bool visible) {
+    (void)index;
+    (void)visible;
+    return kStatusOk;
+  }
+  virtual gCStatus RecordDeleteReferenceImage(int32_t index) {
+    (void)index;
+    return kStatusOk;
+  }
 };
 
 // Null restores the do-nothing host.
