@@ -8,6 +8,7 @@
 #include "app/AppStickerUiHost.h"
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
+#include "app/ReferenceCommands.h"
 #include "app/ShortcutMakers.h"
 #include "app/StencilCommands.h"
 #include "app/UiDataMakers.h"
@@ -229,6 +230,8 @@ void InstallHooks() {
   // script/recording: command names and played-back "CID_" commands from the UI manager.
   SetScriptInterfaceHost(&TheAppScriptInterfaceHost());
   RegisterStencilCommands();
+  // The reference manager, its commands and the painting file's reference containers.
+  RegisterReferenceCommands();
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

@@ -92,11 +92,11 @@ TEST_F(ReferenceManagerTest, ACommandMarksThePaintingChangedAndLoadingDoesNot) {
   EXPECT_EQ(manager_->FindReferenceBySavedId(manager_->At(0)->GetId()), manager_->At(1));
   EXPECT_EQ(manager_->FindReference(manager_->At(1)->GetId()), manager_->At(1));
   void* second = nullptr;
-  ReferenceAtIndex query{1, &second};
+  ReferenceLookup query{1, &second};
   (void)manager_->HandleMessage(rm::kAtIndex, 0, reinterpret_cast<uint64_t>(&query), 1);
   EXPECT_EQ(second, manager_->At(1));
   void* untouched = &query;
-  ReferenceAtIndex outside{2, &untouched};
+  ReferenceLookup outside{2, &untouched};
   (void)manager_->HandleMessage(rm::kAtIndex, 0, reinterpret_cast<uint64_t>(&outside), 1);
   EXPECT_EQ(untouched, &query);
 }

@@ -77,7 +77,7 @@ int64_t CKV3ReferenceManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b,
       return 0;
     case rm::kAtIndex:
       if (b != 0) {
-        auto* query = reinterpret_cast<ReferenceAtIndex*>(b);
+        auto* query = reinterpret_cast<ReferenceLookup*>(b);
         if (query->result != nullptr && query->index >= 0 && query->index < list_.Count())
           *query->result = list_[query->index];
       }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/backbone/core/ReferenceContainerWriter.h"
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
@@ -14,7 +15,7 @@ inline constexpr uint32_t kCursorQuery = 0xFF00105Cu;
 inline constexpr uint32_t kCount = 0xFF0010B4u;        // b: uint32_t*
 inline constexpr uint32_t kDelete = 0xFF0010B5u;       // b: the pane, or 0 for all
 inline constexpr uint32_t kClear = 0xFF0010B6u;        // a new painting: all go at once
-inline constexpr uint32_t kAtIndex = 0xFF0010B7u;      // b: ReferenceAtIndex*
+inline constexpr uint32_t kAtIndex = 0xFF0010B7u;      // b: ReferenceLookup*
 inline constexpr uint32_t kLoadPicture = 0xFF0010B8u;  // a: stream at the payload, b: size
 inline constexpr uint32_t kFromStream = 0xFF0010BAu;   // b: ReferenceStreamBlock*
 inline constexpr uint32_t kCreated = 0xFF0010BBu;      // to the UI, a: the new pane
@@ -29,13 +30,6 @@ inline constexpr uint32_t kReferenceNotAnImage = 3000000238u;
 inline constexpr uint32_t kReferenceDialogFailed = 3000000240u;
 inline constexpr uint32_t kReferenceNotOpened = 3000000242u;
 inline constexpr uint32_t kReferenceNoStream = 3000000247u;
-
-// The painting-file writer's question for one pane: `result` is left as it was outside the
-// list (the writer does not know the pane's type).
-struct ReferenceAtIndex {
-  int32_t index = 0;
-  void** result = nullptr;
-};
 
 // The parameter of a reference made from a picture file's bytes: the index is set to the new
 // pane's before the script line is written; the placement fields stay unset and are not read.
