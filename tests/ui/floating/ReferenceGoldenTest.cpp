@@ -17,20 +17,6 @@ namespace {
 
 class ReferenceGoldens : public refworld::ReferenceWorld {
  protected:
-  ::testing::AssertionResult Matches(const char* file) {
-    root_->Invalidate(0);
-    if (root_->RenderInvalidArea() != 0) return ::testing::AssertionFailure() << "not drawn";
-    root_->ClearInvalidRegion();
-    plat::PixelView view;
-    if (!root_->GetWindowImage(view)) return ::testing::AssertionFailure() << "no image";
-    CImage shot(view.width, view.height);
-    auto* out = reinterpret_cast<uint32_t*>(shot.GetPixels());
-    const int64_t stride = shot.GetStride() / 4;
-    for (int32_t y = 0; y < view.height; ++y)
-      for (int32_t x = 0; x < view.width; ++x)
-        out[y * stride + x] = view.pixels[y * view.stride + x];
-    return golden::MatchesGolden(shot, std::string(testpaths::kGoldenDir) + "/" + file);
-  }
   // A pane in the backdrop, on a picture of soft bands, untilted, centred at (x, y).
   CKV2Reference* OpenInBackdrop(float x, float y, float rotation = 0.0f) {
     auto pane = std::make_unique<CKV2Reference>(gCString(u"Harbour study.png"));

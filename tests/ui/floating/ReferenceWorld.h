@@ -11,9 +11,10 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
-#include "ui/controls/PackedWorld.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/floating/references/CKV2Reference.h"
 #include "ui/floating/references/ReferenceHost.h"
+#include "ui/panes/PickerPackedWorld.h"
 
 namespace refworld {
 
@@ -89,21 +90,20 @@ inline std::unique_ptr<gCMemFile> PictureFile(int32_t w, int32_t h) {
   return file;
 }
 
-class ReferenceWorld : public controltest::PackedControlResources {
+// The colour panes' packed world: its reviewed-picture comparison and window serve here too.
+class ReferenceWorld : public pickerworld::PackedPickers {
  protected:
   void SetUp() override {
-    PackedControlResources::SetUp();
+    PackedPickers::SetUp();
     SetUiHost(&ui_);
     SetEngineCommandTarget(&engine_);
     SetReferenceHost(&refHost_);
-    root_->SetBackgroundColour(0xFF3A4252u);
-    root_->SetReady();
   }
   void TearDown() override {
     panes_.clear();
     SetReferenceHost(nullptr);
     SetEngineCommandTarget(nullptr);
-    PackedControlResources::TearDown();
+    PackedPickers::TearDown();
   }
   // A pane made and opened on a picture file of that size.
   CKV2Reference* OpenFromFile(int32_t w, int32_t h, const char16_t* name = u"sketch.png") {
