@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ReferenceWorld.h"
+#include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
@@ -207,6 +208,44 @@ TEST_F(ReferencePointerTest, TheCursorFollowsTheZones) {
                             reinterpret_cast<uint64_t>(pane->GetImageWidget()),
                             reinterpret_cast<uint64_t>(&cursor), 0);
   EXPECT_EQ(cursor, 99);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferencePointerTest, ATouchGestureScalesTurnsAndMovesThePane) {
+  CKV2Reference* pane = OpenFromFile(280, 180);  // card 300 x 200
+  ASSERT_EQ(pane->GetCard()->GetWidth(), 300);
+  IRect before;
+  pane->GetPaletteWindow()->GetWindowRect(before);
+  CWidget* handled = nullptr;
+  GestureRecord start;
+  ASSERT_EQ(CKV2Reference::OnManipulation(pane, pane->GetCard(), handled, {}, &start, 0), 0u);
+  EXPECT_EQ(pane->GetHandle()->IsVisible(), 0u);
+  GestureRecord step;
+  step.scale = 10.0f;
+  step.rotation = 0.25f;
+  step.dx = 40.0f;
+  step.dy = -20.0f;
+  refHost_.xforms.clear();
+  ASSERT_EQ(CKV2Reference::OnManipulation(pane, pane->GetCard(), handled, {}, &step, 2), 0u);
+  EXPECT_EQ(pane->GetCard()->GetWidth(), 1000);
+  EXPECT_EQ(pane->GetCard()->GetHeight(), 667);
+  // Turned against the gesture's quarter, kept in [0, 2 pi).
+  const float expected = std::fmod(
+      std::fmod(pane->GetStored().rotation - 1.5707963f, 6.2831853f) + 6.2831853f, 6.2831853f);
+  EXPECT_NEAR(pane->GetRotation(), expected, 1e-4f);
+  IRect after;
+  pane->GetPaletteWindow()->GetWindowRect(after);
+  EXPECT_NEAR((after.left + after.right) / 2 - (before.left + before.right) / 2, 40, 1);
+  EXPECT_NEAR((after.top + after.bottom) / 2 - (before.top + before.bottom) / 2, -20, 1);
+  EXPECT_EQ(pane->GetHandle()->IsVisible(), 1u);
+  EXPECT_EQ(refHost_.xforms.size(), 1u);
+  EXPECT_EQ(engine_.Count(reference_messages::kViewChanged), 1);
+  // A plain hover is no gesture.
+  EXPECT_EQ(CKV2Reference::OnManipulation(pane, pane->GetCard(), handled, {}, nullptr, 1), 0u);
+  EXPECT_EQ(pane->GetCard()->GetWidth(), 1000);
 }
 
 }  // namespace

@@ -247,6 +247,7 @@ gCStatus CKV2Reference::BuildWidgets() {
   card->SetMiddleDownCallback(OnFrameRightPressed, this);
   card->SetLeftDownCallback(OnFramePressed, this);
   card->SetHeartbeatCallback(OnCardHeartbeat, this);
+  card->SetHoverCallback(OnManipulation, this);
   card->SetTakesFocus(0);
 
   CWidget* loadedStrip = LoadWidget(reference_ids::kStrip);

@@ -160,6 +160,10 @@ class CKV2Reference : public CKV3Pane {
   static gCStatus OnFrameRightPressed(void* pane, CWidget* widget, CWidget*& handledBy,
                                       IPoint point);
   static gCStatus OnCardHeartbeat(void* pane, CWidget* widget);
+  // The card's hover: with a gesture record, the touch manipulation of the pane's window
+  // (phase 0 start, 1 update, 2 end, all values counted from the start).
+  static gCStatus OnManipulation(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point,
+                                 const GestureRecord* gesture, uint32_t phase);
   gCStatus TrackPanZoomControl(CWidget* button);
   gCStatus SampleAt(CWidget* widget);
 

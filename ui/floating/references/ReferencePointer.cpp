@@ -8,6 +8,7 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/shell/CTimeStep.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kAltKey = 18;
+constexpr float kRefTurn = 6.28318530717958647692f;
 
 IPoint ScreenPointer() {
   IPoint p;
@@ -110,6 +111,15 @@ bool CardDragStep(void* context) {
   d->last = p;
   return true;
 }
+
+// One touch gesture runs at a time in the whole program: its start is kept once.
+struct GestureStart {
+  float rotation = 0.0f;
+  IRect window{};
+  FPoint card{};
+  FPoint translation{};
+};
+GestureStart gGestureStart;
 
 }  // namespace
 
@@ -407,4 +417,59 @@ gCStatus CKV2Reference::TrackPanZoomControl(CWidget* button) {
   if (contents != nullptr) contents->SetVisible(1, 1);
   RecordTransform();
   return state.status;
+}
+
+// ---- Touch ----
+
+gCStatus CKV2Reference::OnManipulation(void* context, CWidget* widget, CWidget*& handledBy, IPoint,
+                                       const GestureRecord* gesture, uint32_t phase) {
+  auto* pane = static_cast<CKV2Reference*>(context);
+  if (gesture == nullptr) return 0;
+  handledBy = widget;
+  CXFormWidget* transform = pane->GetTransformWidget();
+  CWidget* handle = pane->GetHandle();
+  if (transform == nullptr || handle == nullptr || pane->card_ == nullptr) return 0;
+  CPaletteWindow* window = pane->GetPaletteWindow();
+  if (phase == 0) {
+    (void)CBackdrop::PushCapture(pane->card_);
+    transform->BringToFront(1);
+    handle->SetVisible(0, 1);
+    gGestureStart.rotation = pane->rotation_;
+    gGestureStart.window = {};
+    if (window != nullptr) window->GetWindowRect(gGestureStart.window);
+    gGestureStart.card = {static_cast<float>(pane->card_->GetWidth()),
+                          static_cast<float>(pane->card_->GetHeight())};
+    gGestureStart.translation = {gesture->dx, gesture->dy};
+    return 0;
+  }
+  float r = std::fmod(gGestureStart.rotation - gesture->rotation * kRefTurn, kRefTurn);
+  if (r < 0.0f) r += kRefTurn;
+  pane->rotation_ = r;
+  const IPoint card = refgeom::LimitGestureCardSize(
+      {gGestureStart.card.x * gesture->scale, gGestureStart.card.y * gesture->scale},
+      gGestureStart.card);
+  (void)pane->ResizeCard(card);
+  (void)pane->UpdateLayout(1);
+  const FPoint moved{gesture->dx, gesture->dy};
+  if (window != nullptr && moved != gGestureStart.translation) {
+    IRect now;
+    window->GetWindowRect(now);
+    const int32_t w = now.right - now.left;
+    const int32_t h = now.bottom - now.top;
+    const int32_t cx = (gGestureStart.window.left + gGestureStart.window.right) / 2 +
+                       refgeom::RoundHalfAway(moved.x);
+    const int32_t cy = (gGestureStart.window.top + gGestureStart.window.bottom) / 2 +
+                       refgeom::RoundHalfAway(moved.y);
+    (void)window->SetPosition(cx - w / 2, cy - h / 2, 0);
+    window->BringToTop();
+    gGestureStart.translation = moved;
+  }
+  if (phase == 2) {
+    (void)pane->ForwardToEngine(reference_messages::kViewChanged, reinterpret_cast<uint64_t>(pane),
+                                0);
+    handle->SetVisible(1, 1);
+    CBackdrop::PopCaptureTo(0);
+    pane->RecordTransform();
+  }
+  return 0;
 }
