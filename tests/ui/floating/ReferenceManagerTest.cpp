@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ReferenceWorld.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "framework/widgets/CImWidget.h"
@@ -191,6 +192,67 @@ TEST_F(ReferenceManagerTest, AnImageGivenBecomesAPane) {
   ASSERT_EQ(manager_->Count(), 1);
   EXPECT_EQ(manager_->At(0)->GetImageWidget()->GetWidth(), 90);
   EXPECT_EQ(engine_.Count(rm::kPaintingChanged), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A view pane as its maker would make it: it opens on whatever it is handed and keeps it.
+class RecordingView : public CKV2Reference {
+ public:
+  RecordingView() : CKV2Reference(gCString()) { kind_ = 2; }
+  gCStatus OnOpening(uint32_t, uint32_t, uint64_t parameter) override {
+    opened.push_back(parameter);
+    return kStatusOk;
+  }
+  static std::vector<uint64_t> opened;
+};
+std::vector<uint64_t> RecordingView::opened;
+
+CKV2Reference* MakeRecordingView(int32_t kind) { return kind == 2 ? new RecordingView() : nullptr; }
+
+// The engine of the manager's world, answering the canvas query with a canvas of its own.
+class CanvasEngine : public refworld::RefEngine {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == reference_messages::kCanvas && b != 0 && canvas != nullptr)
+      *reinterpret_cast<CCanvas**>(b) = canvas;
+    return RefEngine::HandleMessage(id, a, b, flag);
+  }
+  CCanvas* canvas = nullptr;
+};
+
+TEST_F(ReferenceManagerTest, ViewsOpenWithThePaintingsCanvasOnceTheirMakerIsInstalled) {
+  CanvasEngine engine;
+  SetEngineCommandTarget(&engine);
+  CKV3ReferenceManager::SetKindMaker(&MakeRecordingView);
+  RecordingView::opened.clear();
+  // No canvas: 6 and nothing opens.
+  EXPECT_EQ(manager_->NewSubCanvasReference(), kStatusBadParameter);
+  EXPECT_TRUE(RecordingView::opened.empty());
+  CCanvas canvas;
+  engine.canvas = &canvas;
+  EXPECT_EQ(manager_->NewSubCanvasReference(), kStatusOk);
+  ASSERT_EQ(RecordingView::opened.size(), 1u);
+  EXPECT_EQ(RecordingView::opened[0], reinterpret_cast<uint64_t>(&canvas));
+  EXPECT_EQ(manager_->Count(), 1);
+  EXPECT_EQ(engine.Count(rm::kPaintingChanged), 1);
+  // A view container from a painting: opened with the canvas, its display image shown.
+  gCMemFile container;
+  ASSERT_EQ(container.WriteUInt32(0xFF0035D1u), kStatusOk);
+  ASSERT_EQ(container.WriteUInt64(4), kStatusOk);
+  ASSERT_EQ(container.WriteUInt32(0), kStatusOk);
+  ASSERT_EQ(container.Rewind(), kStatusOk);
+  EXPECT_EQ(manager_->HandleMessage(rm::kLoadView, reinterpret_cast<uint64_t>(&container), 16, 1),
+            0);
+  ASSERT_EQ(manager_->Count(), 2);
+  EXPECT_EQ(manager_->At(1)->GetImage(), canvas.GetDisplayImage());
+  EXPECT_EQ(RecordingView::opened.size(), 2u);
+  EXPECT_EQ(engine.Count(rm::kPaintingChanged), 1);
+  CKV3ReferenceManager::SetKindMaker(nullptr);
+  (void)manager_->HandleMessage(rm::kClear, 0, 0, 1);
+  SetEngineCommandTarget(&engine_);
 }
 
 }  // namespace

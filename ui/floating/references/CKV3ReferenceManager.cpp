@@ -139,6 +139,8 @@ gCStatus CKV3ReferenceManager::CreateReference(gCStream* stream, uint64_t size, 
     (void)ForwardToEngineNoFlag(reference_messages::kCanvas, 0,
                                 reinterpret_cast<uint64_t>(&canvas));
     if (canvas == nullptr) return kStatusBadParameter;
+    // The view shows the painting's own display image, which stays the canvas's.
+    reference->SetImageShared(canvas->GetDisplayImage());
   }
   gCStatus s = reference->Create(nullptr, nullptr, 0);
   if (s == kStatusOk) s = reference->ReadContainer(stream, size);
