@@ -9,11 +9,12 @@
 
 namespace {
 
+constexpr uint32_t kLoadReferenceImage = 0xB2DFA04Du;
+constexpr uint32_t kUserLoadReferenceImage = 0xB2DFA171u;
 constexpr uint32_t kHideAllReferences = 0xB2DFA04Eu;
 constexpr uint32_t kShowAllReferences = 0xB2DFA04Fu;
 constexpr uint32_t kAddScrap = 0xB2DFA051u;
 constexpr uint32_t kAddView = 0xB2DFA052u;
-constexpr uint32_t kRemoveReferenceImage = 0xB2DFA172u;
 
 // The one manager of the running interface, while it lives.
 CKV3ReferenceManager* gReferences = nullptr;
@@ -74,6 +75,12 @@ void RegisterReferenceCommands() {
   static ManagerReferenceHost host;
   SetReferenceHost(&host);
   SetReferenceContainerWriter(&WriteReferenceContainer);
+  UserCommandCase load;
+  load.end = UserCommandEnd::kReturnsResult;
+  load.action = [](CKV3UIManager& manager, uint32_t, gCCmdTarget*) -> uint32_t {
+    return manager.HandleCommand(kUserLoadReferenceImage, nullptr, &manager);
+  };
+  (void)SetUserCommandCase(kLoadReferenceImage, std::move(load));  // inside the user range
   SetReferenceCase(kHideAllReferences,
                    [](CKV3ReferenceManager& m) -> uint32_t { return m.ShowReference(0, -1); });
   SetReferenceCase(kShowAllReferences,
@@ -82,5 +89,4 @@ void RegisterReferenceCommands() {
                    [](CKV3ReferenceManager& m) -> uint32_t { return m.NewScrapReference(); });
   SetReferenceCase(kAddView,
                    [](CKV3ReferenceManager& m) -> uint32_t { return m.NewSubCanvasReference(); });
-  SetReferenceCase(kRemoveReferenceImage, [](CKV3ReferenceManager&) -> uint32_t { return 0; });
 }

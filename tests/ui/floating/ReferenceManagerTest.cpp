@@ -47,10 +47,9 @@ class ReferenceManagerTest : public refworld::ReferenceWorld {
   }
   gCStatus LoadFromMemory(int32_t w, int32_t h) {
     auto file = refworld::PictureFile(w, h);
-    ReferenceStreamBlock block;
-    block.stream = file.get();
+    // As CID_CreateReferenceFromStream and script playback hand it: the stream itself.
     return static_cast<gCStatus>(
-        manager_->HandleMessage(rm::kFromStream, 0, reinterpret_cast<uint64_t>(&block), 1));
+        manager_->HandleMessage(rm::kFromStream, 0, reinterpret_cast<uint64_t>(file.get()), 1));
   }
   ScriptHost script_;
   std::unique_ptr<CKV3ReferenceManager> manager_ = std::make_unique<CKV3ReferenceManager>();
@@ -253,6 +252,24 @@ TEST_F(ReferenceManagerTest, ViewsOpenWithThePaintingsCanvasOnceTheirMakerIsInst
   CKV3ReferenceManager::SetKindMaker(nullptr);
   (void)manager_->HandleMessage(rm::kClear, 0, 0, 1);
   SetEngineCommandTarget(&engine_);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferenceManagerTest, OpeningAFileChecksItIsAPictureAndHandsItOnAsTheStreamCommand) {
+  gCMemFile words;
+  const char text[] = "only words, no picture";
+  ASSERT_EQ(words.WriteBytes(text, sizeof text), kStatusOk);
+  ASSERT_EQ(words.Rewind(), kStatusOk);
+  EXPECT_EQ(manager_->OpenReferenceFile(&words), kReferenceNotAnImage);
+  EXPECT_TRUE(ui_.commands.empty());
+  auto picture = refworld::PictureFile(30, 20);
+  EXPECT_EQ(manager_->OpenReferenceFile(picture.get()), kStatusOk);
+  EXPECT_EQ(ui_.commands, std::vector<uint32_t>{0xB2DFA1D9u});
+  // Without a stream the dialog of the file locations is asked; there is none here.
+  EXPECT_EQ(manager_->OpenReferenceFile(nullptr), kReferenceDialogFailed);
 }
 
 }  // namespace

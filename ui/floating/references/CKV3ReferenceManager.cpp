@@ -2,11 +2,15 @@
 
 #include <memory>
 
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/CImage.h"
+#include "framework/image/codecs/ImageFiles.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/floating/references/CKV2Reference.h"
 #include "ui/floating/references/ReferenceHost.h"
 
@@ -15,6 +19,8 @@ namespace rm = reference_manager_messages;
 namespace {
 
 ReferenceKindMaker gKindMaker = nullptr;
+constexpr uint32_t kReferenceLocation = 0xFF004102u;
+constexpr uint32_t kCreateReferenceFromStream = 0xB2DFA1D9u;
 
 // The pane's name: a picture file's name without its folder; none for bytes in memory.
 gCString StreamName(gCStream* stream) {
@@ -88,13 +94,42 @@ int64_t CKV3ReferenceManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b,
       if (a == 0 || b == 0) return 0;
       return CreateReference(reinterpret_cast<gCStream*>(a), b,
                              id == rm::kLoadPicture ? 0 : (id == rm::kLoadScrap ? 1 : 2));
-    case rm::kFromStream:
-      return CreateFromStream(reinterpret_cast<ReferenceStreamBlock*>(b));
+    case rm::kFromStream: {
+      // The command and script playback hand the picture's stream itself.
+      ReferenceStreamBlock block;
+      block.stream = reinterpret_cast<gCStream*>(b);
+      return CreateFromStream(&block);
+    }
     case rm::kAddImage:
       return AddImageReference(reinterpret_cast<CImage*>(b));
     default:
       return 0;
   }
+}
+
+gCStatus CKV3ReferenceManager::OpenReferenceFile(gCStream* given) {
+  UiHost* host = GetUiHost();
+  if (host != nullptr) host->ClosePopupPanel();
+  gCStream* stream = given;
+  std::unique_ptr<gCFile> file;
+  if (stream == nullptr) {
+    CKV3FileLocationManager* locations = GetUiDataManagers().GetFileLocations();
+    if (locations == nullptr) return kReferenceDialogFailed;
+    gCFPath path;
+    const gCStatus shown = locations->ShowFileDialog(kReferenceLocation, 1, &path, gCString(), 0);
+    if (shown == kStatusHandled) return kStatusOk;  // cancelled
+    if (shown != kStatusOk) return kReferenceDialogFailed;
+    file = std::make_unique<gCFile>();
+    const gCFRef ref(path);
+    if (file->OpenExisting(&ref, FileAccessMode::kRead) != kStatusOk) return kReferenceNotOpened;
+    stream = file.get();
+  }
+  if (!IsKnownImageFormat(stream)) return kReferenceNotAnImage;
+  // The block's placement stays unset: the command hands the stream on.
+  ReferenceStreamBlock block;
+  block.stream = stream;
+  if (host != nullptr) (void)host->HandleCommand(kCreateReferenceFromStream, block.stream, this);
+  return kStatusOk;
 }
 
 gCStatus CKV3ReferenceManager::CreateFromStream(ReferenceStreamBlock* block) {

@@ -58,6 +58,10 @@ class CKV3ReferenceManager : public CKV3UIBaseObject {
 
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
 
+  // "CID_UserLoadReferenceImage": the open pop-up closed, without a stream the user's choice
+  // from the dialog of location 0xFF004102, then "CID_CreateReferenceFromStream" with it. 0 for
+  // a cancelled dialog; the string ids above for the failures.
+  gCStatus OpenReferenceFile(gCStream* stream);
   gCStatus CreateFromStream(ReferenceStreamBlock* block);
   gCStatus AddImageReference(CImage* image);
   gCStatus CreateReference(gCStream* stream, uint64_t size, int32_t kind);
