@@ -9,6 +9,7 @@
 #include "framework/shell/CTimeStep.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/floating/references/ReferenceRecords.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
@@ -295,6 +296,29 @@ TEST_F(ReferencePaneTest, ADamagedContainerLeavesThePaneUnopened) {
   EXPECT_EQ(again.ReadContainer(&file, size), kStatusInvalidFile);
   EXPECT_EQ(again.GetImage(), nullptr);
   EXPECT_EQ(again.Open(0, 0, 0, nullptr), kStatusBadParameter);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferencePaneTest, ALongTitleShrinksInAtMostSixStepsAndMovesDown) {
+  CKV2Reference* fits = OpenFromFile(300, 100, u"a.png");
+  auto* shortTitle =
+      dynamic_cast<CTxWidget*>(fits->GetStripContents()->FindChildById(reference_ids::kTitle));
+  ASSERT_NE(shortTitle, nullptr);
+  EXPECT_FLOAT_EQ(shortTitle->GetPointSize(), 13.0f);
+  EXPECT_EQ(shortTitle->GetPosition(), (IPoint{35, 12}));
+  EXPECT_EQ(shortTitle->GetOpacity(), 180u);
+
+  CKV2Reference* narrow = OpenFromFile(
+      100, 100, u"a very long name for a reference picture kept beside the canvas.png");
+  auto* title =
+      dynamic_cast<CTxWidget*>(narrow->GetStripContents()->FindChildById(reference_ids::kTitle));
+  ASSERT_NE(title, nullptr);
+  // From 13 points, six steps at most and never below 9: 9 here, at y 15.
+  EXPECT_FLOAT_EQ(title->GetPointSize(), 9.0f);
+  EXPECT_EQ(title->GetPosition().y, 15);
 }
 
 }  // namespace
