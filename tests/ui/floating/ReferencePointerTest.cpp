@@ -110,7 +110,9 @@ TEST_F(ReferencePointerTest, ACornerDragOutwardsGrowsTheCardInProportion) {
 
 TEST_F(ReferencePointerTest, AnEdgeDragTurnsThePaneWithoutWrapping) {
   CKV2Reference* pane = OpenFromFile(200, 200);  // card 220 x 220
+  // Untilted, so that the press straight above the centre is at a quarter turn.
   pane->SetRotation(0.0f);
+  ASSERT_EQ(pane->UpdateLayout(0), kStatusOk);
   const IPoint centre = CentreOf(pane->GetCard());
   const IPoint top = Screen(pane->GetCard(), {110, 5});
   // A quarter turn round the card's centre: from above it to its right.

@@ -4,6 +4,7 @@
 // host that records the transforms, and pictures and picture files made here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,8 @@ class ReferenceWorld : public pickerworld::PackedPickers {
  protected:
   void SetUp() override {
     PackedPickers::SetUp();
+    // Each new pane's tilt comes from rand: the same draws in every test, whatever the order.
+    std::srand(1);
     SetUiHost(&ui_);
     SetEngineCommandTarget(&engine_);
     SetReferenceHost(&refHost_);
