@@ -9,6 +9,7 @@
 #include "app/AppStickerUiHost.h"
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
+#include "app/ReferenceCommands.h"
 #include "app/ShortcutMakers.h"
 #include "app/StencilCommands.h"
 #include "app/UiDataMakers.h"
@@ -65,6 +66,7 @@
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
 #include "ui/data/StencilUiData.h"
+#include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
@@ -190,6 +192,9 @@ void InstallHooks() {
   // on to the selection's hooks.
   TheStencilToolHooks()->SetNext(TheSelectionToolHooks());
   SetToolContentHooks(TheStencilToolHooks());
+  // Reference panes answer the sampler's and the clone brush's questions about them.
+  TheReferenceToolHooks()->SetNext(TheStencilToolHooks());
+  SetToolContentHooks(TheReferenceToolHooks());
   // The painting file writes each stencil's block through content/stencils.
   SetStencilBlockWriter(&WriteStencilBlock);
   // The fill tool's texture menu, file dialog and commands reach the interface; no brush outline
@@ -230,6 +235,8 @@ void InstallHooks() {
   // script/recording: command names and played-back "CID_" commands from the UI manager.
   SetScriptInterfaceHost(&TheAppScriptInterfaceHost());
   RegisterStencilCommands();
+  // The reference manager, its commands and the painting file's reference containers.
+  RegisterReferenceCommands();
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

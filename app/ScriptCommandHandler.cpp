@@ -22,6 +22,7 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/PanelPane.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/panes/CKV3Pane.h"
 
 namespace {
@@ -230,6 +231,13 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
   }
 
   switch (id) {
+    case 0xB2DFA171u:  // CID_UserLoadReferenceImage: a picture's stream, or none to ask
+      if (auto* references =
+              dynamic_cast<CKV3ReferenceManager*>(GetManager(UiManagerSlot::kReference)))
+        return references->OpenReferenceFile(static_cast<gCStream*>(parameters));
+      return 0;
+    case 0xB2DFA172u:  // CID_RemoveReferenceImage: accepted, nothing to do
+      return 0;
     case 0xB2DFA173u:  // CID_TransformSpecificLayer
       return static_cast<uint32_t>(ForwardToEngine(kSendTransformLayer, from, index));
     case 0xB2DFA174u:    // CID_CloseSpecificLayerGroup

@@ -63,6 +63,7 @@
 #include "plugins/FilterPluginHost.h"
 #include "script/recording/ScriptInterfaceHost.h"
 #include "ui/controls/ControlPopupMenu.h"
+#include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/panes/PaneRegistry.h"
 
 namespace {
@@ -363,7 +364,9 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetToolEngineHost(), DefaultToolEngineHost());
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
   // content/stickers: the selection's bounds for the fills.
-  EXPECT_EQ(GetToolContentHooks(), TheStencilToolHooks());
+  // The reference panes answer first, then the stencils, then the selection.
+  EXPECT_EQ(GetToolContentHooks(), TheReferenceToolHooks());
+  EXPECT_EQ(TheReferenceToolHooks()->GetNext(), TheStencilToolHooks());
   EXPECT_EQ(TheStencilToolHooks()->GetNext(), TheSelectionToolHooks());
   // The interface's menus, file dialogs and commands behind the tools, the canvas and the
   // controls.
@@ -384,7 +387,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetCanvasTracingHost(), DefaultCanvasTracingHost());
   EXPECT_EQ(GetCanvasTransformOverlayHost(), DefaultCanvasTransformOverlayHost());
   EXPECT_EQ(GetCanvasSymmetryGuidesHost(), DefaultCanvasSymmetryGuidesHost());
-  EXPECT_EQ(GetCanvasReferenceNotices(), DefaultCanvasReferenceNotices());
+  // The reference manager's panes hear the canvas's notices.
+  EXPECT_NE(GetCanvasReferenceNotices(), DefaultCanvasReferenceNotices());
   // The text layer's overlay stands over the selection's.
   EXPECT_EQ(GetCanvasViewOverlayHost(), TheTextLayerViewOverlays());
   {

@@ -5,6 +5,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/core/ReferenceContainerWriter.h"
 #include "engine/backbone/core/StencilBlockWriter.h"
 #include "engine/backbone/document/DocumentMessages.h"
 #include "engine/backbone/document/TextLayerFileHost.h"
@@ -88,7 +89,23 @@ constexpr uint32_t kMsgStencilRecords = 0xFF0010AB;
 void SetStencilBlockWriter(StencilBlockWriter writer) { gStencilBlockWriter = writer; }
 StencilBlockWriter GetStencilBlockWriter() { return gStencilBlockWriter; }
 
+namespace {
+ReferenceContainerWriter gReferenceWriter = nullptr;
+constexpr uint32_t kMsgReferenceCount = 0xFF0010B4;
+constexpr uint32_t kMsgReferenceAt = 0xFF0010B7;
+constexpr uint32_t kReferenceCountLimit = 0x10000;
+}  // namespace
+
+void SetReferenceContainerWriter(ReferenceContainerWriter writer) { gReferenceWriter = writer; }
+ReferenceContainerWriter GetReferenceContainerWriter() { return gReferenceWriter; }
+
 uint32_t BackboneDocument::CountOwned(PaintingOwner owner) {
+  if (owner == PaintingOwner::kReferences) {
+    if (gReferenceWriter == nullptr) return 0;
+    uint32_t references = 0;
+    (void)UIMessage(kMsgReferenceCount, 0, reinterpret_cast<uint64_t>(&references), 0);
+    return references >= kReferenceCountLimit ? 0 : references;
+  }
   if (owner != PaintingOwner::kStencils || gStencilBlockWriter == nullptr) return 0;
   uint32_t count = 0;
   (void)UIMessage(kMsgStencilCount, 0, reinterpret_cast<uint64_t>(&count), 0);  // an answer
@@ -96,6 +113,14 @@ uint32_t BackboneDocument::CountOwned(PaintingOwner owner) {
 }
 
 gCStatus BackboneDocument::WriteOwned(PaintingOwner owner, uint32_t index, gCStream* stream) {
+  if (owner == PaintingOwner::kReferences) {
+    if (gReferenceWriter == nullptr) return kStatusOk;
+    void* pane = nullptr;
+    ReferenceLookup lookup{static_cast<int32_t>(index), &pane};
+    (void)UIMessage(kMsgReferenceAt, 0, reinterpret_cast<uint64_t>(&lookup), 0);  // an answer
+    if (pane == nullptr) return kStatusBadParameter;
+    return gReferenceWriter(pane, stream);
+  }
   if (owner == PaintingOwner::kStencils) {
     if (gStencilBlockWriter == nullptr) return kStatusOk;
     FrisketLookup lookup{static_cast<int32_t>(index), nullptr};
@@ -118,9 +143,16 @@ gCStatus BackboneDocument::WriteOwned(PaintingOwner owner, uint32_t index, gCStr
   }
 }
 
-gCStatus BackboneDocument::ReadOwned(PaintingOwner owner, uint32_t, gCStream* payload,
+gCStatus BackboneDocument::ReadOwned(PaintingOwner owner, uint32_t tag, gCStream* payload,
                                      int64_t size) {
   switch (owner) {
+    case PaintingOwner::kReferences: {
+      // Each container becomes a pane on the UI side; one it cannot read is dropped there.
+      const uint32_t load =
+          tag == 0xFF003580u ? 0xFF0010BEu : (tag == 0xFF0035D0u ? 0xFF0010BFu : 0xFF0010B8u);
+      (void)UIMessage(load, reinterpret_cast<uint64_t>(payload), static_cast<uint64_t>(size), 1);
+      return kStatusOk;
+    }
     case PaintingOwner::kStencils:
       // Each block becomes a stencil on the UI side; a block it cannot read is dropped there.
       (void)UIMessage(kMsgStencilRecords, reinterpret_cast<uint64_t>(payload),
