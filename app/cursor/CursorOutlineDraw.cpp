@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineRows.h"
 #include "app/cursor/detail/OutlineShapes.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/layers/render/SurfaceLighting.h"
@@ -94,10 +95,20 @@ uint32_t OutlinePixel(uint32_t pixel, float d, FPoint u, const CKV3Renderer* ren
   return BlendOutlineCoverage(pixel, shaded, coverage);
 }
 
-void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
-  if (RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f) <= 0) return;
-  paint.pending[paint.pendingCount++] = OutlinePaint::Pending{x, y, d, u};
+// The band's coverage at signed distance d: 0 outside it, 255 at its middle.
+inline int32_t BandCoverage(float d) {
+  return std::min(OutlineRound((kOutlineHalfBand - std::fabs(d)) * 255.0f), 255);
+}
+
+inline void QueueOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
+  const int32_t coverage = BandCoverage(d);
+  if (coverage <= 0) return;
+  paint.pending[paint.pendingCount++] = OutlinePaint::Pending{x, y, d, u, coverage};
   if (paint.pendingCount == OutlinePaint::kBatch) FlushOutlinePixels(paint);
+}
+
+void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
+  QueueOutlinePixel(paint, x, y, d, u);
 }
 
 void FlushOutlinePixels(OutlinePaint& paint) {
@@ -112,7 +123,7 @@ void FlushOutlinePixels(OutlinePaint& paint) {
     float theta = p.d * kGrooveTurn;
     if (theta < 0.0f) theta += kTwoPi;
     float s = 0.0f, k = 1.0f;
-    SinCosTable::Get().Lookup(theta, s, k);
+    OutlineSinCos(theta, s, k);
     normals[i] = FVector3{s * p.u.x, s * p.u.y, -k};
     words[i] = kGrooveShine << 16 | (kNoMetal - 1u);
   }
@@ -122,11 +133,9 @@ void FlushOutlinePixels(OutlinePaint& paint) {
   for (int32_t i = 0; i < n; ++i) {
     const OutlinePaint::Pending& p = paint.pending[i];
     uint32_t& px = paint.image->Row(p.y)[p.x];
-    const int32_t coverage =
-        std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(p.d)) * 255.0f), 255);
     const uint32_t shaded = ShadeColourWithSums(normals[i], LightenTowardOutline(px),
                                                 paint.lightMap, words[i], diffuse[i], spec[i]);
-    px = BlendOutlineCoverage(px, shaded, coverage);
+    px = BlendOutlineCoverage(px, shaded, p.coverage);
   }
 }
 
@@ -134,16 +143,23 @@ void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
   IRect box = ReachBox(c, rr + kOutlineHalfBand);
   if (!ClipTo(paint, &box)) return;
   const float lo = std::max(rr - kOutlineHalfBand, 0.0f), hi = rr + kOutlineHalfBand;
+  const float lo2 = lo * lo, hi2 = hi * hi;
+  // Float squares of these sizes round by far less than this.
+  const double slack = 4.0 + 1e-5 * static_cast<double>(hi2);
+  OutlineRowSpans spans;
   for (int32_t y = box.top; y < box.bottom; ++y) {
     const float dy = static_cast<float>(y) - c.y;
-    for (int32_t x = box.left; x < box.right; ++x) {
-      const float dx = static_cast<float>(x) - c.x;
-      const float d2 = dx * dx + dy * dy;
-      if (d2 < lo * lo || d2 > hi * hi) continue;
-      const float dist = std::sqrt(d2);
-      if (!(dist > 0.0f)) continue;
-      PaintOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
-    }
+    const OutlineRowQuadratic row = CircleRow(dy);
+    OutlineBandColumns(row, hi2, row, lo2, slack, c.x, box.left, box.right, &spans);
+    for (int32_t k = 0; k < spans.count; ++k)
+      for (int32_t x = spans.from[k]; x < spans.to[k]; ++x) {
+        const float dx = static_cast<float>(x) - c.x;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 < lo2 || d2 > hi2) continue;
+        const float dist = std::sqrt(d2);
+        if (!(dist > 0.0f)) continue;
+        QueueOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
+      }
   }
   FlushOutlinePixels(paint);
 }
@@ -161,29 +177,48 @@ void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, boo
                                       b, record.angle, kOutlineHalfBand);
     return t.dist2 < t.rho2;
   };
+  // The band lies between the true ellipses of semi-axes (a, b) grown and shrunk by the half
+  // band; `grow` more either way covers the angle's polynomial and table.
+  const double grow = 2.0 + 1e-4 * static_cast<double>(a) * static_cast<double>(a) /
+                                std::max(static_cast<double>(b), 1.0);
+  const double outerA = static_cast<double>(a) + kOutlineHalfBand + grow;
+  const double outerB = static_cast<double>(b) + kOutlineHalfBand + grow;
+  const double innerA = static_cast<double>(a) - kOutlineHalfBand - grow;
+  const double innerB = static_cast<double>(b) - kOutlineHalfBand - grow;
+  // A hole too thin to bound safely is tested pixel by pixel.
+  const bool hole = !dashed && innerA >= 4.0 && innerB >= 4.0;
+  const double turn = static_cast<double>(record.angle);
+  OutlineRowSpans spans;
   for (int32_t y = box.top; y < box.bottom; ++y) {
-    for (int32_t x = box.left; x < box.right; ++x) {
-      const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
-      const EllipseBand t = TestEllipse(dx, dy, a, b, record.angle, kOutlineHalfBand);
-      if (!dashed) {
-        if (!t.inBand) continue;
-        const float dist = std::sqrt(t.dist2);
-        if (!(dist > 0.0f)) continue;
-        PaintOutlinePixel(paint, x, y, t.d, FPoint{dx / dist, dy / dist});
-        continue;
+    const double rowDy = static_cast<double>(static_cast<float>(y) - c.y);
+    const OutlineRowQuadratic outerRow = EllipseRow(outerA, outerB, turn, rowDy);
+    const OutlineRowQuadratic innerRow =
+        hole ? EllipseRow(innerA, innerB, turn, rowDy) : OutlineRowQuadratic{};
+    OutlineBandColumns(outerRow, 1.0, innerRow, hole ? 1.0 : 0.0, 1e-9, static_cast<double>(c.x),
+                       box.left, box.right, &spans);
+    for (int32_t k = 0; k < spans.count; ++k)
+      for (int32_t x = spans.from[k]; x < spans.to[k]; ++x) {
+        const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+        const EllipseBand t = TestEllipse(dx, dy, a, b, record.angle, kOutlineHalfBand);
+        if (!dashed) {
+          if (!t.inBand) continue;
+          const float dist = std::sqrt(t.dist2);
+          if (!(dist > 0.0f)) continue;
+          QueueOutlinePixel(paint, x, y, t.d, FPoint{dx / dist, dy / dist});
+          continue;
+        }
+        // Too thin for the band: a one-pixel dashed rim just inside the ellipse.
+        if (t.dist2 > reach2 || !(t.dist2 < t.rho2)) continue;
+        bool rim = false;
+        for (int32_t ny = -1; ny <= 1 && !rim; ++ny)
+          for (int32_t nx = -1; nx <= 1 && !rim; ++nx)
+            if ((nx != 0 || ny != 0) && !inside(x + nx, y + ny)) rim = true;
+        if (!rim) continue;
+        const float phi = std::fmod(t.phi, kTwoPi);
+        const int32_t step = RoundHalfAway(phi * a);
+        const uint32_t colour = (static_cast<uint32_t>(step) & 4u) != 0 ? kDashDark : kDashLight;
+        paint.image->Row(y)[x] = colour;
       }
-      // Too thin for the band: a one-pixel dashed rim just inside the ellipse.
-      if (t.dist2 > reach2 || !(t.dist2 < t.rho2)) continue;
-      bool rim = false;
-      for (int32_t ny = -1; ny <= 1 && !rim; ++ny)
-        for (int32_t nx = -1; nx <= 1 && !rim; ++nx)
-          if ((nx != 0 || ny != 0) && !inside(x + nx, y + ny)) rim = true;
-      if (!rim) continue;
-      const float phi = std::fmod(t.phi, kTwoPi);
-      const int32_t step = RoundHalfAway(phi * a);
-      const uint32_t colour = (static_cast<uint32_t>(step) & 4u) != 0 ? kDashDark : kDashLight;
-      paint.image->Row(y)[x] = colour;
-    }
   }
   FlushOutlinePixels(paint);
 }
@@ -206,19 +241,34 @@ void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
   const float offset = 1.2f * (1.0f - tilt) * big, squash = 1.5f - 0.5f * tilt;
   const float stretch = 0.0625f * tilt + 0.9375f;
   const float lo = std::max(big - kOutlineHalfBand, 0.0f), hi = big + kOutlineHalfBand;
+  const float lo2 = lo * lo, hi2 = hi * hi;
+  const double slack = 4.0 + 1e-5 * static_cast<double>(hi2);
+  // d2 as a quadratic in the column's distance X from the pen: along = -s X + a0,
+  // across = -(k X + py s) x squash.
+  const double ds = static_cast<double>(s), dk = static_cast<double>(k);
+  const double st = static_cast<double>(stretch), sq2 = static_cast<double>(squash) * squash;
+  OutlineRowSpans spans;
   for (int32_t y = box.top; y < box.bottom; ++y) {
     const float py = record.pen.y - static_cast<float>(y);
-    for (int32_t x = box.left; x < box.right; ++x) {
-      const float px = record.pen.x - static_cast<float>(x);
-      const float along = px * s + py * k - offset;
-      const float across = (px * k - py * s) * squash;
-      const float d2 = along * along * stretch + across * across;
-      if (d2 < lo * lo || d2 > hi * hi) continue;
-      const float dist = std::sqrt(d2);
-      const float reach = std::sqrt(px * px + py * py);
-      if (!(reach > 0.0f)) continue;
-      PaintOutlinePixel(paint, x, y, dist - big, FPoint{-px / reach, -py / reach});
-    }
+    const double a0 = static_cast<double>(py) * dk - static_cast<double>(offset);
+    const double c0 = static_cast<double>(py) * ds;
+    const OutlineRowQuadratic row{st * ds * ds + sq2 * dk * dk,
+                                  2.0 * (sq2 * dk * c0 - st * ds * a0),
+                                  st * a0 * a0 + sq2 * c0 * c0};
+    OutlineBandColumns(row, hi2, row, lo2, slack, static_cast<double>(record.pen.x), box.left,
+                       box.right, &spans);
+    for (int32_t n = 0; n < spans.count; ++n)
+      for (int32_t x = spans.from[n]; x < spans.to[n]; ++x) {
+        const float px = record.pen.x - static_cast<float>(x);
+        const float along = px * s + py * k - offset;
+        const float across = (px * k - py * s) * squash;
+        const float d2 = along * along * stretch + across * across;
+        if (d2 < lo2 || d2 > hi2) continue;
+        const float dist = std::sqrt(d2);
+        const float reach = std::sqrt(px * px + py * py);
+        if (!(reach > 0.0f)) continue;
+        QueueOutlinePixel(paint, x, y, dist - big, FPoint{-px / reach, -py / reach});
+      }
   }
   FlushOutlinePixels(paint);
 }
@@ -240,7 +290,7 @@ void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
       const float d = static_cast<float>(y) - p.y;
       if (std::fabs(d) > kOutlineHalfBand) continue;
       const FPoint u{0.0f, std::fabs(d) / kOutlineHalfBand};
-      for (int32_t x = box.left; x < box.right; ++x) PaintOutlinePixel(paint, x, y, d, u);
+      for (int32_t x = box.left; x < box.right; ++x) QueueOutlinePixel(paint, x, y, d, u);
     }
     FlushOutlinePixels(paint);
     return;
@@ -265,7 +315,7 @@ void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
     for (int32_t x = from; x < to; ++x) {
       const float d = (static_cast<float>(x) - lineX) * dy / length;
       if (std::fabs(d) > kOutlineHalfBand) continue;
-      PaintOutlinePixel(paint, x, y, d, u);
+      QueueOutlinePixel(paint, x, y, d, u);
     }
   }
   FlushOutlinePixels(paint);

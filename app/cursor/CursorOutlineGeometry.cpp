@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineRows.h"
 #include "app/cursor/detail/OutlineShapes.h"
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/SinCosTable.h"
@@ -211,7 +212,7 @@ EllipseBand TestEllipse(float dx, float dy, float a, float b, float angle, float
   }
   band.phi = OutlineAtan2(-dx, dy) + angle - kPi;
   float s = 0.0f, k = 1.0f;
-  SinCosTable::Get().Lookup(band.phi, s, k);
+  OutlineSinCos(band.phi, s, k);
   const float c2 = (a * k) * (a * k), s2 = (b * s) * (b * s);
   const float sum = c2 + s2;
   if (!(sum > 0.0f)) return band;

@@ -27,6 +27,7 @@ struct OutlinePaint {
     int32_t x, y;
     float d;
     FPoint u;
+    int32_t coverage;  // 1 to 255
   };
   Pending pending[kBatch];
   int32_t pendingCount = 0;
