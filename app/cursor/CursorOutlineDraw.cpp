@@ -5,43 +5,12 @@
 #include "app/cursor/CursorOutline.h"
 #include "app/cursor/detail/OutlineRows.h"
 #include "app/cursor/detail/OutlineShapes.h"
-#include "engine/layers/render/CKV3Renderer.h"
-#include "engine/layers/render/SurfaceLighting.h"
-#include "framework/core/SinCosTable.h"
 #include "framework/image/CImNav.h"
 
 namespace {
 
-constexpr float kGrooveTurn = 0.69813174f;  // 2 pi / 9 per pixel: +-pi/2 at the band's edges
 constexpr float kTwoPi = 6.2831855f;
-// The groove is lit at a middle shine, without metal.
-constexpr uint32_t kGrooveShine = 128u;
-constexpr uint32_t kNoMetal = 1u;
 constexpr uint32_t kDashDark = 0xFF202020u, kDashLight = 0xFFB0B0B0u;
-
-uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
-
-uint32_t MoveToward(uint32_t v, uint32_t t) {
-  if (v <= t) return v + (((t - v) * 129u + 127u) >> 8);
-  return v - (((v - t) * 129u + 127u) >> 8);
-}
-
-// The shaded colour's channel moved from the pixel's by weight w (0 to 257).
-uint32_t BlendChannel(uint32_t from, uint32_t to, uint32_t w) {
-  if (to >= from) return from + (((to - from) * w + 127u) >> 8);
-  return from - (((from - to) * w + 127u) >> 8);
-}
-
-// The flat renderer the groove is lit with before the engine's exists (tests, tools): the
-// canvas's two standard lights.
-const CKV3Renderer* StandardLights() {
-  static CKV3Renderer* lights = [] {
-    auto* made = new CKV3Renderer();
-    (void)made->InstallDefaultLights();
-    return made;
-  }();
-  return lights;
-}
 
 // The pixels of [left, right) x [top, bottom) inside the paint's area.
 bool ClipTo(const OutlinePaint& paint, IRect* box) {
@@ -60,84 +29,6 @@ IRect ReachBox(FPoint c, float reach) {
 }
 
 }  // namespace
-
-uint32_t LightenTowardOutline(uint32_t c) {
-  const uint32_t r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
-  if (r == 240u && g == 240u && b == 255u) return c;
-  return (c & 0xFF000000u) | MoveToward(r, 240u) << 16 | MoveToward(g, 240u) << 8 |
-         MoveToward(b, 255u);
-}
-
-uint32_t BlendOutlineCoverage(uint32_t pixel, uint32_t shaded, int32_t coverage) {
-  if (coverage <= 0) return pixel;
-  const uint32_t alpha = pixel & 0xFF000000u;
-  if (coverage >= 255) return alpha | (shaded & 0x00FFFFFFu);
-  if ((shaded & 0x00FFFFFFu) == (pixel & 0x00FFFFFFu)) return pixel;
-  const uint32_t w = (static_cast<uint32_t>(coverage) * 4227199u) >> 22;
-  return alpha | BlendChannel(Channel(pixel, 16), Channel(shaded, 16), w) << 16 |
-         BlendChannel(Channel(pixel, 8), Channel(shaded, 8), w) << 8 |
-         BlendChannel(Channel(pixel, 0), Channel(shaded, 0), w);
-}
-
-uint32_t OutlinePixel(uint32_t pixel, float d, FPoint u, const CKV3Renderer* renderer,
-                      const CImNav8* lightMap) {
-  const int32_t coverage = std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f), 255);
-  if (coverage <= 0) return pixel;
-  const uint32_t lightened = LightenTowardOutline(pixel);
-  float theta = d * kGrooveTurn;
-  if (theta < 0.0f) theta += kTwoPi;
-  float s = 0.0f, k = 1.0f;
-  SinCosTable::Get().Lookup(theta, s, k);
-  const FVector3 normal{s * u.x, s * u.y, -k};
-  const CKV3Renderer& lights = renderer != nullptr ? *renderer : *StandardLights();
-  const uint32_t shaded =
-      ShadeColourWithLightMap(lights, normal, lightened, lightMap, kGrooveShine, kNoMetal, nullptr);
-  return BlendOutlineCoverage(pixel, shaded, coverage);
-}
-
-// The band's coverage at signed distance d: 0 outside it, 255 at its middle.
-inline int32_t BandCoverage(float d) {
-  return std::min(OutlineRound((kOutlineHalfBand - std::fabs(d)) * 255.0f), 255);
-}
-
-inline void QueueOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
-  const int32_t coverage = BandCoverage(d);
-  if (coverage <= 0) return;
-  paint.pending[paint.pendingCount++] = OutlinePaint::Pending{x, y, d, u, coverage};
-  if (paint.pendingCount == OutlinePaint::kBatch) FlushOutlinePixels(paint);
-}
-
-void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
-  QueueOutlinePixel(paint, x, y, d, u);
-}
-
-void FlushOutlinePixels(OutlinePaint& paint) {
-  const int32_t n = paint.pendingCount;
-  if (n == 0) return;
-  paint.pendingCount = 0;
-  FVector3 normals[OutlinePaint::kBatch] = {};
-  uint32_t words[OutlinePaint::kBatch] = {};
-  int64_t diffuse[OutlinePaint::kBatch] = {}, spec[OutlinePaint::kBatch] = {};
-  for (int32_t i = 0; i < n; ++i) {
-    const OutlinePaint::Pending& p = paint.pending[i];
-    float theta = p.d * kGrooveTurn;
-    if (theta < 0.0f) theta += kTwoPi;
-    float s = 0.0f, k = 1.0f;
-    OutlineSinCos(theta, s, k);
-    normals[i] = FVector3{s * p.u.x, s * p.u.y, -k};
-    words[i] = kGrooveShine << 16 | (kNoMetal - 1u);
-  }
-  const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
-  // The same light as ShadeColourWithLightMap gives one pixel at a time.
-  LightSums(lights, normals, words, n, diffuse, spec);
-  for (int32_t i = 0; i < n; ++i) {
-    const OutlinePaint::Pending& p = paint.pending[i];
-    uint32_t& px = paint.image->Row(p.y)[p.x];
-    const uint32_t shaded = ShadeColourWithSums(normals[i], LightenTowardOutline(px),
-                                                paint.lightMap, words[i], diffuse[i], spec[i]);
-    px = BlendOutlineCoverage(px, shaded, p.coverage);
-  }
-}
 
 void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
   IRect box = ReachBox(c, rr + kOutlineHalfBand);
