@@ -7,6 +7,10 @@
 #include "app/cursor/detail/OutlineShapes.h"
 #include "framework/image/CImNav.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
@@ -28,6 +32,39 @@ IRect ReachBox(FPoint c, float reach) {
                RoundHalfAway(c.y + reach + 0.5f)};
 }
 
+struct RingBand {
+  float lo2, hi2, radius;
+};
+
+#if defined(__SSE2__)
+// The ring's columns [x, to) four at a time, in the float steps of the one-column loop;
+// returns where the columns left over start.
+int32_t QueueRingColumns4(OutlinePaint& paint, int32_t y, float dy, int32_t x, int32_t to, float cx,
+                          const RingBand& band) {
+  const __m128 vdy2 = _mm_set1_ps(dy * dy), vdy = _mm_set1_ps(dy);
+  const __m128 lo2 = _mm_set1_ps(band.lo2), hi2 = _mm_set1_ps(band.hi2);
+  const __m128 vcx = _mm_set1_ps(cx), zero = _mm_setzero_ps();
+  alignas(16) float dist[4];
+  for (; x + 4 <= to; x += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), vcx);
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
+    const __m128 root = _mm_sqrt_ps(d2);
+    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d2, lo2), _mm_cmple_ps(d2, hi2)),
+                                 _mm_cmpgt_ps(root, zero));
+    int bits = _mm_movemask_ps(in);
+    if (bits == 0) continue;
+    _mm_store_ps(dist, root);
+    alignas(16) float ux[4], uy[4];
+    _mm_store_ps(ux, _mm_div_ps(dx, root));
+    _mm_store_ps(uy, _mm_div_ps(vdy, root));
+    for (int32_t j = 0; bits != 0; ++j, bits >>= 1)
+      if ((bits & 1) != 0)
+        QueueOutlinePixel(paint, x + j, y, dist[j] - band.radius, FPoint{ux[j], uy[j]});
+  }
+  return x;
+}
+#endif
+
 }  // namespace
 
 void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
@@ -42,8 +79,12 @@ void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
     const float dy = static_cast<float>(y) - c.y;
     const OutlineRowQuadratic row = CircleRow(dy);
     OutlineBandColumns(row, hi2, row, lo2, slack, c.x, box.left, box.right, &spans);
-    for (int32_t k = 0; k < spans.count; ++k)
-      for (int32_t x = spans.from[k]; x < spans.to[k]; ++x) {
+    for (int32_t k = 0; k < spans.count; ++k) {
+      int32_t x = spans.from[k];
+#if defined(__SSE2__)
+      x = QueueRingColumns4(paint, y, dy, x, spans.to[k], c.x, RingBand{lo2, hi2, rr});
+#endif
+      for (; x < spans.to[k]; ++x) {
         const float dx = static_cast<float>(x) - c.x;
         const float d2 = dx * dx + dy * dy;
         if (d2 < lo2 || d2 > hi2) continue;
@@ -51,6 +92,7 @@ void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
         if (!(dist > 0.0f)) continue;
         QueueOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
       }
+    }
   }
   FlushOutlinePixels(paint);
 }

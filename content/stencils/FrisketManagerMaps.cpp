@@ -209,15 +209,10 @@ gCStatus CKV3FrisketManager::ApplyStencilMask() {
     CImNav16 nav(map, &r);
     if (!nav.IsLocked()) continue;
     const IRect& locked = nav.GetRect();
+    // Each row's cells at once: the weight is StencilKeepWeight's.
     for (int32_t y = 0; y < nav.GetHeight(); ++y) {
-      const uint16_t* row = nav.Row(y);
-      const int32_t cy = locked.top + y - tile.top;
-      for (int32_t x = 0; x < nav.GetWidth(); ++x) {
-        const uint32_t keep = StencilKeepWeight(row[x]);
-        if (keep == 255) continue;
-        const int32_t cell = cy * kPaintTileSide + (locked.left + x - tile.left);
-        MixPaintCellsByte(&to->cells[cell], from->cells[cell], 255 - keep);
-      }
+      const int32_t cell = (locked.top + y - tile.top) * kPaintTileSide + locked.left - tile.left;
+      HoldBackPaintRow(&to->cells[cell], &from->cells[cell], nav.Row(y), nav.GetWidth());
     }
   }
   saved->FreeTiles();

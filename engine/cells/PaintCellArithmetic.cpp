@@ -145,7 +145,10 @@ void CompositePaintCellOver(PaintCell* dst, const PaintCell& src) {
 #endif
 }
 
-void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
+namespace {
+
+// MixPaintCellsByte inline, for the loops over whole rows.
+inline void MixCellsByWeight(PaintCell* dst, const PaintCell& src, uint32_t w) {
   if (w >= 255) {
     *dst = src;
     return;
@@ -199,6 +202,12 @@ void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
 #endif
 }
 
+}  // namespace
+
+void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
+  MixCellsByWeight(dst, src, w);
+}
+
 void InterpolatePaintCells(PaintCell* out, const PaintCell& c00, const PaintCell& c10,
                            const PaintCell& c01, const PaintCell& c11, uint32_t fx, uint32_t fy) {
   fx = std::min(fx, 255u);
@@ -229,14 +238,78 @@ gCStatus MixTileThroughMask(CPaintCellMap::CPaintCellTile* dst,
   if (!dst) return kStatusNoMemory;
   const int32_t h = std::min(mask->GetHeight(), kPaintTileSide);
   const int32_t w = std::min(mask->GetWidth(), kPaintTileSide);
-  for (int32_t y = 0; y < h; ++y) {
-    const uint16_t* values = mask->Row(y);
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t hi = values[x] >> 8, lo = values[x] & 255u;
-      const uint32_t q = ((255 - hi) * (255 - lo)) / 255;
-      const int32_t i = y * kPaintTileSide + x;
-      if (q != 255) MixPaintCellsByte(&dst->cells[i], src->cells[i], 255 - q);
+  for (int32_t y = 0; y < h; ++y)
+    HoldBackPaintRow(&dst->cells[y * kPaintTileSide], &src->cells[y * kPaintTileSide], mask->Row(y),
+                     w);
+  return kStatusOk;
+}
+
+namespace {
+
+// The held-back weight of a map value: 255 less the screen union's keep.
+inline uint32_t HeldBackWeight(uint16_t value) {
+  const uint32_t hi = value >> 8u, lo = value & 255u;
+  return 255u - ((255u - hi) * (255u - lo)) / 255u;
+}
+
+inline void HoldBackCell(PaintCell* to, const PaintCell& from, uint32_t w) {
+  if (w != 0) MixCellsByWeight(to, from, w);
+}
+
+#if defined(__SSE2__)
+// Both cells painted, of different colours, moved part way: MixCellsByWeight's lanes for two
+// cells at once.
+inline bool PairMixesInLanes(const PaintCell* to, const PaintCell* from, uint32_t w0, uint32_t w1) {
+  const auto lanes = [](const PaintCell& d, const PaintCell& s) {
+    return (d.colour >> 24) != 0 && (s.colour >> 24) != 0 && Rgb(d.colour) != Rgb(s.colour);
+  };
+  return w0 - 1u < 254u && w1 - 1u < 254u && lanes(to[0], from[0]) && lanes(to[1], from[1]);
+}
+
+void MixPairInLanes(PaintCell* to, const PaintCell* from, uint32_t w0, uint32_t w1) {
+  const uint32_t k0 = (w0 * 0x810101u) >> 23, k1 = (w1 * 0x810101u) >> 23;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_setr_epi16(255, 255, 255, 255, 0, 0, kPaintSurfaceMask, 255);
+  const __m128i bias = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127);
+  const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+  const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const auto moved = [&](__m128i d8, __m128i s8, uint32_t k) {
+    const __m128i x = _mm_and_si128(d8, keep);
+    const __m128i diff = _mm_sub_epi16(_mm_and_si128(s8, keep), x);
+    const __m128i down = _mm_srai_epi16(diff, 15);
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+    const __m128i step = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(k))), bias), 8);
+    return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+  };
+  __m128i out =
+      _mm_packus_epi16(moved(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), k0),
+                       moved(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), k1));
+  // The surface keeps each cell's own wet bit; the amounts move in 32 bits.
+  const __m128i wet = _mm_set1_epi64x(static_cast<int64_t>(uint64_t{kPaintCellWet} << 48));
+  out = _mm_or_si128(_mm_andnot_si128(wet, out), _mm_and_si128(wet, dst));
+  out = _mm_insert_epi16(
+      out, static_cast<int>(TowardBranchFree(to[0].amount, from[0].amount, k0, 127)), 2);
+  out = _mm_insert_epi16(
+      out, static_cast<int>(TowardBranchFree(to[1].amount, from[1].amount, k1, 127)), 6);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), out);
+}
+#endif
+
+}  // namespace
+
+void HoldBackPaintRow(PaintCell* to, const PaintCell* from, const uint16_t* map, int32_t n) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  for (; x + 2 <= n; x += 2) {
+    const uint32_t w0 = HeldBackWeight(map[x]), w1 = HeldBackWeight(map[x + 1]);
+    if (PairMixesInLanes(to + x, from + x, w0, w1)) {
+      MixPairInLanes(to + x, from + x, w0, w1);
+    } else {
+      HoldBackCell(&to[x], from[x], w0);
+      HoldBackCell(&to[x + 1], from[x + 1], w1);
     }
   }
-  return kStatusOk;
+#endif
+  for (; x < n; ++x) HoldBackCell(&to[x], from[x], HeldBackWeight(map[x]));
 }

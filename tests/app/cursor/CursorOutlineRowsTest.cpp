@@ -250,12 +250,18 @@ TEST(OutlineRows, TheRunsHoldEveryColumnOfTheBandAndSkipTheHole) {
         EXPECT_LE(spans.to[k], row.right);
         in = in || (x >= spans.from[k] && x < spans.to[k]);
       }
-      if (v >= row.inner && v <= row.outer) EXPECT_TRUE(in) << x;
+      if (v >= row.inner && v <= row.outer) {
+        EXPECT_TRUE(in) << x;
+      }
       held += in ? 1 : 0;
       // Deep in the hole or far outside, nothing is visited.
-      if (v < row.inner * 0.5 || v > row.outer * 2.0 + 50.0) EXPECT_FALSE(in) << x;
+      if (v < row.inner * 0.5 || v > row.outer * 2.0 + 50.0) {
+        EXPECT_FALSE(in) << x;
+      }
     }
-    if (row.dy * row.dy > row.outer + 4.0) EXPECT_EQ(held, 0);
+    if (row.dy * row.dy > row.outer + 4.0) {
+      EXPECT_EQ(held, 0);
+    }
   }
 }
 
