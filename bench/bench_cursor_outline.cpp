@@ -1,7 +1,8 @@
 // The outline cursor's drawing over a 1024 x 768 view image: a ring of radius 100, an ellipse
 // ring 300 x 60 turned 30 degrees, the airbrush outline at tilt 0.5 and a 20-vertex polyline,
-// each beside memcpy of its bounding box's pixels in the same run (goal: within 6x). And the
-// refresh of an unchanged record, which invalidates nothing (goal: under 1 us).
+// each beside memcpy of its bounding box's pixels in the same run (goal: within 6x); beside the
+// ring, the floor of its band pixels' prescribed lighting alone. And the refresh of an
+// unchanged record, which invalidates nothing (goal: under 1 us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/render/CKV3Renderer.h"
+#include "engine/layers/render/SurfaceLighting.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
@@ -85,6 +87,45 @@ void BM_RingBoxMemcpy(benchmark::State& state) {
   const IRect box = Around(FPoint{512.0f, 384.0f}, 102.25f);
   for (auto _ : state) CopyBox(v, box, &out);
   benchmark::DoNotOptimize(out.data());
+}
+
+// The floor the ring's pixels cannot go under: only the lighting the style prescribes for
+// each of its band pixels (every light's diffuse and specular sums, then the lit colour and the
+// coverage blend), from normals and coverages worked out beforehand, no geometry at all.
+void BM_RingLightingFloor(benchmark::State& state) {
+  View v;
+  std::vector<FVector3> normals;
+  std::vector<uint32_t> words;
+  std::vector<int32_t> cover;
+  std::vector<uint32_t*> where;
+  const FPoint c{512.0f, 384.0f};
+  for (int32_t y = 281; y <= 487; ++y)
+    for (int32_t x = 409; x <= 615; ++x) {
+      const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+      const float dist = std::sqrt(dx * dx + dy * dy);
+      const float d = dist - 100.0f;
+      const int32_t coverage = RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f);
+      if (coverage <= 0 || !(dist > 0.0f)) continue;
+      const float theta = d * 0.69813174f;
+      normals.push_back(
+          FVector3{std::sin(theta) * dx / dist, std::sin(theta) * dy / dist, -std::cos(theta)});
+      words.push_back(128u << 16);
+      cover.push_back(std::min(coverage, 255));
+      where.push_back(v.nav.Row(y) + x);
+    }
+  const int32_t n = static_cast<int32_t>(normals.size());
+  std::vector<int64_t> diffuse(normals.size()), spec(normals.size());
+  for (auto _ : state) {
+    LightSums(v.lights, normals.data(), words.data(), n, diffuse.data(), spec.data());
+    for (int32_t i = 0; i < n; ++i) {
+      const auto k = static_cast<size_t>(i);
+      const uint32_t shaded = ShadeColourWithSums(normals[k], LightenTowardOutline(*where[k]),
+                                                  nullptr, words[k], diffuse[k], spec[k]);
+      *where[k] = BlendOutlineCoverage(*where[k], shaded, cover[k]);
+    }
+  }
+  state.counters["pixels"] = static_cast<double>(n);
+  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
 }
 
 void BM_EllipseRing(benchmark::State& state) {
@@ -201,6 +242,7 @@ void BM_RefreshUnchanged(benchmark::State& state) {
 
 BENCHMARK(BM_Ring);
 BENCHMARK(BM_RingBoxMemcpy);
+BENCHMARK(BM_RingLightingFloor);
 BENCHMARK(BM_EllipseRing);
 BENCHMARK(BM_EllipseRingBoxMemcpy);
 BENCHMARK(BM_Airbrush);

@@ -27,15 +27,21 @@ constexpr uint32_t kGrooveWord = kGrooveShine << 16 | (kGrooveMetal1 - 1u);
 
 inline uint32_t StyleChannel(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
 
-inline uint32_t MoveTowardOutline(uint32_t v, uint32_t t) {
-  if (v <= t) return v + (((t - v) * 129u + 127u) >> 8);
-  return v - (((v - t) * 129u + 127u) >> 8);
+// from moved toward `to` by w/256 of the way, rounded (bias 127), without a branch: the
+// colours under the band vary from pixel to pixel, so a branch would be guessed wrong.
+inline uint32_t StepToward(uint32_t from, uint32_t to, uint32_t w) {
+  const int32_t diff = static_cast<int32_t>(to) - static_cast<int32_t>(from);
+  const int32_t down = diff >> 31;
+  const auto size = static_cast<uint32_t>((diff ^ down) - down);
+  const auto step = static_cast<int32_t>((size * w + 127u) >> 8);
+  return static_cast<uint32_t>(static_cast<int32_t>(from) + ((step ^ down) - down));
 }
+
+inline uint32_t MoveTowardOutline(uint32_t v, uint32_t t) { return StepToward(v, t, 129u); }
 
 // The shaded colour's channel moved from the pixel's by weight w (0 to 257).
 inline uint32_t BlendStyleChannel(uint32_t from, uint32_t to, uint32_t w) {
-  if (to >= from) return from + (((to - from) * w + 127u) >> 8);
-  return from - (((from - to) * w + 127u) >> 8);
+  return StepToward(from, to, w);
 }
 
 // The flat renderer the groove is lit with before the engine's exists (tests, tools): the

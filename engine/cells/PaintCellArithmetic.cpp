@@ -285,13 +285,26 @@ void MixPairInLanes(PaintCell* to, const PaintCell* from, uint32_t w0, uint32_t 
   __m128i out =
       _mm_packus_epi16(moved(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), k0),
                        moved(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), k1));
-  // The surface keeps each cell's own wet bit; the amounts move in 32 bits.
+  // The surface keeps each cell's own wet bit.
   const __m128i wet = _mm_set1_epi64x(static_cast<int64_t>(uint64_t{kPaintCellWet} << 48));
   out = _mm_or_si128(_mm_andnot_si128(wet, out), _mm_and_si128(wet, dst));
-  out = _mm_insert_epi16(
-      out, static_cast<int>(TowardBranchFree(to[0].amount, from[0].amount, k0, 127)), 2);
-  out = _mm_insert_epi16(
-      out, static_cast<int>(TowardBranchFree(to[1].amount, from[1].amount, k1, 127)), 6);
+  // The amounts (words 2 and 6) step as TowardBranchFree with bias 127: |diff| x k + 127 has
+  // 24 bits, made of the product's two 16-bit halves and the low half's carry.
+  const __m128i sign = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i down = _mm_cmpgt_epi16(_mm_xor_si128(dst, sign), _mm_xor_si128(src, sign));
+  const __m128i size = _mm_or_si128(_mm_and_si128(down, _mm_sub_epi16(dst, src)),
+                                    _mm_andnot_si128(down, _mm_sub_epi16(src, dst)));
+  const __m128i weight =
+      _mm_setr_epi16(0, 0, static_cast<int16_t>(k0), 0, 0, 0, static_cast<int16_t>(k1), 0);
+  const __m128i lo = _mm_mullo_epi16(size, weight);
+  const __m128i loBiased = _mm_add_epi16(lo, _mm_set1_epi16(127));
+  const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(lo, sign), _mm_xor_si128(loBiased, sign));
+  const __m128i hi = _mm_sub_epi16(_mm_mulhi_epu16(size, weight), carry);
+  const __m128i step = _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(loBiased, 8));
+  const __m128i amount = _mm_or_si128(_mm_and_si128(down, _mm_sub_epi16(dst, step)),
+                                      _mm_andnot_si128(down, _mm_add_epi16(dst, step)));
+  const __m128i amountWords = _mm_setr_epi16(0, 0, -1, 0, 0, 0, -1, 0);
+  out = _mm_or_si128(_mm_andnot_si128(amountWords, out), _mm_and_si128(amountWords, amount));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), out);
 }
 #endif
