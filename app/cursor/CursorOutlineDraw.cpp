@@ -111,9 +111,11 @@ void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, boo
     return t.dist2 < t.rho2;
   };
   // The band lies between the true ellipses of semi-axes (a, b) grown and shrunk by the half
-  // band; `grow` more either way covers the angle's polynomial and table.
-  const double grow = 2.0 + 1e-4 * static_cast<double>(a) * static_cast<double>(a) /
-                                std::max(static_cast<double>(b), 1.0);
+  // band, for the pixel's true angle; `grow` more either way covers the angle's polynomial
+  // and table, whose error moves the rim by up to about a (a / b) 1e-5 pixels, and a grown
+  // ellipse gains at least grow b / a along its rim.
+  const double ratio = static_cast<double>(a) / std::max(static_cast<double>(b), 1.0);
+  const double grow = 0.75 + 1e-4 * static_cast<double>(a) * ratio * ratio;
   const double outerA = static_cast<double>(a) + kOutlineHalfBand + grow;
   const double outerB = static_cast<double>(b) + kOutlineHalfBand + grow;
   const double innerA = static_cast<double>(a) - kOutlineHalfBand - grow;
@@ -132,6 +134,20 @@ void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, boo
     for (int32_t k = 0; k < spans.count; ++k)
       for (int32_t x = spans.from[k]; x < spans.to[k]; ++x) {
         const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+        if (!dashed && x + 4 <= spans.to[k]) {
+          // Four columns at once where the angles allow it.
+          const float dxs[4] = {dx, static_cast<float>(x + 1) - c.x,
+                                static_cast<float>(x + 2) - c.x, static_cast<float>(x + 3) - c.x};
+          float d[4], dist[4];
+          int32_t bits = TestEllipseBand4(dxs, dy, a, b, record.angle, kOutlineHalfBand, d, dist);
+          if (bits >= 0) {
+            for (int32_t j = 0; j < 4; ++j, bits >>= 1)
+              if ((bits & 1) != 0 && dist[j] > 0.0f)
+                QueueOutlinePixel(paint, x + j, y, d[j], FPoint{dxs[j] / dist[j], dy / dist[j]});
+            x += 3;
+            continue;
+          }
+        }
         const EllipseBand t = TestEllipse(dx, dy, a, b, record.angle, kOutlineHalfBand);
         if (!dashed) {
           if (!t.inBand) continue;

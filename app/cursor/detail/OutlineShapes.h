@@ -55,6 +55,12 @@ inline void QueueOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d
 bool IsOutlineRingTool(int32_t toolId);
 bool IsOutlineSprayTool(int32_t toolId);
 
+// TestEllipse of four pixels of one row at dx[0..3], bit for bit: the mask of those in the
+// band, their signed distances from the rim and from the centre; -1 (nothing written) when an
+// angle falls outside the lookup's quick range, or without vector registers.
+int32_t TestEllipseBand4(const float dx[4], float dy, float a, float b, float angle, float halfBand,
+                         float d[4], float dist[4]);
+
 // The view widget as the invalidations' receiver: a float rectangle covers every pixel whose
 // integer coordinates it holds; nothing is updated.
 class ViewOutlineInvalidator final : public OutlineInvalidator {
