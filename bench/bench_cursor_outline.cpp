@@ -1,7 +1,7 @@
 // The outline cursor's drawing over a 1024 x 768 view image: a ring of radius 100, an ellipse
 // ring 300 x 60 turned 30 degrees, the airbrush outline at tilt 0.5 and a 20-vertex polyline,
 // each beside memcpy of its bounding box's pixels in the same run (goal: within 6x); beside the
-// ring, the floor of its band pixels' prescribed lighting alone. And the refresh of an
+// ring, the floor of its band pixels' light sums alone. And the refresh of an
 // unchanged record, which invalidates nothing (goal: under 1 us).
 #include <benchmark/benchmark.h>
 
@@ -89,43 +89,33 @@ void BM_RingBoxMemcpy(benchmark::State& state) {
   benchmark::DoNotOptimize(out.data());
 }
 
-// The floor the ring's pixels cannot go under: only the lighting the style prescribes for
-// each of its band pixels (every light's diffuse and specular sums, then the lit colour and the
-// coverage blend), from normals and coverages worked out beforehand, no geometry at all.
+// The floor the ring's pixels cannot go under: only the lights' diffuse and specular sums
+// the style prescribes for each of its band pixels, from normals worked out beforehand,
+// without the geometry, the lit colours or the blend.
 void BM_RingLightingFloor(benchmark::State& state) {
   View v;
   std::vector<FVector3> normals;
-  std::vector<uint32_t> words;
-  std::vector<int32_t> cover;
-  std::vector<uint32_t*> where;
   const FPoint c{512.0f, 384.0f};
   for (int32_t y = 281; y <= 487; ++y)
     for (int32_t x = 409; x <= 615; ++x) {
       const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
       const float dist = std::sqrt(dx * dx + dy * dy);
       const float d = dist - 100.0f;
-      const int32_t coverage = RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f);
-      if (coverage <= 0 || !(dist > 0.0f)) continue;
+      if (RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f) <= 0 || !(dist > 0.0f))
+        continue;
       const float theta = d * 0.69813174f;
       normals.push_back(
           FVector3{std::sin(theta) * dx / dist, std::sin(theta) * dy / dist, -std::cos(theta)});
-      words.push_back(128u << 16);
-      cover.push_back(std::min(coverage, 255));
-      where.push_back(v.nav.Row(y) + x);
     }
   const int32_t n = static_cast<int32_t>(normals.size());
+  const std::vector<uint32_t> words(normals.size(), 128u << 16);
   std::vector<int64_t> diffuse(normals.size()), spec(normals.size());
   for (auto _ : state) {
     LightSums(v.lights, normals.data(), words.data(), n, diffuse.data(), spec.data());
-    for (int32_t i = 0; i < n; ++i) {
-      const auto k = static_cast<size_t>(i);
-      const uint32_t shaded = ShadeColourWithSums(normals[k], LightenTowardOutline(*where[k]),
-                                                  nullptr, words[k], diffuse[k], spec[k]);
-      *where[k] = BlendOutlineCoverage(*where[k], shaded, cover[k]);
-    }
+    benchmark::DoNotOptimize(diffuse.data());
+    benchmark::DoNotOptimize(spec.data());
   }
   state.counters["pixels"] = static_cast<double>(n);
-  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
 }
 
 void BM_EllipseRing(benchmark::State& state) {

@@ -121,6 +121,104 @@ bool GrooveNormals4(const float* d, const float* ux, const float* uy, FVector3* 
   for (int j = 0; j < 4; ++j) out[j] = FVector3{nx[j], ny[j], nz[j]};
   return true;
 }
+
+// a x b in each 32-bit lane, for products under 2^31 of values that are not negative.
+inline __m128i MulLanes(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// StepToward in each lane; every size x w stays under 2^16, which the 16-bit product holds.
+inline __m128i StepLanes(__m128i from, __m128i to, __m128i w) {
+  const __m128i diff = _mm_sub_epi32(to, from);
+  const __m128i down = _mm_srai_epi32(diff, 31);
+  const __m128i size = _mm_sub_epi32(_mm_xor_si128(diff, down), down);
+  const __m128i step =
+      _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi16(size, w), _mm_set1_epi32(127)), 8);
+  return _mm_add_epi32(from, _mm_sub_epi32(_mm_xor_si128(step, down), down));
+}
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Half of `from`'s excess over the cap to `first`, what `first` cannot take to `second`, in
+// the lanes of `mask` (SpillHalf's steps).
+inline void SpillHalfLanes(__m128i mask, __m128i& from, __m128i& first, __m128i& second,
+                           __m128i cap) {
+  __m128i half = _mm_and_si128(mask, _mm_srli_epi32(_mm_sub_epi32(from, cap), 1));
+  first = _mm_add_epi32(first, half);
+  const __m128i over = _mm_and_si128(mask, _mm_cmpgt_epi32(first, cap));
+  half = _mm_add_epi32(half, _mm_and_si128(over, _mm_sub_epi32(first, cap)));
+  first = Select(over, cap, first);
+  second = _mm_add_epi32(second, half);
+  from = Select(mask, cap, from);
+}
+
+// Four pixels lightened, lit with their sums (no metal) and blended by their coverages, in
+// the integer steps of Lightened, LitChannels with its spill, and Blended; false (nothing
+// written) when a sum is too large for 32-bit lanes.
+bool StylePixels4(const uint32_t* px, const int64_t* diffuse, const int64_t* spec,
+                  const int32_t* coverage, uint32_t* out) {
+  for (int j = 0; j < 4; ++j)
+    if (diffuse[j] < 0 || diffuse[j] >= (int64_t{1} << 21) || spec[j] < 0 ||
+        spec[j] >= (int64_t{1} << 19) || coverage[j] <= 0 || coverage[j] > 255)
+      return false;
+  const __m128i byte = _mm_set1_epi32(255);
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+  const __m128i pr = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
+  const __m128i pg = _mm_and_si128(_mm_srli_epi32(p, 8), byte);
+  const __m128i pb = _mm_and_si128(p, byte);
+  // The outline colour itself steps by nothing, as Lightened leaves it.
+  const __m128i toward = _mm_set1_epi32(129);
+  const __m128i lr = StepLanes(pr, _mm_set1_epi32(240), toward);
+  const __m128i lg = StepLanes(pg, _mm_set1_epi32(240), toward);
+  const __m128i lb = StepLanes(pb, byte, toward);
+  const __m128i d =
+      _mm_setr_epi32(static_cast<int32_t>(diffuse[0]), static_cast<int32_t>(diffuse[1]),
+                     static_cast<int32_t>(diffuse[2]), static_cast<int32_t>(diffuse[3]));
+  const __m128i k = _mm_setr_epi32(static_cast<int32_t>(spec[0]), static_cast<int32_t>(spec[1]),
+                                   static_cast<int32_t>(spec[2]), static_cast<int32_t>(spec[3]));
+  const __m128i shine = _mm_set1_epi32(768);
+  __m128i r = _mm_add_epi32(MulLanes(d, lr), MulLanes(_mm_add_epi32(lr, shine), k));
+  __m128i g = _mm_add_epi32(MulLanes(d, lg), MulLanes(_mm_add_epi32(lg, shine), k));
+  __m128i b = _mm_add_epi32(MulLanes(d, lb), MulLanes(_mm_add_epi32(lb, shine), k));
+  const __m128i cap = _mm_set1_epi32(0xFFFFFF);
+  {
+    const __m128i over = _mm_cmpgt_epi32(r, cap);
+    const __m128i half = _mm_and_si128(over, _mm_srli_epi32(_mm_sub_epi32(r, cap), 1));
+    g = _mm_add_epi32(g, half);
+    b = _mm_add_epi32(b, half);
+    r = Select(over, cap, r);
+  }
+  SpillHalfLanes(_mm_cmpgt_epi32(g, cap), g, r, b, cap);
+  const __m128i blue = _mm_cmpgt_epi32(b, cap);
+  SpillHalfLanes(blue, b, r, g, cap);
+  {
+    const __m128i over = _mm_and_si128(blue, _mm_cmpgt_epi32(g, cap));
+    r = _mm_add_epi32(r, _mm_and_si128(over, _mm_sub_epi32(g, cap)));
+    g = Select(over, cap, g);
+    r = Select(_mm_and_si128(over, _mm_cmpgt_epi32(r, cap)), cap, r);
+  }
+  const __m128i sr = _mm_srli_epi32(r, 16), sg = _mm_srli_epi32(g, 16), sb = _mm_srli_epi32(b, 16);
+  // A transparent pixel is shaded to nothing.
+  const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), _mm_setzero_si128());
+  const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
+  const __m128i full = _mm_cmpeq_epi32(cover, byte);
+  const __m128i w = _mm_srli_epi32(MulLanes(cover, _mm_set1_epi32(4227199)), 22);
+  const auto blend = [&](__m128i from, __m128i lit) {
+    const __m128i to = _mm_andnot_si128(clear, lit);
+    return Select(full, to, StepLanes(from, to, w));
+  };
+  const __m128i alpha = _mm_and_si128(p, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+  const __m128i result =
+      _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(blend(pr, sr), 16)),
+                   _mm_or_si128(_mm_slli_epi32(blend(pg, sg), 8), blend(pb, sb)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
+  return true;
+}
 #endif
 
 }  // namespace
@@ -171,7 +269,21 @@ void FlushOutlinePixels(OutlinePaint& paint) {
   const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
   // The same light as ShadeColourWithLightMap gives one pixel at a time.
   LightSums(lights, normals, words, n, diffuse, spec);
-  for (i = 0; i < n; ++i) {
+  i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    uint32_t* at[4];
+    uint32_t got[4], lit[4];
+    for (int32_t j = 0; j < 4; ++j) {
+      at[j] = paint.image->Row(paint.pendingY[i + j]) + paint.pendingX[i + j];
+      got[j] = *at[j];
+    }
+    // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
+    if (!StylePixels4(got, diffuse + i, spec + i, paint.pendingCoverage + i, lit)) break;
+    for (int32_t j = 0; j < 4; ++j) *at[j] = lit[j];
+  }
+#endif
+  for (; i < n; ++i) {
     uint32_t& px = paint.image->Row(paint.pendingY[i])[paint.pendingX[i]];
     const uint32_t shaded = ShadeColourWithSums(normals[i], Lightened(px), paint.lightMap,
                                                 kGrooveWord, diffuse[i], spec[i]);

@@ -223,6 +223,48 @@ TEST(OutlineRows, AirbrushOutlinesPaintWhatAWholeViewScanPaints) {
   }
 }
 
+// Bright paint under strong lights spills over-lit channels into the others, transparent
+// pixels shade to nothing, and every pixel of a batch is lit four at a time: all as the
+// one-pixel style gives them.
+TEST(OutlineRows, OverLitAndTransparentPixelsAsOneAtATime) {
+  Pair pair;
+  ASSERT_EQ(pair.lights.AddLight(
+                CKV3Renderer::Light(0xFF000000u, FVector3{-0.3f, 0.2f, 1.0f}, 4u, 255u * 4u)),
+            kStatusOk);
+  ASSERT_EQ(pair.lights.AddLight(
+                CKV3Renderer::Light(0xE0000000u, FVector3{0.5f, -0.4f, 0.8f}, 60u, 200u * 4u)),
+            kStatusOk);
+  uint32_t state = 99u;
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const uint32_t pick = state >> 29;
+      const uint32_t colour = pick == 0   ? 0xFFFFFFFFu
+                              : pick == 1 ? (state & 0x00FFFFFFu)
+                              : pick == 2 ? 0xFFF0F0FFu
+                                          : (0xFF000000u | (state >> 4));
+      pair.drawnNav.Row(y)[x] = pair.scannedNav.Row(y)[x] = colour;
+    }
+  const FPoint c{180.3f, 179.6f};
+  const float rr = 120.0f;
+  DrawRing(pair.paint, c, rr);
+  const float lo = rr - kOutlineHalfBand, hi = rr + kOutlineHalfBand;
+  int32_t band = 0;
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+      const float d2 = dx * dx + dy * dy;
+      if (d2 < lo * lo || d2 > hi * hi) continue;
+      const float dist = std::sqrt(d2);
+      pair.Scanned(x, y, dist - rr, FPoint{dx / dist, dy / dist});
+      ++band;
+    }
+  ASSERT_GT(band, 1000);
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x)
+      ASSERT_EQ(pair.drawnNav.Row(y)[x], pair.scannedNav.Row(y)[x]) << x << "," << y;
+}
+
 // The spans themselves: a circle's row runs against its own columns counted one by one.
 TEST(OutlineRows, TheRunsHoldEveryColumnOfTheBandAndSkipTheHole) {
   struct Row {
