@@ -257,15 +257,8 @@ inline void HoldBackCell(PaintCell* to, const PaintCell& from, uint32_t w) {
 }
 
 #if defined(__SSE2__)
-// Both cells painted, of different colours, moved part way: MixCellsByWeight's lanes for two
-// cells at once.
-inline bool PairMixesInLanes(const PaintCell* to, const PaintCell* from, uint32_t w0, uint32_t w1) {
-  const auto lanes = [](const PaintCell& d, const PaintCell& s) {
-    return (d.colour >> 24) != 0 && (s.colour >> 24) != 0 && Rgb(d.colour) != Rgb(s.colour);
-  };
-  return w0 - 1u < 254u && w1 - 1u < 254u && lanes(to[0], from[0]) && lanes(to[1], from[1]);
-}
-
+// MixCellsByWeight for two cells at once, both painted, of different colours and moved part
+// way (w 1 to 254).
 void MixPairInLanes(PaintCell* to, const PaintCell* from, uint32_t w0, uint32_t w1) {
   const uint32_t k0 = (w0 * 0x810101u) >> 23, k1 = (w1 * 0x810101u) >> 23;
   const __m128i zero = _mm_setzero_si128();
@@ -314,13 +307,42 @@ void MixPairInLanes(PaintCell* to, const PaintCell* from, uint32_t w0, uint32_t 
 void HoldBackPaintRow(PaintCell* to, const PaintCell* from, const uint16_t* map, int32_t n) {
   int32_t x = 0;
 #if defined(__SSE2__)
-  for (; x + 2 <= n; x += 2) {
-    const uint32_t w0 = HeldBackWeight(map[x]), w1 = HeldBackWeight(map[x + 1]);
-    if (PairMixesInLanes(to + x, from + x, w0, w1)) {
-      MixPairInLanes(to + x, from + x, w0, w1);
+  const __m128i zero = _mm_setzero_si128(), byte16 = _mm_set1_epi16(255);
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= n; x += 4) {
+    // Four weights in 16-bit lanes: 255 less (255 - hi)(255 - lo) / 255, the quotient as
+    // (p x 0x8081) >> 23, which is exact for every p up to 255 x 255.
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + x));
+    const __m128i held = _mm_mullo_epi16(_mm_sub_epi16(byte16, _mm_srli_epi16(v, 8)),
+                                         _mm_sub_epi16(byte16, _mm_and_si128(v, byte16)));
+    const __m128i keep =
+        _mm_srli_epi16(_mm_mulhi_epu16(held, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+    const __m128i w = _mm_unpacklo_epi16(_mm_sub_epi16(byte16, keep), zero);
+    // The four cells' colours, to pick the common case: both painted, of different colours,
+    // moved part way.
+    const __m128 d01 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x)));
+    const __m128 d23 =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x + 2)));
+    const __m128 s01 =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+    const __m128 s23 =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x + 2)));
+    const __m128i dc = _mm_castps_si128(_mm_shuffle_ps(d01, d23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i sc = _mm_castps_si128(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i bare = _mm_or_si128(_mm_cmpeq_epi32(_mm_srli_epi32(dc, 24), zero),
+                                      _mm_cmpeq_epi32(_mm_srli_epi32(sc, 24), zero));
+    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(dc, sc), rgb), zero);
+    const __m128i partWay =
+        _mm_and_si128(_mm_cmpgt_epi32(w, zero), _mm_cmplt_epi32(w, _mm_set1_epi32(255)));
+    const int lanes =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(_mm_or_si128(bare, same), partWay)));
+    alignas(16) uint32_t ws[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
+    if (lanes == 15) {
+      MixPairInLanes(to + x, from + x, ws[0], ws[1]);
+      MixPairInLanes(to + x + 2, from + x + 2, ws[2], ws[3]);
     } else {
-      HoldBackCell(&to[x], from[x], w0);
-      HoldBackCell(&to[x + 1], from[x + 1], w1);
+      for (int32_t j = 0; j < 4; ++j) HoldBackCell(&to[x + j], from[x + j], ws[j]);
     }
   }
 #endif

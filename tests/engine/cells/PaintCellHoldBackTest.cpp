@@ -63,6 +63,11 @@ TEST(HoldBackPaintRow, EveryCellAsTheOneCellMixGivesIt) {
       for (int32_t x = 0; x < n; ++x) {
         to.push_back(SomeCell(&state));
         from.push_back(SomeCell(&state));
+        // Every other round all paint, mostly of different colours: the common case.
+        if ((round & 1) != 0) {
+          to.back().colour |= 0x01000000u;
+          from.back().colour = (from.back().colour | 0x01000000u) ^ 0x00010000u;
+        }
         const uint32_t pick = NextWord(&state);
         map.push_back(pick % 3u == 0 ? edges[(pick >> 8) % 12u]
                                      : static_cast<uint16_t>(pick >> 16));
