@@ -265,7 +265,8 @@ void FlushOutlinePixels(OutlinePaint& paint) {
 #endif
   for (; i < n; ++i)
     normals[i] = GrooveNormal(paint.pendingD[i], paint.pendingUx[i], paint.pendingUy[i]);
-  for (i = 0; i < n; ++i) words[i] = kGrooveWord;
+  // Every word of the batch, so none is read unset.
+  std::fill_n(words, OutlinePaint::kBatch, kGrooveWord);
   const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
   // The same light as ShadeColourWithLightMap gives one pixel at a time.
   LightSums(lights, normals, words, n, diffuse, spec);

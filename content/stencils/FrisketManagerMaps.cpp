@@ -100,9 +100,9 @@ gCStatus CKV3FrisketManager::UpdateStencilMap(const IRect& before, const IRect& 
           const IRect overlap = RectOverlap(rects[i], inCanvas);
           const IRect& locked = nav.GetRect();
           AlphaRowsInto(s, overlap, {view.left - w.left, view.top - w.top},
-                        [&](int32_t x, int32_t y, const uint32_t* pixels, int32_t n) {
+                        [&](int32_t x, int32_t y, const uint32_t* pixels, int32_t count) {
                           RaiseStencilCoverage(nav.Row(y - locked.top) + (x - locked.left), pixels,
-                                               n);
+                                               count);
                         });
         }
         continue;
@@ -168,8 +168,9 @@ gCStatus CKV3FrisketManager::UpdateRulerMap(const IRect& before, const IRect& af
       if (!FeedsRulerMap(s)) continue;
       const IRect w = WindowRectOf(s);
       AlphaRowsInto(s, RectOverlap(rects[i], w), {-w.left, -w.top},
-                    [&](int32_t x, int32_t y, const uint32_t* pixels, int32_t n) {
-                      RaiseRulerCoverage(nav.Row(y - locked.top) + (x - locked.left), pixels, n);
+                    [&](int32_t x, int32_t y, const uint32_t* pixels, int32_t count) {
+                      RaiseRulerCoverage(nav.Row(y - locked.top) + (x - locked.left), pixels,
+                                         count);
                     });
     }
   }
