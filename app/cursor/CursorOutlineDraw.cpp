@@ -63,6 +63,41 @@ int32_t QueueRingColumns4(OutlinePaint& paint, int32_t y, float dy, int32_t x, i
   }
   return x;
 }
+
+struct SprayBand {
+  float s, k, offset, squash, stretch, lo2, hi2, big;
+};
+
+// The airbrush outline's columns [x, to) four at a time, in the float steps of the
+// one-column loop; returns where the columns left over start.
+int32_t QueueSprayColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to, float penX,
+                           float py, const SprayBand& band) {
+  const __m128 vs = _mm_set1_ps(band.s), vk = _mm_set1_ps(band.k), vpy = _mm_set1_ps(py);
+  const __m128 pyk = _mm_set1_ps(py * band.k), pys = _mm_set1_ps(py * band.s);
+  const __m128 zero = _mm_setzero_ps(), signBit = _mm_set1_ps(-0.0f);
+  alignas(16) float dist[4], ux[4], uy[4];
+  for (; x + 4 <= to; x += 4) {
+    const __m128 px =
+        _mm_sub_ps(_mm_set1_ps(penX), _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)));
+    const __m128 along = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(px, vs), pyk), _mm_set1_ps(band.offset));
+    const __m128 across = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, vk), pys), _mm_set1_ps(band.squash));
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(along, along), _mm_set1_ps(band.stretch)),
+                                 _mm_mul_ps(across, across));
+    const __m128 reach = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(px, px), _mm_mul_ps(vpy, vpy)));
+    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d2, _mm_set1_ps(band.lo2)),
+                                            _mm_cmple_ps(d2, _mm_set1_ps(band.hi2))),
+                                 _mm_cmpgt_ps(reach, zero));
+    int bits = _mm_movemask_ps(in);
+    if (bits == 0) continue;
+    _mm_store_ps(dist, _mm_sqrt_ps(d2));
+    _mm_store_ps(ux, _mm_div_ps(_mm_xor_ps(px, signBit), reach));
+    _mm_store_ps(uy, _mm_div_ps(_mm_xor_ps(vpy, signBit), reach));
+    for (int32_t j = 0; bits != 0; ++j, bits >>= 1)
+      if ((bits & 1) != 0)
+        QueueOutlinePixel(paint, x + j, y, dist[j] - band.big, FPoint{ux[j], uy[j]});
+  }
+  return x;
+}
 #endif
 
 }  // namespace
@@ -206,8 +241,13 @@ void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
                                   st * a0 * a0 + sq2 * c0 * c0};
     OutlineBandColumns(row, hi2, row, lo2, slack, static_cast<double>(record.pen.x), box.left,
                        box.right, &spans);
-    for (int32_t n = 0; n < spans.count; ++n)
-      for (int32_t x = spans.from[n]; x < spans.to[n]; ++x) {
+    for (int32_t n = 0; n < spans.count; ++n) {
+      int32_t x = spans.from[n];
+#if defined(__SSE2__)
+      x = QueueSprayColumns4(paint, y, x, spans.to[n], record.pen.x, py,
+                             SprayBand{s, k, offset, squash, stretch, lo2, hi2, big});
+#endif
+      for (; x < spans.to[n]; ++x) {
         const float px = record.pen.x - static_cast<float>(x);
         const float along = px * s + py * k - offset;
         const float across = (px * k - py * s) * squash;
@@ -218,6 +258,7 @@ void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
         if (!(reach > 0.0f)) continue;
         QueueOutlinePixel(paint, x, y, dist - big, FPoint{-px / reach, -py / reach});
       }
+    }
   }
   FlushOutlinePixels(paint);
 }
