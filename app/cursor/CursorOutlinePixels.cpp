@@ -86,34 +86,11 @@ inline FVector3 GrooveNormal(float d, float ux, float uy) {
 // Four normals in the operations of GrooveNormal and SinCosTable::Lookup, lane by lane; false
 // (nothing written) when an angle falls outside one turn, which the caller then takes alone.
 bool GrooveNormals4(const float* d, const float* ux, const float* uy, FVector3* out) {
-  const __m128 turn = _mm_set1_ps(kGrooveFullTurn);
   __m128 theta = _mm_mul_ps(_mm_loadu_ps(d), _mm_set1_ps(kGrooveTurn));
-  theta = _mm_add_ps(theta, _mm_and_ps(_mm_cmplt_ps(theta, _mm_setzero_ps()), turn));
-  // A full turn reached by the addition's rounding is the table's start, as the remainder
-  // makes it.
-  theta = _mm_sub_ps(theta, _mm_and_ps(_mm_cmpge_ps(theta, turn), turn));
-  const __m128 inTurn =
-      _mm_and_ps(_mm_cmpge_ps(theta, _mm_setzero_ps()), _mm_cmplt_ps(theta, turn));
-  if (_mm_movemask_ps(inTurn) != 15) return false;
-  __m128 p = _mm_div_ps(_mm_mul_ps(theta, _mm_set1_ps(63992.0f)), _mm_set1_ps(50.265484f));
-  p = _mm_min_ps(_mm_set1_ps(7999.0f), p);
-  const __m128i whole = _mm_cvttps_epi32(p);
-  const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
-  alignas(16) int32_t index[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(index), whole);
-  const SinCosTable& table = SinCosTable::Get();
-  alignas(16) float s0[4], s1[4], k0[4], k1[4];
-  for (int j = 0; j < 4; ++j) {
-    const SinCosTable::Pair& lo = table.Entry(index[j]);
-    const SinCosTable::Pair& hi = table.Entry(index[j] + 1);
-    s0[j] = lo.sine;
-    s1[j] = hi.sine;
-    k0[j] = lo.cosine;
-    k1[j] = hi.cosine;
-  }
-  const __m128 sl = _mm_load_ps(s0), kl = _mm_load_ps(k0);
-  const __m128 s = _mm_add_ps(sl, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(s1), sl), f));
-  const __m128 k = _mm_add_ps(kl, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(k1), kl), f));
+  theta = _mm_add_ps(
+      theta, _mm_and_ps(_mm_cmplt_ps(theta, _mm_setzero_ps()), _mm_set1_ps(kGrooveFullTurn)));
+  __m128 s, k;
+  if (!OutlineSinCos4(theta, &s, &k)) return false;
   alignas(16) float nx[4], ny[4], nz[4];
   _mm_store_ps(nx, _mm_mul_ps(s, _mm_loadu_ps(ux)));
   _mm_store_ps(ny, _mm_mul_ps(s, _mm_loadu_ps(uy)));
