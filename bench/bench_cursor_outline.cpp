@@ -1,7 +1,8 @@
 // The outline cursor's drawing over a 1024 x 768 view image: a ring of radius 100, an ellipse
 // ring 300 x 60 turned 30 degrees, the airbrush outline at tilt 0.5 and a 20-vertex polyline,
-// each beside memcpy of its bounding box's pixels in the same run (goal: within 6x). And the
-// refresh of an unchanged record, which invalidates nothing (goal: under 1 us).
+// each beside memcpy of its bounding box's pixels in the same run (goal: within 6x); beside the
+// ring, the floor of its band pixels' light sums alone. And the refresh of an
+// unchanged record, which invalidates nothing (goal: under 1 us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/render/CKV3Renderer.h"
+#include "engine/layers/render/SurfaceLighting.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
@@ -85,6 +87,35 @@ void BM_RingBoxMemcpy(benchmark::State& state) {
   const IRect box = Around(FPoint{512.0f, 384.0f}, 102.25f);
   for (auto _ : state) CopyBox(v, box, &out);
   benchmark::DoNotOptimize(out.data());
+}
+
+// The floor the ring's pixels cannot go under: only the lights' diffuse and specular sums
+// the style prescribes for each of its band pixels, from normals worked out beforehand,
+// without the geometry, the lit colours or the blend.
+void BM_RingLightingFloor(benchmark::State& state) {
+  View v;
+  std::vector<FVector3> normals;
+  const FPoint c{512.0f, 384.0f};
+  for (int32_t y = 281; y <= 487; ++y)
+    for (int32_t x = 409; x <= 615; ++x) {
+      const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+      const float dist = std::sqrt(dx * dx + dy * dy);
+      const float d = dist - 100.0f;
+      if (RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f) <= 0 || !(dist > 0.0f))
+        continue;
+      const float theta = d * 0.69813174f;
+      normals.push_back(
+          FVector3{std::sin(theta) * dx / dist, std::sin(theta) * dy / dist, -std::cos(theta)});
+    }
+  const int32_t n = static_cast<int32_t>(normals.size());
+  const std::vector<uint32_t> words(normals.size(), 128u << 16);
+  std::vector<int64_t> diffuse(normals.size()), spec(normals.size());
+  for (auto _ : state) {
+    LightSums(v.lights, normals.data(), words.data(), n, diffuse.data(), spec.data());
+    benchmark::DoNotOptimize(diffuse.data());
+    benchmark::DoNotOptimize(spec.data());
+  }
+  state.counters["pixels"] = static_cast<double>(n);
 }
 
 void BM_EllipseRing(benchmark::State& state) {
@@ -201,6 +232,7 @@ void BM_RefreshUnchanged(benchmark::State& state) {
 
 BENCHMARK(BM_Ring);
 BENCHMARK(BM_RingBoxMemcpy);
+BENCHMARK(BM_RingLightingFloor);
 BENCHMARK(BM_EllipseRing);
 BENCHMARK(BM_EllipseRingBoxMemcpy);
 BENCHMARK(BM_Airbrush);

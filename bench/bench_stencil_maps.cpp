@@ -7,6 +7,7 @@
 // held-back paint over 64 saved tiles beside memcpy of their cells.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
 #include "content/stencils/StencilMapMath.h"
+#include "engine/cells/PaintCellArithmetic.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
@@ -230,6 +232,28 @@ void BM_ApplyStencilMaskMemcpyPeer(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_ApplyStencilMaskMemcpyPeer)->Unit(benchmark::kMillisecond);
+
+// The held-back mix alone, row by row over the same cells and map values as the 64 tiles,
+// their memory already at hand: what the cell arithmetic itself costs.
+void BM_HoldBackRows(benchmark::State& state) {
+  const size_t cells = static_cast<size_t>(kSavedTiles) * kPaintTileSide * kPaintTileSide;
+  std::vector<PaintCell> to(cells, PaintCell{0xFFC02020u, 300, 0, 0});
+  std::vector<PaintCell> from(cells, PaintCell{0xFF2020C0u, 100, 0, 0});
+  std::vector<uint16_t> map(cells);
+  for (size_t i = 0; i < cells; ++i)
+    map[i] =
+        static_cast<uint16_t>((i % kPaintTileSide + (i / kPaintTileSide) % kPaintTileSide) & 0xFF);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::fill(to.begin(), to.end(), PaintCell{0xFFC02020u, 300, 0, 0});
+    state.ResumeTiming();
+    for (size_t row = 0; row < cells; row += kPaintTileSide)
+      HoldBackPaintRow(to.data() + row, from.data() + row, map.data() + row, kPaintTileSide);
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(cells * sizeof(PaintCell)));
+}
+BENCHMARK(BM_HoldBackRows)->Unit(benchmark::kMillisecond);
 
 #ifdef KOLVANE_HAVE_PIXMAN
 // The three masks through their turns, bilinear, over an 8-bit map of the painting's size at

@@ -69,7 +69,10 @@ int32_t CKV2CursorManager::ComputeRecord(const PenState* sample, bool penDown,
   out->angle = tool->GetOutlineAngle(asked);
   if (cursor_inputs::ShiftDown() && canvas_->GetStrokeActive() == 0) out->angle = kUpright;
   out->toolId = id;
-  out->variant = id == kToolPaletteKnife && tool->GetMode() > 1 ? 1 : -1;
+  const bool twoShapes = id == kToolOilPaint || id == kToolInkPen;
+  const bool second = (id == kToolPaletteKnife && tool->GetMode() > 1) ||
+                      (twoShapes && tool->GetOutlineVariantFlag() != 0);
+  out->variant = second ? 1 : -1;
   out->zoom = zoom;
   out->penDown = penDown ? 1u : 0u;
   out->radius2 = out->radius * tool->GetOutlineAspect();

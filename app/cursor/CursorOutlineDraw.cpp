@@ -3,44 +3,18 @@
 #include <cmath>
 
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineRows.h"
 #include "app/cursor/detail/OutlineShapes.h"
-#include "engine/layers/render/CKV3Renderer.h"
-#include "engine/layers/render/SurfaceLighting.h"
-#include "framework/core/SinCosTable.h"
 #include "framework/image/CImNav.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr float kGrooveTurn = 0.69813174f;  // 2 pi / 9 per pixel: +-pi/2 at the band's edges
 constexpr float kTwoPi = 6.2831855f;
-// The groove is lit at a middle shine, without metal.
-constexpr uint32_t kGrooveShine = 128u;
-constexpr uint32_t kNoMetal = 1u;
 constexpr uint32_t kDashDark = 0xFF202020u, kDashLight = 0xFFB0B0B0u;
-
-uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
-
-uint32_t MoveToward(uint32_t v, uint32_t t) {
-  if (v <= t) return v + (((t - v) * 129u + 127u) >> 8);
-  return v - (((v - t) * 129u + 127u) >> 8);
-}
-
-// The shaded colour's channel moved from the pixel's by weight w (0 to 257).
-uint32_t BlendChannel(uint32_t from, uint32_t to, uint32_t w) {
-  if (to >= from) return from + (((to - from) * w + 127u) >> 8);
-  return from - (((from - to) * w + 127u) >> 8);
-}
-
-// The flat renderer the groove is lit with before the engine's exists (tests, tools): the
-// canvas's two standard lights.
-const CKV3Renderer* StandardLights() {
-  static CKV3Renderer* lights = [] {
-    auto* made = new CKV3Renderer();
-    (void)made->InstallDefaultLights();
-    return made;
-  }();
-  return lights;
-}
 
 // The pixels of [left, right) x [top, bottom) inside the paint's area.
 bool ClipTo(const OutlinePaint& paint, IRect* box) {
@@ -58,91 +32,101 @@ IRect ReachBox(FPoint c, float reach) {
                RoundHalfAway(c.y + reach + 0.5f)};
 }
 
+struct RingBand {
+  float lo2, hi2, radius;
+};
+
+#if defined(__SSE2__)
+// The ring's columns [x, to) four at a time, in the float steps of the one-column loop;
+// returns where the columns left over start.
+int32_t QueueRingColumns4(OutlinePaint& paint, int32_t y, float dy, int32_t x, int32_t to, float cx,
+                          const RingBand& band) {
+  const __m128 vdy2 = _mm_set1_ps(dy * dy), vdy = _mm_set1_ps(dy);
+  const __m128 lo2 = _mm_set1_ps(band.lo2), hi2 = _mm_set1_ps(band.hi2);
+  const __m128 vcx = _mm_set1_ps(cx), zero = _mm_setzero_ps();
+  alignas(16) float dist[4];
+  for (; x + 4 <= to; x += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), vcx);
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
+    const __m128 root = _mm_sqrt_ps(d2);
+    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d2, lo2), _mm_cmple_ps(d2, hi2)),
+                                 _mm_cmpgt_ps(root, zero));
+    int bits = _mm_movemask_ps(in);
+    if (bits == 0) continue;
+    _mm_store_ps(dist, root);
+    alignas(16) float ux[4], uy[4];
+    _mm_store_ps(ux, _mm_div_ps(dx, root));
+    _mm_store_ps(uy, _mm_div_ps(vdy, root));
+    for (int32_t j = 0; bits != 0; ++j, bits >>= 1)
+      if ((bits & 1) != 0)
+        QueueOutlinePixel(paint, x + j, y, dist[j] - band.radius, FPoint{ux[j], uy[j]});
+  }
+  return x;
+}
+
+struct SprayBand {
+  float s, k, offset, squash, stretch, lo2, hi2, big;
+};
+
+// The airbrush outline's columns [x, to) four at a time, in the float steps of the
+// one-column loop; returns where the columns left over start.
+int32_t QueueSprayColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to, float penX,
+                           float py, const SprayBand& band) {
+  const __m128 vs = _mm_set1_ps(band.s), vk = _mm_set1_ps(band.k), vpy = _mm_set1_ps(py);
+  const __m128 pyk = _mm_set1_ps(py * band.k), pys = _mm_set1_ps(py * band.s);
+  const __m128 zero = _mm_setzero_ps(), signBit = _mm_set1_ps(-0.0f);
+  alignas(16) float dist[4], ux[4], uy[4];
+  for (; x + 4 <= to; x += 4) {
+    const __m128 px =
+        _mm_sub_ps(_mm_set1_ps(penX), _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)));
+    const __m128 along = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(px, vs), pyk), _mm_set1_ps(band.offset));
+    const __m128 across = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(px, vk), pys), _mm_set1_ps(band.squash));
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(along, along), _mm_set1_ps(band.stretch)),
+                                 _mm_mul_ps(across, across));
+    const __m128 reach = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(px, px), _mm_mul_ps(vpy, vpy)));
+    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d2, _mm_set1_ps(band.lo2)),
+                                            _mm_cmple_ps(d2, _mm_set1_ps(band.hi2))),
+                                 _mm_cmpgt_ps(reach, zero));
+    int bits = _mm_movemask_ps(in);
+    if (bits == 0) continue;
+    _mm_store_ps(dist, _mm_sqrt_ps(d2));
+    _mm_store_ps(ux, _mm_div_ps(_mm_xor_ps(px, signBit), reach));
+    _mm_store_ps(uy, _mm_div_ps(_mm_xor_ps(vpy, signBit), reach));
+    for (int32_t j = 0; bits != 0; ++j, bits >>= 1)
+      if ((bits & 1) != 0)
+        QueueOutlinePixel(paint, x + j, y, dist[j] - band.big, FPoint{ux[j], uy[j]});
+  }
+  return x;
+}
+#endif
+
 }  // namespace
-
-uint32_t LightenTowardOutline(uint32_t c) {
-  const uint32_t r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
-  if (r == 240u && g == 240u && b == 255u) return c;
-  return (c & 0xFF000000u) | MoveToward(r, 240u) << 16 | MoveToward(g, 240u) << 8 |
-         MoveToward(b, 255u);
-}
-
-uint32_t BlendOutlineCoverage(uint32_t pixel, uint32_t shaded, int32_t coverage) {
-  if (coverage <= 0) return pixel;
-  const uint32_t alpha = pixel & 0xFF000000u;
-  if (coverage >= 255) return alpha | (shaded & 0x00FFFFFFu);
-  if ((shaded & 0x00FFFFFFu) == (pixel & 0x00FFFFFFu)) return pixel;
-  const uint32_t w = (static_cast<uint32_t>(coverage) * 4227199u) >> 22;
-  return alpha | BlendChannel(Channel(pixel, 16), Channel(shaded, 16), w) << 16 |
-         BlendChannel(Channel(pixel, 8), Channel(shaded, 8), w) << 8 |
-         BlendChannel(Channel(pixel, 0), Channel(shaded, 0), w);
-}
-
-uint32_t OutlinePixel(uint32_t pixel, float d, FPoint u, const CKV3Renderer* renderer,
-                      const CImNav8* lightMap) {
-  const int32_t coverage = std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f), 255);
-  if (coverage <= 0) return pixel;
-  const uint32_t lightened = LightenTowardOutline(pixel);
-  float theta = d * kGrooveTurn;
-  if (theta < 0.0f) theta += kTwoPi;
-  float s = 0.0f, k = 1.0f;
-  SinCosTable::Get().Lookup(theta, s, k);
-  const FVector3 normal{s * u.x, s * u.y, -k};
-  const CKV3Renderer& lights = renderer != nullptr ? *renderer : *StandardLights();
-  const uint32_t shaded =
-      ShadeColourWithLightMap(lights, normal, lightened, lightMap, kGrooveShine, kNoMetal, nullptr);
-  return BlendOutlineCoverage(pixel, shaded, coverage);
-}
-
-void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
-  if (RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f) <= 0) return;
-  paint.pending[paint.pendingCount++] = OutlinePaint::Pending{x, y, d, u};
-  if (paint.pendingCount == OutlinePaint::kBatch) FlushOutlinePixels(paint);
-}
-
-void FlushOutlinePixels(OutlinePaint& paint) {
-  const int32_t n = paint.pendingCount;
-  if (n == 0) return;
-  paint.pendingCount = 0;
-  FVector3 normals[OutlinePaint::kBatch] = {};
-  uint32_t words[OutlinePaint::kBatch] = {};
-  int64_t diffuse[OutlinePaint::kBatch] = {}, spec[OutlinePaint::kBatch] = {};
-  for (int32_t i = 0; i < n; ++i) {
-    const OutlinePaint::Pending& p = paint.pending[i];
-    float theta = p.d * kGrooveTurn;
-    if (theta < 0.0f) theta += kTwoPi;
-    float s = 0.0f, k = 1.0f;
-    SinCosTable::Get().Lookup(theta, s, k);
-    normals[i] = FVector3{s * p.u.x, s * p.u.y, -k};
-    words[i] = kGrooveShine << 16 | (kNoMetal - 1u);
-  }
-  const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
-  // The same light as ShadeColourWithLightMap gives one pixel at a time.
-  LightSums(lights, normals, words, n, diffuse, spec);
-  for (int32_t i = 0; i < n; ++i) {
-    const OutlinePaint::Pending& p = paint.pending[i];
-    uint32_t& px = paint.image->Row(p.y)[p.x];
-    const int32_t coverage =
-        std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(p.d)) * 255.0f), 255);
-    const uint32_t shaded = ShadeColourWithSums(normals[i], LightenTowardOutline(px),
-                                                paint.lightMap, words[i], diffuse[i], spec[i]);
-    px = BlendOutlineCoverage(px, shaded, coverage);
-  }
-}
 
 void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
   IRect box = ReachBox(c, rr + kOutlineHalfBand);
   if (!ClipTo(paint, &box)) return;
   const float lo = std::max(rr - kOutlineHalfBand, 0.0f), hi = rr + kOutlineHalfBand;
+  const float lo2 = lo * lo, hi2 = hi * hi;
+  // Float squares of these sizes round by far less than this.
+  const double slack = 4.0 + 1e-5 * static_cast<double>(hi2);
+  OutlineRowSpans spans;
   for (int32_t y = box.top; y < box.bottom; ++y) {
     const float dy = static_cast<float>(y) - c.y;
-    for (int32_t x = box.left; x < box.right; ++x) {
-      const float dx = static_cast<float>(x) - c.x;
-      const float d2 = dx * dx + dy * dy;
-      if (d2 < lo * lo || d2 > hi * hi) continue;
-      const float dist = std::sqrt(d2);
-      if (!(dist > 0.0f)) continue;
-      PaintOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
+    const OutlineRowQuadratic row = CircleRow(dy);
+    OutlineBandColumns(row, hi2, row, lo2, slack, c.x, box.left, box.right, &spans);
+    for (int32_t k = 0; k < spans.count; ++k) {
+      int32_t x = spans.from[k];
+#if defined(__SSE2__)
+      x = QueueRingColumns4(paint, y, dy, x, spans.to[k], c.x, RingBand{lo2, hi2, rr});
+#endif
+      for (; x < spans.to[k]; ++x) {
+        const float dx = static_cast<float>(x) - c.x;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 < lo2 || d2 > hi2) continue;
+        const float dist = std::sqrt(d2);
+        if (!(dist > 0.0f)) continue;
+        QueueOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
+      }
     }
   }
   FlushOutlinePixels(paint);
@@ -161,29 +145,64 @@ void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, boo
                                       b, record.angle, kOutlineHalfBand);
     return t.dist2 < t.rho2;
   };
+  // The band lies between the true ellipses of semi-axes (a, b) grown and shrunk by the half
+  // band, for the pixel's true angle; `grow` more either way covers the angle's polynomial
+  // and table, whose error moves the rim by up to about a (a / b) 1e-5 pixels, and a grown
+  // ellipse gains at least grow b / a along its rim.
+  const double ratio = static_cast<double>(a) / std::max(static_cast<double>(b), 1.0);
+  const double grow = 0.75 + 1e-4 * static_cast<double>(a) * ratio * ratio;
+  const double outerA = static_cast<double>(a) + kOutlineHalfBand + grow;
+  const double outerB = static_cast<double>(b) + kOutlineHalfBand + grow;
+  const double innerA = static_cast<double>(a) - kOutlineHalfBand - grow;
+  const double innerB = static_cast<double>(b) - kOutlineHalfBand - grow;
+  // A hole too thin to bound safely is tested pixel by pixel.
+  const bool hole = !dashed && innerA >= 4.0 && innerB >= 4.0;
+  const double turn = static_cast<double>(record.angle);
+  OutlineRowSpans spans;
   for (int32_t y = box.top; y < box.bottom; ++y) {
-    for (int32_t x = box.left; x < box.right; ++x) {
-      const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
-      const EllipseBand t = TestEllipse(dx, dy, a, b, record.angle, kOutlineHalfBand);
-      if (!dashed) {
-        if (!t.inBand) continue;
-        const float dist = std::sqrt(t.dist2);
-        if (!(dist > 0.0f)) continue;
-        PaintOutlinePixel(paint, x, y, t.d, FPoint{dx / dist, dy / dist});
-        continue;
+    const double rowDy = static_cast<double>(static_cast<float>(y) - c.y);
+    const OutlineRowQuadratic outerRow = EllipseRow(outerA, outerB, turn, rowDy);
+    const OutlineRowQuadratic innerRow =
+        hole ? EllipseRow(innerA, innerB, turn, rowDy) : OutlineRowQuadratic{};
+    OutlineBandColumns(outerRow, 1.0, innerRow, hole ? 1.0 : 0.0, 1e-9, static_cast<double>(c.x),
+                       box.left, box.right, &spans);
+    for (int32_t k = 0; k < spans.count; ++k)
+      for (int32_t x = spans.from[k]; x < spans.to[k]; ++x) {
+        const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+        if (!dashed && x + 4 <= spans.to[k]) {
+          // Four columns at once where the angles allow it.
+          const float dxs[4] = {dx, static_cast<float>(x + 1) - c.x,
+                                static_cast<float>(x + 2) - c.x, static_cast<float>(x + 3) - c.x};
+          float d[4], dist[4];
+          int32_t bits = TestEllipseBand4(dxs, dy, a, b, record.angle, kOutlineHalfBand, d, dist);
+          if (bits >= 0) {
+            for (int32_t j = 0; j < 4; ++j, bits >>= 1)
+              if ((bits & 1) != 0 && dist[j] > 0.0f)
+                QueueOutlinePixel(paint, x + j, y, d[j], FPoint{dxs[j] / dist[j], dy / dist[j]});
+            x += 3;
+            continue;
+          }
+        }
+        const EllipseBand t = TestEllipse(dx, dy, a, b, record.angle, kOutlineHalfBand);
+        if (!dashed) {
+          if (!t.inBand) continue;
+          const float dist = std::sqrt(t.dist2);
+          if (!(dist > 0.0f)) continue;
+          QueueOutlinePixel(paint, x, y, t.d, FPoint{dx / dist, dy / dist});
+          continue;
+        }
+        // Too thin for the band: a one-pixel dashed rim just inside the ellipse.
+        if (t.dist2 > reach2 || !(t.dist2 < t.rho2)) continue;
+        bool rim = false;
+        for (int32_t ny = -1; ny <= 1 && !rim; ++ny)
+          for (int32_t nx = -1; nx <= 1 && !rim; ++nx)
+            if ((nx != 0 || ny != 0) && !inside(x + nx, y + ny)) rim = true;
+        if (!rim) continue;
+        const float phi = std::fmod(t.phi, kTwoPi);
+        const int32_t step = RoundHalfAway(phi * a);
+        const uint32_t colour = (static_cast<uint32_t>(step) & 4u) != 0 ? kDashDark : kDashLight;
+        paint.image->Row(y)[x] = colour;
       }
-      // Too thin for the band: a one-pixel dashed rim just inside the ellipse.
-      if (t.dist2 > reach2 || !(t.dist2 < t.rho2)) continue;
-      bool rim = false;
-      for (int32_t ny = -1; ny <= 1 && !rim; ++ny)
-        for (int32_t nx = -1; nx <= 1 && !rim; ++nx)
-          if ((nx != 0 || ny != 0) && !inside(x + nx, y + ny)) rim = true;
-      if (!rim) continue;
-      const float phi = std::fmod(t.phi, kTwoPi);
-      const int32_t step = RoundHalfAway(phi * a);
-      const uint32_t colour = (static_cast<uint32_t>(step) & 4u) != 0 ? kDashDark : kDashLight;
-      paint.image->Row(y)[x] = colour;
-    }
   }
   FlushOutlinePixels(paint);
 }
@@ -206,18 +225,39 @@ void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
   const float offset = 1.2f * (1.0f - tilt) * big, squash = 1.5f - 0.5f * tilt;
   const float stretch = 0.0625f * tilt + 0.9375f;
   const float lo = std::max(big - kOutlineHalfBand, 0.0f), hi = big + kOutlineHalfBand;
+  const float lo2 = lo * lo, hi2 = hi * hi;
+  const double slack = 4.0 + 1e-5 * static_cast<double>(hi2);
+  // d2 as a quadratic in the column's distance X from the pen: along = -s X + a0,
+  // across = -(k X + py s) x squash.
+  const double ds = static_cast<double>(s), dk = static_cast<double>(k);
+  const double st = static_cast<double>(stretch), sq2 = static_cast<double>(squash) * squash;
+  OutlineRowSpans spans;
   for (int32_t y = box.top; y < box.bottom; ++y) {
     const float py = record.pen.y - static_cast<float>(y);
-    for (int32_t x = box.left; x < box.right; ++x) {
-      const float px = record.pen.x - static_cast<float>(x);
-      const float along = px * s + py * k - offset;
-      const float across = (px * k - py * s) * squash;
-      const float d2 = along * along * stretch + across * across;
-      if (d2 < lo * lo || d2 > hi * hi) continue;
-      const float dist = std::sqrt(d2);
-      const float reach = std::sqrt(px * px + py * py);
-      if (!(reach > 0.0f)) continue;
-      PaintOutlinePixel(paint, x, y, dist - big, FPoint{-px / reach, -py / reach});
+    const double a0 = static_cast<double>(py) * dk - static_cast<double>(offset);
+    const double c0 = static_cast<double>(py) * ds;
+    const OutlineRowQuadratic row{st * ds * ds + sq2 * dk * dk,
+                                  2.0 * (sq2 * dk * c0 - st * ds * a0),
+                                  st * a0 * a0 + sq2 * c0 * c0};
+    OutlineBandColumns(row, hi2, row, lo2, slack, static_cast<double>(record.pen.x), box.left,
+                       box.right, &spans);
+    for (int32_t n = 0; n < spans.count; ++n) {
+      int32_t x = spans.from[n];
+#if defined(__SSE2__)
+      x = QueueSprayColumns4(paint, y, x, spans.to[n], record.pen.x, py,
+                             SprayBand{s, k, offset, squash, stretch, lo2, hi2, big});
+#endif
+      for (; x < spans.to[n]; ++x) {
+        const float px = record.pen.x - static_cast<float>(x);
+        const float along = px * s + py * k - offset;
+        const float across = (px * k - py * s) * squash;
+        const float d2 = along * along * stretch + across * across;
+        if (d2 < lo2 || d2 > hi2) continue;
+        const float dist = std::sqrt(d2);
+        const float reach = std::sqrt(px * px + py * py);
+        if (!(reach > 0.0f)) continue;
+        QueueOutlinePixel(paint, x, y, dist - big, FPoint{-px / reach, -py / reach});
+      }
     }
   }
   FlushOutlinePixels(paint);
@@ -240,7 +280,7 @@ void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
       const float d = static_cast<float>(y) - p.y;
       if (std::fabs(d) > kOutlineHalfBand) continue;
       const FPoint u{0.0f, std::fabs(d) / kOutlineHalfBand};
-      for (int32_t x = box.left; x < box.right; ++x) PaintOutlinePixel(paint, x, y, d, u);
+      for (int32_t x = box.left; x < box.right; ++x) QueueOutlinePixel(paint, x, y, d, u);
     }
     FlushOutlinePixels(paint);
     return;
@@ -265,7 +305,7 @@ void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
     for (int32_t x = from; x < to; ++x) {
       const float d = (static_cast<float>(x) - lineX) * dy / length;
       if (std::fabs(d) > kOutlineHalfBand) continue;
-      PaintOutlinePixel(paint, x, y, d, u);
+      QueueOutlinePixel(paint, x, y, d, u);
     }
   }
   FlushOutlinePixels(paint);

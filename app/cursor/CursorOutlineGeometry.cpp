@@ -4,10 +4,15 @@
 #include <cstring>
 
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineRows.h"
 #include "app/cursor/detail/OutlineShapes.h"
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/SinCosTable.h"
 #include "framework/widgets/CWidget.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -211,7 +216,7 @@ EllipseBand TestEllipse(float dx, float dy, float a, float b, float angle, float
   }
   band.phi = OutlineAtan2(-dx, dy) + angle - kPi;
   float s = 0.0f, k = 1.0f;
-  SinCosTable::Get().Lookup(band.phi, s, k);
+  OutlineSinCos(band.phi, s, k);
   const float c2 = (a * k) * (a * k), s2 = (b * s) * (b * s);
   const float sum = c2 + s2;
   if (!(sum > 0.0f)) return band;
@@ -224,6 +229,73 @@ EllipseBand TestEllipse(float dx, float dy, float a, float b, float angle, float
       (c2 * (b + halfBand) * (b + halfBand) + s2 * (a + halfBand) * (a + halfBand)) / sum;
   band.inBand = inner2 <= band.dist2 && band.dist2 <= outer2;
   return band;
+}
+
+int32_t TestEllipseBand4(const float dx[4], float dy, float a, float b, float angle, float halfBand,
+                         float d[4], float dist[4]) {
+#if defined(__SSE2__)
+  // TestEllipse's float steps lane by lane: the angle's polynomial, the table's lookup and the
+  // band's bounds; the choices become masks.
+  const __m128 zero = _mm_setzero_ps(), x = _mm_loadu_ps(dx), vdy = _mm_set1_ps(dy);
+  const __m128 dist2 = _mm_add_ps(_mm_mul_ps(x, x), _mm_set1_ps(dy * dy));
+  const float lo = std::max(b - halfBand, 0.0f), hi = a + halfBand;
+  const __m128 near = _mm_cmple_ps(dist2, _mm_set1_ps(hi * hi * 1.21f));
+  if (_mm_movemask_ps(near) == 0) return 0;
+  // OutlineAtan2(-dx, dy).
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  const __m128 yv = _mm_xor_ps(x, signBit), xv = vdy;
+  const __m128 ax = _mm_andnot_ps(signBit, xv), ay = _mm_andnot_ps(signBit, yv);
+  const __m128 big = _mm_max_ps(ax, ay);
+  const __m128 nonZero = _mm_cmpgt_ps(big, zero);
+  const __m128 t =
+      _mm_div_ps(_mm_min_ps(ax, ay),
+                 _mm_or_ps(_mm_andnot_ps(nonZero, _mm_set1_ps(1.0f)), _mm_and_ps(nonZero, big)));
+  const __m128 sq = _mm_mul_ps(t, t);
+  __m128 poly = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.0134804700f), sq), _mm_set1_ps(0.0574773140f));
+  poly = _mm_sub_ps(_mm_mul_ps(poly, sq), _mm_set1_ps(0.1212390710f));
+  poly = _mm_add_ps(_mm_mul_ps(poly, sq), _mm_set1_ps(0.1956359250f));
+  poly = _mm_sub_ps(_mm_mul_ps(poly, sq), _mm_set1_ps(0.3329945970f));
+  __m128 r = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(poly, sq), t), t);
+  const __m128 steep = _mm_cmpgt_ps(ay, ax);
+  r = _mm_or_ps(_mm_and_ps(steep, _mm_sub_ps(_mm_set1_ps(kHalfPi), r)), _mm_andnot_ps(steep, r));
+  const __m128 back = _mm_cmplt_ps(xv, zero);
+  r = _mm_or_ps(_mm_and_ps(back, _mm_sub_ps(_mm_set1_ps(kPi), r)), _mm_andnot_ps(back, r));
+  r = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(yv, zero), _mm_xor_ps(r, signBit)),
+                _mm_andnot_ps(_mm_cmplt_ps(yv, zero), r));
+  r = _mm_and_ps(nonZero, r);
+  const __m128 phi = _mm_sub_ps(_mm_add_ps(r, _mm_set1_ps(angle)), _mm_set1_ps(kPi));
+  __m128 sn, cs;
+  if (!OutlineSinCos4(phi, &sn, &cs)) return -1;
+  const __m128 va = _mm_set1_ps(a), vb = _mm_set1_ps(b);
+  const __m128 ak = _mm_mul_ps(va, cs), bs = _mm_mul_ps(vb, sn);
+  const __m128 c2 = _mm_mul_ps(ak, ak), s2 = _mm_mul_ps(bs, bs);
+  const __m128 sum = _mm_add_ps(c2, s2);
+  const __m128 summed = _mm_cmpgt_ps(sum, zero);
+  const __m128 safeSum =
+      _mm_or_ps(_mm_and_ps(summed, sum), _mm_andnot_ps(summed, _mm_set1_ps(1.0f)));
+  const __m128 rho2 = _mm_div_ps(_mm_set1_ps(a * a * b * b), safeSum);
+  const __m128 root = _mm_sqrt_ps(dist2);
+  const float bi = std::max(b - halfBand, 0.0f), ai = std::max(a - halfBand, 0.0f);
+  const float bo = b + halfBand, ao = a + halfBand;
+  const __m128 inner2 =
+      _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(c2, _mm_set1_ps(bi)), _mm_set1_ps(bi)),
+                            _mm_mul_ps(_mm_mul_ps(s2, _mm_set1_ps(ai)), _mm_set1_ps(ai))),
+                 safeSum);
+  const __m128 outer2 =
+      _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(c2, _mm_set1_ps(bo)), _mm_set1_ps(bo)),
+                            _mm_mul_ps(_mm_mul_ps(s2, _mm_set1_ps(ao)), _mm_set1_ps(ao))),
+                 safeSum);
+  __m128 in = _mm_and_ps(near, summed);
+  in = _mm_and_ps(in, _mm_and_ps(_mm_cmpge_ps(dist2, _mm_set1_ps(lo * lo)),
+                                 _mm_cmple_ps(dist2, _mm_set1_ps(hi * hi))));
+  in = _mm_and_ps(in, _mm_and_ps(_mm_cmple_ps(inner2, dist2), _mm_cmple_ps(dist2, outer2)));
+  _mm_storeu_ps(d, _mm_sub_ps(root, _mm_sqrt_ps(rho2)));
+  _mm_storeu_ps(dist, root);
+  return _mm_movemask_ps(in);
+#else
+  (void)dx, (void)dy, (void)a, (void)b, (void)angle, (void)halfBand, (void)d, (void)dist;
+  return -1;
+#endif
 }
 
 void InvalidateRectOutline(const CursorOutlineRecord& record, FPoint shape[4],

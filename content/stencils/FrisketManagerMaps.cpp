@@ -17,11 +17,11 @@ bool FeedsRulerMap(const CFrisketWidget* s) {
   return s->IsVisible() && (s->GetMode() == 1 || s->GetMode() == 2);
 }
 
-// Raises each map byte to the alpha of the stencil's widget image over `area`, given in the
-// map's coordinates; `shift` moves map coordinates into the widget's own. `stride` steps
-// between map pixels of one row.
-template <typename Pixel, typename Put>
-void MaxAlphaInto(CFrisketWidget* stencil, const IRect& area, IPoint shift, Put put) {
+// Hands `put` each row of the stencil's widget image over `area`, given in the map's
+// coordinates: the map's first column and row there, the row's pixels and their count;
+// `shift` moves map coordinates into the widget's own.
+template <typename Put>
+void AlphaRowsInto(CFrisketWidget* stencil, const IRect& area, IPoint shift, Put put) {
   CImage* image = stencil->GetImage();
   if (!image || !RectHasArea(area)) return;
   const IRect local{area.left + shift.x, area.top + shift.y, area.right + shift.x,
@@ -29,13 +29,8 @@ void MaxAlphaInto(CFrisketWidget* stencil, const IRect& area, IPoint shift, Put 
   CImNav nav(image, &local);
   if (!nav.IsLocked()) return;
   const IRect got = nav.GetRect();
-  for (int32_t y = 0; y < nav.GetHeight(); ++y) {
-    const uint32_t* row = nav.Row(y);
-    for (int32_t x = 0; x < nav.GetWidth(); ++x) {
-      const uint32_t a = row[x] >> 24;
-      if (a != 0) put(got.left + x - shift.x, got.top + y - shift.y, a);
-    }
-  }
+  for (int32_t y = 0; y < nav.GetHeight(); ++y)
+    put(got.left - shift.x, got.top + y - shift.y, nav.Row(y), nav.GetWidth());
 }
 
 }  // namespace
@@ -94,10 +89,8 @@ gCStatus CKV3FrisketManager::UpdateStencilMap(const IRect& before, const IRect& 
     {
       CImNav16 nav(map, &rects[i]);
       if (!nav.IsLocked()) return kStatusNoMemory;
-      for (int32_t y = 0; y < nav.GetHeight(); ++y) {
-        uint16_t* row = nav.Row(y);
-        for (int32_t x = 0; x < nav.GetWidth(); ++x) row[x] &= 0xFF00;
-      }
+      for (int32_t y = 0; y < nav.GetHeight(); ++y)
+        ClearStencilCoverage(nav.Row(y), nav.GetWidth());
       if (screen) {
         for (CFrisketWidget* s : active_) {
           if (!FeedsStencilMap(s)) continue;
@@ -106,12 +99,11 @@ gCStatus CKV3FrisketManager::UpdateStencilMap(const IRect& before, const IRect& 
                                w.bottom - view.top};
           const IRect overlap = RectOverlap(rects[i], inCanvas);
           const IRect& locked = nav.GetRect();
-          MaxAlphaInto<uint16_t>(s, overlap, {view.left - w.left, view.top - w.top},
-                                 [&](int32_t x, int32_t y, uint32_t a) {
-                                   uint16_t& v = nav.Row(y - locked.top)[x - locked.left];
-                                   if (a > (v & 0xFFu))
-                                     v = static_cast<uint16_t>((v & 0xFF00u) | a);
-                                 });
+          AlphaRowsInto(s, overlap, {view.left - w.left, view.top - w.top},
+                        [&](int32_t x, int32_t y, const uint32_t* pixels, int32_t count) {
+                          RaiseStencilCoverage(nav.Row(y - locked.top) + (x - locked.left), pixels,
+                                               count);
+                        });
         }
         continue;
       }
@@ -175,11 +167,11 @@ gCStatus CKV3FrisketManager::UpdateRulerMap(const IRect& before, const IRect& af
     for (CFrisketWidget* s : active_) {
       if (!FeedsRulerMap(s)) continue;
       const IRect w = WindowRectOf(s);
-      MaxAlphaInto<uint8_t>(s, RectOverlap(rects[i], w), {-w.left, -w.top},
-                            [&](int32_t x, int32_t y, uint32_t a) {
-                              uint8_t& v = nav.Row(y - locked.top)[x - locked.left];
-                              if (a > v) v = static_cast<uint8_t>(a);
-                            });
+      AlphaRowsInto(s, RectOverlap(rects[i], w), {-w.left, -w.top},
+                    [&](int32_t x, int32_t y, const uint32_t* pixels, int32_t count) {
+                      RaiseRulerCoverage(nav.Row(y - locked.top) + (x - locked.left), pixels,
+                                         count);
+                    });
     }
   }
   return kStatusOk;
@@ -209,15 +201,10 @@ gCStatus CKV3FrisketManager::ApplyStencilMask() {
     CImNav16 nav(map, &r);
     if (!nav.IsLocked()) continue;
     const IRect& locked = nav.GetRect();
+    // Each row's cells at once: the weight is StencilKeepWeight's.
     for (int32_t y = 0; y < nav.GetHeight(); ++y) {
-      const uint16_t* row = nav.Row(y);
-      const int32_t cy = locked.top + y - tile.top;
-      for (int32_t x = 0; x < nav.GetWidth(); ++x) {
-        const uint32_t keep = StencilKeepWeight(row[x]);
-        if (keep == 255) continue;
-        const int32_t cell = cy * kPaintTileSide + (locked.left + x - tile.left);
-        MixPaintCellsByte(&to->cells[cell], from->cells[cell], 255 - keep);
-      }
+      const int32_t cell = (locked.top + y - tile.top) * kPaintTileSide + locked.left - tile.left;
+      HoldBackPaintRow(&to->cells[cell], &from->cells[cell], nav.Row(y), nav.GetWidth());
     }
   }
   saved->FreeTiles();
@@ -229,10 +216,8 @@ gCStatus CKV3FrisketManager::RebuildFromScratch() {
   if (canvas_ && canvas_->GetSelectionMask() &&
       (canvas_->GetStencilMaskOn() || canvas_->GetSelectionOn())) {
     CImNav16 nav(canvas_->GetSelectionMask());
-    for (int32_t y = 0; nav.IsLocked() && y < nav.GetHeight(); ++y) {
-      uint16_t* row = nav.Row(y);
-      for (int32_t x = 0; x < nav.GetWidth(); ++x) row[x] &= 0xFF00;
-    }
+    for (int32_t y = 0; nav.IsLocked() && y < nav.GetHeight(); ++y)
+      ClearStencilCoverage(nav.Row(y), nav.GetWidth());
   }
   gCArray<IRect> canvasRects, widgetRects;
   for (CFrisketWidget* s : active_) {

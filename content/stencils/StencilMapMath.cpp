@@ -6,6 +6,10 @@
 
 #include "framework/image/CImNav.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 IRect RectOverlap(const IRect& a, const IRect& b) {
   IRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
@@ -151,4 +155,38 @@ bool FindNearestOutsidePixel(const CImNav8& map, const FPoint& v,
     if (x0 < 0 && y0 < 0 && x1 >= w && y1 >= h) break;
   }
   return found;
+}
+
+void ClearStencilCoverage(uint16_t* row, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) row[x] = static_cast<uint16_t>(row[x] & 0xFF00u);
+}
+
+void RaiseStencilCoverage(uint16_t* row, const uint32_t* pixels, int32_t n) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  // Eight values at a time: the alphas as 16-bit lanes, the larger low byte kept.
+  const __m128i low = _mm_set1_epi16(0x00FF), high = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+  for (; x + 8 <= n; x += 8) {
+    const __m128i a0 =
+        _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x)), 24);
+    const __m128i a1 =
+        _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x + 4)), 24);
+    const __m128i alpha = _mm_packs_epi32(a0, a1);
+    __m128i* at = reinterpret_cast<__m128i*>(row + x);
+    const __m128i v = _mm_loadu_si128(at);
+    const __m128i raised = _mm_max_epi16(_mm_and_si128(v, low), alpha);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(v, high), raised));
+  }
+#endif
+  for (; x < n; ++x) {
+    const uint32_t a = pixels[x] >> 24;
+    if (a > (row[x] & 0xFFu)) row[x] = static_cast<uint16_t>((row[x] & 0xFF00u) | a);
+  }
+}
+
+void RaiseRulerCoverage(uint8_t* row, const uint32_t* pixels, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const uint32_t a = pixels[x] >> 24;
+    if (a > row[x]) row[x] = static_cast<uint8_t>(a);
+  }
 }

@@ -28,6 +28,14 @@ inline uint32_t StencilKeepWeight(uint16_t value) {
   return (255u - high) * (255u - low) / 255u;
 }
 
+// The stencils' coverage (each map value's low byte) cleared over n values, the selection's
+// high byte kept.
+void ClearStencilCoverage(uint16_t* row, int32_t n);
+// Each map value's low byte raised to the alpha of the widget pixel over it.
+void RaiseStencilCoverage(uint16_t* row, const uint32_t* pixels, int32_t n);
+// Each ruler map byte raised to the alpha of the widget pixel over it.
+void RaiseRulerCoverage(uint8_t* row, const uint32_t* pixels, int32_t n);
+
 // The two-word generator that places stencils added without a position. Unsigned words, as
 // the steps wrap.
 struct FrisketRandom {

@@ -145,7 +145,10 @@ void CompositePaintCellOver(PaintCell* dst, const PaintCell& src) {
 #endif
 }
 
-void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
+namespace {
+
+// MixPaintCellsByte inline, for the loops over whole rows.
+inline void MixCellsByWeight(PaintCell* dst, const PaintCell& src, uint32_t w) {
   if (w >= 255) {
     *dst = src;
     return;
@@ -199,6 +202,12 @@ void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
 #endif
 }
 
+}  // namespace
+
+void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
+  MixCellsByWeight(dst, src, w);
+}
+
 void InterpolatePaintCells(PaintCell* out, const PaintCell& c00, const PaintCell& c10,
                            const PaintCell& c01, const PaintCell& c11, uint32_t fx, uint32_t fy) {
   fx = std::min(fx, 255u);
@@ -229,14 +238,113 @@ gCStatus MixTileThroughMask(CPaintCellMap::CPaintCellTile* dst,
   if (!dst) return kStatusNoMemory;
   const int32_t h = std::min(mask->GetHeight(), kPaintTileSide);
   const int32_t w = std::min(mask->GetWidth(), kPaintTileSide);
-  for (int32_t y = 0; y < h; ++y) {
-    const uint16_t* values = mask->Row(y);
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t hi = values[x] >> 8, lo = values[x] & 255u;
-      const uint32_t q = ((255 - hi) * (255 - lo)) / 255;
-      const int32_t i = y * kPaintTileSide + x;
-      if (q != 255) MixPaintCellsByte(&dst->cells[i], src->cells[i], 255 - q);
+  for (int32_t y = 0; y < h; ++y)
+    HoldBackPaintRow(&dst->cells[y * kPaintTileSide], &src->cells[y * kPaintTileSide], mask->Row(y),
+                     w);
+  return kStatusOk;
+}
+
+namespace {
+
+// The held-back weight of a map value: 255 less the screen union's keep.
+inline uint32_t HeldBackWeight(uint16_t value) {
+  const uint32_t hi = value >> 8u, lo = value & 255u;
+  return 255u - ((255u - hi) * (255u - lo)) / 255u;
+}
+
+inline void HoldBackCell(PaintCell* to, const PaintCell& from, uint32_t w) {
+  if (w != 0) MixCellsByWeight(to, from, w);
+}
+
+#if defined(__SSE2__)
+// MixCellsByWeight for two cells at once, both painted, of different colours and moved part
+// way (w 1 to 254).
+void MixPairInLanes(PaintCell* to, const PaintCell* from, uint32_t w0, uint32_t w1) {
+  const uint32_t k0 = (w0 * 0x810101u) >> 23, k1 = (w1 * 0x810101u) >> 23;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_setr_epi16(255, 255, 255, 255, 0, 0, kPaintSurfaceMask, 255);
+  const __m128i bias = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127);
+  const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+  const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const auto moved = [&](__m128i d8, __m128i s8, uint32_t k) {
+    const __m128i x = _mm_and_si128(d8, keep);
+    const __m128i diff = _mm_sub_epi16(_mm_and_si128(s8, keep), x);
+    const __m128i down = _mm_srai_epi16(diff, 15);
+    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
+    const __m128i step = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(k))), bias), 8);
+    return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+  };
+  __m128i out =
+      _mm_packus_epi16(moved(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), k0),
+                       moved(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), k1));
+  // The surface keeps each cell's own wet bit.
+  const __m128i wet = _mm_set1_epi64x(static_cast<int64_t>(uint64_t{kPaintCellWet} << 48));
+  out = _mm_or_si128(_mm_andnot_si128(wet, out), _mm_and_si128(wet, dst));
+  // The amounts (words 2 and 6) step as TowardBranchFree with bias 127: |diff| x k + 127 has
+  // 24 bits, made of the product's two 16-bit halves and the low half's carry.
+  const __m128i sign = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i down = _mm_cmpgt_epi16(_mm_xor_si128(dst, sign), _mm_xor_si128(src, sign));
+  const __m128i size = _mm_or_si128(_mm_and_si128(down, _mm_sub_epi16(dst, src)),
+                                    _mm_andnot_si128(down, _mm_sub_epi16(src, dst)));
+  const __m128i weight =
+      _mm_setr_epi16(0, 0, static_cast<int16_t>(k0), 0, 0, 0, static_cast<int16_t>(k1), 0);
+  const __m128i lo = _mm_mullo_epi16(size, weight);
+  const __m128i loBiased = _mm_add_epi16(lo, _mm_set1_epi16(127));
+  const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(lo, sign), _mm_xor_si128(loBiased, sign));
+  const __m128i hi = _mm_sub_epi16(_mm_mulhi_epu16(size, weight), carry);
+  const __m128i step = _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(loBiased, 8));
+  const __m128i amount = _mm_or_si128(_mm_and_si128(down, _mm_sub_epi16(dst, step)),
+                                      _mm_andnot_si128(down, _mm_add_epi16(dst, step)));
+  const __m128i amountWords = _mm_setr_epi16(0, 0, -1, 0, 0, 0, -1, 0);
+  out = _mm_or_si128(_mm_andnot_si128(amountWords, out), _mm_and_si128(amountWords, amount));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), out);
+}
+#endif
+
+}  // namespace
+
+void HoldBackPaintRow(PaintCell* to, const PaintCell* from, const uint16_t* map, int32_t n) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), byte16 = _mm_set1_epi16(255);
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= n; x += 4) {
+    // Four weights in 16-bit lanes: 255 less (255 - hi)(255 - lo) / 255, the quotient as
+    // (p x 0x8081) >> 23, which is exact for every p up to 255 x 255.
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + x));
+    const __m128i held = _mm_mullo_epi16(_mm_sub_epi16(byte16, _mm_srli_epi16(v, 8)),
+                                         _mm_sub_epi16(byte16, _mm_and_si128(v, byte16)));
+    const __m128i keep =
+        _mm_srli_epi16(_mm_mulhi_epu16(held, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+    const __m128i w = _mm_unpacklo_epi16(_mm_sub_epi16(byte16, keep), zero);
+    // The four cells' colours, to pick the common case: both painted, of different colours,
+    // moved part way.
+    const __m128 d01 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x)));
+    const __m128 d23 =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x + 2)));
+    const __m128 s01 =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+    const __m128 s23 =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x + 2)));
+    const __m128i dc = _mm_castps_si128(_mm_shuffle_ps(d01, d23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i sc = _mm_castps_si128(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i bare = _mm_or_si128(_mm_cmpeq_epi32(_mm_srli_epi32(dc, 24), zero),
+                                      _mm_cmpeq_epi32(_mm_srli_epi32(sc, 24), zero));
+    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(dc, sc), rgb), zero);
+    const __m128i partWay =
+        _mm_and_si128(_mm_cmpgt_epi32(w, zero), _mm_cmplt_epi32(w, _mm_set1_epi32(255)));
+    const int lanes =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(_mm_or_si128(bare, same), partWay)));
+    alignas(16) uint32_t ws[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
+    if (lanes == 15) {
+      MixPairInLanes(to + x, from + x, ws[0], ws[1]);
+      MixPairInLanes(to + x + 2, from + x + 2, ws[2], ws[3]);
+    } else {
+      for (int32_t j = 0; j < 4; ++j) HoldBackCell(&to[x + j], from[x + j], ws[j]);
     }
   }
-  return kStatusOk;
+#endif
+  for (; x < n; ++x) HoldBackCell(&to[x], from[x], HeldBackWeight(map[x]));
 }

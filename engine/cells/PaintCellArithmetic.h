@@ -25,3 +25,6 @@ void InterpolatePaintCells(PaintCell* out, const PaintCell& c00, const PaintCell
 // unlocked mask or a null source; kStatusNoMemory for a null destination.
 gCStatus MixTileThroughMask(CPaintCellMap::CPaintCellTile* dst,
                             const CPaintCellMap::CPaintCellTile* src, const CImNav16* mask);
+// The held-back mix of n cells in a row: each cell of `to` moves toward `from`'s by the screen
+// union of its 16-bit map value's two bytes, as MixTileThroughMask weighs them (0 keeps it).
+void HoldBackPaintRow(PaintCell* to, const PaintCell* from, const uint16_t* map, int32_t n);

@@ -1,7 +1,10 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineRows.h"
 #include "framework/core/PointRect.h"
 
 class CImNav;
@@ -20,23 +23,43 @@ struct OutlinePaint {
   IRect area;
   const CKV3Renderer* renderer = nullptr;
   const CImNav8* lightMap = nullptr;
-  // Band pixels wait here to be lit together (the lights' sums four at a time); each drawing
-  // flushes them before it returns.
+  // Band pixels wait here to be lit together (their angles and the lights' sums four at a
+  // time); each drawing flushes them before it returns.
   static constexpr int32_t kBatch = 64;
-  struct Pending {
-    int32_t x, y;
-    float d;
-    FPoint u;
-  };
-  Pending pending[kBatch];
+  int32_t pendingX[kBatch];
+  int32_t pendingY[kBatch];
+  int32_t pendingCoverage[kBatch];  // 1 to 255
+  float pendingD[kBatch];
+  float pendingUx[kBatch];
+  float pendingUy[kBatch];
   int32_t pendingCount = 0;
 };
 // Lights and writes the band pixels that wait.
 void FlushOutlinePixels(OutlinePaint& paint);
+// A band pixel at signed distance d waits to be lit (none outside the band).
+inline void QueueOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
+  const float rest = kOutlineHalfBand - std::fabs(d);
+  const int32_t coverage = std::min(OutlineRound(rest * 255.0f), 255);
+  if (coverage <= 0) return;
+  const int32_t i = paint.pendingCount++;
+  paint.pendingX[i] = x;
+  paint.pendingY[i] = y;
+  paint.pendingCoverage[i] = coverage;
+  paint.pendingD[i] = d;
+  paint.pendingUx[i] = u.x;
+  paint.pendingUy[i] = u.y;
+  if (paint.pendingCount == OutlinePaint::kBatch) FlushOutlinePixels(paint);
+}
 
 // The tools whose outline is a ring of 0.9 x the radius, and the airbrush family.
 bool IsOutlineRingTool(int32_t toolId);
 bool IsOutlineSprayTool(int32_t toolId);
+
+// TestEllipse of four pixels of one row at dx[0..3], bit for bit: the mask of those in the
+// band, their signed distances from the rim and from the centre; -1 (nothing written) when an
+// angle falls outside the lookup's quick range, or without vector registers.
+int32_t TestEllipseBand4(const float dx[4], float dy, float a, float b, float angle, float halfBand,
+                         float d[4], float dist[4]);
 
 // The view widget as the invalidations' receiver: a float rectangle covers every pixel whose
 // integer coordinates it holds; nothing is updated.

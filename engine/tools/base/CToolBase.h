@@ -152,6 +152,9 @@ class CToolBase : public CanvasTool {
   virtual float GetOutlineAngle(const StrokeSample& sample) { return GetDabAngle(sample); }
   // The mark's second radius over its radius.
   virtual float GetOutlineAspect() { return 1.0f; }
+  // Non-zero when the mark takes the tool's second shape (a square-ended head, not the
+  // ellipse); the tools with two shapes answer it.
+  virtual uint32_t GetOutlineVariantFlag() { return 0; }
   // The outline's nominal pressure: the simulated mouse pressure's weight.
   float GetValue20() { return GetWeight(); }
   // The pen sample the tool carries: its newest.

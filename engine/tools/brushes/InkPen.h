@@ -71,6 +71,7 @@ class CInkPen : public CToolBase {
   void SmoothSamples();
 
   bool IsRectangular() const { return rectangular_ != 0; }
+  uint32_t GetOutlineVariantFlag() override { return rectangular_; }
   float GetWorkingWidthRatio() const { return workingWidthRatio_; }
   float GetWorkingNibAngle() const { return workingNibAngle_; }
   float GetRawSize() const { return rawSize_; }

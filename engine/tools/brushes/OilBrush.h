@@ -30,6 +30,8 @@ class COilPaintNew : public CToolBase {
   float GetTapLengthFactor() override { return headAspect_; }
   // The flat head's width over its length.
   float GetOutlineAspect() override { return headAspect_; }
+  // A blunt head's mark is the rectangle of its squarer end.
+  uint32_t GetOutlineVariantFlag() override { return blunt_; }
   float GetEndSegmentFactor() override { return 2.0f * headAspect_ + (blunt_ ? 0.3f : 0.0f); }
   uint32_t KeepsStrokeEndWidth() override { return blunt_; }
   gCStatus WriteOwnSettings(gCStream* stream) override;

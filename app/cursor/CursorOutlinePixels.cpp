@@ -1,0 +1,270 @@
+// The outline's pixel style: lightened toward the outline colour, shaded as a groove across
+// the band, blended by coverage. The band's pixels are lit in batches, with the groove's
+// angles and normals four at a time in the same float operations as one at a time.
+#include <algorithm>
+#include <cmath>
+
+#include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineRows.h"
+#include "app/cursor/detail/OutlineShapes.h"
+#include "engine/layers/render/CKV3Renderer.h"
+#include "engine/layers/render/SurfaceLighting.h"
+#include "framework/core/SinCosTable.h"
+#include "framework/image/CImNav.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr float kGrooveTurn = 0.69813174f;  // 2 pi / 9 per pixel: +-pi/2 at the band's edges
+constexpr float kGrooveFullTurn = 6.2831855f;
+// The groove is lit at a middle shine, without metal.
+constexpr uint32_t kGrooveShine = 128u;
+constexpr uint32_t kGrooveMetal1 = 1u;
+constexpr uint32_t kGrooveWord = kGrooveShine << 16 | (kGrooveMetal1 - 1u);
+
+inline uint32_t StyleChannel(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
+
+// from moved toward `to` by w/256 of the way, rounded (bias 127), without a branch: the
+// colours under the band vary from pixel to pixel, so a branch would be guessed wrong.
+inline uint32_t StepToward(uint32_t from, uint32_t to, uint32_t w) {
+  const int32_t diff = static_cast<int32_t>(to) - static_cast<int32_t>(from);
+  const int32_t down = diff >> 31;
+  const auto size = static_cast<uint32_t>((diff ^ down) - down);
+  const auto step = static_cast<int32_t>((size * w + 127u) >> 8);
+  return static_cast<uint32_t>(static_cast<int32_t>(from) + ((step ^ down) - down));
+}
+
+inline uint32_t MoveTowardOutline(uint32_t v, uint32_t t) { return StepToward(v, t, 129u); }
+
+// The shaded colour's channel moved from the pixel's by weight w (0 to 257).
+inline uint32_t BlendStyleChannel(uint32_t from, uint32_t to, uint32_t w) {
+  return StepToward(from, to, w);
+}
+
+// The flat renderer the groove is lit with before the engine's exists (tests, tools): the
+// canvas's two standard lights.
+const CKV3Renderer* StandardLights() {
+  static CKV3Renderer* lights = [] {
+    auto* made = new CKV3Renderer();
+    (void)made->InstallDefaultLights();
+    return made;
+  }();
+  return lights;
+}
+
+inline uint32_t Lightened(uint32_t c) {
+  const uint32_t r = StyleChannel(c, 16), g = StyleChannel(c, 8), b = StyleChannel(c, 0);
+  if (r == 240u && g == 240u && b == 255u) return c;
+  return (c & 0xFF000000u) | MoveTowardOutline(r, 240u) << 16 | MoveTowardOutline(g, 240u) << 8 |
+         MoveTowardOutline(b, 255u);
+}
+
+inline uint32_t Blended(uint32_t pixel, uint32_t shaded, int32_t coverage) {
+  if (coverage <= 0) return pixel;
+  const uint32_t alpha = pixel & 0xFF000000u;
+  if (coverage >= 255) return alpha | (shaded & 0x00FFFFFFu);
+  if ((shaded & 0x00FFFFFFu) == (pixel & 0x00FFFFFFu)) return pixel;
+  const uint32_t w = (static_cast<uint32_t>(coverage) * 4227199u) >> 22;
+  return alpha | BlendStyleChannel(StyleChannel(pixel, 16), StyleChannel(shaded, 16), w) << 16 |
+         BlendStyleChannel(StyleChannel(pixel, 8), StyleChannel(shaded, 8), w) << 8 |
+         BlendStyleChannel(StyleChannel(pixel, 0), StyleChannel(shaded, 0), w);
+}
+
+// The groove's normal at signed distance d with u across the band.
+inline FVector3 GrooveNormal(float d, float ux, float uy) {
+  float theta = d * kGrooveTurn;
+  if (theta < 0.0f) theta += kGrooveFullTurn;
+  float s = 0.0f, k = 1.0f;
+  OutlineSinCos(theta, s, k);
+  return FVector3{s * ux, s * uy, -k};
+}
+
+#if defined(__SSE2__)
+// Four normals in the operations of GrooveNormal and SinCosTable::Lookup, lane by lane; false
+// (nothing written) when an angle falls outside one turn, which the caller then takes alone.
+bool GrooveNormals4(const float* d, const float* ux, const float* uy, FVector3* out) {
+  __m128 theta = _mm_mul_ps(_mm_loadu_ps(d), _mm_set1_ps(kGrooveTurn));
+  theta = _mm_add_ps(
+      theta, _mm_and_ps(_mm_cmplt_ps(theta, _mm_setzero_ps()), _mm_set1_ps(kGrooveFullTurn)));
+  __m128 s, k;
+  if (!OutlineSinCos4(theta, &s, &k)) return false;
+  alignas(16) float nx[4], ny[4], nz[4];
+  _mm_store_ps(nx, _mm_mul_ps(s, _mm_loadu_ps(ux)));
+  _mm_store_ps(ny, _mm_mul_ps(s, _mm_loadu_ps(uy)));
+  _mm_store_ps(nz, _mm_xor_ps(k, _mm_set1_ps(-0.0f)));
+  for (int j = 0; j < 4; ++j) out[j] = FVector3{nx[j], ny[j], nz[j]};
+  return true;
+}
+
+// a x b in each 32-bit lane, for products under 2^31 of values that are not negative.
+inline __m128i MulLanes(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// StepToward in each lane; every size x w stays under 2^16, which the 16-bit product holds.
+inline __m128i StepLanes(__m128i from, __m128i to, __m128i w) {
+  const __m128i diff = _mm_sub_epi32(to, from);
+  const __m128i down = _mm_srai_epi32(diff, 31);
+  const __m128i size = _mm_sub_epi32(_mm_xor_si128(diff, down), down);
+  const __m128i step =
+      _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi16(size, w), _mm_set1_epi32(127)), 8);
+  return _mm_add_epi32(from, _mm_sub_epi32(_mm_xor_si128(step, down), down));
+}
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Half of `from`'s excess over the cap to `first`, what `first` cannot take to `second`, in
+// the lanes of `mask` (SpillHalf's steps).
+inline void SpillHalfLanes(__m128i mask, __m128i& from, __m128i& first, __m128i& second,
+                           __m128i cap) {
+  __m128i half = _mm_and_si128(mask, _mm_srli_epi32(_mm_sub_epi32(from, cap), 1));
+  first = _mm_add_epi32(first, half);
+  const __m128i over = _mm_and_si128(mask, _mm_cmpgt_epi32(first, cap));
+  half = _mm_add_epi32(half, _mm_and_si128(over, _mm_sub_epi32(first, cap)));
+  first = Select(over, cap, first);
+  second = _mm_add_epi32(second, half);
+  from = Select(mask, cap, from);
+}
+
+// Four pixels lightened, lit with their sums (no metal) and blended by their coverages, in
+// the integer steps of Lightened, LitChannels with its spill, and Blended; false (nothing
+// written) when a sum is too large for 32-bit lanes.
+bool StylePixels4(const uint32_t* px, const int64_t* diffuse, const int64_t* spec,
+                  const int32_t* coverage, uint32_t* out) {
+  for (int j = 0; j < 4; ++j)
+    if (diffuse[j] < 0 || diffuse[j] >= (int64_t{1} << 21) || spec[j] < 0 ||
+        spec[j] >= (int64_t{1} << 19) || coverage[j] <= 0 || coverage[j] > 255)
+      return false;
+  const __m128i byte = _mm_set1_epi32(255);
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+  const __m128i pr = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
+  const __m128i pg = _mm_and_si128(_mm_srli_epi32(p, 8), byte);
+  const __m128i pb = _mm_and_si128(p, byte);
+  // The outline colour itself steps by nothing, as Lightened leaves it.
+  const __m128i toward = _mm_set1_epi32(129);
+  const __m128i lr = StepLanes(pr, _mm_set1_epi32(240), toward);
+  const __m128i lg = StepLanes(pg, _mm_set1_epi32(240), toward);
+  const __m128i lb = StepLanes(pb, byte, toward);
+  const __m128i d =
+      _mm_setr_epi32(static_cast<int32_t>(diffuse[0]), static_cast<int32_t>(diffuse[1]),
+                     static_cast<int32_t>(diffuse[2]), static_cast<int32_t>(diffuse[3]));
+  const __m128i k = _mm_setr_epi32(static_cast<int32_t>(spec[0]), static_cast<int32_t>(spec[1]),
+                                   static_cast<int32_t>(spec[2]), static_cast<int32_t>(spec[3]));
+  const __m128i shine = _mm_set1_epi32(768);
+  __m128i r = _mm_add_epi32(MulLanes(d, lr), MulLanes(_mm_add_epi32(lr, shine), k));
+  __m128i g = _mm_add_epi32(MulLanes(d, lg), MulLanes(_mm_add_epi32(lg, shine), k));
+  __m128i b = _mm_add_epi32(MulLanes(d, lb), MulLanes(_mm_add_epi32(lb, shine), k));
+  const __m128i cap = _mm_set1_epi32(0xFFFFFF);
+  {
+    const __m128i over = _mm_cmpgt_epi32(r, cap);
+    const __m128i half = _mm_and_si128(over, _mm_srli_epi32(_mm_sub_epi32(r, cap), 1));
+    g = _mm_add_epi32(g, half);
+    b = _mm_add_epi32(b, half);
+    r = Select(over, cap, r);
+  }
+  SpillHalfLanes(_mm_cmpgt_epi32(g, cap), g, r, b, cap);
+  const __m128i blue = _mm_cmpgt_epi32(b, cap);
+  SpillHalfLanes(blue, b, r, g, cap);
+  {
+    const __m128i over = _mm_and_si128(blue, _mm_cmpgt_epi32(g, cap));
+    r = _mm_add_epi32(r, _mm_and_si128(over, _mm_sub_epi32(g, cap)));
+    g = Select(over, cap, g);
+    r = Select(_mm_and_si128(over, _mm_cmpgt_epi32(r, cap)), cap, r);
+  }
+  const __m128i sr = _mm_srli_epi32(r, 16), sg = _mm_srli_epi32(g, 16), sb = _mm_srli_epi32(b, 16);
+  // A transparent pixel is shaded to nothing.
+  const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), _mm_setzero_si128());
+  const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
+  const __m128i full = _mm_cmpeq_epi32(cover, byte);
+  const __m128i w = _mm_srli_epi32(MulLanes(cover, _mm_set1_epi32(4227199)), 22);
+  const auto blend = [&](__m128i from, __m128i lit) {
+    const __m128i to = _mm_andnot_si128(clear, lit);
+    return Select(full, to, StepLanes(from, to, w));
+  };
+  const __m128i alpha = _mm_and_si128(p, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+  const __m128i result =
+      _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(blend(pr, sr), 16)),
+                   _mm_or_si128(_mm_slli_epi32(blend(pg, sg), 8), blend(pb, sb)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
+  return true;
+}
+#endif
+
+}  // namespace
+
+uint32_t LightenTowardOutline(uint32_t c) { return Lightened(c); }
+
+uint32_t BlendOutlineCoverage(uint32_t pixel, uint32_t shaded, int32_t coverage) {
+  return Blended(pixel, shaded, coverage);
+}
+
+uint32_t OutlinePixel(uint32_t pixel, float d, FPoint u, const CKV3Renderer* renderer,
+                      const CImNav8* lightMap) {
+  const int32_t coverage = std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f), 255);
+  if (coverage <= 0) return pixel;
+  const uint32_t lightened = LightenTowardOutline(pixel);
+  float theta = d * kGrooveTurn;
+  if (theta < 0.0f) theta += kGrooveFullTurn;
+  float s = 0.0f, k = 1.0f;
+  SinCosTable::Get().Lookup(theta, s, k);
+  const FVector3 normal{s * u.x, s * u.y, -k};
+  const CKV3Renderer& lights = renderer != nullptr ? *renderer : *StandardLights();
+  const uint32_t shaded = ShadeColourWithLightMap(lights, normal, lightened, lightMap, kGrooveShine,
+                                                  kGrooveMetal1, nullptr);
+  return BlendOutlineCoverage(pixel, shaded, coverage);
+}
+
+void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
+  QueueOutlinePixel(paint, x, y, d, u);
+}
+
+void FlushOutlinePixels(OutlinePaint& paint) {
+  const int32_t n = paint.pendingCount;
+  if (n == 0) return;
+  paint.pendingCount = 0;
+  FVector3 normals[OutlinePaint::kBatch];
+  uint32_t words[OutlinePaint::kBatch];
+  int64_t diffuse[OutlinePaint::kBatch], spec[OutlinePaint::kBatch];
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4)
+    if (!GrooveNormals4(paint.pendingD + i, paint.pendingUx + i, paint.pendingUy + i, normals + i))
+      for (int32_t j = i; j < i + 4; ++j)
+        normals[j] = GrooveNormal(paint.pendingD[j], paint.pendingUx[j], paint.pendingUy[j]);
+#endif
+  for (; i < n; ++i)
+    normals[i] = GrooveNormal(paint.pendingD[i], paint.pendingUx[i], paint.pendingUy[i]);
+  // Every word of the batch, so none is read unset.
+  std::fill_n(words, OutlinePaint::kBatch, kGrooveWord);
+  const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
+  // The same light as ShadeColourWithLightMap gives one pixel at a time.
+  LightSums(lights, normals, words, n, diffuse, spec);
+  i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    uint32_t* at[4];
+    uint32_t got[4], lit[4];
+    for (int32_t j = 0; j < 4; ++j) {
+      at[j] = paint.image->Row(paint.pendingY[i + j]) + paint.pendingX[i + j];
+      got[j] = *at[j];
+    }
+    // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
+    if (!StylePixels4(got, diffuse + i, spec + i, paint.pendingCoverage + i, lit)) break;
+    for (int32_t j = 0; j < 4; ++j) *at[j] = lit[j];
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t& px = paint.image->Row(paint.pendingY[i])[paint.pendingX[i]];
+    const uint32_t shaded = ShadeColourWithSums(normals[i], Lightened(px), paint.lightMap,
+                                                kGrooveWord, diffuse[i], spec[i]);
+    px = Blended(px, shaded, paint.pendingCoverage[i]);
+  }
+}

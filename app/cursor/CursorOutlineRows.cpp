@@ -1,0 +1,74 @@
+// The runs of a row the outline's band can reach, from its shape's quadratic.
+#include <algorithm>
+#include <cmath>
+
+#include "app/cursor/detail/OutlineRows.h"
+
+namespace {
+
+// The real interval where q <= bound; false when there is none (or q is too flat to tell,
+// which `flat` reports).
+bool SolveRowBelow(const OutlineRowQuadratic& q, double bound, double* x1, double* x2, bool* flat) {
+  *flat = !(q.a > 1e-300) || !std::isfinite(q.a) || !std::isfinite(q.b) || !std::isfinite(q.c);
+  if (*flat) return false;
+  const double disc = q.b * q.b - 4.0 * q.a * (q.c - bound);
+  if (!(disc >= 0.0)) return false;
+  const double root = std::sqrt(disc);
+  *x1 = (-q.b - root) / (2.0 * q.a);
+  *x2 = (-q.b + root) / (2.0 * q.a);
+  return std::isfinite(*x1) && std::isfinite(*x2);
+}
+
+// Held inside the clip before the cast, so a far root cannot overflow it.
+int32_t ClampedColumn(double x, int32_t left, int32_t right) {
+  if (!(x > static_cast<double>(left))) return left;
+  if (!(x < static_cast<double>(right))) return right;
+  return static_cast<int32_t>(x);
+}
+
+}  // namespace
+
+void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
+                        const OutlineRowQuadratic& innerQ, double inner, double slack,
+                        double centre, int32_t left, int32_t right, OutlineRowSpans* out) {
+  out->count = 0;
+  if (left >= right) return;
+  double x1 = 0.0, x2 = 0.0;
+  bool flat = false;
+  int32_t from = left, to = right;
+  if (SolveRowBelow(outerQ, outer + slack, &x1, &x2, &flat)) {
+    // A column each way more than the roots, for their own rounding.
+    from = ClampedColumn(std::floor(centre + x1) - 1.0, left, right);
+    to = ClampedColumn(std::ceil(centre + x2) + 2.0, left, right);
+  } else if (!flat) {
+    return;
+  }
+  if (from >= to) return;
+  // The hole: columns whose q stays below inner - slack, a column in from each root.
+  int32_t holeFrom = to, holeTo = to;
+  if (inner - slack > 0.0 && SolveRowBelow(innerQ, inner - slack, &x1, &x2, &flat)) {
+    holeFrom = ClampedColumn(std::ceil(centre + x1) + 1.0, from, to);
+    holeTo = ClampedColumn(std::floor(centre + x2), from, to);
+    if (holeFrom >= holeTo) holeFrom = holeTo = to;
+  }
+  out->from[0] = from;
+  out->to[0] = holeFrom;
+  out->count = holeFrom > from ? 1 : 0;
+  if (holeTo < to) {
+    out->from[out->count] = holeTo;
+    out->to[out->count] = to;
+    ++out->count;
+  }
+}
+
+OutlineRowQuadratic EllipseRow(double along, double across, double angle, double dy) {
+  // p = dx cos - dy sin along the angle's axis, q = dx sin + dy cos across it;
+  // p^2 / along^2 + q^2 / across^2 as a quadratic in dx.
+  const double s = std::sin(angle), k = std::cos(angle);
+  const double ia = 1.0 / (along * along), ib = 1.0 / (across * across);
+  OutlineRowQuadratic q;
+  q.a = k * k * ia + s * s * ib;
+  q.b = 2.0 * dy * s * k * (ib - ia);
+  q.c = dy * dy * (s * s * ia + k * k * ib);
+  return q;
+}

@@ -1,0 +1,109 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/SinCosTable.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Where in a row the outline's band can be, so the drawing tests only those pixels and not its
+// whole box. The bounds come from the shape's own quadratic in real arithmetic, widened by a
+// slack that covers the float rounding (and the table angles) of the exact per-pixel test,
+// which still decides every pixel: a span only ever holds more pixels than the band.
+
+// q(X) = a X^2 + b X + c along a row, X the column less the shape's centre column; the band
+// lies where inner <= q <= outer.
+struct OutlineRowQuadratic {
+  double a = 1.0, b = 0.0, c = 0.0;
+};
+
+// At most two runs of columns [from, to) per row, inside the clip's [left, right).
+struct OutlineRowSpans {
+  int32_t count = 0;
+  int32_t from[2] = {0, 0};
+  int32_t to[2] = {0, 0};
+};
+
+// The columns whose q can reach [inner, outer] once `slack` is allowed either way: those with
+// q <= outer + slack, less those with q below inner - slack (the hole). `outerQ` and `innerQ`
+// may differ (the ellipse bounds its band between two true ellipses). A quadratic too flat
+// to solve gives the whole row.
+void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
+                        const OutlineRowQuadratic& innerQ, double inner, double slack,
+                        double centre, int32_t left, int32_t right, OutlineRowSpans* out);
+
+// The ring's and the circle's rows: q = X^2 + dy^2.
+inline OutlineRowQuadratic CircleRow(double dy) { return {1.0, 0.0, dy * dy}; }
+
+// The quadratic of the ellipse of semi-axes `along` (the angle's axis) and `across`, turned by
+// `angle` radians, in the row `dy` from its centre, scaled so its rim is q = 1.
+OutlineRowQuadratic EllipseRow(double along, double across, double angle, double dy);
+
+// SinCosTable::Lookup bit for bit, without the remainder's library call for angles within one
+// turn either side of [0, 2 pi) (there the remainder is exact and is taken here as a plain
+// subtraction); any other angle goes to the table's own lookup.
+inline void OutlineSinCos(float angle, float& sine, float& cosine) {
+  constexpr float kTurn = 6.2831855f;
+  const SinCosTable& table = SinCosTable::Get();
+  float a = angle;
+  if (a >= kTurn && a < 2.0f * kTurn) {
+    a = a - kTurn;
+  } else if (a < 0.0f && a > -kTurn) {
+    a += kTurn;
+  } else if (!(a >= 0.0f && a < kTurn)) {
+    table.Lookup(angle, sine, cosine);
+    return;
+  }
+  float p = a * 63992.0f / 50.265484f;
+  if (!(p >= 0.0f)) p = 0.0f;
+  if (p > 7999.0f) p = 7999.0f;
+  const int i = static_cast<int>(p);
+  const float f = p - static_cast<float>(i);
+  const SinCosTable::Pair& lo = table.Entry(i);
+  const SinCosTable::Pair& hi = table.Entry(i + 1);
+  sine = lo.sine + (hi.sine - lo.sine) * f;
+  cosine = lo.cosine + (hi.cosine - lo.cosine) * f;
+}
+
+#if defined(__SSE2__)
+// OutlineSinCos of four angles at once; false (nothing written) unless every angle lies
+// within one turn either side of [0, 2 pi), where its lanes take the same steps.
+inline bool OutlineSinCos4(__m128 angle, __m128* sine, __m128* cosine) {
+  const __m128 turn = _mm_set1_ps(6.2831855f), zero = _mm_setzero_ps();
+  const __m128 above =
+      _mm_and_ps(_mm_cmpge_ps(angle, turn), _mm_cmplt_ps(angle, _mm_add_ps(turn, turn)));
+  const __m128 below =
+      _mm_and_ps(_mm_cmplt_ps(angle, zero), _mm_cmpgt_ps(angle, _mm_sub_ps(zero, turn)));
+  const __m128 within = _mm_and_ps(_mm_cmpge_ps(angle, zero), _mm_cmplt_ps(angle, turn));
+  if (_mm_movemask_ps(_mm_or_ps(_mm_or_ps(above, below), within)) != 15) return false;
+  __m128 a = _mm_or_ps(_mm_and_ps(above, _mm_sub_ps(angle, turn)),
+                       _mm_and_ps(below, _mm_add_ps(angle, turn)));
+  a = _mm_or_ps(a, _mm_and_ps(within, angle));
+  __m128 p = _mm_div_ps(_mm_mul_ps(a, _mm_set1_ps(63992.0f)), _mm_set1_ps(50.265484f));
+  p = _mm_min_ps(_mm_set1_ps(7999.0f), _mm_max_ps(p, zero));
+  const __m128i whole = _mm_cvttps_epi32(p);
+  const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
+  alignas(16) int32_t index[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(index), whole);
+  const SinCosTable& table = SinCosTable::Get();
+  alignas(16) float s0[4], s1[4], k0[4], k1[4];
+  for (int j = 0; j < 4; ++j) {
+    s0[j] = table.Entry(index[j]).sine;
+    s1[j] = table.Entry(index[j] + 1).sine;
+    k0[j] = table.Entry(index[j]).cosine;
+    k1[j] = table.Entry(index[j] + 1).cosine;
+  }
+  const __m128 sl = _mm_load_ps(s0), kl = _mm_load_ps(k0);
+  *sine = _mm_add_ps(sl, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(s1), sl), f));
+  *cosine = _mm_add_ps(kl, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(k1), kl), f));
+  return true;
+}
+#endif
+
+// RoundHalfAway, inline for the band's loops.
+inline int32_t OutlineRound(float v) {
+  const float t = v > 0.0f ? v + 0.5f : v - 0.5f;
+  if (!(t >= -2147483648.0f && t < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(t);
+}

@@ -1,0 +1,331 @@
+// The outline's drawings visit only the runs of each row their band can reach: they must paint
+// exactly what a test of every pixel of the view paints, pixel for pixel, whatever the shape's
+// size, turn, sub-pixel centre or clip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineRows.h"
+#include "app/cursor/detail/OutlineShapes.h"
+#include "engine/layers/render/CKV3Renderer.h"
+#include "engine/tools/base/ToolIds.h"
+#include "framework/core/SinCosTable.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+
+namespace outlinerows {
+namespace {
+
+constexpr int32_t kSide = 360;
+
+// A painting of many colours, so any pixel lit twice or not at all shows.
+void FillPattern(CImNav& nav) {
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x)
+      nav.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>((x * 7 + y * 3) & 0xFF) << 16 |
+                      static_cast<uint32_t>((x * 5) & 0xFF) << 8 |
+                      static_cast<uint32_t>((y * 11) & 0xFF);
+}
+
+struct Pair {
+  Pair() : drawn(kSide, kSide), scanned(kSide, kSide), drawnNav(&drawn), scannedNav(&scanned) {
+    FillPattern(drawnNav);
+    FillPattern(scannedNav);
+    (void)lights.InstallDefaultLights();
+    paint.image = &drawnNav;
+    paint.area = IRect{0, 0, kSide, kSide};
+    paint.renderer = &lights;
+  }
+  bool InClip(int32_t x, int32_t y) const {
+    return x >= paint.area.left && x < paint.area.right && y >= paint.area.top &&
+           y < paint.area.bottom;
+  }
+  // The scan's pixel, in the outline's style.
+  void Scanned(int32_t x, int32_t y, float d, FPoint u) {
+    uint32_t& px = scannedNav.Row(y)[x];
+    px = OutlinePixel(px, d, u, &lights, nullptr);
+  }
+  // Where the two differ first; -1 when they agree, with `lit` the pixels either changed.
+  int64_t FirstDifference(int32_t* lit) {
+    CImage plain(kSide, kSide);
+    CImNav plainNav(&plain);
+    FillPattern(plainNav);
+    *lit = 0;
+    int64_t first = -1;
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) {
+        if (drawnNav.Row(y)[x] != plainNav.Row(y)[x]) ++*lit;
+        if (first < 0 && drawnNav.Row(y)[x] != scannedNav.Row(y)[x])
+          first = static_cast<int64_t>(y) * kSide + x;
+      }
+    return first;
+  }
+  CImage drawn, scanned;
+  CImNav drawnNav, scannedNav;
+  CKV3Renderer lights;
+  OutlinePaint paint;
+};
+
+CursorOutlineRecord RecordAt(FPoint c, int32_t tool, float r, float r2, float angle, float tilt) {
+  CursorOutlineRecord record;
+  record.pen = PenState{c.x, c.y, 1.0f, tilt, 0.0f, 0u, 0.0f, 1.0f};
+  record.toolId = tool;
+  record.radius = r;
+  record.radius2 = r2;
+  record.angle = angle;
+  return record;
+}
+
+void ExpectSame(Pair& pair, int32_t atLeast) {
+  int32_t lit = 0;
+  const int64_t at = pair.FirstDifference(&lit);
+  EXPECT_EQ(at, -1) << "first at (" << at % kSide << ", " << at / kSide << ")";
+  EXPECT_GE(lit, atLeast);
+}
+
+TEST(OutlineRows, RingsPaintWhatAWholeViewScanPaints) {
+  struct Row {
+    float cx, cy, r;
+    IRect clip;
+  };
+  const IRect all{0, 0, kSide, kSide};
+  const Row rows[] = {
+      {180.0f, 180.0f, 100.0f, all}, {180.5f, 179.25f, 37.3f, all},
+      {10.0f, 15.5f, 60.0f, all},    {180.2f, 180.7f, 8.0f, all},
+      {180.0f, 180.0f, 1.5f, all},   {200.75f, 150.1f, 170.0f, IRect{40, 30, 300, 200}},
+      {-20.0f, 340.0f, 90.0f, all},  {180.0f, 180.0f, 2.25f, all},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.cx << "," << row.cy << " r " << row.r);
+    Pair pair;
+    pair.paint.area = row.clip;
+    DrawRing(pair.paint, FPoint{row.cx, row.cy}, row.r);
+    const float lo = std::max(row.r - kOutlineHalfBand, 0.0f), hi = row.r + kOutlineHalfBand;
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) {
+        const float dx = static_cast<float>(x) - row.cx, dy = static_cast<float>(y) - row.cy;
+        const float d2 = dx * dx + dy * dy;
+        if (!pair.InClip(x, y) || d2 < lo * lo || d2 > hi * hi) continue;
+        const float dist = std::sqrt(d2);
+        if (dist > 0.0f) pair.Scanned(x, y, dist - row.r, FPoint{dx / dist, dy / dist});
+      }
+    ExpectSame(pair, row.r >= 8.0f ? 40 : 1);
+  }
+}
+
+TEST(OutlineRows, EllipsesPaintWhatAWholeViewScanPaints) {
+  struct Row {
+    float cx, cy, r, r2, angle;
+    bool minimum;
+  };
+  const Row rows[] = {
+      {180.0f, 180.0f, 150.0f / 0.9f, 30.0f / 0.9f, 0.5235988f, true},
+      {180.5f, 170.25f, 120.0f, 80.0f, 0.0f, true},
+      {181.0f, 182.0f, 90.0f, 90.0f, 2.0f, true},
+      {175.3f, 186.9f, 140.0f, 14.5f, 4.4f, true},   // near the tenth: the minimum
+      {180.0f, 180.0f, 100.0f, 3.0f, 1.1f, true},    // the minimum lifts it to a tenth
+      {180.0f, 180.0f, 60.0f, 120.0f, 0.8f, false},  // second axis longer: no band at all
+      {30.0f, 40.0f, 150.0f, 60.0f, -0.7f, false},   // clipped by the view
+      {180.0f, 180.0f, 110.0f, 10.0f, 0.3f, false},  // thin: the dashed rim
+      {180.0f, 180.0f, 150.0f, 4.0f, 5.9f, false},   // thinner still
+      {180.0f, 180.0f, 9.0f, 5.0f, 1.0f, true},      // no room for a hole
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.r << " x " << row.r2 << " at " << row.angle);
+    Pair pair;
+    const CursorOutlineRecord record =
+        RecordAt(FPoint{row.cx, row.cy}, kToolOilPaint, row.r, row.r2, row.angle, 1.0f);
+    DrawEllipseRing(pair.paint, record, row.minimum);
+    float a = 0.0f, b = 0.0f;
+    EllipseAxes(record, row.minimum, &a, &b);
+    const bool dashed = row.r / row.r2 > 10.0f;
+    const auto test = [&](int32_t x, int32_t y) {
+      return TestEllipse(static_cast<float>(x) - row.cx, static_cast<float>(y) - row.cy, a, b,
+                         row.angle, kOutlineHalfBand);
+    };
+    const float reach2 = (a + kOutlineHalfBand) * (a + kOutlineHalfBand);
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) {
+        const EllipseBand t = test(x, y);
+        if (!dashed) {
+          const float dist = std::sqrt(t.dist2);
+          if (t.inBand && dist > 0.0f)
+            pair.Scanned(x, y, t.d,
+                         FPoint{(static_cast<float>(x) - row.cx) / dist,
+                                (static_cast<float>(y) - row.cy) / dist});
+          continue;
+        }
+        if (t.dist2 > reach2 || !(t.dist2 < t.rho2)) continue;
+        bool rim = false;
+        for (int32_t ny = -1; ny <= 1; ++ny)
+          for (int32_t nx = -1; nx <= 1; ++nx) {
+            const EllipseBand n = test(x + nx, y + ny);
+            if ((nx != 0 || ny != 0) && !(n.dist2 < n.rho2)) rim = true;
+          }
+        if (!rim) continue;
+        const int32_t step = RoundHalfAway(std::fmod(t.phi, 6.2831855f) * a);
+        pair.scannedNav.Row(y)[x] = (step & 4) != 0 ? 0xFF202020u : 0xFFB0B0B0u;
+      }
+    ExpectSame(pair, row.r2 > row.r ? 0 : 40);
+  }
+}
+
+TEST(OutlineRows, AirbrushOutlinesPaintWhatAWholeViewScanPaints) {
+  struct Row {
+    float cx, cy, r, angle, tilt;
+  };
+  const Row rows[] = {
+      {180.0f, 180.0f, 80.0f, 0.7f, 0.5f}, {180.5f, 175.25f, 60.0f, 0.0f, 1.0f},
+      {170.0f, 190.0f, 90.0f, 3.9f, 0.3f}, {180.0f, 180.0f, 100.0f, 5.5f, 0.0f},
+      {20.0f, 330.0f, 120.0f, 2.2f, 0.6f}, {180.0f, 180.0f, 2.0f, 1.0f, 0.5f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.r << " at " << row.angle << " tilt " << row.tilt);
+    Pair pair;
+    const CursorOutlineRecord record =
+        RecordAt(FPoint{row.cx, row.cy}, kToolAirBrush, row.r, row.r, row.angle, row.tilt);
+    FPoint shape[4];
+    class Nowhere final : public OutlineInvalidator {
+     public:
+      void InvalidateRectF(const FRect&) override {}
+    } nowhere;
+    InvalidateAirbrushOutline(record, shape, nowhere);
+    DrawAirbrushOutline(pair.paint, record, shape);
+    float l = shape[0].x, t = shape[0].y, r = l, b = t;
+    for (const FPoint& p : shape) {
+      l = std::min(l, p.x);
+      t = std::min(t, p.y);
+      r = std::max(r, p.x);
+      b = std::max(b, p.y);
+    }
+    const float big = 0.9f * row.r;
+    float s = 0.0f, k = 1.0f;
+    SinCosTable::Get().Lookup(row.angle, s, k);
+    const float offset = 1.2f * (1.0f - row.tilt) * big, squash = 1.5f - 0.5f * row.tilt;
+    const float stretch = 0.0625f * row.tilt + 0.9375f;
+    const float lo = std::max(big - kOutlineHalfBand, 0.0f), hi = big + kOutlineHalfBand;
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) {
+        // The shape's box, as the drawing's own bound.
+        if (x < std::floor(l) || x > std::ceil(r) || y < std::floor(t) || y > std::ceil(b))
+          continue;
+        const float px = row.cx - static_cast<float>(x), py = row.cy - static_cast<float>(y);
+        const float along = px * s + py * k - offset;
+        const float across = (px * k - py * s) * squash;
+        const float d2 = along * along * stretch + across * across;
+        if (d2 < lo * lo || d2 > hi * hi) continue;
+        const float reach = std::sqrt(px * px + py * py);
+        if (reach > 0.0f) pair.Scanned(x, y, std::sqrt(d2) - big, FPoint{-px / reach, -py / reach});
+      }
+    ExpectSame(pair, row.r >= 8.0f ? 40 : 0);
+  }
+}
+
+// Bright paint under strong lights spills over-lit channels into the others, transparent
+// pixels shade to nothing, and every pixel of a batch is lit four at a time: all as the
+// one-pixel style gives them.
+TEST(OutlineRows, OverLitAndTransparentPixelsAsOneAtATime) {
+  Pair pair;
+  ASSERT_EQ(pair.lights.AddLight(
+                CKV3Renderer::Light(0xFF000000u, FVector3{-0.3f, 0.2f, 1.0f}, 4u, 255u * 4u)),
+            kStatusOk);
+  ASSERT_EQ(pair.lights.AddLight(
+                CKV3Renderer::Light(0xE0000000u, FVector3{0.5f, -0.4f, 0.8f}, 60u, 200u * 4u)),
+            kStatusOk);
+  uint32_t state = 99u;
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const uint32_t pick = state >> 29;
+      const uint32_t colour = pick == 0   ? 0xFFFFFFFFu
+                              : pick == 1 ? (state & 0x00FFFFFFu)
+                              : pick == 2 ? 0xFFF0F0FFu
+                                          : (0xFF000000u | (state >> 4));
+      pair.drawnNav.Row(y)[x] = pair.scannedNav.Row(y)[x] = colour;
+    }
+  const FPoint c{180.3f, 179.6f};
+  const float rr = 120.0f;
+  DrawRing(pair.paint, c, rr);
+  const float lo = rr - kOutlineHalfBand, hi = rr + kOutlineHalfBand;
+  int32_t band = 0;
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+      const float d2 = dx * dx + dy * dy;
+      if (d2 < lo * lo || d2 > hi * hi) continue;
+      const float dist = std::sqrt(d2);
+      pair.Scanned(x, y, dist - rr, FPoint{dx / dist, dy / dist});
+      ++band;
+    }
+  ASSERT_GT(band, 1000);
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x)
+      ASSERT_EQ(pair.drawnNav.Row(y)[x], pair.scannedNav.Row(y)[x]) << x << "," << y;
+}
+
+// The spans themselves: a circle's row runs against its own columns counted one by one.
+TEST(OutlineRows, TheRunsHoldEveryColumnOfTheBandAndSkipTheHole) {
+  struct Row {
+    double dy, outer, inner;
+    int32_t left, right;
+  };
+  const Row rows[] = {
+      {0.0, 100.0, 64.0, -20, 20},  {9.0, 100.0, 64.0, -20, 20}, {9.9, 100.0, 64.0, -20, 20},
+      {12.0, 100.0, 64.0, -20, 20}, {0.0, 100.0, 0.0, -20, 20},  {0.0, 100.0, 64.0, 3, 20},
+      {5.0, 1e6, 9e5, -1200, 1200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << "dy " << row.dy << " band " << row.inner << ".." << row.outer);
+    OutlineRowSpans spans;
+    const OutlineRowQuadratic q = CircleRow(row.dy);
+    OutlineBandColumns(q, row.outer, q, row.inner, 0.0, 0.0, row.left, row.right, &spans);
+    ASSERT_LE(spans.count, 2);
+    int32_t held = 0;
+    for (int32_t x = row.left; x < row.right; ++x) {
+      const double v = static_cast<double>(x) * x + row.dy * row.dy;
+      bool in = false;
+      for (int32_t k = 0; k < spans.count; ++k) {
+        EXPECT_GE(spans.from[k], row.left);
+        EXPECT_LE(spans.to[k], row.right);
+        in = in || (x >= spans.from[k] && x < spans.to[k]);
+      }
+      if (v >= row.inner && v <= row.outer) {
+        EXPECT_TRUE(in) << x;
+      }
+      held += in ? 1 : 0;
+      // Deep in the hole or far outside, nothing is visited.
+      if (v < row.inner * 0.5 || v > row.outer * 2.0 + 50.0) {
+        EXPECT_FALSE(in) << x;
+      }
+    }
+    if (row.dy * row.dy > row.outer + 4.0) {
+      EXPECT_EQ(held, 0);
+    }
+  }
+}
+
+// The angle's fast lookup agrees with the table's own to the bit, within a turn either way
+// and beyond.
+TEST(OutlineRows, TheSineLookupIsTheTablesBitForBit) {
+  const SinCosTable& table = SinCosTable::Get();
+  const float edges[] = {0.0f,     -0.0f,      6.2831855f, -6.2831855f, 12.566371f,
+                         -1e-30f,  6.2831850f, 12.56637f,  -12.56637f,  1e9f,
+                         INFINITY, -INFINITY,  NAN,        3.1415927f,  -3.1415927f};
+  const auto same = [&](float angle) {
+    float s0 = 0.0f, k0 = 0.0f, s1 = 0.0f, k1 = 0.0f;
+    table.Lookup(angle, s0, k0);
+    OutlineSinCos(angle, s1, k1);
+    return std::memcmp(&s0, &s1, sizeof s0) == 0 && std::memcmp(&k0, &k1, sizeof k0) == 0;
+  };
+  for (float angle : edges) EXPECT_TRUE(same(angle)) << angle;
+  for (int32_t i = -200000; i <= 200000; ++i) {
+    const float angle = static_cast<float>(i) * 9.4e-5f;
+    ASSERT_TRUE(same(angle)) << angle;
+  }
+}
+
+}  // namespace
+}  // namespace outlinerows
