@@ -115,3 +115,16 @@ function(kolvane_test_code_options target)
   endif()
 endfunction()
 
+# Test files whose cases cost most in the sanitized tree (a test's OPTIMISED_FILES): their loops
+# hold kernels to references over every value, and at -O0 each element access and each check is
+# a call the sanitizer instruments. Worse, an inline function of a library header that such a
+# unit instantiates at -O0 is the copy the linker keeps, so the library's own calls to it ran
+# unoptimised too. Measured side by side (user CPU-s, sanitized): the cells program 202 at -O0,
+# 63 with all its test code at -O1 and 65 with only its three costliest files so; the tools
+# program 206, 105 and 124; and that for a sixth of the extra compile time (cells and tools
+# together: 112 CPU-s at -O0, about 340 all at -O1, 139 so). The 32-bit tree keeps its levels.
+function(kolvane_optimised_units units)
+  if(units AND KOLVANE_SANITIZE)
+    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -O1)
+  endif()
+endfunction()
