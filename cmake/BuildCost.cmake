@@ -115,3 +115,21 @@ function(kolvane_test_code_options target)
   endif()
 endfunction()
 
+# Test files whose cases cost most in the sanitized tree (a test's OPTIMISED_FILES): their loops
+# hold kernels to references over every value, and at -O0 each element access and each check is
+# a call the sanitizer instruments. Worse, an inline function of a library header that such a
+# unit instantiates at -O0 is the copy the linker keeps, so the library's own calls to it ran
+# unoptimised too. Measured side by side (user CPU-s, sanitized): the cells program ran in 202 at
+# -O0, 63 with all its test code at -O1 and 65 with only its three costliest files so; the tools
+# program in 206, 105 and 124; and that for a sixth of the extra compile time (cells and tools
+# together: 112 CPU-s at -O0, 139 so, and near 300 all at -O1, where a unit took 20.5 s against
+# 7.5). A file earns its place when the run
+# saves at least what the unit's -O1 costs, since a cold run pays both: image ops ran in 31
+# against 10 for 12 s more compile, widgets 42 against 23 for 4, backbone 52 against 36 for 15,
+# core 18 against 11 for 8; the layers' files saved 6 for 16, so they stay at -O0. The 32-bit
+# tree keeps its levels.
+function(kolvane_optimised_units units)
+  if(units AND KOLVANE_SANITIZE)
+    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -O1)
+  endif()
+endfunction()

@@ -149,21 +149,36 @@ endfunction()
 option(KOLVANE_TEST_PER_CASE "Register every GoogleTest case as its own ctest test" OFF)
 set(KOLVANE_TEST_SHARDS 2 CACHE STRING "ctest entries each test program is split into")
 
-# kolvane_test(<target> LIBS <libs...> [LABELS <labels...>] [NO_UNITY] [LONG_RUNNING])
+# kolvane_test(<target> LIBS <libs...> [LABELS <labels...>] [NO_UNITY] [LONG_RUNNING]
+#              [OPTIMISED_FILES <files...>])
 # One GoogleTest program from every .cpp in the calling folder. NO_UNITY compiles each file on
 # its own, for a folder whose files reuse names in their anonymous namespaces. LONG_RUNNING marks
 # a program whose cases run for minutes, so its test code is optimised further where that pays
-# (kolvane_test_code_options).
+# (kolvane_test_code_options). OPTIMISED_FILES names the folder's files whose cases cost most in
+# the sanitized tree (kolvane_optimised_units).
 function(kolvane_test target)
-  cmake_parse_arguments(ARG "NO_UNITY;LONG_RUNNING" "" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY;LONG_RUNNING" "" "LIBS;LABELS;SOURCES;OPTIMISED_FILES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs AND NOT ARG_SOURCES)
     return()
   endif()
+  set(hot "")
+  foreach(file IN LISTS ARG_OPTIMISED_FILES)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    if(NOT path IN_LIST srcs)
+      message(FATAL_ERROR "kolvane_test(${target}): OPTIMISED_FILES ${file} is no source of the folder")
+    endif()
+    list(REMOVE_ITEM srcs ${path})
+    list(APPEND hot ${path})
+  endforeach()
   if(NOT ARG_NO_UNITY)
     kolvane_unity_sources(${target} srcs ${srcs})
+    kolvane_unity_sources(${target}_optimised hot ${hot})
   endif()
-  add_executable(${target} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp
+  kolvane_optimised_units("${hot}")
+  # The optimised units first: of an inline function that several units instantiate, the linker
+  # keeps the first unit's copy for the whole program, the libraries' calls included.
+  add_executable(${target} ${hot} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/ScratchUserFolders.cpp)
   if(ARG_LONG_RUNNING)
     kolvane_test_code_options(${target} LONG_RUNNING)
