@@ -94,7 +94,15 @@ class TextApp final : public CDWXApp {
     if (++idles_ < 30) return;
     if (waiting_) {
       int x = 0, y = 0;
-      if (!gtk.GetPointerPosition(x, y) || x != waitX_ || y != waitY_) return;
+      if (!gtk.GetPointerPosition(x, y) || x != waitX_ || y != waitY_) {
+        // A move aimed before the window stood where it now stands may point off the screen,
+        // where the pointer never arrives: the step is aimed again.
+        if (++waitIdles_ > 200) {
+          waiting_ = false;
+          --next_;
+        }
+        return;
+      }
       waiting_ = false;
       settle_ = 3;
     }
@@ -129,6 +137,7 @@ class TextApp final : public CDWXApp {
         waitX_ = p.x;
         waitY_ = p.y;
         waiting_ = true;
+        waitIdles_ = 0;
         input->MoveTo(p.x, p.y);
         break;
       }
@@ -149,7 +158,7 @@ class TextApp final : public CDWXApp {
   size_t next_ = 0;
   int32_t idles_ = 0;
   bool busy_ = false, closing_ = false, waiting_ = false;
-  int waitX_ = 0, waitY_ = 0;
+  int waitX_ = 0, waitY_ = 0, waitIdles_ = 0;
   int settle_ = 0;
 };
 
