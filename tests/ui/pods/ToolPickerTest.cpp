@@ -344,8 +344,6 @@ TEST_F(ToolPickerPane, TheEnginesNoticesRefreshTheLabelAndTheMarkedTool) {
   EXPECT_EQ(Pressed(), (std::vector<uint32_t>{0xB2DFA07Fu}));
 }
 
-}  // namespace
-
 // The main window's heartbeat reaches the buttons through the pod container and the picker's
 // own tree: the cell of a tool given up fades out, and a hovered cell lights up.
 TEST_F(ToolPickerPane, TheWindowsHeartbeatUnlightsTheOldToolAndLightsAHoveredCell) {
@@ -383,3 +381,5 @@ TEST_F(ToolPickerPane, TheWindowsHeartbeatUnlightsTheOldToolAndLightsAHoveredCel
   beats();
   EXPECT_EQ(lit(pencil), 0u) << "the cell left stays lit";
 }
+
+}  // namespace
