@@ -78,6 +78,34 @@ void Backend::SetKeyState(uint32_t virtualKey, bool down) {
 
 void Backend::ForgetKey(uint32_t virtualKey) { SetKeyState(virtualKey, false); }
 
+bool Backend::EventPointerPosition(int& x, int& y) const {
+  if (!eventPointerKnown_) return GetPointerPosition(x, y);
+  x = eventPointerX_;
+  y = eventPointerY_;
+  return true;
+}
+
+bool Backend::PrimaryReleasePosition(int& x, int& y) const {
+  if (!releaseKnown_) return false;
+  x = releaseX_;
+  y = releaseY_;
+  return true;
+}
+
+void Backend::NotePointerEvent(int x, int y) {
+  eventPointerKnown_ = true;
+  eventPointerX_ = x;
+  eventPointerY_ = y;
+}
+
+void Backend::NoteButtonEvent(uint32_t physicalButton, bool down, int x, int y) {
+  NotePointerEvent(x, y);
+  if (physicalButton != (ButtonsSwapped() ? vk::RButton : vk::LButton)) return;
+  releaseKnown_ = !down;
+  releaseX_ = x;
+  releaseY_ = y;
+}
+
 char16_t Backend::CharacterForKey(uint32_t virtualKey) const {
   return UsCharacterForKey(virtualKey);
 }

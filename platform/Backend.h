@@ -155,6 +155,11 @@ class Backend {
   virtual bool CapturePointer(WindowId window) = 0;
   virtual void ReleasePointer() = 0;
   virtual WindowId CapturedWindow() const = 0;
+  // The pointer as the events received so far leave it (the live position before any): a
+  // loop that reads the buttons from the events reads the place that goes with them.
+  bool EventPointerPosition(int& x, int& y) const;
+  // Where the primary button went up last; false from each press until its release.
+  bool PrimaryReleasePosition(int& x, int& y) const;
   // The user swapped the primary and secondary buttons. Key state 1 and 2 are the physical
   // buttons; messages name the logical ones.
   virtual bool ButtonsSwapped() const { return false; }
@@ -223,6 +228,10 @@ class Backend {
     keys_.reset();
     keysAtMessage_.reset();
   }
+  // Backends record every pointer event's screen position here, and each button's changes
+  // with the key state (physical buttons).
+  void NotePointerEvent(int x, int y);
+  void NoteButtonEvent(uint32_t physicalButton, bool down, int x, int y);
   // The key flags of a mouse message, from the tracked state (logical buttons).
   uint32_t MouseKeyFlags() const;
   // The activation moved between two windows (0: another program): the program's activation
@@ -243,6 +252,10 @@ class Backend {
   std::set<WindowId> invalid_;
   std::bitset<256> keys_;
   std::bitset<256> keysAtMessage_;
+  bool eventPointerKnown_ = false;
+  int eventPointerX_ = 0, eventPointerY_ = 0;
+  bool releaseKnown_ = false;
+  int releaseX_ = 0, releaseY_ = 0;
   int cursorCount_ = 0;
   CursorShape cursorShape_ = CursorShape::Arrow;
   bool cursorIsImage_ = false;

@@ -108,7 +108,11 @@ CWinWindow* CWinWindow::FromHandle(plat::WindowId handle) {
 
 int64_t CWinWindow::DispatchWindowMessage(const plat::Message& message) {
   CWinWindow* window = FromHandle(message.window);
-  return window != nullptr ? window->WindowProc(message) : 0;
+  if (window == nullptr) return 0;
+  ++window->dispatchDepth_;
+  const int64_t result = window->WindowProc(message);
+  if (--window->dispatchDepth_ == 0 && window->deleteAfterDispatch_ != 0) delete window;
+  return result;
 }
 
 uint32_t CWinWindow::CreateSystemWindow(const gCString& title, int32_t width, int32_t height,
@@ -468,6 +472,7 @@ void CWinWindow::ClientToScreen(IPoint& point) const {
 }
 
 void CWinWindow::Destroy() {
+  if (deleteAfterDispatch_ != 0) return;  // already on its way
   if (handle_ == 0) {
     delete this;
     return;
@@ -482,7 +487,13 @@ void CWinWindow::Destroy() {
 void CWinWindow::OnNcDestroy() {
   ReleaseGestureObjects();
   handle_ = 0;
-  delete this;
+  if (dispatchDepth_ == 0) {
+    delete this;
+    return;
+  }
+  // The handlers still on the stack read the window and its root as they return.
+  deleteAfterDispatch_ = 1;
+  (void)RegisterWindow(this, 0);  // only ever removes
 }
 
 void CWinWindow::RequestClose() {

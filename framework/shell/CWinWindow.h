@@ -84,7 +84,9 @@ class CWinWindow : public CWindowBase {
   CManipulationProcessor* GetProcessor() const { return processor_; }
   CManipulationEventSink* GetSink() const { return sink_; }
 
-  // Hands a message to the window object bound to its window; 0 when none is.
+  // Hands a message to the window object bound to its window; 0 when none is. A window taken
+  // down by its own message (a question closed by the key that answers it) lives on, unlisted
+  // and without its system window, until that message's handlers have returned.
   static int64_t DispatchWindowMessage(const plat::Message& message);
   static CWinWindow* FromHandle(plat::WindowId handle);
 
@@ -119,6 +121,8 @@ class CWinWindow : public CWindowBase {
   float opacity_ = 1.0f;
   CManipulationEventSink* sink_ = nullptr;
   CManipulationProcessor* processor_ = nullptr;
+  uint32_t dispatchDepth_ = 0;
+  uint32_t deleteAfterDispatch_ = 0;
 };
 
 // The class of the application's main window.

@@ -184,8 +184,8 @@ void CWidget::SetHoverCallbackTree(WidgetHoverCallback f, void* c, uint32_t s) {
 
 void CWidget::SetEventMask(WidgetEventMask bits, uint32_t alsoAncestors) {
   eventMask_ |= bits;
-  if (alsoAncestors == 0) return;
-  for (CWidget* w = parent_; w != nullptr; w = w->parent_) w->eventMask_ |= bits;
+  // Each ancestor in turn: a transform's content box hands the bits on to its transform.
+  if (alsoAncestors != 0 && parent_ != nullptr) parent_->SetEventMask(bits, 1);
 }
 
 void CWidget::ClearEventMask(WidgetEventMask bits) { eventMask_ &= ~bits; }

@@ -51,7 +51,13 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
 }  // namespace
 
 std::unique_ptr<Backend> GtkBackend::Create(std::string* error) {
-  if (!gtk_init_check(nullptr, nullptr)) {
+  // Nothing of ours draws with GL, yet GDK loads the GL driver while it opens the display, only
+  // to choose visuals for GL: with a software driver that loading is a large part of the start.
+  // A GDK_GL the user set stands, and the programs we start do not inherit ours.
+  const bool glOffHere = g_getenv("GDK_GL") == nullptr && g_setenv("GDK_GL", "disable", FALSE);
+  const gboolean opened = gtk_init_check(nullptr, nullptr);
+  if (glOffHere) g_unsetenv("GDK_GL");
+  if (!opened) {
     if (error) *error = "cannot open a display for GTK";
     return nullptr;
   }

@@ -195,6 +195,7 @@ gboolean GtkEvents::OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
   }
   SyncState(b, event->state, 0, false);
   b.SetKeyState(key, down);
+  b.NoteButtonEvent(key, down, Floor(event->x_root), Floor(event->y_root));
   if (down) {
     b.lastPressTime_ = event->time;
     b.lastPressButton_ = event->button;
@@ -220,9 +221,12 @@ gboolean GtkEvents::OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken*, gpointe
     uint32_t key, up;
   } buttons[] = {
       {vk::LButton, msg::LButtonUp}, {vk::MButton, msg::MButtonUp}, {vk::RButton, msg::RButtonUp}};
+  int screenX = 0, screenY = 0;
+  if (!b.GetPointerPosition(screenX, screenY)) b.EventPointerPosition(screenX, screenY);
   for (const auto& button : buttons) {
     if (!b.IsKeyDown(button.key)) continue;
     b.SetKeyState(button.key, false);
+    b.NoteButtonEvent(button.key, false, screenX, screenY);
     b.queue_.Post(Message{w->id, button.up, b.MouseKeyFlags(), PackPoint(x, y), nullptr});
   }
   return FALSE;
@@ -232,6 +236,7 @@ gboolean GtkEvents::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   GtkBackend::Win* w = W(data);
   GtkBackend& b = *w->owner;
   SyncState(b, event->state, 0, true);
+  b.NotePointerEvent(Floor(event->x_root), Floor(event->y_root));
   Message queued;
   // The system asks for the cursor before each move, but not while the pointer is captured.
   if (b.capture_ == 0 && !b.queue_.Peek(queued, w->id, msg::SetCursor, msg::SetCursor, false)) {

@@ -248,6 +248,7 @@ bool HeadlessBackend::WarpPointer(int x, int y) {
   pointerX_ = x;
   pointerY_ = y;
   pointerWindow_ = WindowAt(x, y);
+  NotePointerEvent(x, y);  // a real system's warp comes back as a move
   return true;
 }
 
@@ -355,6 +356,7 @@ void HeadlessBackend::InjectPointerMove(int x, int y) {
 
 void HeadlessBackend::InjectButton(uint32_t physicalButton, bool down) {
   SetKeyState(physicalButton, down);
+  NoteButtonEvent(physicalButton, down, pointerX_, pointerY_);
   uint32_t logical = physicalButton;
   if (swapped_ && physicalButton == vk::LButton) logical = vk::RButton;
   if (swapped_ && physicalButton == vk::RButton) logical = vk::LButton;
@@ -394,7 +396,10 @@ void HeadlessBackend::InjectTouch(WindowId window, std::vector<TouchContacts::Co
     uint32_t id = msg::MouseMove;
     if (c.kind & TouchContacts::Down) id = msg::LButtonDown;
     if (c.kind & TouchContacts::Up) id = msg::LButtonUp;
-    if (id != msg::MouseMove) SetKeyState(vk::LButton, id == msg::LButtonDown);
+    if (id != msg::MouseMove) {
+      SetKeyState(vk::LButton, id == msg::LButtonDown);
+      NoteButtonEvent(vk::LButton, id == msg::LButtonDown, pointerX_, pointerY_);
+    }
     queue_.Post(Message{window, id, MouseKeyFlags(), PackPoint(pointerX_ - w->x, pointerY_ - w->y),
                         nullptr});
   }

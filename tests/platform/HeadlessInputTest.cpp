@@ -217,6 +217,41 @@ TEST_F(HeadlessInput, SwappedButtonsNameTheLogicalButtonAndKeepThePhysicalState)
   EXPECT_FALSE(b.IsKeyDown(vk::LButton));
 }
 
+TEST_F(HeadlessInput, ThePrimaryReleaseKeepsItsPlaceUntilTheNextPress) {
+  Window({0, 0, 400, 300});
+  int x = -1, y = -1;
+  EXPECT_FALSE(b.PrimaryReleasePosition(x, y)) << "no release yet";
+  struct Case {
+    bool swapped;
+    uint32_t primary, secondary;
+  };
+  for (const Case c :
+       {Case{false, vk::LButton, vk::RButton}, Case{true, vk::RButton, vk::LButton}}) {
+    SCOPED_TRACE(c.swapped);
+    b.SetButtonsSwapped(c.swapped);
+    b.InjectPointerMove(10, 20);
+    b.InjectButton(c.primary, true);
+    EXPECT_FALSE(b.PrimaryReleasePosition(x, y)) << "held";
+    b.InjectPointerMove(30, 40);
+    b.InjectButton(c.primary, false);
+    b.InjectPointerMove(90, 80);
+    // The other button goes down and up elsewhere: the primary's release stays.
+    b.InjectButton(c.secondary, true);
+    b.InjectButton(c.secondary, false);
+    ASSERT_TRUE(b.PrimaryReleasePosition(x, y));
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    ASSERT_TRUE(b.EventPointerPosition(x, y));
+    EXPECT_EQ(x, 90);
+    EXPECT_EQ(y, 80);
+    b.InjectButton(c.primary, true);
+    EXPECT_FALSE(b.PrimaryReleasePosition(x, y)) << "a new press forgets the old release";
+    b.InjectButton(c.primary, false);
+    Drain();
+  }
+  b.SetButtonsSwapped(false);
+}
+
 TEST_F(HeadlessInput, WheelAndScrollGestures) {
   const WindowId w = Window({10, 10, 100, 100});
   b.InjectPointerMove(50, 60);

@@ -31,6 +31,15 @@ gCString PaneAppText(uint32_t id) {
   return text;
 }
 
+// The trees' resources seldom set the heartbeat flag on the widgets between a control and the
+// pane: each widget that hooks the heartbeat (a button's hover and fade) opens the way to it.
+void OpenHeartbeatPaths(CWidget* widget) {
+  if (widget == nullptr) return;
+  if ((widget->GetEventMask() & widget_event::kHeartbeat) != 0)
+    widget->SetEventMask(widget_event::kHeartbeat, 1);
+  for (int32_t i = 0; i < widget->GetChildCount(); ++i) OpenHeartbeatPaths(widget->GetChild(i));
+}
+
 }  // namespace
 
 CKV3Pane::CKV3Pane() { RegisterLivePane(this); }
@@ -245,6 +254,8 @@ gCStatus CKV3Pane::Create(gCCmdTarget* owner, CWidget* parent, uint64_t creation
   transform_->SetHeartbeatCallback(&CKV3Pane::OnFadeTick, this);
   const gCStatus built = BuildContents(creationParameter);
   if (built != 0) return built;
+  // The transform's own fade hooks the heartbeat too: the way opens up to whoever holds it.
+  OpenHeartbeatPaths(transform_);
   if (window_ != nullptr || transform_->GetParent() != nullptr) ApplyDefaultPlacement(0);
   return 0;
 }

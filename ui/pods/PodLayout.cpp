@@ -51,8 +51,10 @@ IPoint CKV3PodManager::GetPodExtent(uint32_t controlId) {
     if (paneId == 0) return {0, 0};
     CKV3Pane* pane = GetPane(paneId, 0);
     if (!IsDocked(pane)) return {0, 0};
-    // The tool picker counts from the moment it opens; the others once they show.
-    const bool counts = paneId == pod_id::kToolPickerPane ? pane->open != 0 : IsShowing(pane);
+    // The corner pickers count from the moment they open: the column is laid out at the
+    // opening notice, before the picker shows, and would otherwise sink behind it. The menu
+    // bar counts once it shows.
+    const bool counts = paneId == pod_id::kMenuBarPane ? IsShowing(pane) : pane->open != 0;
     return counts ? ExtentOf(pane) : IPoint{0, 0};
   }
   return {pod->GetWidget()->GetWidth(), pod->GetWidget()->GetHeight()};

@@ -105,11 +105,6 @@ TEST_F(WholeFailuresGui, AFileThatIsNoPaintingAndAnUnwritableFolderEachShowTheEr
   session_->Key("n");
   EXPECT_TRUE(told) << "saving into " << target << " failed without the error box";
   const int exitStatus = session_->WaitForExit(kStepLimit);
-  // Open: the "n" that answers the question closes the window inside the window's own key
-  // handler, which then reads the freed window. Until that is mended the case ends here as
-  // skipped, not passed, once the rest has run.
-  if (exitStatus != 0 && session_->ProgramStderr().find("invalid vptr") != std::string::npos)
-    GTEST_SKIP() << "the quit question's answer left the program reading a closed window";
   EXPECT_EQ(exitStatus, 0) << session_->ProgramStderr();
 }
 

@@ -188,9 +188,8 @@ TEST_F(WholeWalkGui, APersonPaintsSavesReopensAndExportsAPicture) {
     Shot painted;
     const bool changed = session_->WaitForShot(
         [&](const Shot& s) { return Differences(s, before, canvas) > 200; }, kStepLimit, &painted);
-    // The hand rests once the pen is up, until the stroke has landed, then moves off the
-    // painting area.
-    (void)Settled();
+    // The hand moves off the painting area as soon as the pen is up: the move is no part of
+    // the stroke, so nothing changes beyond the stroke's reach.
     session_->MoveTo({main.width - 30, main.height / 3});
     painted = Settled();
     Keep(painted, ("04-stroke-" + std::to_string(i + 1)).c_str());

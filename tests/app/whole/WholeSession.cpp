@@ -42,7 +42,9 @@ constexpr Millis kPoll{20};
 // The pace of a drag: one pointer move every few milliseconds, a few pixels each.
 constexpr Millis kDragStep{6};
 constexpr int kDragPixels = 3;
-constexpr Millis kTypingPace{40};
+// How long a typed key may take to show, and how often one that never shows is typed.
+constexpr Millis kKeyShown{800};
+constexpr int kTypingAttempts = 3;
 
 // Every mapped top-level window the process `pid` made, with where it stands on the screen.
 std::vector<Window> WindowsOfPid(Display* display, pid_t pid) {
@@ -256,6 +258,12 @@ bool Session::Launch(const std::string& program, const std::string& home) {
                                          {"KOLVANE_PLATFORM", "gtk"},
                                          {"GDK_BACKEND", "x11"},
                                          {"NO_AT_BRIDGE", "1"}};
+  // A steady caret: a typed key is seen by the pixels it changes, and a blink would change
+  // them without one.
+  std::filesystem::create_directories(home + "/config/gtk-3.0");
+  {
+    std::ofstream(home + "/config/gtk-3.0/settings.ini") << "[Settings]\ngtk-cursor-blink=false\n";
+  }
   const std::string suppressions = home + "/leak-suppressions.txt";
   { std::ofstream(suppressions) << testsupport::kLeakSuppressions; }
   env["LSAN_OPTIONS"] = "suppressions=" + suppressions;
@@ -411,18 +419,28 @@ void Session::Chord(const std::vector<const char*>& names) {
   XSync(Dpy(display_), False);
 }
 
-bool Session::Type(const std::string& text) {
+bool Session::Type(const std::string& text, const Window& field) {
   for (char c : text) {
     std::string name;
     bool shift = false;
     if (!KeyFor(c, &name, &shift)) return false;
-    if (shift)
-      Chord({"Shift_L", name.c_str()});
-    else
-      Chord({name.c_str()});
-    // A typist's pace: the file dialog completes names as they are typed, and a key that comes
-    // while it does can be lost.
-    std::this_thread::sleep_for(kTypingPace);
+    // The file dialog completes names as they are typed, and a key that comes while it does
+    // can be lost: each key waits until the window shows it, and one it never shows is typed
+    // again.
+    bool shown = false;
+    for (int attempt = 0; attempt < kTypingAttempts && !shown; ++attempt) {
+      const std::vector<uint32_t> before = CaptureWindow(field).pixels;
+      if (shift)
+        Chord({"Shift_L", name.c_str()});
+      else
+        Chord({name.c_str()});
+      const auto end = Clock::now() + kKeyShown;
+      while (!shown && Clock::now() < end) {
+        std::this_thread::sleep_for(kPoll);
+        shown = CaptureWindow(field).pixels != before;
+      }
+    }
+    if (!shown) return false;
   }
   return true;
 }

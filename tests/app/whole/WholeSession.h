@@ -117,8 +117,9 @@ class Session {
   void Key(const char* name);
   // Keys held together, pressed in order and released in reverse: {"Control_L", "z"}.
   void Chord(const std::vector<const char*>& names);
-  // Types text as keys: letters, digits and the characters of a path.
-  bool Type(const std::string& text);
+  // Types text as keys into a window: letters, digits and the characters of a path. False when
+  // a key the window never shows, typed again, still shows nothing.
+  bool Type(const std::string& text, const Window& field);
 
  private:
   void* display_ = nullptr;

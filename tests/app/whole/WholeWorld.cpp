@@ -128,10 +128,10 @@ void WholeWorld::AnswerFileDialog(const std::string& path, bool saving, const ch
   if (saving) {
     // The name field has the focus with the painting's name in it: replaced whole.
     session_->Chord({"Control_L", "a"});
-    ASSERT_TRUE(session_->Type(typed));
+    ASSERT_TRUE(session_->Type(typed, dialog)) << "the dialog did not take " << typed;
   } else {
     // A path typed into the file list opens the location field.
-    ASSERT_TRUE(session_->Type(typed));
+    ASSERT_TRUE(session_->Type(typed, dialog)) << "the dialog did not take " << typed;
   }
   screens_->Save(session_->CaptureWindow(dialog), std::string(shotName) + "-typed");
   session_->Key("Return");

@@ -63,6 +63,31 @@ TEST_F(CanvasPenInputTest, AMouseStrokeReachesTheToolInCanvasUnitsWithSimulatedP
   EXPECT_EQ(CanvasPressAndHoldSuppression(), 0u);
 }
 
+// The hand moves on at once after the release, before the stroke's loop has seen it go up:
+// the stroke ends where the button went up, and the move after it paints nothing.
+TEST_F(CanvasPenInputTest, AMoveRightAfterTheReleaseDoesNotExtendTheStroke) {
+  RecordingTool brush(kToolOilBrush, &backend_);
+  bool movedOn = false;
+  app_->betweenSamples = [&] {
+    if (movedOn || backend_.IsKeyDown(plat::vk::LButton)) return;
+    backend_.InjectPointerMove(40, 30);
+    movedOn = true;
+  };
+  ASSERT_EQ(Press(brush, {10, 10}, {{12, 11}, {14, 12}}), kStatusOk);
+  ASSERT_TRUE(movedOn);
+  ASSERT_EQ(Slots(brush), (std::vector<std::string>{"down", "move", "move", "up"}));
+  EXPECT_FLOAT_EQ(brush.calls.back().x, 14.0f);
+  EXPECT_FLOAT_EQ(brush.calls.back().y, 12.0f);
+  // The next press starts where it is pressed, and its own release ends it.
+  app_->betweenSamples = nullptr;
+  brush.calls.clear();
+  ASSERT_EQ(Press(brush, {30, 20}, {{33, 22}}), kStatusOk);
+  ASSERT_FALSE(brush.calls.empty());
+  EXPECT_FLOAT_EQ(brush.calls.front().x, 30.0f);
+  EXPECT_FLOAT_EQ(brush.calls.back().x, 33.0f);
+  EXPECT_FLOAT_EQ(brush.calls.back().y, 22.0f);
+}
+
 TEST_F(CanvasPenInputTest, SamplesFollowZoomRotationAndFlips) {
   canvas_->SetZoom(2.0f);
   canvas_->SetRotation(0.125f);

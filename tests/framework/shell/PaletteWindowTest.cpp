@@ -162,6 +162,54 @@ TEST_F(PaletteWindowTest, KeysNoWidgetTakesReachTheMainWindow) {
   EXPECT_EQ(main_->keys, (std::vector<uint32_t>{'A', 0x10000 | 'A'}));
 }
 
+// A root whose key takes its own window down, as the key answering a question does, and
+// reads itself afterwards: the window and its root stay until the key's handlers return.
+class SelfClosingRoot : public HalfClearRoot {
+ public:
+  gCStatus HandleKeyDown(uint32_t key) override {
+    if (closes != nullptr) closes->Destroy();
+    handled.push_back(key);
+    *seen = handled;
+    return 0;
+  }
+  CWindowBase* closes = nullptr;
+  std::vector<uint32_t> handled;
+  std::vector<uint32_t>* seen = nullptr;
+};
+
+TEST_F(PaletteWindowTest, AKeyThatClosesItsOwnPaletteFinishesBeforeThePaletteGoes) {
+  SetBackdropFactory([]() -> CBackdropSurface* { return new SelfClosingRoot(); });
+  CPaletteWindow* palette = MakePalette(IRect{10, 10, 110, 110});
+  ASSERT_NE(palette, nullptr);
+  palettes_.clear();  // it takes itself down
+  auto* root = dynamic_cast<SelfClosingRoot*>(palette->GetRootWidget());
+  ASSERT_NE(root, nullptr);
+  std::vector<uint32_t> seen;
+  root->seen = &seen;
+  root->closes = palette;
+  // The palette asks its root whether the key was taken after the root's handler returned.
+  static bool askedLiveRoot = false;
+  askedLiveRoot = false;
+  SetKeyTakenFn([](CBackdropSurface* r) {
+    askedLiveRoot = dynamic_cast<SelfClosingRoot*>(r) != nullptr;
+    return true;
+  });
+  const int32_t windows = WindowCount();
+  const plat::WindowId handle = palette->GetHandle();
+  CWinWindow::DispatchWindowMessage(plat::Message{handle, plat::msg::Char, u'n', 0, nullptr});
+  SetKeyTakenFn(nullptr);
+  EXPECT_EQ(seen, std::vector<uint32_t>{u'n'});
+  EXPECT_TRUE(askedLiveRoot);
+  EXPECT_EQ(WindowCount(), windows - 1);
+  EXPECT_EQ(CWinWindow::FromHandle(handle), nullptr);
+  EXPECT_TRUE(main_->keys.empty()) << "the taken key went on to the main window";
+  // A message for the window that has gone reaches nothing.
+  EXPECT_EQ(
+      CWinWindow::DispatchWindowMessage(plat::Message{handle, plat::msg::Char, u'n', 0, nullptr}),
+      0);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(PaletteWindowTest, SteppedDragMovesTheWindowUnlessTheTargetRefuses) {
   DragTarget target;
   SetUICommandTarget(&target);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "framework/shell/gui/XTestInput.h"
 #include "platform/Clock.h"
@@ -21,6 +23,35 @@ bool PumpUntil(GtkBackend& b, F done) {
     SleepMs(5);
   }
   return true;
+}
+
+// Nothing of ours draws with GL: opening the display loads no GL driver, and the setting
+// that keeps it off goes again, so the programs we start see the environment they would have.
+TEST(GtkBackend, OpeningTheDisplayLoadsNoGlDriverAndLeavesNoSettingBehind) {
+  const char* was = std::getenv("GDK_GL");
+  const std::string saved = was != nullptr ? was : "";
+  ::unsetenv("GDK_GL");
+  std::string error;
+  auto base = CreateBackend(BackendKind::Gtk, &error);
+  if (!base) GTEST_SKIP() << "no display: " << error;
+  EXPECT_EQ(std::getenv("GDK_GL"), nullptr);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  bool gl = false;
+  while (std::getline(maps, line)) gl = gl || line.find("libGLX_mesa") != std::string::npos;
+  EXPECT_FALSE(gl) << "the GL driver was loaded";
+  base.reset();
+  // A value the user set stands.
+  ::setenv("GDK_GL", "always", 1);
+  base = CreateBackend(BackendKind::Gtk, &error);
+  ASSERT_TRUE(base) << error;
+  ASSERT_NE(std::getenv("GDK_GL"), nullptr);
+  EXPECT_STREQ(std::getenv("GDK_GL"), "always");
+  base.reset();
+  if (was != nullptr)
+    ::setenv("GDK_GL", saved.c_str(), 1);
+  else
+    ::unsetenv("GDK_GL");
 }
 
 TEST(GtkBackend, WindowShowsPresentedPatternAndClosesOnRequest) {

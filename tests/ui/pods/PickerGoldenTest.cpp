@@ -149,4 +149,39 @@ TEST_F(PickerGoldens, TheToolPickerWithItsButtonsAndSize) {
   (void)picker.Close(0, 0, 0);
 }
 
+// The cells' light through the window's heartbeat: the current tool lit, then another tool
+// picked (the old cell faded out), then a third cell under the pointer lit by its hover.
+TEST_F(PickerGoldens, TheToolPickersCellsFollowTheCurrentToolAndThePointer) {
+  engine_.toolId = 4916;  // watercolour
+  root_->SetBackgroundColour(0xFF8A93A4u);
+  CKV3PodToolPicker picker;
+  ASSERT_EQ(picker.Create(nullptr, container_, 0), 0u);
+  ASSERT_EQ(picker.Open(0, 1, 0, nullptr), 0u);
+  Place(picker, {40, 40});
+  const auto beats = [&] {
+    for (int i = 0; i < 60; ++i) {
+      Advance(20);
+      ASSERT_EQ(window_->OnIdle(), 0u);
+    }
+  };
+  CImage sheet(384, 3 * 186 + 10);
+  CImNav(&sheet).Fill(&kSheetGrey);
+  PointAt(1500, 900);
+  beats();
+  ASSERT_TRUE(Grab(sheet, {40, 40, 404, 216}, {10, 10}));
+  (void)picker.HandleMessage(0xFF000034u, 0, 4901, 1);  // the pencil, picked elsewhere
+  beats();
+  ASSERT_TRUE(Grab(sheet, {40, 40, 404, 216}, {10, 196}));
+  CWidget* oil = picker.GetRootWidget()->FindChildById(109261u);
+  ASSERT_NE(oil, nullptr);
+  IPoint over = InWindow(oil, {oil->GetWidth() / 2, oil->GetHeight() / 2});
+  root_->WindowToLocal(over);
+  PointAt(over.x, over.y);
+  beats();
+  ASSERT_TRUE(Grab(sheet, {40, 40, 404, 216}, {10, 382}));
+  EXPECT_TRUE(
+      golden::MatchesGolden(sheet, std::string(testpaths::kGoldenDir) + "/tool-picker-cells.png"));
+  (void)picker.Close(0, 0, 0);
+}
+
 }  // namespace

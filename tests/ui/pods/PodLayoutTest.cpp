@@ -73,6 +73,39 @@ TEST_F(PodLayout, ADockedToolPickerStandsForTheToolPod) {
   EXPECT_EQ(PodAt(pod_id::kPresets).x, 100);
 }
 
+TEST_F(PodLayout, ADockedColourPickerStandsForTheColourPodAndTheRightColumnRisesAboveIt) {
+  Build();
+  CKV3Pane* picker = Pane(pod_id::kColourPickerPane);
+  ASSERT_NE(picker, nullptr);
+  ASSERT_EQ(picker->Open(0, 1, 0, pods_.get()), 0u);
+  const IPoint ext{picker->GetTransformWidget()->GetWidth(),
+                   picker->GetTransformWidget()->GetHeight()};
+  EXPECT_FALSE(Shown(pod_id::kColour));
+  // The column rises above the picker, 10 pixels from the right edge, the run 20 pixels left
+  // of the picker's width.
+  struct Row {
+    uint32_t id;
+    int32_t y;
+  };
+  const int32_t base = 1080 - (10 + ext.y + 10);
+  for (const Row r : {Row{pod_id::kRefs, base - 34}, Row{pod_id::kTrace, base - 34 - 44},
+                      Row{pod_id::kLayer, base - 34 - 88}}) {
+    SCOPED_TRACE(r.id);
+    EXPECT_TRUE(Shown(r.id));
+    EXPECT_EQ(PodAt(r.id).x, 1920 - 10 - 64);
+    EXPECT_EQ(PodAt(r.id).y, r.y);
+  }
+  EXPECT_TRUE(Shown(pod_id::kSamples));
+  EXPECT_EQ(PodAt(pod_id::kSamples).x, 1920 - (ext.x + 20) - 64);
+  // The picker itself stands in the bottom-right corner, 10 pixels in.
+  const FPoint centre = picker->GetTransformWidget()->GetCentre();
+  EXPECT_EQ(centre.x, static_cast<float>(1920 - (ext.x / 2 + 10)));
+  EXPECT_EQ(centre.y, static_cast<float>(1080 - (ext.y / 2 + 10)));
+  ASSERT_EQ(picker->Close(0, 1, 0), 0u);
+  EXPECT_TRUE(Shown(pod_id::kColour));
+  EXPECT_EQ(PodAt(pod_id::kRefs).y, 986);
+}
+
 TEST_F(PodLayout, AHiddenToolPodWithoutAPickerStartsTheRunAfterTheFirstVisiblePod) {
   struct Case {
     const char* name;

@@ -344,4 +344,42 @@ TEST_F(ToolPickerPane, TheEnginesNoticesRefreshTheLabelAndTheMarkedTool) {
   EXPECT_EQ(Pressed(), (std::vector<uint32_t>{0xB2DFA07Fu}));
 }
 
+// The main window's heartbeat reaches the buttons through the pod container and the picker's
+// own tree: the cell of a tool given up fades out, and a hovered cell lights up.
+TEST_F(ToolPickerPane, TheWindowsHeartbeatUnlightsTheOldToolAndLightsAHoveredCell) {
+  engine_.toolId = 4916;  // watercolour
+  Make();
+  CWidget* tree = picker_->GetRootWidget();
+  CWidget* water = tree->FindChildById(109262u);
+  CWidget* pencil = tree->FindChildById(109266u);
+  ASSERT_NE(water, nullptr);
+  ASSERT_NE(pencil, nullptr);
+  ASSERT_NE(water->GetEffectFront(0), nullptr);
+  ASSERT_NE(pencil->GetEffectFront(0), nullptr);
+  const auto lit = [](CWidget* cell) { return cell->GetEffectFront(0)->GetOpacity(); };
+  const auto beats = [&] {
+    for (int i = 0; i < 60; ++i) {
+      Advance(20);
+      ASSERT_EQ(window_->OnIdle(), 0u);
+    }
+  };
+  // The pointer well away from every cell.
+  PointAt(1500, 100);
+  beats();
+  EXPECT_GT(lit(water), 0u) << "the current tool's cell is lit";
+  EXPECT_EQ(lit(pencil), 0u);
+  (void)picker_->HandleMessage(0xFF000034u, 0, 4905, 1);  // another tool, elsewhere
+  beats();
+  EXPECT_EQ(lit(water), 0u) << "the tool given up stays lit";
+  const IPoint over = InWindow(pencil, {pencil->GetWidth() / 2, pencil->GetHeight() / 2});
+  IPoint local = over;
+  root_->WindowToLocal(local);
+  PointAt(local.x, local.y);
+  beats();
+  EXPECT_GT(lit(pencil), 0u) << "a hovered cell shows nothing";
+  PointAt(1500, 100);
+  beats();
+  EXPECT_EQ(lit(pencil), 0u) << "the cell left stays lit";
+}
+
 }  // namespace

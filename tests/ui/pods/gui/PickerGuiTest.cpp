@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/shell/gui/XTestInput.h"
+#include "framework/widgets/CWidgetEffectBase.h"
 #include "platform/gtk/GtkBackend.h"
 #include "ui/pods/CKV3PodColourPicker.h"
 #include "ui/pods/CKV3PodToolPicker.h"
@@ -117,6 +118,37 @@ class PickerGui : public testing::Test {
       plat::SleepMs(2);
     }
     return true;
+  }
+  // As PumpUntil, with the application's turn between messages, as the program's loop runs
+  // it: the widget under the pointer found again, then the windows' heartbeat.
+  template <class F>
+  bool PumpBeating(F done, uint64_t limitUs = 5'000'000) {
+    const uint64_t start = plat::MicroClock();
+    plat::Message m;
+    app_->EnableIdleWork();
+    while (!done()) {
+      while (backend_->PeekMessage(m)) CWinWindow::DispatchWindowMessage(m);
+      if (app_->TickOnce() != 0) return false;
+      if (plat::MicroClock() - start > limitUs) return false;
+      plat::SleepMs(5);
+    }
+    return true;
+  }
+  // A widget's pixels as the X server shows them.
+  std::vector<uint32_t> CellPixels(CWidget* cell) {
+    root_->Invalidate(1);
+    (void)PumpUntil([] { return false; }, 60'000);
+    std::vector<uint32_t> shot, out;
+    int w = 0, h = 0;
+    if (!Gtk().CaptureClient(window_->GetHandle(), shot, w, h)) return out;
+    IPoint at{0, 0};
+    cell->LocalToWindow(at);
+    root_->WindowToLocal(at);
+    for (int32_t y = at.y; y < at.y + cell->GetHeight() && y < h; ++y)
+      for (int32_t x = at.x; x < at.x + cell->GetWidth() && x < w; ++x)
+        out.push_back(
+            shot[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]);
+    return out;
   }
   // The screen point of a widget's local point.
   IPoint Screen(CWidget* widget, IPoint at) {
@@ -238,6 +270,43 @@ TEST_F(PickerGui, ADragOnThePreviewSetsTheSize) {
   EXPECT_NEAR(sent.back(), 0.5f, 1e-4f);
   EXPECT_EQ(ModalWidgets().Count(), 0) << "the preview left the modal stack";
   EXPECT_TRUE(host_.commands.empty()) << "a drag opens no prompt";
+}
+
+TEST_F(PickerGui, AHoveredCellLightsAndTheCellOfTheToolGivenUpGoesDark) {
+  engine_.toolId = 4916;  // watercolour
+  MakeToolPicker();
+  CWidget* tree = tool_->GetRootWidget();
+  CWidget* water = tree->FindChildById(109262u);
+  CWidget* pencil = tree->FindChildById(109266u);
+  ASSERT_NE(water, nullptr);
+  ASSERT_NE(pencil, nullptr);
+  const auto lit = [](CWidget* cell) { return cell->GetEffectFront(0)->GetOpacity(); };
+  IPoint away{};
+  window_->ClientToScreen(away);
+  away = {away.x + kPickerWindowW - 40, away.y + kPickerWindowH - 40};
+  x_.MoveTo(away.x, away.y);
+  ASSERT_TRUE(PumpBeating([&] { return lit(water) > 0 && lit(pencil) == 0; }));
+  const std::vector<uint32_t> pencilDark = CellPixels(pencil);
+  const std::vector<uint32_t> waterLit = CellPixels(water);
+  ASSERT_FALSE(pencilDark.empty());
+
+  const IPoint over = Screen(pencil, {pencil->GetWidth() / 2, pencil->GetHeight() / 2});
+  x_.MoveTo(over.x, over.y);
+  EXPECT_TRUE(PumpBeating([&] { return lit(pencil) >= 170; })) << "the hovered cell stayed dark";
+  EXPECT_NE(CellPixels(pencil), pencilDark) << "the hover shows nothing on the screen";
+
+  x_.Button(1, true);
+  x_.Button(1, false);
+  ASSERT_TRUE(PumpBeating([&] { return !host_.commands.empty(); })) << "the click ran nothing";
+  EXPECT_EQ(host_.commands, (std::vector<uint32_t>{0xB2DFA070u}));  // "Pencil"
+  // The engine takes the command and tells the picker its new tool.
+  (void)tool_->HandleMessage(0xFF000034u, 0, 4901, 1);
+  x_.MoveTo(away.x, away.y);
+  EXPECT_TRUE(PumpBeating([&] { return lit(water) == 0; })) << "the tool given up stays lit";
+  EXPECT_GT(lit(pencil), 0u) << "the current tool's cell is dark";
+  EXPECT_NE(CellPixels(water), waterLit) << "the old tool's cell looks as it did";
+  const std::vector<uint32_t> pencilNow = CellPixels(pencil);
+  EXPECT_NE(pencilNow, pencilDark) << "the new tool's cell shows dark";
 }
 
 }  // namespace
