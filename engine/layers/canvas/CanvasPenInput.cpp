@@ -244,13 +244,12 @@ void ReadRootPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool 
   }
   int x = 0, y = 0;
   plat::Backend* backend = plat::ActiveBackend();
-  // The place the events have reached, as the button state has, not where the pointer is by
-  // now: a move made right after the release would otherwise join the stroke. Its last sample
-  // is where the button went up.
+  // A stroke's last sample is where the button went up, not where the pointer is by now: a
+  // move made right after the release would otherwise join the stroke.
   const bool known =
       backend != nullptr &&
       ((stroke && stage == SampleStage::kLast && backend->PrimaryReleasePosition(x, y)) ||
-       backend->EventPointerPosition(x, y));
+       backend->GetPointerPosition(x, y));
   if (!known) x = y = 0;
   IPoint origin;
   if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
