@@ -62,6 +62,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
+#include "ui/floating/spray/SprayPanelMaker.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
@@ -258,6 +259,8 @@ void InstallHooks() {
   // ui/panes: the painting size, new painting and drop dialogs for the pane factory. The canvas
   // controls pane the new painting dialog opens comes with the floating panes (none yet).
   (void)RegisterSizeDialogPanes();
+  // ui/floating: the sticker spray's variant panel for the pane factory.
+  (void)RegisterSprayPanelMaker();
   // app: the tool, canvas, colour, swatch, tracing, panel, pod, window, content, stencil,
   // preset, script, symmetry and grid commands' cases, filled last so they are the ones that
   // stand, and the libraries' category adders.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "content/stickers/stickers/StickerGun.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CTextList.h"
@@ -15,6 +16,7 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/floating/spray/CKV3SprayVariantPanel.h"
+#include "ui/floating/spray/SprayPanelMaker.h"
 #include "ui/panes/SmallPanesWorld.h"
 
 namespace sprayvariant {
@@ -362,6 +364,27 @@ TEST_F(SprayPanelTest, ReadoutMovesItsBoxesAwayFromTheNearEdge) {
   EXPECT_EQ(std::u16string(shown.Text()), u"0%");
   EXPECT_LT(value->GetPosition().x + value->GetWidth(), overlay->GetWidth() / 2);
   EXPECT_EQ(panel_->SetReadoutText(0x12345678u, gCString(u"x"), 4, 0), 22u);
+}
+
+}  // namespace
+}  // namespace sprayvariant
+
+namespace sprayvariant {
+namespace {
+
+TEST(SprayPanelMakerTest, ThePaneFactoryMakesTheVariantPanelForItsId) {
+  ASSERT_EQ(RegisterSprayPanelMaker(), 0u);
+  PaneMaker maker = FindPaneMaker(static_cast<PaneId>(spray_panel_ids::kPane));
+  ASSERT_NE(maker, nullptr);
+  std::unique_ptr<CKV3UIBaseObject> made(maker(static_cast<PaneId>(spray_panel_ids::kPane)));
+  auto* panel = dynamic_cast<CKV3SprayVariantPanel*>(made.get());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->paneId, spray_panel_ids::kPane);
+  EXPECT_EQ(panel->titleTextId, spray_panel_ids::kPane);
+  EXPECT_EQ(panel->GetReadoutSide(), 1);
+  EXPECT_EQ(panel->PromptColumn(), -1);
+  EXPECT_EQ(panel->PromptRow(), -1);
+  (void)RegisterPaneMaker(static_cast<PaneId>(spray_panel_ids::kPane), nullptr);
 }
 
 }  // namespace

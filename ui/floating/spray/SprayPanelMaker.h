@@ -1,0 +1,5 @@
+#pragma once
+#include "framework/core/gCStatus.h"
+
+// The variant panel (122000) for the pane factory; InstallHooks calls it at start-up.
+gCStatus RegisterSprayPanelMaker();
