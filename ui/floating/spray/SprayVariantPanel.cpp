@@ -1,5 +1,6 @@
 // The variant panel's building, its refresh from the tool, the value walks and the events.
 #include <cmath>
+#include <cstring>
 
 #include "content/stickers/stickers/StickerGun.h"
 #include "engine/backbone/uihost/DialogRecords.h"
@@ -39,11 +40,34 @@ CKV3SprayVariantPanel::CPipControl* PipOf(CWidget* widget) {
              : nullptr;
 }
 
+// The pie art is pooled and every pip draws its own value into it: each gets a copy.
+gCStatus OwnPieImage(CWidget* widget) {
+  auto* pie = dynamic_cast<CImWidget*>(widget);
+  CImage* shared = pie != nullptr ? pie->GetImage() : nullptr;
+  if (shared == nullptr || shared->GetPixels() == nullptr) return kStatusOk;
+  auto* own = new CImage(shared->GetWidth(), shared->GetHeight());
+  if (own->GetPixels() == nullptr) {
+    delete own;
+    return kStatusNoMemory;
+  }
+  const int64_t from = shared->GetStride(), to = own->GetStride();
+  const auto rowBytes = static_cast<size_t>(shared->GetWidth()) * 4u;
+  for (int32_t y = 0; y < shared->GetHeight(); ++y)
+    std::memcpy(own->GetPixels() + to * y, shared->GetPixels() + from * y, rowBytes);
+  if (gCStatus s = pie->SetImage(own, 0, 0)) {
+    delete own;
+    return s;
+  }
+  return kStatusOk;
+}
+
 }  // namespace
 
 CKV3SprayVariantPanel::CKV3SprayVariantPanel() {
   paneId = sv::kPane;
   titleTextId = sv::kPane;
+  // The title's own close button gives way to the panel's, which toggles the pane by command.
+  closeButton = 0;
   readoutSide_ = 1;
 }
 
@@ -144,7 +168,13 @@ gCStatus CKV3SprayVariantPanel::BuildGrid() {
       (void)pip->SetAttachment(1, control);
       (void)pip->SetUserData(0, rows_->GetValue(r));
       (void)pip->SetUserData(1, columns_->GetValue(c));
-      if (CWidget* pie = pip->FindChildById(sv::kPie)) (void)ApplyTextureEffect(pie);
+      if (CWidget* pie = pip->FindChildById(sv::kPie)) {
+        if (gCStatus s = OwnPieImage(pie)) {
+          delete pip;
+          return s;
+        }
+        (void)ApplyTextureEffect(pie);
+      }
       (void)pip->SetPosition(x, y, 0);
       if (gCStatus s = grid_->AddChild(pip, 0)) {
         delete pip;
