@@ -37,7 +37,7 @@ def main(folder):
     write_grey_png(os.path.join(folder, "sprayshade.png"), SIDE,
                    [[shade(x, y) for x in range(SIDE)] for y in range(SIDE)])
     write_grey_png(os.path.join(folder, "spraypie.png"), SIDE,
-                   [[255] * SIDE for _ in range(SIDE)],
+                   [[0x9A] * SIDE for _ in range(SIDE)],
                    [[coverage(x, y, SIDE / 2 - 1) for x in range(SIDE)] for y in range(SIDE)])
 
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "SprayPanelSupport.h"
 #include "content/stickers/stickers/StickerGun.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/tools/base/ToolMessages.h"
@@ -27,31 +28,6 @@ namespace ids = spray_panel_ids;
 constexpr int32_t kPipSide = 21;
 constexpr int32_t kRowCount = 3;
 constexpr int32_t kColumnCount = 4;
-
-// The engine as the panel reaches it: the current tool's id, and every other message to the
-// real spray tool while it is current; the tool's announcements are counted.
-class SprayEngine final : public gCCmdTarget {
- public:
-  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
-    if (id == ids::kMsgCurrentTool) {
-      if (b != 0) *reinterpret_cast<uint32_t*>(b) = currentTool;
-      return 0;
-    }
-    if (id == kMsgToolSettingsChanged) {
-      ++announced;
-      return 0;
-    }
-    if (id == ids::kMsgVariantValue && flag != 0 && b != 0)
-      writes.push_back(*reinterpret_cast<const SprayVariantValue*>(b));
-    if (currentTool == ids::kSprayTool && tool != nullptr)
-      return tool->HandleMessage(id, a, b, flag);
-    return 0;
-  }
-  CStickerGun* tool = nullptr;
-  uint32_t currentTool = ids::kSprayTool;
-  int announced = 0;
-  std::vector<SprayVariantValue> writes;
-};
 
 class CodePanel final : public CKV3SprayVariantPanel {
  public:

@@ -277,6 +277,8 @@ gCStatus CKV3SprayVariantPanel::SetReadoutText(uint32_t tag, const gCString& tex
   if (label == nullptr) return kReadoutNotBox;
   (void)label->SetText(text, 1, 0);
   (void)box->SetSize(label->GetWidth() + 14, box->GetHeight(), 0);
+  // The rounded shape is drawn for the new width.
+  (void)box->RenderImage();
   const int32_t W = overlay_->GetWidth(), H = overlay_->GetHeight();
   const int32_t x = readoutSide_ == 1 ? W / 2 - gap - box->GetWidth() : W / 2 + gap;
   const int32_t y = H / 2 - box->GetHeight() / 2 + offset;

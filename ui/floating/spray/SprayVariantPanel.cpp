@@ -12,6 +12,7 @@
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/SkinRoutines.h"
@@ -80,7 +81,12 @@ CKV3SprayVariantPanel::~CKV3SprayVariantPanel() {
   delete mask_;
 }
 
-CWidget* CKV3SprayVariantPanel::MakeWidget(uint32_t id) { return LoadWidget(id); }
+CWidget* CKV3SprayVariantPanel::MakeWidget(uint32_t id) {
+  // A text resource read as a plain widget would lose its text: it is made as what it is.
+  if (id == sv::kReadoutText) return CTxWidget::Create(id, nullptr, nullptr);
+  if (id == sv::kPip) return CImWidget::Create(id, nullptr, nullptr);
+  return LoadWidget(id);
+}
 
 CImage8* CKV3SprayVariantPanel::LoadShadingMask() {
   return CImage8::CreateFromResource(sv::kShadingMask, nullptr, nullptr);
@@ -143,6 +149,15 @@ gCStatus CKV3SprayVariantPanel::BuildContents(uint64_t) {
     }
   }
   if (gCStatus s = BuildLabels()) return s;
+  // The labels' widths are known only now: the grid and the column labels start where the row
+  // labels end, the grid and the row labels where the column labels end.
+  if (rowStrip_ != nullptr && columnStrip_ != nullptr) {
+    const int32_t left = rowStrip_->GetPosition().x + rowStrip_->GetWidth();
+    const int32_t top = columnStrip_->GetPosition().y + columnStrip_->GetHeight();
+    (void)columnStrip_->SetPosition(left, columnStrip_->GetPosition().y, 0);
+    (void)rowStrip_->SetPosition(rowStrip_->GetPosition().x, top, 0);
+    (void)gridArea_->SetPosition(left, top, 0);
+  }
   const int32_t width = gridArea_->GetWidth() + (rowStrip_ != nullptr ? rowStrip_->GetWidth() : 0);
   const int32_t height =
       gridArea_->GetHeight() + 39 + (columnStrip_ != nullptr ? columnStrip_->GetHeight() : 0) + 20;
