@@ -365,3 +365,40 @@ TEST(SprayPanelMakerTest, ThePaneFactoryMakesTheVariantPanelForItsId) {
 
 }  // namespace
 }  // namespace sprayvariant
+
+namespace sprayvariant {
+namespace {
+
+TEST_F(SprayPanelTest, ReadoutStaysHiddenUntilAHoverAndFadesWithinEightHundredMilliseconds) {
+  CWidget* overlay = panel_->GetOverlay();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_EQ(CKV3SprayVariantPanel::OnGridHeartbeat(panel_.get(), panel_->GetGrid()), 0u);
+  EXPECT_EQ(overlay->IsVisible(), 0u);
+  ASSERT_EQ(panel_->ShowReadout(1, 1), 0u);
+  EXPECT_EQ(overlay->GetOpacity(), 255u);
+  plat::AdvanceManualClock(400'000);
+  ASSERT_EQ(CKV3SprayVariantPanel::OnGridHeartbeat(panel_.get(), panel_->GetGrid()), 0u);
+  EXPECT_EQ(overlay->IsVisible(), 1u);
+  EXPECT_GT(overlay->GetOpacity(), 0u);
+  EXPECT_LT(overlay->GetOpacity(), 255u);
+  plat::AdvanceManualClock(450'000);
+  ASSERT_EQ(CKV3SprayVariantPanel::OnGridHeartbeat(panel_.get(), panel_->GetGrid()), 0u);
+  EXPECT_EQ(overlay->IsVisible(), 0u);
+}
+
+TEST_F(SprayPanelTest, AToolAnnouncingAValueRedrawsThatPipAndShowsItsReadout) {
+  tool_->SetVariantValue(-1.0f, 2, 0);
+  SprayVariantValue entry{2, 0, -1.0f, 1};
+  (void)panel_->HandleMessage(ids::kMsgVariantValue, 0, reinterpret_cast<uint64_t>(&entry), 1);
+  EXPECT_EQ(PieOf(2, 0)->IsVisible(), 1u);
+  EXPECT_EQ(PiePixel(2, 0, 2, 10) & 0xFFFFFFu, 0xFE8787u);  // bright red through a white mask
+  EXPECT_EQ(panel_->GetOverlay()->GetOpacity(), 255u);
+  // Its own writes are not shown twice.
+  tool_->SetVariantValue(0.0f, 2, 0);
+  (void)panel_->HandleMessage(ids::kMsgVariantValue, reinterpret_cast<uint64_t>(panel_.get()),
+                              reinterpret_cast<uint64_t>(&entry), 1);
+  EXPECT_EQ(PieOf(2, 0)->IsVisible(), 1u);
+}
+
+}  // namespace
+}  // namespace sprayvariant

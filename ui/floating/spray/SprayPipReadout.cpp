@@ -316,10 +316,10 @@ gCStatus CKV3SprayVariantPanel::ShowReadout(int32_t row, int32_t column) {
   (void)SetReadoutText(pv::kTagRowBox, rowText, cw / 2, 0);
   (void)SetReadoutText(pv::kTagColumnBox, columnText, cw / 2, -(3 * ch) / 2);
   (void)SetReadoutText(pv::kTagValueBox, valueText, cw / 2, (3 * ch) / 2);
-  if (fade_ != nullptr) {
-    fade_->SetNow(255.0f);
-    fade_->AnimateTo(0.0f);
-  }
+  // From 255 to 0 in 20 steps of 40 ms: gone 800 ms after the pointer left the pips.
+  delete fade_;
+  fade_ = new CTimeStep(255.0f, 0.0f, 40.0f, 255.0f / 20.0f, 1);
+  fade_->SetEaseMode(static_cast<uint32_t>(EaseMode::kLinear));
   overlay_->SetVisible(1, 0);
   overlay_->SetOpacity(255, 0);
   overlay_->Invalidate(1);

@@ -467,7 +467,10 @@ int64_t CKV3SprayVariantPanel::OnMenuCommand(uint32_t menuId, uint32_t itemId) {
 }
 
 int64_t CKV3SprayVariantPanel::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
-  auto* control = reinterpret_cast<CKV2Control*>(a);
+  // Only the control messages carry a control as their sender.
+  const bool fromControl =
+      id == control_msg::kPress || id == control_msg::kClick || id == control_msg::kRightClick;
+  auto* control = fromControl ? reinterpret_cast<CKV2Control*>(a) : nullptr;
   const uint32_t controlId = control != nullptr ? control->GetControlId() : 0;
   switch (id) {
     case control_msg::kPress:
