@@ -15,6 +15,7 @@
 #include "framework/widgets/classes/CMaskWidget.h"
 #include "framework/widgets/classes/CRoRectWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/effects/CWidgetEffectGradient.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "ui/controls/SkinRoutines.h"
 #include "ui/floating/spray/CKV3SprayVariantPanel.h"
@@ -226,6 +227,11 @@ gCStatus CKV3SprayVariantPanel::BuildOverlay() {
     (void)box->SetSize(75, 20, 0);
     (void)box->SetPosition(20, 32 * i, 0);
     box->SetVisible(1, 0);
+    auto* shading = new CWidgetEffectGradient();
+    shading->Gradient().SetStopColour(0, 0xFF000000u);
+    shading->Gradient().SetStopColour(1, 0xFFFFFFFFu);
+    (void)shading->SetOpacity(25, 0);
+    if (box->SetEffect(shading, 0, 0) != kStatusOk && box->GetEffect(0) != shading) delete shading;
     PipShadow(box);
     if (CWidget* made = MakeWidget(pv::kReadoutText)) {
       if (auto* text = dynamic_cast<CTxWidget*>(made)) {
