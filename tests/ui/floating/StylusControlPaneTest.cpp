@@ -12,6 +12,7 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/floating/stylus/CKV4StylusControlPane.h"
+#include "ui/floating/stylus/StylusSetHooks.h"
 #include "ui/panes/SmallPanesWorld.h"
 
 namespace stylusctl {
@@ -298,6 +299,32 @@ TEST_F(StylusPaneTest, RenamingThroughThePromptAndLocking) {
   EXPECT_EQ(engine_.states.States().FindFirst(kAirbrushKey)->locked, 1u);
   (void)pane_->OnControlChanged(lock, 0);
   EXPECT_EQ(engine_.states.States().FindFirst(kAirbrushKey)->locked, 0u);
+}
+
+int g_stylusSaves = 0;
+int g_stylusLoads = 0;
+
+TEST_F(StylusPaneTest, ThePaneMenuForgetsAllAndSavesAndLoadsThroughTheHooks) {
+  g_stylusSaves = g_stylusLoads = 0;
+  SetStylusSetHooks(
+      [] {
+        ++g_stylusSaves;
+        return gCStatus{0};
+      },
+      [] {
+        ++g_stylusLoads;
+        return gCStatus{0};
+      });
+  EXPECT_EQ(pane_->OnPopupCommand(ids::kPaneMenu, ids::kSaveSet), 2);
+  EXPECT_EQ(pane_->OnPopupCommand(ids::kPaneMenu, ids::kLoadSet), 2);
+  EXPECT_EQ(g_stylusSaves, 1);
+  EXPECT_EQ(g_stylusLoads, 1);
+  SetStylusSetHooks(nullptr, nullptr);
+  EXPECT_EQ(pane_->OnPopupCommand(ids::kPaneMenu, ids::kSaveSet), 2);  // nothing to call
+  EXPECT_EQ(g_stylusSaves, 1);
+  EXPECT_EQ(pane_->OnPopupCommand(ids::kPaneMenu, ids::kForgetAll), 2);
+  EXPECT_EQ(engine_.states.States().Count(), 0);
+  EXPECT_EQ(pane_->Rows().Count(), 0);
 }
 
 }  // namespace

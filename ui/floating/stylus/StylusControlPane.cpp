@@ -21,6 +21,7 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/floating/stylus/CKV4StylusControlPane.h"
+#include "ui/floating/stylus/StylusSetHooks.h"
 
 namespace {
 
@@ -457,8 +458,10 @@ int64_t CKV4StylusControlPane::OnPopupCommand(uint32_t menuId, uint32_t itemId) 
   if (menuId == st::kPaneMenu) {
     if (itemId == st::kForgetAll) (void)ForwardToEngine(kMsgRemoveStylusStates, self, 0);
     // Saving and loading a set go to the UI manager, which keeps the stylus set files.
-    if (itemId == st::kSaveSet || itemId == st::kLoadSet)
-      (void)GetUiHost()->HandleCommand(itemId, nullptr, this);
+    const StylusSetOperation operation = itemId == st::kSaveSet   ? GetStylusSetSave()
+                                         : itemId == st::kLoadSet ? GetStylusSetLoad()
+                                                                  : nullptr;
+    if (operation != nullptr) (void)operation();
     return 2;
   }
   if (menuId != st::kRowMenu) return CKV3ControlPane::OnPopupCommand(menuId, itemId);
