@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/backbone/core/StylusStates.h"
+#include "framework/shell/CTextList.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV3ScrollBar.h"
 #include "ui/data/CKV3MenuManager.h"
@@ -299,6 +300,40 @@ TEST_F(StylusPaneTest, RenamingThroughThePromptAndLocking) {
   EXPECT_EQ(engine_.states.States().FindFirst(kAirbrushKey)->locked, 1u);
   (void)pane_->OnControlChanged(lock, 0);
   EXPECT_EQ(engine_.states.States().FindFirst(kAirbrushKey)->locked, 0u);
+}
+
+TEST_F(StylusPaneTest, TheRowMenuGreysForgettingTheStylusInUse) {
+  auto* list = new CTextList();
+  list->SetId(ids::kRowMenu);
+  ASSERT_EQ(list->AddEntry(gCString(u"Use the current tool"), ids::kGiveTool), 0u);
+  ASSERT_EQ(list->AddEntry(gCString(u"Forget the tool"), ids::kForgetAll), 0u);
+  ASSERT_EQ(list->AddEntry(gCString(u"Forget this stylus"), ids::kForgetOne), 0u);
+  ASSERT_EQ(pools_[0].Add(list), 0u);  // the text-list pool
+  const auto menuButton = [&](uint64_t key) -> CKV2Control* {
+    CWidget* row = pane_->FindEntryByKey(key)->row;
+    for (uint32_t slot = 0; slot < 3; ++slot) {
+      auto* control = dynamic_cast<CKV2Control*>(row->GetAttachment(slot));
+      if (control != nullptr && control->GetControlId() == ids::kRowMenuButton) return control;
+    }
+    return nullptr;
+  };
+  struct Case {
+    uint64_t key;
+    bool forgettable;
+  };
+  for (const Case& c : {Case{kPenKey, false}, Case{kAirbrushKey, true}}) {
+    CKV2Control* button = menuButton(c.key);
+    ASSERT_NE(button, nullptr);
+    (void)pane_->OnControlChanged(button, 0);
+    const plat::PopupMenu* shown = menus_.CurrentMenu();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->items.size(), 3u);
+    EXPECT_TRUE(shown->items[0].enabled);
+    EXPECT_EQ(shown->items[2].enabled, c.forgettable);
+    const CKV3MenuCustomData* entry = menus_.GetMenuEntry(ids::kEntryParameter);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->value, pane_->FindEntryByKey(c.key)->id);
+  }
 }
 
 int g_stylusSaves = 0;
