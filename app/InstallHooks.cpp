@@ -10,6 +10,7 @@
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
 #include "app/ReferenceCommands.h"
+#include "app/CKV3UIManager.h"
 #include "app/ShortcutMakers.h"
 #include "app/StencilCommands.h"
 #include "app/UiDataMakers.h"
@@ -67,6 +68,8 @@
 #include "plugins/FilterPluginHost.h"
 #include "ui/data/StencilUiData.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
+#include "ui/floating/spray/SprayPanelMaker.h"
+#include "ui/floating/stylus/StylusSetHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
@@ -269,6 +272,18 @@ void InstallHooks() {
   // ui/panes: the painting size, new painting and drop dialogs for the pane factory. The canvas
   // controls pane the new painting dialog opens comes with the floating panes (none yet).
   (void)RegisterSizeDialogPanes();
+  // ui/floating: the sticker spray's variant panel and the stylus pane for the pane factory.
+  (void)RegisterSprayPanelMaker();
+  // ui/floating: the stylus pane's menu saves and loads the stylus set through the UI manager.
+  SetStylusSetHooks(
+      []() -> gCStatus {
+        auto* manager = dynamic_cast<CKV3UIManager*>(GetUiHost());
+        return manager != nullptr ? manager->SaveStylusSettings() : gCStatus{kStatusOk};
+      },
+      []() -> gCStatus {
+        auto* manager = dynamic_cast<CKV3UIManager*>(GetUiHost());
+        return manager != nullptr ? manager->LoadStylusSettings() : gCStatus{kStatusOk};
+      });
   // app: the tool, canvas, colour, swatch, tracing, panel, pod, window, content, stencil,
   // preset, script, symmetry and grid commands' cases, filled last so they are the ones that
   // stand, and the libraries' category adders.
