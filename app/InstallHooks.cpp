@@ -272,7 +272,7 @@ void InstallHooks() {
   // ui/panes: the painting size, new painting and drop dialogs for the pane factory. The canvas
   // controls pane the new painting dialog opens comes with the floating panes (none yet).
   (void)RegisterSizeDialogPanes();
-  // ui/floating: the sticker spray's variant panel and the stylus pane for the pane factory.
+  // ui/floating: the sticker spray's variant panel for the pane factory.
   (void)RegisterSprayPanelMaker();
   // ui/floating: the stylus pane's menu saves and loads the stylus set through the UI manager.
   SetStylusSetHooks(

@@ -360,15 +360,8 @@ TEST(SprayPanelMakerTest, ThePaneFactoryMakesTheVariantPanelForItsId) {
   EXPECT_EQ(panel->GetReadoutSide(), 1);
   EXPECT_EQ(panel->PromptColumn(), -1);
   EXPECT_EQ(panel->PromptRow(), -1);
-  PaneMaker stylus = FindPaneMaker(static_cast<PaneId>(151150));
-  ASSERT_NE(stylus, nullptr);
-  std::unique_ptr<CKV3UIBaseObject> pane(stylus(static_cast<PaneId>(151150)));
-  auto* control = dynamic_cast<CKV3ControlPane*>(pane.get());
-  ASSERT_NE(control, nullptr);
-  EXPECT_EQ(control->contentId, 151150u);
-  EXPECT_EQ(control->destroyWhenClosed, 1u);
+  EXPECT_EQ(FindPaneMaker(static_cast<PaneId>(151150)), nullptr) << "no tree for it yet";
   (void)RegisterPaneMaker(static_cast<PaneId>(spray_panel_ids::kPane), nullptr);
-  (void)RegisterPaneMaker(static_cast<PaneId>(151150), nullptr);
 }
 
 }  // namespace
