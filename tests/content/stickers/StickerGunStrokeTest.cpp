@@ -302,7 +302,9 @@ TEST(StickerGunStroke, EachStickerPlacedWithThePenButtonHeldFlipsTheToggle) {
     ASSERT_EQ(p.Stroke(tool, path, clock), kStatusOk) << c.name;
     const int32_t n = p.Stickers()->GetStickerCount();
     ASSERT_GE(n, c.stickers) << c.name;
-    if (!c.line) EXPECT_EQ(n, 1) << c.name;
+    if (!c.line) {
+      EXPECT_EQ(n, 1) << c.name;
+    }
     const uint32_t expected = c.held ? static_cast<uint32_t>(n) % 2u : 0u;
     EXPECT_EQ(tool.GetButtonToggle(), expected) << c.name << ", " << n << " stickers";
   }
