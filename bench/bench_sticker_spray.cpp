@@ -1,7 +1,8 @@
 // The sticker spray in paint mode: a 256 x 256 sticker stamped into a paint layer of
 // half-transparent paint (the gamma-table blend) on one worker and eight, the sticker's own draw
-// measured apart, the stamp's rows alone, and memcpy of the stamped cells beside them; and the
-// PackBits rows of a 2000 x 2000 brush tip beside memcpy of the decoded bytes.
+// measured apart, the stamp's rows alone, the blend alone over flat arrays, and memcpy of the
+// stamped cells beside them; and the PackBits rows of a 2000 x 2000 brush tip beside memcpy of the
+// decoded bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -121,6 +122,34 @@ void BM_StampStickerRows(benchmark::State& state) {
   delete sheet;
 }
 
+// The floor under the stamp's rows: the blend alone over the drawn sticker's pixels and the
+// layer's half-transparent paint, from flat arrays, with no tile, mask or dirty-row work.
+void BM_BlendSprayPixelsAlone(benchmark::State& state) {
+  CStickerSheet* sheet = SpraySheet();
+  PlacedSticker record;
+  if (record.SetState(Stamp(sheet), 0) != kStatusOk || !record.image) {
+    state.SkipWithError("no sticker image");
+    delete sheet;
+    return;
+  }
+  std::vector<uint32_t> pixels;
+  {
+    CImNav nav(record.image);
+    for (int32_t y = 0; y < record.image->GetHeight(); ++y)
+      for (int32_t x = 0; x < record.image->GetWidth(); ++x)
+        if ((nav.Row(y)[x] >> 24) != 0) pixels.push_back(nav.Row(y)[x]);
+  }
+  std::vector<uint32_t> out(pixels.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < pixels.size(); ++i) out[i] = BlendSprayPixel(pixels[i], 0x80306090u);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()) *
+                          int64_t(sizeof(PaintCell)));
+  delete sheet;
+}
+
 void BM_MemcpyStampedCells(benchmark::State& state) {
   const size_t bytes = size_t(256) * 256 * sizeof(PaintCell);
   std::vector<uint8_t> from(bytes, 7), to(bytes);
@@ -192,6 +221,7 @@ void BM_MemcpyDecodedTip(benchmark::State& state) {
 BENCHMARK(BM_StampStickerPaint)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DrawStickerForStamp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StampStickerRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendSprayPixelsAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyStampedCells)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePackBitsRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyDecodedTip)->Unit(benchmark::kMillisecond);

@@ -158,6 +158,7 @@ uint32_t CTabletManager::PollPointerInput(PenState& out) {
   PenProcessValues& values = PenValues();
   const float p = PressureCurveParameter(values.curveBias, values.curveShape);
   out.state = 0;
+  out.button = 0;
   if (StylusSampleInUse()) {
     values.eraserEnd = 0;
     if (CSyncEventHandlerRTS* handler = Handler()) handler->GetSample(out, values.eraserEnd);
@@ -248,6 +249,9 @@ void CTabletManager::ReadWintabPacket(uint32_t serial, uint64_t context) {
   } else {
     sample_.pressure = strokeActive_ != 0 ? AxisFraction(normal, pressMark_, aboveMark_) : 0.0f;
   }
+  // Every button but the one that presses is a barrel button.
+  const uint32_t press = pressureButton_ < 32 ? 1u << pressureButton_ : 0u;
+  sample_.button = (packet.buttons & ~press) != 0 ? 1u : 0u;
   if (values.orientationSupported == 0) {
     sample_.tilt = 1.0f;
     sample_.azimuth = 0.0f;

@@ -3,7 +3,8 @@
 
 // One pen sample. x and y are pixels in the main window's client coordinates; pressure runs 0
 // to 1 after the response curve; tilt is 1.0 upright; azimuth and twist are turns; state is 1
-// for a pen sample and 0 for a mouse one; tangent pressure is the airbrush wheel, 1.0 without.
+// for a pen sample and 0 for a mouse one; tangent pressure is the airbrush wheel, 1.0 without;
+// button is 1 while a pen button other than the tip is held (a mouse sample never has it).
 struct PenState {
   float x = 0.0f;
   float y = 0.0f;
@@ -13,6 +14,7 @@ struct PenState {
   uint32_t state = 0;
   float twist = 0.0f;
   float tangentPressure = 1.0f;
+  uint32_t button = 0;
 };
 
 // Markers of the tablet manager's own sample: nothing read yet, and flushed (or out of

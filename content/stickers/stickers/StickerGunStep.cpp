@@ -233,6 +233,7 @@ gCStatus CStickerGun::StepSegment(StrokeTarget* target, IRect* dirty) {
   const float spacing = (1.0f - density_) * size * state.scale;
   nextSpacing_ = spacing > 1.0f ? spacing : 1.0f;
   distanceSinceSticker_ = 0.0f;
+  if (pen.button != 0) buttonToggle_ ^= 1u;
   const gCStatus placed = PlaceCopies(target, dirty, state);
   return placed != kStatusOk ? placed : kStatusHandled;
 }

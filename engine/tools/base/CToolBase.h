@@ -96,6 +96,9 @@ class CToolBase : public CanvasTool {
 
   uint32_t GetToolId() const override { return toolId_; }
   uint32_t GetCloneIndex() const { return cloneIndex_; }
+  // Flipped by a tool when a sample carries the pen's button flag; what it toggles is the
+  // tool's own choice.
+  uint32_t GetButtonToggle() const { return buttonToggle_; }
   void SetCloneIndex(uint32_t index) { cloneIndex_ = index; }
   // Whether presets can be made of the tool: every painting tool, never a view tool.
   uint32_t AllowsPresets() const { return allowsPresets_; }
@@ -439,6 +442,7 @@ class CToolBase : public CanvasTool {
   uint32_t stateFlag_ = 1;
   std::mutex toolLock_;
   uint32_t cloneIndex_ = 0;
+  uint32_t buttonToggle_ = 0;
   uint32_t allowsPresets_ = 1;
   gCArray<ToolModifier> modifiers_[kModifierListCount];
   gCArray<GrainProbeJob> probeJobs_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "CanvasScriptApp.h"
 #include "OwnLockFolder.h"
 #include "app/CDWXApp.h"
 #include "app/InstallHooks.h"
@@ -24,123 +25,12 @@
 
 namespace stickerdraggui {
 
-constexpr uint64_t kDragGuiTimeout = 60'000'000;
-
-// A pointer move (canvas pixels from the canvas's centre), a press or release, or a reading.
-struct DragStep {
-  enum Kind { kMove, kButton, kRun, kPause } kind;
-  IPoint at{};
-  bool down = false;
-  std::function<void()> run = nullptr;
-};
-
-class DragApp final : public CDWXApp {
- public:
-  gCStatus OnIdle() override {
-    const gCStatus ticked = CDWXApp::OnIdle();
-    Advance();
-    return ticked;
-  }
-  // The drag runs its own loop and ticks the application: the script goes on inside it.
-  gCStatus TickOnce() override {
-    const gCStatus ticked = CDWXApp::TickOnce();
-    Advance();
-    return ticked;
-  }
-
-  CCanvas* Canvas() {
-    CDWXBackbone* engine = GetEngine();
-    return engine ? engine->GetCanvas() : nullptr;
-  }
-  CStickerLayer* Stickers() {
-    CCanvas* canvas = Canvas();
-    return canvas ? dynamic_cast<CStickerLayer*>(canvas->GetLayerManager().GetCurrentLayer())
-                  : nullptr;
-  }
-
-  XTestInput* input = nullptr;
-  std::vector<DragStep> script;
-  bool timedOut = false;
-  bool finished = false;
-
- private:
-  void Advance() {
-    if (busy_) return;
-    busy_ = true;
-    Step();
-    busy_ = false;
-  }
-  void Finish(CWinWindow* main) {
-    closing_ = true;
-    input->Button(1, false);
-    GetEngine()->GetProjectInfo().modified = 0;  // closes without asking to save
-    static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
-  }
-  void Step() {
-    auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
-    CCanvas* canvas = GetEngine() ? Canvas() : nullptr;
-    if (main == nullptr || closing_ || canvas == nullptr || canvas->GetViewWidget() == nullptr)
-      return;
-    auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
-    if (started_ == 0) started_ = plat::MicroClock();
-    if (plat::MicroClock() - started_ > kDragGuiTimeout) {
-      timedOut = true;
-      return Finish(main);
-    }
-    if (++idles_ < 30) return;
-    if (waiting_) {
-      int x = 0, y = 0;
-      if (!gtk.GetPointerPosition(x, y) || x != waitX_ || y != waitY_) return;
-      waiting_ = false;
-      settle_ = 3;
-    }
-    if (settle_ > 0) {
-      --settle_;
-      return;
-    }
-    if (next_ >= script.size()) {
-      finished = true;
-      return Finish(main);
-    }
-    const DragStep s = script[next_++];
-    switch (s.kind) {
-      case DragStep::kMove: {
-        const FPoint c = canvas->CanvasToView(FPoint{float(canvas->GetWidth() / 2 + s.at.x),
-                                                     float(canvas->GetHeight() / 2 + s.at.y)});
-        IPoint p = canvas->ViewToRoot(IPoint{RoundHalfAway(c.x), RoundHalfAway(c.y)});
-        IPoint origin{0, 0};
-        main->ClientToScreen(origin);
-        p = {p.x + origin.x, p.y + origin.y};
-        waitX_ = p.x;
-        waitY_ = p.y;
-        waiting_ = true;
-        input->MoveTo(p.x, p.y);
-        break;
-      }
-      case DragStep::kButton:
-        input->Button(1, s.down);
-        settle_ = 3;
-        break;
-      case DragStep::kRun:
-        s.run();
-        break;
-      case DragStep::kPause:
-        settle_ = s.at.x;
-        break;
-    }
-  }
-  uint64_t started_ = 0;
-  size_t next_ = 0;
-  int32_t idles_ = 0;
-  bool busy_ = false, closing_ = false, waiting_ = false;
-  int waitX_ = 0, waitY_ = 0;
-  int settle_ = 0;
-};
-
-DragStep MoveTo(int32_t x, int32_t y) { return {DragStep::kMove, {x, y}}; }
-DragStep Press(bool down) { return {DragStep::kButton, {}, down}; }
-DragStep Reading(std::function<void()> f) { return {DragStep::kRun, {}, false, f}; }
-DragStep Pause(int32_t passes) { return {DragStep::kPause, {passes, 0}}; }
+using DragApp = appgui::CanvasScriptApp;
+using DragStep = appgui::CanvasStep;
+using appgui::MoveTo;
+using appgui::Pause;
+using appgui::Press;
+using appgui::Reading;
 
 // A drag in steps of a few pixels, so the tool's loop sees the pointer on its way.
 void Drag(std::vector<DragStep>& s, IPoint from, IPoint to) {

@@ -276,3 +276,36 @@ TEST(StickerGunStamp, TheStampBlendIsTheStickerLayersBlendBitForBit) {
     ASSERT_EQ(BlendSprayPixel(p, c), BlendStickerPixel(p, c)) << std::hex << p << " " << c;
   }
 }
+
+// The pen's button flag flips the tool's button toggle at each sticker it rides on; without it
+// the toggle stays as it was.
+TEST(StickerGunStroke, EachStickerPlacedWithThePenButtonHeldFlipsTheToggle) {
+  struct Case {
+    const char* name;
+    bool line, held;
+    int32_t stickers;  // at least
+  };
+  const Case cases[] = {{"a line, never held", true, false, 2},
+                        {"a line, held throughout", true, true, 2},
+                        {"a tap, held", false, true, 1},
+                        {"a tap, not held", false, false, 1}};
+  for (const Case& c : cases) {
+    SprayPainting p(240, 120);
+    SprayClock clock;
+    CStickerGun tool;
+    PrepareSpray(p, tool);
+    ASSERT_EQ(tool.SetProperty(kPropSprayStill, 0.0f), kStatusOk);  // by distance only
+    p.MakeStickerLayer();
+    std::vector<PenState> path =
+        c.line ? SprayLine({20, 60}, {220, 60}, 50) : std::vector<PenState>{SprayPen(70, 50)};
+    for (PenState& pen : path) pen.button = c.held ? 1u : 0u;
+    ASSERT_EQ(p.Stroke(tool, path, clock), kStatusOk) << c.name;
+    const int32_t n = p.Stickers()->GetStickerCount();
+    ASSERT_GE(n, c.stickers) << c.name;
+    if (!c.line) {
+      EXPECT_EQ(n, 1) << c.name;
+    }
+    const uint32_t expected = c.held ? static_cast<uint32_t>(n) % 2u : 0u;
+    EXPECT_EQ(tool.GetButtonToggle(), expected) << c.name << ", " << n << " stickers";
+  }
+}

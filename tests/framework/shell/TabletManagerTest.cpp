@@ -397,6 +397,35 @@ TEST_F(TabletManagerTest, ThePressureButtonChoosesBetweenTheAxisAndThePressMark)
   EXPECT_NEAR(manager.GetWintabSample().pressure, 0.1f, 1e-5f);
 }
 
+TEST_F(TabletManagerTest, AnyButtonButThePressingOneIsThePensButton) {
+  // Cursor 3 presses with logical button 2 (bit 4); cursor 4's map is too short, so it presses
+  // with button 1 (bit 2).
+  plat::PenCursorInfo mapped = pen_->cursors[1];
+  mapped.pressureButton = 1;
+  mapped.buttonMap[1] = 2;
+  mapped.buttonMapSize = 32;
+  pen_->cursors[3] = mapped;
+  plat::PenCursorInfo shortMap = mapped;
+  shortMap.buttonMapSize = 1;
+  pen_->cursors[4] = shortMap;
+  CTabletManager manager;
+  OpenWithPen(manager);
+  manager.SetStrokeActive(1);
+  struct Case {
+    uint32_t cursor, buttons, button;
+  };
+  const Case cases[] = {
+      {3, 0, 0}, {3, 4, 0}, {3, 2, 1}, {3, 6, 1}, {3, 1, 1}, {4, 2, 0}, {4, 4, 1}, {4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    plat::PenPacket p = Packet(c.cursor, 0, 0, 500);
+    p.buttons = c.buttons;
+    manager.ReadWintabPacket(pen_->Inject(p), manager.GetContext());
+    EXPECT_EQ(manager.GetWintabSample().button, c.button)
+        << "cursor " << c.cursor << " buttons " << c.buttons;
+  }
+}
+
 TEST_F(TabletManagerTest, OrientationGivesTiltAzimuthAndTwist) {
   CTabletManager manager;
   OpenWithPen(manager);
