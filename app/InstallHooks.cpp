@@ -64,6 +64,7 @@
 #include "plugins/FilterPluginHost.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
+#include "ui/panels/PanelPaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/ColourPickerPanes.h"
 #include "ui/panes/DialogPaneMakers.h"
@@ -265,6 +266,8 @@ void InstallHooks() {
   // ui/packages: the installer's and the installed packages' makers for the pane factory, and
   // the libraries rescanned after an installation.
   (void)RegisterPackagePaneMakers();
+  // ui/panels: the layer and tracing panels join the pane factory.
+  (void)RegisterPanelPaneMakers();
   SetPackageRescanHook(&RescanPackageLibraries);
   // content/stencils: the journal's stencil records go to the stencil manager, once it is made;
   // the calls about stickers, symmetry and adjustments pass on to the peers installed above.

@@ -1,0 +1,80 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
+#include "framework/core/gCString.h"
+#include "ui/panes/CKV3ControlPane.h"
+
+class CKV2Button;
+class CKV3ScrollBar;
+class CWidget;
+struct LayerGroupInfo;
+
+// The layer panel: one row per layer from the top layer down, with group rows and group ends.
+// It keeps no layer data: every value is asked of the engine, every change goes out as a command
+// and the rows follow the engine's notices. Main thread only.
+class CKV3LayerPane : public CKV3ControlPane {
+ public:
+  CKV3LayerPane();
+  ~CKV3LayerPane() override;
+
+  // ---- CKV3ControlPane ----
+  gCStatus CreateControls(uint64_t creationParameter) override;
+  int64_t OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+  int64_t OnControlChanged(CKV2Control* control, uint64_t data) override;
+  gCStatus ApplyValueToControls(uint32_t colour) override;
+  gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
+  gCStatus OnClose() override;
+
+  gCStatus RefreshContents() override;
+  gCStatus RebuildRows(uint32_t redraw, uint32_t force);
+  void ClearRows();
+  void LayoutRows(int32_t start, uint32_t redraw);
+  CWidget* FindRow(int32_t index) const;
+  void UpdateRowName(int32_t index, const gCString& name, uint32_t redraw, CWidget* row);
+  void UpdateOpacityDial(int32_t index, float opacity, uint32_t redraw, CWidget* row);
+  void UpdateVisibilityIcons(int32_t index, uint32_t redraw, CWidget* row);
+  void UpdateLockIcons(int32_t index, uint32_t redraw, CWidget* row);
+  void UpdateBlendButton(int32_t index, uint32_t redraw, CWidget* badge);
+  void RefreshThumbnail(int32_t index);
+  void OnCurrentLayerChanged(int32_t index);
+  void ScrollToLayer(int32_t index, uint32_t redraw, uint32_t reveal);
+  // The drop index under y (list coordinates): above the row's centre the slot above it.
+  int32_t DropIndexAt(int32_t y, const CWidget* dragImage, CWidget** row) const;
+
+  const gCArray<CKV2Button*>& RowControls() const { return rowControls_; }
+  const gCArray<CWidget*>& GroupWidgets() const { return groupWidgets_; }
+  IPoint GetThumbnailSize() const { return thumbnailSize_; }
+  CWidget* GetList() const { return list_; }
+  CWidget* GetViewport() const { return viewport_; }
+  const gCString& GetLockLabel() const { return lockLabel_; }
+
+ private:
+  bool RootShown() const;
+  void FitThumbnailSize(uint32_t width, uint32_t height);
+  gCStatus BuildLayerRow(const LayerGroupInfo& info, bool current);
+  gCStatus BuildGroupRow(const LayerGroupInfo& info);
+  gCStatus BuildGroupEndRow(const LayerGroupInfo& info);
+  CKV2Button* BindButton(CWidget* widget, int32_t index, float hover);
+  int32_t RowHeight() const;
+  int64_t OnGroupClick(CKV2Control* control);
+  int32_t AskInt(uint32_t message, int32_t start) const;
+  float AskLayerNumber(uint32_t message, int32_t index, float start) const;
+  bool AskInfo(int32_t index, LayerGroupInfo& info) const;
+  uint32_t Tint(uint32_t* blend) const;
+
+  gCArray<CKV2Button*> rowControls_;
+  gCArray<CWidget*> groupWidgets_;
+  CWidget* list_ = nullptr;
+  CWidget* viewport_ = nullptr;
+  IPoint thumbnailSize_{0, 0};
+  gCString lockLabel_;
+  CKV3ScrollBar* scrollBar_ = nullptr;
+};
+
+// The tint rule of the panels: dark, very light or greyish interface colours tint grey with
+// blend mode 5, others tint with their own colour and blend mode 27.
+uint32_t LayerPaneTint(uint32_t colour, uint32_t* blend);
+// The alpha limit of the opacity dial's pie at pixel (x, y) of a w x h dial.
+uint8_t DialPieLimit(int32_t x, int32_t y, int32_t w, int32_t h, float opacity);

@@ -1,0 +1,17 @@
+#include "ui/panels/PanelPaneMakers.h"
+
+#include "engine/backbone/uihost/UiHost.h"
+#include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/PanelIds.h"
+
+namespace {
+template <typename Pane>
+CKV3UIBaseObject* PanelPaneMake(PaneId) {
+  return new Pane();
+}
+}  // namespace
+
+gCStatus RegisterPanelPaneMakers() {
+  return RegisterPaneMaker(static_cast<PaneId>(layer_pane_ids::kPane),
+                           &PanelPaneMake<CKV3LayerPane>);
+}
