@@ -8,6 +8,8 @@
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ColourSpace.h"
 #include "framework/core/Geometry.h"
+#include "framework/image/CImage.h"
+#include "framework/image/gCImageList.h"
 #include "framework/shell/AppResources.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
@@ -26,6 +28,9 @@ constexpr int32_t kThumbBoxWidth = 95;
 constexpr int32_t kThumbBoxHeight = 60;
 constexpr int32_t kLeastRowHeight = 66;
 constexpr uint32_t kGrey = 0xFFD0D0D0u;
+constexpr uint32_t kVisibilityFrames = 113092u;
+constexpr uint32_t kLockFrames = 113095u;
+constexpr uint32_t kRowMenuImage = 113096u;
 
 uint64_t LayerPanePtr(const void* p) { return reinterpret_cast<uint64_t>(p); }
 
@@ -54,7 +59,6 @@ uint32_t LayerPaneTint(uint32_t colour, uint32_t* blend) {
 }
 
 CKV3LayerPane::CKV3LayerPane() {
-  paneId = lp::kPane;
   contentId = lp::kPane;
   panelStateId = lp::kStateTag;
   resizable = 1;
@@ -349,6 +353,17 @@ gCStatus CKV3LayerPane::BuildLayerRow(const LayerGroupInfo& info, bool current) 
     CWidget* box = row->FindChildById(kBoxes[slot]);
     CWidget* buttonWidget = box != nullptr ? box->FindChildById(lp::kBoxButton) : nullptr;
     if (buttonWidget == nullptr) return failOwn();
+    // The rows share one button widget; each box gives it the pictures of its own state.
+    if (auto* icon = dynamic_cast<CImWidget*>(buttonWidget)) {
+      const uint32_t list = slot == 0 ? kVisibilityFrames : slot == 3 ? kLockFrames : 0u;
+      if (gCImageList* frames =
+              list != 0 ? gCImageList::GetFromRes(list, nullptr, nullptr) : nullptr) {
+        if (icon->SetImageList(frames) == 0) (void)icon->ShowFrame(0, 0, 0);
+      } else if (slot == 1) {
+        if (CImage* image = CImage::Get(kRowMenuImage, nullptr, nullptr))
+          (void)icon->SetImage(image, 0, 0);
+      }
+    }
     if (slot == 3) {
       (void)buttonWidget->SetUserData(1, static_cast<uint64_t>(static_cast<uint32_t>(info.type)));
       if (info.type == 4 || info.type == 5) {

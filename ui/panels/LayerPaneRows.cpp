@@ -97,6 +97,16 @@ void CKV3LayerPane::UpdateOpacityDial(int32_t index, float opacity, uint32_t red
   if (CWidget* button = container->FindChildById(lpr::kBoxButton))
     (void)button->SetUserData(0, opacity != 1.0f ? 1u : 0u);
   CImage* image = dial->GetImage();
+  if (image == nullptr || image->GetWidth() != art->GetWidth() ||
+      image->GetHeight() != art->GetHeight()) {
+    // The art is pooled and shared: the dial draws into a picture of its own.
+    auto* own = new CImage(art->GetWidth(), art->GetHeight());
+    if (own == nullptr || !own->IsAllocated() || dial->SetImage(own, 0, 0) != 0) {
+      delete own;
+      return;
+    }
+    image = own;
+  }
   if (image != nullptr && image->GetPixels() != nullptr) {
     const int32_t w = image->GetWidth();
     const int32_t h = image->GetHeight();

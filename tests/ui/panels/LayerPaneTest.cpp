@@ -1,0 +1,448 @@
+// The layer panel against the real layer manager on a real canvas: rows built from the
+// painting's layers and groups, their sizes and state icons, the opacity dial's pie, the clicks
+// that become commands and the notices that update rows in place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/commands/LayerMessages.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "engine/tools/brushes/BrushRegistry.h"
+#include "framework/image/CImage.h"
+#include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CImWidget.h"
+#include "support/ScopedEnvironment.h"
+#include "ui/controls/CKV2Button.h"
+#include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/PanelIds.h"
+#include "ui/panes/DialogTestSupport.h"
+
+namespace layerpanetest {
+namespace {
+
+namespace ids = layer_pane_ids;
+
+uint64_t P(const void* p) { return reinterpret_cast<uint64_t>(p); }
+
+// What a command carried: its id, and the layer record or index behind the pointer.
+struct SentCommand {
+  uint32_t id;
+  int32_t index = -99;
+  float number = 0.0f;
+  bool hadSender = false;
+};
+
+class LayerHost : public dialogtest::DialogHost {
+ public:
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
+    SentCommand sent{id, -99, 0.0f, sender != nullptr};
+    if (parameters != nullptr) {
+      if (id == ids::kCmdToggleVisible || id == ids::kCmdMove) {
+        const auto* prop = static_cast<const LayerProp*>(parameters);
+        sent.index = prop->index;
+        sent.number = prop->number;
+      } else {
+        sent.index = *static_cast<const int32_t*>(parameters);
+      }
+    }
+    sent_.push_back(sent);
+    return DialogHost::HandleCommand(id, parameters, sender);
+  }
+  uint32_t GetInterfaceTint() const override { return tintColour; }
+  std::vector<SentCommand> sent_;
+  uint32_t tintColour = 0xFF3C8C50u;
+};
+
+class QuietEngineHost final : public EngineHost {
+ public:
+  void ShowErrorMessage(gCStatus code, const gCString&) override { shown.push_back(code); }
+  std::vector<gCStatus> shown;
+};
+
+// A layer panel whose layer rows lose a part as they load.
+class PartlessPane : public CKV3LayerPane {
+ public:
+  uint32_t missing = 0;
+
+ protected:
+  CWidget* LoadWidget(uint32_t id) override {
+    CWidget* tree = CKV3LayerPane::LoadWidget(id);
+    if (tree != nullptr && id == ids::kLayerRow && missing != 0)
+      if (CWidget* child = tree->FindChildById(missing))
+        if (CWidget* parent = child->GetParent()) (void)parent->DeleteChild(child, 0);
+    return tree;
+  }
+};
+
+class LayerPaneWorld : public dialogtest::DialogWorld {
+ public:
+  void SetUp() override {
+    DialogWorld::SetUp();
+    SetUiHost(&host_);
+    RegisterBrushTools();
+    SetEngineHost(&errors_);
+    engine_ = std::make_unique<CDWXBackbone>();
+    SetEngineCommandTarget(engine_.get());
+    ASSERT_EQ(engine_->Initialise(), kStatusOk);
+    (void)view_.SetSize(400, 300, 0);
+    ASSERT_EQ(engine_->GetCanvas()->AttachView(&view_), kStatusOk);
+  }
+  void TearDown() override {
+    pane_.reset();
+    SetEngineCommandTarget(nullptr);
+    engine_.reset();
+    SetEngineHost(nullptr);
+    DialogWorld::TearDown();
+  }
+  void NewPainting(uint32_t w, uint32_t h) {
+    CProjectInfo painting(w, h, gCString(u"layers"), gCString(), nullptr);
+    ASSERT_EQ(engine_->HandleMessage(engine_msg::kNewPainting, 0, P(&painting), 1), 0);
+  }
+  // Adds a layer of the type above the current one; -1 is a paint layer, 1 a group.
+  void Add(int32_t type) {
+    ASSERT_EQ(engine_->HandleMessage(kMsgAddLayer, 0, static_cast<uint64_t>(type), 1), 0);
+  }
+  void Name(int32_t index, const char16_t* name) {
+    gCString text(name);
+    LayerProp prop;
+    prop.index = index;
+    prop.text = &text;
+    ASSERT_EQ(engine_->HandleMessage(kMsgLayerName, 0, P(&prop), 1), 0);
+  }
+  void SetProp(uint32_t message, int32_t index, float number, int32_t value = 0) {
+    LayerProp prop;
+    prop.index = index;
+    prop.number = number;
+    prop.value = value;
+    (void)engine_->HandleMessage(message, 0, P(&prop), 1);
+  }
+  int32_t Count() {
+    int32_t count = 0;
+    (void)engine_->HandleMessage(kMsgLayerCount, 0, P(&count), 0);
+    return count;
+  }
+  template <typename Pane = CKV3LayerPane>
+  Pane* OpenPane() {
+    auto pane = Make<Pane>();
+    EXPECT_TRUE(pane);
+    if (!pane) return nullptr;
+    EXPECT_EQ(pane->Open(0, 0, 0, nullptr), 0u);
+    Pane* raw = pane.get();
+    pane_ = std::move(pane);
+    return raw;
+  }
+  CKV3LayerPane& Pane() { return *pane_; }
+  CWidget* Row(int32_t index) { return pane_->FindRow(index); }
+  CKV2Button* Button(int32_t index, uint32_t slot) {
+    CWidget* row = Row(index);
+    return row != nullptr ? dynamic_cast<CKV2Button*>(row->GetAttachment(slot)) : nullptr;
+  }
+  // The rows' layer indices from the top of the list down.
+  std::vector<int32_t> RowOrder() {
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    CWidget* list = pane_->GetList();
+    for (int32_t i = 0; i < list->GetChildCount(); ++i)
+      rows.push_back(
+          {list->GetChild(i)->GetContentBounds().top,
+           static_cast<int32_t>(static_cast<uint32_t>(list->GetChild(i)->GetUserData(2)))});
+    std::sort(rows.begin(), rows.end());
+    std::vector<int32_t> out;
+    for (const auto& r : rows) out.push_back(r.second);
+    return out;
+  }
+  LayerGroupInfo Info(int32_t index) {
+    LayerGroupInfo info;
+    info.index = index;
+    (void)engine_->HandleMessage(kMsgLayerGroupInfo, 0, P(&info), 0);
+    return info;
+  }
+
+  ScopedTempFolder temp_;
+  ScopedEnvVar cache_{"XDG_CACHE_HOME", temp_.Path() + "/cache"};
+  LayerHost host_;
+  QuietEngineHost errors_;
+  std::unique_ptr<CDWXBackbone> engine_;
+  CWidget view_;
+  std::unique_ptr<CKV3LayerPane> pane_;
+};
+
+TEST_F(LayerPaneWorld, RowsFollowTheLayersFromTheTopDown) {
+  NewPainting(400, 100);
+  Add(-1);
+  Add(1);
+  Add(-1);
+  Name(1, u"ink");
+  ASSERT_EQ(Count(), 5);
+  std::vector<int32_t> types;
+  for (int32_t i = 0; i < Count(); ++i) types.push_back(Info(i).type);
+  OpenPane();
+  // The painting fits 95 x 60 as 95 x 23, so rows keep the least height.
+  EXPECT_EQ(Pane().GetThumbnailSize().x, 95);
+  EXPECT_EQ(Pane().GetThumbnailSize().y, 23);
+  EXPECT_EQ(RowOrder(), (std::vector<int32_t>{4, 3, 2, 1, 0})) << "the top layer at the top";
+  int32_t layers = 0, groups = 0;
+  for (int32_t i = 0; i < Count(); ++i) {
+    SCOPED_TRACE(i);
+    const int32_t type = types[static_cast<size_t>(i)];
+    const uint32_t want = type == 1 || type == 2 ? ids::kGroupRow
+                          : type == 3            ? ids::kGroupEndRow
+                                                 : ids::kLayerRow;
+    ASSERT_NE(Row(i), nullptr);
+    EXPECT_EQ(Row(i)->GetId(), want);
+    (want == ids::kLayerRow ? layers : groups) += 1;
+  }
+  EXPECT_EQ(layers, 3);
+  EXPECT_EQ(groups, 2);
+  EXPECT_EQ(Pane().RowControls().Count(), 3);
+  EXPECT_EQ(Pane().GroupWidgets().Count(), 2);
+  EXPECT_EQ(Row(0)->GetHeight(), 66);
+  EXPECT_EQ(Row(1)->GetHeight(), 80) << "a named row makes room for its name";
+  // Rows touch with one pixel between them, the top one at 1.
+  EXPECT_EQ(Row(4)->GetContentBounds().top, 1);
+  EXPECT_EQ(Row(3)->GetContentBounds().top, Row(4)->GetContentBounds().bottom + 1);
+  // The current layer wears the tint; the others stay white.
+  int32_t current = -1;
+  (void)engine_->HandleMessage(kMsgCurrentLayer, 0, P(&current), 0);
+  uint32_t colour = 0;
+  for (int32_t i = 0; i < Count(); ++i) {
+    auto* row = dynamic_cast<CCoWidget*>(Row(i));
+    if (Row(i)->GetId() != ids::kLayerRow) continue;
+    EXPECT_EQ(row->GetColour(colour), i == current ? 0xFF3C8C50u : 0xFFFFFFFFu) << i;
+  }
+  // The lock label drops its first ">".
+  EXPECT_EQ(std::u16string(Pane().GetLockLabel().Text()), u"Lock layer contents");
+}
+
+TEST_F(LayerPaneWorld, ThumbnailsFitTheBoxWithoutGrowing) {
+  const struct {
+    uint32_t w, h;
+    int32_t tw, th, rowHeight;
+  } cases[] = {{4000, 1000, 95, 23, 66}, {500, 2000, 15, 60, 80}, {50, 40, 50, 40, 66}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    NewPainting(c.w, c.h);
+    CKV3LayerPane* pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetThumbnailSize().x, c.tw);
+    EXPECT_EQ(pane->GetThumbnailSize().y, c.th);
+    IPoint engineSize{0, 0};
+    (void)engine_->HandleMessage(kMsgThumbnailSize, 0, P(&engineSize), 0);
+    EXPECT_EQ(engineSize.x, c.tw);
+    EXPECT_EQ(engineSize.y, c.th);
+    auto* thumb = dynamic_cast<CImWidget*>(Row(0)->FindChildById(ids::kThumbnail));
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->GetWidth(), c.tw);
+    EXPECT_EQ(thumb->GetContentBounds().top, c.rowHeight / 2 - c.th / 2);
+    EXPECT_EQ(Row(0)->GetHeight(), c.rowHeight);
+  }
+}
+
+TEST_F(LayerPaneWorld, StateIconsShowHiddenLockedAndBlendedLayers) {
+  NewPainting(300, 200);
+  Add(-1);
+  Add(-1);
+  SetProp(kMsgLayerVisibility, 1, 0.0f);
+  SetProp(kMsgBlendMode, 2, 0.0f, static_cast<int32_t>(3000000193u));  // linear burn
+  SetProp(kMsgLockAll, 2, 1.0f, 1);
+  OpenPane();
+  const auto frameOf = [&](int32_t index, uint32_t box) {
+    CWidget* container = Row(index)->FindChildById(box);
+    auto* button = dynamic_cast<CImWidget*>(container->FindChildById(ids::kBoxButton));
+    return std::make_pair(button->GetFrame(), button->GetUserData(0));
+  };
+  EXPECT_EQ(frameOf(1, ids::kVisibilityBox), std::make_pair(1, uint64_t{1}));
+  EXPECT_EQ(frameOf(0, ids::kVisibilityBox), std::make_pair(0, uint64_t{0}));
+  EXPECT_EQ(frameOf(2, ids::kLockBox), std::make_pair(1, uint64_t{1}));
+  EXPECT_EQ(frameOf(1, ids::kLockBox), std::make_pair(0, uint64_t{0}));
+  CWidget* badge = Row(2)->FindChildById(ids::kBadge);
+  EXPECT_EQ(badge->IsVisible(), 1u);
+  EXPECT_EQ(dynamic_cast<CImWidget*>(badge->FindChildById(ids::kBadgeFrames))->GetFrame(), 1);
+  EXPECT_EQ(Row(1)->FindChildById(ids::kBadge)->IsVisible(), 0u) << "normal hides the badge";
+  EXPECT_EQ(std::u16string(Button(2, 4)->GetLabel().Text()), u"Linear Burn");
+}
+
+// Alpha limits of the dial's pie on the 20 x 20 dial, worked from the pie's rule: right of the
+// centre lies a quarter of the way round, below it half, left of it three quarters.
+TEST_F(LayerPaneWorld, TheDialShowsItsOpacityAsAPie) {
+  const struct {
+    float opacity;
+    uint8_t right, below, left;
+  } cases[] = {{0.0f, 0, 0, 0}, {0.25f, 128, 0, 0}, {0.5f, 255, 128, 0}, {1.0f, 255, 255, 255}};
+  NewPainting(300, 200);
+  OpenPane();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opacity);
+    Pane().UpdateOpacityDial(0, c.opacity, 0, nullptr);
+    auto* dial = dynamic_cast<CImWidget*>(Row(0)->FindChildById(ids::kDial));
+    ASSERT_NE(dial, nullptr);
+    CImage* image = dial->GetImage();
+    ASSERT_NE(image, nullptr);
+    const auto alpha = [&](int32_t x, int32_t y) {
+      const auto* p = reinterpret_cast<const uint32_t*>(image->GetPixels());
+      return static_cast<int>(p[y * image->GetPixelsPerRow() + x] >> 24);
+    };
+    EXPECT_EQ(alpha(15, 10), c.right);
+    EXPECT_EQ(alpha(10, 16), c.below);
+    EXPECT_EQ(alpha(4, 10), c.left);
+    EXPECT_EQ(alpha(0, 0), 0) << "outside the dial's art";
+  }
+  const int percent = static_cast<int>(std::lround(0.35f * 100.0f));
+  Pane().UpdateOpacityDial(0, 0.35f, 0, nullptr);
+  EXPECT_EQ(std::u16string(Button(0, 2)->GetLabel().Text()),
+            u"Opacity " + std::u16string(gCString::FromInt(percent).Text()) + u"%");
+  EXPECT_EQ(DialPieLimit(10, 10, 20, 20, 0.5f), 0) << "the centre is past the half";
+}
+
+TEST_F(LayerPaneWorld, ClicksSendTheirLayerCommands) {
+  NewPainting(300, 200);
+  Add(-1);
+  Add(-1);
+  SetProp(kMsgLayerVisibility, 1, 0.0f);
+  OpenPane();
+  int32_t current = -1;
+  (void)engine_->HandleMessage(kMsgCurrentLayer, 0, P(&current), 0);
+  ASSERT_EQ(current, 2);
+  const auto bottom = [&](uint32_t id) { return Find(Pane().Controls(), id); };
+  const struct {
+    const char* what;
+    CKV2Control* control;
+    uint32_t command;
+    int32_t index;
+    float number;
+  } cases[] = {
+      {"add layer", bottom(ids::kAddLayer), ids::kCmdAddLayer, -99, 0.0f},
+      {"add group", bottom(ids::kAddGroup), ids::kCmdAddGroup, -99, 0.0f},
+      {"delete", bottom(ids::kDeleteLayer), ids::kCmdDeleteLayer, 2, 0.0f},
+      {"hide a shown layer", Button(0, 0), ids::kCmdToggleVisible, 0, 0.0f},
+      {"show a hidden layer", Button(1, 0), ids::kCmdToggleVisible, 1, 1.0f},
+      {"opacity", Button(2, 2), ids::kCmdSetOpacity, 2, 0.0f},
+      {"name", Button(1, 5), ids::kCmdSetName, 1, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.control, nullptr);
+    host_.sent_.clear();
+    EXPECT_EQ(Click(Pane(), c.control), 2);
+    ASSERT_EQ(host_.sent_.size(), 1u);
+    EXPECT_EQ(host_.sent_[0].id, c.command);
+    EXPECT_EQ(host_.sent_[0].index, c.index);
+    EXPECT_EQ(host_.sent_[0].number, c.number);
+    EXPECT_TRUE(host_.sent_[0].hadSender);
+  }
+}
+
+TEST_F(LayerPaneWorld, AGroupRowClickTogglesTheGroupAndHidesItsRows) {
+  NewPainting(300, 200);
+  Add(1);  // end 1, begin 2
+  int32_t inside = 1;
+  ASSERT_EQ(engine_->HandleMessage(kMsgCurrentLayer, 0, P(&inside), 1), 0);
+  Add(-1);  // 2, between the end (1) and the begin (3)
+  ASSERT_EQ(Info(2).type, 0);
+  ASSERT_EQ(Info(2).header, 3);
+  OpenPane();
+  CKV2Button* group = dynamic_cast<CKV2Button*>(Row(3)->GetAttachment(0));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(dynamic_cast<CImWidget*>(Row(3)->FindChildById(ids::kGroupArrow))->GetFrame(), 1);
+  EXPECT_EQ(Click(Pane(), group), 2);
+  LayerProp state;
+  state.index = 3;
+  (void)engine_->HandleMessage(kMsgGroupState, 0, P(&state), 0);
+  EXPECT_EQ(state.value, 2) << "closed";
+  (void)Pane().OnPaneMessage(kMsgGroupState, 0, P(&state), 1);
+  EXPECT_EQ(Row(2)->IsVisible(), 0u);
+  EXPECT_EQ(Row(0)->GetContentBounds().top,
+            Row(3)->GetContentBounds().bottom + 1 +
+                (Row(1)->IsVisible() != 0 ? Row(1)->GetHeight() + 1 : 0));
+  EXPECT_EQ(dynamic_cast<CImWidget*>(Row(3)->FindChildById(ids::kGroupArrow))->GetFrame(), 0);
+  EXPECT_EQ(Click(Pane(), group), 2);
+  (void)engine_->HandleMessage(kMsgGroupState, 0, P(&state), 0);
+  EXPECT_EQ(state.value, 1) << "open again";
+  (void)Pane().OnPaneMessage(kMsgGroupState, 0, P(&state), 1);
+  EXPECT_EQ(Row(2)->IsVisible(), 1u);
+}
+
+TEST_F(LayerPaneWorld, NoticesUpdateRowsAndAHiddenPaneWaitsForItsOpening) {
+  NewPainting(300, 200);
+  Add(-1);
+  OpenPane();
+  const int32_t below = Row(0)->GetContentBounds().top;
+  Name(1, u"sky");
+  gCString sky(u"sky");
+  LayerProp named;
+  named.index = 1;
+  named.text = &sky;
+  (void)Pane().OnPaneMessage(kMsgLayerName, 0, P(&named), 1);
+  EXPECT_EQ(Row(1)->GetHeight(), 80 + 14) << "300 x 200 gives 90 x 60 thumbnails, rows of 80";
+  EXPECT_EQ(Row(0)->GetContentBounds().top, below + 14) << "the row below moves down";
+  LayerProp opacity;
+  opacity.index = 1;
+  opacity.number = 0.5f;
+  (void)Pane().OnPaneMessage(kMsgLayerOpacity, 0, P(&opacity), 0);
+  EXPECT_EQ(std::u16string(Button(1, 2)->GetLabel().Text()), u"Opacity 100%") << "a get form";
+  (void)Pane().OnPaneMessage(kMsgLayerOpacity, 0, P(&opacity), 1);
+  EXPECT_EQ(std::u16string(Button(1, 2)->GetLabel().Text()), u"Opacity 50%");
+  EXPECT_EQ(Pane().OnPaneMessage(0xFF000002u, 0, 0, 1), int64_t{6});
+
+  ASSERT_EQ(Pane().Close(0, 0, 0), 0u);
+  Add(-1);
+  (void)Pane().OnPaneMessage(0xFF001001u, 0, 1, 1);
+  EXPECT_EQ(Pane().RowControls().Count(), 0) << "closed: the rows went and no rebuild ran";
+  ASSERT_EQ(Pane().Open(0, 0, 0, nullptr), 0u);
+  EXPECT_EQ(Pane().RowControls().Count(), 3);
+}
+
+TEST_F(LayerPaneWorld, ARowMissingAPartIsLeftOut) {
+  NewPainting(300, 200);
+  Add(1);
+  Add(-1);
+  PartlessPane* pane = OpenPane<PartlessPane>();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->RowControls().Count(), 2);
+  pane->missing = ids::kThumbnail;
+  EXPECT_EQ(pane->RebuildRows(0, 1), 0u);
+  EXPECT_EQ(pane->RowControls().Count(), 0);
+  EXPECT_EQ(pane->GroupWidgets().Count(), 2) << "group rows need no thumbnail";
+  pane->missing = ids::kOpacityBox;
+  EXPECT_EQ(pane->RebuildRows(0, 1), 0u);
+  EXPECT_EQ(pane->RowControls().Count(), 0);
+}
+
+TEST_F(LayerPaneWorld, TheDropIndexIsTheSlotAboveOrBelowTheRowsCentre) {
+  NewPainting(300, 200);
+  for (int i = 0; i < 4; ++i) Add(-1);
+  OpenPane();
+  const IRect top = Row(4)->GetContentBounds();
+  CWidget* found = nullptr;
+  EXPECT_EQ(Pane().DropIndexAt(top.top + 2, nullptr, &found), 5);
+  EXPECT_EQ(found, Row(4));
+  EXPECT_EQ(Pane().DropIndexAt(top.bottom - 2, nullptr, nullptr), 4);
+  const IRect bottom = Row(0)->GetContentBounds();
+  EXPECT_EQ(Pane().DropIndexAt(bottom.bottom - 1, nullptr, nullptr), 0);
+  EXPECT_EQ(Pane().DropIndexAt(bottom.bottom + 40, nullptr, &found), 0);
+  EXPECT_EQ(found, nullptr);
+}
+
+TEST(LayerPaneTintRule, DarkLightAndGreyTintsTurnGrey) {
+  const struct {
+    uint32_t colour, tint, blend;
+  } cases[] = {{0xFF3C8C50u, 0xFF3C8C50u, 27},
+               {0xFF101010u, 0xFFD0D0D0u, 5},
+               {0xFFF8F4F0u, 0xFFD0D0D0u, 5},
+               {0xFF808080u, 0xFFD0D0D0u, 5},
+               {0xFF2050C0u, 0xFF2050C0u, 27}};
+  for (const auto& c : cases) {
+    uint32_t blend = 0;
+    EXPECT_EQ(LayerPaneTint(c.colour, &blend), c.tint) << std::hex << c.colour;
+    EXPECT_EQ(blend, c.blend) << std::hex << c.colour;
+  }
+}
+
+}  // namespace
+}  // namespace layerpanetest
