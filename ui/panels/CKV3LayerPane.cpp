@@ -362,6 +362,17 @@ gCStatus CKV3LayerPane::BuildLayerRow(const LayerGroupInfo& info, bool current) 
       } else if (slot == 1) {
         if (CImage* image = CImage::Get(kRowMenuImage, nullptr, nullptr))
           (void)icon->SetImage(image, 0, 0);
+      } else if (slot == 2) {
+        // The dial beside it is the picture; the button itself stays clear.
+        auto* clear = new CImage(buttonWidget->GetWidth(), buttonWidget->GetHeight());
+        if (clear != nullptr && clear->IsAllocated()) {
+          auto* p = reinterpret_cast<uint32_t*>(clear->GetPixels());
+          for (int64_t k = 0; k < int64_t{clear->GetPixelsPerRow()} * clear->GetHeight(); ++k)
+            p[k] = 0;
+          if (icon->SetImage(clear, 0, 0) != 0) delete clear;
+        } else {
+          delete clear;
+        }
       }
     }
     if (slot == 3) {
