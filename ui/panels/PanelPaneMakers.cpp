@@ -2,6 +2,7 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/PanelIds.h"
 
 namespace {
@@ -12,6 +13,10 @@ CKV3UIBaseObject* PanelPaneMake(PaneId) {
 }  // namespace
 
 gCStatus RegisterPanelPaneMakers() {
-  return RegisterPaneMaker(static_cast<PaneId>(layer_pane_ids::kPane),
-                           &PanelPaneMake<CKV3LayerPane>);
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(layer_pane_ids::kPane),
+                                                &PanelPaneMake<CKV3LayerPane>);
+      status != kStatusOk)
+    return status;
+  return RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
+                           &PanelPaneMake<CKV3TracingPane>);
 }
