@@ -227,3 +227,55 @@ TEST_F(TracingWorld, AMissingThumbnailIsReportedAndLeavesNoControls) {
 
 }  // namespace
 }  // namespace tracingpanetest
+
+namespace tracingpanetest {
+namespace {
+
+class TintedTracingHost : public TracingHost {
+ public:
+  uint32_t GetInterfaceTint() const override { return tintColour; }
+  uint32_t tintColour = 0xFF3C8C50u;
+};
+
+class TracingGolden : public TracingWorld {
+ public:
+  void SetUp() override {
+    TracingWorld::SetUp();
+    SetUiHost(&tinted_);
+  }
+  TintedTracingHost tinted_;
+};
+
+// A striped picture, so that its fitting shows.
+void Stripes(TracingManager& tracing) {
+  tracing.Picture(160, 90, 0xFFF4EEDCu);
+  auto* p = reinterpret_cast<uint32_t*>(tracing.picture->GetPixels());
+  const int32_t stride = tracing.picture->GetPixelsPerRow();
+  for (int32_t y = 0; y < 90; ++y)
+    for (int32_t x = 0; x < 160; ++x)
+      if ((x / 10 + y / 10) % 2 == 0) p[y * stride + x] = 0xFF5A6E8Cu;
+}
+
+TEST_F(TracingGolden, ThePanelWithAndWithoutAPictureUnderTwoTints) {
+  const struct {
+    bool picture;
+    uint32_t tint, mode;
+    const char* file;
+  } cases[] = {{false, 0xFF3C8C50u, 0, "tracing-empty-green.png"},
+               {true, 0xFF3C8C50u, 3, "tracing-picture-green.png"},
+               {true, 0xFF9A9A9Au, 3, "tracing-picture-grey.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    tinted_.tintColour = c.tint;
+    tracing_.picture.reset();
+    if (c.picture) Stripes(tracing_);
+    tracing_.mode = c.mode;
+    OpenPane();
+    ASSERT_EQ(pane_->ApplyValueToControls(c.tint), 0u);
+    EXPECT_TRUE(Matches(c.file));
+    pane_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace tracingpanetest
