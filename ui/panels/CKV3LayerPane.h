@@ -23,6 +23,8 @@ class CKV3LayerPane : public CKV3ControlPane {
   gCStatus CreateControls(uint64_t creationParameter) override;
   int64_t OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   int64_t OnControlChanged(CKV2Control* control, uint64_t data) override;
+  // The opacity drag on a row's dial.
+  int64_t OnControlPressed(CKV2Control* control, uint64_t data) override;
   gCStatus ApplyValueToControls(uint32_t colour) override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   gCStatus OnClose() override;

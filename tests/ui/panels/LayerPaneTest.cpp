@@ -20,7 +20,9 @@
 #include "framework/widgets/CImWidget.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
+#include "ui/controls/ControlMessages.h"
 #include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/LayerPropRecorder.h"
 #include "ui/panels/PanelIds.h"
 #include "ui/panes/DialogTestSupport.h"
 
@@ -442,6 +444,106 @@ TEST(LayerPaneTintRule, DarkLightAndGreyTintsTurnGrey) {
     EXPECT_EQ(LayerPaneTint(c.colour, &blend), c.tint) << std::hex << c.colour;
     EXPECT_EQ(blend, c.blend) << std::hex << c.colour;
   }
+}
+
+}  // namespace
+}  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+struct RecordedProp {
+  uint32_t command;
+  int32_t layer;
+  float value;
+};
+std::vector<RecordedProp> gRecordedProps;
+void RecordPropForTest(uint32_t command, int32_t layer, float value) {
+  gRecordedProps.push_back({command, layer, value});
+}
+
+class OpacityDragWorld : public LayerPaneWorld {
+ public:
+  void SetUp() override {
+    LayerPaneWorld::SetUp();
+    gRecordedProps.clear();
+    SetLayerPropRecorder(&RecordPropForTest);
+    // Every tick is 20 ms of the manual clock.
+    app_->onTick = [this](int) { Advance(20); };
+  }
+  void TearDown() override {
+    SetLayerPropRecorder(nullptr);
+    app_->onTick = nullptr;
+    LayerPaneWorld::TearDown();
+  }
+  // Presses the dial's button and moves the pointer by each step in turn, one a tick, then
+  // releases it.
+  int64_t DragDial(int32_t index, std::vector<int32_t> steps) {
+    CKV2Button* dial = Button(index, 2);
+    EXPECT_NE(dial, nullptr);
+    if (dial == nullptr) return -1;
+    IPoint at{300, 200};
+    backend_.InjectPointerMove(at.x, at.y);
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();
+    size_t next = 0;
+    app_->onTick = [&, this](int) mutable {
+      Advance(20);
+      if (next < steps.size()) {
+        at.y += steps[next++];
+        backend_.InjectPointerMove(at.x, at.y);
+      } else {
+        backend_.InjectButton(plat::vk::LButton, false);
+      }
+      Drain();
+    };
+    IPoint point{2, 2};
+    const int64_t r = Pane().HandleMessage(control_msg::kPress, P(dial), P(&point), 1);
+    app_->onTick = [this](int) { Advance(20); };
+    backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+    return r;
+  }
+  float Opacity(int32_t index) {
+    LayerProp prop;
+    prop.index = index;
+    (void)engine_->HandleMessage(kMsgLayerOpacity, 0, P(&prop), 0);
+    return prop.number;
+  }
+};
+
+TEST_F(OpacityDragWorld, TheDialFollowsThePointerPastItsStart) {
+  NewPainting(300, 200);
+  Add(-1);
+  SetProp(kMsgLayerOpacity, 1, 0.5f);
+  OpenPane();
+  // Four pixels of wobble change nothing and leave the release a click.
+  EXPECT_EQ(DragDial(1, {-2, -2, 2, 4}), 0);
+  EXPECT_FLOAT_EQ(Opacity(1), 0.5f);
+  ASSERT_EQ(gRecordedProps.size(), 1u);
+  EXPECT_EQ(gRecordedProps[0].command, ids::kCmdSetOpacity);
+  EXPECT_EQ(gRecordedProps[0].layer, 1);
+  EXPECT_FLOAT_EQ(gRecordedProps[0].value, 0.5f);
+  // Five up starts the drag; twenty more raise the opacity by 0.2.
+  EXPECT_EQ(DragDial(1, {-5, -5, -5, -5, -5}), 2);
+  EXPECT_NEAR(Opacity(1), 0.7f, 1e-5);
+  ASSERT_EQ(gRecordedProps.size(), 2u);
+  EXPECT_NEAR(gRecordedProps[1].value, 0.7f, 1e-5);
+  // Down past the bottom clamps at 0.
+  EXPECT_EQ(DragDial(1, {10, 50, 50}), 2);
+  EXPECT_FLOAT_EQ(Opacity(1), 0.0f);
+}
+
+TEST_F(OpacityDragWorld, ALockedLayerRefusesTheDrag) {
+  NewPainting(300, 200);
+  Add(-1);
+  SetProp(kMsgLockAll, 1, 1.0f, 1);
+  OpenPane();
+  ui_.heard.clear();
+  EXPECT_EQ(DragDial(1, {-10, -20}), 2);
+  EXPECT_FLOAT_EQ(Opacity(1), 1.0f);
+  EXPECT_EQ(ui_.Of(0xFF0010CFu).size(), 1u);
+  EXPECT_TRUE(gRecordedProps.empty()) << "a refused press records nothing";
 }
 
 }  // namespace

@@ -156,9 +156,15 @@ TEST_F(TracingWorld, APictureIsFittedCentredAndNeverEnlarged) {
               0xFF2060A0u);
     EXPECT_EQ(ThumbAt(c.drawn.left + 1, c.drawn.top + 1), 0xFF2060A0u);
     EXPECT_EQ(ThumbAt(c.drawn.right - 2, c.drawn.bottom - 2), 0xFF2060A0u);
-    if (c.drawn.top > 0) EXPECT_EQ(ThumbAt(c.drawn.left + 1, c.drawn.top - 1), 0xFFE6E6E6u);
-    if (c.drawn.left > 0) EXPECT_EQ(ThumbAt(c.drawn.left - 1, c.drawn.top + 1), 0xFFE6E6E6u);
-    if (c.drawn.bottom < 100) EXPECT_EQ(ThumbAt(c.drawn.left + 1, c.drawn.bottom), 0xFFE6E6E6u);
+    if (c.drawn.top > 0) {
+      EXPECT_EQ(ThumbAt(c.drawn.left + 1, c.drawn.top - 1), 0xFFE6E6E6u);
+    }
+    if (c.drawn.left > 0) {
+      EXPECT_EQ(ThumbAt(c.drawn.left - 1, c.drawn.top + 1), 0xFFE6E6E6u);
+    }
+    if (c.drawn.bottom < 100) {
+      EXPECT_EQ(ThumbAt(c.drawn.left + 1, c.drawn.bottom), 0xFFE6E6E6u);
+    }
     EXPECT_EQ(pane_->GetSlider()->IsEnabled(), 1u);
     float shown = 0.0f;
     (void)pane_->GetSlider()->HandleMessage(control_msg::kValue, 0, T(&shown), 0);
