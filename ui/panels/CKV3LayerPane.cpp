@@ -337,6 +337,7 @@ gCStatus CKV3LayerPane::BuildLayerRow(const LayerGroupInfo& info, bool current) 
   (void)thumb->SetSize(thumbnailSize_.x, thumbnailSize_.y, 0);
   (void)thumb->SetY(h / 2 - thumbnailSize_.y / 2, 0);
   (void)thumb->SetUserData(2, static_cast<uint64_t>(static_cast<uint32_t>(info.index)));
+  thumb->SetLeftDownCallback(&CKV3LayerPane::OnThumbnailPressed, this);
   LayerThumbnailRequest render;
   render.index = info.index;
   render.request.widget = thumb;

@@ -10,6 +10,7 @@ class CKV2Button;
 class CKV3ScrollBar;
 class CWidget;
 struct LayerGroupInfo;
+struct LayerRowDragState;
 
 // The layer panel: one row per layer from the top layer down, with group rows and group ends.
 // It keeps no layer data: every value is asked of the engine, every change goes out as a command
@@ -45,6 +46,14 @@ class CKV3LayerPane : public CKV3ControlPane {
   // The drop index under y (list coordinates): above the row's centre the slot above it.
   int32_t DropIndexAt(int32_t y, const CWidget* dragImage, CWidget** row) const;
 
+  // A press on a layer's thumbnail: a click selects the layer, a drag moves it.
+  gCStatus DragLayerRow(CWidget* thumb, IPoint press);
+  // Moves or hides the drop marker for the drag image; {a, b} is the dragged group's range,
+  // {0, 0} for a layer.
+  void UpdateDropMarker(CWidget* marker, const CWidget* image, CWidget* list, int32_t a, int32_t b);
+  static gCStatus OnThumbnailPressed(void* pane, CWidget* widget, CWidget*& handledBy,
+                                     IPoint point);
+
   const gCArray<CKV2Button*>& RowControls() const { return rowControls_; }
   const gCArray<CWidget*>& GroupWidgets() const { return groupWidgets_; }
   IPoint GetThumbnailSize() const { return thumbnailSize_; }
@@ -53,6 +62,10 @@ class CKV3LayerPane : public CKV3ControlPane {
   const gCString& GetLockLabel() const { return lockLabel_; }
 
  private:
+  friend struct LayerRowDragState;
+  int32_t PointerInViewport(const LayerRowDragState& d) const;
+  static bool StepRowDrag(void* context);
+  bool StartRowDrag(LayerRowDragState& d, int32_t y);
   bool RootShown() const;
   void FitThumbnailSize(uint32_t width, uint32_t height);
   gCStatus BuildLayerRow(const LayerGroupInfo& info, bool current);

@@ -1,5 +1,6 @@
 // What the layer panel does when the engine reports a change and when the user clicks its
 // buttons: notices update rows in place or rebuild them, clicks become commands or menus.
+#include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -183,13 +184,14 @@ int64_t CKV3LayerPane::OnControlChanged(CKV2Control* control, uint64_t) {
   }
   switch (BoxOf(widget)) {
     case lpa::kVisibilityBox: {
-      LayerProp prop;
-      prop.index = index;
-      prop.number = AskLayerNumber(kMsgLayerVisibility, index, 1.0f) != 1.0f ? 1.0f : 0.0f;
+      float shown = AskLayerNumber(kMsgLayerVisibility, index, 1.0f) != 1.0f ? 1.0f : 0.0f;
       CAppBase* app = GetApp();
-      if (prop.number == 0.0f && app != nullptr && app->IsKeyDown(kAltKey) != 0)
-        prop.number = -1.0f;
-      return command(lpa::kCmdToggleVisible, &prop);
+      // Alt hides every other layer instead (or shows them all again).
+      if (shown == 0.0f && app != nullptr && app->IsKeyDown(kAltKey) != 0) shown = -1.0f;
+      LayerValueRecord record;
+      record.layerIndex = static_cast<uint32_t>(index);
+      record.SetReal(shown);
+      return command(lpa::kCmdToggleVisible, &record);
     }
     case lpa::kRowMenuBox:
       return menu(lpa::kMenuRow, true);

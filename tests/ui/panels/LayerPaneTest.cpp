@@ -11,6 +11,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -47,9 +48,9 @@ class LayerHost : public dialogtest::DialogHost {
     SentCommand sent{id, -99, 0.0f, sender != nullptr};
     if (parameters != nullptr) {
       if (id == ids::kCmdToggleVisible || id == ids::kCmdMove) {
-        const auto* prop = static_cast<const LayerProp*>(parameters);
-        sent.index = prop->index;
-        sent.number = prop->number;
+        const auto* record = static_cast<const LayerValueRecord*>(parameters);
+        sent.index = static_cast<int32_t>(record->layerIndex);
+        sent.number = id == ids::kCmdMove ? static_cast<float>(record->UInt()) : record->Real();
       } else {
         sent.index = *static_cast<const int32_t*>(parameters);
       }
