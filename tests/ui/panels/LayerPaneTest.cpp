@@ -549,3 +549,134 @@ TEST_F(OpacityDragWorld, ALockedLayerRefusesTheDrag) {
 
 }  // namespace
 }  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// A host that carries out the move and select commands on the engine, as the UI manager does.
+class MovingHost : public LayerHost {
+ public:
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
+    const uint32_t r = LayerHost::HandleCommand(id, parameters, sender);
+    if (id == ids::kCmdMove && refuseMoves) return 24;
+    if (id == ids::kCmdMove && engine != nullptr) {
+      const auto* record = static_cast<const LayerValueRecord*>(parameters);
+      uint32_t pair[4] = {record->layerIndex, 0, record->UInt(), 0};
+      return static_cast<uint32_t>(engine->HandleMessage(kMsgMoveLayer, 0, P(pair), 1));
+    }
+    return r;
+  }
+  gCCmdTarget* engine = nullptr;
+  bool refuseMoves = false;
+};
+
+class RowDragWorld : public LayerPaneWorld {
+ public:
+  void SetUp() override {
+    LayerPaneWorld::SetUp();
+    moving_.engine = engine_.get();
+    SetUiHost(&moving_);
+    app_->onTick = [this](int) { Advance(20); };
+    NewPainting(300, 200);
+    for (int i = 0; i < 4; ++i) Add(-1);
+    const char16_t* names[] = {u"zero", u"one", u"two", u"three", u"four"};
+    for (int32_t i = 0; i < 5; ++i) Name(i, names[i]);
+    OpenPane();
+  }
+  void TearDown() override {
+    app_->onTick = nullptr;
+    LayerPaneWorld::TearDown();
+  }
+  std::u16string NameAt(int32_t index) {
+    gCString text;
+    LayerProp prop;
+    prop.index = index;
+    prop.text = &text;
+    (void)engine_->HandleMessage(kMsgLayerName, 0, P(&prop), 0);
+    return text.Text();
+  }
+  // Presses the thumbnail of `index` at (10, 30) and moves by the steps, one a tick.
+  void DragThumb(int32_t index, const std::vector<int32_t>& steps) {
+    auto* thumb = Row(index)->FindChildById(ids::kThumbnail);
+    ASSERT_NE(thumb, nullptr);
+    IPoint at{300, 300};
+    backend_.InjectPointerMove(at.x, at.y);
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();
+    size_t next = 0;
+    app_->onTick = [&, this](int) mutable {
+      Advance(20);
+      if (next < steps.size()) {
+        at.y += steps[next++];
+        backend_.InjectPointerMove(at.x, at.y);
+      } else {
+        backend_.InjectButton(plat::vk::LButton, false);
+      }
+      Drain();
+    };
+    EXPECT_EQ(Pane().DragLayerRow(thumb, IPoint{10, 30}), 0u);
+    app_->onTick = [this](int) { Advance(20); };
+    backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+  }
+  std::vector<uint32_t> Commands() {
+    std::vector<uint32_t> out;
+    for (const SentCommand& c : moving_.sent_) out.push_back(c.id);
+    return out;
+  }
+  MovingHost moving_;
+};
+
+TEST_F(RowDragWorld, AStillPressSelectsAndMovesNothing) {
+  DragThumb(2, {3, -2, 1});
+  EXPECT_EQ(Commands(), (std::vector<uint32_t>{ids::kCmdSelect}));
+  EXPECT_EQ(moving_.sent_[0].index, 2);
+  EXPECT_EQ(NameAt(2), u"two");
+}
+
+TEST_F(RowDragWorld, DroppingOnTheUpperHalfOfTheTopRowMovesTheLayerToTheTop) {
+  // From the middle of the thumbnail of row 2 (named rows of 94: viewport y 231) to a drag
+  // image centred at 35,
+  // the upper half of the top row: drop index 5, the move {2, 0, 4}.
+  ASSERT_EQ(Row(2)->GetContentBounds().top, 191);
+  DragThumb(2, std::vector<int32_t>(14, -14));
+  ASSERT_EQ(Commands(), (std::vector<uint32_t>{ids::kCmdMove, ids::kCmdSelect}));
+  EXPECT_EQ(moving_.sent_[0].index, 2);
+  EXPECT_EQ(moving_.sent_[0].number, 4.0f);
+  EXPECT_EQ(moving_.sent_[1].index, 4);
+  EXPECT_EQ(NameAt(4), u"two");
+  EXPECT_EQ(NameAt(2), u"three");
+  // The rows were rebuilt for the new order, and the drag's widgets are gone.
+  EXPECT_EQ(Pane().GetList()->FindChildById(ids::kDropMarker), nullptr);
+  EXPECT_EQ(Pane().GetViewport()->GetChildCount(), 1);
+  EXPECT_EQ(Row(4)->FindChildById(ids::kThumbnail)->IsVisible(), 1u);
+}
+
+TEST_F(RowDragWorld, DroppingNextToItselfMovesNothingAndRestoresTheRow) {
+  const struct {
+    const char* what;
+    std::vector<int32_t> steps;
+  } cases[] = {{"upper half of its own row", {-6}}, {"lower half of its own row", {6, 6}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    moving_.sent_.clear();
+    DragThumb(2, c.steps);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(Row(2)->FindChildById(ids::kThumbnail)->IsVisible(), 1u);
+    EXPECT_EQ(Row(2)->FindChildById(ids::kStrip)->GetOpacity(), 255u);
+    EXPECT_EQ(Pane().GetList()->FindChildById(ids::kDropMarker), nullptr);
+  }
+  EXPECT_EQ(NameAt(2), u"two");
+}
+
+TEST_F(RowDragWorld, AFailedMoveGivesTheRowBack) {
+  moving_.refuseMoves = true;
+  DragThumb(2, std::vector<int32_t>(14, -14));
+  EXPECT_EQ(Commands(), (std::vector<uint32_t>{ids::kCmdMove}));
+  EXPECT_EQ(NameAt(2), u"two");
+  EXPECT_EQ(Row(2)->FindChildById(ids::kThumbnail)->IsVisible(), 1u);
+  EXPECT_EQ(Row(2)->FindChildById(ids::kStrip)->GetOpacity(), 255u);
+}
+
+}  // namespace
+}  // namespace layerpanetest
