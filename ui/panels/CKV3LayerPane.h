@@ -24,6 +24,8 @@ class CKV3LayerPane : public CKV3ControlPane {
   gCStatus CreateControls(uint64_t creationParameter) override;
   int64_t OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   int64_t OnControlChanged(CKV2Control* control, uint64_t data) override;
+  int64_t OnControlRightClick(CKV2Control* control, uint64_t data) override;
+  int64_t OnMenuCommand(uint32_t menuId, uint32_t value) override;
   // The opacity drag on a row's dial.
   int64_t OnControlPressed(CKV2Control* control, uint64_t data) override;
   gCStatus ApplyValueToControls(uint32_t colour) override;
@@ -67,6 +69,13 @@ class CKV3LayerPane : public CKV3ControlPane {
   static bool StepRowDrag(void* context);
   bool StartRowDrag(LayerRowDragState& d, int32_t y);
   bool RootShown() const;
+  // Opens a row's menu with the layer as its custom data; always 2.
+  int64_t ShowLayerMenu(uint32_t menuId, int32_t index, CWidget* anchor);
+  // The group a group row or group-end row stands for.
+  int32_t GroupOf(CWidget* row, int32_t index) const;
+  // 113108 for a sticker layer holding one placed sticker, 113106 for others, 0 for none.
+  uint32_t StickerMenuOf(int32_t index);
+  int64_t AddLayerIntoGroup(int32_t group);
   void FitThumbnailSize(uint32_t width, uint32_t height);
   gCStatus BuildLayerRow(const LayerGroupInfo& info, bool current);
   gCStatus BuildGroupRow(const LayerGroupInfo& info);

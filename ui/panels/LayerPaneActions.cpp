@@ -139,14 +139,12 @@ int64_t CKV3LayerPane::OnControlChanged(CKV2Control* control, uint64_t) {
   const uint32_t widgetId = widget != nullptr ? widget->GetId() : 0u;
   const auto index = static_cast<int32_t>(control->GetControlId());
   const auto menu = [&](uint32_t menuId, bool withLayer) -> int64_t {
+    if (withLayer) return ShowLayerMenu(menuId, index, widget);
     CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
     if (menus == nullptr) return 2;
     CKV3MenuInfo info;
     info.menuId = menuId;
     info.anchor = widget;
-    if (withLayer && info.customData.Add(CKV3MenuCustomData(
-                         lpa::kMenuLayerKey, static_cast<uint32_t>(index))) != kStatusOk)
-      return 2;
     (void)menus->ShowMenu(&info, this);
     return 2;
   };
@@ -172,8 +170,10 @@ int64_t CKV3LayerPane::OnControlChanged(CKV2Control* control, uint64_t) {
     }
     case lpa::kBadgeButton:
       return menu(lpa::kMenuBlend, true);
-    case lpa::kGroupStrip:
-      return menu(lpa::kMenuGroup, true);
+    case lpa::kGroupStrip: {
+      CWidget* row = widget->GetParent();
+      return ShowLayerMenu(lpa::kMenuGroup, GroupOf(row, index), widget);
+    }
     case lpa::kGroupRow:
     case lpa::kGroupEndRow:
       return OnGroupClick(control);
@@ -203,7 +203,8 @@ int64_t CKV3LayerPane::OnControlChanged(CKV2Control* control, uint64_t) {
       const uint64_t type = widget->GetUserData(1);
       if (type == 4) return menu(113107u, true);
       if (type == 0) return menu(lpa::kMenuLock, true);
-      return menu(113106u, true);
+      const uint32_t stickers = StickerMenuOf(index);
+      return stickers != 0 ? menu(stickers, true) : 2;
     }
     default:
       return 0;

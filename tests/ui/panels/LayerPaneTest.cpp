@@ -17,11 +17,15 @@
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/image/CImage.h"
+#include "framework/shell/AppResources.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panels/CKV3LayerPane.h"
 #include "ui/panels/LayerPropRecorder.h"
 #include "ui/panels/PanelIds.h"
@@ -47,17 +51,24 @@ class LayerHost : public dialogtest::DialogHost {
   uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
     SentCommand sent{id, -99, 0.0f, sender != nullptr};
     if (parameters != nullptr) {
-      if (id == ids::kCmdToggleVisible || id == ids::kCmdMove) {
+      if (id == ids::kCmdToggleVisible || id == ids::kCmdMove || id == 0xB2DFA17Fu) {
         const auto* record = static_cast<const LayerValueRecord*>(parameters);
         sent.index = static_cast<int32_t>(record->layerIndex);
-        sent.number = id == ids::kCmdMove ? static_cast<float>(record->UInt()) : record->Real();
+        sent.number =
+            id == ids::kCmdToggleVisible ? record->Real() : static_cast<float>(record->UInt());
       } else {
         sent.index = *static_cast<const int32_t*>(parameters);
       }
     }
     sent_.push_back(sent);
-    return DialogHost::HandleCommand(id, parameters, sender);
+    const uint32_t r = DialogHost::HandleCommand(id, parameters, sender);
+    return id == refuse ? 24u : r;
   }
+  void ShowErrorMessage(gCStatus code, const gCString& text) override {
+    errors.push_back({code, text.Text()});
+  }
+  uint32_t refuse = 0;
+  std::vector<std::pair<gCStatus, std::u16string>> errors;
   uint32_t GetInterfaceTint() const override { return tintColour; }
   std::vector<SentCommand> sent_;
   uint32_t tintColour = 0xFF3C8C50u;
@@ -676,6 +687,134 @@ TEST_F(RowDragWorld, AFailedMoveGivesTheRowBack) {
   EXPECT_EQ(NameAt(2), u"two");
   EXPECT_EQ(Row(2)->FindChildById(ids::kThumbnail)->IsVisible(), 1u);
   EXPECT_EQ(Row(2)->FindChildById(ids::kStrip)->GetOpacity(), 255u);
+}
+
+}  // namespace
+}  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+class LayerMenuWorld : public LayerPaneWorld {
+ public:
+  void SetUp() override {
+    LayerPaneWorld::SetUp();
+    GetUiDataManagers().SetMenus(&menus_);
+  }
+  void TearDown() override {
+    GetUiDataManagers().SetMenus(nullptr);
+    LayerPaneWorld::TearDown();
+  }
+  // The shown menu's labels, and which of them are greyed.
+  std::vector<std::pair<std::string, bool>> Shown() {
+    std::vector<std::pair<std::string, bool>> out;
+    if (const plat::PopupMenu* menu = menus_.CurrentMenu())
+      for (const plat::PopupMenuItem& item : menu->items)
+        if (item.kind == plat::PopupMenuItem::Kind::Plain)
+          out.push_back({item.label, !item.enabled});
+    return out;
+  }
+  CKV3MenuManager menus_;
+};
+
+TEST_F(LayerMenuWorld, TheGroupMenuGainsItsTwoEntriesAndGreysWhatAlreadyHolds) {
+  NewPainting(300, 200);
+  Add(1);  // end 1, begin 2: open and visible
+  OpenPane();
+  CKV2Button* strip = dynamic_cast<CKV2Button*>(Row(2)->GetAttachment(1));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(Click(Pane(), strip), 2);
+  const auto shown = Shown();
+  ASSERT_EQ(shown.size(), 11u);
+  EXPECT_EQ(shown[0], std::make_pair(std::string("Show Group"), true));
+  EXPECT_EQ(shown[1], std::make_pair(std::string("Open Group"), true));
+  EXPECT_EQ(shown[2], std::make_pair(std::string("Rename Group.."), false));
+  EXPECT_EQ(shown[5].first, "Copy Merged Group");
+  EXPECT_EQ(shown[6].first, "Export Group..");
+  EXPECT_EQ(shown[7].first, "Delete Group");
+  // A second opening finds the entries in place and adds none.
+  EXPECT_EQ(Click(Pane(), strip), 2);
+  EXPECT_EQ(Shown().size(), 11u);
+}
+
+TEST_F(LayerMenuWorld, GroupMenuChoicesSendTheirCommands) {
+  NewPainting(300, 200);
+  int32_t paper = 0;
+  ASSERT_EQ(engine_->HandleMessage(kMsgCurrentLayer, 0, P(&paper), 1), 0);
+  Add(-1);
+  Add(-1);
+  Add(-1);  // 0..3 paint
+  Add(1);   // end 4, begin 5
+  int32_t inside = 4;
+  ASSERT_EQ(engine_->HandleMessage(kMsgCurrentLayer, 0, P(&inside), 1), 0);
+  Add(-1);  // 5 inside: end 4 ... begin 6? the engine says
+  int32_t g = -1, e = -1;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (Info(i).type == 1) g = i;
+    if (Info(i).type == 3) e = i;
+  }
+  ASSERT_EQ(e, 4);
+  ASSERT_EQ(g, 6);
+  OpenPane();
+  CKV2Button* strip = dynamic_cast<CKV2Button*>(Row(g)->GetAttachment(1));
+  ASSERT_NE(strip, nullptr);
+  const struct {
+    uint32_t value, command;
+    int32_t index;
+    float number;
+    bool sender;
+  } cases[] = {
+      {3000000299u, 0xB2DFA068u, -99, 0.0f, true},
+      {3000000300u, ids::kCmdToggleGroupOpen, 6, 0.0f, true},
+      {3000000301u, 0xB2DFA065u, -99, 0.0f, true},
+      {3000000302u, 0xB2DFA064u, -99, 0.0f, true},
+      {3000000304u, ids::kCmdDeleteLayer, 6, 0.0f, false},
+      {3000000306u, 0xB2DFA17Du, 6, 0.0f, false},
+      {3000000307u, 0xB2DFA173u, 6, 0.0f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(Click(Pane(), strip), 2);
+    host_.sent_.clear();
+    EXPECT_EQ(Pane().OnMenuCommand(ids::kMenuGroup, c.value), 2);
+    ASSERT_EQ(host_.sent_.size(), 1u);
+    EXPECT_EQ(host_.sent_[0].id, c.command);
+    EXPECT_EQ(host_.sent_[0].index, c.index);
+    EXPECT_EQ(host_.sent_[0].hadSender, c.sender);
+  }
+  // The copy of the group lands just above it: {6, 0, 6 + (6 - 4) + 1}.
+  EXPECT_EQ(Click(Pane(), strip), 2);
+  host_.sent_.clear();
+  EXPECT_EQ(Pane().OnMenuCommand(ids::kMenuGroup, 3000000305u), 2);
+  ASSERT_EQ(host_.sent_.size(), 1u);
+  EXPECT_EQ(host_.sent_[0].id, 0xB2DFA17Fu);
+  EXPECT_EQ(host_.sent_[0].index, 6);
+  EXPECT_EQ(host_.sent_[0].number, 9.0f);
+  // An unknown value is not the group menu's, and without the layer no choice is handled.
+  EXPECT_EQ(Click(Pane(), strip), 2);
+  EXPECT_EQ(Pane().OnMenuCommand(ids::kMenuGroup, 12345u), 0);
+  (void)menus_.OnMenuCommand(ids::kMenuGroup, 12345u, nullptr);  // the menu's data goes
+  host_.sent_.clear();
+  EXPECT_EQ(Pane().OnMenuCommand(ids::kMenuGroup, 3000000304u), 0);
+  EXPECT_TRUE(host_.sent_.empty());
+}
+
+TEST_F(LayerMenuWorld, AddingIntoAGroupThatFailsSaysSo) {
+  NewPainting(300, 200);
+  Add(1);
+  OpenPane();
+  CKV2Button* strip = dynamic_cast<CKV2Button*>(Row(2)->GetAttachment(1));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(Click(Pane(), strip), 2);
+  // The recording host carries nothing out, so the move after the add is refused.
+  host_.refuse = ids::kCmdMove;
+  host_.errors.clear();
+  EXPECT_EQ(Pane().OnMenuCommand(ids::kMenuGroup, 3000000303u), 2);
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_EQ(host_.errors[0].first, 24u);
+  gCString text;
+  GetAppString(&text, 3000000247u, 0);
+  EXPECT_EQ(host_.errors[0].second, std::u16string(text.Text()));
 }
 
 }  // namespace
