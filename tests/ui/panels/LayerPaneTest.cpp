@@ -8,12 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "content/stickers/stickers/StickerLayerContent.h"
+#include "content/stickers/textlayer/TextLayerHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
+#include "engine/layers/manager/LayerContentHost.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/image/CImage.h"
@@ -815,6 +818,49 @@ TEST_F(LayerMenuWorld, AddingIntoAGroupThatFailsSaysSo) {
   gCString text;
   GetAppString(&text, 3000000247u, 0);
   EXPECT_EQ(host_.errors[0].second, std::u16string(text.Text()));
+}
+
+}  // namespace
+}  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+TEST_F(LayerPaneWorld, TextAndStickerRowsShowTheirTypeIcons) {
+  // The sticker and text code make their layers, as the program installs them at start; the
+  // layer content host goes back to the one before at the end.
+  LayerContentHost* before = GetLayerContentHost();
+  struct Restore {
+    LayerContentHost* host;
+    ~Restore() { SetLayerContentHost(host); }
+  } restore{before};
+  InstallStickerHooks();
+  InstallTextLayerHooks();
+  NewPainting(300, 200);
+  Add(4);
+  Add(5);
+  ASSERT_EQ(Count(), 3);
+  ASSERT_EQ(Info(1).type, 4);
+  ASSERT_EQ(Info(2).type, 5);
+  OpenPane();
+  const struct {
+    int32_t index;
+    uint32_t icon;
+  } cases[] = {{1, ids::kTextIcon}, {2, ids::kStickerIcon}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    CWidget* box = Row(c.index)->FindChildById(ids::kLockBox);
+    auto* button = dynamic_cast<CImWidget*>(box->FindChildById(ids::kBoxButton));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetImage(), CImage::Get(c.icon, nullptr, nullptr));
+    EXPECT_EQ(button->GetUserData(0), 1u) << "a type icon always shows";
+    EXPECT_EQ(button->GetUserData(1), static_cast<uint64_t>(Info(c.index).type));
+    EXPECT_EQ(box->GetOpacity(), 255u);
+  }
+  auto* paintLock = dynamic_cast<CImWidget*>(
+      Row(0)->FindChildById(ids::kLockBox)->FindChildById(ids::kBoxButton));
+  EXPECT_EQ(paintLock->GetUserData(1), 0u);
+  EXPECT_EQ(paintLock->GetFrame(), 0);
 }
 
 }  // namespace
