@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "LayerPaneWorld.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
 #include "content/stickers/textlayer/TextLayerHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -36,159 +37,6 @@
 
 namespace layerpanetest {
 namespace {
-
-namespace ids = layer_pane_ids;
-
-uint64_t P(const void* p) { return reinterpret_cast<uint64_t>(p); }
-
-// What a command carried: its id, and the layer record or index behind the pointer.
-struct SentCommand {
-  uint32_t id;
-  int32_t index = -99;
-  float number = 0.0f;
-  bool hadSender = false;
-};
-
-class LayerHost : public dialogtest::DialogHost {
- public:
-  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
-    SentCommand sent{id, -99, 0.0f, sender != nullptr};
-    if (parameters != nullptr) {
-      if (id == ids::kCmdToggleVisible || id == ids::kCmdMove || id == 0xB2DFA17Fu) {
-        const auto* record = static_cast<const LayerValueRecord*>(parameters);
-        sent.index = static_cast<int32_t>(record->layerIndex);
-        sent.number =
-            id == ids::kCmdToggleVisible ? record->Real() : static_cast<float>(record->UInt());
-      } else {
-        sent.index = *static_cast<const int32_t*>(parameters);
-      }
-    }
-    sent_.push_back(sent);
-    const uint32_t r = DialogHost::HandleCommand(id, parameters, sender);
-    return id == refuse ? 24u : r;
-  }
-  void ShowErrorMessage(gCStatus code, const gCString& text) override {
-    errors.push_back({code, text.Text()});
-  }
-  uint32_t refuse = 0;
-  std::vector<std::pair<gCStatus, std::u16string>> errors;
-  uint32_t GetInterfaceTint() const override { return tintColour; }
-  std::vector<SentCommand> sent_;
-  uint32_t tintColour = 0xFF3C8C50u;
-};
-
-class QuietEngineHost final : public EngineHost {
- public:
-  void ShowErrorMessage(gCStatus code, const gCString&) override { shown.push_back(code); }
-  std::vector<gCStatus> shown;
-};
-
-// A layer panel whose layer rows lose a part as they load.
-class PartlessPane : public CKV3LayerPane {
- public:
-  uint32_t missing = 0;
-
- protected:
-  CWidget* LoadWidget(uint32_t id) override {
-    CWidget* tree = CKV3LayerPane::LoadWidget(id);
-    if (tree != nullptr && id == ids::kLayerRow && missing != 0)
-      if (CWidget* child = tree->FindChildById(missing))
-        if (CWidget* parent = child->GetParent()) (void)parent->DeleteChild(child, 0);
-    return tree;
-  }
-};
-
-class LayerPaneWorld : public dialogtest::DialogWorld {
- public:
-  void SetUp() override {
-    DialogWorld::SetUp();
-    SetUiHost(&host_);
-    RegisterBrushTools();
-    SetEngineHost(&errors_);
-    engine_ = std::make_unique<CDWXBackbone>();
-    SetEngineCommandTarget(engine_.get());
-    ASSERT_EQ(engine_->Initialise(), kStatusOk);
-    (void)view_.SetSize(400, 300, 0);
-    ASSERT_EQ(engine_->GetCanvas()->AttachView(&view_), kStatusOk);
-  }
-  void TearDown() override {
-    pane_.reset();
-    SetEngineCommandTarget(nullptr);
-    engine_.reset();
-    SetEngineHost(nullptr);
-    DialogWorld::TearDown();
-  }
-  void NewPainting(uint32_t w, uint32_t h) {
-    CProjectInfo painting(w, h, gCString(u"layers"), gCString(), nullptr);
-    ASSERT_EQ(engine_->HandleMessage(engine_msg::kNewPainting, 0, P(&painting), 1), 0);
-  }
-  // Adds a layer of the type above the current one; -1 is a paint layer, 1 a group.
-  void Add(int32_t type) {
-    ASSERT_EQ(engine_->HandleMessage(kMsgAddLayer, 0, static_cast<uint64_t>(type), 1), 0);
-  }
-  void Name(int32_t index, const char16_t* name) {
-    gCString text(name);
-    LayerProp prop;
-    prop.index = index;
-    prop.text = &text;
-    ASSERT_EQ(engine_->HandleMessage(kMsgLayerName, 0, P(&prop), 1), 0);
-  }
-  void SetProp(uint32_t message, int32_t index, float number, int32_t value = 0) {
-    LayerProp prop;
-    prop.index = index;
-    prop.number = number;
-    prop.value = value;
-    (void)engine_->HandleMessage(message, 0, P(&prop), 1);
-  }
-  int32_t Count() {
-    int32_t count = 0;
-    (void)engine_->HandleMessage(kMsgLayerCount, 0, P(&count), 0);
-    return count;
-  }
-  template <typename Pane = CKV3LayerPane>
-  Pane* OpenPane() {
-    auto pane = Make<Pane>();
-    EXPECT_TRUE(pane);
-    if (!pane) return nullptr;
-    EXPECT_EQ(pane->Open(0, 0, 0, nullptr), 0u);
-    Pane* raw = pane.get();
-    pane_ = std::move(pane);
-    return raw;
-  }
-  CKV3LayerPane& Pane() { return *pane_; }
-  CWidget* Row(int32_t index) { return pane_->FindRow(index); }
-  CKV2Button* Button(int32_t index, uint32_t slot) {
-    CWidget* row = Row(index);
-    return row != nullptr ? dynamic_cast<CKV2Button*>(row->GetAttachment(slot)) : nullptr;
-  }
-  // The rows' layer indices from the top of the list down.
-  std::vector<int32_t> RowOrder() {
-    std::vector<std::pair<int32_t, int32_t>> rows;
-    CWidget* list = pane_->GetList();
-    for (int32_t i = 0; i < list->GetChildCount(); ++i)
-      rows.push_back(
-          {list->GetChild(i)->GetContentBounds().top,
-           static_cast<int32_t>(static_cast<uint32_t>(list->GetChild(i)->GetUserData(2)))});
-    std::sort(rows.begin(), rows.end());
-    std::vector<int32_t> out;
-    for (const auto& r : rows) out.push_back(r.second);
-    return out;
-  }
-  LayerGroupInfo Info(int32_t index) {
-    LayerGroupInfo info;
-    info.index = index;
-    (void)engine_->HandleMessage(kMsgLayerGroupInfo, 0, P(&info), 0);
-    return info;
-  }
-
-  ScopedTempFolder temp_;
-  ScopedEnvVar cache_{"XDG_CACHE_HOME", temp_.Path() + "/cache"};
-  LayerHost host_;
-  QuietEngineHost errors_;
-  std::unique_ptr<CDWXBackbone> engine_;
-  CWidget view_;
-  std::unique_ptr<CKV3LayerPane> pane_;
-};
 
 TEST_F(LayerPaneWorld, RowsFollowTheLayersFromTheTopDown) {
   NewPainting(400, 100);
@@ -496,28 +344,11 @@ class OpacityDragWorld : public LayerPaneWorld {
   int64_t DragDial(int32_t index, std::vector<int32_t> steps) {
     CKV2Button* dial = Button(index, 2);
     EXPECT_NE(dial, nullptr);
-    if (dial == nullptr) return -1;
-    IPoint at{300, 200};
-    backend_.InjectPointerMove(at.x, at.y);
-    backend_.InjectButton(plat::vk::LButton, true);
-    Drain();
-    size_t next = 0;
-    app_->onTick = [&, this](int) mutable {
-      Advance(20);
-      if (next < steps.size()) {
-        at.y += steps[next++];
-        backend_.InjectPointerMove(at.x, at.y);
-      } else {
-        backend_.InjectButton(plat::vk::LButton, false);
-      }
-      Drain();
-    };
-    IPoint point{2, 2};
-    const int64_t r = Pane().HandleMessage(control_msg::kPress, P(dial), P(&point), 1);
-    app_->onTick = [this](int) { Advance(20); };
-    backend_.InjectButton(plat::vk::LButton, false);
-    Drain();
-    return r;
+    if (dial == nullptr) return int64_t{-1};
+    return HoldWhile(std::move(steps), [&] {
+      IPoint point{2, 2};
+      return Pane().HandleMessage(control_msg::kPress, P(dial), P(&point), 1);
+    });
   }
   float Opacity(int32_t index) {
     LayerProp prop;
@@ -613,25 +444,7 @@ class RowDragWorld : public LayerPaneWorld {
   void DragThumb(int32_t index, const std::vector<int32_t>& steps) {
     auto* thumb = Row(index)->FindChildById(ids::kThumbnail);
     ASSERT_NE(thumb, nullptr);
-    IPoint at{300, 300};
-    backend_.InjectPointerMove(at.x, at.y);
-    backend_.InjectButton(plat::vk::LButton, true);
-    Drain();
-    size_t next = 0;
-    app_->onTick = [&, this](int) mutable {
-      Advance(20);
-      if (next < steps.size()) {
-        at.y += steps[next++];
-        backend_.InjectPointerMove(at.x, at.y);
-      } else {
-        backend_.InjectButton(plat::vk::LButton, false);
-      }
-      Drain();
-    };
-    EXPECT_EQ(Pane().DragLayerRow(thumb, IPoint{10, 30}), 0u);
-    app_->onTick = [this](int) { Advance(20); };
-    backend_.InjectButton(plat::vk::LButton, false);
-    Drain();
+    EXPECT_EQ(HoldWhile(steps, [&] { return Pane().DragLayerRow(thumb, IPoint{10, 30}); }), 0u);
   }
   std::vector<uint32_t> Commands() {
     std::vector<uint32_t> out;
