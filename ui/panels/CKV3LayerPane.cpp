@@ -11,6 +11,8 @@
 #include "framework/image/CImage.h"
 #include "framework/image/gCImageList.h"
 #include "framework/shell/AppResources.h"
+#include "framework/shell/CAppBase.h"
+#include "framework/shell/CTimeStep.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -230,6 +232,33 @@ void CKV3LayerPane::ClearRows() {
     if (CWidget* row = groupWidgets_.GetAtChecked(i)) row->DeleteAllAttachments();
   (void)groupWidgets_.RemoveAll();
   if (list_ != nullptr) (void)list_->DeleteAllChildren(0);
+  for (int32_t i = 0; i < fades_.Count(); ++i) delete fades_.GetAtChecked(i);
+  (void)fades_.RemoveAll();
+}
+
+gCStatus CKV3LayerPane::OnStripHeartbeat(void*, CWidget* strip) {
+  auto* fade = reinterpret_cast<CTimeStep*>(strip->GetUserData(3));
+  if (fade == nullptr) return kStatusOk;
+  IPoint at{};
+  if (CAppBase* app = GetApp()) app->GetPointerPosition(at);
+  strip->WindowToLocal(at);
+  const bool inside =
+      at.x >= 0 && at.y >= 0 && at.x < strip->GetWidth() && at.y < strip->GetHeight();
+  const float target = inside ? 255.0f : 0.0f;
+  if (fade->GetTarget() != target) fade->AnimateTo(target);
+  const auto value = static_cast<uint32_t>(std::clamp(fade->Update(), 0.0f, 255.0f));
+  bool changed = false;
+  for (int32_t i = 0; i < strip->GetChildCount(); ++i) {
+    CWidget* box = strip->GetChild(i);
+    CWidget* button = box != nullptr ? box->FindChildById(lp::kBoxButton) : nullptr;
+    if (button == nullptr || box->IsVisible() == 0 || button->GetUserData(0) == 1) continue;
+    if (box->GetOpacity() != value) {
+      box->SetOpacity(value, 0);
+      changed = true;
+    }
+  }
+  if (changed) strip->Invalidate(1);
+  return kStatusOk;
 }
 
 CKV2Button* CKV3LayerPane::BindButton(CWidget* widget, int32_t index, float hover) {
@@ -347,7 +376,17 @@ gCStatus CKV3LayerPane::BuildLayerRow(const LayerGroupInfo& info, bool current) 
     (void)frame->SetSize(thumbnailSize_.x, thumbnailSize_.y, 0);
     (void)frame->SetY(h / 2 - thumbnailSize_.y / 2, 0);
   }
-  if (CWidget* strip = row->FindChildById(lp::kStrip)) (void)strip->SetHeight(h, 0);
+  if (CWidget* strip = row->FindChildById(lp::kStrip)) {
+    // The strip's buttons fade in while the pointer is over it (255 ms for the whole way).
+    auto* fade = new CTimeStep(0.0f, 0.0f, 1.0f, 1.0f, 0);
+    if (fade != nullptr && fades_.Add(fade) == 0) {
+      (void)strip->SetUserData(3, reinterpret_cast<uint64_t>(fade));
+      strip->SetHeartbeatCallback(&CKV3LayerPane::OnStripHeartbeat, this);
+    } else {
+      delete fade;
+    }
+    (void)strip->SetHeight(h, 0);
+  }
   constexpr uint32_t kBoxes[] = {lp::kVisibilityBox, lp::kRowMenuBox, lp::kOpacityBox,
                                  lp::kLockBox};
   for (uint32_t slot = 0; slot < 4; ++slot) {

@@ -8,6 +8,7 @@
 
 class CKV2Button;
 class CKV3ScrollBar;
+class CTimeStep;
 class CWidget;
 struct LayerGroupInfo;
 struct LayerRowDragState;
@@ -53,6 +54,8 @@ class CKV3LayerPane : public CKV3ControlPane {
   // Moves or hides the drop marker for the drag image; {a, b} is the dragged group's range,
   // {0, 0} for a layer.
   void UpdateDropMarker(CWidget* marker, const CWidget* image, CWidget* list, int32_t a, int32_t b);
+  // The hover fade of a row's button strip.
+  static gCStatus OnStripHeartbeat(void* pane, CWidget* strip);
   static gCStatus OnThumbnailPressed(void* pane, CWidget* widget, CWidget*& handledBy,
                                      IPoint point);
 
@@ -90,6 +93,7 @@ class CKV3LayerPane : public CKV3ControlPane {
 
   gCArray<CKV2Button*> rowControls_;
   gCArray<CWidget*> groupWidgets_;
+  gCArray<CTimeStep*> fades_;
   CWidget* list_ = nullptr;
   CWidget* viewport_ = nullptr;
   IPoint thumbnailSize_{0, 0};

@@ -678,3 +678,47 @@ TEST_F(LayerPaneWorld, TextAndStickerRowsShowTheirTypeIcons) {
 
 }  // namespace
 }  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// The strip's hover fade on the manual clock: its buttons come up while the pointer is over the
+// strip and go again after it leaves, 255 ms the whole way; a button that shows a state stays.
+TEST_F(LayerPaneWorld, TheButtonStripFadesInUnderThePointer) {
+  NewPainting(300, 200);
+  Add(-1);
+  SetProp(kMsgLayerVisibility, 1, 0.0f);
+  OpenPane();
+  CWidget* strip = Row(1)->FindChildById(ids::kStrip);
+  ASSERT_NE(strip, nullptr);
+  CWidget* eye = strip->FindChildById(ids::kVisibilityBox);
+  CWidget* menu = strip->FindChildById(ids::kRowMenuBox);
+  const auto beat = [&](uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 10) {
+      Advance(10);
+      (void)root_->HandleHeartbeat();
+    }
+  };
+  // The pointer far away: the plain buttons fade out, the hidden layer's eye stays.
+  backend_.InjectPointerMove(1, 1);
+  Drain();
+  beat(300);
+  EXPECT_EQ(menu->GetOpacity(), 0u);
+  EXPECT_EQ(eye->GetOpacity(), 255u);
+  // Over the strip: half way after about half the time, all the way after the whole.
+  // The window point of the strip's middle, from where the window's origin lies in the strip.
+  IPoint origin{0, 0};
+  strip->WindowToLocal(origin);
+  const IPoint middle{strip->GetWidth() / 2 - origin.x, strip->GetHeight() / 2 - origin.y};
+  backend_.InjectPointerMove(middle.x, middle.y);
+  Drain();
+  beat(130);
+  EXPECT_GT(menu->GetOpacity(), 0u);
+  EXPECT_LT(menu->GetOpacity(), 255u);
+  beat(200);
+  EXPECT_EQ(menu->GetOpacity(), 255u);
+  EXPECT_EQ(eye->GetOpacity(), 255u);
+}
+
+}  // namespace
+}  // namespace layerpanetest
