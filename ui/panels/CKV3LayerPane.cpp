@@ -126,6 +126,7 @@ gCStatus CKV3LayerPane::CreateControls(uint64_t) {
   list_ = content->FindChildById(lp::kList);
   viewport_ = list_ != nullptr ? list_->GetParent() : nullptr;
   if (list_ == nullptr || viewport_ == nullptr) return kStatusResourceNotFound;
+  list_->SetRightDownCallback(&CKV3LayerPane::OnListRightDrag, this);
   if (CWidget* bar = content->FindChildById(lp::kScrollBar)) {
     auto* scroll = new CKV3ScrollBar();
     if (scroll == nullptr) return kStatusCreateFailed;
@@ -367,6 +368,7 @@ gCStatus CKV3LayerPane::BuildLayerRow(const LayerGroupInfo& info, bool current) 
   (void)thumb->SetY(h / 2 - thumbnailSize_.y / 2, 0);
   (void)thumb->SetUserData(2, static_cast<uint64_t>(static_cast<uint32_t>(info.index)));
   thumb->SetLeftDownCallback(&CKV3LayerPane::OnThumbnailPressed, this);
+  thumb->SetRightDownCallback(&CKV3LayerPane::OnThumbnailRightClick, this);
   LayerThumbnailRequest render;
   render.index = info.index;
   render.request.widget = thumb;

@@ -54,6 +54,11 @@ class CKV3LayerPane : public CKV3ControlPane {
   // Moves or hides the drop marker for the drag image; {a, b} is the dragged group's range,
   // {0, 0} for a layer.
   void UpdateDropMarker(CWidget* marker, const CWidget* image, CWidget* list, int32_t a, int32_t b);
+  // The right button: the list scrolls with the pointer; a thumbnail opens its row menu when
+  // the button comes up over it.
+  static gCStatus OnListRightDrag(void* pane, CWidget* list, CWidget*& handledBy, IPoint point);
+  static gCStatus OnThumbnailRightClick(void* pane, CWidget* thumb, CWidget*& handledBy,
+                                        IPoint point);
   // The hover fade of a row's button strip.
   static gCStatus OnStripHeartbeat(void* pane, CWidget* strip);
   static gCStatus OnThumbnailPressed(void* pane, CWidget* widget, CWidget*& handledBy,

@@ -252,3 +252,68 @@ gCStatus CKV3LayerPane::OnThumbnailPressed(void* pane, CWidget* widget, CWidget*
   handledBy = widget;
   return static_cast<CKV3LayerPane*>(pane)->DragLayerRow(widget, point);
 }
+
+namespace {
+
+struct ListRightDrag {
+  CWidget* list;
+  CWidget* viewport;
+  CKV3ScrollBar* bar;
+  int32_t startY;
+  int32_t pointerY0;
+};
+
+bool StepListRightDrag(void* context) {
+  auto* d = static_cast<ListRightDrag*>(context);
+  IPoint now{};
+  if (CAppBase* app = GetApp()) app->GetPointerPosition(now);
+  const int32_t lowest = d->viewport->GetHeight() - d->list->GetHeight();
+  const int32_t y = std::clamp(d->startY + (now.y - d->pointerY0), lowest, 0);
+  if (y != d->list->GetContentBounds().top) {
+    (void)d->list->SetY(y, 0);
+    if (d->bar != nullptr) d->bar->UpdateRange();
+    d->viewport->Invalidate(1);
+  }
+  return true;
+}
+
+}  // namespace
+
+gCStatus CKV3LayerPane::OnListRightDrag(void* pane, CWidget*, CWidget*& handledBy, IPoint) {
+  auto* self = static_cast<CKV3LayerPane*>(pane);
+  CWidget* list = self->list_;
+  CWidget* viewport = self->viewport_;
+  CAppBase* app = GetApp();
+  if (list == nullptr || viewport == nullptr || app == nullptr ||
+      list->GetHeight() <= viewport->GetHeight())
+    return kStatusOk;
+  handledBy = list;
+  IPoint at{};
+  app->GetPointerPosition(at);
+  ListRightDrag d{list, viewport, self->scrollBar_, list->GetContentBounds().top, at.y};
+  HeldPress hold;
+  hold.widget = list;
+  hold.step = &StepListRightDrag;
+  hold.context = &d;
+  hold.secondary = true;
+  (void)RunHeldPress(hold);
+  return kStatusOk;
+}
+
+gCStatus CKV3LayerPane::OnThumbnailRightClick(void* pane, CWidget* thumb, CWidget*& handledBy,
+                                              IPoint) {
+  auto* self = static_cast<CKV3LayerPane*>(pane);
+  handledBy = thumb;
+  HeldPress hold;
+  hold.widget = thumb;
+  hold.secondary = true;
+  if (RunHeldPress(hold) != HeldPressEnd::kReleased) return kStatusOk;
+  IPoint at{};
+  if (CAppBase* app = GetApp()) app->GetPointerPosition(at);
+  thumb->WindowToLocal(at);
+  if (at.x < 0 || at.y < 0 || at.x >= thumb->GetWidth() || at.y >= thumb->GetHeight())
+    return kStatusOk;
+  const auto index = static_cast<int32_t>(static_cast<uint32_t>(thumb->GetUserData(2)));
+  (void)self->ShowLayerMenu(lrd::kMenuRow, index, thumb);
+  return kStatusOk;
+}

@@ -722,3 +722,82 @@ TEST_F(LayerPaneWorld, TheButtonStripFadesInUnderThePointer) {
 
 }  // namespace
 }  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+class RightButtonWorld : public LayerMenuWorld {
+ public:
+  // Holds the right button from the point while `press` runs, moving by the steps a tick.
+  template <typename Press>
+  void HoldRight(IPoint at, std::vector<int32_t> steps, Press press) {
+    backend_.InjectPointerMove(at.x, at.y);
+    backend_.InjectButton(plat::vk::RButton, true);
+    Drain();
+    size_t next = 0;
+    app_->onTick = [&, this](int) mutable {
+      Advance(20);
+      if (next < steps.size()) {
+        at.y += steps[next++];
+        backend_.InjectPointerMove(at.x, at.y);
+      } else {
+        backend_.InjectButton(plat::vk::RButton, false);
+      }
+      Drain();
+    };
+    press();
+    app_->onTick = nullptr;
+    backend_.InjectButton(plat::vk::RButton, false);
+    Drain();
+  }
+  // The window point of a widget's middle.
+  static IPoint MiddleOf(CWidget* widget) {
+    IPoint origin{0, 0};
+    widget->WindowToLocal(origin);
+    return {widget->GetWidth() / 2 - origin.x, widget->GetHeight() / 2 - origin.y};
+  }
+};
+
+TEST_F(RightButtonWorld, ARightClickOnAThumbnailOpensTheRowMenuOnlyWhenReleasedOverIt) {
+  NewPainting(300, 200);
+  Add(-1);
+  OpenPane();
+  CWidget* thumb = Row(1)->FindChildById(ids::kThumbnail);
+  ASSERT_NE(thumb, nullptr);
+  CWidget* handledBy = nullptr;
+  HoldRight(MiddleOf(thumb), {0, 200}, [&] {
+    (void)CKV3LayerPane::OnThumbnailRightClick(&Pane(), thumb, handledBy, IPoint{1, 1});
+  });
+  EXPECT_EQ(menus_.CurrentMenu(), nullptr) << "released away from the thumbnail";
+  HoldRight(MiddleOf(thumb), {1, 1}, [&] {
+    (void)CKV3LayerPane::OnThumbnailRightClick(&Pane(), thumb, handledBy, IPoint{1, 1});
+  });
+  ASSERT_NE(menus_.CurrentMenu(), nullptr);
+  EXPECT_EQ(Shown().front().first, "Add New Layer");
+  EXPECT_EQ(handledBy, thumb);
+}
+
+TEST_F(RightButtonWorld, TheRightButtonScrollsALongListWithinItsEnds) {
+  NewPainting(300, 200);
+  for (int i = 0; i < 6; ++i) Add(-1);
+  OpenPane();
+  CWidget* list = Pane().GetList();
+  CWidget* viewport = Pane().GetViewport();
+  ASSERT_GT(list->GetHeight(), viewport->GetHeight());
+  const int32_t lowest = viewport->GetHeight() - list->GetHeight();
+  const int32_t start = list->GetContentBounds().top;
+  CWidget* handledBy = nullptr;
+  // Up by 40: the list follows; then far down: it stops at the top.
+  HoldRight(MiddleOf(viewport), {-20, -20},
+            [&] { (void)CKV3LayerPane::OnListRightDrag(&Pane(), list, handledBy, IPoint{}); });
+  EXPECT_EQ(list->GetContentBounds().top, std::max(start - 40, lowest));
+  HoldRight(MiddleOf(viewport), {300, 300},
+            [&] { (void)CKV3LayerPane::OnListRightDrag(&Pane(), list, handledBy, IPoint{}); });
+  EXPECT_EQ(list->GetContentBounds().top, 0);
+  HoldRight(MiddleOf(viewport), {-900},
+            [&] { (void)CKV3LayerPane::OnListRightDrag(&Pane(), list, handledBy, IPoint{}); });
+  EXPECT_EQ(list->GetContentBounds().top, lowest);
+}
+
+}  // namespace
+}  // namespace layerpanetest
