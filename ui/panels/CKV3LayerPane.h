@@ -76,6 +76,13 @@ class CKV3LayerPane : public CKV3ControlPane {
   int32_t PointerInViewport(const LayerRowDragState& d) const;
   static bool StepRowDrag(void* context);
   bool StartRowDrag(LayerRowDragState& d, int32_t y);
+  bool StartGroupDrag(LayerRowDragState& d, int32_t y);
+
+ public:
+  // A press on a group row: 2 after a drop (no click follows), 0 when nothing was dragged.
+  int64_t DragGroupRow(CKV2Control* control);
+
+ private:
   bool RootShown() const;
   // Opens a row's menu with the layer as its custom data; always 2.
   int64_t ShowLayerMenu(uint32_t menuId, int32_t index, CWidget* anchor);

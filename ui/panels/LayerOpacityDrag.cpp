@@ -59,6 +59,7 @@ LayerPropRecorder GetLayerPropRecorder() { return gLayerPropRecorder; }
 int64_t CKV3LayerPane::OnControlPressed(CKV2Control* control, uint64_t) {
   CWidget* widget = control != nullptr ? control->GetWidget() : nullptr;
   CWidget* box = widget != nullptr ? widget->GetParent() : nullptr;
+  if (widget != nullptr && widget->GetId() == lod::kGroupRow) return DragGroupRow(control);
   if (widget == nullptr || widget->GetId() != lod::kBoxButton || box == nullptr ||
       box->GetId() != lod::kOpacityBox)
     return 0;

@@ -13,6 +13,7 @@
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/HeldPress.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "platform/Clock.h"
 #include "ui/controls/CKV3ScrollBar.h"
 #include "ui/panels/CKV3LayerPane.h"
@@ -64,6 +65,10 @@ struct LayerRowDragState {
   int32_t speed;
   int32_t steps;
   uint32_t lastStep;
+  // A group's drag: its begin and end marker, and the row pressed.
+  bool group;
+  int32_t groupBegin;
+  int32_t groupEnd;
 };
 
 int32_t CKV3LayerPane::PointerInViewport(const LayerRowDragState& d) const {
@@ -79,11 +84,11 @@ bool CKV3LayerPane::StepRowDrag(void* context) {
   const int32_t y = self->PointerInViewport(*d);
   if (!d->started) {
     if (std::abs(y - d->y0) <= kRowDragStart) return true;
-    if (!self->StartRowDrag(*d, y)) return false;
+    if (!(d->group ? self->StartGroupDrag(*d, y) : self->StartRowDrag(*d, y))) return false;
     d->y0 = y;
     d->lastY = y;
   }
-  const int32_t q = y - d->press.y;
+  const int32_t q = d->group ? y : y - d->press.y;
   if (y != d->lastY) (void)d->image->SetY(q, 0);
   d->lastY = y;
   const int32_t viewHeight = self->viewport_->GetHeight();
@@ -109,7 +114,8 @@ bool CKV3LayerPane::StepRowDrag(void* context) {
     d->speed = 4;
     d->steps = 0;
   }
-  self->UpdateDropMarker(d->marker, d->image, self->list_, 0, 0);
+  self->UpdateDropMarker(d->marker, d->image, self->list_, d->group ? d->groupBegin : 0,
+                         d->group ? d->groupEnd : 0);
   if (self->GetContentWidget() != nullptr) self->GetContentWidget()->Update();
   return true;
 }
@@ -316,4 +322,107 @@ gCStatus CKV3LayerPane::OnThumbnailRightClick(void* pane, CWidget* thumb, CWidge
   const auto index = static_cast<int32_t>(static_cast<uint32_t>(thumb->GetUserData(2)));
   (void)self->ShowLayerMenu(lrd::kMenuRow, index, thumb);
   return kStatusOk;
+}
+
+bool CKV3LayerPane::StartGroupDrag(LayerRowDragState& d, int32_t y) {
+  // The group's end: the lowest index below its begin whose record closes this group.
+  int32_t end = -1;
+  for (int32_t i = d.groupBegin - 1; i >= 0; --i) {
+    LayerGroupInfo info;
+    if (!AskInfo(i, info)) return false;
+    if (info.type == 3 && info.header == d.groupBegin) end = i;
+  }
+  if (end < 0) return false;
+  d.groupEnd = end;
+  auto* image = dynamic_cast<CImWidget*>(LoadWidget(lrd::kGroupDragImage));
+  CWidget* marker = image != nullptr ? LoadWidget(lrd::kDropMarker) : nullptr;
+  if (image == nullptr || marker == nullptr) {
+    delete marker;
+    delete image;
+    return false;
+  }
+  image->SetSipr(1);
+  image->SetVisible(1, 0);
+  (void)image->SetY(y, 0);
+  auto* from = dynamic_cast<CTxWidget*>(d.row->FindChildById(lrd::kGroupName));
+  auto* to = dynamic_cast<CTxWidget*>(image->FindChildById(lrd::kGroupName));
+  if (from != nullptr && to != nullptr) {
+    gCString name;
+    from->GetText(name);
+    (void)to->SetText(name, 1, 0);
+  }
+  if (list_->AddChild(marker, 0) != 0) {
+    delete marker;
+    delete image;
+    return false;
+  }
+  marker->SetVisible(1, 0);
+  if (viewport_->AddChild(image, 0) != 0) {
+    (void)list_->DeleteChild(marker, 0);
+    delete image;
+    return false;
+  }
+  d.image = image;
+  d.marker = marker;
+  d.started = true;
+  return true;
+}
+
+int64_t CKV3LayerPane::DragGroupRow(CKV2Control* control) {
+  CWidget* row = control->GetWidget();
+  CAppBase* app = GetApp();
+  int32_t count = 0;
+  if (row == nullptr || viewport_ == nullptr || list_ == nullptr || app == nullptr ||
+      ForwardToEngineNoFlag(kMsgLayerCount, RowDragPtr(this), RowDragPtr(&count)) != 0)
+    return 0;
+  LayerRowDragState d{};
+  d.pane = this;
+  d.row = row;
+  d.count = count;
+  d.group = true;
+  d.groupBegin = static_cast<int32_t>(control->GetControlId());
+  d.speed = 4;
+  IPoint screen{};
+  app->GetPointerPosition(screen);
+  d.screenY0 = screen.y;
+  d.viewportY0 = TopInViewport(row, viewport_);
+  d.y0 = d.viewportY0;
+  d.lastY = d.y0;
+  d.lastStep = plat::MilliClock();
+  HeldPress hold;
+  hold.widget = row;
+  hold.owner = &control->Life();
+  hold.step = &CKV3LayerPane::StepRowDrag;
+  hold.context = &d;
+  const HeldPressEnd end = RunHeldPress(hold);
+  if (end == HeldPressEnd::kGone || end == HeldPressEnd::kQuit) return 2;
+  if (!d.started) return 0;
+  const int32_t g = d.groupBegin;
+  const int32_t e = d.groupEnd;
+  const int32_t centre = (d.image->GetContentBounds().top + d.image->GetContentBounds().bottom) / 2;
+  int32_t t = DropIndexAt(centre - list_->GetContentBounds().top, d.image, nullptr);
+  // A group never lands inside itself.
+  if (t >= e && t <= g) t = g;
+  (void)viewport_->DeleteChild(d.image, 0);
+  (void)list_->DeleteChild(d.marker, 0);
+  if (t == g || t == g + 1) {
+    if (GetContentWidget() != nullptr) GetContentWidget()->Update();
+    return 2;
+  }
+  // Moving down, the group keeps its size below the drop point.
+  const int32_t destination = t < g ? t + (g - e) : t - 1;
+  LayerValueRecord move;
+  move.layerIndex = static_cast<uint32_t>(g);
+  move.SetUInt(static_cast<uint32_t>(destination));
+  UiHost* host = GetUiHost();
+  const uint32_t status = host != nullptr ? host->HandleCommand(lrd::kCmdMove, &move, this) : 24u;
+  if (status == 0) {
+    (void)RebuildRows(0, 0);
+    ScrollToLayer(destination, 0, 1);
+  } else {
+    row->SetVisible(1, 0);
+    row->Invalidate(0);
+  }
+  if (GetContentWidget() != nullptr) GetContentWidget()->Update();
+  return 2;
 }

@@ -38,6 +38,7 @@ inline constexpr uint32_t kTextIcon = 113067u;
 inline constexpr uint32_t kStickerIcon = 113068u;
 inline constexpr uint32_t kDialImage = 130079u;
 inline constexpr uint32_t kDropMarker = 113007u;
+inline constexpr uint32_t kGroupDragImage = 113087u;
 // Texts.
 inline constexpr uint32_t kLockText = 3001000468u;
 inline constexpr uint32_t kGroupButtonText = 3000000295u;

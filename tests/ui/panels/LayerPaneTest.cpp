@@ -801,3 +801,53 @@ TEST_F(RightButtonWorld, TheRightButtonScrollsALongListWithinItsEnds) {
 
 }  // namespace
 }  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+class GroupDragWorld : public LayerPaneWorld {
+ public:
+  void SetUp() override {
+    LayerPaneWorld::SetUp();
+    app_->onTick = [this](int) { Advance(20); };
+    NewPainting(400, 100);  // rows of 66
+    Add(1);                 // end 1, begin 2
+    int32_t begin = 2;
+    ASSERT_EQ(engine_->HandleMessage(kMsgCurrentLayer, 0, P(&begin), 1), 0);
+    Add(-1);
+    Add(-1);  // 3, 4 above the group
+    ASSERT_EQ(Info(2).type, 1);
+    ASSERT_EQ(Info(1).type, 3);
+    OpenPane();
+  }
+  void TearDown() override {
+    app_->onTick = nullptr;
+    LayerPaneWorld::TearDown();
+  }
+  int64_t DragGroup(const std::vector<int32_t>& steps) {
+    auto* group = dynamic_cast<CKV2Button*>(Row(2)->GetAttachment(0));
+    EXPECT_NE(group, nullptr);
+    return HoldWhile(steps, [&] { return Pane().DragGroupRow(group); });
+  }
+};
+
+TEST_F(GroupDragWorld, AGroupDroppedOnTopMovesItsBeginAndOntoItselfNothing) {
+  // Rows: 4 at 1, 3 at 68, the group row (28 high) at 135. Up to the top row's upper half.
+  ASSERT_EQ(Row(2)->GetContentBounds().top, 135);
+  EXPECT_EQ(DragGroup(std::vector<int32_t>(13, -10)), 2);
+  ASSERT_EQ(host_.sent_.size(), 1u);
+  EXPECT_EQ(host_.sent_[0].id, ids::kCmdMove);
+  EXPECT_EQ(host_.sent_[0].index, 2);
+  EXPECT_EQ(host_.sent_[0].number, 4.0f) << "drop index 5, moving up: 5 - 1";
+  // A drop onto its own end marker keeps the group where it is.
+  host_.sent_.clear();
+  EXPECT_EQ(DragGroup({10, 10, 10}), 2);
+  EXPECT_TRUE(host_.sent_.empty());
+  // A press that does not move is left to the click.
+  EXPECT_EQ(DragGroup({2}), 0);
+  EXPECT_TRUE(host_.sent_.empty());
+  EXPECT_EQ(Pane().GetList()->FindChildById(ids::kDropMarker), nullptr);
+}
+
+}  // namespace
+}  // namespace layerpanetest
