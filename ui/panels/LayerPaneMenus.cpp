@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/stickers/stickers/CStickerLayer.h"
+#include "content/stickers/stickers/CStickerManager.h"
 #include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/commands/LayerMessages.h"
@@ -173,10 +174,10 @@ int64_t CKV3LayerPane::OnMenuCommand(uint32_t menuId, uint32_t value) {
     case 3000000549u:
     case 3000000550u:
     case 3000000551u: {
-      gCCmdTarget* stickers = nullptr;
+      // The sticker manager carries out the choice for the layer's first sticker.
+      CStickerManager* stickers = nullptr;
       (void)ForwardToEngineNoFlag(kMsgStickerManager, MenuPtr(this), MenuPtr(&stickers));
-      if (stickers != nullptr)
-        (void)stickers->HandleMessage(kStickerChoiceMenu, value, static_cast<uint64_t>(index), 0);
+      if (stickers != nullptr) (void)stickers->OnMenuCommand(kStickerChoiceMenu, value, 0, index);
       return 2;
     }
     default:
