@@ -851,3 +851,66 @@ TEST_F(GroupDragWorld, AGroupDroppedOnTopMovesItsBeginAndOntoItselfNothing) {
 
 }  // namespace
 }  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// Passes every message on to the engine and keeps the ones the panel sent with the set flag.
+class EngineRelay : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (flag != 0 && a == from)
+      sets.push_back({id, b != 0 ? *reinterpret_cast<const uint32_t*>(b) : 0u});
+    if (id == 0xFF000036u && flag == 0 && b != 0) {
+      *reinterpret_cast<uint32_t*>(b) = tool;
+      return 0;
+    }
+    return engine->HandleMessage(id, a, b, flag);
+  }
+  gCCmdTarget* engine = nullptr;
+  uint64_t from = 0;
+  uint32_t tool = 4910;
+  std::vector<std::pair<uint32_t, uint32_t>> sets;
+};
+
+TEST_F(LayerMenuWorld, EditingATextLayerMakesItCurrentAndPicksTheTextToolOnlyWhenNeeded) {
+  LayerContentHost* before = GetLayerContentHost();
+  struct Restore {
+    LayerContentHost* host;
+    ~Restore() { SetLayerContentHost(host); }
+  } restore{before};
+  InstallTextLayerHooks();
+  NewPainting(300, 200);
+  Add(4);  // 1, current
+  ASSERT_EQ(Info(1).type, 4);
+  int32_t paper = 0;
+  ASSERT_EQ(engine_->HandleMessage(kMsgCurrentLayer, 0, P(&paper), 1), 0);
+  OpenPane();
+  EngineRelay relay;
+  relay.engine = engine_.get();
+  relay.from = P(&Pane());
+  SetEngineCommandTarget(&relay);
+  CKV2Button* typeIcon = Button(1, 3);
+  ASSERT_NE(typeIcon, nullptr);
+  const struct {
+    uint32_t tool;
+    std::vector<std::pair<uint32_t, uint32_t>> sets;
+  } cases[] = {
+      {4910, {{kMsgCurrentLayer, 1}, {kMsgTextLayerTool, kTextToolId}, {kMsgTextEditing, 1}}},
+      {kTextToolId, {{kMsgTextEditing, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    relay.tool = c.tool;
+    EXPECT_EQ(Click(Pane(), typeIcon), 2);
+    ASSERT_NE(menus_.CurrentMenu(), nullptr);
+    EXPECT_EQ(Shown().front().first, "Edit Text");
+    relay.sets.clear();
+    EXPECT_EQ(Pane().OnMenuCommand(113107u, 3000000310u), 2);
+    EXPECT_EQ(relay.sets, c.sets);
+  }
+  SetEngineCommandTarget(engine_.get());
+}
+
+}  // namespace
+}  // namespace layerpanetest
