@@ -72,6 +72,8 @@
 #include "ui/floating/stylus/StylusSetHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
+#include "ui/panels/LayerPropRecorder.h"
+#include "ui/panels/PanelPaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/ColourPickerPanes.h"
 #include "ui/panes/DialogPaneMakers.h"
@@ -293,6 +295,14 @@ void InstallHooks() {
   // ui/packages: the installer's and the installed packages' makers for the pane factory, and
   // the libraries rescanned after an installation.
   (void)RegisterPackagePaneMakers();
+  // ui/panels: the layer and tracing panels join the pane factory, and the layer panel's dial
+  // drags reach the script being recorded through the UI manager.
+  (void)RegisterPanelPaneMakers();
+  SetLayerPropRecorder([](uint32_t command, int32_t layer, float value) {
+    auto* app = dynamic_cast<CDWXApp*>(GetApp());
+    if (CKV3UIManager* ui = app != nullptr ? app->GetUiManager() : nullptr)
+      ui->RecordCommandLayerProp(command, static_cast<uint32_t>(layer), value);
+  });
   SetPackageRescanHook(&RescanPackageLibraries);
   // content/stencils: the journal's stencil records go to the stencil manager, once it is made;
   // the calls about stickers, symmetry and adjustments pass on to the peers installed above.

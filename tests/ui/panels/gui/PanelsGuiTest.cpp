@@ -1,0 +1,195 @@
+// The layer and tracing panels in a real window over the real engine, driven at the X server:
+// a group row clicked closed, the opacity dial dragged up, a layer row dragged two rows down,
+// and the tracing panel's show button clicked.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/LayerValueRecord.h"
+#include "engine/backbone/uihost/UiHost.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/commands/LayerMessages.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "engine/tools/brushes/BrushRegistry.h"
+#include "ui/controls/CKV2Button.h"
+#include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/CKV3TracingPane.h"
+#include "ui/panels/PanelIds.h"
+#include "ui/panes/gui/PackedPaneGuiWorld.h"
+
+namespace panelsgui {
+namespace {
+
+namespace ids = layer_pane_ids;
+
+uint64_t Q(const void* p) { return reinterpret_cast<uint64_t>(p); }
+
+// Commands as the UI manager carries them out: moves and selections reach the engine.
+class PanelsGuiHost : public UiHost {
+ public:
+  uint32_t GetTransitions() const override { return 0; }
+  gCStatus ReleasePane(CKV3UIBaseObject*) override { return kStatusOk; }
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget*) override {
+    commands.push_back(id);
+    if (engine == nullptr || parameters == nullptr) return 0;
+    if (id == ids::kCmdMove) {
+      const auto* record = static_cast<const LayerValueRecord*>(parameters);
+      uint32_t pair[4] = {record->layerIndex, 0, record->UInt(), 0};
+      return static_cast<uint32_t>(engine->HandleMessage(kMsgMoveLayer, 0, Q(pair), 1));
+    }
+    if (id == ids::kCmdSelect)
+      return static_cast<uint32_t>(engine->HandleMessage(kMsgCurrentLayer, 0, Q(parameters), 1));
+    return 0;
+  }
+  gCCmdTarget* engine = nullptr;
+  std::vector<uint32_t> commands;
+};
+
+class SilentEngineHost final : public EngineHost {
+ public:
+  void ShowErrorMessage(gCStatus, const gCString&) override {}
+};
+
+class PanelsGui : public panegui::PackedPaneGui {
+ protected:
+  void InstallTargets() override {
+    RegisterBrushTools();
+    SetEngineHost(&errors_);
+    engine_ = std::make_unique<CDWXBackbone>();
+    SetEngineCommandTarget(engine_.get());
+    ASSERT_EQ(engine_->Initialise(), kStatusOk);
+    (void)view_.SetSize(400, 300, 0);
+    ASSERT_EQ(engine_->GetCanvas()->AttachView(&view_), kStatusOk);
+    CProjectInfo painting(300, 200, gCString(u"gui"), gCString(), nullptr);
+    ASSERT_EQ(engine_->HandleMessage(engine_msg::kNewPainting, 0, Q(&painting), 1), 0);
+    host_.engine = engine_.get();
+    SetUiHost(&host_);
+  }
+  void RemoveTargets() override {
+    pane_.reset();
+    tracing_.reset();
+    SetUiHost(nullptr);
+    SetEngineCommandTarget(nullptr);
+    engine_.reset();
+    SetEngineHost(nullptr);
+  }
+  void Add(int32_t type) {
+    ASSERT_EQ(engine_->HandleMessage(kMsgAddLayer, 0, static_cast<uint64_t>(type), 1), 0);
+  }
+  void OpenLayers() {
+    pane_ = std::make_unique<CKV3LayerPane>();
+    ASSERT_EQ(pane_->Create(nullptr, root_, 0), 0u);
+    ASSERT_EQ(pane_->Open(0, 1, 0, nullptr), 0u);
+    ASSERT_TRUE(Shown(*pane_));
+  }
+  LayerGroupInfo Info(int32_t index) {
+    LayerGroupInfo info;
+    info.index = index;
+    (void)engine_->HandleMessage(kMsgLayerGroupInfo, 0, Q(&info), 0);
+    return info;
+  }
+  // A held press at `from` that moves by `step` a tick, `moves` times, then lets go; the
+  // program's own loop runs the ticks.
+  void Drag(IPoint from, IPoint step, int moves) {
+    x_.MoveTo(from.x, from.y);
+    plat::SleepMs(50);
+    (void)PumpUntil([] { return false; }, 100'000);
+    IPoint at = from;
+    int done = 0;
+    bool released = false;
+    app_->onTick = [&](int) {
+      if (released) return;
+      if (done < moves) {
+        at = {at.x + step.x, at.y + step.y};
+        x_.MoveTo(at.x, at.y);
+        ++done;
+        plat::SleepMs(15);
+      } else {
+        x_.Button(1, false);
+        released = true;
+      }
+    };
+    x_.Button(1, true);
+    ASSERT_TRUE(PumpUntil([&] { return released; }, 10'000'000)) << "the drag never ran";
+    (void)PumpUntil([] { return false; }, 200'000);
+    app_->onTick = nullptr;
+  }
+  SilentEngineHost errors_;
+  std::unique_ptr<CDWXBackbone> engine_;
+  CWidget view_;
+  PanelsGuiHost host_;
+  std::unique_ptr<CKV3LayerPane> pane_;
+  std::unique_ptr<CKV3TracingPane> tracing_;
+};
+
+TEST_F(PanelsGui, AClickOnAGroupRowClosesTheGroup) {
+  Add(1);  // end 1, begin 2
+  ASSERT_NO_FATAL_FAILURE(OpenLayers());
+  CWidget* group = pane_->FindRow(2);
+  ASSERT_NE(group, nullptr);
+  Click(ScreenPoint(*pane_, group));
+  LayerProp state;
+  state.index = 2;
+  ASSERT_TRUE(PumpUntil([&] {
+    (void)engine_->HandleMessage(kMsgGroupState, 0, Q(&state), 0);
+    return state.value == 2;
+  })) << "the group stayed open";
+}
+
+TEST_F(PanelsGui, TheOpacityDialDraggedUpRaisesTheOpacity) {
+  Add(-1);
+  LayerProp half;
+  half.index = 1;
+  half.number = 0.5f;
+  ASSERT_EQ(engine_->HandleMessage(kMsgLayerOpacity, 0, Q(&half), 1), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenLayers());
+  auto* dial = dynamic_cast<CKV2Button*>(pane_->FindRow(1)->GetAttachment(2));
+  ASSERT_NE(dial, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Drag(ScreenPoint(*pane_, dial->GetWidget()), {0, -3}, 12));
+  LayerProp now;
+  now.index = 1;
+  (void)engine_->HandleMessage(kMsgLayerOpacity, 0, Q(&now), 0);
+  EXPECT_GT(now.number, 0.6f) << "36 pixels up, the first few only starting the drag";
+}
+
+TEST_F(PanelsGui, ALayerRowDraggedTwoRowsDownChangesThePaintingsOrder) {
+  for (int i = 0; i < 3; ++i) Add(-1);
+  gCString name(u"moved");
+  LayerProp named;
+  named.index = 3;
+  named.text = &name;
+  ASSERT_EQ(engine_->HandleMessage(kMsgLayerName, 0, Q(&named), 1), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenLayers());
+  CWidget* thumb = pane_->FindRow(3)->FindChildById(ids::kThumbnail);
+  ASSERT_NE(thumb, nullptr);
+  // Two rows of 81 pixels down and a little more, into the lower half of the row of 1.
+  ASSERT_NO_FATAL_FAILURE(Drag(ScreenPoint(*pane_, thumb), {0, 9}, 20));
+  gCString text;
+  LayerProp asked;
+  asked.index = 1;
+  asked.text = &text;
+  (void)engine_->HandleMessage(kMsgLayerName, 0, Q(&asked), 0);
+  EXPECT_EQ(std::u16string(text.Text()), u"moved");
+}
+
+TEST_F(PanelsGui, TheTracingShowButtonSendsItsCommand) {
+  tracing_ = std::make_unique<CKV3TracingPane>();
+  ASSERT_EQ(tracing_->Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(tracing_->Open(0, 1, 0, nullptr), 0u);
+  ASSERT_TRUE(Shown(*tracing_));
+  CKV2Control* show = tracing_->FindControl(tracing_pane_ids::kShowButton);
+  ASSERT_NE(show, nullptr);
+  Click(ScreenPoint(*tracing_, show->GetWidget()));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (uint32_t id : host_.commands)
+      if (id == tracing_pane_ids::kCmdToggleShown) return true;
+    return false;
+  })) << "no visibility command";
+}
+
+}  // namespace
+}  // namespace panelsgui

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Writes resources/images/panels/*.png: the layer and tracing panels' icons and dial.
+
+Small anti-aliased shapes in the pods' ink, drawn with the pod art's helpers.
+"""
+import math
+import os
+import sys
+
+from make_control_skins import write_rgba_png
+from make_pod_art import INK, bar, box, canvas, disc, icon, plot, ring
+
+MUTED = (150, 156, 168)
+ACCENT = (70, 120, 190)
+
+
+def eye(shut):
+    def lens(x, y):
+        return (x - 10) ** 2 / 64 + (y - 10) ** 2 / 16 <= 1
+    shapes = [(lens, INK), (disc(10, 10, 2.6), (250, 250, 250))]
+    if shut:
+        shapes = [(lens, MUTED), (bar(3, 16, 17, 4, 1.6), INK)]
+    return icon(shapes, size=20)
+
+
+def lock(closed):
+    shapes = [(box(5, 9, 15, 17), INK if closed else MUTED)]
+    if closed:
+        shapes.append((ring(10, 8, 3.5, 1.6), INK))
+    else:
+        shapes.append((ring(13, 6, 3.5, 1.6), MUTED))
+    return icon(shapes, size=20)
+
+
+def dial():
+    size = 20
+    rows = canvas(size, size)
+    plot(rows, disc(10, 10, 8.5), ACCENT)
+    return rows
+
+
+def badge(letter):
+    rows = canvas(14, 14)
+    plot(rows, disc(7, 7, 6.5), (236, 170, 60) if letter < 3 else (120, 160, 90))
+    plot(rows, box(4 + letter, 4, 6 + letter, 10), (250, 250, 250))
+    return rows
+
+
+def arrow(open_):
+    rows = canvas(12, 12)
+    if open_:
+        plot(rows, lambda x, y: 2 <= y <= 8 and abs(x - 6) <= (8 - y) * 0.7, INK)
+    else:
+        plot(rows, lambda x, y: 2 <= x <= 8 and abs(y - 6) <= (8 - x) * 0.7, INK)
+    return rows
+
+
+def text_icon():
+    return icon([(bar(5, 4, 15, 4, 2.2), INK), (bar(10, 4, 10, 16, 2.2), INK)], size=20)
+
+
+def sticker_icon():
+    return icon([(disc(10, 10, 7), (232, 168, 40)), (disc(8, 8, 1.2), INK),
+                 (disc(12, 8, 1.2), INK), (bar(7, 12.5, 13, 12.5, 1.2), INK)], size=20)
+
+
+def plus(size=20):
+    return icon([(bar(10, 4, 10, 16, 2.4), INK), (bar(4, 10, 16, 10, 2.4), INK)], size=size)
+
+
+def folder():
+    return icon([(box(3, 6, 17, 16), INK), (box(3, 4, 9, 7), INK), (bar(10, 9, 10, 15, 1.6),
+                 (250, 250, 250)), (bar(7, 12, 13, 12, 1.6), (250, 250, 250))], size=20)
+
+
+def bin_():
+    return icon([(box(5, 6, 15, 17), INK), (bar(4, 4.5, 16, 4.5, 1.6), INK),
+                 (bar(8, 8, 8, 15, 1), (250, 250, 250)), (bar(12, 8, 12, 15, 1),
+                 (250, 250, 250))], size=20)
+
+
+def row_menu():
+    return icon([(disc(10, 5, 1.6), INK), (disc(10, 10, 1.6), INK), (disc(10, 15, 1.6), INK)],
+                size=20)
+
+
+def transform():
+    return icon([(ring(10, 10, 6, 1.4), INK), (box(3, 3, 6, 6), INK), (box(14, 14, 17, 17), INK),
+                 (box(14, 3, 17, 6), INK), (box(3, 14, 6, 17), INK)], size=20)
+
+
+def tracing_blank():
+    w, h = 100, 70
+    return [[(230, 230, 230, 255) for _ in range(w)] for _ in range(h)]
+
+
+def drop_marker():
+    w, h = 200, 4
+    rows = canvas(w, h)
+    plot(rows, box(0, 1, w, 3), ACCENT)
+    return rows
+
+
+def star():
+    rows = canvas(16, 16)
+    pts = [(8 + 7 * math.cos(math.pi / 2 + k * 4 * math.pi / 5),
+            8 - 7 * math.sin(math.pi / 2 + k * 4 * math.pi / 5)) for k in range(5)]
+    for i in range(5):
+        plot(rows, bar(*pts[i], *pts[(i + 1) % 5], 1.4), (236, 190, 40))
+    return rows
+
+
+ART = {
+    "eyeopen": lambda: eye(False), "eyeshut": lambda: eye(True),
+    "lockopen": lambda: lock(False), "lockshut": lambda: lock(True),
+    "dial": dial, "badgescreen": lambda: badge(0), "badgeburn": lambda: badge(1),
+    "badgemultiply": lambda: badge(2), "badgeother": lambda: badge(3),
+    "arrowopen": lambda: arrow(True), "arrowclosed": lambda: arrow(False),
+    "texticon": text_icon, "stickericon": sticker_icon, "addlayer": plus,
+    "addgroup": folder, "deletelayer": bin_, "rowmenu": row_menu, "transform": transform,
+    "tracingblank": tracing_blank, "dropmarker": drop_marker, "star": star,
+}
+
+
+def main(folder_path):
+    os.makedirs(folder_path, exist_ok=True)
+    for name, draw in ART.items():
+        rows = draw()
+        write_rgba_png(os.path.join(folder_path, name + ".png"), len(rows[0]), rows)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "resources/images/panels")

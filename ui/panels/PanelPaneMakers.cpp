@@ -1,0 +1,22 @@
+#include "ui/panels/PanelPaneMakers.h"
+
+#include "engine/backbone/uihost/UiHost.h"
+#include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/CKV3TracingPane.h"
+#include "ui/panels/PanelIds.h"
+
+namespace {
+template <typename Pane>
+CKV3UIBaseObject* PanelPaneMake(PaneId) {
+  return new Pane();
+}
+}  // namespace
+
+gCStatus RegisterPanelPaneMakers() {
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(layer_pane_ids::kPane),
+                                                &PanelPaneMake<CKV3LayerPane>);
+      status != kStatusOk)
+    return status;
+  return RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
+                           &PanelPaneMake<CKV3TracingPane>);
+}
