@@ -12,8 +12,8 @@ class CImNav8;
 inline constexpr int32_t kOutlineEllipse = 0x656C7073;   // "elps": the selection's ellipse
 inline constexpr int32_t kOutlinePolyline = 0x6C707879;  // "lpxy": the selection's polyline
 
-// The outline last shown: sixteen 32-bit values, compared bit for bit to skip a repaint. The
-// first eight are a pen sample; positions and lengths are view pixels.
+// The outline last shown: a pen sample and eight 32-bit values, compared bit for bit to skip a
+// repaint; positions and lengths are view pixels.
 struct CursorOutlineRecord {
   PenState pen{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0u, 0.0f, 1.0f};
   int32_t toolId = -1;
@@ -25,7 +25,8 @@ struct CursorOutlineRecord {
   float radius = 0.0f;
   float radius2 = 0.0f;
 };
-static_assert(sizeof(CursorOutlineRecord) == 64, "sixteen values, compared as bytes");
+static_assert(sizeof(CursorOutlineRecord) == sizeof(PenState) + 32,
+              "no padding: the record is compared as bytes");
 bool SameRecordBits(const CursorOutlineRecord& a, const CursorOutlineRecord& b);
 
 // Half the outline band's width: the band is 4.5 pixels across.
