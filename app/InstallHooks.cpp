@@ -20,6 +20,7 @@
 #include "content/stencils/StencilUndoPeer.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
+#include "content/stickers/stickers/StickerGun.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
 #include "content/stickers/stickers/StickerScriptRecorder.h"
 #include "content/stickers/stickers/StickerUiHost.h"
@@ -69,6 +70,7 @@
 #include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
+#include "ui/packages/PackageSpraySheet.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/ColourPickerPanes.h"
 #include "ui/panes/DialogPaneMakers.h"
@@ -279,6 +281,8 @@ void InstallHooks() {
   // the libraries rescanned after an installation.
   (void)RegisterPackagePaneMakers();
   SetPackageRescanHook(&RescanPackageLibraries);
+  // A spray preset added to the package creator brings the sheet its own settings name.
+  SetSpraySheetReader(&ReadSpraySettingsSheetId);
   // content/stencils: the journal's stencil records go to the stencil manager, once it is made;
   // the calls about stickers, symmetry and adjustments pass on to the peers installed above.
   (void)InstallStencilUndoPeer();

@@ -1,7 +1,10 @@
 // The package creator's project: groups and files as rows, which file enters which group, the
 // names the installer would refuse, loading and saving the project, and the package it writes.
+#include <cstring>
+
 #include "PackageTestSupport.h"
 #include "content/stickers/stickers/CStickerSheet.h"
+#include "content/stickers/stickers/StickerGun.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCFile.h"
@@ -374,6 +377,92 @@ TEST_F(PackageCreatorProjectTest, ASprayPresetBringsItsLibrarySheetOnce) {
   ASSERT_EQ(unread.AddGroup(2, Text("Mist"), kSprayToolCommand), 0);
   ASSERT_EQ(unread.AddFile(0, Text(mist), true), kStatusOk);
   EXPECT_EQ(Lines(unread), (std::vector<std::string>{"G0 2 Mist", "  F0 mist.kpr"}));
+}
+
+}  // namespace
+}  // namespace pkgtest
+
+namespace pkgtest {
+namespace {
+
+// The settings record the spray itself writes: the sheet its settings name is the one found, a
+// record without a sheet or cut short anywhere names none, and a preset holding it brings the
+// sheet through the reader the running program installs.
+std::string gRealSpraySheet;
+uint8_t gRealSprayId[16] = {};
+gCString RealSprayLibrarySheet(const uint8_t id[16]) {
+  return std::memcmp(id, gRealSprayId, 16) == 0 ? Text(gRealSpraySheet) : gCString();
+}
+
+std::string SpraySettings(CStickerGun& gun) {
+  gCMemFile record;
+  EXPECT_EQ(gun.WriteSettings(&record), kStatusOk);
+  return std::string(reinterpret_cast<const char*>(record.GetData()),
+                     static_cast<size_t>(record.GetSize()));
+}
+
+bool ReadId(const std::string& bytes, uint8_t id[16]) {
+  gCMemFile stream;
+  EXPECT_EQ(stream.WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size())), kStatusOk);
+  EXPECT_EQ(stream.Rewind(), kStatusOk);
+  return ReadSpraySettingsSheetId(stream, id);
+}
+
+TEST_F(PackageCreatorProjectTest, TheSpraysOwnSettingsNameTheSheetAPresetBrings) {
+  CStickerGun bare;
+  uint8_t id[16] = {};
+  EXPECT_FALSE(ReadId(SpraySettings(bare), id)) << "a spray without a sheet names none";
+
+  CStickerGun gun;
+  ASSERT_EQ(gun.SetSheetFromImage(new CImage(6, 5), Text("Drops")), kStatusOk);
+  const std::string settings = SpraySettings(gun);
+  ASSERT_TRUE(ReadId(settings, id));
+  EXPECT_EQ(std::memcmp(id, gun.GetSheetId(), 16), 0);
+  for (size_t cut = 0; cut < settings.size(); ++cut)
+    EXPECT_FALSE(ReadId(settings.substr(0, cut), id)) << "cut at " << cut;
+
+  std::memcpy(gRealSprayId, gun.GetSheetId(), 16);
+  // The sheet writer writes its header text from the program's strings.
+  std::vector<StringEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/system.strings",
+                               &entries, &error));
+  gCMemFile table;
+  ASSERT_EQ(WriteStringEntries(entries, &table), 0u);
+  ASSERT_EQ(table.Rewind(), 0u);
+  gCStringTable strings;
+  ASSERT_EQ(strings.Load(&table, 1), kStatusOk);
+  AppResourceSet resources = GetAppResources();
+  resources.strings = &strings;
+  SetAppResources(&resources);
+  struct Restore {
+    ~Restore() {
+      SetSpraySheetReader(nullptr);
+      AppResourceSet none = GetAppResources();
+      none.strings = nullptr;
+      SetAppResources(&none);
+    }
+  } restore;
+  {
+    CStickerSheet sheet;
+    gCMemFile bytes;
+    ASSERT_EQ(sheet.Write(&bytes, true), kStatusOk);
+    gRealSpraySheet = WriteBytes(std::string(reinterpret_cast<const char*>(bytes.GetData()),
+                                             static_cast<size_t>(bytes.GetSize())),
+                                 "Drops.sheet");
+  }
+  SetSpraySheetReader(&ReadSpraySettingsSheetId);
+  const std::string mist = Preset("mist.kpr", kSprayToolCommand, settings);
+  const std::string plain = Preset("plain.kpr", kSprayToolCommand, SpraySettings(bare));
+  EXPECT_EQ(Utf8(SpraySheetOfPreset(Text(plain), &RealSprayLibrarySheet)), "");
+  PackageCreatorProject project;
+  project.locateSpraySheet = &RealSprayLibrarySheet;
+  ASSERT_EQ(project.AddGroup(2, Text("Mist"), kSprayToolCommand), 0);
+  ASSERT_EQ(project.AddFile(0, Text(plain), true), kStatusOk);
+  ASSERT_EQ(project.AddFile(0, Text(mist), true), kStatusOk);
+  EXPECT_EQ(Lines(project),
+            (std::vector<std::string>{"G0 2 Mist", "  F0 plain.kpr", "  F0 mist.kpr", "G1 1 Mist",
+                                      "  F1 Drops.sheet"}));
 }
 
 }  // namespace
