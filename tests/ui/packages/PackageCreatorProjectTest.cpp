@@ -1,6 +1,7 @@
 // The package creator's project: groups and files as rows, which file enters which group, the
 // names the installer would refuse, loading and saving the project, and the package it writes.
 #include <cstring>
+#include <memory>
 
 #include "PackageTestSupport.h"
 #include "content/stickers/stickers/CStickerSheet.h"
@@ -26,6 +27,42 @@ constexpr uint32_t kCreatorWatercolourId = 4916;
 
 class PackageCreatorProjectTest : public PackageStand {
  protected:
+  void TearDown() override {
+    SetSpraySheetReader(nullptr);
+    if (programStrings_) {
+      AppResourceSet none = GetAppResources();
+      none.strings = nullptr;
+      SetAppResources(&none);
+      programStrings_.reset();
+    }
+    PackageStand::TearDown();
+  }
+  // The program's own strings until the test ends: the sheet writer writes its header text
+  // from them.
+  void UseProgramStrings() {
+    std::vector<StringEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/system.strings",
+                                 &entries, &error));
+    gCMemFile table;
+    ASSERT_EQ(WriteStringEntries(entries, &table), 0u);
+    ASSERT_EQ(table.Rewind(), 0u);
+    programStrings_ = std::make_unique<gCStringTable>();
+    ASSERT_EQ(programStrings_->Load(&table, 1), kStatusOk);
+    AppResourceSet resources = GetAppResources();
+    resources.strings = programStrings_.get();
+    SetAppResources(&resources);
+  }
+  // An empty sheet as our sheet writer writes one.
+  std::string WriteEmptySheet(const std::string& name) {
+    CStickerSheet sheet;
+    gCMemFile bytes;
+    EXPECT_EQ(sheet.Write(&bytes, true), kStatusOk);
+    return WriteBytes(std::string(reinterpret_cast<const char*>(bytes.GetData()),
+                                  static_cast<size_t>(bytes.GetSize())),
+                      name);
+  }
+  std::unique_ptr<gCStringTable> programStrings_;
   std::string Png(const std::string& name, int32_t width = 4) {
     CImage picture(width, 3);
     gCMemFile png;
@@ -302,35 +339,8 @@ gCString StandLibrarySheet(const uint8_t id[16]) {
 
 TEST_F(PackageCreatorProjectTest, ASprayPresetBringsItsLibrarySheetOnce) {
   // The sheet test reads its header text through the program's strings.
-  std::vector<StringEntry> entries;
-  std::string error;
-  ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/system.strings",
-                               &entries, &error));
-  gCMemFile table;
-  ASSERT_EQ(WriteStringEntries(entries, &table), 0u);
-  ASSERT_EQ(table.Rewind(), 0u);
-  gCStringTable strings;
-  ASSERT_EQ(strings.Load(&table, 1), kStatusOk);
-  AppResourceSet resources = GetAppResources();
-  resources.strings = &strings;
-  SetAppResources(&resources);
-  struct Restore {
-    ~Restore() {
-      SetSpraySheetReader(nullptr);
-      AppResourceSet none = GetAppResources();
-      none.strings = nullptr;
-      SetAppResources(&none);
-    }
-  } restore;
-  {
-    // An empty sheet as our sheet writer writes one.
-    CStickerSheet sheet;
-    gCMemFile bytes;
-    ASSERT_EQ(sheet.Write(&bytes, true), kStatusOk);
-    gSprayLibrarySheet = WriteBytes(std::string(reinterpret_cast<const char*>(bytes.GetData()),
-                                                static_cast<size_t>(bytes.GetSize())),
-                                    "Drops.sheet");
-  }
+  ASSERT_NO_FATAL_FAILURE(UseProgramStrings());
+  gSprayLibrarySheet = WriteEmptySheet("Drops.sheet");
   SetSpraySheetReader(&StandSpraySheet);
   const std::string library(16, 'L'), own(16, 'P'), none(16, '\0');
   const std::string mist = Preset("mist.kpr", kSprayToolCommand, library);
@@ -422,35 +432,8 @@ TEST_F(PackageCreatorProjectTest, TheSpraysOwnSettingsNameTheSheetAPresetBrings)
     EXPECT_FALSE(ReadId(settings.substr(0, cut), id)) << "cut at " << cut;
 
   std::memcpy(gRealSprayId, gun.GetSheetId(), 16);
-  // The sheet writer writes its header text from the program's strings.
-  std::vector<StringEntry> entries;
-  std::string error;
-  ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/system.strings",
-                               &entries, &error));
-  gCMemFile table;
-  ASSERT_EQ(WriteStringEntries(entries, &table), 0u);
-  ASSERT_EQ(table.Rewind(), 0u);
-  gCStringTable strings;
-  ASSERT_EQ(strings.Load(&table, 1), kStatusOk);
-  AppResourceSet resources = GetAppResources();
-  resources.strings = &strings;
-  SetAppResources(&resources);
-  struct Restore {
-    ~Restore() {
-      SetSpraySheetReader(nullptr);
-      AppResourceSet none = GetAppResources();
-      none.strings = nullptr;
-      SetAppResources(&none);
-    }
-  } restore;
-  {
-    CStickerSheet sheet;
-    gCMemFile bytes;
-    ASSERT_EQ(sheet.Write(&bytes, true), kStatusOk);
-    gRealSpraySheet = WriteBytes(std::string(reinterpret_cast<const char*>(bytes.GetData()),
-                                             static_cast<size_t>(bytes.GetSize())),
-                                 "Drops.sheet");
-  }
+  ASSERT_NO_FATAL_FAILURE(UseProgramStrings());
+  gRealSpraySheet = WriteEmptySheet("Drops.sheet");
   SetSpraySheetReader(&ReadSpraySettingsSheetId);
   const std::string mist = Preset("mist.kpr", kSprayToolCommand, settings);
   const std::string plain = Preset("plain.kpr", kSprayToolCommand, SpraySettings(bare));
