@@ -21,6 +21,7 @@
 #include "content/stencils/StencilUndoPeer.h"
 #include "content/stickers/StickersHooks.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
+#include "content/stickers/stickers/StickerGun.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
 #include "content/stickers/stickers/StickerScriptRecorder.h"
 #include "content/stickers/stickers/StickerUiHost.h"
@@ -72,6 +73,7 @@
 #include "ui/floating/stylus/StylusSetHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
+#include "ui/packages/PackageSpraySheet.h"
 #include "ui/panels/LayerPropRecorder.h"
 #include "ui/panels/PanelPaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
@@ -304,6 +306,8 @@ void InstallHooks() {
       ui->RecordCommandLayerProp(command, static_cast<uint32_t>(layer), value);
   });
   SetPackageRescanHook(&RescanPackageLibraries);
+  // A spray preset added to the package creator brings the sheet its own settings name.
+  SetSpraySheetReader(&ReadSpraySettingsSheetId);
   // content/stencils: the journal's stencil records go to the stencil manager, once it is made;
   // the calls about stickers, symmetry and adjustments pass on to the peers installed above.
   (void)InstallStencilUndoPeer();

@@ -116,6 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckSpray(spray);
   }
   {
+    // The package creator's look at a preset's settings: a sheet it names is never all zero.
+    uint8_t id[16] = {};
+    (void)stream.Seek(0);
+    if (ReadSpraySettingsSheetId(stream, id)) {
+      bool zero = true;
+      for (uint8_t b : id) zero = zero && b == 0;
+      if (zero) std::abort();
+    }
+  }
+  {
     CStickerGun spray;
     (void)spray.Initialise();
     (void)stream.Seek(0);

@@ -83,6 +83,9 @@ gCStatus CKV3DropManager::HandleDroppedFiles(gCArray<gCString>* names) {
   if (main != nullptr && main->GetRootWidget() != nullptr) {
     // Windows and widgets brought up to date first; the tick may delete panes and listeners.
     if (CAppBase* app = GetApp()) (void)app->TickOnce();  // a tick's failure is its own
+    // A tick without idle work (none enabled yet, or held off by a modal loop) leaves the
+    // widgets under the pointer as they were: the drop looks again where the pointer is now.
+    for (int32_t i = 0; i < WindowCount(); ++i) (void)WindowAt(i)->UpdatePointerTarget();
     event.target = FindDropTarget(PointerPosition());
   }
 

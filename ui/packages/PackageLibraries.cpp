@@ -1,5 +1,7 @@
 #include "ui/packages/PackageLibraries.h"
 
+#include "content/stencils/CKV3FrisketManager.h"
+#include "content/stencils/StencilToolHooks.h"
 #include "content/stickers/stickers/CStickerManager.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/gradients/CGradientManager.h"
@@ -32,6 +34,13 @@ CKV3ResourceCollection* PackageGradientLibrary() {
   return library != nullptr ? &library->Collection() : nullptr;
 }
 
+// The stencil manager lives in the application's slots, out of this folder's reach; it attaches
+// itself to the tools' stencil hooks while it lives, which is where its library is found.
+CKV3ResourceCollection* PackageStencilLibrary() {
+  CKV3FrisketManager* manager = TheStencilToolHooks()->GetManager();
+  return manager != nullptr ? manager->GetLibrary() : nullptr;
+}
+
 }  // namespace
 
 bool FindPackageLibrary(uint32_t kind, uint32_t toolCommand, CKV3ResourceCollection** library) {
@@ -46,6 +55,7 @@ bool FindPackageLibrary(uint32_t kind, uint32_t toolCommand, CKV3ResourceCollect
         *library = presets->GetToolCollection(toolCommand, 1);
       return true;
     case PackageContentKind::kStencils:
+      *library = PackageStencilLibrary();
       return true;
     case PackageContentKind::kSwatches:
       if (CKV3SwatchManager* swatches = managers.GetSwatches())

@@ -10,8 +10,8 @@ inline constexpr uint32_t kSprayToolCommand = 0xB2DFA07Bu;
 
 // Reads, from the settings block of a sticker-spray preset, the id of the sheet the spray holds
 // as its current one; false when the settings name none. The spray tool owns the layout of its
-// settings, so the tool's builder answers (installed in app's InstallHooks); before one is
-// installed no spray preset brings a sheet with it.
+// settings, so the tool answers (ReadSpraySettingsSheetId, installed in app's InstallHooks); before
+// one is installed no spray preset brings a sheet with it.
 using SpraySheetReader = bool (*)(gCStream& settings, uint8_t sheetId[16]);
 void SetSpraySheetReader(SpraySheetReader reader);
 SpraySheetReader GetSpraySheetReader();

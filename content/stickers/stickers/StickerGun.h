@@ -246,3 +246,8 @@ void RegisterStickerGun();
 // A brush tip as the spray's sheet: tips under 3 x 3 are ignored, the tool takes the brush
 // defaults and a density from the spacing, and tips under 200 x 200 are enlarged first.
 gCStatus ConvertPSBrushToStickerSheet(CStickerGun* tool, const PSBrush& brush);
+
+// The sheet id a spray settings record (as a tool preset keeps it: tool id, common block, own
+// block) names as its current sheet; false when the record is damaged or names none. Read
+// without a tool, so a package can learn which sheet a preset needs.
+bool ReadSpraySettingsSheetId(gCStream& settings, uint8_t sheetId[16]);

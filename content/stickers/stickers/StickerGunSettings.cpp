@@ -194,3 +194,32 @@ gCStatus CStickerGun::ReadOwnSettings(gCStream* stream, uint32_t length) {
   }
   return status;
 }
+
+bool ReadSpraySettingsSheetId(gCStream& settings, uint8_t sheetId[16]) {
+  uint32_t toolId = 0, commonLength = 0, ownLength = 0;
+  if (settings.ReadUInt32(&toolId) != kStatusOk || settings.ReadUInt32(&commonLength) != kStatusOk)
+    return false;
+  const int64_t commonAt = settings.Tell();
+  const int64_t length = settings.GetLength();
+  if (commonAt < 0 || commonLength > length - commonAt ||
+      settings.Seek(static_cast<uint64_t>(commonAt) + commonLength) != kStatusOk ||
+      settings.ReadUInt32(&ownLength) != kStatusOk)
+    return false;
+  const int64_t ownAt = settings.Tell();
+  if (ownAt < 0 || ownLength > length - ownAt) return false;
+  const int64_t end = ownAt + static_cast<int64_t>(ownLength);
+  while (settings.Tell() + static_cast<int64_t>(kChunkHeaderSize) <= end) {
+    ChunkHeader head;
+    if (ReadChunkHeader(&settings, &head) != kStatusOk) return false;
+    const int64_t payload = settings.Tell();
+    if (head.size < 0 || head.size > end - payload) return false;
+    if (head.tag == kTagSheetId) {
+      if (head.size < 16 || settings.ReadBytes(sheetId, 16) != kStatusOk) return false;
+      for (int32_t i = 0; i < 16; ++i)
+        if (sheetId[i] != 0) return true;
+      return false;
+    }
+    if (settings.Seek(static_cast<uint64_t>(payload + head.size)) != kStatusOk) return false;
+  }
+  return false;
+}

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "InstallerWorld.h"
+#include "content/stencils/CKV3FrisketManager.h"
+#include "content/stencils/StencilUiHost.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/codecs/ImageFiles.h"
@@ -17,6 +19,7 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/ImageLibraryManagers.h"
+#include "ui/data/StencilUiData.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/packages/CKV3PackageCreator.h"
 
@@ -566,6 +569,71 @@ TEST_F(PackageCreatorAskingTest, ALibraryItemChosenInTheAddMenuJoinsTheGroup) {
     EXPECT_EQ(Reports().size(), c.reports) << c.group << " " << c.item;
   }
   EXPECT_EQ(pane.Project().Rows().size(), 3u);
+}
+
+}  // namespace
+}  // namespace pkgtest
+
+namespace pkgtest {
+namespace {
+
+// The stencil manager's library, found through the manager the running program made: its
+// categories fill a stencil group's add menu and a chosen item joins the group.
+TEST_F(PackageCreatorAskingTest, AStencilGroupOffersTheStencilLibrary) {
+  CKV3PackageCreator& pane = Open();
+  ASSERT_EQ(pane.AddGroup(static_cast<uint32_t>(PackageContentKind::kStencils), Text("Masks"), 0,
+                          kNoPackageTool),
+            0);
+  // Without a stencil manager the menu holds the file entry alone.
+  Click(RowButton(0, 2));
+  ASSERT_NE(menus.CurrentMenu(), nullptr);
+  EXPECT_EQ(menus.CurrentMenu()->items.size(), 1u);
+  (void)menus.OnMenuCommand(askids::kAddMenu, askids::kAddFileEntry + 1, &pane);
+
+  SetStencilUiHost(&TheUiStencilHost());
+  LibraryMenuTarget target;
+  gCCmdTarget* before = GetUICommandTarget();
+  SetUICommandTarget(&target);
+  auto manager = std::make_unique<CKV3FrisketManager>();
+  struct Restore {
+    gCCmdTarget* target;
+    std::unique_ptr<CKV3FrisketManager>* manager;
+    ~Restore() {
+      manager->reset();
+      SetStencilUiHost(nullptr);
+      SetUICommandTarget(target);
+    }
+  } restore{before, &manager};
+  ASSERT_EQ(manager->Init(nullptr), kStatusOk);
+  CKV3ResourceCollection* library = manager->GetLibrary();
+  ASSERT_NE(library, nullptr);
+  ASSERT_NE(library->GetUserRoot(), nullptr);
+  gCString userRoot;
+  library->GetUserRoot()->GetPath(&userRoot);
+  const std::string folder = Utf8(userRoot) + "/Shapes";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(Png("star.png", 5), folder + "/star.png");
+  ASSERT_EQ(library->Rescan(), kStatusOk);
+  CKV3ResourceCategory* shapes = library->GetCategoryByName(Text("Shapes"));
+  ASSERT_NE(shapes, nullptr);
+
+  Click(RowButton(0, 2));
+  const plat::PopupMenu* add = menus.CurrentMenu();
+  ASSERT_NE(add, nullptr);
+  ASSERT_GE(add->items.size(), 3u) << "a file from disk, a divider, the library";
+  EXPECT_EQ(add->items[1].kind, plat::PopupMenuItem::Kind::Separator);
+  const auto shapesEntry =
+      std::find_if(add->items.begin(), add->items.end(),
+                   [](const plat::PopupMenuItem& item) { return item.label == "Shapes"; });
+  ASSERT_NE(shapesEntry, add->items.end());
+  EXPECT_EQ(shapesEntry->kind, plat::PopupMenuItem::Kind::SubMenu);
+  EXPECT_EQ(menus.OnMenuCommand(shapes->GetId() + 100, 100, &pane), 0u);
+  EXPECT_EQ(Titles(), (std::vector<std::string>{String(109020, 0) + " - Masks", "  star.png"}));
+  EXPECT_TRUE(Reports().empty());
+  // An item past the category's end is refused with its reason and adds nothing.
+  EXPECT_EQ(pane.AddLibraryItem(pane.Project().Rows()[0].groupId, shapes->GetId(), 3), kStatusOk);
+  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(pane.Project().Rows().size(), 2u);
 }
 
 }  // namespace

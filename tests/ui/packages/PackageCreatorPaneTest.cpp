@@ -1,7 +1,11 @@
 // The package creator pane: the project's groups and files as rows, a header press folding its
 // group, its picture, and the package its first button writes through the save dialog.
+#include <algorithm>
+#include <memory>
+
 #include "InstallerWorld.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/shell/CTextList.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/data/CKV3FileLocationManager.h"
@@ -197,6 +201,35 @@ TEST_F(PackageCreatorPaneTest, AChosenFileJoinsTheGroupOrIsRefusedWithItsReason)
   EXPECT_EQ(dialogs.Requests().back().kind, plat::FileDialogKind::Open);
   EXPECT_EQ(pane->AddChosenFile(1), kStatusBadParameter) << "a file row is no group";
   (void)pane->Close(0, 1, 0);
+}
+
+}  // namespace
+}  // namespace pkgtest
+
+namespace pkgtest {
+namespace {
+
+// The program's File menu offers the package commands together, each shown with its own text.
+TEST_F(PackageCreatorPaneTest, TheFileMenuOffersThePackageCommands) {
+  // The commands' texts are the interface strings, which the program loads after its own.
+  gCFile strings;
+  const gCFRef bsf(Text(std::string(testpaths::kBuiltResources) + "/Languages/EN/interface.bsf"));
+  ASSERT_EQ(strings.OpenExisting(&bsf, FileAccessMode::kRead), kStatusOk);
+  ASSERT_EQ(strings_.Load(&strings, 0), kStatusOk);
+  (void)strings.Close();  // read only
+  std::unique_ptr<CTextList> file(CTextList::CreateFromResource(100000, nullptr, nullptr, nullptr));
+  ASSERT_NE(file, nullptr);
+  std::vector<uint32_t> values;
+  for (int32_t i = 0; i < file->Count(); ++i) values.push_back(file->GetValue(i));
+  const auto install = std::find(values.begin(), values.end(), 0xB2DFA147u);
+  ASSERT_NE(install, values.end());
+  ASSERT_GE(std::distance(install, values.end()), 3) << "room for the other two";
+  EXPECT_EQ(*(install + 1), 0xB2DFA148u);
+  EXPECT_EQ(*(install + 2), 0xB2DFA149u);
+  const int32_t create = static_cast<int32_t>(install - values.begin()) + 1;
+  gCString text;
+  file->GetEntryText(&text, create);
+  EXPECT_EQ(Utf8(text), "Create Package File");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The package creator's project: groups and files as rows, which file enters which group, the
 // names the installer would refuse, loading and saving the project, and the package it writes.
+#include <cstring>
+#include <memory>
+
 #include "PackageTestSupport.h"
 #include "content/stickers/stickers/CStickerSheet.h"
+#include "content/stickers/stickers/StickerGun.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCFile.h"
@@ -23,6 +27,42 @@ constexpr uint32_t kCreatorWatercolourId = 4916;
 
 class PackageCreatorProjectTest : public PackageStand {
  protected:
+  void TearDown() override {
+    SetSpraySheetReader(nullptr);
+    if (programStrings_) {
+      AppResourceSet none = GetAppResources();
+      none.strings = nullptr;
+      SetAppResources(&none);
+      programStrings_.reset();
+    }
+    PackageStand::TearDown();
+  }
+  // The program's own strings until the test ends: the sheet writer writes its header text
+  // from them.
+  void UseProgramStrings() {
+    std::vector<StringEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/system.strings",
+                                 &entries, &error));
+    gCMemFile table;
+    ASSERT_EQ(WriteStringEntries(entries, &table), 0u);
+    ASSERT_EQ(table.Rewind(), 0u);
+    programStrings_ = std::make_unique<gCStringTable>();
+    ASSERT_EQ(programStrings_->Load(&table, 1), kStatusOk);
+    AppResourceSet resources = GetAppResources();
+    resources.strings = programStrings_.get();
+    SetAppResources(&resources);
+  }
+  // An empty sheet as our sheet writer writes one.
+  std::string WriteEmptySheet(const std::string& name) {
+    CStickerSheet sheet;
+    gCMemFile bytes;
+    EXPECT_EQ(sheet.Write(&bytes, true), kStatusOk);
+    return WriteBytes(std::string(reinterpret_cast<const char*>(bytes.GetData()),
+                                  static_cast<size_t>(bytes.GetSize())),
+                      name);
+  }
+  std::unique_ptr<gCStringTable> programStrings_;
   std::string Png(const std::string& name, int32_t width = 4) {
     CImage picture(width, 3);
     gCMemFile png;
@@ -299,35 +339,8 @@ gCString StandLibrarySheet(const uint8_t id[16]) {
 
 TEST_F(PackageCreatorProjectTest, ASprayPresetBringsItsLibrarySheetOnce) {
   // The sheet test reads its header text through the program's strings.
-  std::vector<StringEntry> entries;
-  std::string error;
-  ASSERT_TRUE(ReadStringSource(std::string(testpaths::kResourceSources) + "/system.strings",
-                               &entries, &error));
-  gCMemFile table;
-  ASSERT_EQ(WriteStringEntries(entries, &table), 0u);
-  ASSERT_EQ(table.Rewind(), 0u);
-  gCStringTable strings;
-  ASSERT_EQ(strings.Load(&table, 1), kStatusOk);
-  AppResourceSet resources = GetAppResources();
-  resources.strings = &strings;
-  SetAppResources(&resources);
-  struct Restore {
-    ~Restore() {
-      SetSpraySheetReader(nullptr);
-      AppResourceSet none = GetAppResources();
-      none.strings = nullptr;
-      SetAppResources(&none);
-    }
-  } restore;
-  {
-    // An empty sheet as our sheet writer writes one.
-    CStickerSheet sheet;
-    gCMemFile bytes;
-    ASSERT_EQ(sheet.Write(&bytes, true), kStatusOk);
-    gSprayLibrarySheet = WriteBytes(std::string(reinterpret_cast<const char*>(bytes.GetData()),
-                                                static_cast<size_t>(bytes.GetSize())),
-                                    "Drops.sheet");
-  }
+  ASSERT_NO_FATAL_FAILURE(UseProgramStrings());
+  gSprayLibrarySheet = WriteEmptySheet("Drops.sheet");
   SetSpraySheetReader(&StandSpraySheet);
   const std::string library(16, 'L'), own(16, 'P'), none(16, '\0');
   const std::string mist = Preset("mist.kpr", kSprayToolCommand, library);
@@ -374,6 +387,65 @@ TEST_F(PackageCreatorProjectTest, ASprayPresetBringsItsLibrarySheetOnce) {
   ASSERT_EQ(unread.AddGroup(2, Text("Mist"), kSprayToolCommand), 0);
   ASSERT_EQ(unread.AddFile(0, Text(mist), true), kStatusOk);
   EXPECT_EQ(Lines(unread), (std::vector<std::string>{"G0 2 Mist", "  F0 mist.kpr"}));
+}
+
+}  // namespace
+}  // namespace pkgtest
+
+namespace pkgtest {
+namespace {
+
+// The settings record the spray itself writes: the sheet its settings name is the one found, a
+// record without a sheet or cut short anywhere names none, and a preset holding it brings the
+// sheet through the reader the running program installs.
+std::string gRealSpraySheet;
+uint8_t gRealSprayId[16] = {};
+gCString RealSprayLibrarySheet(const uint8_t id[16]) {
+  return std::memcmp(id, gRealSprayId, 16) == 0 ? Text(gRealSpraySheet) : gCString();
+}
+
+std::string SpraySettings(CStickerGun& gun) {
+  gCMemFile record;
+  EXPECT_EQ(gun.WriteSettings(&record), kStatusOk);
+  return std::string(reinterpret_cast<const char*>(record.GetData()),
+                     static_cast<size_t>(record.GetSize()));
+}
+
+bool ReadId(const std::string& bytes, uint8_t id[16]) {
+  gCMemFile stream;
+  EXPECT_EQ(stream.WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size())), kStatusOk);
+  EXPECT_EQ(stream.Rewind(), kStatusOk);
+  return ReadSpraySettingsSheetId(stream, id);
+}
+
+TEST_F(PackageCreatorProjectTest, TheSpraysOwnSettingsNameTheSheetAPresetBrings) {
+  CStickerGun bare;
+  uint8_t id[16] = {};
+  EXPECT_FALSE(ReadId(SpraySettings(bare), id)) << "a spray without a sheet names none";
+
+  CStickerGun gun;
+  ASSERT_EQ(gun.SetSheetFromImage(new CImage(6, 5), Text("Drops")), kStatusOk);
+  const std::string settings = SpraySettings(gun);
+  ASSERT_TRUE(ReadId(settings, id));
+  EXPECT_EQ(std::memcmp(id, gun.GetSheetId(), 16), 0);
+  for (size_t cut = 0; cut < settings.size(); ++cut)
+    EXPECT_FALSE(ReadId(settings.substr(0, cut), id)) << "cut at " << cut;
+
+  std::memcpy(gRealSprayId, gun.GetSheetId(), 16);
+  ASSERT_NO_FATAL_FAILURE(UseProgramStrings());
+  gRealSpraySheet = WriteEmptySheet("Drops.sheet");
+  SetSpraySheetReader(&ReadSpraySettingsSheetId);
+  const std::string mist = Preset("mist.kpr", kSprayToolCommand, settings);
+  const std::string plain = Preset("plain.kpr", kSprayToolCommand, SpraySettings(bare));
+  EXPECT_EQ(Utf8(SpraySheetOfPreset(Text(plain), &RealSprayLibrarySheet)), "");
+  PackageCreatorProject project;
+  project.locateSpraySheet = &RealSprayLibrarySheet;
+  ASSERT_EQ(project.AddGroup(2, Text("Mist"), kSprayToolCommand), 0);
+  ASSERT_EQ(project.AddFile(0, Text(plain), true), kStatusOk);
+  ASSERT_EQ(project.AddFile(0, Text(mist), true), kStatusOk);
+  EXPECT_EQ(Lines(project),
+            (std::vector<std::string>{"G0 2 Mist", "  F0 plain.kpr", "  F0 mist.kpr", "G1 1 Mist",
+                                      "  F1 Drops.sheet"}));
 }
 
 }  // namespace

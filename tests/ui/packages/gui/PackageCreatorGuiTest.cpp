@@ -15,6 +15,7 @@
 #include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Control.h"
+#include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
@@ -265,6 +266,56 @@ TEST_F(PackageCreatorGui, ALoadedProjectsMissingFileIsListedAndWrittenOut) {
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) text += bytes[i];
   EXPECT_NE(text.find(gone + "\r\n"), std::string::npos) << text;
   EXPECT_EQ(pane.open, 1u);
+  (void)pane.Close(0, 1, 0);
+}
+
+// Files dropped with the pointer over a group's row, at the X server: the drop manager finds
+// the row under the pointer and the pictures join that group; over the preview a picture
+// becomes the package's preview. The drop itself is handed to the drop manager as the program
+// does when the window reports one.
+TEST_F(PackageCreatorGui, FilesDroppedOnAGroupsRowJoinItAndOnThePreviewSetIt) {
+  CKV3DropManager drops;
+  GetUiDataManagers().SetDrops(&drops);
+  struct Restore {
+    ~Restore() { GetUiDataManagers().SetDrops(nullptr); }
+  } restore;
+  const std::string leaf = root_path_ + "/leaf.png", bark = root_path_ + "/bark.png";
+  WritePicture(leaf, 5);
+  WritePicture(bark, 7);
+  CKV3PackageCreator pane;
+  ASSERT_EQ(pane.Create(&owner_, root_, 0), 0u);
+  PackageCreatorProject& project = pane.Project();
+  ASSERT_EQ(project.AddGroup(3, CreatorGuiText("Leaves"), 0xFFFFFFFFu), 0);
+  ASSERT_EQ(project.AddGroup(3, CreatorGuiText("Bark"), 0xFFFFFFFFu), 1);
+  ASSERT_EQ(pane.Open(0, 1, 0, &owner_), 0u);
+  ASSERT_TRUE(Shown(pane));
+  ASSERT_EQ(pane.RowWidgets().Count(), 2);
+
+  const IPoint over = ScreenPoint(pane, pane.RowWidgets()[1]);
+  x_.MoveTo(over.x, over.y);
+  plat::SleepMs(50);
+  (void)PumpUntil([] { return false; }, 100'000);
+  gCArray<gCString> names;
+  ASSERT_EQ(names.Add(CreatorGuiText(leaf)), kStatusOk);
+  ASSERT_EQ(names.Add(CreatorGuiText(bark)), kStatusOk);
+  ASSERT_EQ(drops.HandleDroppedFiles(&names), kStatusOk);
+  ASSERT_EQ(project.Rows().size(), 4u) << "the drop reached no row";
+  EXPECT_EQ(std::string(project.Rows()[1].name.ToUtf8().CStr()), "Bark");
+  EXPECT_EQ(project.Rows()[2].groupId, project.Rows()[1].groupId);
+  EXPECT_EQ(project.Rows()[3].groupId, project.Rows()[1].groupId);
+  EXPECT_EQ(project.Preview(), nullptr);
+
+  CWidget* preview = pane.GetContentWidget()->FindChildById(pc::kPreview);
+  ASSERT_NE(preview, nullptr);
+  const IPoint onPreview = ScreenPoint(pane, preview);
+  x_.MoveTo(onPreview.x, onPreview.y);
+  plat::SleepMs(50);
+  (void)PumpUntil([] { return false; }, 100'000);
+  gCArray<gCString> picture;
+  ASSERT_EQ(picture.Add(CreatorGuiText(bark)), kStatusOk);
+  ASSERT_EQ(drops.HandleDroppedFiles(&picture), kStatusOk);
+  ASSERT_NE(project.Preview(), nullptr) << "the drop on the preview set nothing";
+  EXPECT_EQ(project.Rows().size(), 4u);
   (void)pane.Close(0, 1, 0);
 }
 
