@@ -68,7 +68,12 @@ struct CScrapCanvas::StrokeParts {
 
 CScrapCanvas::CScrapCanvas() { SetCanvasKind(kCanvasScrap); }
 
-CScrapCanvas::~CScrapCanvas() { CleanUp(); }
+// A scrap can go while the pointer is still down (a new painting, a shortcut's delete): the
+// tool, the tablet and the capture stack would keep this canvas, so the stroke ends first.
+CScrapCanvas::~CScrapCanvas() {
+  AbandonStroke();
+  CleanUp();
+}
 
 gCStatus CScrapCanvas::SetUp(CProjectInfo* painting) {
   const gCStatus s = CCanvas::SetUp(painting);

@@ -286,6 +286,25 @@ TEST_F(ScrapCanvasFixture, AbandonEndsAStrokeUnderWay) {
   EXPECT_EQ(tool_.calls.back(), "up") << "nothing more outside a stroke";
 }
 
+TEST_F(ScrapCanvasFixture, DeletedMidStrokeEndsItsStrokeFirst) {
+  auto scrap = std::make_unique<CScrapCanvas>();
+  scrap->SetOwner(&owner_);
+  ASSERT_EQ(scrap->Init(), kStatusOk);
+  CProjectInfo info;
+  info.width = 64;
+  info.height = 64;
+  ASSERT_EQ(scrap->HandleMessage(kMsgSetUpProject, 0, ScrapTestParam(&info), 1), kStatusOk);
+  scrap->SetCurrentTool(&tool_);
+  ASSERT_EQ(scrap->PenDown({3.0f, 3.0f}), kStatusOk);
+  ASSERT_EQ(scrap->GetStrokeActive(), 1u);
+  messages_.sent.clear();
+  scrap.reset();
+  EXPECT_EQ(tool_.calls.back(), "up");
+  EXPECT_EQ(CBackdrop::GetCaptureWidget(), nullptr);
+  ASSERT_FALSE(messages_.sent.empty());
+  EXPECT_EQ(messages_.sent[0].first, kMsgScrapStrokeEnded);
+}
+
 TEST_F(ScrapCanvasFixture, HoverOutsideAStrokeReachesNoPaint) {
   EXPECT_EQ(canvas_.PenMove({50.0f, 50.0f}), kStatusOk);
   EXPECT_EQ(ColourAt(50, 50), 0u);
