@@ -5,8 +5,14 @@
 #include <cmath>
 
 #include "content/stencils/CScrapCanvas.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/document/ProjectFileFormat.h"
+#include "engine/backbone/document/ProjectFileReader.h"
+#include "engine/backbone/document/ProjectFileWriter.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/ChunkHeader.h"
+#include "framework/core/gCStream.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CCoWidget.h"
@@ -242,6 +248,67 @@ gCStatus CScrapReference::OnImageHeartbeat(void* pane, CWidget* widget) {
   if (s == kStatusOk) s = OnCardHeartbeat(pane, widget);
   running = false;
   return s;
+}
+
+namespace {
+
+constexpr char16_t kScrapProjectName[] = u"Scrap Canvas";
+
+// The painting document's writer and reader work on the engine the UI talks to; without it
+// (a pane outside the program) a scrap is neither written nor read.
+CDWXBackbone* ScrapEngine() { return dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget()); }
+
+}  // namespace
+
+gCStatus CScrapReference::WriteRecords(gCStream* stream) {
+  if (stream == nullptr || canvas_ == nullptr) return kStatusBadParameter;
+  CDWXBackbone* engine = ScrapEngine();
+  if (engine == nullptr) return kStatusBadParameter;
+  ChunkSizePatch patch;
+  gCStatus s = BeginChunk(stream, scrap_ids::kCanvasRecord, &patch);
+  if (s != kStatusOk) return s;
+  CProjectInfo info;
+  info.width = static_cast<uint32_t>(canvas_->GetWidth());
+  info.height = static_cast<uint32_t>(canvas_->GetHeight());
+  info.name = gCString(kScrapProjectName);
+  s = SaveProjectFile(engine->GetDocument(), canvas_.get(), &info, stream, kProjectContentScrap);
+  if (s != kStatusOk) return s;
+  return EndChunk(stream, patch);
+}
+
+gCStatus CScrapReference::ReadRecord(gCStream* stream, uint32_t tag, uint64_t* size) {
+  if (tag == refrec::kScrapContainer) {
+    *size = 0;
+    return kStatusOk;
+  }
+  if (tag == scrap_ids::kCanvasRecord) return ReadScrapCanvas(stream, *size);
+  return CKV2Reference::ReadRecord(stream, tag, size);
+}
+
+gCStatus CScrapReference::ReadScrapCanvas(gCStream* stream, uint64_t size) {
+  CDWXBackbone* engine = ScrapEngine();
+  if (engine == nullptr || stream == nullptr) return kStatusBadParameter;
+  canvas_.reset();
+  auto canvas = std::make_unique<CScrapCanvas>();
+  canvas->SetOwner(this);
+  gCStatus s = canvas->Init();
+  if (s != kStatusOk) return s;
+  CProjectInfo info;
+  info.width = kScrapSide;
+  info.height = kScrapSide;
+  info.name = gCString(kScrapProjectName);
+  s = LoadProjectIntoCanvas(engine->GetDocument(), stream, static_cast<int64_t>(size), 1.0f, &info,
+                            canvas.get());
+  if (s != kStatusOk) return s;
+  // The scrap's journal starts empty at the size read, whatever the loader's set-up did.
+  s = canvas->GetJournal().AttachCanvas(canvas->GetWidth(), canvas->GetHeight(), canvas.get());
+  if (s != kStatusOk) return s;
+  if (CanvasRenderer* renderer = GetCanvasRenderer()) {
+    s = renderer->RenderTiles(canvas->GetDisplayImage(), canvas.get(), 1, -1, -1, nullptr, 0);
+    if (s != kStatusOk) return s;
+  }
+  canvas_ = std::move(canvas);
+  return kStatusOk;
 }
 
 CKV2Reference* MakeScrapReferenceKind(int32_t kind) {

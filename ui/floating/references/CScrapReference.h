@@ -40,6 +40,11 @@ class CScrapReference : public CKV2Reference, public ScrapCanvasOwner {
   gCString GetText() const override { return gCString(); }
   int32_t GetKindId() const override { return static_cast<int32_t>(scrap_ids::kMenu); }
   gCStatus ShowPopupMenu() override;
+  // The scrap canvas as a whole painting project named "Scrap Canvas", in record 0xFF003581.
+  gCStatus WriteRecords(gCStream* stream) override;
+  gCStatus ReadRecord(gCStream* stream, uint32_t tag, uint64_t* size) override;
+  // A new canvas from the embedded project of `size` bytes at the stream's position.
+  gCStatus ReadScrapCanvas(gCStream* stream, uint64_t size);
   gCStatus BuildStripControls() override;
   gCStatus OnControlEvent(CKV2Control* control, uint64_t data) override;
 
