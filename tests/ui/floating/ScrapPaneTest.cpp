@@ -5,11 +5,13 @@
 
 #include "ReferenceWorld.h"
 #include "content/stencils/CScrapCanvas.h"
+#include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolIds.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "ui/controls/CKV2Control.h"
@@ -179,6 +181,48 @@ TEST_F(ScrapPaneTest, DeletingAScrapMidStrokeEndsTheStroke) {
   EXPECT_EQ(manager_->Count(), 0);
   // The pane goes at the UI host's next clean-up; its stroke ended already.
   EXPECT_EQ(tool_.calls.back(), "up");
+}
+
+TEST_F(ScrapPaneTest, APaintedScrapSavedAndReadKeepsItsPixelsAndPlacementWithAnEmptyJournal) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  ASSERT_EQ(Press(scrap, 120, 80), kStatusOk);
+  ASSERT_EQ(Release(scrap, 120, 80), kStatusOk);
+  ASSERT_EQ(ColourAt(scrap, 120, 80), 0xFFC02040u);
+  scrap->SetZoomAndPan(1.5f, FPoint{12.0f, -7.0f});
+
+  // The painting document's writer and reader belong to the engine.
+  auto engine = std::make_unique<CDWXBackbone>();
+  SetEngineCommandTarget(engine.get());
+  gCMemFile file;
+  ASSERT_EQ(scrap->WriteContainer(&file), kStatusOk);
+  uint64_t end = 0;
+  ASSERT_EQ(file.GetPosition(&end), kStatusOk);
+  ASSERT_GT(end, 12u);
+  ASSERT_EQ(file.Seek(0), kStatusOk);
+  uint32_t tag = 0;
+  ASSERT_EQ(file.ReadUInt32(&tag), kStatusOk);
+  EXPECT_EQ(tag, 0xFF003580u);
+  ASSERT_EQ(file.Seek(12), kStatusOk);
+  EXPECT_EQ(manager_->HandleMessage(reference_manager_messages::kLoadScrap,
+                                    reinterpret_cast<uint64_t>(&file), end - 12, 1),
+            0);
+  SetEngineCommandTarget(&engine_);
+  ASSERT_EQ(manager_->Count(), 2);
+  auto* read = dynamic_cast<CScrapReference*>(manager_->At(1));
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(read->GetScrapCanvas(), nullptr);
+  EXPECT_EQ(read->GetScrapCanvas()->GetWidth(), 400);
+  EXPECT_EQ(read->GetScrapCanvas()->GetHeight(), 400);
+  EXPECT_EQ(ColourAt(read, 120, 80), 0xFFC02040u);
+  EXPECT_EQ(ColourAt(read, 121, 80), 0u);
+  EXPECT_FLOAT_EQ(read->GetRotation(), scrap->GetRotation());
+  EXPECT_FLOAT_EQ(read->GetZoom(), 1.5f);
+  EXPECT_FLOAT_EQ(read->GetPanOffset().x, 12.0f);
+  EXPECT_FLOAT_EQ(read->GetPanOffset().y, -7.0f);
+  EXPECT_FALSE(read->GetScrapCanvas()->CanUndo());
+  EXPECT_FALSE(read->GetScrapCanvas()->CanRedo());
+  manager_.reset();
 }
 
 }  // namespace
