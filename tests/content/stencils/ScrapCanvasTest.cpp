@@ -259,7 +259,9 @@ TEST_F(ScrapCanvasFixture, SwallowedAndRoutedPresses) {
     EXPECT_EQ(got, c.expected);
     const bool painted = c.tool == kToolCloneBrush;
     EXPECT_EQ(canvas_.GetStrokeActive(), painted ? 1u : 0u);
-    if (!painted) EXPECT_TRUE(tool.calls.empty());
+    if (!painted) {
+      EXPECT_TRUE(tool.calls.empty());
+    }
     (void)canvas_.PenUp({5.0f, 5.0f});
     EXPECT_EQ(ColourAt(5, 5), painted ? 0xFF2040C0u : 0u);
     EXPECT_EQ(canvas_.CanUndo(), painted);
