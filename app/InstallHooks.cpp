@@ -9,8 +9,8 @@
 #include "app/AppStickerUiHost.h"
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
-#include "app/ReferenceCommands.h"
 #include "app/CKV3UIManager.h"
+#include "app/ReferenceCommands.h"
 #include "app/ShortcutMakers.h"
 #include "app/StencilCommands.h"
 #include "app/UiDataMakers.h"
@@ -68,6 +68,8 @@
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
 #include "ui/data/StencilUiData.h"
+#include "ui/floating/references/CKV3ReferenceManager.h"
+#include "ui/floating/references/CScrapReference.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/floating/spray/SprayPanelMaker.h"
 #include "ui/floating/stylus/StylusSetHooks.h"
@@ -244,6 +246,8 @@ void InstallHooks() {
   RegisterStencilCommands();
   // The reference manager, its commands and the painting file's reference containers.
   RegisterReferenceCommands();
+  // ui/floating: "Add Scrap" and the painting file's scrap containers make scrap panes.
+  CKV3ReferenceManager::SetKindMaker(&MakeScrapReferenceKind);
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a reference pane's container in a painting file: the first 8 bytes
 // are the container size the painting's reader would pass, the rest the stream from the
-// payload on. No input may crash, hang or read past what it was given.
+// payload on. No input may crash, hang or read past what it was given. Each input is read once
+// as a picture pane's container and once as a scrap's, whose canvas is a whole painting project.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,9 +9,18 @@
 
 #include "FuzzImageSetup.h"
 #include "FuzzSeeds.h"
+#include "content/stencils/CScrapCanvas.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/document/ProjectFileFormat.h"
+#include "engine/backbone/document/ProjectFileWriter.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/ChunkHeader.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "ui/floating/references/CScrapReference.h"
 #include "ui/floating/references/ReferenceRecords.h"
 
 namespace {
@@ -33,7 +43,23 @@ gCStatus WriteFuzzPicture(void* context, gCStream* stream) {
   return refrec::WritePictureRecord(stream, static_cast<CImage*>(context));
 }
 
-void WriteSeed(const char* name, CImage* picture) {
+// The scrap's own record as the pane writes it: a small painted canvas as a painting project.
+gCStatus WriteFuzzScrap(void* context, gCStream* stream) {
+  auto* canvas = static_cast<CScrapCanvas*>(context);
+  ChunkSizePatch patch;
+  gCStatus s = BeginChunk(stream, scrap_ids::kCanvasRecord, &patch);
+  if (s != kStatusOk) return s;
+  CProjectInfo info;
+  info.width = static_cast<uint32_t>(canvas->GetWidth());
+  info.height = static_cast<uint32_t>(canvas->GetHeight());
+  info.name = gCString(u"Scrap Canvas");
+  auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
+  if (engine == nullptr) return kStatusBadParameter;
+  s = SaveProjectFile(engine->GetDocument(), canvas, &info, stream, kProjectContentScrap);
+  return s != kStatusOk ? s : EndChunk(stream, patch);
+}
+
+void WriteSeed(const char* name, CImage* picture, CScrapCanvas* scrap = nullptr) {
   refrec::PlacementRecord placement;
   placement.id = 4;
   placement.rotation = 0.05f;
@@ -42,8 +68,12 @@ void WriteSeed(const char* name, CImage* picture) {
   placement.zoom = 2.0f;
   placement.pan = {3.0f, 1.5f};
   gCMemFile file;
-  (void)refrec::WriteContainer(&file, refrec::kPictureContainer, placement,
-                               picture != nullptr ? WriteFuzzPicture : nullptr, picture);
+  if (scrap != nullptr) {
+    (void)refrec::WriteContainer(&file, refrec::kScrapContainer, placement, WriteFuzzScrap, scrap);
+  } else {
+    (void)refrec::WriteContainer(&file, refrec::kPictureContainer, placement,
+                                 picture != nullptr ? WriteFuzzPicture : nullptr, picture);
+  }
   // The payload's size first, then the payload as the reader is handed it.
   const auto payload = static_cast<uint64_t>(file.GetSize()) - 12;
   std::vector<uint8_t> bytes(8);
@@ -64,13 +94,34 @@ void WriteSeeds() {
   }
   WriteSeed("picture", &picture);
   WriteSeed("placement-only", nullptr);
+
+  CScrapCanvas scrap;
+  CProjectInfo info;
+  info.width = 24;
+  info.height = 16;
+  if (scrap.Init() != kStatusOk ||
+      scrap.HandleMessage(kMsgSetUpProject, 0, reinterpret_cast<uint64_t>(&info), 1) != 0)
+    return;
+  if (auto* layer = dynamic_cast<CLayer*>(scrap.GetLayer(0))) {
+    CPaintCellNav cells(&layer->Cells(), nullptr);
+    for (int32_t x = 2; x < 20 && cells.GetStatus() == kStatusOk; ++x) {
+      cells.MoveTo(x, 8);
+      if (PaintCell* cell = cells.Step(true)) cell->colour = 0xFF3060C0u;
+    }
+  }
+  WriteSeed("scrap", nullptr, &scrap);
+}
+
+CDWXBackbone& FuzzEngine() {
+  static CDWXBackbone engine;
+  return engine;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool seeded =
-      (fuzzimage::SetUpCodecs(), WriteSeeds(), fuzzimage::CapAllocations(), true);
+  static const bool seeded = (fuzzimage::SetUpCodecs(), SetEngineCommandTarget(&FuzzEngine()),
+                              WriteSeeds(), fuzzimage::CapAllocations(), true);
   (void)seeded;
   if (size < 8) return 0;
   uint64_t length = 0;
@@ -78,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gCMemFile in;
   if (size > 8) (void)in.WriteBytes(data + 8, size - 8);
   (void)in.Rewind();
-  FuzzPane pane;
-  (void)refrec::ReadContainer(&in, length, ReadFuzzRecord, &pane);
+  {
+    FuzzPane pane;
+    (void)refrec::ReadContainer(&in, length, ReadFuzzRecord, &pane);
+  }
+  (void)in.Rewind();
+  CScrapReference scrap;
+  (void)scrap.ReadContainer(&in, length);
   return 0;
 }

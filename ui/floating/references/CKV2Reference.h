@@ -179,11 +179,12 @@ class CKV2Reference : public CKV3Pane {
   uint32_t stripContentsId_ = reference_ids::kStripContents;
   // Made for kinds 0 and 1.
   gCStatus MakeGrid();
+  // A strip button bound to that child of the strip's contents, when it has one.
+  gCStatus AddButton(uint32_t widgetId);
 
  private:
   gCStatus BuildWidgets();
   gCStatus CreateStripControls();
-  gCStatus AddButton(uint32_t widgetId);
   void FitTitle();
   void PlaceStripButtons();
   void PlaceWindowAtLocation();

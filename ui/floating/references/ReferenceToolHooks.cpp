@@ -1,7 +1,9 @@
 #include "ui/floating/references/ReferenceToolHooks.h"
 
+#include "content/stencils/CScrapCanvas.h"
 #include "framework/widgets/CCoWidget.h"
 #include "ui/floating/references/CKV2Reference.h"
+#include "ui/floating/references/CScrapReference.h"
 
 int32_t ReferenceToolHooks::ReferenceKind(const void* pane) {
   // A tool may hold a pane that has gone: only a pane alive now is answered.
@@ -29,6 +31,19 @@ CWidget* ReferenceToolHooks::ReferenceWidget(CKV2Reference* pane) {
   if (live == nullptr) return Next()->ReferenceWidget(pane);
   // The mapped points are in the card's frame (the picture starts at its margin).
   return live->GetCard();
+}
+
+CCanvas* ReferenceToolHooks::ReferenceCanvas(CKV2Reference* pane) {
+  CKV2Reference* live = CKV2Reference::FindLive(pane);
+  if (live == nullptr) return Next()->ReferenceCanvas(pane);
+  auto* scrap = dynamic_cast<CScrapReference*>(live);
+  return scrap != nullptr ? scrap->GetScrapCanvas() : nullptr;
+}
+
+CKV2Reference* ReferenceToolHooks::ScrapCanvasPane(CCanvas* canvas) {
+  auto* scrap = dynamic_cast<CScrapCanvas*>(canvas);
+  if (scrap == nullptr) return Next()->ScrapCanvasPane(canvas);
+  return dynamic_cast<CScrapReference*>(scrap->GetOwner());
 }
 
 ReferenceToolHooks* TheReferenceToolHooks() {

@@ -27,10 +27,9 @@ class ReferenceToolHooks final : public ToolContentHooks {
   }
   int32_t ReferenceKind(const void* pane) override;
   CImage* ReferenceImage(CKV2Reference* pane) override;
-  CCanvas* ReferenceCanvas(CKV2Reference* pane) override { return Next()->ReferenceCanvas(pane); }
-  CKV2Reference* ScrapCanvasPane(CCanvas* canvas) override {
-    return Next()->ScrapCanvasPane(canvas);
-  }
+  // A scrap's own canvas, and the scrap that shows a canvas of kind 3.
+  CCanvas* ReferenceCanvas(CKV2Reference* pane) override;
+  CKV2Reference* ScrapCanvasPane(CCanvas* canvas) override;
   bool MapPointToImage(CKV2Reference* pane, const FPoint& point, FPoint* out) override;
   CWidget* ReferenceWidget(CKV2Reference* pane) override;
 
