@@ -227,8 +227,9 @@ TEST(CDistortionTest, SwappedSidesMirrorTheMapping) {
         const auto mirrored = Make(perspective, q.corners, swapped);
         ASSERT_TRUE(mirrored->IsValid());
         for (int n = 0; n < 200; ++n) {
-          const FPoint s{plain.left + static_cast<float>(rng() % 1000) / 1000.0f * 64.0f,
-                         plain.top + static_cast<float>(rng() % 1000) / 1000.0f * 32.0f};
+          // Inside, off the edges, where rounding could carry a point out of the square.
+          const FPoint s{plain.left + static_cast<float>(10 + rng() % 980) / 1000.0f * 64.0f,
+                         plain.top + static_cast<float>(10 + rng() % 980) / 1000.0f * 32.0f};
           const FPoint inQuad = straight->MapFromSquare(s);
           const FPoint back = mirrored->MapToSquare(inQuad);
           ASSERT_NE(back, kNoImage) << n;

@@ -75,7 +75,7 @@ TEST_F(Collections, CategoriesComeFromBothRootsAsTheTableSays) {
        true,
        0,
        false,
-       "Oils[a,b]"},
+       "Oils[a,b]+u"},
       {"a user-only folder comes after the program's",
        {"Oils/a.txt"},
        {"Mine/m.txt"},
