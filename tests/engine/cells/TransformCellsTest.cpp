@@ -165,6 +165,46 @@ TEST(TransformCells, QuadFootprintsLeavingTheSourceAreEmpty) {
   }
 }
 
+TEST(TransformCells, FlippedQuadsMirrorTheSource) {
+  const int32_t n = 64;
+  const PaintCell paint{0xFF3060C0u, 200, 0x22, 10};
+  struct Case {
+    const char* name;
+    uint32_t flipX, flipY;
+    IRect painted;         // of the source
+    IPoint lands, leaves;  // in the target
+  };
+  const Case cases[] = {
+      {"left to right", 1, 0, {0, 0, n / 2, n}, {48, 30}, {16, 30}},
+      {"top to bottom", 0, 1, {0, 0, n, n / 2}, {30, 48}, {30, 16}},
+      {"both", 1, 1, {0, 0, n / 2, n / 2}, {48, 48}, {16, 16}},
+  };
+  for (int32_t kind : {kCellDistortionBilinear, kCellDistortionPerspective}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
+      CPaintCellMap source(n, n);
+      {
+        CPaintCellNav part(&source, &c.painted);
+        part.Fill(&paint);
+      }
+      CellTransform t;
+      t.distortion = kind;
+      const float s = static_cast<float>(n);
+      t.corners[0] = {0, 0};
+      t.corners[1] = {s, 0};
+      t.corners[2] = {s, s};
+      t.corners[3] = {0, s};
+      t.source = {0, 0, s, s};
+      t.flipX = c.flipX;
+      t.flipY = c.flipY;
+      CPaintCellMap target(n, n);
+      ASSERT_EQ(Transform(&target, &source, t), kStatusOk);
+      EXPECT_EQ(Peek(&target, c.lands.x, c.lands.y), paint);
+      EXPECT_EQ(Peek(&target, c.leaves.x, c.leaves.y), PaintCell{});
+    }
+  }
+}
+
 TEST(TransformCells, FullMaskKeepsTheSourceCells) {
   Rng rng(24);
   CPaintCellMap source(90, 70);

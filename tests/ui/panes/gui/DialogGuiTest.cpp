@@ -195,5 +195,25 @@ TEST_F(DialogGui, TheAboutCreditsDragged) {
   delete about;
 }
 
+TEST_F(DialogGui, TheAboutClosedByAClickOnOk) {
+  auto* about = new CKV3About();
+  ASSERT_EQ(about->Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(about->Open(0, 1, 0, nullptr), 0u);
+  ASSERT_TRUE(Shown(*about));
+  // A click beside the buttons, on the pane's own ground, closes nothing.
+  CWidget* tree = about->GetRootWidget();
+  ASSERT_NE(tree, nullptr);
+  CWidget* ok = tree->FindChildById(kAboutOk);
+  ASSERT_NE(ok, nullptr);
+  const IPoint onOk = ScreenPoint(*about, ok);
+  Click({onOk.x - ok->GetWidth(), onOk.y});
+  (void)PumpUntil([] { return false; }, 200'000);
+  EXPECT_EQ(about->open, 1u);
+  Click(onOk);
+  ASSERT_TRUE(PumpUntil([&] { return about->open == 0; })) << "the click never reached OK";
+  EXPECT_EQ(about->GetTransformWidget()->IsVisible(), 0u);
+  delete about;
+}
+
 }  // namespace
 }  // namespace dialoggui
