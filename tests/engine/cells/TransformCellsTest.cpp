@@ -30,6 +30,19 @@ class SnapEngine : public gCCmdTarget {
   uint32_t snap_;
 };
 
+// A distortion whose quad is the n x n square itself, over the same source rectangle.
+CellTransform SquareQuad(int32_t kind, int32_t n) {
+  CellTransform t;
+  t.distortion = kind;
+  const float s = static_cast<float>(n);
+  t.corners[0] = {0, 0};
+  t.corners[1] = {s, 0};
+  t.corners[2] = {s, s};
+  t.corners[3] = {0, s};
+  t.source = {0, 0, s, s};
+  return t;
+}
+
 gCStatus Transform(CPaintCellMap* dst, CPaintCellMap* src, const CellTransform& t,
                    CImage16* mask = nullptr) {
   CPaintCellNav d(dst, nullptr), s(src, nullptr);
@@ -148,13 +161,8 @@ TEST(TransformCells, QuadFootprintsLeavingTheSourceAreEmpty) {
   }
   for (int32_t kind : {kCellDistortionBilinear, kCellDistortionPerspective}) {
     SCOPED_TRACE(kind);
-    CellTransform t;
-    t.distortion = kind;
+    CellTransform t = SquareQuad(kind, n);
     const float s = static_cast<float>(n);
-    t.corners[0] = {0, 0};
-    t.corners[1] = {s, 0};
-    t.corners[2] = {s, s};
-    t.corners[3] = {0, s};
     // The quad shows the source moved half a cell left: the first column's footprint starts
     // outside.
     t.source = {-0.5f, 0, s - 0.5f, s};
@@ -187,14 +195,7 @@ TEST(TransformCells, FlippedQuadsMirrorTheSource) {
         CPaintCellNav part(&source, &c.painted);
         part.Fill(&paint);
       }
-      CellTransform t;
-      t.distortion = kind;
-      const float s = static_cast<float>(n);
-      t.corners[0] = {0, 0};
-      t.corners[1] = {s, 0};
-      t.corners[2] = {s, s};
-      t.corners[3] = {0, s};
-      t.source = {0, 0, s, s};
+      CellTransform t = SquareQuad(kind, n);
       t.flipX = c.flipX;
       t.flipY = c.flipY;
       CPaintCellMap target(n, n);

@@ -90,6 +90,15 @@ class DialogGui : public panegui::PackedPaneGui {
     SetUiHost(nullptr);
   }
 
+  // The about pane made and shown in the window; the test deletes it.
+  CKV3About* OpenedAbout() {
+    auto* about = new CKV3About();
+    EXPECT_EQ(about->Create(&owner_, root_, 0), 0u);
+    EXPECT_EQ(about->Open(0, 1, 0, nullptr), 0u);
+    EXPECT_TRUE(Shown(*about));
+    return about;
+  }
+
   GuiHost host_;
   Heard ui_;
   Heard owner_;
@@ -196,10 +205,8 @@ TEST_F(DialogGui, TheAboutCreditsDragged) {
 }
 
 TEST_F(DialogGui, TheAboutClosedByAClickOnOk) {
-  auto* about = new CKV3About();
-  ASSERT_EQ(about->Create(&owner_, root_, 0), 0u);
-  ASSERT_EQ(about->Open(0, 1, 0, nullptr), 0u);
-  ASSERT_TRUE(Shown(*about));
+  std::unique_ptr<CKV3About> about(OpenedAbout());
+  ASSERT_FALSE(HasFailure());
   // A click beside the buttons, on the pane's own ground, closes nothing.
   CWidget* tree = about->GetRootWidget();
   ASSERT_NE(tree, nullptr);
@@ -212,7 +219,6 @@ TEST_F(DialogGui, TheAboutClosedByAClickOnOk) {
   Click(onOk);
   ASSERT_TRUE(PumpUntil([&] { return about->open == 0; })) << "the click never reached OK";
   EXPECT_EQ(about->GetTransformWidget()->IsVisible(), 0u);
-  delete about;
 }
 
 }  // namespace
