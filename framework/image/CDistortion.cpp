@@ -18,12 +18,14 @@ bool InUnit(double v) {
 // Corners and rectangle that a mapping can use at all: finite corners and a finite source
 // rectangle with room. Quadrilaterals without area, crossed or not convex are still mapped by
 // the formulas; a point that then has no image fails the range test or comes out not finite.
+// A flipped transform hands in the source with its sides swapped: its room is the normalised
+// one, and the mapping is mirrored by running from the swapped side with a negative extent.
 bool Mappable(const FPoint corners[4], const FRect& source) {
   for (int i = 0; i < 4; ++i)
     if (!Finite(corners[i])) return false;
   const float w = source.right - source.left, h = source.bottom - source.top;
   return std::isfinite(source.left) && std::isfinite(source.top) && std::isfinite(w) &&
-         std::isfinite(h) && w > 0.0f && h > 0.0f;
+         std::isfinite(h) && std::fabs(w) > 0.0f && std::fabs(h) > 0.0f;
 }
 
 FPoint FiniteOrNoImage(const FPoint& p) { return Finite(p) ? p : kNoImage; }

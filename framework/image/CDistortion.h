@@ -19,7 +19,8 @@ class CDistortionBase {
   virtual FPoint MapFromSquare(const FPoint& p) const = 0;
   // A quadrilateral or rectangle that cannot be mapped (corners not finite, an empty or not
   // finite source rectangle, or for the perspective mapping first and last edges parallel) is
-  // kept but marked: both mappings then answer kNoImage.
+  // kept but marked: both mappings then answer kNoImage. A source with its left and right (or
+  // top and bottom) swapped is mirrored on that axis: P0 then matches its top-right corner.
   bool IsValid() const { return valid_; }
 
  protected:

@@ -122,9 +122,6 @@ TEST_F(PaneTreesReach, EveryControlHearsThePressesAndHeartbeatsItAsksFor) {
     const PaneFactoryRow* row = PaneFactoryRowAt(i);
     ASSERT_NE(row, nullptr);
     if (FindPaneMaker(row->id) == nullptr) continue;  // a pane the program does not make yet
-    // The about pane's root does not pass presses: with it passing them, a press on the credits
-    // stalls the program (DialogGui.TheAboutCreditsDragged); left until that is found.
-    if (row->id == 127500) continue;
     auto* pane = dynamic_cast<CKV3Pane*>(ui->GetPanel(row->id, nullptr, 1, nullptr));
     ASSERT_NE(pane, nullptr) << row->id << " is made without an opener";
     ASSERT_NE(pane->GetTransformWidget(), nullptr) << row->id;

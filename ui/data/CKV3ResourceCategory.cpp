@@ -53,7 +53,10 @@ bool CKV3ResourceCategory::Accepts(const gCFRef& path, bool listed) {
   CandidateFileStream file;
   if (file.Open(path) != kStatusOk) return false;
   // A category is tested for its own folders; the recent list is tested without one.
-  return owner_ == nullptr || owner_->TestFile(&file, folderBacked_ ? this : nullptr) != 0;
+  if (owner_ == nullptr) return true;
+  if (owner_->TestFile(&file, folderBacked_ ? this : nullptr) == 0) return false;
+  // The owner may keep a file of the right kind out of the list (a category's own picture).
+  return owner_->TestItem(path) != 0;
 }
 
 gCStatus CKV3ResourceCategory::Scan(uint32_t notify) {

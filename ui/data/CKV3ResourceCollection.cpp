@@ -233,6 +233,8 @@ gCStatus CKV3ResourceCollection::AddRecentFile(const gCFPath& path) {
     CandidateFileStream open;
     if (open.Open(file) != kStatusOk || fileTest_(&open, nullptr) == 0) return kStatusOk;
   }
+  // Asked before the oldest makes room, so a refused file takes nothing out.
+  if (TestItem(file) == 0) return kStatusOk;
   const gCString text = PathText(file);
   for (int32_t i = 0; i < recent_.CountNow(); ++i)
     if (PathText(*recent_.GetItem(i)) == text) return kStatusOk;

@@ -171,6 +171,8 @@ class CKV3ResourceCollection : public gCCmdTarget {
   // For the file test of categories and the recent list; 0 without a test.
   uint32_t TestFile(gCStream* file, CKV3ResourceCategory* category) const;
   bool HasFileTest() const { return static_cast<bool>(fileTest_); }
+  // For every item a category or the recent list would take: 0 leaves it out; 1 without a test.
+  uint32_t TestItem(const gCFRef& item) const { return itemTest_ ? itemTest_(item) : 1; }
   const ItemTest& GetItemTest() const { return itemTest_; }
 
   uint32_t GetOwnerId() const { return ownerId_; }

@@ -52,11 +52,16 @@ void TransformStickerThroughQuad(const CDistortion::CDistortionBase& quad, const
   const float dx = p1.x - p0.x, dy = p1.y - p0.y;
   s->position = p0;
   s->scale *= 100.0f * std::hypot(dx, dy);
+  // A mirror turns a record the other way, as the plain flips do; without the negation an
+  // identity quad with a flip and the plain flip would leave a turned record turned apart.
   if (t.flipX) {
     s->mirrorH ^= 1u;
-    s->rotation += 0.5f;
+    s->rotation = 0.5f - s->rotation;
   }
-  if (t.flipY) s->mirrorV ^= 1u;
+  if (t.flipY) {
+    s->mirrorV ^= 1u;
+    s->rotation = -s->rotation;
+  }
   s->rotation =
       StickerTurnFraction(s->rotation - float(std::atan2(double(dy), double(dx)) / kDistortTwoPi));
 }

@@ -319,6 +319,15 @@ TEST(StickerEditing, WholeLayerTransformsCarryEveryRecordAsTheirFormulasSay) {
        quad(kCellDistortionPerspective, 2, 0),
        {{120, 100}, 0.1f, 2, 0},
        {{280, 200}, 0.0f, 2, 0}},
+      // A flipped quad over the layer's own rectangle is the plain mirror.
+      {"mirrored bilinear quad",
+       quad(kCellDistortionBilinear, 1, 1),
+       {{140, 50}, 0.9f, 1, 1},
+       {{60, 100}, 0.0f, 1, 1}},
+      {"mirrored perspective quad twice as large",
+       quad(kCellDistortionPerspective, 2, 1),
+       {{280, 100}, 0.9f, 2, 1},
+       {{120, 200}, 0.0f, 2, 1}},
   };
   for (const Case& c : cases) {
     EditingPainting p(200, 160);

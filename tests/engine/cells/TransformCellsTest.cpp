@@ -30,6 +30,19 @@ class SnapEngine : public gCCmdTarget {
   uint32_t snap_;
 };
 
+// A distortion whose quad is the n x n square itself, over the same source rectangle.
+CellTransform SquareQuad(int32_t kind, int32_t n) {
+  CellTransform t;
+  t.distortion = kind;
+  const float s = static_cast<float>(n);
+  t.corners[0] = {0, 0};
+  t.corners[1] = {s, 0};
+  t.corners[2] = {s, s};
+  t.corners[3] = {0, s};
+  t.source = {0, 0, s, s};
+  return t;
+}
+
 gCStatus Transform(CPaintCellMap* dst, CPaintCellMap* src, const CellTransform& t,
                    CImage16* mask = nullptr) {
   CPaintCellNav d(dst, nullptr), s(src, nullptr);
@@ -148,13 +161,8 @@ TEST(TransformCells, QuadFootprintsLeavingTheSourceAreEmpty) {
   }
   for (int32_t kind : {kCellDistortionBilinear, kCellDistortionPerspective}) {
     SCOPED_TRACE(kind);
-    CellTransform t;
-    t.distortion = kind;
+    CellTransform t = SquareQuad(kind, n);
     const float s = static_cast<float>(n);
-    t.corners[0] = {0, 0};
-    t.corners[1] = {s, 0};
-    t.corners[2] = {s, s};
-    t.corners[3] = {0, s};
     // The quad shows the source moved half a cell left: the first column's footprint starts
     // outside.
     t.source = {-0.5f, 0, s - 0.5f, s};
@@ -162,6 +170,39 @@ TEST(TransformCells, QuadFootprintsLeavingTheSourceAreEmpty) {
     ASSERT_EQ(Transform(&target, &source, t), kStatusOk);
     for (int32_t y = 0; y < n; ++y) EXPECT_EQ(Peek(&target, 0, y), PaintCell{}) << y;
     EXPECT_EQ(Peek(&target, 30, 30), paint);
+  }
+}
+
+TEST(TransformCells, FlippedQuadsMirrorTheSource) {
+  const int32_t n = 64;
+  const PaintCell paint{0xFF3060C0u, 200, 0x22, 10};
+  struct Case {
+    const char* name;
+    uint32_t flipX, flipY;
+    IRect painted;         // of the source
+    IPoint lands, leaves;  // in the target
+  };
+  const Case cases[] = {
+      {"left to right", 1, 0, {0, 0, n / 2, n}, {48, 30}, {16, 30}},
+      {"top to bottom", 0, 1, {0, 0, n, n / 2}, {30, 48}, {30, 16}},
+      {"both", 1, 1, {0, 0, n / 2, n / 2}, {48, 48}, {16, 16}},
+  };
+  for (int32_t kind : {kCellDistortionBilinear, kCellDistortionPerspective}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
+      CPaintCellMap source(n, n);
+      {
+        CPaintCellNav part(&source, &c.painted);
+        part.Fill(&paint);
+      }
+      CellTransform t = SquareQuad(kind, n);
+      t.flipX = c.flipX;
+      t.flipY = c.flipY;
+      CPaintCellMap target(n, n);
+      ASSERT_EQ(Transform(&target, &source, t), kStatusOk);
+      EXPECT_EQ(Peek(&target, c.lands.x, c.lands.y), paint);
+      EXPECT_EQ(Peek(&target, c.leaves.x, c.leaves.y), PaintCell{});
+    }
   }
 }
 

@@ -115,7 +115,9 @@ TEST(CDistortionTest, AwkwardQuadrilateralsMapByTheFormulas) {
       {"corner not finite", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}, {0, 0, 10, 10}, false, false},
       {"corner infinite", {{0, 0}, {10, 0}, {inf, 10}, {0, 10}}, {0, 0, 10, 10}, false, false},
       {"empty source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {3, 3, 3, 9}, false, false},
-      {"inverted source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 9, 10, 3}, false, false},
+      // Top and bottom swapped is a mirrored source, not an empty one.
+      {"inverted source", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 9, 10, 3}, true, true},
+      {"swapped and empty", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {7, 9, 7, 3}, false, false},
       {"source not finite", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 0, nan, 10}, false, false},
       // Area, but the first and last edges parallel: no projective basis.
       {"parallel first and last edges",
@@ -201,6 +203,50 @@ TEST(CDistortionTest, PerspectiveHorizonHasNoImage) {
   EXPECT_EQ(map.MapFromSquare({0.25f, 0.0f}), (FPoint{-4, 0}));
   EXPECT_EQ(map.MapFromSquare({0.75f, 0.0f}), (FPoint{12, 0}));
   EXPECT_EQ(map.MapFromSquare({1.0f, 1.0f}), (FPoint{2, 4}));
+}
+
+TEST(CDistortionTest, SwappedSidesMirrorTheMapping) {
+  // A flipped transform swaps the source's sides: each point of the quad then maps to the
+  // mirror image, about the source's centre, of where the plain source puts it.
+  const FRect plain{-4, 3, 60, 35};
+  const float midX2 = plain.left + plain.right, midY2 = plain.top + plain.bottom;
+  const struct {
+    const char* name;
+    bool flipX, flipY;
+  } flips[] = {{"x", true, false}, {"y", false, true}, {"both", true, true}};
+  std::mt19937 rng(11);
+  for (const bool perspective : {false, true}) {
+    for (const Quad& q : kQuads) {
+      const auto straight = Make(perspective, q.corners, plain);
+      for (const auto& f : flips) {
+        SCOPED_TRACE(testing::Message()
+                     << q.name << " flip " << f.name << (perspective ? " perspective" : ""));
+        FRect swapped = plain;
+        if (f.flipX) std::swap(swapped.left, swapped.right);
+        if (f.flipY) std::swap(swapped.top, swapped.bottom);
+        const auto mirrored = Make(perspective, q.corners, swapped);
+        ASSERT_TRUE(mirrored->IsValid());
+        for (int n = 0; n < 200; ++n) {
+          // Inside, off the edges, where rounding could carry a point out of the square.
+          const FPoint s{plain.left + static_cast<float>(10 + rng() % 980) / 1000.0f * 64.0f,
+                         plain.top + static_cast<float>(10 + rng() % 980) / 1000.0f * 32.0f};
+          const FPoint inQuad = straight->MapFromSquare(s);
+          const FPoint back = mirrored->MapToSquare(inQuad);
+          ASSERT_NE(back, kNoImage) << n;
+          EXPECT_NEAR(back.x, f.flipX ? midX2 - s.x : s.x, 2e-2f) << n;
+          EXPECT_NEAR(back.y, f.flipY ? midY2 - s.y : s.y, 2e-2f) << n;
+          // And the way out lands where the mirrored source point lands in the plain mapping.
+          const FPoint out = mirrored->MapFromSquare(s);
+          const FPoint expect =
+              straight->MapFromSquare({f.flipX ? midX2 - s.x : s.x, f.flipY ? midY2 - s.y : s.y});
+          EXPECT_NEAR(out.x, expect.x, 2e-2f) << n;
+          EXPECT_NEAR(out.y, expect.y, 2e-2f) << n;
+        }
+        // Outside the quad there is still no image.
+        EXPECT_EQ(mirrored->MapToSquare(FPoint{-500, -500}), kNoImage);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -404,6 +404,53 @@ TEST_F(Collections, ScanWithNotifyTellsTheEngineAndActivateCallsBack) {
   EXPECT_EQ(found.size(), 1u);
 }
 
+TEST_F(Collections, TheItemTestKeepsRefusedNamesOutOfCategoriesAndTheRecentList) {
+  for (const char* name : {"a", "cover", "b"}) Touch(programRoot + "Oils/" + name + ".txt", "ok");
+  Touch(root + "/cover.txt", "ok");
+  Touch(root + "/c.txt", "ok");
+  // Without a test every accepted file is an item.
+  auto plain = Make(true, 0);
+  EXPECT_EQ(Dump(*plain), "Oils[a,b,cover]");
+  std::vector<std::string> asked;
+  auto collection = std::make_unique<CKV3ResourceCollection>();
+  collection->rootIsCategory = 0;
+  collection->SetFileFilterCallback(OkTest);
+  collection->SetItemTestCallback([&](const gCFRef& item) -> uint32_t {
+    gCString name;
+    item.GetName(&name);
+    asked.push_back(Utf8(name));
+    return Utf8(name) == "cover" ? 0u : 1u;
+  });
+  const gCFolderRef p = Folder(programRoot), u = Folder(userRoot);
+  ASSERT_EQ(collection->Init(0, nullptr, &p, &u, 0, kNoCollectionRecord), kStatusOk);
+  EXPECT_EQ(Dump(*collection), "Oils[a,b]");
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "cover"), asked.end());
+  // A rescan asks again and still leaves it out.
+  CKV3ResourceCategory* oils = collection->GetCategoryAt(0);
+  ASSERT_NE(oils, nullptr);
+  ASSERT_EQ(oils->Scan(0), kStatusOk);
+  EXPECT_EQ(oils->GetItemCount(), 2);
+  // An added item goes through the same test.
+  EXPECT_EQ(oils->AddItem(std::make_unique<gCFRef>(Text(root + "/cover.txt")), -1),
+            kStatusBadParameter);
+  EXPECT_EQ(oils->AddItem(std::make_unique<gCFRef>(Text(root + "/c.txt")), -1), kStatusOk);
+  EXPECT_EQ(oils->GetItemCount(), 3);
+  // So does the recent list; a refused file changes nothing there.
+  (void)collection->AddRecentFile(gCFPath(Text(root + "/cover.txt")));
+  EXPECT_EQ(collection->GetRecentFiles().CountNow(), 0);
+  (void)collection->AddRecentFile(gCFPath(Text(root + "/c.txt")));
+  EXPECT_EQ(collection->GetRecentFiles().CountNow(), 1);
+  // A full list keeps its oldest when the newcomer is refused.
+  for (int i = 0; i < 9; ++i) {
+    Touch(root + "/r" + std::to_string(i) + ".txt", "ok");
+    (void)collection->AddRecentFile(gCFPath(Text(root + "/r" + std::to_string(i) + ".txt")));
+  }
+  ASSERT_EQ(collection->GetRecentFiles().CountNow(), 10);
+  (void)collection->AddRecentFile(gCFPath(Text(root + "/cover.txt")));
+  EXPECT_EQ(collection->GetRecentFiles().CountNow(), 10);
+  EXPECT_EQ(PathOf(*collection->GetRecentFiles().GetItem(9)), root + "/c.txt");
+}
+
 }  // namespace
 }  // namespace librarytest
 

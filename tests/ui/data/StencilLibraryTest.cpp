@@ -153,8 +153,18 @@ TEST_F(StencilLibrary, TheRecentListKeepsTheTenLastChosen) {
 }
 
 TEST_F(StencilLibrary, TheItemTestRefusesTheFolderPictureInAnyCase) {
+  WritePng(Library() + "Shapes/Folder.png");
+  WritePng(Library() + "Shapes/star.png");
   CKV3FrisketManager manager;
   ASSERT_EQ(manager.Init(nullptr), kStatusOk);
+  // The category's own picture is no stencil: the library leaves it out.
+  CKV3ResourceCategory* shapes =
+      manager.GetLibrary()->GetCategoryById(CategoryId(manager, "Shapes"));
+  ASSERT_NE(shapes, nullptr);
+  ASSERT_EQ(shapes->GetItemCount(), 1);
+  gCString only;
+  shapes->GetItem(0)->GetName(&only);
+  EXPECT_EQ(Utf8(only), "star");
   const struct {
     const char* name;
     uint32_t answer;

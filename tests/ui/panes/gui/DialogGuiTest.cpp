@@ -90,6 +90,15 @@ class DialogGui : public panegui::PackedPaneGui {
     SetUiHost(nullptr);
   }
 
+  // The about pane made and shown in the window; the test deletes it.
+  CKV3About* OpenedAbout() {
+    auto* about = new CKV3About();
+    EXPECT_EQ(about->Create(&owner_, root_, 0), 0u);
+    EXPECT_EQ(about->Open(0, 1, 0, nullptr), 0u);
+    EXPECT_TRUE(Shown(*about));
+    return about;
+  }
+
   GuiHost host_;
   Heard ui_;
   Heard owner_;
@@ -193,6 +202,23 @@ TEST_F(DialogGui, TheAboutCreditsDragged) {
   EXPECT_EQ(about->GetScrollState(),
             credits->GetPosition().y != 0 ? CKV3About::kScrollingOut : CKV3About::kPausing);
   delete about;
+}
+
+TEST_F(DialogGui, TheAboutClosedByAClickOnOk) {
+  std::unique_ptr<CKV3About> about(OpenedAbout());
+  ASSERT_FALSE(HasFailure());
+  // A click beside the buttons, on the pane's own ground, closes nothing.
+  CWidget* tree = about->GetRootWidget();
+  ASSERT_NE(tree, nullptr);
+  CWidget* ok = tree->FindChildById(kAboutOk);
+  ASSERT_NE(ok, nullptr);
+  const IPoint onOk = ScreenPoint(*about, ok);
+  Click({onOk.x - ok->GetWidth(), onOk.y});
+  (void)PumpUntil([] { return false; }, 200'000);
+  EXPECT_EQ(about->open, 1u);
+  Click(onOk);
+  ASSERT_TRUE(PumpUntil([&] { return about->open == 0; })) << "the click never reached OK";
+  EXPECT_EQ(about->GetTransformWidget()->IsVisible(), 0u);
 }
 
 }  // namespace
