@@ -43,6 +43,12 @@ uint32_t BoxOf(CWidget* widget) {
 
 int64_t CKV3LayerPane::OnPaneMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) {
   switch (id) {
+    case kMsgPaneShutDown:
+      // The rows go while their widgets stand: the shut-down releases the tree next, and the
+      // destruction after it finds no row left to clear.
+      ClearRows();
+      list_ = nullptr;
+      return 0;
     case kMsgRowsChanged:
       if (b != 0) (void)RebuildRows(1, 0);
       return 0;

@@ -17,6 +17,7 @@
 #include "framework/shell/FontEngine.h"
 #include "framework/shell/ResourceIndex.h"
 #include "framework/shell/gCStringTable.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "support/GoldenImage.h"
 #include "support/TestPaths.h"
 #include "ui/panes/PaneTestSupport.h"
@@ -114,6 +115,9 @@ TEST_F(SprayPanelGoldenTest, MixedValuesWithTheReadoutOnEitherSide) {
   EXPECT_EQ(panel->GetGrid()->GetChildCount(), kSprayRows * kSprayColumns);
   ASSERT_NE(panel->GetShadingMask(), nullptr);
   ASSERT_EQ(panel->Open(0, 1, 0, &owner_), 0u);
+  // Where a first opening over this root puts it: a placement an earlier case of the program
+  // left behind must not move the picture.
+  ASSERT_EQ(panel->GetTransformWidget()->SetCentre({400.0f, 300.0f}, 1, 0), 0u);
   ASSERT_EQ(panel->ShowReadout(2, 1), 0u);
   EXPECT_EQ(panel->GetReadoutSide(), 0);
   EXPECT_TRUE(Matches("spray_variants_readout_right.png"));

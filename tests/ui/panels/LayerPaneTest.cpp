@@ -912,5 +912,19 @@ TEST_F(LayerMenuWorld, EditingATextLayerMakesItCurrentAndPicksTheTextToolOnlyWhe
   SetEngineCommandTarget(engine_.get());
 }
 
+// The program's shut-down releases every pane's widgets before it deletes the panes: the rows
+// and their buttons go first, and the deletion after touches none of them.
+TEST_F(LayerPaneWorld, ADeletionAfterTheShutDownTouchesNoReleasedRow) {
+  NewPainting(400, 100);
+  Add(-1);
+  Add(1);
+  OpenPane();
+  ASSERT_GT(Pane().GetList()->GetChildCount(), 0);
+  EXPECT_EQ(Pane().HandleMessage(kMsgPaneShutDown, 0, 0, 1), 0);
+  EXPECT_EQ(Pane().GetRootWidget(), nullptr);
+  EXPECT_EQ(Pane().GetList(), nullptr);
+  pane_.reset();  // AddressSanitizer: no use of a released row or button
+}
+
 }  // namespace
 }  // namespace layerpanetest
