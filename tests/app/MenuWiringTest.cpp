@@ -63,17 +63,20 @@ class MenuWiring : public ::testing::Test {
     manager = std::make_unique<CKV3UIManager>();
     SetUiHost(manager.get());
     SetUICommandTarget(manager.get());
+    // Makers an earlier test's program start left behind would fail here for want of their world.
+    ClearMakers();
     RegisterUiDataMakers();
     ASSERT_EQ(manager->CreateManagers(), kStatusOk);
     ASSERT_NE(GetUiDataManagers().GetMenus(), nullptr);
     EXPECT_EQ(static_cast<CKV3UIBaseObject*>(GetUiDataManagers().GetMenus()),
               manager->GetManager(UiManagerSlot::kMenu));
   }
+  static void ClearMakers() {
+    for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
+      SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
+  }
   void TearDown() override {
-    for (UiManagerSlot slot :
-         {UiManagerSlot::kPersistency, UiManagerSlot::kPanelState, UiManagerSlot::kDrop,
-          UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
-      SetUiManagerMaker(slot, nullptr);
+    ClearMakers();
     manager.reset();
     EXPECT_EQ(GetUiDataManagers().GetMenus(), nullptr);
     SetMainWindow(nullptr);

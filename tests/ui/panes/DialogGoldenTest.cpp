@@ -29,7 +29,7 @@ const char* const kGoldenStrings =
     "151810 \"d\" \"Decline\"\n151811 \"a\" \"Accept\"\n"
     "100 \"v\" \"Standard|2.0.0\"\n150172 \"b\" \"32-bit|64-bit\"\n127500 \"a\" \"About Kolvane\"\n"
     "127582 \"w\" \"Web page\"\n3000000448 \"c\" \"Kolvane\"\n"
-    "3000000449 \"c\" \"A natural-media painting program\"\n3000000450 \"c\" \"_\"\n"
+    "3000000449 \"c\" \"_A natural-media painting program_\"\n3000000450 \"c\" \"_\"\n"
     "3000000451 \"c\" \"Paint engine_The Kolvane team\"\n";
 
 class DialogGoldens : public DialogWorld {
