@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "OwnLockFolder.h"
+#include "WindowScriptApp.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
@@ -52,32 +53,9 @@ constexpr uint32_t kShowAllStencils = 0xB2DFA104u;
 constexpr uint32_t kRulerAtPoint = 0xB2DFA1B9u;
 constexpr uint32_t kStencilsPod = 109020u;
 
-// One step: a pointer move to a screen point the function gives when the step runs, a button,
-// a key, a reading, or a wait for what the function answers.
-struct StencilStep {
-  enum Kind { kMove, kButton, kKey, kRun, kWait } kind;
-  std::function<IPoint()> at = nullptr;
-  unsigned button = 1;
-  bool down = false;
-  const char* key = nullptr;
-  std::function<void()> run = nullptr;
-  std::function<bool()> until = nullptr;
-};
-
-class StencilApp final : public CDWXApp {
+class StencilApp final : public appgui::WindowScriptApp {
  public:
-  gCStatus OnIdle() override {
-    const gCStatus ticked = CDWXApp::OnIdle();
-    Advance();
-    return ticked;
-  }
-  // The drags and the pod's hold run their own loops, ticking the application: the script
-  // goes on inside them.
-  gCStatus TickOnce() override {
-    const gCStatus ticked = CDWXApp::TickOnce();
-    Advance();
-    return ticked;
-  }
+  StencilApp() : WindowScriptApp(kStencilGuiTimeout) { sleepMsPerPass = 2; }
 
   CKV3FrisketManager* Stencils() {
     CKV3UIManager* ui = GetUiManager();
@@ -88,12 +66,6 @@ class StencilApp final : public CDWXApp {
     CKV3UIManager* ui = GetUiManager();
     return ui ? dynamic_cast<CKV3PodManager*>(ui->GetManager(UiManagerSlot::kPod)) : nullptr;
   }
-  CCanvas* Canvas() {
-    CDWXBackbone* engine = GetEngine();
-    return engine ? engine->GetCanvas() : nullptr;
-  }
-  CWinWindow* Main() { return dynamic_cast<CWinWindow*>(GetMainWindow()); }
-  plat::GtkBackend& Gtk() { return static_cast<plat::GtkBackend&>(*plat::ActiveBackend()); }
   // The screen point at the middle of a widget (a widget's window frame is the screen's), or
   // at an offset from it.
   static IPoint MiddleOf(CWidget* widget, IPoint offset = {0, 0}) {
@@ -105,136 +77,26 @@ class StencilApp final : public CDWXApp {
   // The main window's client picture.
   bool Shot(std::vector<uint32_t>* pixels) {
     int w = 0, h = 0;
-    if (Main() == nullptr || !Gtk().CaptureClient(Main()->GetHandle(), *pixels, w, h)) return false;
+    if (!Capture(*pixels, w, h)) return false;
     width = w;
     height = h;
     return w > 0 && h > 0;
   }
 
-  XTestInput* input = nullptr;
-  std::vector<StencilStep> script;
-  bool timedOut = false;
-  bool finished = false;
-  size_t failedWait = 0;
   int width = 0, height = 0;
 
- private:
-  void Advance() {
-    if (busy_) return;
-    busy_ = true;
-    Step();
-    busy_ = false;
-  }
-  void Close() {
-    closing_ = true;
-    GetEngine()->GetProjectInfo().modified = 0;  // closes without asking to save
-    Gtk().RequestClose(Main()->GetHandle());
-  }
-  void Step() {
-    CWinWindow* main = Main();
-    CCanvas* canvas = Canvas();
-    if (main == nullptr || canvas == nullptr || canvas->GetViewWidget() == nullptr || closing_ ||
-        Stencils() == nullptr)
-      return;
-    if (started_ == 0) started_ = plat::MicroClock();
-    if (plat::MicroClock() - started_ > kStencilGuiTimeout) {
-      timedOut = true;
-      failedWait = next_;
-      input->Button(1, false);
-      input->Button(3, false);
-      Close();
-      return;
-    }
-    if (++idles_ < 30) return;
-    plat::SleepMs(2);
-    if (waiting_) {
-      int x = 0, y = 0;
-      if (!Gtk().GetPointerPosition(x, y) || x != waitX_ || y != waitY_) return;
-      waiting_ = false;
-      settle_ = 3;
-    }
-    if (settle_ > 0) {
-      --settle_;
-      return;
-    }
-    if (next_ >= script.size()) {
-      finished = true;
-      Close();
-      return;
-    }
-    const StencilStep& s = script[next_];
-    if (s.kind == StencilStep::kWait) {
-      if (s.until()) {
-        ++next_;
-        settle_ = 3;
-      }
-      return;
-    }
-    ++next_;
-    switch (s.kind) {
-      case StencilStep::kMove: {
-        const IPoint p = s.at();
-        waitX_ = p.x;
-        waitY_ = p.y;
-        waiting_ = true;
-        input->MoveTo(p.x, p.y);
-        break;
-      }
-      case StencilStep::kButton:
-        input->Button(s.button, s.down);
-        settle_ = 3;
-        break;
-      case StencilStep::kKey:
-        input->Key(s.key, s.down);
-        settle_ = 3;
-        break;
-      case StencilStep::kRun:
-        s.run();
-        break;
-      case StencilStep::kWait:
-        break;
-    }
-  }
-  uint64_t started_ = 0;
-  size_t next_ = 0;
-  int32_t idles_ = 0;
-  bool busy_ = false, closing_ = false, waiting_ = false;
-  int waitX_ = 0, waitY_ = 0;
-  int settle_ = 0;
+ protected:
+  bool Ready() override { return Stencils() != nullptr; }
 };
 
-StencilStep Move(std::function<IPoint()> at) {
-  StencilStep s{StencilStep::kMove};
-  s.at = std::move(at);
-  return s;
-}
-StencilStep Press(unsigned button, bool down) {
-  StencilStep s{StencilStep::kButton};
-  s.button = button;
-  s.down = down;
-  return s;
-}
-StencilStep KeyStep(const char* key, bool down) {
-  StencilStep s{StencilStep::kKey};
-  s.key = key;
-  s.down = down;
-  return s;
-}
-StencilStep Reading(std::function<void()> run) {
-  StencilStep s{StencilStep::kRun};
-  s.run = std::move(run);
-  return s;
-}
-StencilStep WaitFor(std::function<bool()> until) {
-  StencilStep s{StencilStep::kWait};
-  s.until = std::move(until);
-  return s;
-}
-void Tap(std::vector<StencilStep>& s, const char* key, int times = 1) {
-  for (int i = 0; i < times; ++i) {
-    s.push_back(KeyStep(key, true));
-    s.push_back(KeyStep(key, false));
-  }
+using appgui::ScriptStep;
+ScriptStep Move(std::function<IPoint()> at) { return appgui::ScriptMove(std::move(at)); }
+ScriptStep Press(unsigned button, bool down) { return appgui::ScriptButton(button, down); }
+ScriptStep KeyStep(const char* key, bool down) { return appgui::ScriptKey(key, down); }
+ScriptStep Reading(std::function<void()> run) { return appgui::ScriptRun(std::move(run)); }
+ScriptStep WaitFor(std::function<bool()> until) { return appgui::ScriptWait(std::move(until)); }
+void Tap(std::vector<ScriptStep>& s, const char* key, int times = 1) {
+  appgui::ScriptTap(s, {key}, times);
 }
 
 // A grey picture as the stencil's image: full coverage, in the form the program reads.
@@ -511,7 +373,7 @@ TEST(StencilWindowGui, MoveTurnHoldBackHideRemoveStretchAndTheLibrary) {
     EXPECT_EQ(app.Run(gCString(), 1), 0u);
     timedOut = app.timedOut;
     finished = app.finished;
-    failedWait = app.failedWait;
+    failedWait = app.failedStep;
     w = app.width;
     h = app.height;
   }

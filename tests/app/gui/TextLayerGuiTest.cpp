@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OwnLockFolder.h"
+#include "WindowScriptApp.h"
 #include "app/CDWXApp.h"
 #include "app/InstallHooks.h"
 #include "content/stickers/textlayer/CTextLayer.h"
@@ -27,152 +28,41 @@ namespace textlayergui {
 
 constexpr uint64_t kTextGuiTimeout = 60'000'000;
 
-// One step of the script: a pointer move (canvas pixels from the canvas's centre, or a text
-// point of the current text layer), a button, a key or a reading.
-struct TextStep {
-  enum Kind { kMoveView, kMoveText, kButton, kKey, kRun } kind;
-  IPoint at{};
-  bool down = false;
-  const char* key = nullptr;
-  std::function<void()> run = nullptr;
-};
-
-class TextApp final : public CDWXApp {
+// The text's presses run their own loops on the mouse messages: the script steps inside them.
+class TextApp final : public appgui::WindowScriptApp {
  public:
-  gCStatus OnIdle() override {
-    const gCStatus ticked = CDWXApp::OnIdle();
-    Advance();
-    return ticked;
-  }
-  // The text's presses run their own loops, ticking the application: the script goes on
-  // inside them too.
-  void FlushMouseMessages() override {
-    CDWXApp::FlushMouseMessages();
-    Advance();
-  }
-  gCStatus TickOnce() override {
-    const gCStatus ticked = CDWXApp::TickOnce();
-    Advance();
-    return ticked;
-  }
-
+  TextApp() : WindowScriptApp(kTextGuiTimeout) { stepInMouseLoops = true; }
   CTextLayer* Text() {
-    CDWXBackbone* engine = GetEngine();
-    CCanvas* canvas = engine ? engine->GetCanvas() : nullptr;
+    CCanvas* canvas = Canvas();
     return canvas ? dynamic_cast<CTextLayer*>(canvas->GetLayerManager().GetCurrentLayer())
                   : nullptr;
   }
-
-  XTestInput* input = nullptr;
-  std::vector<TextStep> script;
-  bool timedOut = false;
-  bool finished = false;
-
- private:
-  void Advance() {
-    if (busy_) return;
-    busy_ = true;
-    Step();
-    busy_ = false;
-  }
-  void Step() {
-    auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
-    CDWXBackbone* engine = GetEngine();
-    if (main == nullptr || engine == nullptr || closing_) return;
-    CCanvas* canvas = engine->GetCanvas();
-    if (canvas == nullptr || canvas->GetViewWidget() == nullptr) return;
-    auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
-    if (started_ == 0) started_ = plat::MicroClock();
-    if (plat::MicroClock() - started_ > kTextGuiTimeout) {
-      timedOut = true;
-      input->Button(1, false);
-      closing_ = true;
-      engine->GetProjectInfo().modified = 0;  // closes without asking to save
-      gtk.RequestClose(main->GetHandle());
-      return;
-    }
-    if (++idles_ < 30) return;
-    if (waiting_) {
-      int x = 0, y = 0;
-      if (!gtk.GetPointerPosition(x, y) || x != waitX_ || y != waitY_) {
-        // A move aimed before the window stood where it now stands may point off the screen,
-        // where the pointer never arrives: the step is aimed again.
-        if (++waitIdles_ > 200) {
-          waiting_ = false;
-          --next_;
-        }
-        return;
-      }
-      waiting_ = false;
-      settle_ = 3;
-    }
-    if (settle_ > 0) {
-      --settle_;
-      return;
-    }
-    if (next_ >= script.size()) {
-      finished = true;
-      closing_ = true;
-      engine->GetProjectInfo().modified = 0;  // closes without asking to save
-      gtk.RequestClose(main->GetHandle());
-      return;
-    }
-    const TextStep s = script[next_++];
-    CWidget* view = canvas->GetViewWidget();
-    switch (s.kind) {
-      case TextStep::kMoveView:
-      case TextStep::kMoveText: {
-        IPoint p = s.at;
-        if (s.kind == TextStep::kMoveView) {
-          // Offsets from the canvas's centre.
-          const FPoint c = canvas->CanvasToView(
-              FPoint{float(canvas->GetWidth() / 2 + p.x), float(canvas->GetHeight() / 2 + p.y)});
-          p = {RoundHalfAway(c.x), RoundHalfAway(c.y)};
-        } else {
-          CTextLayer* text = Text();
-          if (text) text->TextToView(p);
-        }
-        view->LocalToWindow(p);
-        main->ClientToScreen(p);
-        waitX_ = p.x;
-        waitY_ = p.y;
-        waiting_ = true;
-        waitIdles_ = 0;
-        input->MoveTo(p.x, p.y);
-        break;
-      }
-      case TextStep::kButton:
-        input->Button(1, s.down);
-        settle_ = 3;
-        break;
-      case TextStep::kKey:
-        input->Key(s.key, s.down);
-        settle_ = 3;
-        break;
-      case TextStep::kRun:
-        s.run();
-        break;
-    }
-  }
-  uint64_t started_ = 0;
-  size_t next_ = 0;
-  int32_t idles_ = 0;
-  bool busy_ = false, closing_ = false, waiting_ = false;
-  int waitX_ = 0, waitY_ = 0, waitIdles_ = 0;
-  int settle_ = 0;
 };
 
-TextStep MoveView(int32_t x, int32_t y) { return {TextStep::kMoveView, {x, y}}; }
-TextStep MoveText(int32_t x, int32_t y) { return {TextStep::kMoveText, {x, y}}; }
-TextStep Press(bool down) { return {TextStep::kButton, {}, down}; }
-TextStep KeyStep(const char* name, bool down) { return {TextStep::kKey, {}, down, name}; }
-TextStep Reading(std::function<void()> f) { return {TextStep::kRun, {}, false, nullptr, f}; }
+using appgui::ScriptStep;
+using appgui::ScriptTap;
 
-void Type(std::vector<TextStep>& s, std::initializer_list<const char*> keys) {
-  for (const char* k : keys) {
-    s.push_back(KeyStep(k, true));
-    s.push_back(KeyStep(k, false));
-  }
+// A move to canvas pixels from the canvas's centre, or to a text point of the current text.
+ScriptStep MoveView(TextApp& app, int32_t x, int32_t y) {
+  return appgui::ScriptMove([&app, x, y] { return app.CanvasPoint(x, y); });
+}
+ScriptStep MoveText(TextApp& app, int32_t x, int32_t y) {
+  return appgui::ScriptMove([&app, x, y] {
+    IPoint p{x, y};
+    CTextLayer* text = app.Text();
+    CCanvas* canvas = app.Canvas();
+    if (text == nullptr || canvas == nullptr || app.Main() == nullptr) return IPoint{-1, -1};
+    text->TextToView(p);
+    canvas->GetViewWidget()->LocalToWindow(p);
+    app.Main()->ClientToScreen(p);
+    return p;
+  });
+}
+ScriptStep Press(bool down) { return appgui::ScriptButton(1, down); }
+ScriptStep KeyStep(const char* name, bool down) { return appgui::ScriptKey(name, down); }
+ScriptStep Reading(std::function<void()> f) { return appgui::ScriptRun(std::move(f)); }
+void Type(std::vector<ScriptStep>& s, std::initializer_list<const char*> keys) {
+  ScriptTap(s, keys);
 }
 
 struct Seen {
@@ -213,7 +103,7 @@ TEST(TextLayerGui, TypeSelectBoldEscapeAndUndoInTheWindow) {
       (void)app.GetEngine()->HandleMessage(engine_msg::kSelectTool, 0, kToolText, 1);
     }));
     // A click on the canvas starts a text; "Hello" is typed and Ctrl+Enter ends the editing.
-    s.push_back(MoveView(-40, 0));
+    s.push_back(MoveView(app, -40, 0));
     s.push_back(Press(true));
     s.push_back(Press(false));
     s.push_back(KeyStep("Shift_L", true));
@@ -226,7 +116,7 @@ TEST(TextLayerGui, TypeSelectBoldEscapeAndUndoInTheWindow) {
     s.push_back(KeyStep("Control_L", false));
     s.push_back(Reading(note));  // 1: ended
     // A double click on the word selects it and Ctrl+B makes it bold.
-    s.push_back(MoveText(12, 8));
+    s.push_back(MoveText(app, 12, 8));
     s.push_back(Press(true));
     s.push_back(Press(false));
     s.push_back(Press(true));
@@ -239,7 +129,7 @@ TEST(TextLayerGui, TypeSelectBoldEscapeAndUndoInTheWindow) {
     Type(s, {"Escape"});
     s.push_back(Reading(note));  // 4: put back, editing over
     // A further edit, ended, then undone.
-    s.push_back(MoveText(40, 8));
+    s.push_back(MoveText(app, 40, 8));
     s.push_back(Press(true));
     s.push_back(Press(false));
     Type(s, {"End", "s"});

@@ -1,0 +1,227 @@
+#pragma once
+// A script of pointer moves, presses, keys and readings played into the program's own window
+// through the X test extension, one step per few idle passes. A move's point is asked for when
+// the step runs (what it aims at may have moved) and the next step waits until the pointer
+// stands there; the window closes without asking to save when the script ends or its time runs
+// out. Each window test derives its own reach into the program from it.
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "app/CDWXApp.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/gui/XTestInput.h"
+#include "platform/Clock.h"
+#include "platform/gtk/GtkBackend.h"
+
+namespace appgui {
+
+struct ScriptStep {
+  enum Kind { kMove, kButton, kKey, kRun, kWait, kPause } kind;
+  std::function<IPoint()> at = nullptr;  // a screen point
+  unsigned button = 1;
+  bool down = false;
+  const char* key = nullptr;
+  std::function<void()> run = nullptr;
+  std::function<bool()> until = nullptr;
+  int32_t passes = 0;
+};
+
+class WindowScriptApp : public CDWXApp {
+ public:
+  explicit WindowScriptApp(uint64_t timeoutMicros) : timeout_(timeoutMicros) {}
+
+  gCStatus OnIdle() override {
+    const gCStatus ticked = CDWXApp::OnIdle();
+    Advance();
+    return ticked;
+  }
+  // Drags and holds run their own loops, ticking the application: the script goes on inside.
+  gCStatus TickOnce() override {
+    const gCStatus ticked = CDWXApp::TickOnce();
+    Advance();
+    return ticked;
+  }
+  // Some presses loop on the mouse messages alone; a script that drives them steps there too.
+  void FlushMouseMessages() override {
+    CDWXApp::FlushMouseMessages();
+    if (stepInMouseLoops) Advance();
+  }
+
+  CCanvas* Canvas() {
+    CDWXBackbone* engine = GetEngine();
+    return engine ? engine->GetCanvas() : nullptr;
+  }
+  CWinWindow* Main() { return dynamic_cast<CWinWindow*>(GetMainWindow()); }
+  plat::GtkBackend& Gtk() { return static_cast<plat::GtkBackend&>(*plat::ActiveBackend()); }
+  // The screen point at an offset in canvas pixels from the canvas's centre.
+  IPoint CanvasPoint(int32_t x, int32_t y) {
+    CCanvas* canvas = Canvas();
+    CWinWindow* main = Main();
+    if (canvas == nullptr || main == nullptr) return {-1, -1};
+    const FPoint c = canvas->CanvasToView(
+        FPoint{float(canvas->GetWidth() / 2 + x), float(canvas->GetHeight() / 2 + y)});
+    IPoint p = canvas->ViewToRoot(IPoint{RoundHalfAway(c.x), RoundHalfAway(c.y)});
+    main->ClientToScreen(p);
+    return p;
+  }
+  // The main window's client picture.
+  bool Capture(std::vector<uint32_t>& pixels, int& w, int& h) {
+    CWinWindow* main = Main();
+    return main != nullptr && Gtk().CaptureClient(main->GetHandle(), pixels, w, h);
+  }
+
+  XTestInput* input = nullptr;
+  std::vector<ScriptStep> script;
+  bool stepInMouseLoops = false;
+  int32_t sleepMsPerPass = 0;  // a pause in each idle pass, for a program that idles too fast
+  bool timedOut = false;
+  bool finished = false;
+  size_t failedStep = 0;  // the step the time ran out at
+
+ protected:
+  // What must stand before the script starts, beside the window and the canvas's view.
+  virtual bool Ready() { return true; }
+
+ private:
+  void Advance() {
+    if (busy_) return;
+    busy_ = true;
+    Step();
+    busy_ = false;
+  }
+  void Close() {
+    closing_ = true;
+    GetEngine()->GetProjectInfo().modified = 0;  // closes without asking to save
+    Gtk().RequestClose(Main()->GetHandle());
+  }
+  void Step() {
+    CWinWindow* main = Main();
+    CCanvas* canvas = GetEngine() ? Canvas() : nullptr;
+    if (main == nullptr || closing_ || canvas == nullptr || canvas->GetViewWidget() == nullptr ||
+        !Ready())
+      return;
+    if (started_ == 0) started_ = plat::MicroClock();
+    if (plat::MicroClock() - started_ > timeout_) {
+      timedOut = true;
+      failedStep = next_;
+      input->Button(1, false);
+      input->Button(3, false);
+      return Close();
+    }
+    if (++idles_ < 30) return;
+    if (sleepMsPerPass > 0) plat::SleepMs(static_cast<uint32_t>(sleepMsPerPass));
+    if (waiting_) {
+      int x = 0, y = 0;
+      if (!Gtk().GetPointerPosition(x, y) || x != waitX_ || y != waitY_) {
+        // A move aimed before the window stood where it now stands may point off the screen,
+        // where the pointer never arrives: the step is aimed again.
+        if (++waitIdles_ > 200) {
+          waiting_ = false;
+          --next_;
+        }
+        return;
+      }
+      waiting_ = false;
+      settle_ = 3;
+    }
+    if (settle_ > 0) {
+      --settle_;
+      return;
+    }
+    if (next_ >= script.size()) {
+      finished = true;
+      return Close();
+    }
+    const ScriptStep& s = script[next_];
+    if (s.kind == ScriptStep::kWait) {
+      if (s.until()) {
+        ++next_;
+        settle_ = 3;
+      }
+      return;
+    }
+    ++next_;
+    switch (s.kind) {
+      case ScriptStep::kMove: {
+        const IPoint p = s.at();
+        waitX_ = p.x;
+        waitY_ = p.y;
+        waiting_ = true;
+        waitIdles_ = 0;
+        input->MoveTo(p.x, p.y);
+        break;
+      }
+      case ScriptStep::kButton:
+        input->Button(s.button, s.down);
+        settle_ = 3;
+        break;
+      case ScriptStep::kKey:
+        input->Key(s.key, s.down);
+        settle_ = 3;
+        break;
+      case ScriptStep::kRun:
+        s.run();
+        break;
+      case ScriptStep::kPause:
+        settle_ = s.passes;
+        break;
+      case ScriptStep::kWait:
+        break;
+    }
+  }
+  uint64_t timeout_;
+  uint64_t started_ = 0;
+  size_t next_ = 0;
+  int32_t idles_ = 0;
+  bool busy_ = false, closing_ = false, waiting_ = false;
+  int waitX_ = 0, waitY_ = 0, waitIdles_ = 0;
+  int settle_ = 0;
+};
+
+inline ScriptStep ScriptMove(std::function<IPoint()> at) {
+  ScriptStep s{ScriptStep::kMove};
+  s.at = std::move(at);
+  return s;
+}
+inline ScriptStep ScriptButton(unsigned button, bool down) {
+  ScriptStep s{ScriptStep::kButton};
+  s.button = button;
+  s.down = down;
+  return s;
+}
+inline ScriptStep ScriptKey(const char* key, bool down) {
+  ScriptStep s{ScriptStep::kKey};
+  s.key = key;
+  s.down = down;
+  return s;
+}
+inline ScriptStep ScriptRun(std::function<void()> run) {
+  ScriptStep s{ScriptStep::kRun};
+  s.run = std::move(run);
+  return s;
+}
+inline ScriptStep ScriptWait(std::function<bool()> until) {
+  ScriptStep s{ScriptStep::kWait};
+  s.until = std::move(until);
+  return s;
+}
+inline ScriptStep ScriptPause(int32_t passes) {
+  ScriptStep s{ScriptStep::kPause};
+  s.passes = passes;
+  return s;
+}
+// A key pressed and let go, each of `keys` in turn.
+inline void ScriptTap(std::vector<ScriptStep>& s, std::initializer_list<const char*> keys,
+                      int times = 1) {
+  for (int i = 0; i < times; ++i)
+    for (const char* k : keys) {
+      s.push_back(ScriptKey(k, true));
+      s.push_back(ScriptKey(k, false));
+    }
+}
+
+}  // namespace appgui
