@@ -91,10 +91,11 @@ class CursorApp final : public CDWXApp {
       Enter(main, pane, now);
       return ticked;
     }
-    // Each step waits for what it expects to reach the window, a few seconds at most: on a
-    // loaded machine a repaint may come late.
+    // Each step waits for what it expects to reach the window, some seconds at most: on a
+    // loaded machine (two cores running two window tests beside a build) a repaint or the
+    // pointer's crossing may come seconds late.
     if (now - since < 150) return ticked;
-    const bool late = now - since > 4000;
+    const bool late = now - since > 12000;
     Seen seen;
     Look(main, canvas, cursors, &seen);
     const int32_t reach = static_cast<int32_t>(seen.radius) + 4;
@@ -115,7 +116,11 @@ class CursorApp final : public CDWXApp {
         Enter(main, pane, now);
         break;
       case 4:
-        if (ChangedNear(overPane0.shot, seen.shot, b, 30) != 0 && !late) return ticked;
+        // The outline gone from the window and the manager's cursor handed over.
+        if ((ChangedNear(overPane0.shot, seen.shot, b, 30) != 0 ||
+             seen.cursor == cursor_id::kOutline || seen.displayCount < 0) &&
+            !late)
+          return ticked;
         overPane = seen;
         UseTool(engine, canvas, kToolMove);
         Enter(main, a, now);
