@@ -1,4 +1,5 @@
 #include "engine/backbone/uihost/UiHost.h"
+#include "ui/panels/LibraryChooserPanes.h"
 #include "ui/panels/LibraryImagePanes.h"
 #include "ui/panels/PanelPaneMakers.h"
 
@@ -16,6 +17,8 @@ constexpr LibraryMaker kLibraryMakers[] = {
     {library_ids::kGrainPane, &LibraryPaneMake<CKV3GrainPane>},
     {library_ids::kPatternPane, &LibraryPaneMake<CKV4PatternPane>},
     {library_ids::kPickerPane, &LibraryPaneMake<CKV3CustomPickerPane>},
+    {library_ids::kGradientPane, &LibraryPaneMake<CKV4GradientCollectionPane>},
+    {library_ids::kSamplePane, &LibraryPaneMake<CKV4SampleCollectionPane>},
 };
 }  // namespace
 
