@@ -1,6 +1,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/LibraryChooserPanes.h"
 #include "ui/panels/LibraryImagePanes.h"
+#include "ui/panels/LibraryStickerPane.h"
 #include "ui/panels/PanelPaneMakers.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr LibraryMaker kLibraryMakers[] = {
     {library_ids::kPickerPane, &LibraryPaneMake<CKV3CustomPickerPane>},
     {library_ids::kGradientPane, &LibraryPaneMake<CKV4GradientCollectionPane>},
     {library_ids::kSamplePane, &LibraryPaneMake<CKV4SampleCollectionPane>},
+    {library_ids::kStickerPane, &LibraryPaneMake<CKV3StickerPane>},
 };
 }  // namespace
 

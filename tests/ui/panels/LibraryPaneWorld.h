@@ -65,6 +65,8 @@ class LibraryHost : public dialogtest::DialogHost {
     errors.push_back({code, text.Text()});
   }
   uint32_t GetInterfaceTint() const override { return tint; }
+  void ClosePopupPanel() override { ++popupsClosed; }
+  int popupsClosed = 0;
   std::vector<uint32_t> Ids() const {
     std::vector<uint32_t> out;
     for (const Sent& s : sent) out.push_back(s.id);
