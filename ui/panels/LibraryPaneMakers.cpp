@@ -1,6 +1,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/LibraryChooserPanes.h"
 #include "ui/panels/LibraryImagePanes.h"
+#include "ui/panels/LibraryStencilPane.h"
 #include "ui/panels/LibraryStickerPane.h"
 #include "ui/panels/PanelPaneMakers.h"
 
@@ -21,6 +22,7 @@ constexpr LibraryMaker kLibraryMakers[] = {
     {library_ids::kGradientPane, &LibraryPaneMake<CKV4GradientCollectionPane>},
     {library_ids::kSamplePane, &LibraryPaneMake<CKV4SampleCollectionPane>},
     {library_ids::kStickerPane, &LibraryPaneMake<CKV3StickerPane>},
+    {library_ids::kStencilPane, &LibraryPaneMake<CKV3FrisketPane>},
 };
 }  // namespace
 

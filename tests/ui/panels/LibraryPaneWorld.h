@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +41,12 @@ class LibraryHost : public dialogtest::DialogHost {
     int64_t customIndex;
     std::u16string defaultText;
     void* parameters;
+    uint32_t value;  // the u32 a command's parameter points to, read as it ran
   };
   uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
-    Sent s{id, 0, -1, {}, parameters};
+    Sent s{id, 0, -1, {}, parameters, 0};
+    if (id == 0xB2DFA1A5u && parameters != nullptr) s.value = *static_cast<uint32_t*>(parameters);
+    if (onCommand) onCommand(id, parameters);
     if (id == resource_pane_ids::kCmdShowYesNo && parameters != nullptr) {
       const auto* setup = static_cast<const CKV3YesNoDialogSetup*>(parameters);
       s.question = setup->questionId;
@@ -75,6 +79,7 @@ class LibraryHost : public dialogtest::DialogHost {
   std::vector<Sent> sent;
   std::vector<std::pair<gCStatus, std::u16string>> errors;
   StringPromptValidator lastValidator;
+  std::function<void(uint32_t, void*)> onCommand;
   uint32_t tint = 0xFF3C8C50u;
 };
 
