@@ -334,5 +334,27 @@ TEST_F(StencilPaneWorld, ADragOfFivePixelsHidesThePaneAndPlacesTheStencilAtThePo
   }
 }
 
+TEST_F(StencilPaneWorld, TheActiveViewShowsAHiddenStencilsToggleOpaque) {
+  ASSERT_NE(AddStencil(u"Arc"), nullptr);
+  CFrisketWidget* hidden = AddStencil(u"Star");
+  ASSERT_NE(hidden, nullptr);
+  (void)hidden->Show(0, 0, 0);
+  host_.tint = 0xFF80B0E0u;
+  CKV3FrisketPane* pane = OpenStencils();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(pane->SelectView(rp::kViewActiveStencils, 1), kStatusOk);
+  ASSERT_EQ(pane->ItemControls().Count(), 2);
+  // The pointer stays off the rows: the shown stencil's buttons fade out, the hidden one's
+  // toggle stays.
+  backend_.InjectPointerMove(5, 5);
+  Drain();
+  Run(600);
+  EXPECT_EQ(pane->ItemControls()[0]->GetWidget()->FindChildById(li::kStencilToggle)->GetOpacity(),
+            0u);
+  EXPECT_EQ(pane->ItemControls()[1]->GetWidget()->FindChildById(li::kStencilToggle)->GetOpacity(),
+            255u);
+  EXPECT_TRUE(Matches("library-stencils-active.png"));
+}
+
 }  // namespace
 }  // namespace librarypanetest
