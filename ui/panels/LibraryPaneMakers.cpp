@@ -1,4 +1,5 @@
 #include "engine/backbone/uihost/UiHost.h"
+#include "ui/panels/LibraryCanvasPane.h"
 #include "ui/panels/LibraryChooserPanes.h"
 #include "ui/panels/LibraryImagePanes.h"
 #include "ui/panels/LibraryStencilPane.h"
@@ -23,6 +24,7 @@ constexpr LibraryMaker kLibraryMakers[] = {
     {library_ids::kSamplePane, &LibraryPaneMake<CKV4SampleCollectionPane>},
     {library_ids::kStickerPane, &LibraryPaneMake<CKV3StickerPane>},
     {library_ids::kStencilPane, &LibraryPaneMake<CKV3FrisketPane>},
+    {library_ids::kCanvasPane, &LibraryPaneMake<CKV3CanvasPane>},
 };
 }  // namespace
 
