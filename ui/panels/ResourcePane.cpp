@@ -175,10 +175,10 @@ gCStatus CKV3ResourcePane::CreateControls(uint64_t) {
   if (content == nullptr) return kStatusResourceNotFound;
   if (CWidget* shaded = content->FindChildById(rp::kShaded))
     (void)AddShadedBackdrop(shaded->GetLayout(), shaded, 0, nullptr);
-  const auto makeBar = [&](uint32_t viewportId, uint32_t contentId, uint32_t barId,
+  const auto makeBar = [&](uint32_t viewportId, uint32_t innerId, uint32_t barId,
                            CWidget*& viewport, CWidget*& inner, CKV3ScrollBar*& bar) -> gCStatus {
     viewport = content->FindChildById(viewportId);
-    inner = viewport != nullptr ? viewport->FindChildById(contentId) : nullptr;
+    inner = viewport != nullptr ? viewport->FindChildById(innerId) : nullptr;
     if (viewport == nullptr || inner == nullptr) return kStatusResourceNotFound;
     CWidget* barWidget = content->FindChildById(barId);
     if (barWidget == nullptr) return kStatusOk;

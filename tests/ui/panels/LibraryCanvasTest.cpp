@@ -53,15 +53,7 @@ class CanvasLibraryWorld : public LibraryWorld {
     ASSERT_EQ(file.Rewind(), 0u);
     ASSERT_EQ(app_->GetStringTable().Load(&file, 1), 0u);
   }
-  void PresetCollection() {
-    collection_ = std::make_unique<CKV3ResourceCollection>();
-    collection_->rootIsCategory = 0;
-    collection_->SetFileFilterCallback(LibraryPresetTest);
-    gCFolderRef p, u;
-    (void)p.SetPath(Text(program_));
-    (void)u.SetPath(Text(user_));
-    ASSERT_EQ(collection_->Init(0, nullptr, &p, &u, 1, kNoCollectionRecord), kStatusOk);
-  }
+  void PresetCollection() { UseCollection(LibraryPresetTest); }
 };
 
 TEST_F(CanvasLibraryWorld, EveryPresetShowsItsPaperAndTheChooserHandsTheFileOver) {

@@ -109,13 +109,7 @@ TEST_F(LibraryWorld, TheStickerLibraryShowsItsSheetsThumbnails) {
   LibraryGoldenSheet(user_ + "Nature/Berries.stk", 1, 3, 0xC02030u);
   LibraryGoldenSheet(user_ + "Nature/Leaves.stk", 2, 2, 0x30A040u);
   LibraryGoldenSheet(user_ + "Nature/Sky.stk", 3, 4, 0x3060C0u);
-  collection_ = std::make_unique<CKV3ResourceCollection>();
-  collection_->rootIsCategory = 0;
-  collection_->SetFileFilterCallback(LibraryGoldenSheetTest);
-  gCFolderRef p, u;
-  (void)p.SetPath(Text(program_));
-  (void)u.SetPath(Text(user_));
-  ASSERT_EQ(collection_->Init(0, nullptr, &p, &u, 1, kNoCollectionRecord), kStatusOk);
+  UseCollection(LibraryGoldenSheetTest);
   LibraryGoldenStickerUi stickerUi;
   stickerUi.library = collection_.get();
   SetStickerUiHost(&stickerUi);
@@ -172,13 +166,7 @@ TEST_F(LibraryWorld, TheGradientChooserShowsTheChosenGradientTinted) {
                                  }),
               kStatusOk);
   }
-  collection_ = std::make_unique<CKV3ResourceCollection>();
-  collection_->rootIsCategory = 0;
-  collection_->SetFileFilterCallback(LibraryGoldenGradientTest);
-  gCFolderRef p, u;
-  (void)p.SetPath(Text(program_));
-  (void)u.SetPath(Text(user_));
-  ASSERT_EQ(collection_->Init(0, nullptr, &p, &u, 1, kNoCollectionRecord), kStatusOk);
+  UseCollection(LibraryGoldenGradientTest);
   host_.tint = 0xFF80B0E0u;
   auto* pane = Open<CKV4GradientCollectionPane>();
   ASSERT_NE(pane, nullptr);

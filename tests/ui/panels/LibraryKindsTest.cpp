@@ -107,13 +107,7 @@ TEST_F(LibraryWorld, AnImageThatCannotBeReadLeavesItsCellOutOrEmpty) {
 
 TEST_F(LibraryWorld, TheGradientChooserShowsOneGradientARowAndSavesWhatItIsHanded) {
   LibraryGradientFile(user_ + "Warm/Dawn.kgr", u"Dawn");
-  collection_ = std::make_unique<CKV3ResourceCollection>();
-  collection_->rootIsCategory = 0;
-  collection_->SetFileFilterCallback(LibraryGradientTest);
-  gCFolderRef p, u;
-  (void)p.SetPath(Text(program_));
-  (void)u.SetPath(Text(user_));
-  ASSERT_EQ(collection_->Init(0, nullptr, &p, &u, 1, kNoCollectionRecord), kStatusOk);
+  UseCollection(LibraryGradientTest);
   auto* pane = Open<CKV4GradientCollectionPane>();
   ASSERT_NE(pane, nullptr);
   ASSERT_EQ(pane->ItemControls().Count(), 1);
@@ -183,14 +177,8 @@ TEST_F(LibraryWorld, TheSwatchChooserListsTheChosenFilesSwatchesInRowsOfChips) {
   ASSERT_EQ(SaveFileAtomically(
                 target, [&](gCStream& out) { return swatches.WriteSwatches(0, &out, &list); }),
             kStatusOk);
-  collection_ = std::make_unique<CKV3ResourceCollection>();
-  collection_->rootIsCategory = 0;
-  collection_->SetFileFilterCallback(
+  UseCollection(
       [](gCStream* s, CKV3ResourceCategory*) { return CKV3SwatchManager::IsSwatchStream(s); });
-  gCFolderRef p, u;
-  (void)p.SetPath(Text(program_));
-  (void)u.SetPath(Text(user_));
-  ASSERT_EQ(collection_->Init(0, nullptr, &p, &u, 1, kNoCollectionRecord), kStatusOk);
   auto* pane = Open<ChipSamples>();
   ASSERT_NE(pane, nullptr);
   ASSERT_EQ(pane->ItemControls().Count(), 1);

@@ -139,16 +139,18 @@ class LibraryWorld : public dialogtest::DialogWorld {
     (void)out.AssignUtf8(s.c_str());
     return out;
   }
+  // A collection over the two roots whose file test is `test`, scanned now.
+  void UseCollection(CKV3ResourceCollection::FileTest test) {
+    collection_ = std::make_unique<CKV3ResourceCollection>();
+    collection_->rootIsCategory = 0;
+    collection_->SetFileFilterCallback(std::move(test));
+    gCFolderRef p, u;
+    (void)p.SetPath(Text(program_));
+    (void)u.SetPath(Text(user_));
+    EXPECT_EQ(collection_->Init(0, nullptr, &p, &u, 1, kNoCollectionRecord), kStatusOk);
+  }
   CKV3ResourceCollection& Collection() {
-    if (!collection_) {
-      collection_ = std::make_unique<CKV3ResourceCollection>();
-      collection_->rootIsCategory = 0;
-      collection_->SetFileFilterCallback(LibraryPngTest);
-      gCFolderRef p, u;
-      (void)p.SetPath(Text(program_));
-      (void)u.SetPath(Text(user_));
-      EXPECT_EQ(collection_->Init(0, nullptr, &p, &u, 1, kNoCollectionRecord), kStatusOk);
-    }
+    if (!collection_) UseCollection(LibraryPngTest);
     return *collection_;
   }
   template <typename Kind>

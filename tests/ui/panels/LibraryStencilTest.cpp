@@ -220,8 +220,9 @@ TEST_F(StencilPaneWorld, ActiveRowsFollowTheStencilsAndTheirRefreshSwitch) {
     } else {
       (void)pane->HandleMessage(s.message, 0, LP(&record), 1);
     }
-    if (pane->ItemControls().Count() == 2)
+    if (pane->ItemControls().Count() == 2) {
       EXPECT_EQ(preview(1) != before, s.redrawn) << std::hex << s.message;
+    }
   }
   EXPECT_EQ(pane->GetRowRefresh(), 1u);
   // A removed stencil leaves one row.
@@ -299,7 +300,9 @@ TEST_F(StencilPaneWorld, ADragOfFivePixelsHidesThePaneAndPlacesTheStencilAtThePo
     (void)Manager().HandleMessage(kMsgFrisketRemoveAllSilently, 0, 0, 1);
     loaded_.clear();
     host_.sent.clear();
-    if (pane->open == 0) ASSERT_EQ(pane->Open(0, 0, 0, &owner_), 0u);
+    if (pane->open == 0) {
+      ASSERT_EQ(pane->Open(0, 0, 0, &owner_), 0u);
+    }
     CWidget* cell = pane->ItemControls()[0]->GetWidget();
     IPoint at{cell->GetContentBounds().left + 10, cell->GetContentBounds().top + 10};
     cell->GetParent()->LocalToWindow(at);

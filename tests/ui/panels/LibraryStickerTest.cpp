@@ -54,15 +54,7 @@ class StickerLibraryWorld : public LibraryWorld {
     SetStickerUiHost(nullptr);
     LibraryWorld::TearDown();
   }
-  void SheetCollection() {
-    collection_ = std::make_unique<CKV3ResourceCollection>();
-    collection_->rootIsCategory = 0;
-    collection_->SetFileFilterCallback(LibrarySheetTest);
-    gCFolderRef p, u;
-    (void)p.SetPath(Text(program_));
-    (void)u.SetPath(Text(user_));
-    ASSERT_EQ(collection_->Init(0, nullptr, &p, &u, 1, kNoCollectionRecord), kStatusOk);
-  }
+  void SheetCollection() { UseCollection(LibrarySheetTest); }
   LibraryStickerUi stickerUi_;
 };
 
