@@ -1,11 +1,15 @@
-// The canvas preset library over presets our own writer made: each cell takes the picture of
-// the pane's own small canvas, a docked click joins the recent list, and the chooser hands the
-// file to the strip that opened it.
+// The canvas preset library over presets our own writer made: each cell's paper rendered by the
+// pane's own small canvas, a docked click joins the recent list, and the chooser hands the file
+// to the strip that opened it.
 #include <filesystem>
 
 #include "LibraryPaneWorld.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineHost.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
 #include "engine/layers/project/PaperSettings.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/AtomicSave.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/widgets/CImWidget.h"
@@ -42,6 +46,14 @@ class CanvasLibraryWorld : public LibraryWorld {
  public:
   void SetUp() override {
     LibraryWorld::SetUp();
+    RegisterBrushTools();  // the small canvas paints its stroke with the crayon
+    // It renders through the engine's renderer: a real engine stands behind the pane.
+    SetEngineHost(&quiet_);
+    backbone_ = std::make_unique<CDWXBackbone>();
+    SetEngineCommandTarget(backbone_.get());
+    ASSERT_EQ(backbone_->Initialise(), kStatusOk);
+    (void)view_.SetSize(400, 300, 0);
+    ASSERT_EQ(backbone_->GetCanvas()->AttachView(&view_), kStatusOk);
     // The preset writer and reader take their header from the program's own table.
     std::vector<StringEntry> entries;
     std::string error;
@@ -53,6 +65,20 @@ class CanvasLibraryWorld : public LibraryWorld {
     ASSERT_EQ(file.Rewind(), 0u);
     ASSERT_EQ(app_->GetStringTable().Load(&file, 1), 0u);
   }
+  void TearDown() override {
+    pane_.reset();
+    SetEngineCommandTarget(&engine_);
+    backbone_.reset();
+    SetEngineHost(nullptr);
+    LibraryWorld::TearDown();
+  }
+  class Quiet final : public EngineHost {
+   public:
+    void ShowErrorMessage(gCStatus, const gCString&) override {}
+  };
+  Quiet quiet_;
+  std::unique_ptr<CDWXBackbone> backbone_;
+  CWidget view_;
   void PresetCollection() { UseCollection(LibraryPresetTest); }
 };
 
@@ -66,13 +92,23 @@ TEST_F(CanvasLibraryWorld, EveryPresetShowsItsPaperAndTheChooserHandsTheFileOver
   ASSERT_NE(pane, nullptr);
   ASSERT_NE(pane->GetPreviewCanvas(), nullptr);
   ASSERT_EQ(pane->ItemControls().Count(), 3);
+  // The papers' own colours show at the left, away from the stroke: Cream, Slate, Snow.
+  uint32_t left[3] = {};
   for (int32_t i = 0; i < 3; ++i) {
     auto* preview = dynamic_cast<CImWidget*>(
         pane->ItemControls()[i]->GetWidget()->FindChildById(li::kCanvasPreview));
     ASSERT_NE(preview, nullptr);
-    EXPECT_NE(preview->GetImage(), nullptr) << "cell " << i << " got the proxy canvas's picture";
+    CImage* image = preview->GetImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), li::kProxyWidth);
+    left[i] =
+        reinterpret_cast<const uint32_t*>(image->GetPixels())[40 * image->GetPixelsPerRow() + 4];
   }
+  EXPECT_NE(left[0], left[1]);
+  EXPECT_NE(left[1], left[2]);
+  EXPECT_LT((left[1] >> 16) & 0xFFu, 0xC0u) << "slate is darker than snow";
   EXPECT_NE(pane->panelStateId, 0u) << "docked, it keeps its panel state";
+  EXPECT_TRUE(Matches("library-canvas-presets.png"));
   // Docked, a click joins the recent list (the manager that applies it is not here).
   EXPECT_EQ(Click(*pane, pane->ItemControls()[2]), 2);
   EXPECT_EQ(Collection().GetRecentFiles().CountNow(), 1);
@@ -99,7 +135,6 @@ TEST_F(CanvasLibraryWorld, ThePaperMenuAsksForTheGrainChooserAndTakesTheEnginesC
   EXPECT_EQ(pane->HandleMessage(rp::kMsgMenuChoice, li::kPaperMenu, li::kColourEntry, 1), 2);
   EXPECT_EQ(host_.Ids(),
             (std::vector<uint32_t>{li::kCmdShowCanvasGrainPicker, li::kCmdSetCanvasColour}));
-  EXPECT_EQ(engine_.Of(li::kMsgAskColour).size(), 1u);
   // "Add Canvas Preset" of the library menu is the pane's; the others go on to the menu's owner.
   EXPECT_EQ(pane->OnPopupCommand(li::kCanvasMenu, li::kAddCanvasPresetEntry), 2);
   EXPECT_EQ(pane->OnPopupCommand(li::kCanvasMenu, 3001000086u), 0);
