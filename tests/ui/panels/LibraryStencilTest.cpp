@@ -211,8 +211,14 @@ TEST_F(StencilPaneWorld, ActiveRowsFollowTheStencilsAndTheirRefreshSwitch) {
                         {kMsgFrisketAllShown, false},  // with 0: single rows stop
                         {kMsgFrisketInvert, false},
                         {kMsgFrisketListed, true}};  // the list again: refresh back on
+  // A pixel no drawing makes marks the preview as it stands; a redrawn row has lost it (an
+  // address compared would not do: a new image may take the old one's memory).
+  constexpr uint32_t kMark = 0x01020304u;
+  const auto markedPixel = [&]() -> uint32_t& {
+    return reinterpret_cast<uint32_t*>(preview(1)->GetPixels())[0];
+  };
   for (const Step& s : steps) {
-    CImage* before = preview(1);
+    markedPixel() = kMark;
     if (s.message == kMsgFrisketAllShown) {
       (void)pane->HandleMessage(s.message, 0, 0, 1);
       EXPECT_EQ(pane->GetRowRefresh(), 0u);
@@ -221,7 +227,7 @@ TEST_F(StencilPaneWorld, ActiveRowsFollowTheStencilsAndTheirRefreshSwitch) {
       (void)pane->HandleMessage(s.message, 0, LP(&record), 1);
     }
     if (pane->ItemControls().Count() == 2) {
-      EXPECT_EQ(preview(1) != before, s.redrawn) << std::hex << s.message;
+      EXPECT_EQ(markedPixel() != kMark, s.redrawn) << std::hex << s.message;
     }
   }
   EXPECT_EQ(pane->GetRowRefresh(), 1u);
