@@ -16,6 +16,7 @@
 #include "app/UiDataMakers.h"
 #include "app/UiManagerEditCommands.h"
 #include "app/UserCommandCases.h"
+#include "content/stencils/CKV3FrisketManager.h"
 #include "content/stencils/StencilToolHooks.h"
 #include "content/stencils/StencilUiHost.h"
 #include "content/stencils/StencilUndoPeer.h"
@@ -77,6 +78,7 @@
 #include "ui/packages/PackagePaneMakers.h"
 #include "ui/packages/PackageSpraySheet.h"
 #include "ui/panels/LayerPropRecorder.h"
+#include "ui/panels/LibraryStencilPane.h"
 #include "ui/panels/PanelPaneMakers.h"
 #include "ui/panes/AdjustmentUndoPeers.h"
 #include "ui/panes/ColourPickerPanes.h"
@@ -317,4 +319,12 @@ void InstallHooks() {
   (void)InstallStencilUndoPeer();
   // content/stencils: the stencil library, menus and add-to-library dialog over ui/data.
   SetStencilUiHost(&TheUiStencilHost());
+  // ui/panels: the stencil library pane finds the UI manager's stencil manager.
+  SetLibraryStencilSource([]() -> CKV3FrisketManager* {
+    auto* app = dynamic_cast<CDWXApp*>(GetApp());
+    CKV3UIManager* ui = app != nullptr ? app->GetUiManager() : nullptr;
+    return ui != nullptr
+               ? dynamic_cast<CKV3FrisketManager*>(ui->GetManager(UiManagerSlot::kStencil))
+               : nullptr;
+  });
 }

@@ -3,6 +3,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/CKV3LayerPane.h"
 #include "ui/panels/CKV3TracingPane.h"
+#include "ui/panels/LibraryImagePanes.h"
 #include "ui/panels/PanelIds.h"
 
 namespace {
@@ -17,6 +18,9 @@ gCStatus RegisterPanelPaneMakers() {
                                                 &PanelPaneMake<CKV3LayerPane>);
       status != kStatusOk)
     return status;
-  return RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
-                           &PanelPaneMake<CKV3TracingPane>);
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
+                                                &PanelPaneMake<CKV3TracingPane>);
+      status != kStatusOk)
+    return status;
+  return RegisterLibraryPaneMakers();
 }

@@ -4,3 +4,6 @@
 // Registers the makers of the layer panel (113001) and the tracing panel (118601) with the pane
 // factory's registry. kStatusNoMemory when the registry cannot grow.
 gCStatus RegisterPanelPaneMakers();
+// The library panes' makers (grains, patterns, custom pickers, canvas presets, sticker sheets,
+// gradients, swatch samples, stencils); kStatusNoMemory when the registry cannot grow.
+gCStatus RegisterLibraryPaneMakers();
