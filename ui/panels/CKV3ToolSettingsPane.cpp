@@ -8,10 +8,12 @@
 #include "framework/image/ops/NineSlice.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/data/CKV3PresetManager.h"
+#include "ui/data/CKV3ToolPreset.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panels/ToolSettingsIds.h"
 
@@ -103,7 +105,9 @@ int64_t CKV3ToolSettingsPane::WriteProperty(uint32_t id, float value) {
 
 int64_t CKV3ToolSettingsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t) {
   CWidget* root = GetRootWidget();
-  const bool shown = root != nullptr && root->IsVisible() != 0;
+  // Closing hides the transform widget that holds the whole pane.
+  const CWidget* window = GetTransformWidget();
+  const bool shown = window != nullptr && window->IsVisible() != 0;
   switch (id) {
     case tsp::kMsgToolSelected:
       if (shown) {
@@ -151,9 +155,13 @@ int64_t CKV3ToolSettingsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b,
       }
       return 0;
     }
-    case tsp::kMsgPresetApplied:
-      if (shown) UpdateHeader(reinterpret_cast<CKV3ToolPreset*>(a), 1, 0);
+    case tsp::kMsgPresetApplied: {
+      // Tools send the same message, as themselves, when the user changes a setting: only a
+      // preset's own notice names a preset.
+      auto* preset = dynamic_cast<CKV3ToolPreset*>(reinterpret_cast<gCCmdTarget*>(a));
+      if (shown && preset != nullptr) UpdateHeader(preset, 1, 0);
       return 0;
+    }
     case tsp::kMsgShadowEdited:
       if (b == 0) return 0;
       (void)ForwardToEngine(tsp::kMsgShadow, SettingsPtr(this), b);

@@ -237,7 +237,8 @@ CWidget* CKV3ToolSettingsPane::BuildPropertyControl(CToolProperty* property) {
   if (widget == nullptr) return fail(nullptr, nullptr);
   const int32_t rowWidth = row->GetWidth();
   const int32_t width = rowWidth - shape.inset;
-  const int32_t height = widget->GetHeight();
+  // A loaded tree is not laid out yet: its size is still only in its layout.
+  const auto height = static_cast<int32_t>(widget->GetLayout()->height);
   (void)widget->SetSize(width, height, 0);
   (void)widget->SetPosition(shape.centreX ? (rowWidth - width) / 2 : 0,
                             shape.centreY ? shape.extraHeight / 2 : 0, 0);
