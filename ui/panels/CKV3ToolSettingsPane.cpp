@@ -200,11 +200,11 @@ int64_t CKV3ToolSettingsPane::OnControlChanged(CKV2Control* control, uint64_t) {
       CToolBase* tool = nullptr;
       (void)ForwardToEngineNoFlag(tsp::kMsgCurrentTool, SettingsPtr(this), SettingsPtr(&tool));
       if (tool == nullptr) return 2;
-      shadow_edit::ShadowSettings shadow;  // the defaults, for a tool that answers none
-      (void)tool->HandleMessage(tsp::kMsgShadow, SettingsPtr(this), SettingsPtr(&shadow), 0);
+      shadow_edit::ShadowSettings settings;  // the defaults, for a tool that answers none
+      (void)tool->HandleMessage(tsp::kMsgShadow, SettingsPtr(this), SettingsPtr(&settings), 0);
       CKV3ShadowEditSetup setup;
       setup.value = 0;
-      setup.shadow = &shadow;
+      setup.shadow = &settings;
       if (host != nullptr) (void)host->HandleCommand(tsp::kCmdShadowEdit, &setup, this);
       return 2;
     }

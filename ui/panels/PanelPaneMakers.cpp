@@ -2,9 +2,11 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/CKV3SwatchPane.h"
 #include "ui/panels/CKV3ToolSettingsPane.h"
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/PanelIds.h"
+#include "ui/panels/SwatchPaneIds.h"
 #include "ui/panels/ToolSettingsIds.h"
 
 namespace {
@@ -23,6 +25,10 @@ gCStatus RegisterPanelPaneMakers() {
                                                 &PanelPaneMake<CKV3TracingPane>);
       status != kStatusOk)
     return status;
-  return RegisterPaneMaker(static_cast<PaneId>(tool_settings_ids::kPane),
-                           &PanelPaneMake<CKV3ToolSettingsPane>);
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tool_settings_ids::kPane),
+                                                &PanelPaneMake<CKV3ToolSettingsPane>);
+      status != kStatusOk)
+    return status;
+  return RegisterPaneMaker(static_cast<PaneId>(swatch_pane_ids::kPane),
+                           &PanelPaneMake<CKV3SwatchPane>);
 }
