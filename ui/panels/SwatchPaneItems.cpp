@@ -122,7 +122,8 @@ gCStatus CKV3SwatchPane::CreateAddItem(uint32_t kind, CWidget* section) {
   }
   if (CWidget* chip = item->FindChildById(swi::kChip)) {
     ColourWidget(chip, 0xFFAAAAAAu);
-    auto* plus = dynamic_cast<CMaskWidget*>(LoadWidget(swi::kAddItem));
+    // A mask widget's resource: the panes' tree loader makes only the containers' kinds.
+    CMaskWidget* plus = CMaskWidget::Create(swi::kAddItem, nullptr, nullptr);
     CImage8* mask = CImage8::Get(swi::kAddItem, nullptr, nullptr);
     auto* own = mask != nullptr ? new CImage8(mask->GetWidth(), mask->GetHeight()) : nullptr;
     if (plus != nullptr && own != nullptr && own->GetPixels() != nullptr &&

@@ -397,3 +397,33 @@ TEST_F(SwatchWorld, TheLocalSectionFoldsUnderItsHeader) {
 
 }  // namespace
 }  // namespace swatchpanetest
+
+namespace swatchpanetest {
+namespace {
+
+TEST_F(SwatchWorld, SwatchesWithNamesAndAsAGridAsDrawn) {
+  const struct {
+    uint32_t list, colour;
+    const char16_t* name;
+  } swatches[] = {{0, 0xC83C28u, u"Cadmium Red"},
+                  {0, 0xF0C828u, u"Yellow Ochre"},
+                  {0, 0x285AA0u, u"%%"},
+                  {0, 0x3C8C50u, u"A name far too long to fit in the row"},
+                  {1, 0x8C6440u, u"Burnt Umber"},
+                  {1, 0xE6E0D2u, u"Canvas"}};
+  for (const auto& s : swatches) (void)Add(s.list, s.colour, s.name);
+  const struct {
+    uint32_t mode;
+    const char* file;
+  } cases[] = {{0, "swatches-named.png"}, {1, "swatches-grid.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    relay_.mode = c.mode;
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(Matches(c.file));
+    Drop();
+  }
+}
+
+}  // namespace
+}  // namespace swatchpanetest
