@@ -25,6 +25,8 @@ class CKV3SwatchPane : public CKV3ControlPane {
   gCStatus RefreshContents() override { return OnOpening(0, 0, 0); }
   gCStatus CreateControls(uint64_t creationParameter) override;
   int64_t OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
+  // A swatch item's press: a drag when the pointer moves more than 4 pixels before the release.
+  int64_t OnControlPressed(CKV2Control* control, uint64_t data) override;
   int64_t OnControlChanged(CKV2Control* control, uint64_t data) override;
   int64_t OnControlRightClick(CKV2Control* control, uint64_t data) override;
   gCStatus OnContentResized() override;
@@ -51,6 +53,8 @@ class CKV3SwatchPane : public CKV3ControlPane {
   // Open to other panes: the toolbox's swatch cells rename through here. 22 without the edit.
   gCStatus StartRename(int32_t id, bool scroll);
   gCStatus FinishRename(bool commit);
+  // Drags the swatch until the release and moves it in the manager to where it was let go.
+  void DragSwatch(uint32_t id, CWidget* item);
 
   // Names shown (a list of rows) or hidden (a grid of chips), as the UI manager keeps it.
   bool NamesShown();
@@ -67,6 +71,8 @@ class CKV3SwatchPane : public CKV3ControlPane {
   CKV3SwatchManager* Manager() const;
   bool IsShown() const;
   void DestroyItem(CKV2Control* item);
+  static bool StepDragDetect(void* context);
+  static bool StepDrag(void* context);
   static gCStatus OnRenameKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
   static uint32_t OnRenameMessage(void* pane, CWidget* widget, uint32_t message, uint64_t param,
                                   uint64_t value);

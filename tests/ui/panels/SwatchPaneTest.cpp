@@ -405,12 +405,10 @@ TEST_F(SwatchWorld, SwatchesWithNamesAndAsAGridAsDrawn) {
   const struct {
     uint32_t list, colour;
     const char16_t* name;
-  } swatches[] = {{0, 0xC83C28u, u"Cadmium Red"},
-                  {0, 0xF0C828u, u"Yellow Ochre"},
-                  {0, 0x285AA0u, u"%%"},
-                  {0, 0x3C8C50u, u"A name far too long to fit in the row"},
-                  {1, 0x8C6440u, u"Burnt Umber"},
-                  {1, 0xE6E0D2u, u"Canvas"}};
+  } swatches[] = {
+      {0, 0xC83C28u, u"Cadmium Red"}, {0, 0xF0C828u, u"Yellow Ochre"},
+      {0, 0x285AA0u, u"%%"},          {0, 0x3C8C50u, u"A name far too long to fit in the row"},
+      {1, 0x8C6440u, u"Burnt Umber"}, {1, 0xE6E0D2u, u"Canvas"}};
   for (const auto& s : swatches) (void)Add(s.list, s.colour, s.name);
   const struct {
     uint32_t mode;
@@ -422,6 +420,67 @@ TEST_F(SwatchWorld, SwatchesWithNamesAndAsAGridAsDrawn) {
     ASSERT_NE(Open(), nullptr);
     EXPECT_TRUE(Matches(c.file));
     Drop();
+  }
+}
+
+}  // namespace
+}  // namespace swatchpanetest
+
+#include "ui/panels/SwatchDropIndex.h"
+
+namespace swatchpanetest {
+namespace {
+
+TEST(SwatchDrop, RowsTakeTheRowUnderThePointerOrTheNextPastItsMiddle) {
+  const struct {
+    int32_t y;
+    bool own;
+    int32_t ownIndex;
+    int32_t index, markerY;
+  } cases[] = {
+      // The other list: 3 swatches and the add item in rows of 31.
+      {1, false, 0, 0, -2},
+      {20, false, 0, 1, 29},
+      {40, false, 0, 1, 29},
+      {500, false, 0, 3, 91},
+      // The own list: a place after the swatch's own counts one less; one before it does not.
+      {70, true, 0, 1, 60},
+      {70, true, 2, 2, 60},
+      {5, true, 2, 0, -2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.y << " own " << c.own << " at " << c.ownIndex);
+    const SwatchDrop drop = SwatchListDrop({10, c.y}, 31, 4, c.own, c.ownIndex, 3);
+    EXPECT_EQ(drop.index, c.index);
+    EXPECT_EQ(drop.marker.x, 2);
+    EXPECT_EQ(drop.marker.y, c.markerY);
+  }
+}
+
+TEST(SwatchDrop, GridCellsCountEightARowAndStopAtTheLastItem) {
+  const struct {
+    IPoint at;
+    int32_t count;
+    bool own;
+    int32_t ownIndex;
+    int32_t index, markerX, markerY;
+  } cases[] = {
+      // Cells of 27 in a section of two rows; four swatches and the add item.
+      {{5, 5}, 5, false, 0, 0, 3, 4},
+      {{20, 5}, 5, false, 0, 1, 30, 4},
+      {{200, 5}, 5, false, 0, 4, 111, 4},
+      {{60, 5}, 5, true, 1, 1, 57, 4},
+      {{60, 5}, 5, true, 3, 2, 57, 4},
+      // The second row: past the last item the drop stays at the list's end.
+      {{5, 40}, 12, false, 0, 8, 3, 31},
+      {{150, 40}, 12, false, 0, 11, 84, 31},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y << " own " << c.own);
+    const SwatchDrop drop = SwatchGridDrop(c.at, 27, 54, c.count, c.own, c.ownIndex, 3);
+    EXPECT_EQ(drop.index, c.index);
+    EXPECT_EQ(drop.marker.x, c.markerX);
+    EXPECT_EQ(drop.marker.y, c.markerY);
   }
 }
 

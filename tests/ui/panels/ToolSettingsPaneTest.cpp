@@ -100,8 +100,9 @@ TEST_F(SettingsWorld, EachToolShowsItsPropertiesInListOrderInStackedRows) {
       EXPECT_EQ(row->GetParent(), pane_->GetContentWidget());
       EXPECT_EQ(row->GetPosition().y, y) << "rows touch";
       EXPECT_EQ(row->GetWidth(), pane_->GetContentWidget()->GetWidth() - 2);
-      if (auto h = kRowHeights.find(c.rows[i].kind); h != kRowHeights.end())
+      if (auto h = kRowHeights.find(c.rows[i].kind); h != kRowHeights.end()) {
         EXPECT_EQ(row->GetHeight(), h->second);
+      }
       y += row->GetHeight();
     }
     EXPECT_EQ(pane_->GetContentWidget()->GetHeight(), y + 20);
