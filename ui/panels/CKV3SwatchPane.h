@@ -89,4 +89,7 @@ class CKV3SwatchPane : public CKV3ControlPane {
   uint32_t adding_ = 0;
   uint32_t copying_ = 0;
   int32_t menuSwatch_ = -1;
+  // Where the press that starts a drag was, on the screen and in the root backdrop.
+  IPoint pressScreen_{};
+  IPoint pressRoot_{};
 };

@@ -47,9 +47,12 @@ struct SwatchDragState {
   int32_t rowSize = 0;  // rows: fixed at the first hit
   int32_t targetIndex = -1;
   int32_t targetKind = -1;
+  IPoint screenAtPress{};
+  IPoint rootAtPress{};
 };
 
-IPoint PointerInRoot() {
+// The application's pointer, on the screen.
+IPoint PointerOnScreen() {
   IPoint p{};
   if (CAppBase* app = GetApp()) app->GetPointerPosition(p);
   return p;
@@ -65,7 +68,7 @@ IPoint RootToWidget(CWidget* widget, IPoint p) {
 
 bool CKV3SwatchPane::StepDragDetect(void* context) {
   auto* d = static_cast<SwatchDetect*>(context);
-  const IPoint p = PointerInRoot();
+  const IPoint p = PointerOnScreen();
   if (std::abs(p.x - d->start.x) > kDragThreshold || std::abs(p.y - d->start.y) > kDragThreshold) {
     d->moved = true;
     return false;
@@ -73,12 +76,12 @@ bool CKV3SwatchPane::StepDragDetect(void* context) {
   return true;
 }
 
-int64_t CKV3SwatchPane::OnControlPressed(CKV2Control* control, uint64_t) {
+int64_t CKV3SwatchPane::OnControlPressed(CKV2Control* control, uint64_t data) {
   if (control == nullptr || control->GetControlId() != swd::kItem) return 0;
   CWidget* widget = control->GetWidget();
   if (widget == nullptr) return 0;
   SwatchDetect detect;
-  detect.start = PointerInRoot();
+  detect.start = PointerOnScreen();
   HeldPress hold;
   hold.widget = widget;
   hold.owner = &control->Life();
@@ -86,6 +89,9 @@ int64_t CKV3SwatchPane::OnControlPressed(CKV2Control* control, uint64_t) {
   hold.context = &detect;
   const HeldPressEnd end = RunHeldPress(hold);
   if (end != HeldPressEnd::kStopped || !detect.moved) return 0;
+  pressScreen_ = detect.start;
+  pressRoot_ = data != 0 ? *reinterpret_cast<const IPoint*>(data) : IPoint{};
+  widget->LocalToRoot(pressRoot_);
   DragSwatch(static_cast<uint32_t>(widget->GetUserData(0)), widget);
   return 2;
 }
@@ -94,7 +100,10 @@ bool CKV3SwatchPane::StepDrag(void* context) {
   auto* d = static_cast<SwatchDragState*>(context);
   CKV3SwatchPane* pane = d->pane;
   if (pane->content_ == nullptr || pane->viewport_ == nullptr) return false;
-  const IPoint root = PointerInRoot();
+  // The pointer moves on the screen; the drag follows it from where the press met the item.
+  const IPoint screen = PointerOnScreen();
+  const IPoint root{d->rootAtPress.x + screen.x - d->screenAtPress.x,
+                    d->rootAtPress.y + screen.y - d->screenAtPress.y};
   const IPoint inContent = RootToWidget(pane->content_, root);
   if (inContent.x == d->last.x && inContent.y == d->last.y) return true;
   d->last = inContent;
@@ -179,6 +188,8 @@ void CKV3SwatchPane::DragSwatch(uint32_t id, CWidget* item) {
   d.kind = record->list;
   if (GetSection(0, false) == nullptr && GetSection(1, false) == nullptr) return;
   d.names = NamesShown();
+  d.screenAtPress = pressScreen_;
+  d.rootAtPress = pressRoot_;
   if (CMaskWidget* image = CMaskWidget::Create(kDragImage, nullptr, nullptr)) {
     (void)image->SetColour(0xFF000000u | (record->colour & 0xFFFFFFu), 0);
     image->SetVisible(0, 0);

@@ -60,6 +60,31 @@ class SwatchGui : public panegui::PackedPaneGui {
     x_.Key(key, false);
     (void)PumpUntil([] { return false; }, 30'000);
   }
+  // A held press at `from` that moves by `step` a tick, `moves` times, then lets go.
+  void DragBy(IPoint from, IPoint step, int moves) {
+    x_.MoveTo(from.x, from.y);
+    plat::SleepMs(50);
+    (void)PumpUntil([] { return false; }, 100'000);
+    IPoint at = from;
+    int done = 0;
+    bool released = false;
+    app_->onTick = [&](int) {
+      if (released) return;
+      if (done < moves) {
+        at = {at.x + step.x, at.y + step.y};
+        x_.MoveTo(at.x, at.y);
+        ++done;
+        plat::SleepMs(15);
+      } else {
+        x_.Button(1, false);
+        released = true;
+      }
+    };
+    x_.Button(1, true);
+    ASSERT_TRUE(PumpUntil([&] { return released; }, 10'000'000)) << "the drag never ran";
+    (void)PumpUntil([] { return false; }, 200'000);
+    app_->onTick = nullptr;
+  }
   SwatchGuiHost host_;
   ColourEngine engine_;
   CKV3SwatchManager manager_;
@@ -88,6 +113,31 @@ TEST_F(SwatchGui, AClickOnASwatchMakesItsColourCurrent) {
   ASSERT_TRUE(PumpUntil([&] { return !engine_.colours.empty(); })) << "no colour was set";
   EXPECT_FLOAT_EQ(engine_.colours[0][0], 1.0f);
   EXPECT_FLOAT_EQ(engine_.colours[0][1], 0.0f);
+}
+
+TEST_F(SwatchGui, ASwatchDraggedFromTheGlobalListLandsInThePaintings) {
+  uint32_t moved = 0, kept = 0, local = 0;
+  ASSERT_EQ(manager_.AddSwatchInfo(0, 0xFF0000u, gCString(u"red"), 0, &moved), kStatusOk);
+  ASSERT_EQ(manager_.AddSwatchInfo(0, 0x00FF00u, gCString(u"green"), 0, &kept), kStatusOk);
+  ASSERT_EQ(manager_.AddSwatchInfo(1, 0x0000FFu, gCString(u"blue"), 0, &local), kStatusOk);
+  ASSERT_NO_FATAL_FAILURE(OpenSwatches());
+  CKV2Control* from = pane_->FindSwatchItem(moved);
+  CKV2Control* onto = pane_->FindSwatchItem(local);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(onto, nullptr);
+  const IPoint start = ScreenPoint(*pane_, from->GetWidget());
+  // Onto the upper part of the local list's first row: the drop goes before it.
+  const IPoint end = ScreenPoint(*pane_, onto->GetWidget());
+  const int moves = 20;
+  ASSERT_NO_FATAL_FAILURE(DragBy(start, {0, (end.y - 8 - start.y) / moves}, moves));
+  // A swatch that changes lists is made anew there: it is known by its colour and name.
+  EXPECT_EQ(manager_.GetSwatchInfo(moved), nullptr) << "it left the global list";
+  const SwatchList* painting = manager_.GetList(1);
+  ASSERT_NE(painting, nullptr);
+  ASSERT_EQ(painting->size(), 2u);
+  EXPECT_EQ((*painting)[0]->colour, 0xFF0000u) << "before the blue swatch it was dropped on";
+  EXPECT_EQ(std::u16string((*painting)[0]->name.Text()), u"red");
+  EXPECT_EQ(manager_.GetSwatchList(kept), 0u);
 }
 
 }  // namespace
