@@ -3,6 +3,7 @@
 // unnamed placeholder and the manager's notices while the panel is hidden.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -482,6 +483,75 @@ TEST(SwatchDrop, GridCellsCountEightARowAndStopAtTheLastItem) {
     EXPECT_EQ(drop.marker.x, c.markerX);
     EXPECT_EQ(drop.marker.y, c.markerY);
   }
+}
+
+}  // namespace
+}  // namespace swatchpanetest
+
+namespace swatchpanetest {
+namespace {
+
+// Holds the primary button on a swatch while the panel's loops run: each tick moves the
+// pointer by the next step, `atLast` runs before the release.
+class SwatchDragWorld : public SwatchWorld {
+ public:
+  void DragItem(CKV2Control* item, IPoint step, int moves, const std::function<void()>& atLast) {
+    IPoint press{11, 11};
+    IPoint at = press;
+    item->GetWidget()->LocalToRoot(at);
+    backend_.InjectPointerMove(at.x, at.y);
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();
+    int done = 0;
+    app_->onTick = [&, this](int) {
+      Advance(20);
+      if (done < moves) {
+        at = {at.x + step.x, at.y + step.y};
+        backend_.InjectPointerMove(at.x, at.y);
+        ++done;
+      } else if (done == moves) {
+        ++done;
+        if (atLast) atLast();
+        backend_.InjectButton(plat::vk::LButton, false);
+      }
+      Drain();
+    };
+    (void)pane_->HandleMessage(control_msg::kPress, Sp(item), Sp(&press), 1);
+    app_->onTick = [this](int) { Advance(20); };
+    backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+  }
+  std::vector<uint32_t> GlobalColours() {
+    std::vector<uint32_t> out;
+    for (const auto& s : *manager_->GetList(0)) out.push_back(s->colour);
+    return out;
+  }
+};
+
+TEST_F(SwatchDragWorld, AChipDraggedAlongTheGridLandsAfterTheCellItPassed) {
+  const uint32_t colours[] = {0xC83C28u, 0xF0C828u, 0x285AA0u, 0x3C8C50u, 0x8C6440u, 0x602080u};
+  std::vector<uint32_t> ids;
+  for (uint32_t c : colours) ids.push_back(Add(0, c, u"chip"));
+  relay_.mode = 1;
+  ASSERT_NE(Open(), nullptr);
+  bool pictured = false;
+  DragItem(Item(ids[0]), {6, 0}, 10, [&] {
+    pictured = true;
+    EXPECT_TRUE(Matches("swatches-drag.png"));
+  });
+  EXPECT_TRUE(pictured);
+  // 60 pixels right of the first chip's middle: past the middle of the fourth cell, which is
+  // the third place once the chip leaves its own.
+  EXPECT_EQ(GlobalColours(), (std::vector<uint32_t>{0xF0C828u, 0x285AA0u, 0xC83C28u, 0x3C8C50u,
+                                                    0x8C6440u, 0x602080u}));
+}
+
+TEST_F(SwatchDragWorld, AStillPressIsAClickAndMovesNothing) {
+  const uint32_t first = Add(0, 0x102030u, u"one");
+  (void)Add(0, 0x405060u, u"two");
+  ASSERT_NE(Open(), nullptr);
+  DragItem(Item(first), {1, 1}, 3, nullptr);
+  EXPECT_EQ(GlobalColours(), (std::vector<uint32_t>{0x102030u, 0x405060u}));
 }
 
 }  // namespace
