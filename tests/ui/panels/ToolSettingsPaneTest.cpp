@@ -361,21 +361,23 @@ TEST_F(SettingsWorld, ARebuildKeepsTheNamedControlInItsTwinsPlace) {
   Select(4921);
   ASSERT_NE(OpenPane(), nullptr);
   CKV2Control* kept = Control(3000000087u);
-  CKV2Control* other = Control(3000000088u);
   ASSERT_NE(kept, nullptr);
+  // A mark of the object itself: a freed control's address may come back for its twin.
+  kept->SetLabel(gCString(u"kept"));
   const int32_t y = RowOfControl(kept)->GetPosition().y;
   const int32_t count = pane_->PropertyControls().Count();
   const int32_t rows = pane_->GetContentWidget()->GetChildCount();
   EXPECT_EQ(pane_->RebuildKeepingControl(3000000087u), 0u);
-  EXPECT_EQ(Control(3000000087u), kept);
+  ASSERT_NE(Control(3000000087u), nullptr);
+  EXPECT_EQ(std::u16string(Control(3000000087u)->GetLabel().Text()), u"kept");
   EXPECT_EQ(RowOfControl(kept)->GetPosition().y, y);
   EXPECT_EQ(pane_->PropertyControls().Count(), count);
   EXPECT_EQ(pane_->GetContentWidget()->GetChildCount(), rows) << "the twin's row went";
   EXPECT_NE(Control(3000000088u), nullptr);
-  (void)other;  // destroyed with the rebuild: only compared, never followed
   // Id 0 rebuilds every row.
   EXPECT_EQ(pane_->RebuildKeepingControl(0), 0u);
-  EXPECT_NE(Control(3000000087u), kept);
+  ASSERT_NE(Control(3000000087u), nullptr);
+  EXPECT_NE(std::u16string(Control(3000000087u)->GetLabel().Text()), u"kept");
 }
 
 TEST_F(SettingsWorld, RemovingARowOutsideTheListOrTwiceIsRefused) {
@@ -413,6 +415,7 @@ TEST_F(SettingsWorld, TheDraggedSliderSurvivesTheRebuildsItsChangesCause) {
   ASSERT_NE(pane, nullptr);
   auto* slider = dynamic_cast<CKV4Slider*>(Control(kPropWeight));
   ASSERT_NE(slider, nullptr);
+  slider->SetLabel(gCString(u"dragged"));
   CWidget* bar = slider->GetWidget()->FindChildById(CKV4Slider::kBarId);
   ASSERT_NE(bar, nullptr);
   IPoint at{2, bar->GetHeight() / 2};
@@ -440,6 +443,7 @@ TEST_F(SettingsWorld, TheDraggedSliderSurvivesTheRebuildsItsChangesCause) {
   Drain();
   EXPECT_GE(pane->rebuilds, 4) << "every step reported a value";
   EXPECT_EQ(Control(kPropWeight), slider) << "the same slider, still in the list";
+  EXPECT_EQ(std::u16string(Control(kPropWeight)->GetLabel().Text()), u"dragged");
   EXPECT_GT(slider->GetPosition(), 0.2f);
   EXPECT_FLOAT_EQ(Value(kPropWeight), slider->GetPosition()) << "the last step was written";
 }
