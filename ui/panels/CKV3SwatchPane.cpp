@@ -13,6 +13,7 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panels/SidePanelPlacement.h"
 #include "ui/panels/SwatchPaneIds.h"
 #include "ui/panels/SwatchToolboxPins.h"
 
@@ -57,12 +58,7 @@ bool CKV3SwatchPane::NamesShown() {
 }
 
 gCStatus CKV3SwatchPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
-  IPoint pointer{};
-  if (CAppBase* app = GetApp()) app->GetPointerPosition(pointer);
-  layout.x = static_cast<float>(pointer.x);
-  layout.y = static_cast<float>(pointer.y);
-  areaMode = 0;
-  return 2;
+  return PlaceSidePanelAtPointer(layout, areaMode);
 }
 
 gCStatus CKV3SwatchPane::CreateControls(uint64_t) {

@@ -6,7 +6,6 @@
 #include "engine/tools/base/CToolProperty.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/NineSlice.h"
-#include "framework/shell/CAppBase.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Button.h"
@@ -15,6 +14,7 @@
 #include "ui/data/CKV3PresetManager.h"
 #include "ui/data/CKV3ToolPreset.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panels/SidePanelPlacement.h"
 #include "ui/panels/ToolSettingsIds.h"
 
 namespace {
@@ -37,14 +37,7 @@ CKV3ToolSettingsPane::~CKV3ToolSettingsPane() {
 }
 
 gCStatus CKV3ToolSettingsPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
-  // A panel without a remembered place opens under the pointer (the pen's, while one is over
-  // the tablet: the application's pointer follows it).
-  IPoint pointer{};
-  if (CAppBase* app = GetApp()) app->GetPointerPosition(pointer);
-  layout.x = static_cast<float>(pointer.x);
-  layout.y = static_cast<float>(pointer.y);
-  areaMode = 0;
-  return 2;
+  return PlaceSidePanelAtPointer(layout, areaMode);
 }
 
 gCStatus CKV3ToolSettingsPane::CreateControls(uint64_t) {

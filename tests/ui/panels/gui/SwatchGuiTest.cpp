@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "SidePanelGuiDrag.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panels/CKV3SwatchPane.h"
 #include "ui/panels/SwatchPaneIds.h"
-#include "ui/panes/gui/PackedPaneGuiWorld.h"
 
 namespace swatchgui {
 namespace {
@@ -34,7 +34,7 @@ class ColourEngine : public gCCmdTarget {
   std::vector<std::vector<float>> colours;
 };
 
-class SwatchGui : public panegui::PackedPaneGui {
+class SwatchGui : public sidepanelgui::SidePanelGui {
  protected:
   void InstallTargets() override {
     SetUiHost(&host_);
@@ -59,31 +59,6 @@ class SwatchGui : public panegui::PackedPaneGui {
     x_.Key(key, true);
     x_.Key(key, false);
     (void)PumpUntil([] { return false; }, 30'000);
-  }
-  // A held press at `from` that moves by `step` a tick, `moves` times, then lets go.
-  void DragBy(IPoint from, IPoint step, int moves) {
-    x_.MoveTo(from.x, from.y);
-    plat::SleepMs(50);
-    (void)PumpUntil([] { return false; }, 100'000);
-    IPoint at = from;
-    int done = 0;
-    bool released = false;
-    app_->onTick = [&](int) {
-      if (released) return;
-      if (done < moves) {
-        at = {at.x + step.x, at.y + step.y};
-        x_.MoveTo(at.x, at.y);
-        ++done;
-        plat::SleepMs(15);
-      } else {
-        x_.Button(1, false);
-        released = true;
-      }
-    };
-    x_.Button(1, true);
-    ASSERT_TRUE(PumpUntil([&] { return released; }, 10'000'000)) << "the drag never ran";
-    (void)PumpUntil([] { return false; }, 200'000);
-    app_->onTick = nullptr;
   }
   SwatchGuiHost host_;
   ColourEngine engine_;
@@ -129,7 +104,7 @@ TEST_F(SwatchGui, ASwatchDraggedFromTheGlobalListLandsInThePaintings) {
   // Onto the upper part of the local list's first row: the drop goes before it.
   const IPoint end = ScreenPoint(*pane_, onto->GetWidget());
   const int moves = 20;
-  ASSERT_NO_FATAL_FAILURE(DragBy(start, {0, (end.y - 8 - start.y) / moves}, moves));
+  ASSERT_NO_FATAL_FAILURE(HeldDrag(start, {0, (end.y - 8 - start.y) / moves}, moves));
   // A swatch that changes lists is made anew there: it is known by its colour and name.
   EXPECT_EQ(manager_.GetSwatchInfo(moved), nullptr) << "it left the global list";
   const SwatchList* painting = manager_.GetList(1);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "SidePanelGuiDrag.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -15,7 +16,6 @@
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "ui/controls/CKV4Slider.h"
 #include "ui/panels/CKV3ToolSettingsPane.h"
-#include "ui/panes/gui/PackedPaneGuiWorld.h"
 
 namespace toolsettingsgui {
 namespace {
@@ -33,7 +33,7 @@ class QuietSettingsEngineHost final : public EngineHost {
   void ShowErrorMessage(gCStatus, const gCString&) override {}
 };
 
-class ToolSettingsGui : public panegui::PackedPaneGui {
+class ToolSettingsGui : public sidepanelgui::SidePanelGui {
  protected:
   void InstallTargets() override {
     RegisterBrushTools();
@@ -59,31 +59,6 @@ class ToolSettingsGui : public panegui::PackedPaneGui {
     (void)engine_->HandleMessage(engine_msg::kCurrentTool, 0, Tg(&tool), 0);
     return tool != nullptr ? tool->GetProperty(kPropWeight) : -1.0f;
   }
-  // A held press at `from` that moves by `step` a tick, `moves` times, then lets go.
-  void Drag(IPoint from, IPoint step, int moves) {
-    x_.MoveTo(from.x, from.y);
-    plat::SleepMs(50);
-    (void)PumpUntil([] { return false; }, 100'000);
-    IPoint at = from;
-    int done = 0;
-    bool released = false;
-    app_->onTick = [&](int) {
-      if (released) return;
-      if (done < moves) {
-        at = {at.x + step.x, at.y + step.y};
-        x_.MoveTo(at.x, at.y);
-        ++done;
-        plat::SleepMs(15);
-      } else {
-        x_.Button(1, false);
-        released = true;
-      }
-    };
-    x_.Button(1, true);
-    ASSERT_TRUE(PumpUntil([&] { return released; }, 10'000'000)) << "the drag never ran";
-    (void)PumpUntil([] { return false; }, 200'000);
-    app_->onTick = nullptr;
-  }
   QuietSettingsEngineHost errors_;
   std::unique_ptr<CDWXBackbone> engine_;
   CWidget view_;
@@ -107,7 +82,7 @@ TEST_F(ToolSettingsGui, DraggingTheWeightSliderChangesTheAirbrush) {
   ASSERT_NE(slider, nullptr);
   CWidget* thumb = slider->GetWidget()->FindChildById(CKV4Slider::kThumbId);
   ASSERT_NE(thumb, nullptr);
-  ASSERT_NO_FATAL_FAILURE(Drag(ScreenPoint(*pane_, thumb), {5, 0}, 16));
+  ASSERT_NO_FATAL_FAILURE(HeldDrag(ScreenPoint(*pane_, thumb), {5, 0}, 16));
   EXPECT_GT(Weight(), 0.45f) << "80 pixels to the right of a fifth";
   EXPECT_FLOAT_EQ(Weight(), slider->GetPosition()) << "the slider and the tool agree";
 }
