@@ -334,6 +334,15 @@ TEST_F(SwatchWorld, TheContextMenusEntriesActOnTheirSwatch) {
   EXPECT_EQ(pane_->OnPopupCommand(100006u, sw::kEntryRemove), 0);
 }
 
+TEST_F(SwatchWorld, TheOptionsButtonShowsTheListCommands) {
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(Click(*pane_, pane_->FindControl(sw::kOptionsButton)), 2);
+  EXPECT_EQ(Shown(), (std::vector<ShownEntry>{{"Add Current Colour As Global Swatch", false, false},
+                                              {"Add Current Colour As Local Swatch", false, false},
+                                              {"Show Swatches With Names", false, false},
+                                              {"Show Swatches Without Names", false, false}}));
+}
+
 TEST_F(SwatchWorld, RenamingTakesEnterEscapeAndAPressOutside) {
   const uint32_t id = Add(1, 0x336699u, u"Old");
   ASSERT_NE(Open(), nullptr);
