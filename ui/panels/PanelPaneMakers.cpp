@@ -2,9 +2,13 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/CKV3SwatchPane.h"
+#include "ui/panels/CKV3ToolSettingsPane.h"
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/LibraryImagePanes.h"
 #include "ui/panels/PanelIds.h"
+#include "ui/panels/SwatchPaneIds.h"
+#include "ui/panels/ToolSettingsIds.h"
 
 namespace {
 template <typename Pane>
@@ -20,6 +24,14 @@ gCStatus RegisterPanelPaneMakers() {
     return status;
   if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
                                                 &PanelPaneMake<CKV3TracingPane>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tool_settings_ids::kPane),
+                                                &PanelPaneMake<CKV3ToolSettingsPane>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(swatch_pane_ids::kPane),
+                                                &PanelPaneMake<CKV3SwatchPane>);
       status != kStatusOk)
     return status;
   return RegisterLibraryPaneMakers();
