@@ -26,8 +26,10 @@
 #include "content/stickers/stickers/StickerScriptRecorder.h"
 #include "content/stickers/stickers/StickerUiHost.h"
 #include "content/stickers/textlayer/TextLayerHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/StencilBlockWriter.h"
+#include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
@@ -68,6 +70,8 @@
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
 #include "ui/data/StencilUiData.h"
+#include "ui/floating/mover/CanvasMoverHost.h"
+#include "ui/floating/mover/MoverPaneMakers.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CScrapReference.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
@@ -86,6 +90,19 @@
 #include "ui/panes/SizeDialogPanes.h"
 #include "ui/panes/ToolPaneMakers.h"
 #include "ui/pods/PodHost.h"
+
+namespace {
+// The canvas mover's drags switch the engine's symmetry painting back on when they end.
+class AppCanvasMoverHost final : public CanvasMoverHost {
+ public:
+  CPaintSymmetryManager* GetSymmetry() override {
+    auto* app = dynamic_cast<CDWXApp*>(GetApp());
+    CDWXBackbone* engine = app != nullptr ? app->GetEngine() : nullptr;
+    return engine != nullptr ? dynamic_cast<CPaintSymmetryManager*>(&engine->GetSymmetry())
+                             : nullptr;
+  }
+};
+}  // namespace
 
 void InstallHooks() {
   // platform: the active backend's clipboard, dialogs and sound devices.
@@ -317,4 +334,8 @@ void InstallHooks() {
   (void)InstallStencilUndoPeer();
   // content/stencils: the stencil library, menus and add-to-library dialog over ui/data.
   SetStencilUiHost(&TheUiStencilHost());
+  // ui/floating: the canvas mover for the pane factory, and the symmetry its drags put back.
+  (void)RegisterMoverPaneMakers();
+  static AppCanvasMoverHost moverHost;
+  SetCanvasMoverHost(&moverHost);
 }

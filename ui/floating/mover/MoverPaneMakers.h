@@ -1,0 +1,5 @@
+#pragma once
+#include "framework/core/gCStatus.h"
+
+// The canvas mover (128000) for the pane factory; InstallHooks calls it at start-up.
+gCStatus RegisterMoverPaneMakers();
