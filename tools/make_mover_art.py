@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the canvas mover's art into resources/images/mover/: the pane's background
-(moverback.png) and the faces of its buttons (close, zoom out, zoom handle, zoom in, pan handle
-and the four quarter-turn buttons), as RGBA PNGs drawn from distance functions, four samples a
-pixel on each axis."""
+"""Writes the canvas mover's and the symmetry puck's art into resources/images/mover/: the
+mover's background (moverback.png), the faces of its buttons (close, zoom out, zoom handle, zoom
+in, pan handle and the four quarter-turn buttons), the puck's face (puckface.png) as RGBA PNGs,
+and the puck's two 8-bit type icons (puckradial.png, puckmirror.png), all drawn from distance
+functions, four samples a pixel on each axis."""
 import math
 import os
 import struct
 import sys
 import zlib
+
+from grey_png import write_grey_png
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "resources", "images", "mover")
 
@@ -125,6 +128,29 @@ def main():
             v = (px - 7) * -dy + (py - 7) * dx
             return -2.5 <= u <= 3 and abs(v) <= (3 - u) * 0.7
         write_rgba_png(os.path.join(OUT, "moverturn%s.png" % name), 14, 14, button(14, 14, tri))
+    # The puck: a dark disc with a light rim and a ring where the centre lies.
+    def face(x, y):
+        d = lambda px, py: math.hypot(px - 20, py - 20)
+        a = coverage(x, y, lambda px, py: d(px, py) <= 19)
+        rim = coverage(x, y, lambda px, py: 17 <= d(px, py) <= 19)
+        p = (58, 62, 72, round(a * 225))
+        if rim > 0:
+            p = over(p, (214, 218, 226), rim)
+        return p
+    write_rgba_png(os.path.join(OUT, "puckface.png"), 40, 40, face)
+    # Type icons, 30 x 30 coverage: spokes about the centre for radial symmetry, and two
+    # mirrored arrows across an axis for the mirrors.
+    def grey_icon(name, inside):
+        rows = [[round(coverage(x, y, inside) * 255) for x in range(30)] for y in range(30)]
+        write_grey_png(os.path.join(OUT, name), 30, rows)
+    spokes = union(*[stroke([(15, 15), (15 + 10 * math.sin(k * math.pi / 3),
+                                       15 - 10 * math.cos(k * math.pi / 3))], 1.8)
+                     for k in range(6)])
+    grey_icon("puckradial.png", spokes)
+    mirror = union(stroke([(15, 4), (15, 26)], 1.4),
+                   stroke([(12, 15), (4, 15)], 1.8), stroke([(7, 12), (4, 15), (7, 18)], 1.6),
+                   stroke([(18, 15), (26, 15)], 1.8), stroke([(23, 12), (26, 15), (23, 18)], 1.6))
+    grey_icon("puckmirror.png", mirror)
     return 0
 
 

@@ -4,6 +4,7 @@
 
 #include "MoverWorld.h"
 #include "framework/widgets/CImWidget.h"
+#include "ui/floating/mover/CKV4SymmetryPuck.h"
 
 namespace moverworld {
 namespace {
@@ -28,6 +29,24 @@ TEST_F(CanvasMoverGoldenTest, TheDialAtRestAndTurnedInGreyAndTint) {
     (void)pane_->HandleMessage(mover_ids::kMsgZoom, 0, reinterpret_cast<uint64_t>(&zoom), 1);
     (void)dial->SetUserData(0, s.amount);
     ASSERT_EQ(pane_->ShowRotation(s.turns, 1), 0u);
+    EXPECT_TRUE(Matches(s.file)) << s.file;
+  }
+}
+
+TEST_F(CanvasMoverGoldenTest, ThePuckRadialAndMirrored) {
+  ASSERT_EQ(pane_->Close(0, 1, 0), 0u);
+  auto* symmetry = symmetryHost_.symmetry;
+  symmetry->SetActive(1, 0);
+  symmetry->SetCentre({0.3f, 0.6f}, 0);
+  auto puck = std::make_unique<CKV4SymmetryPuck>();
+  ASSERT_EQ(puck->Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(puck->Open(0, 1, 0, &owner_), 0u);
+  struct Shot {
+    int32_t type;
+    const char* file;
+  };
+  for (const Shot& s : {Shot{3, "puck-radial.png"}, Shot{4, "puck-mirror.png"}}) {
+    (void)puck->HandleMessage(puck_ids::kMsgType, 0, reinterpret_cast<uint64_t>(&s.type), 1);
     EXPECT_TRUE(Matches(s.file)) << s.file;
   }
 }

@@ -2,12 +2,16 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/floating/mover/CKV3CanvasMoverPane.h"
+#include "ui/floating/mover/CKV4SymmetryPuck.h"
 #include "ui/floating/mover/CanvasMoverIds.h"
 
 namespace {
 CKV3UIBaseObject* MakeCanvasMoverPane(PaneId) { return new CKV3CanvasMoverPane(); }
+CKV3UIBaseObject* MakeSymmetryPuck(PaneId) { return new CKV4SymmetryPuck(); }
 }  // namespace
 
 gCStatus RegisterMoverPaneMakers() {
-  return RegisterPaneMaker(static_cast<PaneId>(mover_ids::kPane), &MakeCanvasMoverPane);
+  if (gCStatus s = RegisterPaneMaker(static_cast<PaneId>(mover_ids::kPane), &MakeCanvasMoverPane))
+    return s;
+  return RegisterPaneMaker(static_cast<PaneId>(puck_ids::kPane), &MakeSymmetryPuck);
 }
