@@ -2,16 +2,20 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/floating/mover/CKV3CanvasMoverPane.h"
+#include "ui/floating/mover/CKV3ToolTip.h"
 #include "ui/floating/mover/CKV4SymmetryPuck.h"
 #include "ui/floating/mover/CanvasMoverIds.h"
 
 namespace {
 CKV3UIBaseObject* MakeCanvasMoverPane(PaneId) { return new CKV3CanvasMoverPane(); }
 CKV3UIBaseObject* MakeSymmetryPuck(PaneId) { return new CKV4SymmetryPuck(); }
+CKV3UIBaseObject* MakeToolTip(PaneId) { return new CKV3ToolTip(); }
 }  // namespace
 
 gCStatus RegisterMoverPaneMakers() {
   if (gCStatus s = RegisterPaneMaker(static_cast<PaneId>(mover_ids::kPane), &MakeCanvasMoverPane))
     return s;
-  return RegisterPaneMaker(static_cast<PaneId>(puck_ids::kPane), &MakeSymmetryPuck);
+  if (gCStatus s = RegisterPaneMaker(static_cast<PaneId>(puck_ids::kPane), &MakeSymmetryPuck))
+    return s;
+  return RegisterPaneMaker(static_cast<PaneId>(tooltip_ids::kPane), &MakeToolTip);
 }
