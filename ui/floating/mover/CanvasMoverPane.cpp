@@ -6,6 +6,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 #include "framework/image/CImage.h"
+#include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTimeStep.h"
 #include "framework/widgets/CImWidget.h"
@@ -33,7 +34,7 @@ uint64_t MoverPtr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 gCString MoverString(uint32_t id, uint32_t part) {
   gCString text;
-  if (CAppBase* app = GetApp()) app->GetString(text, id, part);
+  GetAppString(&text, id, part);
   return text;
 }
 
