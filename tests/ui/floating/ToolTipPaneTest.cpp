@@ -9,6 +9,7 @@
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "support/GoldenImage.h"
 #include "ui/controls/ToolTipTracker.h"
 #include "ui/floating/mover/CKV3ToolTip.h"
