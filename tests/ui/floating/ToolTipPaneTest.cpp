@@ -39,8 +39,9 @@ class ToolTipPaneTest : public pickerworld::PackedPickers {
   plat::Rect Frame() {
     plat::Rect frame;
     EXPECT_NE(tip_->GetPaletteWindow(), nullptr);
-    if (tip_->GetPaletteWindow() != nullptr)
+    if (tip_->GetPaletteWindow() != nullptr) {
       EXPECT_TRUE(backend_.GetFrameRect(tip_->GetPaletteWindow()->GetHandle(), frame));
+    }
     return frame;
   }
   gCStatus OpenWith(const char16_t* text) {
@@ -78,7 +79,9 @@ TEST_F(ToolTipPaneTest, FourPixelsKeepTheTipAndFiveCloseIt) {
     PointerAt(600 + r.dx, 400 + r.dy);
     (void)CKV3ToolTip::Track(tip_.get(), tip_->GetFrameChild());
     EXPECT_EQ(!tip_->IsShown(), r.closes) << r.dx << "," << r.dy;
-    if (!r.closes) ASSERT_EQ(tip_->Close(0, 1, 0), 0u);
+    if (!r.closes) {
+      ASSERT_EQ(tip_->Close(0, 1, 0), 0u);
+    }
     // The closing fade runs out on the ticks.
     for (int i = 0; i < 30 && tip_->GetTransformWidget()->IsVisible() != 0; ++i) {
       Advance(20);

@@ -183,8 +183,8 @@ int64_t CKV4SymmetryPuck::TrackPuck(CKV2Control* control) {
   const HeldPressEnd end = RunHeldPress(hold);
   if (!alive.Alive() || end == HeldPressEnd::kGone) return d.started ? 2 : 0;
   if (d.modal) {
-    gCArray<gCCmdTarget*>& modal = ModalWidgets();
-    if (modal.Count() > 0 && modal[modal.Count() - 1] == button) modal.RemoveAt(modal.Count() - 1);
+    gCArray<gCCmdTarget*>& stack = ModalWidgets();
+    if (stack.Count() > 0 && stack[stack.Count() - 1] == button) stack.RemoveAt(stack.Count() - 1);
   }
   if (d.saved) symmetry->WriteScriptCommand();
   return d.started ? 2 : 0;
