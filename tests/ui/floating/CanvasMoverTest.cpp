@@ -369,5 +369,17 @@ TEST_F(CanvasMoverTest, TheDialMarksTheRotationWithItsBlackTick) {
   EXPECT_EQ(nav.Row(0)[0] >> 24, 0u);
 }
 
+TEST_F(CanvasMoverTest, AfterTheShutDownNoticesReachNoWidget) {
+  (void)pane_->HandleMessage(kMsgPaneShutDown, 0, 0, 1);
+  EXPECT_TRUE(pane_->GetControls().Count() == 0);
+  pane_->DestroyContents();
+  // The engine's notices after a change still come; the pane has nothing left to draw.
+  float zoom = 2.0f;
+  (void)pane_->HandleMessage(ids::kMsgZoom, 0, reinterpret_cast<uint64_t>(&zoom), 1);
+  (void)pane_->HandleMessage(ids::kMsgNewPainting, 0, 0, 1);
+  EXPECT_EQ(pane_->ShowRotation(0.5f, 1), 0u);
+  EXPECT_EQ(pane_->GetDial(), nullptr);
+}
+
 }  // namespace
 }  // namespace moverworld

@@ -137,4 +137,14 @@ TEST_F(ToolTipPaneTest, NoTextRefusesToOpenAndLeavesNoHeartbeat) {
   EXPECT_FALSE(tip_->IsShown());
 }
 
+TEST_F(ToolTipPaneTest, TheMainBackdropsTrackAfterTheShutDownTouchesNothing) {
+  PointerAt(500, 300);
+  ASSERT_EQ(OpenWith(u"Zoom out"), 0u);
+  (void)tip_->HandleMessage(kMsgPaneShutDown, 0, 0, 1);
+  tip_->DestroyContents();
+  PointerAt(560, 300);
+  EXPECT_EQ(CKV3ToolTip::Track(tip_.get(), nullptr), 0u);
+  EXPECT_FALSE(tip_->IsShown());
+}
+
 }  // namespace

@@ -27,6 +27,7 @@ class CKV3ToolTip : public CKV3Pane, public ToolTipText {
   // `openParameter` points to the text; 2 without one.
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   gCStatus OnClose() override;
+  int64_t OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   void SetToolTipText(const gCString& text) override { (void)SetText(text, 1); }
 
   gCStatus SetText(const gCString& text, uint32_t redraw);

@@ -251,6 +251,14 @@ int64_t CKV3CanvasMoverPane::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, 
     case control_msg::kClick:
       if (control == nullptr || FindControl(control->GetControlId()) != control) return 0;
       return OnClicked(control);
+    case kMsgPaneShutDown:
+      // The tree goes next: nothing may reach its widgets from here on.
+      for (CKV2Control* c : controls_) delete c;
+      (void)controls_.RemoveAll();
+      dial_ = nullptr;
+      zoomText_ = nullptr;
+      rotationText_ = nullptr;
+      return 0;
     case mv::kMsgPromptText:
       if (b != 0)
         TakeTypedValue(reinterpret_cast<gCCmdTarget*>(a), *reinterpret_cast<const gCString*>(b));

@@ -204,6 +204,11 @@ int64_t CKV4SymmetryPuck::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int
       ShowMenu(control);
       return 0;
     }
+    case kMsgPaneShutDown:
+      // The tree goes next: the button's control lets go of its widget first.
+      for (CKV2Control* c : controls_) delete c;
+      (void)controls_.RemoveAll();
+      return 0;
     case pk::kMsgType:
       if (b != 0) (void)UpdateTypeIcon(1, reinterpret_cast<const int32_t*>(b));
       return 0;

@@ -98,3 +98,14 @@ gCStatus CKV3ToolTip::OnClose() {
   ResetToolTipTracker();
   return kStatusOk;
 }
+
+int64_t CKV3ToolTip::OnWidgetEvent(uint32_t id, uint64_t, uint64_t, int32_t) {
+  if (id == kMsgPaneShutDown) {
+    // The tree goes next, while the main backdrop may still run Track.
+    shown_ = 0;
+    tracking_ = false;
+    frameChild_ = nullptr;
+    text_ = nullptr;
+  }
+  return 0;
+}
