@@ -22,6 +22,7 @@
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/WidgetDataBlock.h"
 #include "framework/widgets/classes/CRoRectWidget.h"
+#include "ui/floating/mover/CKV3ToolTip.h"
 
 namespace {
 
@@ -343,6 +344,10 @@ gCStatus CDWXBackdrop::OnHeartbeat() {
   if (footState_ != 0 && MainBackdropViewValues().toggledMode == 0) footState_ = 0;
   if (footState_ != 0) StepFeet();
   if (CKV3UIManager* ui = UiManager()) (void)ui->DeleteRetiredPanes();
+  // The tip also closes when the pointer leaves it for the main window.
+  if (CKV3UIManager* ui = UiManager())
+    if (auto* tip = dynamic_cast<CKV3ToolTip*>(ui->GetToolTip()))
+      (void)CKV3ToolTip::Track(tip, nullptr);
   return kStatusOk;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Backend.h"
 #include "platform/Message.h"
 #include "script/recording/CScriptManager.h"
+#include "ui/floating/mover/CKV3CanvasMoverPane.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ constexpr int32_t kPanStep = 10;
 float gRotateStep = 0.0f;
 float gZoomStep = 0.0f;
 IPoint gPanOffset{0, 0};
-int32_t gRotationNesting = 0;
 
 uint64_t BackdropKeysPtr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
@@ -151,15 +151,17 @@ gCStatus CDWXBackdrop::KeyRotate(float step) {
   (void)ForwardToEngine(kMsgViewBracket, BackdropKeysPtr(this), 0);  // a notice
   gRotateStep += step;
   rotation += gRotateStep / 72.0f;  // five degrees a press
-  ++gRotationNesting;
-  (void)ForwardToEngine(kMsgRotation, BackdropKeysPtr(this),
-                        BackdropKeysPtr(&rotation));                 // does not fail
+  {
+    // The count the canvas mover's turns share: the canvas turns about the view's centre.
+    const RotateAboutViewCentre held(Engine() != nullptr ? Engine()->GetCanvas() : nullptr);
+    (void)ForwardToEngine(kMsgRotation, BackdropKeysPtr(this),
+                          BackdropKeysPtr(&rotation));  // does not fail
+  }
   (void)ForwardToEngine(kMsgViewBracket, BackdropKeysPtr(this), 1);  // a notice
   SuspendUpdate(0);
   Update();
   gRotateStep = 0.0f;
   RecordViewChange(Engine());
-  if (gRotationNesting > 0) --gRotationNesting;
   return kStatusOk;
 }
 

@@ -27,8 +27,10 @@
 #include "content/stickers/stickers/StickerScriptRecorder.h"
 #include "content/stickers/stickers/StickerUiHost.h"
 #include "content/stickers/textlayer/TextLayerHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/StencilBlockWriter.h"
+#include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
@@ -69,6 +71,8 @@
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
 #include "ui/data/StencilUiData.h"
+#include "ui/floating/mover/CanvasMoverHost.h"
+#include "ui/floating/mover/MoverPaneMakers.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CScrapReference.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
@@ -88,6 +92,19 @@
 #include "ui/panes/SizeDialogPanes.h"
 #include "ui/panes/ToolPaneMakers.h"
 #include "ui/pods/PodHost.h"
+
+namespace {
+// The canvas mover's drags switch the engine's symmetry painting back on when they end.
+class AppCanvasMoverHost final : public CanvasMoverHost {
+ public:
+  CPaintSymmetryManager* GetSymmetry() override {
+    auto* app = dynamic_cast<CDWXApp*>(GetApp());
+    CDWXBackbone* engine = app != nullptr ? app->GetEngine() : nullptr;
+    return engine != nullptr ? dynamic_cast<CPaintSymmetryManager*>(&engine->GetSymmetry())
+                             : nullptr;
+  }
+};
+}  // namespace
 
 void InstallHooks() {
   // platform: the active backend's clipboard, dialogs and sound devices.
@@ -327,4 +344,8 @@ void InstallHooks() {
                ? dynamic_cast<CKV3FrisketManager*>(ui->GetManager(UiManagerSlot::kStencil))
                : nullptr;
   });
+  // ui/floating: the canvas mover for the pane factory, and the symmetry its drags put back.
+  (void)RegisterMoverPaneMakers();
+  static AppCanvasMoverHost moverHost;
+  SetCanvasMoverHost(&moverHost);
 }

@@ -36,6 +36,28 @@ class CKV4XYMeasureSetup : public gCBaseObject {
   // 0 shows the resolution in the print-size text instead of in a field.
   uint32_t resolutionEditable = 0;
 
+  // Field by field: the eight numbers, the two captions (copied), the six switches.
+  static CKV4XYMeasureSetup& Assign(CKV4XYMeasureSetup& destination,
+                                    const CKV4XYMeasureSetup& source) {
+    destination.width = source.width;
+    destination.height = source.height;
+    destination.maxWidth = source.maxWidth;
+    destination.maxHeight = source.maxHeight;
+    destination.minWidth = source.minWidth;
+    destination.minHeight = source.minHeight;
+    destination.resolution = source.resolution;
+    destination.unit = source.unit;
+    destination.widthCaption = source.widthCaption;
+    destination.heightCaption = source.heightCaption;
+    destination.percentFields = source.percentFields;
+    destination.proportionsToggle = source.proportionsToggle;
+    destination.proportionsOn = source.proportionsOn;
+    destination.sizeMode = source.sizeMode;
+    destination.sizeFromOwner = source.sizeFromOwner;
+    destination.resolutionEditable = source.resolutionEditable;
+    return destination;
+  }
+
   // Whether an axis has limits, and a value held inside them when it has.
   bool WidthLimited() const { return maxWidth != minWidth; }
   bool HeightLimited() const { return maxHeight != minHeight; }

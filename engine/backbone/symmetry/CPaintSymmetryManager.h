@@ -110,6 +110,8 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   // n: 2 for the two mirrors, 4 for both axes, the segments for turns, else the segments made
   // even.
   int32_t ComputeCopyCount() const;
+  // The segments in use: the stored count for turns (radial), else made even by rounding down.
+  int32_t GetEffectiveSegments() const;
   // In turns.
   float AxisAngle() const;
   gCStatus RebuildClones(uint32_t fromCanvasTool);

@@ -40,6 +40,10 @@ int32_t CPaintSymmetryManager::ComputeCopyCount() const {
   }
 }
 
+int32_t CPaintSymmetryManager::GetEffectiveSegments() const {
+  return type_ == kSymmetryRotate ? segments_ : segments_ & ~1;
+}
+
 float CPaintSymmetryManager::AxisAngle() const {
   return type_ == kSymmetryMirrorV ? 0.25f - rotation_ : -rotation_;
 }
