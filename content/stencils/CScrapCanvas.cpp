@@ -113,8 +113,10 @@ gCStatus CScrapCanvas::UndoBeginTileRecord(uint32_t type) {
 gCStatus CScrapCanvas::UndoFlushRecord() { return journal_.FlushRecord(); }
 
 CanvasTool* CScrapCanvas::QueryCurrentTool() {
-  const int64_t answer = ForwardToEngineNoFlag(kMsgCurrentToolQuery, 0, 0);
-  if (answer != 0) return reinterpret_cast<CanvasTool*>(static_cast<uintptr_t>(answer));
+  // The engine answers through the parameter, not the return value.
+  CToolBase* asked = nullptr;
+  (void)ForwardToEngineNoFlag(kMsgCurrentToolQuery, 0, reinterpret_cast<uint64_t>(&asked));
+  if (asked != nullptr) return asked;
   return GetCurrentTool();
 }
 

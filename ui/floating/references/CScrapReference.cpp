@@ -178,8 +178,12 @@ int64_t CScrapReference::OnPenEvent() {
   CWidget* under = card->FindWidgetAt(local);
   if (under != GetImageWidget()) return 0;
   CWidget* claim = nullptr;
-  const gCStatus s = OnImageLeftDown(static_cast<CKV2Reference*>(this), card, claim, local);
+  const gCStatus s = PressPicture(card, claim, local);
   return s != kStatusOk ? static_cast<int64_t>(s) : 2;
+}
+
+gCStatus CScrapReference::PressPicture(CWidget* card, CWidget*& claim, IPoint local) {
+  return OnImageLeftDown(static_cast<CKV2Reference*>(this), card, claim, local);
 }
 
 void CScrapReference::UpdateUndoButtons(uint32_t redraw) {

@@ -70,6 +70,8 @@ class CScrapReference : public CKV2Reference, public ScrapCanvasOwner {
   // A stylus press reported by the tablet, which the frame's mouse callbacks may never see:
   // 1 for a mouse sample, else the picture press's answer (2 for one taken).
   int64_t OnPenEvent();
+  // A press on the picture at a card point, as the card's left-down callback takes it.
+  virtual gCStatus PressPicture(CWidget* card, CWidget*& claim, IPoint local);
   // Copies the canvas's first layer to the system clipboard through its layer manager.
   gCStatus CopyToClipboard();
 
