@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ReferenceWorld.h"
@@ -14,9 +15,11 @@
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/base/LayerRecordTags.h"
+#include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasGridSettings.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -25,6 +28,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
+#include "platform/Clock.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CSubCanvasReference.h"
 
@@ -433,6 +437,140 @@ TEST_F(SubCanvasViewTest, ASavedViewReopensInPlaceOnTheReopenedPainting) {
   EXPECT_FLOAT_EQ(read->GetRotation(), 0.2f);
   EXPECT_FLOAT_EQ(read->GetPanOffset().x, 22.0f);
   EXPECT_FLOAT_EQ(read->GetPanOffset().y, -9.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The symmetry routers and the tracing image as a view's stroke meets them, in order.
+class ViewRouteLog final : public CanvasPenHost, public CanvasTracingHost {
+ public:
+  bool SymmetryOn() override { return symmetry; }
+  void RoutePenDown(CCanvas*, StrokeTarget*, PenState* pen) override {
+    calls.push_back({'D', pen->x, pen->y});
+  }
+  void RoutePenMove(CCanvas*, StrokeTarget*, PenState* pen) override {
+    calls.push_back({'M', pen->x, pen->y});
+  }
+  gCStatus RoutePenUp(CanvasTool* tool, CCanvas* canvas, StrokeTarget* target,
+                      PenState* pen) override {
+    calls.push_back({'U', pen->x, pen->y});
+    return tool->PenUp(canvas, target, pen);
+  }
+  void RouteHover(CCanvas*, PenState*) override {}
+  void RebuildClones(uint32_t) override {}
+  void ShowStraightLine(const FPoint&, const FPoint&, uint32_t) override {}
+  gCStatus AnimateTextCaret(CLayerBase*) override { return kStatusOk; }
+  void UpdateSelectionOutline() override {}
+  uint32_t GetScriptState() override { return 0; }
+  void TakePenPress(const FPoint&, const PenState&, uint32_t) override {}
+  void TakePenSample(const PenState&, uint32_t, uint32_t) override {}
+  int64_t OfferMessage(uint32_t, uint64_t, uint64_t, int32_t) override { return 0; }
+  gCStatus PickColour(const FPoint& point) override {
+    calls.push_back({'T', point.x, point.y});
+    return pickAnswer;
+  }
+  bool HasTracingImage() override { return true; }
+  void DrawOverlay(const IRect&, const CImNav&) override {}
+  void DrawOverlayTransformed(const IRect&, const CImNav&) override {}
+  struct Call {
+    char what;
+    float x, y;
+  };
+  std::vector<Call> calls;
+  bool symmetry = true;
+  gCStatus pickAnswer = kStatusOk;
+};
+
+class SubCanvasRoutesTest : public SubCanvasViewTest {
+ protected:
+  void SetUp() override {
+    SubCanvasViewTest::SetUp();
+    penBefore_ = GetCanvasPenHost();
+    tracingBefore_ = GetCanvasTracingHost();
+    SetCanvasPenHost(&log_);
+    SetCanvasTracingHost(&log_);
+  }
+  void TearDown() override {
+    SetCanvasPenHost(penBefore_ == DefaultCanvasPenHost() ? nullptr : penBefore_);
+    SetCanvasTracingHost(tracingBefore_);
+    SubCanvasViewTest::TearDown();
+  }
+  std::string Order() const {
+    std::string s;
+    for (const ViewRouteLog::Call& c : log_.calls) s += c.what;
+    return s;
+  }
+  ViewRouteLog log_;
+  CanvasPenHost* penBefore_ = nullptr;
+  CanvasTracingHost* tracingBefore_ = nullptr;
+};
+
+TEST_F(SubCanvasRoutesTest, TheTracingColourComesFirstThenSymmetryBeforeTheToolAtEverySample) {
+  NewPainting(400, 300);
+  CSubCanvasReference* view = AddView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->PenDown({40.4f, 50.6f}), kStatusOk);
+  ASSERT_EQ(view->PenMove({60.0f, 52.0f}), kStatusOk);
+  ASSERT_EQ(view->PenUp({61.0f, 52.0f}), kStatusOk);
+  // The colour under the rounded press, then the mirrored press, the first move at once, the
+  // move, and the release that ends the clones and the tool.
+  EXPECT_EQ(Order(), "TDMMU");
+  EXPECT_FLOAT_EQ(log_.calls[0].x, 40.0f);
+  EXPECT_FLOAT_EQ(log_.calls[0].y, 51.0f);
+  EXPECT_EQ(tool_.points.size(), 3u) << "the tool's own down and two moves";
+  EXPECT_EQ(tool_.ups, 1);
+  // Without symmetry the tool alone paints; the release still goes through the router, which
+  // ends the tool.
+  log_.calls.clear();
+  log_.symmetry = false;
+  ASSERT_EQ(view->PenDown({80.0f, 80.0f}), kStatusOk);
+  ASSERT_EQ(view->PenUp({80.0f, 80.0f}), kStatusOk);
+  EXPECT_EQ(Order(), "TU");
+  // A colour pick that answers ends the press before anything is painted or recorded.
+  log_.calls.clear();
+  log_.pickAnswer = 44;
+  const int32_t before = CanUndo();
+  const size_t points = tool_.points.size();
+  EXPECT_EQ(view->PenDown({90.0f, 90.0f}), 44u);
+  EXPECT_EQ(Order(), "T");
+  EXPECT_EQ(tool_.points.size(), points);
+  EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
+  EXPECT_EQ(CanUndo(), before);
+}
+
+TEST_F(SubCanvasRoutesTest, APressDuringTheTemporaryDisplayOnlyEndsIt) {
+  NewPainting(400, 300);
+  CSubCanvasReference* view = AddView();
+  ASSERT_NE(view, nullptr);
+  MainBackdropViewValues().toggledMode = 1;
+  EXPECT_EQ(view->PenDown({50.0f, 50.0f}), kStatusOk);
+  EXPECT_EQ(MainBackdropViewValues().toggledMode, 0u);
+  EXPECT_TRUE(log_.calls.empty());
+  EXPECT_TRUE(tool_.points.empty());
+  EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
+}
+
+TEST_F(SubCanvasRoutesTest, HeartbeatSamplesComeMoreThan20MillisecondsApart) {
+  NewPainting(400, 300);
+  CSubCanvasReference* view = AddView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->PenDown({50.0f, 50.0f}), kStatusOk);
+  ASSERT_TRUE(view->HoldsCapture());
+  const size_t atPress = tool_.points.size();
+  struct Beat {
+    uint32_t advanceMs;
+    size_t samples;  // taken since the press
+  } beats[] = {{25, 1}, {5, 1}, {10, 1}, {6, 2}, {20, 2}, {1, 3}};
+  for (const Beat& b : beats) {
+    plat::AdvanceManualClock(uint64_t{b.advanceMs} * 1000);
+    ASSERT_EQ(CSubCanvasReference::OnViewImageHeartbeat(static_cast<CKV2Reference*>(view),
+                                                        view->GetCard()),
+              kStatusOk);
+    EXPECT_EQ(tool_.points.size() - atPress, b.samples) << "after " << b.advanceMs << " ms";
+  }
+  ASSERT_EQ(view->PenUp({50.0f, 50.0f}), kStatusOk);
 }
 
 }  // namespace
