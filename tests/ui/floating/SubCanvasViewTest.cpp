@@ -25,10 +25,13 @@
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/CloneBrush.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "platform/Clock.h"
+#include "platform/Input.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CSubCanvasReference.h"
 
@@ -571,6 +574,31 @@ TEST_F(SubCanvasRoutesTest, HeartbeatSamplesComeMoreThan20MillisecondsApart) {
     EXPECT_EQ(tool_.points.size() - atPress, b.samples) << "after " << b.advanceMs << " ms";
   }
   ASSERT_EQ(view->PenUp({50.0f, 50.0f}), kStatusOk);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SubCanvasViewTest, AltWithTheCloneBrushSetsTheSourceOnTheViewAtThePoint) {
+  NewPainting(400, 300);
+  CSubCanvasReference* view = AddView();
+  ASSERT_NE(view, nullptr);
+  CCloneBrush clone;
+  Canvas()->SetCurrentTool(&clone);
+  backend_.InjectKey(plat::vk::Menu, true);
+  plat::Message m;
+  while (backend_.PeekMessage(m)) CWinWindow::DispatchWindowMessage(m);
+  ASSERT_NE(GetApp()->IsAltDown(), 0u);
+  ASSERT_EQ(view->PenDown({120.4f, 70.6f}), kStatusOk);
+  EXPECT_EQ(view->PenUp({130.4f, 75.6f}), kStatusOk);
+  backend_.InjectKey(plat::vk::Menu, false);
+  while (backend_.PeekMessage(m)) CWinWindow::DispatchWindowMessage(m);
+  EXPECT_EQ(clone.SourcePane(), static_cast<CKV2Reference*>(view));
+  EXPECT_EQ(clone.GetSourcePoint().x, 130);
+  EXPECT_EQ(clone.GetSourcePoint().y, 76);
+  EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
+  Canvas()->SetCurrentTool(&tool_);
 }
 
 }  // namespace
