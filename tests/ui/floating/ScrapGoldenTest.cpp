@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ReferenceTestTools.h"
 #include "ReferenceWorld.h"
 #include "content/stencils/CScrapCanvas.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -18,36 +19,6 @@
 #include "ui/floating/references/CScrapReference.h"
 
 namespace {
-
-// A square dab of five by five cells under each sample.
-class ScrapGoldenTool final : public CToolBase {
- public:
-  ScrapGoldenTool() { toolId_ = kToolOilPaint; }
-  float GetMinSize() override { return 0.01f; }
-  float GetMaxSize() override { return 1.0f; }
-  float GetDabSpacing(float size) override { return size; }
-  void SetUpHead() override {}
-  gCStatus PenDown(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
-  gCStatus PenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen, uint32_t) override {
-    const int32_t x = static_cast<int32_t>(pen->x), y = static_cast<int32_t>(pen->y);
-    const IRect dab{x - 2, y - 2, x + 3, y + 3};
-    const gCStatus saved = canvas->UndoSaveTilesInRect(static_cast<CLayer*>(target->layer), dab);
-    if (saved != kStatusOk) return saved;
-    for (int32_t yy = dab.top; yy < dab.bottom; ++yy)
-      for (int32_t xx = dab.left; xx < dab.right; ++xx) {
-        target->cells->MoveTo(xx, yy);
-        if (PaintCell* cell = target->cells->Step(true)) {
-          cell->colour = 0xFF1F4FA0u;
-          cell->amount = 200;
-        }
-      }
-    canvas->MarkDirtyRect(dab);
-    IRect changed = dab;
-    return canvas->RefreshRect(&changed, 0);
-  }
-  gCStatus PenUp(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
-  gCStatus Hover(CCanvas*, PenState*) override { return kStatusOk; }
-};
 
 class ScrapGoldens : public refworld::ReferenceWorld {
  protected:
@@ -65,7 +36,7 @@ class ScrapGoldens : public refworld::ReferenceWorld {
     ReferenceWorld::TearDown();
   }
   std::unique_ptr<CDWXBackbone> backbone_;
-  ScrapGoldenTool tool_;
+  reftools::SquareDabTool tool_{0xFF1F4FA0u, 200, 0};
 };
 
 TEST_F(ScrapGoldens, AStrokeAndTheStripWithUndoOn) {

@@ -290,7 +290,9 @@ TEST_F(ScrapPaneTest, ARefreshRedrawsItsRectangleAsAWholeDrawWouldAndLeavesTheRe
     EXPECT_GT(inside, 0) << c.zoom;
     // ...and the unreported one, where it is in view, is not drawn at all.
     const int32_t differing = ScrapPixelsDiffering(shown, &whole);
-    if (c.zoom == 1.0f) EXPECT_GT(differing, 600) << "the unreported square stays undrawn";
+    if (c.zoom == 1.0f) {
+      EXPECT_GT(differing, 600) << "the unreported square stays undrawn";
+    }
     ScrapPaintSquare(scrap->GetImage(), {0, 0, 400, 400}, 0xFFFFFFFFu);
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceTestTools.h"
 #include "ReferenceWorld.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -108,17 +109,6 @@ class ViewUiTap final : public gCCmdTarget {
   int64_t answer = 31;
 };
 
-class ViewNotices final : public CanvasReferenceNotices {
- public:
-  gCStatus NotifyCanvasDirty(CCanvas* canvas, const IRect& rect, uint32_t update) override {
-    return manager != nullptr ? manager->NotifyCanvasDirty(canvas, rect, update) : kStatusOk;
-  }
-  gCStatus NotifyCanvasChanged(CCanvas* canvas) override {
-    return manager != nullptr ? manager->NotifyCanvasChanged(canvas) : kStatusOk;
-  }
-  CKV3ReferenceManager* manager = nullptr;
-};
-
 class SubCanvasViewTest : public refworld::ReferenceWorld {
  protected:
   void SetUp() override {
@@ -191,7 +181,7 @@ class SubCanvasViewTest : public refworld::ReferenceWorld {
   CWidget canvasView_;
   ViewEngineTap tap_;
   ViewUiTap uiTap_;
-  ViewNotices notices_;
+  reftools::ManagerNotices notices_;
   ViewDabTool tool_;
   std::unique_ptr<CKV3ReferenceManager> manager_ = std::make_unique<CKV3ReferenceManager>();
 };

@@ -9,6 +9,7 @@
 #include "engine/backbone/document/ProjectFileFormat.h"
 #include "engine/backbone/document/ProjectFileReader.h"
 #include "engine/backbone/document/ProjectFileWriter.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CanvasGridSettings.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
@@ -133,13 +134,18 @@ void CScrapReference::RefreshImageRect(const IRect& rect, int32_t update) {
 }
 
 gCStatus CScrapReference::DrawGrid(CImageBase* target, IPoint size, const IRect& drawn) {
-  if (canvas_ == nullptr || canvas_->GetGridSettings().visible == 0) return kStatusOk;
+  if (canvas_ == nullptr) return kStatusOk;
+  return DrawCanvasGrid(canvas_->GetGridSettings(), target, size, drawn);
+}
+
+gCStatus CScrapReference::DrawCanvasGrid(const CanvasGridSettings& grid, CImageBase* target,
+                                         IPoint size, const IRect& drawn) {
+  if (grid.visible == 0) return kStatusOk;
   const FPoint pan = GetPanOffset();
   const FPoint offset{static_cast<float>(refgeom::RoundHalfAway(pan.x)),
                       static_cast<float>(refgeom::RoundHalfAway(pan.y))};
-  DrawGridLines(canvas_->GetGridSettings(), target,
-                {static_cast<float>(size.x), static_cast<float>(size.y)}, drawn, GetZoom(), offset,
-                nullptr);
+  DrawGridLines(grid, target, {static_cast<float>(size.x), static_cast<float>(size.y)}, drawn,
+                GetZoom(), offset, nullptr);
   return kStatusOk;
 }
 
@@ -275,22 +281,29 @@ int64_t CScrapReference::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int3
 gCStatus CScrapReference::OnImageLeftDown(void* pane, CWidget* widget, CWidget*& handledBy,
                                           IPoint point) {
   auto* self = static_cast<CScrapReference*>(static_cast<CKV2Reference*>(pane));
+  if (UiHost* host = GetUiHost()) host->UpdateCursor();
+  if (CAppBase* app = GetApp()) (void)app->TickOnce();
   FPoint picture{};
   if (self->canvas_ == nullptr || self->GetImageWidget() == nullptr ||
       self->HitZone(AsF(point), &picture) != 8)
     return OnFramePressed(pane, widget, handledBy, point);
-  const gCStatus s = self->canvas_->PenDown(picture);
-  if (s == kStatusOk) {
+  return RoutePictureAnswer(pane, widget, handledBy, point, self->canvas_->PenDown(picture));
+}
+
+gCStatus CScrapReference::RoutePictureAnswer(void* pane, CWidget* widget, CWidget*& handledBy,
+                                             IPoint point, gCStatus answer) {
+  auto* self = static_cast<CScrapReference*>(static_cast<CKV2Reference*>(pane));
+  if (answer == kStatusOk) {
     handledBy = widget;
     return kStatusOk;
   }
-  if (s == kScrapPressToPane) return OnFramePressed(pane, widget, handledBy, point);
-  if (s == kScrapPressToPanZoom) {
+  if (answer == kScrapPressToPane) return OnFramePressed(pane, widget, handledBy, point);
+  if (answer == kScrapPressToPanZoom) {
     CWidget* tree = self->GetRootWidget();
     CWidget* hidden = tree != nullptr ? tree->FindChildById(reference_ids::kHidden) : nullptr;
     return hidden != nullptr ? self->TrackPanZoomControl(hidden) : kStatusOk;
   }
-  return s;
+  return answer;
 }
 
 gCStatus CScrapReference::OnImageLeftUp(void* pane, CWidget* widget, CWidget*& handledBy,

@@ -6,6 +6,7 @@
 #include "ui/floating/references/CKV2Reference.h"
 
 class CScrapCanvas;
+struct CanvasGridSettings;
 
 namespace scrap_ids {
 inline constexpr uint32_t kStripContents = 151033;
@@ -72,6 +73,13 @@ class CScrapReference : public CKV2Reference, public ScrapCanvasOwner {
   int64_t OnPenEvent();
   // A press on the picture at a card point, as the card's left-down callback takes it.
   virtual gCStatus PressPicture(CWidget* card, CWidget*& claim, IPoint local);
+  // A picture press's answer taken as the card's callback takes it: 0 claims the pointer, 2
+  // hands the press to the pane, 4 to its pan and zoom drag; other codes are returned.
+  static gCStatus RoutePictureAnswer(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point,
+                                     gCStatus answer);
+  // A canvas's drawing grid over the pane's picture, at its zoom and whole-pixel pan.
+  gCStatus DrawCanvasGrid(const CanvasGridSettings& grid, CImageBase* target, IPoint size,
+                          const IRect& drawn);
   // Copies the canvas's first layer to the system clipboard through its layer manager.
   gCStatus CopyToClipboard();
 

@@ -83,14 +83,8 @@ gCStatus CSubCanvasReference::DrawImage(CImageBase* target, CImageBase* source,
 }
 
 gCStatus CSubCanvasReference::DrawGrid(CImageBase* target, IPoint size, const IRect& drawn) {
-  if (canvas_ == nullptr || canvas_->GetGridSettings().visible == 0) return kStatusOk;
-  const FPoint pan = GetPanOffset();
-  const FPoint offset{static_cast<float>(refgeom::RoundHalfAway(pan.x)),
-                      static_cast<float>(refgeom::RoundHalfAway(pan.y))};
-  DrawGridLines(canvas_->GetGridSettings(), target,
-                {static_cast<float>(size.x), static_cast<float>(size.y)}, drawn, GetZoom(), offset,
-                nullptr);
-  return kStatusOk;
+  if (canvas_ == nullptr) return kStatusOk;
+  return DrawCanvasGrid(canvas_->GetGridSettings(), target, size, drawn);
 }
 
 gCStatus CSubCanvasReference::OnCanvasDirty(void* canvas, const IRect& rect, uint32_t flag) {

@@ -458,18 +458,7 @@ gCStatus CSubCanvasReference::OnViewImageLeftDown(void* pane, CWidget* widget, C
     handledBy = widget;
     return kStatusOk;
   }
-  const gCStatus s = self->PenDown(picture);
-  if (s == kStatusOk) {
-    handledBy = widget;
-    return kStatusOk;
-  }
-  if (s == kScrapPressToPane) return OnFramePressed(pane, widget, handledBy, point);
-  if (s == kScrapPressToPanZoom) {
-    CWidget* tree = self->GetRootWidget();
-    CWidget* hidden = tree != nullptr ? tree->FindChildById(reference_ids::kHidden) : nullptr;
-    return hidden != nullptr ? self->TrackPanZoomControl(hidden) : kStatusOk;
-  }
-  return s;
+  return RoutePictureAnswer(pane, widget, handledBy, point, self->PenDown(picture));
 }
 
 gCStatus CSubCanvasReference::OnViewImageLeftUp(void* pane, CWidget* widget, CWidget*& handledBy,

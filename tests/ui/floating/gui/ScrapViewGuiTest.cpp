@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "../ReferenceTestTools.h"
 #include "content/stencils/CScrapCanvas.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -29,49 +30,6 @@
 #include "ui/panes/gui/PackedPaneGuiWorld.h"
 
 namespace {
-
-// A square of cells under each sample, reported as it is laid.
-class GuiDabTool final : public CToolBase {
- public:
-  GuiDabTool() { toolId_ = kToolOilPaint; }
-  float GetMinSize() override { return 0.01f; }
-  float GetMaxSize() override { return 1.0f; }
-  float GetDabSpacing(float size) override { return size; }
-  void SetUpHead() override {}
-  gCStatus PenDown(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
-  gCStatus PenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen, uint32_t) override {
-    ++moves;
-    const int32_t x = static_cast<int32_t>(pen->x), y = static_cast<int32_t>(pen->y);
-    const IRect dab{x - 2, y - 2, x + 3, y + 3};
-    const gCStatus saved = canvas->UndoSaveTilesInRect(static_cast<CLayer*>(target->layer), dab);
-    if (saved != kStatusOk) return saved;
-    for (int32_t yy = dab.top; yy < dab.bottom; ++yy)
-      for (int32_t xx = dab.left; xx < dab.right; ++xx) {
-        target->cells->MoveTo(xx, yy);
-        if (PaintCell* cell = target->cells->Step(true)) {
-          cell->colour = 0xFF2050B0u;
-          cell->amount = 220;
-        }
-      }
-    canvas->MarkDirtyRect(dab);
-    IRect changed{dab.left, dab.top, dab.right - 1, dab.bottom - 1};
-    return canvas->RefreshRect(&changed, 1);
-  }
-  gCStatus PenUp(CCanvas*, StrokeTarget*, PenState*) override { return kStatusOk; }
-  gCStatus Hover(CCanvas*, PenState*) override { return kStatusOk; }
-  int moves = 0;
-};
-
-class GuiViewNotices final : public CanvasReferenceNotices {
- public:
-  gCStatus NotifyCanvasDirty(CCanvas* canvas, const IRect& rect, uint32_t update) override {
-    return manager != nullptr ? manager->NotifyCanvasDirty(canvas, rect, update) : kStatusOk;
-  }
-  gCStatus NotifyCanvasChanged(CCanvas* canvas) override {
-    return manager != nullptr ? manager->NotifyCanvasChanged(canvas) : kStatusOk;
-  }
-  CKV3ReferenceManager* manager = nullptr;
-};
 
 uint32_t PaintedCells(CCanvas* canvas) {
   auto* layer = dynamic_cast<CLayer*>(canvas->GetCurrentLayer());
@@ -173,8 +131,8 @@ class ScrapViewGui : public panegui::PackedPaneGui {
     app_->onTick = [&, first](int tick) {
       if (tick == first + 10) x_.Button(1, false);
     };
-    const bool ended = PumpPane(
-        pane, [&] { return app_->ticks >= first + 10 && GetApp()->IsPrimaryDown() == 0; });
+    const bool ended =
+        PumpPane(pane, [&] { return app_->ticks >= first + 10 && GetApp()->IsPrimaryDown() == 0; });
     app_->onTick = nullptr;
     if (!ended) x_.Button(1, false);
     ASSERT_TRUE(ended) << "the click never ended";
@@ -184,8 +142,8 @@ class ScrapViewGui : public panegui::PackedPaneGui {
   std::unique_ptr<CDWXBackbone> backbone_;
   CWidget canvasView_;
   std::unique_ptr<CKV3ReferenceManager> manager_;
-  GuiViewNotices notices_;
-  GuiDabTool tool_;
+  reftools::ManagerNotices notices_;
+  reftools::SquareDabTool tool_{0xFF2050B0u, 220, 1};
 };
 
 TEST_F(ScrapViewGui, AScrapStrokeUndoesWithTheStripButtonAndRedoesFromTheMenu) {
