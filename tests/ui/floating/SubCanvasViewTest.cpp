@@ -35,6 +35,7 @@
 #include "platform/Input.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CSubCanvasReference.h"
+#include "ui/floating/references/ReferenceToolHooks.h"
 
 namespace {
 
@@ -103,7 +104,9 @@ class ViewUiTap final : public gCCmdTarget {
  public:
   int64_t HandleMessage(uint32_t id, uint64_t, uint64_t, int32_t) override {
     heard.push_back(id);
-    return id == kMsgLayerLocked || id == kMsgPaintRefusedHidden ? answer : 0;
+    return id == kMsgLayerLocked || id == kMsgPaintRefusedHidden || id == kMsgPaintRefusedBarred
+               ? answer
+               : 0;
   }
   std::vector<uint32_t> heard;
   int64_t answer = 31;
@@ -206,6 +209,9 @@ TEST_F(SubCanvasViewTest, ANewViewShowsThePaintingFittedInto320AtItsTilt) {
     EXPECT_EQ(std::bit_cast<uint32_t>(view->GetRotation()), 0xBD365AC0u);
     EXPECT_NE(view->FindControl(view_ids::kMenuButton), nullptr);
     EXPECT_EQ(view->FindControl(scrap_ids::kUndoButton), nullptr);
+    // The tools' questions: a view is kind 2 and paints on the painting's canvas.
+    EXPECT_EQ(TheReferenceToolHooks()->ReferenceKind(view), 2);
+    EXPECT_EQ(TheReferenceToolHooks()->ReferenceCanvas(view), Canvas());
     EXPECT_EQ(manager_->DeleteReference(view), kStatusOk);
   }
 }
@@ -337,7 +343,9 @@ TEST_F(SubCanvasViewTest, TheLayerChecksRefuseAsAPressOnTheCanvasDoes) {
   struct Case {
     const char* what;
     uint32_t message;
-  } cases[] = {{"locked", kMsgLayerLocked}, {"hidden", kMsgPaintRefusedHidden}};
+  } cases[] = {{"locked", kMsgLayerLocked},
+               {"hidden", kMsgPaintRefusedHidden},
+               {"barred", kMsgPaintRefusedBarred}};
   for (const Case& c : cases) {
     NewPainting(400, 300);
     CSubCanvasReference* view = AddView();
@@ -348,12 +356,14 @@ TEST_F(SubCanvasViewTest, TheLayerChecksRefuseAsAPressOnTheCanvasDoes) {
     layer->SetFresh(0);
     if (c.message == kMsgLayerLocked) layer->SetPaintLocked(1);
     if (c.message == kMsgPaintRefusedHidden) layer->effectiveVisible = 0;
+    if (c.message == kMsgPaintRefusedBarred) Canvas()->SetPaintingBarred(1);
     uiTap_.heard.clear();
     EXPECT_EQ(view->PenDown({50.0f, 50.0f}), 31u) << c.what;
     EXPECT_EQ(std::count(uiTap_.heard.begin(), uiTap_.heard.end(), c.message), 1) << c.what;
     EXPECT_EQ(Canvas()->GetStrokeActive(), 0u) << c.what;
     EXPECT_EQ(CanUndo(), 0) << c.what << ": nothing recorded";
     EXPECT_TRUE(tool_.points.empty()) << c.what;
+    Canvas()->SetPaintingBarred(0);
     EXPECT_EQ(manager_->DeleteReference(view), kStatusOk);
   }
 }
