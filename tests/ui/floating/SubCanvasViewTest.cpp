@@ -293,7 +293,10 @@ TEST_F(SubCanvasViewTest, AStrokeThroughTheViewIsOnePaintingStepUndoneByUndo) {
   EXPECT_EQ(CBackdrop::GetCaptureDepth(), depth + 1);
   EXPECT_TRUE(view->HoldsCapture());
   EXPECT_EQ(Move(view, {140.0f, 80.0f}), kStatusOk);
+  // The stroke's unflagged reports wait in one rectangle; the view's own release draws it.
+  EXPECT_LT(view->GetPending().left, view->GetPending().right);
   EXPECT_EQ(Release(view, {140.0f, 80.0f}), kStatusOk);
+  EXPECT_EQ(view->GetPending().right, 0);
   EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
   EXPECT_EQ(CBackdrop::GetCaptureDepth(), depth);
   EXPECT_FALSE(view->HoldsCapture());

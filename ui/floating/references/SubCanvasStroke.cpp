@@ -426,6 +426,9 @@ gCStatus CSubCanvasReference::PenUp(FPoint point) {
   if (CTabletManager* tablet = ViewTablet()) tablet->SetStrokeActive(0);
   (void)canvas_->UndoFlushRecord();
   (void)canvas_->ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
+  // The view that painted knows its stroke ended: what it collected is drawn now, whatever
+  // way the notice goes.
+  Flush();
   if (plat::Backend* backend = plat::ActiveBackend()) {
     const plat::WindowId main = MainWindowHandle();
     // Only a courtesy: a compositor may refuse to move the focus.
