@@ -24,6 +24,7 @@
 #include "ui/controls/CKV2Control.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CScrapReference.h"
+#include "ui/floating/references/ReferenceRecords.h"
 
 namespace {
 
@@ -379,6 +380,38 @@ TEST_F(ScrapPaneTest, AStrokeHoldsThePanesWindowCaptureUntilTheRelease) {
   ASSERT_EQ(Release(scrap, 41, 40), kStatusOk);
   EXPECT_FALSE(scrap->GetScrapCanvas()->HoldsCapture());
   EXPECT_EQ(backend_.CapturedWindow(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrapPaneTest, APictureRecordInAScrapsContainerIsSteppedOver) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  ASSERT_EQ(Press(scrap, 70, 90), kStatusOk);
+  ASSERT_EQ(Release(scrap, 70, 90), kStatusOk);
+  auto engine = std::make_unique<CDWXBackbone>();
+  SetEngineCommandTarget(engine.get());
+  // The scrap's own container, then a picture record appended inside it.
+  gCMemFile file;
+  ASSERT_EQ(scrap->WriteContainer(&file), kStatusOk);
+  auto picture = refworld::MakePicture(40, 30);
+  ASSERT_EQ(refrec::WritePictureRecord(&file, picture.get()), kStatusOk);
+  uint64_t end = 0;
+  ASSERT_EQ(file.GetPosition(&end), kStatusOk);
+  ASSERT_EQ(file.Seek(12), kStatusOk);
+  EXPECT_EQ(manager_->HandleMessage(reference_manager_messages::kLoadScrap,
+                                    reinterpret_cast<uint64_t>(&file), end - 12, 1),
+            0);
+  SetEngineCommandTarget(&engine_);
+  ASSERT_EQ(manager_->Count(), 2);
+  auto* read = dynamic_cast<CScrapReference*>(manager_->At(1));
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(read->GetScrapCanvas(), nullptr);
+  EXPECT_EQ(read->GetImage(), read->GetScrapCanvas()->GetDisplayImage());
+  EXPECT_EQ(ColourAt(read, 70, 90), 0xFFC02040u);
+  manager_.reset();
 }
 
 }  // namespace

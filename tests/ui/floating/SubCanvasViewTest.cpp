@@ -35,6 +35,7 @@
 #include "platform/Input.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CSubCanvasReference.h"
+#include "ui/floating/references/ReferenceRecords.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
 
 namespace {
@@ -602,6 +603,39 @@ TEST_F(SubCanvasViewTest, AltWithTheCloneBrushSetsTheSourceOnTheViewAtThePoint) 
   EXPECT_EQ(clone.GetSourcePoint().y, 76);
   EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
   Canvas()->SetCurrentTool(&tool_);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SubCanvasViewTest, APictureRecordInAViewsContainerIsSteppedOver) {
+  NewPainting(300, 200);
+  // A view container that also carries a picture, as a damaged or made-up file might.
+  auto picture = refworld::MakePicture(40, 30);
+  refrec::PlacementRecord placement;
+  placement.id = 3;
+  placement.display = {150, 100};
+  placement.location = {0.3f, 0.3f};
+  placement.zoom = 1.0f;
+  gCMemFile file;
+  ASSERT_EQ(refrec::WriteContainer(
+                &file, refrec::kViewContainer, placement,
+                [](void* p, gCStream* s) {
+                  return refrec::WritePictureRecord(s, static_cast<CImage*>(p));
+                },
+                picture.get()),
+            kStatusOk);
+  uint64_t end = 0;
+  ASSERT_EQ(file.GetPosition(&end), kStatusOk);
+  ASSERT_EQ(file.Seek(12), kStatusOk);
+  EXPECT_EQ(manager_->HandleMessage(reference_manager_messages::kLoadView,
+                                    reinterpret_cast<uint64_t>(&file), end - 12, 1),
+            0);
+  auto* read = dynamic_cast<CSubCanvasReference*>(manager_->At(manager_->Count() - 1));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetImage(), Canvas()->GetDisplayImage());
+  EXPECT_EQ(read->GetDisplaySize().x, 150);
 }
 
 }  // namespace

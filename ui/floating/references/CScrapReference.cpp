@@ -373,6 +373,9 @@ gCStatus CScrapReference::ReadRecord(gCStream* stream, uint32_t tag, uint64_t* s
     return kStatusOk;
   }
   if (tag == scrap_ids::kCanvasRecord) return ReadScrapCanvas(stream, *size);
+  // A scrap's picture is its canvas: a picture record in its container (a damaged or made-up
+  // file) is stepped over, or the pane would show that picture and paint on the canvas.
+  if (tag == refrec::kPicture) return kStatusOk;
   return CKV2Reference::ReadRecord(stream, tag, size);
 }
 

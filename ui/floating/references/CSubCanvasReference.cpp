@@ -201,6 +201,8 @@ gCStatus CSubCanvasReference::ReadRecord(gCStream* stream, uint32_t tag, uint64_
   }
   // Reserved: nothing is read, and the container reader steps over its payload.
   if (tag == view_ids::kReservedRecord) return kStatusOk;
+  // A view shows the painting itself: a picture record in its container is stepped over.
+  if (tag == refrec::kPicture) return kStatusOk;
   return CKV2Reference::ReadRecord(stream, tag, size);
 }
 
