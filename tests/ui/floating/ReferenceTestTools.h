@@ -1,8 +1,12 @@
 #pragma once
 // Pieces the reference panes' tests share in both their programs: a tool that lays square dabs
 // and reports them as the brushes do, and the canvas's notices handed to a reference manager.
-#include <cstdint>
+#include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+
+#include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeTarget.h"
@@ -66,5 +70,16 @@ class ManagerNotices final : public CanvasReferenceNotices {
   }
   CKV3ReferenceManager* manager = nullptr;
 };
+
+// The real engine, made the engine target and initialised, its renderer installed; with
+// `view`, the canvas's view widget is that one (a painting needs one to be made).
+inline void StartBackbone(std::unique_ptr<CDWXBackbone>* backbone, CWidget* view) {
+  *backbone = std::make_unique<CDWXBackbone>();
+  SetEngineCommandTarget(backbone->get());
+  ASSERT_EQ((*backbone)->Initialise(), kStatusOk);
+  if (view == nullptr) return;
+  (void)view->SetSize(400, 300, 0);
+  ASSERT_EQ((*backbone)->GetCanvas()->AttachView(view), kStatusOk);
+}
 
 }  // namespace reftools

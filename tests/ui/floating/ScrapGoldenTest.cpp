@@ -25,9 +25,7 @@ class ScrapGoldens : public refworld::ReferenceWorld {
   void SetUp() override {
     ReferenceWorld::SetUp();
     // The engine installs the renderer the scrap draws its canvas with.
-    backbone_ = std::make_unique<CDWXBackbone>();
-    SetEngineCommandTarget(backbone_.get());
-    ASSERT_EQ(backbone_->Initialise(), kStatusOk);
+    reftools::StartBackbone(&backbone_, nullptr);
     SetEngineCommandTarget(&engine_);
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ReferenceTestTools.h"
 #include "ReferenceWorld.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -25,11 +26,7 @@ class SubCanvasGoldens : public refworld::ReferenceWorld {
  protected:
   void SetUp() override {
     ReferenceWorld::SetUp();
-    backbone_ = std::make_unique<CDWXBackbone>();
-    SetEngineCommandTarget(backbone_.get());
-    ASSERT_EQ(backbone_->Initialise(), kStatusOk);
-    (void)canvasView_.SetSize(400, 300, 0);
-    ASSERT_EQ(backbone_->GetCanvas()->AttachView(&canvasView_), kStatusOk);
+    reftools::StartBackbone(&backbone_, &canvasView_);
   }
   void TearDown() override {
     panes_.clear();

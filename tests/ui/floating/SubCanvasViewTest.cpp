@@ -117,11 +117,7 @@ class SubCanvasViewTest : public refworld::ReferenceWorld {
  protected:
   void SetUp() override {
     ReferenceWorld::SetUp();
-    backbone_ = std::make_unique<CDWXBackbone>();
-    SetEngineCommandTarget(backbone_.get());
-    ASSERT_EQ(backbone_->Initialise(), kStatusOk);
-    (void)canvasView_.SetSize(400, 300, 0);
-    ASSERT_EQ(backbone_->GetCanvas()->AttachView(&canvasView_), kStatusOk);
+    reftools::StartBackbone(&backbone_, &canvasView_);
     tap_.engine = backbone_.get();
     SetEngineCommandTarget(&tap_);
     SetUICommandTarget(&uiTap_);

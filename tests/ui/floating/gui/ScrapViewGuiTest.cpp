@@ -59,11 +59,7 @@ uint32_t BluePixels(CImage* image) {
 class ScrapViewGui : public panegui::PackedPaneGui {
  protected:
   void InstallTargets() override {
-    backbone_ = std::make_unique<CDWXBackbone>();
-    SetEngineCommandTarget(backbone_.get());
-    ASSERT_EQ(backbone_->Initialise(), kStatusOk);
-    (void)canvasView_.SetSize(400, 300, 0);
-    ASSERT_EQ(backbone_->GetCanvas()->AttachView(&canvasView_), kStatusOk);
+    reftools::StartBackbone(&backbone_, &canvasView_);
     CKV3ReferenceManager::SetKindMaker(&MakeReferenceKind);
     manager_ = std::make_unique<CKV3ReferenceManager>();
     notices_.manager = manager_.get();
