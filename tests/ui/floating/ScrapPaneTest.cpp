@@ -15,6 +15,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
+#include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
@@ -412,6 +413,27 @@ TEST_F(ScrapPaneTest, APictureRecordInAScrapsContainerIsSteppedOver) {
   EXPECT_EQ(read->GetImage(), read->GetScrapCanvas()->GetDisplayImage());
   EXPECT_EQ(ColourAt(read, 70, 90), 0xFFC02040u);
   manager_.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrapPaneTest, APenEventFromTheMouseIsTakenAndPaintsNothing) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  // Without a tablet the pane leaves the event to the reference pane.
+  EXPECT_EQ(scrap->HandleMessage(kMsgTabletPen, 0, 0, 0), 0);
+  CTabletManager tablet;
+  app_->UseTablet(&tablet);
+  IPoint at{200, 200};
+  scrap->GetCard()->LocalToWindow(at);
+  backend_.InjectPointerMove(at.x, at.y);
+  // A tablet with no pen gives the mouse's sample: the event is taken and nothing is painted.
+  EXPECT_EQ(scrap->HandleMessage(kMsgTabletPen, 0, 0, 0), 1);
+  app_->UseTablet(nullptr);
+  EXPECT_EQ(scrap->GetScrapCanvas()->GetStrokeActive(), 0u);
+  EXPECT_TRUE(tool_.calls.empty());
 }
 
 }  // namespace
