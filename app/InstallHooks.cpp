@@ -74,7 +74,7 @@
 #include "ui/floating/mover/CanvasMoverHost.h"
 #include "ui/floating/mover/MoverPaneMakers.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
-#include "ui/floating/references/CScrapReference.h"
+#include "ui/floating/references/CSubCanvasReference.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/floating/spray/SprayPanelMaker.h"
 #include "ui/floating/stylus/StylusSetHooks.h"
@@ -265,8 +265,9 @@ void InstallHooks() {
   RegisterStencilCommands();
   // The reference manager, its commands and the painting file's reference containers.
   RegisterReferenceCommands();
-  // ui/floating: "Add Scrap" and the painting file's scrap containers make scrap panes.
-  CKV3ReferenceManager::SetKindMaker(&MakeScrapReferenceKind);
+  // ui/floating: "Add Scrap", "Add View" and the painting file's scrap and view containers
+  // make scrap and canvas view panes.
+  CKV3ReferenceManager::SetKindMaker(&MakeReferenceKind);
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a reference pane's container in a painting file: the first 8 bytes
 // are the container size the painting's reader would pass, the rest the stream from the
 // payload on. No input may crash, hang or read past what it was given. Each input is read once
-// as a picture pane's container and once as a scrap's, whose canvas is a whole painting project.
+// as a picture pane's container, once as a scrap's, whose canvas is a whole painting project, and
+// once as a canvas view's, which keeps only its placement.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "ui/floating/references/CScrapReference.h"
+#include "ui/floating/references/CSubCanvasReference.h"
 #include "ui/floating/references/ReferenceRecords.h"
 
 namespace {
@@ -59,7 +61,17 @@ gCStatus WriteFuzzScrap(void* context, gCStream* stream) {
   return s != kStatusOk ? s : EndChunk(stream, patch);
 }
 
-void WriteSeed(const char* name, CImage* picture, CScrapCanvas* scrap = nullptr) {
+// A view's reserved record, which a reader steps over whatever it holds.
+gCStatus WriteFuzzReserved(void*, gCStream* stream) {
+  ChunkSizePatch patch;
+  gCStatus s = BeginChunk(stream, view_ids::kReservedRecord, &patch);
+  if (s != kStatusOk) return s;
+  s = stream->WriteUInt32(0x5EED5EEDu);
+  return s != kStatusOk ? s : EndChunk(stream, patch);
+}
+
+void WriteSeed(const char* name, CImage* picture, CScrapCanvas* scrap = nullptr,
+               bool view = false) {
   refrec::PlacementRecord placement;
   placement.id = 4;
   placement.rotation = 0.05f;
@@ -68,7 +80,10 @@ void WriteSeed(const char* name, CImage* picture, CScrapCanvas* scrap = nullptr)
   placement.zoom = 2.0f;
   placement.pan = {3.0f, 1.5f};
   gCMemFile file;
-  if (scrap != nullptr) {
+  if (view) {
+    (void)refrec::WriteContainer(&file, refrec::kViewContainer, placement, WriteFuzzReserved,
+                                 nullptr);
+  } else if (scrap != nullptr) {
     (void)refrec::WriteContainer(&file, refrec::kScrapContainer, placement, WriteFuzzScrap, scrap);
   } else {
     (void)refrec::WriteContainer(&file, refrec::kPictureContainer, placement,
@@ -94,6 +109,7 @@ void WriteSeeds() {
   }
   WriteSeed("picture", &picture);
   WriteSeed("placement-only", nullptr);
+  WriteSeed("view", nullptr, nullptr, true);
 
   CScrapCanvas scrap;
   CProjectInfo info;
@@ -134,7 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)refrec::ReadContainer(&in, length, ReadFuzzRecord, &pane);
   }
   (void)in.Rewind();
-  CScrapReference scrap;
-  (void)scrap.ReadContainer(&in, length);
+  {
+    CScrapReference scrap;
+    (void)scrap.ReadContainer(&in, length);
+  }
+  (void)in.Rewind();
+  CSubCanvasReference view;
+  (void)view.ReadContainer(&in, length);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "content/stencils/ScrapCanvasOwner.h"
+#include "content/stencils/ScrapCaptureHolder.h"
 #include "content/stencils/ScrapPressure.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/StrokeTarget.h"
@@ -95,6 +96,12 @@ gCStatus CScrapCanvas::RefreshRect(IRect* rect, int32_t update) {
   return kStatusOk;
 }
 
+// The lit paint's glow reaches past the rectangles a tool reports, and the renderer relights
+// that margin as later dabs land: once the stroke or step is over the pane shows all of it.
+void CScrapCanvas::RedrawOwnerWhole() {
+  if (owner_ != nullptr) owner_->RefreshImageRect(IRect{0, 0, GetWidth(), GetHeight()}, 1);
+}
+
 gCStatus CScrapCanvas::UndoSaveTilesInRect(CLayer* source, const IRect& rect) {
   return journal_.SaveTilesInRect(source, rect);
 }
@@ -106,8 +113,10 @@ gCStatus CScrapCanvas::UndoBeginTileRecord(uint32_t type) {
 gCStatus CScrapCanvas::UndoFlushRecord() { return journal_.FlushRecord(); }
 
 CanvasTool* CScrapCanvas::QueryCurrentTool() {
-  const int64_t answer = ForwardToEngineNoFlag(kMsgCurrentToolQuery, 0, 0);
-  if (answer != 0) return reinterpret_cast<CanvasTool*>(static_cast<uintptr_t>(answer));
+  // The engine answers through the parameter, not the return value.
+  CToolBase* asked = nullptr;
+  (void)ForwardToEngineNoFlag(kMsgCurrentToolQuery, 0, reinterpret_cast<uint64_t>(&asked));
+  if (asked != nullptr) return asked;
   return GetCurrentTool();
 }
 
@@ -168,6 +177,7 @@ void CScrapCanvas::ReadSample(FPoint point, bool penDown, PenState* pen) {
 void CScrapCanvas::CleanUp() {
   if (CTabletManager* tablet = ScrapTablet()) tablet->FlushInput();
   captured_ = nullptr;
+  holder_.reset();
   parts_.reset();
   FinishPendingEdit();
 }
@@ -243,7 +253,9 @@ gCStatus CScrapCanvas::PenDown(FPoint point) {
     (void)PenUp(point);
     return status;
   }
-  return PenMove(point);
+  const gCStatus moved = PenMove(point);
+  if (GetStrokeActive() != 0) holder_ = std::make_unique<ScrapCaptureHolder>(frame);
+  return moved;
 }
 
 gCStatus CScrapCanvas::PenMove(FPoint point) {
@@ -262,6 +274,7 @@ gCStatus CScrapCanvas::PenMove(FPoint point) {
       hover = tool->Hover(this, &pen);
     }
     if (CTabletManager* tablet = ScrapTablet()) tablet->FlushInput();
+    holder_.reset();
     FinishPendingEdit();
     return hover;
   }
@@ -296,6 +309,7 @@ gCStatus CScrapCanvas::PenUp(FPoint point) {
     }
     SetStrokeActive(0);
     (void)UndoFlushRecord();
+    RedrawOwnerWhole();
     (void)ForwardToEngine(kMsgScrapStrokeEnded, ScrapParam(this), static_cast<uint64_t>(-1));
     if (owner_ != nullptr)
       (void)ForwardToEngine(kMsgReferencePictureChanged, owner_->NoticeParam(), 0);
@@ -315,6 +329,7 @@ void CScrapCanvas::AbandonStroke() {
 gCStatus CScrapCanvas::StepJournal(uint32_t undo) {
   (void)ForwardToEngine(kMsgBeforeJournalStep, ScrapParam(this), 0);
   journal_.Step(undo);
+  RedrawOwnerWhole();
   if (owner_ != nullptr) {
     if (CWidget* frame = owner_->GetPictureFrame()) frame->Update();
     (void)ForwardToEngine(kMsgReferencePictureChanged, owner_->NoticeParam(), 0);

@@ -7,6 +7,7 @@
 #include "framework/core/PointRect.h"
 
 class CLayer;
+class ScrapCaptureHolder;
 class ScrapCanvasOwner;
 struct PenState;
 
@@ -54,12 +55,14 @@ class CScrapCanvas : public CProxyCanvas {
   bool CanUndo() { return journal_.CanUndo() != 0; }
   bool CanRedo() const { return journal_.CanRedo() != 0; }
   CDWXUndoManager& GetJournal() { return journal_; }
+  bool HoldsCapture() const { return holder_ != nullptr; }
 
  private:
   struct StrokeParts;
   gCStatus BuildTarget(CLayer* layer);
   void ReadSample(FPoint point, bool penDown, PenState* pen);
   void CleanUp();
+  void RedrawOwnerWhole();
   void FinishPendingEdit();
   CanvasTool* QueryCurrentTool();
 
@@ -68,6 +71,8 @@ class CScrapCanvas : public CProxyCanvas {
   std::unique_ptr<StrokeParts> parts_;
   CLayer* strokeLayer_ = nullptr;
   CWidget* captured_ = nullptr;
+  // The platform's capture of the pane's window, from the press to the release.
+  std::unique_ptr<ScrapCaptureHolder> holder_;
   uint32_t idleStopped_ = 0;
   FPoint lastPoint_{0.0f, 0.0f};
 };

@@ -167,6 +167,10 @@ class CToolBase : public CanvasTool {
   virtual gCStatus OnTick() { return 0; }
   virtual float GetTapLengthFactor() { return 1.0f; }
   virtual uint32_t PaintsWhenStill() { return 0; }
+  // Set while someone else feeds the samples (a stroke through a view beside the canvas): the
+  // pen move then reads no newer samples of its own, as the canvas's pointer is not the pen's.
+  void SetExternalSample(uint32_t on) { externalSample_ = on; }
+  uint32_t GetExternalSample() const { return externalSample_; }
   virtual uint32_t SuppressStillSteps() { return 0; }
   virtual float GetSegmentFactor() { return 1.0f; }
   virtual float GetEndSegmentFactor() { return 1.0f; }
@@ -417,6 +421,7 @@ class CToolBase : public CanvasTool {
   uint32_t headDirty_ = 0;
   float peakPressure_ = -10000.0f;
   uint32_t stencilWalk_ = 0;
+  uint32_t externalSample_ = 0;
   ToolCanvas* canvas_ = nullptr;
   uint32_t strokeActive_ = 0;
   uint32_t engineChangePending_ = 0;

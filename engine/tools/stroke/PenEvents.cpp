@@ -390,7 +390,7 @@ gCStatus CToolBase::PenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen
   CTimer slice, poll;
   slice.Start();
   poll.Start();
-  const bool own = canvas->GetCanvasKind() == kCanvasDocument;
+  const bool own = canvas->GetCanvasKind() == kCanvasDocument && externalSample_ == 0;
   bool longSlice = false, abort = false;
   DirtyGather dirty;
   while (!abort && StepStroke(zoom) != 0) {

@@ -50,6 +50,8 @@ class TickingApp : public CApp {
   std::function<void(int)> onTick;
   int ticks = 0;
   bool quitting = false;
+  // A tablet manager the test owns, or none again.
+  void UseTablet(CTabletManager* tablet) { tabletManager_ = tablet; }
 };
 
 // A control's owner that records what it hears and answers as the test says.

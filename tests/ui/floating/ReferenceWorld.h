@@ -64,6 +64,17 @@ class RefUiHost : public controltest::RecordingUiHost {
  public:
   void ShowErrorMessage(gCStatus code, const gCString&) override { errors.push_back(code); }
   void UpdateCursor() override { ++cursorUpdates; }
+  // As the program's host, a closed pane is deleted; one left alive would keep its window and
+  // its place among the live panes into the next test.
+  gCStatus ReleasePane(CKV3UIBaseObject* pane) override {
+    released.push_back(pane);
+    return kStatusOk;
+  }
+  void DeleteReleased() {
+    for (CKV3UIBaseObject* pane : released) delete pane;
+    released.clear();
+  }
+  std::vector<CKV3UIBaseObject*> released;
   std::vector<gCStatus> errors;
   int cursorUpdates = 0;
 };
@@ -104,6 +115,7 @@ class ReferenceWorld : public pickerworld::PackedPickers {
   }
   void TearDown() override {
     panes_.clear();
+    ui_.DeleteReleased();
     SetReferenceHost(nullptr);
     SetEngineCommandTarget(nullptr);
     PackedPickers::TearDown();

@@ -7,16 +7,25 @@
 #include "content/stencils/CScrapCanvas.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/CanvasGridSettings.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/commands/LayerClipboard.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/image/CImNav.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CImWidget.h"
+#include "platform/Clipboard.h"
+#include "platform/headless/MemoryClipboard.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CScrapReference.h"
+#include "ui/floating/references/ReferenceRecords.h"
 
 namespace {
 
@@ -39,7 +48,10 @@ class ScrapPaneDabTool final : public CToolBase {
         canvas->UndoSaveTilesInRect(static_cast<CLayer*>(target->layer), IRect{x, y, x + 1, y + 1});
     if (saved != kStatusOk) return saved;
     target->cells->MoveTo(x, y);
-    if (PaintCell* cell = target->cells->Step(true)) cell->colour = 0xFFC02040u;
+    if (PaintCell* cell = target->cells->Step(true)) {
+      cell->colour = 0xFFC02040u;
+      cell->amount = 200;
+    }
     return kStatusOk;
   }
   gCStatus PenUp(CCanvas*, StrokeTarget*, PenState*) override {
@@ -223,6 +235,205 @@ TEST_F(ScrapPaneTest, APaintedScrapSavedAndReadKeepsItsPixelsAndPlacementWithAnE
   EXPECT_FALSE(read->GetScrapCanvas()->CanUndo());
   EXPECT_FALSE(read->GetScrapCanvas()->CanRedo());
   manager_.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Whole-image equality of two pictures of one size, counting the pixels that differ.
+int32_t ScrapPixelsDiffering(CImage* a, CImage* b) {
+  CImNav na(a), nb(b);
+  int32_t n = 0;
+  for (int32_t y = 0; y < a->GetHeight(); ++y)
+    for (int32_t x = 0; x < a->GetWidth(); ++x) n += na.Row(y)[x] != nb.Row(y)[x] ? 1 : 0;
+  return n;
+}
+
+void ScrapPaintSquare(CImage* picture, IRect r, uint32_t colour) {
+  CImNav nav(picture);
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x) nav.Row(y)[x] = colour;
+}
+
+TEST_F(ScrapPaneTest, ARefreshRedrawsItsRectangleAsAWholeDrawWouldAndLeavesTheRest) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  struct Case {
+    float zoom;
+    FPoint pan;
+  } cases[] = {{1.0f, {0, 0}}, {1.5f, {40.0f, 25.0f}}, {2.6f, {-13.0f, 77.5f}}};
+  for (const Case& c : cases) {
+    scrap->SetZoomAndPan(c.zoom, c.pan);
+    CImage* shown = scrap->GetImageWidget()->GetImage();
+    ASSERT_EQ(scrap->DrawWholeImage(shown, scrap->GetImage()), kStatusOk);
+    // Two changes to the picture; only the first is reported.
+    const IRect reported{120, 90, 150, 110};
+    ScrapPaintSquare(scrap->GetImage(), reported, 0xFF2040C0u);
+    ScrapPaintSquare(scrap->GetImage(), {300, 300, 330, 330}, 0xFFC04020u);
+    scrap->RefreshImageRect(reported, 0);
+    CImage whole(shown->GetWidth(), shown->GetHeight());
+    ASSERT_EQ(scrap->DrawWholeImage(&whole, scrap->GetImage()), kStatusOk);
+    // The reported square is drawn exactly as a whole redraw draws it...
+    const FPoint o = scrap->GetClampedOffset();
+    const float s = static_cast<float>(shown->GetWidth()) / 400.0f * c.zoom;
+    const IRect inShown{
+        static_cast<int32_t>((120 - o.x) * s) + 4, static_cast<int32_t>((90 - o.y) * s) + 4,
+        static_cast<int32_t>((150 - o.x) * s) - 4, static_cast<int32_t>((110 - o.y) * s) - 4};
+    CImNav ns(shown), nw(&whole);
+    int32_t inside = 0;
+    for (int32_t y = std::max(0, inShown.top); y < std::min(shown->GetHeight(), inShown.bottom);
+         ++y)
+      for (int32_t x = std::max(0, inShown.left); x < std::min(shown->GetWidth(), inShown.right);
+           ++x) {
+        EXPECT_EQ(ns.Row(y)[x], nw.Row(y)[x]) << c.zoom << " at " << x << ", " << y;
+        ++inside;
+      }
+    EXPECT_GT(inside, 0) << c.zoom;
+    // ...and the unreported one, where it is in view, is not drawn at all.
+    const int32_t differing = ScrapPixelsDiffering(shown, &whole);
+    if (c.zoom == 1.0f) {
+      EXPECT_GT(differing, 600) << "the unreported square stays undrawn";
+    }
+    ScrapPaintSquare(scrap->GetImage(), {0, 0, 400, 400}, 0xFFFFFFFFu);
+  }
+}
+
+TEST_F(ScrapPaneTest, TheScrapDrawsItsCanvassGridNotThePanes) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  CImage* shown = scrap->GetImageWidget()->GetImage();
+  CImage plain(shown->GetWidth(), shown->GetHeight());
+  ASSERT_EQ(scrap->DrawWholeImage(&plain, scrap->GetImage()), kStatusOk);
+  // A new scrap shows no grid, and the pane's own grid item changes nothing a scrap draws.
+  ASSERT_NE(scrap->GetGrid(), nullptr);
+  scrap->GetGrid()->visible = 1;
+  scrap->GetGrid()->opacity = 1.0f;
+  CImage withPaneGrid(shown->GetWidth(), shown->GetHeight());
+  ASSERT_EQ(scrap->DrawWholeImage(&withPaneGrid, scrap->GetImage()), kStatusOk);
+  EXPECT_EQ(ScrapPixelsDiffering(&plain, &withPaneGrid), 0);
+  // The canvas's grid, once shown, is drawn.
+  CanvasGridSettings& grid = scrap->GetScrapCanvas()->GetGridSettings();
+  EXPECT_EQ(grid.visible, 0u);
+  grid.visible = 1;
+  grid.opacity = 1.0f;
+  grid.cellSize = 40;
+  CImage withCanvasGrid(shown->GetWidth(), shown->GetHeight());
+  ASSERT_EQ(scrap->DrawWholeImage(&withCanvasGrid, scrap->GetImage()), kStatusOk);
+  EXPECT_GT(ScrapPixelsDiffering(&plain, &withCanvasGrid), 400 * 4);
+}
+
+TEST_F(ScrapPaneTest, CopyPutsTheFirstLayerOnTheClipboardInTheLayerFormat) {
+  SetLayerClipboardFormat(plat::RegisterClipboardFormat(kLayerClipboardFormatName));
+  plat::MemoryClipboard clipboard;
+  plat::SetActiveClipboard(&clipboard);
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  ASSERT_EQ(Press(scrap, 60, 70), kStatusOk);
+  ASSERT_EQ(Release(scrap, 60, 70), kStatusOk);
+  EXPECT_EQ(scrap->OnMenuCommand(scrap_ids::kMenu, scrap_ids::kCopy), 0);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(
+      plat::ActiveClipboard().Get(plat::RegisterClipboardFormat(kLayerClipboardFormatName), bytes));
+  EXPECT_GT(bytes.size(), 64u);
+  // The painting's journal never hears of it, and the scrap's keeps its one stroke.
+  EXPECT_TRUE(scrap->GetScrapCanvas()->CanUndo());
+  SetLayerClipboardFormat(0);
+  plat::SetActiveClipboard(nullptr);
+}
+
+TEST_F(ScrapPaneTest, TheCursorOverTheScrapIsTheToolsOwnOverThePicture) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  CCoWidget* card = scrap->GetCard();
+  auto ask = [&](CWidget* widget, IPoint local, int32_t tool) {
+    engine_.toolId = tool;
+    IPoint at = local;
+    card->LocalToWindow(at);
+    backend_.InjectPointerMove(at.x, at.y);
+    plat::Message m;
+    while (backend_.PeekMessage(m)) CWinWindow::DispatchWindowMessage(m);
+    int32_t cursor = 99;
+    (void)scrap->HandleMessage(reference_messages::kCursorQuery, reinterpret_cast<uint64_t>(widget),
+                               reinterpret_cast<uint64_t>(&cursor), 0);
+    return cursor;
+  };
+  struct Case {
+    IPoint local;
+    int32_t tool;
+    int32_t cursor;
+  } cases[] = {
+      {{5, 5}, 4100, 3},       // a corner turns the pane
+      {{200, 4}, 4100, 6},     // an edge resizes it
+      {{200, 200}, 4100, -1},  // the picture: the tool paints, with its own pointer
+      {{200, 200}, kSamplerToolId, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ask(card, c.local, c.tool), c.cursor) << c.local.x;
+  // Another widget is not the scrap's to answer.
+  EXPECT_EQ(ask(scrap->GetImageWidget(), {200, 200}, 4100), 99);
+}
+
+TEST_F(ScrapPaneTest, AStrokeHoldsThePanesWindowCaptureUntilTheRelease) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  ASSERT_EQ(Press(scrap, 40, 40), kStatusOk);
+  EXPECT_TRUE(scrap->GetScrapCanvas()->HoldsCapture());
+  ASSERT_EQ(Release(scrap, 41, 40), kStatusOk);
+  EXPECT_FALSE(scrap->GetScrapCanvas()->HoldsCapture());
+  EXPECT_EQ(backend_.CapturedWindow(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrapPaneTest, APictureRecordInAScrapsContainerIsSteppedOver) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  ASSERT_EQ(Press(scrap, 70, 90), kStatusOk);
+  ASSERT_EQ(Release(scrap, 70, 90), kStatusOk);
+  auto engine = std::make_unique<CDWXBackbone>();
+  SetEngineCommandTarget(engine.get());
+  // The scrap's own container, then a picture record appended inside it.
+  gCMemFile file;
+  ASSERT_EQ(scrap->WriteContainer(&file), kStatusOk);
+  auto picture = refworld::MakePicture(40, 30);
+  ASSERT_EQ(refrec::WritePictureRecord(&file, picture.get()), kStatusOk);
+  uint64_t end = 0;
+  ASSERT_EQ(file.GetPosition(&end), kStatusOk);
+  ASSERT_EQ(file.Seek(12), kStatusOk);
+  EXPECT_EQ(manager_->HandleMessage(reference_manager_messages::kLoadScrap,
+                                    reinterpret_cast<uint64_t>(&file), end - 12, 1),
+            0);
+  SetEngineCommandTarget(&engine_);
+  ASSERT_EQ(manager_->Count(), 2);
+  auto* read = dynamic_cast<CScrapReference*>(manager_->At(1));
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(read->GetScrapCanvas(), nullptr);
+  EXPECT_EQ(read->GetImage(), read->GetScrapCanvas()->GetDisplayImage());
+  EXPECT_EQ(ColourAt(read, 70, 90), 0xFFC02040u);
+  manager_.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrapPaneTest, APenEventFromTheMouseIsTakenAndPaintsNothing) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  // Without a tablet the pane leaves the event to the reference pane.
+  EXPECT_EQ(scrap->HandleMessage(kMsgTabletPen, 0, 0, 0), 0);
+  CTabletManager tablet;
+  app_->UseTablet(&tablet);
+  IPoint at{200, 200};
+  scrap->GetCard()->LocalToWindow(at);
+  backend_.InjectPointerMove(at.x, at.y);
+  // A tablet with no pen gives the mouse's sample: the event is taken and nothing is painted.
+  EXPECT_EQ(scrap->HandleMessage(kMsgTabletPen, 0, 0, 0), 1);
+  app_->UseTablet(nullptr);
+  EXPECT_EQ(scrap->GetScrapCanvas()->GetStrokeActive(), 0u);
+  EXPECT_TRUE(tool_.calls.empty());
 }
 
 }  // namespace

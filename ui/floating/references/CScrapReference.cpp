@@ -9,12 +9,17 @@
 #include "engine/backbone/document/ProjectFileFormat.h"
 #include "engine/backbone/document/ProjectFileReader.h"
 #include "engine/backbone/document/ProjectFileWriter.h"
+#include "engine/backbone/uihost/UiHost.h"
+#include "engine/layers/canvas/CanvasGridSettings.h"
+#include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/PenState.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
@@ -107,15 +112,84 @@ uint64_t CScrapReference::NoticeParam() { return PaneParam(static_cast<CKV2Refer
 void CScrapReference::RefreshImageRect(const IRect& rect, int32_t update) {
   CImWidget* shown = GetImageWidget();
   CImage* picture = GetImage();
-  if (shown == nullptr || shown->GetImage() == nullptr || picture == nullptr) return;
+  CImage* target = shown != nullptr ? shown->GetImage() : nullptr;
+  if (target == nullptr || picture == nullptr || picture->GetWidth() <= 0 ||
+      picture->GetHeight() <= 0)
+    return;
   const FPoint pan = GetClampedOffset();
   const int32_t px = refgeom::RoundHalfAway(pan.x), py = refgeom::RoundHalfAway(pan.y);
-  const IRect moved{rect.left - px, rect.top - py, rect.right - px, rect.bottom - py};
-  (void)moved;
-  // The shown image is a scaled copy of the picture; its rectangle is redrawn from the
-  // picture whole, as a partial draw would need the scale's rounding at both edges.
-  (void)DrawWholeImage(shown->GetImage(), picture);
-  shown->InvalidateContent(update != 0 ? 1u : 0u);
+  // One picture pixel more on each side: the scaled copy's edge pixels blend their neighbours.
+  const IRect moved{rect.left - px - 1, rect.top - py - 1, rect.right - px + 1,
+                    rect.bottom - py + 1};
+  if (DrawImage(target, picture, moved) != kStatusOk) return;
+  const float sx =
+      static_cast<float>(target->GetWidth()) / static_cast<float>(picture->GetWidth()) * GetZoom();
+  const float sy = static_cast<float>(target->GetHeight()) /
+                   static_cast<float>(picture->GetHeight()) * GetZoom();
+  const IRect area{static_cast<int32_t>(std::floor(static_cast<float>(moved.left) * sx)),
+                   static_cast<int32_t>(std::floor(static_cast<float>(moved.top) * sy)),
+                   static_cast<int32_t>(std::ceil(static_cast<float>(moved.right) * sx)),
+                   static_cast<int32_t>(std::ceil(static_cast<float>(moved.bottom) * sy))};
+  shown->InvalidateRect(area, update != 0 ? 1u : 0u);
+}
+
+gCStatus CScrapReference::DrawGrid(CImageBase* target, IPoint size, const IRect& drawn) {
+  if (canvas_ == nullptr) return kStatusOk;
+  return DrawCanvasGrid(canvas_->GetGridSettings(), target, size, drawn);
+}
+
+gCStatus CScrapReference::DrawCanvasGrid(const CanvasGridSettings& grid, CImageBase* target,
+                                         IPoint size, const IRect& drawn) {
+  if (grid.visible == 0) return kStatusOk;
+  const FPoint pan = GetPanOffset();
+  const FPoint offset{static_cast<float>(refgeom::RoundHalfAway(pan.x)),
+                      static_cast<float>(refgeom::RoundHalfAway(pan.y))};
+  DrawGridLines(grid, target, {static_cast<float>(size.x), static_cast<float>(size.y)}, drawn,
+                GetZoom(), offset, nullptr);
+  return kStatusOk;
+}
+
+gCStatus CScrapReference::CopyToClipboard() {
+  if (canvas_ == nullptr) return kStatusOk;
+  // The scrap's canvas answers only its own few messages: its layer manager is asked itself.
+  return static_cast<gCStatus>(
+      static_cast<uint32_t>(canvas_->GetLayerManager().HandleMessage(kMsgCopyLayer, 0, 0, 1)));
+}
+
+int32_t CScrapReference::ScrapCursorFor(CWidget* widget) {
+  if (widget == nullptr || (widget != GetCard() && widget != GetStrip())) return -2;
+  int32_t tool = -1;
+  (void)ForwardToEngineNoFlag(reference_messages::kToolId, 0, reinterpret_cast<uint64_t>(&tool));
+  CAppBase* app = GetApp();
+  if ((app != nullptr && app->IsAltDown() != 0) || tool == kSamplerToolId) return -1;
+  if (GetImageWidget() == nullptr || GetCard() == nullptr) return tool;
+  IPoint pointer{};
+  if (app != nullptr) app->GetPointerPosition(pointer);
+  GetCard()->WindowToLocal(pointer);
+  const int32_t zone = HitZone(AsF(pointer), nullptr);
+  if (zone < 0) return tool;
+  // Over the picture the tool paints, so it shows its own pointer.
+  return zone == 8 ? -1 : refgeom::ZoneCursor(zone);
+}
+
+int64_t CScrapReference::OnPenEvent() {
+  CAppBase* app = GetApp();
+  CTabletManager* tablet = app != nullptr ? app->GetTabletManager() : nullptr;
+  CCoWidget* card = GetCard();
+  if (GetImageWidget() == nullptr || tablet == nullptr || card == nullptr) return 0;
+  PenState pen;
+  if (tablet->PollPointerInput(pen) != 0) return 1;
+  IPoint local{refgeom::RoundHalfAway(pen.x), refgeom::RoundHalfAway(pen.y)};
+  card->RootToLocal(local);
+  CWidget* under = card->FindWidgetAt(local);
+  if (under != GetImageWidget()) return 0;
+  CWidget* claim = nullptr;
+  const gCStatus s = PressPicture(card, claim, local);
+  return s != kStatusOk ? static_cast<int64_t>(s) : 2;
+}
+
+gCStatus CScrapReference::PressPicture(CWidget* card, CWidget*& claim, IPoint local) {
+  return OnImageLeftDown(static_cast<CKV2Reference*>(this), card, claim, local);
 }
 
 void CScrapReference::UpdateUndoButtons(uint32_t redraw) {
@@ -186,10 +260,20 @@ int64_t CScrapReference::OnMenuCommand(uint32_t menuId, uint32_t command) {
   if (menuId != scrap_ids::kMenu) return 0;
   if (command == scrap_ids::kUndo) (void)Step(1);
   if (command == scrap_ids::kRedo) (void)Step(0);
+  if (command == scrap_ids::kCopy) (void)CopyToClipboard();
   return 0;
 }
 
 int64_t CScrapReference::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
+  if (id == kMsgTabletPen) {
+    if (GetImageWidget() != nullptr) return OnPenEvent();
+  } else if (id == reference_messages::kCursorQuery) {
+    const int32_t cursor = ScrapCursorFor(reinterpret_cast<CWidget*>(a));
+    if (cursor != -2) {
+      if (b != 0) *reinterpret_cast<int32_t*>(b) = cursor;
+      return 0;
+    }
+  }
   if (id == reference_messages::kViewChanged && a == NoticeParam()) UpdateUndoButtons(1);
   return CKV2Reference::OnWidgetEvent(id, a, b, flag);
 }
@@ -197,22 +281,29 @@ int64_t CScrapReference::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int3
 gCStatus CScrapReference::OnImageLeftDown(void* pane, CWidget* widget, CWidget*& handledBy,
                                           IPoint point) {
   auto* self = static_cast<CScrapReference*>(static_cast<CKV2Reference*>(pane));
+  if (UiHost* host = GetUiHost()) host->UpdateCursor();
+  if (CAppBase* app = GetApp()) (void)app->TickOnce();
   FPoint picture{};
   if (self->canvas_ == nullptr || self->GetImageWidget() == nullptr ||
       self->HitZone(AsF(point), &picture) != 8)
     return OnFramePressed(pane, widget, handledBy, point);
-  const gCStatus s = self->canvas_->PenDown(picture);
-  if (s == kStatusOk) {
+  return RoutePictureAnswer(pane, widget, handledBy, point, self->canvas_->PenDown(picture));
+}
+
+gCStatus CScrapReference::RoutePictureAnswer(void* pane, CWidget* widget, CWidget*& handledBy,
+                                             IPoint point, gCStatus answer) {
+  auto* self = static_cast<CScrapReference*>(static_cast<CKV2Reference*>(pane));
+  if (answer == kStatusOk) {
     handledBy = widget;
     return kStatusOk;
   }
-  if (s == kScrapPressToPane) return OnFramePressed(pane, widget, handledBy, point);
-  if (s == kScrapPressToPanZoom) {
+  if (answer == kScrapPressToPane) return OnFramePressed(pane, widget, handledBy, point);
+  if (answer == kScrapPressToPanZoom) {
     CWidget* tree = self->GetRootWidget();
     CWidget* hidden = tree != nullptr ? tree->FindChildById(reference_ids::kHidden) : nullptr;
     return hidden != nullptr ? self->TrackPanZoomControl(hidden) : kStatusOk;
   }
-  return s;
+  return answer;
 }
 
 gCStatus CScrapReference::OnImageLeftUp(void* pane, CWidget* widget, CWidget*& handledBy,
@@ -282,6 +373,9 @@ gCStatus CScrapReference::ReadRecord(gCStream* stream, uint32_t tag, uint64_t* s
     return kStatusOk;
   }
   if (tag == scrap_ids::kCanvasRecord) return ReadScrapCanvas(stream, *size);
+  // A scrap's picture is its canvas: a picture record in its container (a damaged or made-up
+  // file) is stepped over, or the pane would show that picture and paint on the canvas.
+  if (tag == refrec::kPicture) return kStatusOk;
   return CKV2Reference::ReadRecord(stream, tag, size);
 }
 

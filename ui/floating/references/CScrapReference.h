@@ -6,6 +6,7 @@
 #include "ui/floating/references/CKV2Reference.h"
 
 class CScrapCanvas;
+struct CanvasGridSettings;
 
 namespace scrap_ids {
 inline constexpr uint32_t kStripContents = 151033;
@@ -47,6 +48,8 @@ class CScrapReference : public CKV2Reference, public ScrapCanvasOwner {
   gCStatus ReadScrapCanvas(gCStream* stream, uint64_t size);
   gCStatus BuildStripControls() override;
   gCStatus OnControlEvent(CKV2Control* control, uint64_t data) override;
+  // The scrap canvas's own drawing grid, not the pane's: a scrap is painted on.
+  gCStatus DrawGrid(CImageBase* target, IPoint size, const IRect& drawn) override;
 
   // ---- What the canvas asks of its pane ----
   CWidget* GetPictureFrame() override;
@@ -54,12 +57,31 @@ class CScrapReference : public CKV2Reference, public ScrapCanvasOwner {
   uint64_t NoticeParam() override;
 
   void UpdateUndoButtons(uint32_t redraw);
+  // The pointer shape over the card or the strip: the zones' shapes, the tool's own over the
+  // picture (-1), and -1 with Alt or the sampler. -2 for other widgets.
+  int32_t ScrapCursorFor(CWidget* widget);
   CScrapCanvas* GetScrapCanvas() const { return canvas_.get(); }
 
   static gCStatus OnImageLeftDown(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point);
   static gCStatus OnImageLeftUp(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point);
   static gCStatus OnImageMouseMove(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point);
   static gCStatus OnImageHeartbeat(void* pane, CWidget* widget);
+
+ protected:
+  // A stylus press reported by the tablet, which the frame's mouse callbacks may never see:
+  // 1 for a mouse sample, else the picture press's answer (2 for one taken).
+  int64_t OnPenEvent();
+  // A press on the picture at a card point, as the card's left-down callback takes it.
+  virtual gCStatus PressPicture(CWidget* card, CWidget*& claim, IPoint local);
+  // A picture press's answer taken as the card's callback takes it: 0 claims the pointer, 2
+  // hands the press to the pane, 4 to its pan and zoom drag; other codes are returned.
+  static gCStatus RoutePictureAnswer(void* pane, CWidget* widget, CWidget*& handledBy, IPoint point,
+                                     gCStatus answer);
+  // A canvas's drawing grid over the pane's picture, at its zoom and whole-pixel pan.
+  gCStatus DrawCanvasGrid(const CanvasGridSettings& grid, CImageBase* target, IPoint size,
+                          const IRect& drawn);
+  // Copies the canvas's first layer to the system clipboard through its layer manager.
+  gCStatus CopyToClipboard();
 
  private:
   gCStatus MakeCanvas();

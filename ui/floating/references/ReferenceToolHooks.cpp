@@ -4,6 +4,7 @@
 #include "framework/widgets/CCoWidget.h"
 #include "ui/floating/references/CKV2Reference.h"
 #include "ui/floating/references/CScrapReference.h"
+#include "ui/floating/references/CSubCanvasReference.h"
 
 int32_t ReferenceToolHooks::ReferenceKind(const void* pane) {
   // A tool may hold a pane that has gone: only a pane alive now is answered.
@@ -36,6 +37,8 @@ CWidget* ReferenceToolHooks::ReferenceWidget(CKV2Reference* pane) {
 CCanvas* ReferenceToolHooks::ReferenceCanvas(CKV2Reference* pane) {
   CKV2Reference* live = CKV2Reference::FindLive(pane);
   if (live == nullptr) return Next()->ReferenceCanvas(pane);
+  // A view paints on the painting's canvas, a scrap on its own.
+  if (auto* view = dynamic_cast<CSubCanvasReference*>(live)) return view->GetCanvas();
   auto* scrap = dynamic_cast<CScrapReference*>(live);
   return scrap != nullptr ? scrap->GetScrapCanvas() : nullptr;
 }
