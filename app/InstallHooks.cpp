@@ -72,6 +72,7 @@
 #include "ui/floating/references/CScrapReference.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/floating/spray/SprayPanelMaker.h"
+#include "ui/floating/stylus/StylusPaneMakers.h"
 #include "ui/floating/stylus/StylusSetHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
@@ -282,6 +283,8 @@ void InstallHooks() {
   (void)RegisterSizeDialogPanes();
   // ui/floating: the sticker spray's variant panel for the pane factory.
   (void)RegisterSprayPanelMaker();
+  // ui/floating: the stylus control and stylus property panes for the pane factory.
+  (void)RegisterStylusPaneMakers();
   // ui/floating: the stylus pane's menu saves and loads the stylus set through the UI manager.
   SetStylusSetHooks(
       []() -> gCStatus {
