@@ -136,5 +136,15 @@ TEST_F(StylusPanesPacked, LongTextsShrinkAndSinkAndShortOnesKeepThePackedLook) {
   }
 }
 
+TEST_F(StylusPanesPacked, ADeletionAfterTheShutDownTouchesNoReleasedRow) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(pane_->Rows().Count(), 3);
+  tablet_.ui = nullptr;
+  EXPECT_EQ(pane_->HandleMessage(kMsgPaneShutDown, 0, 0, 1), 0);
+  EXPECT_EQ(pane_->GetRootWidget(), nullptr);
+  EXPECT_EQ(pane_->Rows().Count(), 0);
+  pane_.reset();  // the sanitizers: no use of a released row or scroll bar widget
+}
+
 }  // namespace
 }  // namespace styluspacked

@@ -397,6 +397,14 @@ void CKV4StylusControlPane::RemoveRow(uint64_t key) {
 
 int64_t CKV4StylusControlPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   switch (id) {
+    case kMsgPaneShutDown:
+      // The rows and the scroll bar go while their widgets stand: the shut-down releases the
+      // tree next, and the destruction after it finds nothing left to clear.
+      ClearRows();
+      delete scroll_;
+      scroll_ = nullptr;
+      view_ = contents_ = nullptr;
+      return 0;
     case kMsgRemoveStylusStates:
       if (b == 0)
         RebuildRows();
