@@ -26,6 +26,7 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/floating/stylus/CKV4StylusControlPane.h"
+#include "ui/floating/stylus/StylusRowLayout.h"
 #include "ui/floating/stylus/StylusSetHooks.h"
 
 namespace {
@@ -319,27 +320,7 @@ gCStatus CKV4StylusControlPane::FillRow(CStylusEntry* entry, uint32_t redraw) {
 }
 
 void CKV4StylusControlPane::LayoutRows(CWidget* from, uint32_t redraw) {
-  if (contents_ == nullptr) return;
-  int32_t start = 0;
-  for (int32_t i = 0; i < rows_.Count(); ++i)
-    if (rows_[i] == from) start = i;
-  int32_t y = 0;
-  if (start > 0) {
-    CWidget* above = rows_[start - 1];
-    y = above->GetPosition().y + above->GetHeight() + 2;
-  }
-  int32_t bottom = start > 0 ? y - 2 : 0;
-  for (int32_t i = start; i < rows_.Count(); ++i) {
-    (void)rows_[i]->SetPosition(rows_[i]->GetPosition().x, y, 0);
-    bottom = y + rows_[i]->GetHeight();
-    y = bottom + 2;
-  }
-  (void)contents_->SetSize(contents_->GetWidth(), rows_.Count() > 0 ? bottom + 1 : 0, 0);
-  if (scroll_ != nullptr) {
-    scroll_->UpdateThumbSize();
-    scroll_->UpdateThumbPosition(redraw);
-  }
-  if (redraw != 0 && GetRootWidget() != nullptr) GetRootWidget()->Update();
+  LayoutStylusRows(rows_, contents_, scroll_, from, GetRootWidget(), redraw);
 }
 
 uint32_t CKV4StylusControlPane::SelectionColour(uint32_t tint) {
