@@ -170,18 +170,8 @@ gCStatus CKV4StylusControlPane::CreateControls(uint64_t) {
     if (CWidget* parent = backdrop->GetParent())
       (void)AddShadedBackdrop(backdrop->GetLayout(), parent, 0, backdrop);
   }
-  scroll_ = new CKV3ScrollBar();
-  scroll_->SetWidget(bar);
-  scroll_->SetOwner(this);
-  scroll_->SetControlId(st::kScrollBar);
-  CKV3ScrollBarConstruction construction;
-  construction.view = view_;
-  construction.content = contents_;
-  if (scroll_->Attach(&construction) != 0) {
-    delete scroll_;
-    scroll_ = nullptr;
-    return kStylusPaneMissing;
-  }
+  scroll_ = MakeStylusScrollBar(this, bar, st::kScrollBar, view_, contents_);
+  if (scroll_ == nullptr) return kStylusPaneMissing;
   if (CWidget* toggle = content->FindChildById(st::kSwitch)) {
     auto* control = new CKV4ToggleControl();
     control->SetWidget(toggle);

@@ -128,19 +128,8 @@ gCStatus CKV4StylusPropertyPane::CreateControls(uint64_t) {
   // Without its widget the pane works without a scroll bar.
   CWidget* bar = content->FindChildById(sp::kScrollBar);
   if (bar == nullptr) return kStatusOk;
-  scroll_ = new CKV3ScrollBar();
-  scroll_->SetWidget(bar);
-  scroll_->SetOwner(this);
-  scroll_->SetControlId(sp::kScrollBar);
-  CKV3ScrollBarConstruction construction;
-  construction.view = view_;
-  construction.content = contents_;
-  if (scroll_->Attach(&construction) != 0) {
-    delete scroll_;
-    scroll_ = nullptr;
-    return kPropertyPaneMissing;
-  }
-  return kStatusOk;
+  scroll_ = MakeStylusScrollBar(this, bar, sp::kScrollBar, view_, contents_);
+  return scroll_ != nullptr ? kStatusOk : kPropertyPaneMissing;
 }
 
 CToolBase* CKV4StylusPropertyPane::CurrentTool() {

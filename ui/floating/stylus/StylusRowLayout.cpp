@@ -27,3 +27,19 @@ void LayoutStylusRows(const gCArray<CWidget*>& rows, CWidget* contents, CKV3Scro
   }
   if (redraw != 0 && root != nullptr) root->Update();
 }
+
+CKV3ScrollBar* MakeStylusScrollBar(gCCmdTarget* owner, CWidget* bar, uint32_t id, CWidget* view,
+                                   CWidget* contents) {
+  auto* scroll = new CKV3ScrollBar();
+  scroll->SetWidget(bar);
+  scroll->SetOwner(owner);
+  scroll->SetControlId(id);
+  CKV3ScrollBarConstruction construction;
+  construction.view = view;
+  construction.content = contents;
+  if (scroll->Attach(&construction) != 0) {
+    delete scroll;
+    return nullptr;
+  }
+  return scroll;
+}
