@@ -257,6 +257,25 @@ TEST_F(StylusPropertyPaneTest, ThePanesListIsNeverTallerThan500WhenItOpens) {
   }
 }
 
+// A line added below the list's view comes into it: the contents move up by the overlap.
+TEST_F(StylusPropertyPaneTest, AnAddedLineBelowTheViewIsScrolledIntoIt) {
+  std::vector<ToolModifier> many;
+  for (uint32_t i = 0; i < 40; ++i) many.push_back({3000099100u + i, 1.0f});  // no names
+  many.push_back({kShadow, 0.0f});  // sorts after every unnamed line
+  ASSERT_EQ(tool_->SetModifierList(0, many.data(), static_cast<int32_t>(many.size())), 0u);
+  ASSERT_EQ(Open(), 0u);
+  EXPECT_EQ(pane_->GetListContents()->GetPosition().y, 0);
+  Add(0, kShadow);
+  CWidget* line = pane_->FindLine(0, kShadow);
+  ASSERT_NE(line, nullptr);
+  int32_t top = 0;
+  for (CWidget* w = line; w != nullptr && w != pane_->GetListView(); w = w->GetParent())
+    top += w->GetPosition().y;
+  EXPECT_LT(pane_->GetListContents()->GetPosition().y, 0);
+  EXPECT_EQ(top + line->GetHeight(), pane_->GetListView()->GetHeight())
+      << "its bottom at the view's";
+}
+
 TEST_F(StylusPropertyPaneTest, ADeletionAfterTheShutDownTouchesNoReleasedLine) {
   ASSERT_EQ(Open(), 0u);
   EXPECT_EQ(pane_->HandleMessage(kMsgPaneShutDown, 0, 0, 1), 0);
