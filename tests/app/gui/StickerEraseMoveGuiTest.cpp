@@ -18,6 +18,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/tools/base/ToolIds.h"
 #include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "support/ScopedEnvironment.h"
 
 namespace stickererasegui {
 
@@ -90,6 +91,11 @@ void RunEraseScript(EraseRun* run, const std::vector<FPoint>& stickers, Script s
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   XTestInput input;
   if (!input.Open()) GTEST_SKIP() << "no X test extension";
+  // Settings of their own: what an earlier window test of the program saved at its quit (its
+  // tool, its painting) must not choose for this one.
+  ScopedTempFolder folder;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
   appgui::OwnLockFolder lockFolder;
   {
     EraseApp app;
