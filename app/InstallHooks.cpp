@@ -77,6 +77,7 @@
 #include "ui/floating/references/CSubCanvasReference.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/floating/spray/SprayPanelMaker.h"
+#include "ui/floating/stylus/StylusPaneMakers.h"
 #include "ui/floating/stylus/StylusSetHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackagePaneMakers.h"
@@ -302,6 +303,8 @@ void InstallHooks() {
   (void)RegisterSizeDialogPanes();
   // ui/floating: the sticker spray's variant panel for the pane factory.
   (void)RegisterSprayPanelMaker();
+  // ui/floating: the stylus control and stylus property panes for the pane factory.
+  (void)RegisterStylusPaneMakers();
   // ui/floating: the stylus pane's menu saves and loads the stylus set through the UI manager.
   SetStylusSetHooks(
       []() -> gCStatus {

@@ -92,6 +92,13 @@ bool Backend::PrimaryReleasePosition(int& x, int& y) const {
   return true;
 }
 
+bool Backend::PrimaryPressPosition(int& x, int& y) const {
+  if (!pressKnown_) return false;
+  x = pressX_;
+  y = pressY_;
+  return true;
+}
+
 void Backend::NotePointerEvent(int x, int y) {
   eventPointerKnown_ = true;
   eventPointerX_ = x;
@@ -104,6 +111,11 @@ void Backend::NoteButtonEvent(uint32_t physicalButton, bool down, int x, int y) 
   releaseKnown_ = !down;
   releaseX_ = x;
   releaseY_ = y;
+  if (down) {
+    pressKnown_ = true;
+    pressX_ = x;
+    pressY_ = y;
+  }
 }
 
 char16_t Backend::CharacterForKey(uint32_t virtualKey) const {

@@ -160,6 +160,8 @@ class Backend {
   bool EventPointerPosition(int& x, int& y) const;
   // Where the primary button went up last; false from each press until its release.
   bool PrimaryReleasePosition(int& x, int& y) const;
+  // Where the primary button went down last; false before the first press.
+  bool PrimaryPressPosition(int& x, int& y) const;
   // The user swapped the primary and secondary buttons. Key state 1 and 2 are the physical
   // buttons; messages name the logical ones.
   virtual bool ButtonsSwapped() const { return false; }
@@ -255,6 +257,8 @@ class Backend {
   bool eventPointerKnown_ = false;
   int eventPointerX_ = 0, eventPointerY_ = 0;
   bool releaseKnown_ = false;
+  bool pressKnown_ = false;
+  int pressX_ = 0, pressY_ = 0;
   int releaseX_ = 0, releaseY_ = 0;
   int cursorCount_ = 0;
   CursorShape cursorShape_ = CursorShape::Arrow;

@@ -281,6 +281,9 @@ gCStatus CWidget::ReadDataChunk(uint32_t tag, gCMemFile& block, CWidgetDataHolde
     case WidgetTag("vsbl"):
       visible_ = on;
       break;
+    case WidgetTag("wdid"):
+      SetId(v);
+      break;
     case WidgetTag("actv"):
       active_ = on;
       break;

@@ -47,6 +47,9 @@ constexpr WidgetChunkSpec kWidgetChunks[] = {
     {WidgetTag("ttrt"), P::kU32, nullptr},
     {WidgetTag("hier"), P::kHierarchy, u"Widget hierarchy entries."},
     {WidgetTag("usrd"), P::kText, u"Widget usrd."},
+    // The widget's own id where it differs from its block's: two widgets of one kind in one tree
+    // may share an id under different parents, which their blocks cannot.
+    {WidgetTag("wdid"), P::kU32, u"Widget wdid."},
 };
 
 using F = EffectFieldType;

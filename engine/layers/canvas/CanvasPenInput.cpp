@@ -244,11 +244,13 @@ void ReadRootPointer(CCanvas* canvas, CanvasTool* tool, SampleStage stage, bool 
   }
   int x = 0, y = 0;
   plat::Backend* backend = plat::ActiveBackend();
-  // A stroke's last sample is where the button went up, not where the pointer is by now: a
-  // move made right after the release would otherwise join the stroke.
+  // A stroke's first sample is where the button went down and its last where it went up, not
+  // where the pointer is by now: on a busy machine the press is handled after the pointer has
+  // moved on, and a move made right after the release would otherwise join the stroke.
   const bool known =
       backend != nullptr &&
-      ((stroke && stage == SampleStage::kLast && backend->PrimaryReleasePosition(x, y)) ||
+      ((stroke && stage == SampleStage::kFirst && backend->PrimaryPressPosition(x, y)) ||
+       (stroke && stage == SampleStage::kLast && backend->PrimaryReleasePosition(x, y)) ||
        backend->GetPointerPosition(x, y));
   if (!known) x = y = 0;
   IPoint origin;

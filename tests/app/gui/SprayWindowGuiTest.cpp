@@ -95,8 +95,9 @@ TEST(SprayWindowGui, ADragSpraysStickersAlongThePointersWay) {
   EXPECT_GE(layersAfter, layersBefore);
   EXPECT_LE(layersAfter, layersBefore + 1);
   ASSERT_GE(placed.size(), 3u) << "the drag reached the spray as too few samples";
-  // The first sticker of a stroke has no scatter: it stands at the press, within less than one
-  // of the drag's 10-pixel steps (runs saw it 2.5 to 5.5 pixels along the way).
+  // The first sticker of a stroke has no scatter: it stands at the stroke's first step, which
+  // the stepping puts one dab spacing along the curve from the press (2.5 to 5.5 pixels for the
+  // sizes the pressure gives), within one of the drag's 10-pixel steps.
   const float cx = float(width / 2), cy = float(height / 2);
   EXPECT_NEAR(placed[0].position.x, cx - 120.0f, 8.0f);
   EXPECT_NEAR(placed[0].position.y, cy, 2.0f);

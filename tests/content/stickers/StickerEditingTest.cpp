@@ -11,6 +11,7 @@
 #include "content/stickers/stickers/StickerEditMath.h"
 #include "content/stickers/stickers/StickerMenu.h"
 #include "engine/cells/TransformCells.h"
+#include "engine/layers/journal/UndoJournal.h"
 #include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolIds.h"
 #include "support/ScopedAllocFailure.h"
@@ -408,6 +409,30 @@ TEST(StickerEditing, TheEraserTakesWholeStickersTopmostFirstWithinItsBudget) {
     EXPECT_EQ(layer->GetStickerCount(), 4) << c.strength;
     EXPECT_EQ(stickmgr::LayerCellWords(*layer), placed) << c.strength;
   }
+}
+
+// A stroke opens its record before the first step: every sticker it erases joins that one
+// record, so one undo brings them all back.
+TEST(StickerEditing, AStrokesErasedStickersAreOneUndoStep) {
+  EditingPainting p(200, 120);
+  p.Add(0, 40, 60);
+  p.Add(1, 100, 60);
+  p.Add(2, 160, 60);
+  CStickerLayer* layer = p.Stickers();
+  ASSERT_NE(layer, nullptr);
+  const std::vector<uint64_t> placed = stickmgr::LayerCellWords(*layer);
+  ASSERT_EQ(p.canvas.UndoBeginTileRecord(kUndoStickers), kStatusOk);
+  for (float x : {40.0f, 100.0f, 160.0f})
+    ASSERT_EQ(TheSelectionToolHooks()->EraseStickersAt(layer, {x, 60.0f}, 4.0f, 0.0f, nullptr),
+              kStatusOk);
+  ASSERT_EQ(p.canvas.UndoFlushRecord(), kStatusOk);
+  EXPECT_EQ(layer->GetStickerCount(), 0);
+  p.Undo();
+  EXPECT_EQ(layer->GetStickerCount(), 3);
+  EXPECT_EQ(stickmgr::LayerCellWords(*layer), placed);
+  ExpectCellsMatchRecords(layer);
+  p.Redo();
+  EXPECT_EQ(layer->GetStickerCount(), 0);
 }
 
 TEST(StickerEditing, TheEraserAnswersOnlyOnTheCurrentLayerAndMissesAreFree) {

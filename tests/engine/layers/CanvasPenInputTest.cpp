@@ -88,6 +88,24 @@ TEST_F(CanvasPenInputTest, AMoveRightAfterTheReleaseDoesNotExtendTheStroke) {
   EXPECT_FLOAT_EQ(brush.calls.back().y, 22.0f);
 }
 
+// The press is handled only once the pointer has moved on (a busy machine): the stroke still
+// starts where the button went down, not one move along the way.
+TEST_F(CanvasPenInputTest, APressHandledAfterThePointerMovedOnStartsTheStrokeAtThePress) {
+  RecordingTool brush(kToolOilBrush, &backend_);
+  brush.Walk({{24, 16}});
+  canvas_->SetCurrentTool(&brush);
+  backend_.InjectPointerMove(10, 10);
+  backend_.InjectButton(plat::vk::LButton, true);
+  backend_.InjectPointerMove(20, 14);  // received before the press is handled
+  CWidget* handledBy = nullptr;
+  ASSERT_EQ(CCanvas::OnViewLeftDown(canvas_, &scene_->view, handledBy, {10, 10}), kStatusOk);
+  ASSERT_FALSE(brush.calls.empty());
+  EXPECT_EQ(brush.calls.front().what, "down");
+  EXPECT_FLOAT_EQ(brush.calls.front().x, 10.0f);
+  EXPECT_FLOAT_EQ(brush.calls.front().y, 10.0f);
+  EXPECT_FLOAT_EQ(brush.calls.back().x, 24.0f);
+}
+
 TEST_F(CanvasPenInputTest, SamplesFollowZoomRotationAndFlips) {
   canvas_->SetZoom(2.0f);
   canvas_->SetRotation(0.125f);

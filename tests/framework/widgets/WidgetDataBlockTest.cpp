@@ -81,6 +81,8 @@ TEST(WidgetDataBlock, ChunksApplyAsTheirTableSays) {
          EXPECT_EQ(w.GetOpacity(), 255u);
          EXPECT_EQ(w.GetClickThreshold(), 77u);
        }},
+      {"an own id stands for the block's", R"({"tag":"wdid","u32":151163})",
+       [](CWidget& w) { EXPECT_EQ(w.GetId(), 151163u); }},
       {"ignored chunks change nothing", R"({"tag":"autt","u32":5},{"tag":"ttrt","u32":1})",
        [](CWidget& w) { EXPECT_EQ(w.GetEventMask(), 0x80u); }},
       {"event chunks",

@@ -360,7 +360,8 @@ TEST(SprayPanelMakerTest, ThePaneFactoryMakesTheVariantPanelForItsId) {
   EXPECT_EQ(panel->GetReadoutSide(), 1);
   EXPECT_EQ(panel->PromptColumn(), -1);
   EXPECT_EQ(panel->PromptRow(), -1);
-  EXPECT_EQ(FindPaneMaker(static_cast<PaneId>(151150)), nullptr) << "no tree for it yet";
+  EXPECT_EQ(FindPaneMaker(static_cast<PaneId>(151150)), nullptr)
+      << "the stylus panes register apart";
   (void)RegisterPaneMaker(static_cast<PaneId>(spray_panel_ids::kPane), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "StylusPaneSupport.h"
 #include "engine/backbone/core/StylusStates.h"
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -26,35 +27,7 @@ constexpr uint64_t kAirbrushKey = (uint64_t{9} << 32) | 0x902u;
 constexpr uint64_t kEraserKey = (uint64_t{7} << 32) | 0x804u;
 constexpr uint32_t kBrushTool = 4900;
 
-// The engine's side: its current tool, and the stylus states' messages answered by the real
-// stylus state manager; what it tells the interface goes to the pane.
-class TabletEngine final : public gCCmdTarget, public StylusStateEngine {
- public:
-  TabletEngine() : states(*this) {}
-  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
-    bool passOn = true;
-    const uint32_t answer = HandleStylusStateMessage(states, id, a, b, flag, &passOn);
-    if (flag != 0 && id >= kMsgStylusStateArray && id <= kMsgStylusStatesSwitch && ui != nullptr)
-      (void)ui->HandleMessage(id, 0, b, 1);  // the change comes back to the interface
-    return answer;
-  }
-  uint32_t CurrentToolId() override { return tool; }
-  gCStatus WriteToolSettings(gCStream&) override { return 0; }
-  gCStatus ReadToolSettings(gCStream&) override { return 0; }
-  void GetColourState(ColourState*) override {}
-  gCString ToolPresetName(uint32_t) override { return gCString(u"Presets/Soft Round.kpr"); }
-  uint64_t Sender() override { return 0; }
-  uint32_t SendToEngine(uint32_t, uint64_t, uint64_t) override { return 0; }
-  uint32_t SendToUI(uint32_t id, uint64_t a, uint64_t b) override {
-    return ui != nullptr ? static_cast<uint32_t>(ui->HandleMessage(id, a, b, 1)) : 0;
-  }
-  // A stylus brought to the tablet.
-  void Bring(uint64_t key) { ASSERT_EQ(states.SwitchStylusState(key), 0u); }
-
-  CStylusStateManager states;
-  gCCmdTarget* ui = nullptr;
-  uint32_t tool = kBrushTool;
-};
+using stylussupport::TabletEngine;
 
 CTxWidget* StylusLabel(uint32_t id, int32_t x, int32_t y) {
   auto* text = new CTxWidget();

@@ -25,6 +25,7 @@ inline constexpr uint32_t kLineSecond = 151164;
 inline constexpr uint32_t kToolBackground = 151170;
 inline constexpr uint32_t kToolInfo = 151171;
 inline constexpr uint32_t kToolLines = 151172;
+inline constexpr uint32_t kToolIcon = 151173;
 inline constexpr uint32_t kNoTool = 151180;
 inline constexpr uint32_t kRowMenuButton = 151185;
 inline constexpr uint32_t kRowMenu = 151187;

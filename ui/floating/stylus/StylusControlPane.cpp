@@ -3,9 +3,13 @@
 #include <cstdint>
 
 #include "engine/backbone/core/StylusStates.h"
+#include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ColourSpace.h"
+#include "framework/image/CImNav.h"
+#include "framework/image/CImage.h"
+#include "framework/image/ops/Resample.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CCoWidget.h"
@@ -16,11 +20,13 @@
 #include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/CKV3ScrollBar.h"
 #include "ui/controls/CKV4ToggleControl.h"
+#include "ui/controls/CaptionFit.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/data/CKV3MenuInfo.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/floating/stylus/CKV4StylusControlPane.h"
+#include "ui/floating/stylus/StylusRowLayout.h"
 #include "ui/floating/stylus/StylusSetHooks.h"
 
 namespace {
@@ -46,10 +52,69 @@ gCString StylusText(uint32_t id) {
   return text;
 }
 
+// A refilled row fits its texts again from the sizes and places of the packed row: slot 7 of a
+// label keeps them (a mark bit, y, size x 16) from its first filling.
+constexpr uint32_t kStylusLabelSlot = 7;
+constexpr uint64_t kStylusLabelKept = uint64_t{1} << 63;
+
 void SetStylusLine(CWidget* parent, uint32_t id, const gCString& text) {
   if (parent == nullptr) return;
-  if (auto* label = dynamic_cast<CTxWidget*>(parent->FindChildById(id)))
-    (void)label->SetText(text, 1, 0);
+  auto* label = dynamic_cast<CTxWidget*>(parent->FindChildById(id));
+  if (label == nullptr) return;
+  uint64_t kept = label->GetUserData(kStylusLabelSlot);
+  if ((kept & kStylusLabelKept) == 0) {
+    const auto y = static_cast<uint32_t>(label->GetPosition().y);
+    const auto size = static_cast<uint32_t>(RoundHalfAway(label->GetPointSize() * 16.0f));
+    kept = kStylusLabelKept | uint64_t{y} << 16 | (size & 0xFFFFu);
+    (void)label->SetUserData(kStylusLabelSlot, kept);
+  } else {
+    (void)label->SetY(static_cast<int32_t>(static_cast<uint32_t>(kept >> 16)), 0);
+    (void)label->SetPointSize(static_cast<float>(kept & 0xFFFFu) / 16.0f, 0, 0);
+  }
+  (void)label->SetText(text, 1, 0);  // a failed render shows no text
+  CWidget* holder = label->GetParent() != nullptr ? label->GetParent() : parent;
+  if (!ShrinkCaptionToFit(label, holder->GetWidth())) return;
+  // The smaller the font, the lower it sits, so the shrunk line keeps its baseline.
+  int32_t down = 0;
+  switch (RoundHalfAway(label->GetPointSize())) {
+    case 9:
+    case 10:
+      down = 3;
+      break;
+    case 11:
+      down = 2;
+      break;
+    case 12:
+      down = 1;
+      break;
+    default:
+      break;
+  }
+  if (down != 0) (void)label->SetY(label->GetPosition().y + down, 0);
+}
+
+// The tool's command icon drawn to the size of the row's icon; clear without one.
+void DrawStylusToolIcon(CWidget* row, uint32_t toolId) {
+  auto* icon = dynamic_cast<CImWidget*>(row->FindChildById(stylus_pane_ids::kToolIcon));
+  if (icon == nullptr) return;
+  if (icon->GetImage() == nullptr) (void)icon->PrepareImage();
+  CImage* target = icon->GetImage();
+  if (target == nullptr) return;
+  const uint32_t imageId = toolId != 0 ? GetCommandValue(ToolIdToCommand(toolId)) : 0;
+  const CImage* image =
+      imageId != 0 && imageId != kNoCommand ? CImage::Get(imageId, nullptr, nullptr) : nullptr;
+  CImNav to(target);
+  if (!to.IsLocked()) return;
+  if (image != nullptr) {
+    CImNav from(const_cast<CImage*>(image));
+    if (from.IsLocked()) (void)ResampleImage(&to, &from, false);
+  } else {
+    for (int32_t y = 0; y < target->GetHeight(); ++y) {
+      uint32_t* pixels = to.Row(y);
+      for (int32_t x = 0; x < target->GetWidth(); ++x) pixels[x] = 0;
+    }
+  }
+  icon->InvalidateContent(0);
 }
 
 // The name part of a preset path: no folder, no extension.
@@ -105,18 +170,8 @@ gCStatus CKV4StylusControlPane::CreateControls(uint64_t) {
     if (CWidget* parent = backdrop->GetParent())
       (void)AddShadedBackdrop(backdrop->GetLayout(), parent, 0, backdrop);
   }
-  scroll_ = new CKV3ScrollBar();
-  scroll_->SetWidget(bar);
-  scroll_->SetOwner(this);
-  scroll_->SetControlId(st::kScrollBar);
-  CKV3ScrollBarConstruction construction;
-  construction.view = view_;
-  construction.content = contents_;
-  if (scroll_->Attach(&construction) != 0) {
-    delete scroll_;
-    scroll_ = nullptr;
-    return kStylusPaneMissing;
-  }
+  scroll_ = MakeStylusScrollBar(this, bar, st::kScrollBar, view_, contents_);
+  if (scroll_ == nullptr) return kStylusPaneMissing;
   if (CWidget* toggle = content->FindChildById(st::kSwitch)) {
     auto* control = new CKV4ToggleControl();
     control->SetWidget(toggle);
@@ -249,32 +304,13 @@ gCStatus CKV4StylusControlPane::FillRow(CStylusEntry* entry, uint32_t redraw) {
     SetStylusLine(lines, st::kLineSecond,
                   StylusText(st::kPresetText).Concat(gCString(u" ")).Concat(preset));
   }
+  DrawStylusToolIcon(row, state->toolId);
   if (redraw != 0) row->Update();
   return kStatusOk;
 }
 
 void CKV4StylusControlPane::LayoutRows(CWidget* from, uint32_t redraw) {
-  if (contents_ == nullptr) return;
-  int32_t start = 0;
-  for (int32_t i = 0; i < rows_.Count(); ++i)
-    if (rows_[i] == from) start = i;
-  int32_t y = 0;
-  if (start > 0) {
-    CWidget* above = rows_[start - 1];
-    y = above->GetPosition().y + above->GetHeight() + 2;
-  }
-  int32_t bottom = start > 0 ? y - 2 : 0;
-  for (int32_t i = start; i < rows_.Count(); ++i) {
-    (void)rows_[i]->SetPosition(rows_[i]->GetPosition().x, y, 0);
-    bottom = y + rows_[i]->GetHeight();
-    y = bottom + 2;
-  }
-  (void)contents_->SetSize(contents_->GetWidth(), rows_.Count() > 0 ? bottom + 1 : 0, 0);
-  if (scroll_ != nullptr) {
-    scroll_->UpdateThumbSize();
-    scroll_->UpdateThumbPosition(redraw);
-  }
-  if (redraw != 0 && GetRootWidget() != nullptr) GetRootWidget()->Update();
+  LayoutStylusRows(rows_, contents_, scroll_, from, GetRootWidget(), redraw);
 }
 
 uint32_t CKV4StylusControlPane::SelectionColour(uint32_t tint) {
@@ -332,6 +368,14 @@ void CKV4StylusControlPane::RemoveRow(uint64_t key) {
 
 int64_t CKV4StylusControlPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   switch (id) {
+    case kMsgPaneShutDown:
+      // The rows and the scroll bar go while their widgets stand: the shut-down releases the
+      // tree next, and the destruction after it finds nothing left to clear.
+      ClearRows();
+      delete scroll_;
+      scroll_ = nullptr;
+      view_ = contents_ = nullptr;
+      return 0;
     case kMsgRemoveStylusStates:
       if (b == 0)
         RebuildRows();

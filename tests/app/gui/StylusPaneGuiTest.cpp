@@ -1,0 +1,164 @@
+// The stylus control pane in the program's own window: "Stylus Control Center" opens it from the
+// command table with a row for each stylus the engine keeps; a press at the X server on a row's
+// lock locks that stylus's tool, and one on the switch turns the per-stylus tools off and hides
+// the list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "CanvasScriptApp.h"
+#include "OwnLockFolder.h"
+#include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "framework/shell/CPaletteWindow.h"
+#include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "framework/widgets/xform/CXFormWidget.h"
+#include "ui/controls/CKV4ToggleControl.h"
+#include "ui/floating/stylus/CKV4StylusControlPane.h"
+
+namespace styluspanegui {
+
+using StylusApp = appgui::CanvasScriptApp;
+using appgui::Pause;
+using appgui::Press;
+using appgui::Reading;
+
+constexpr uint64_t kGuiPen = (uint64_t{11} << 32) | 0x802u;
+constexpr uint64_t kGuiAirbrush = (uint64_t{12} << 32) | 0x902u;
+
+CKV4StylusControlPane* OpenStylusPane(StylusApp& app) {
+  CKV3UIManager* ui = app.GetUiManager();
+  return ui != nullptr ? dynamic_cast<CKV4StylusControlPane*>(
+                             ui->GetPanel(stylus_pane_ids::kPane, nullptr, 0, nullptr))
+                       : nullptr;
+}
+
+// The screen point of a widget's middle inside the pane.
+IPoint StylusScreenPoint(CKV3Pane& pane, CWidget* widget) {
+  IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
+  for (CWidget* w = widget; w != nullptr; w = w->GetParent()) {
+    w->LocalToParent(p);
+    if (w == pane.GetRootWidget()) break;
+  }
+  CXFormWidget* transform = pane.GetTransformWidget();
+  const FPoint q = transform->LocalToContainer({static_cast<float>(p.x), static_cast<float>(p.y)});
+  IPoint at{static_cast<int32_t>(std::lround(q.x)), static_cast<int32_t>(std::lround(q.y))};
+  transform->LocalToParent(at);
+  // The pane floats in a window of its own, or stands in the main window's backdrop.
+  IPoint origin{};
+  if (CPaletteWindow* own = pane.GetPaletteWindow())
+    own->ClientToScreen(origin);
+  else if (auto* main = dynamic_cast<CWinWindow*>(GetMainWindow()))
+    main->ClientToScreen(origin);
+  return {origin.x + at.x, origin.y + at.y};
+}
+
+struct StylusSeen {
+  bool open = false;
+  int32_t rows = 0;
+  uint32_t airbrushLocked = 0;
+  uint32_t penLocked = 0;
+  int32_t switchOn = -1;
+  uint32_t listShown = 0;
+};
+
+TEST(StylusPaneGui, TheCommandOpensThePaneAndPressesLockARowAndTurnTheSwitchOff) {
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  XTestInput input;
+  if (!input.Open()) GTEST_SKIP() << "no X test extension";
+  std::vector<StylusSeen> seen;
+  bool timedOut = false, finished = false;
+  appgui::OwnLockFolder lockFolder;
+  {
+    StylusApp app;
+    lockFolder.PutBack();
+    InstallHooks();
+    app.input = &input;
+    auto note = [&app, &seen] {
+      StylusSeen s;
+      CKV4StylusControlPane* pane = OpenStylusPane(app);
+      CDWXBackbone* engine = app.GetEngine();
+      s.open = pane != nullptr && pane->GetTransformWidget() != nullptr &&
+               pane->GetTransformWidget()->IsVisible() != 0;
+      if (pane != nullptr) {
+        s.rows = pane->Rows().Count();
+        if (CWidget* list = pane->GetListContents()) s.listShown = list->IsVisible();
+      }
+      CStylusStateArray& states = engine->GetStylusStates().States();
+      if (CStylusState* airbrush = states.FindFirst(kGuiAirbrush))
+        s.airbrushLocked = airbrush->locked;
+      if (CStylusState* pen = states.FindFirst(kGuiPen)) s.penLocked = pen->locked;
+      int32_t on = -1;
+      (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on), 0);
+      s.switchOn = on;
+      seen.push_back(s);
+    };
+    // Points of the pane's widgets are worked out when the step runs: the pane has moved into
+    // its place by then.
+    auto pointAt = [&app, &input](std::function<CWidget*(CKV4StylusControlPane&)> find) {
+      return Reading([&app, &input, find] {
+        CKV4StylusControlPane* pane = OpenStylusPane(app);
+        CWidget* widget = pane != nullptr ? find(*pane) : nullptr;
+        if (widget == nullptr) return;
+        const IPoint at = StylusScreenPoint(*pane, widget);
+        input.MoveTo(at.x, at.y);
+      });
+    };
+    auto& s = app.script;
+    // Presses in the first seconds after start-up never reach the program (as the sticker
+    // drags found): the script waits until it has settled.
+    s.push_back(Pause(400));
+    s.push_back(Reading([&app] {
+      CDWXBackbone* engine = app.GetEngine();
+      int32_t on = 1;
+      (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on), 1);
+      (void)engine->SwitchStylusState(kGuiAirbrush);
+      (void)engine->SwitchStylusState(kGuiPen);
+      (void)app.GetUiManager()->HandleCommand(0xB2DFA168u, nullptr, nullptr);
+    }));
+    s.push_back(Pause(120));
+    s.push_back(Reading(note));  // 0: opened
+    s.push_back(pointAt([](CKV4StylusControlPane& pane) -> CWidget* {
+      auto* entry = pane.FindEntryByKey(kGuiAirbrush);
+      return entry != nullptr ? entry->row->FindChildById(stylus_pane_ids::kLockButton) : nullptr;
+    }));
+    s.push_back(Pause(30));
+    s.push_back(Press(true));
+    s.push_back(Press(false));
+    s.push_back(Pause(30));
+    s.push_back(Reading(note));  // 1: the airbrush locked
+    s.push_back(pointAt([](CKV4StylusControlPane& pane) -> CWidget* {
+      CWidget* root = pane.GetRootWidget();
+      CWidget* toggle = root != nullptr ? root->FindChildById(stylus_pane_ids::kSwitch) : nullptr;
+      return toggle != nullptr ? toggle->FindChildById(CKV4ToggleControl::kBoxId) : nullptr;
+    }));
+    s.push_back(Pause(30));
+    s.push_back(Press(true));
+    s.push_back(Press(false));
+    s.push_back(Pause(30));
+    s.push_back(Reading(note));  // 2: switched off
+    EXPECT_EQ(app.Run(gCString(), 1), 0u);
+    timedOut = app.timedOut;
+    finished = app.finished;
+  }
+  session.reset();
+  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(finished);
+  ASSERT_EQ(seen.size(), 3u) << "the script did not reach its end";
+  EXPECT_TRUE(seen[0].open);
+  EXPECT_EQ(seen[0].rows, 2);
+  EXPECT_EQ(seen[0].switchOn, 1);
+  EXPECT_EQ(seen[0].listShown, 1u);
+  EXPECT_EQ(seen[0].airbrushLocked, 0u);
+  EXPECT_EQ(seen[1].airbrushLocked, 1u);
+  EXPECT_EQ(seen[1].penLocked, 0u);
+  EXPECT_EQ(seen[2].switchOn, 0);
+  EXPECT_EQ(seen[2].listShown, 0u);
+  EXPECT_TRUE(seen[2].open);
+}
+
+}  // namespace styluspanegui
