@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Writes resources/images/panels/*.png: the layer and tracing panels' icons and dial.
 
-Small anti-aliased shapes in the pods' ink, drawn with the pod art's helpers.
+Small anti-aliased shapes in the pods' ink, drawn with the pod art's helpers. The tracing
+panel's eyes are 8-bit masks (a push button's icon is one): 255 where the ink covers.
 """
 import math
 import os
 import sys
 
+from grey_png import write_grey_png
 from make_control_skins import write_rgba_png
 from make_pod_art import INK, bar, box, canvas, disc, icon, plot, ring
 
@@ -110,6 +112,34 @@ def star():
     return rows
 
 
+def eye_mask(shut):
+    """16 x 16: an open eye is a lens with an iris ring round a pupil; a shut one the lens's
+    rim crossed by a slash."""
+    def lens(x, y, grow=0.0):
+        return (x - 8) ** 2 / (6.6 + grow) ** 2 + (y - 8) ** 2 / (3.8 + grow) ** 2 <= 1
+
+    def inked(x, y):
+        if shut:
+            rim = lens(x, y) and not lens(x, y, -1.4)
+            slash = bar(3, 13, 13, 3, 1.5)(x, y)
+            return rim or slash
+        iris = (x - 8) ** 2 + (y - 8) ** 2
+        return lens(x, y) and not 2.0 ** 2 < iris <= 3.1 ** 2
+
+    rows = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            hits = sum(inked(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)
+                       for sy in range(4) for sx in range(4))
+            row.append(round(255 * hits / 16))
+        rows.append(row)
+    return rows
+
+
+MASKS = {"tracingeyeopen": lambda: eye_mask(False), "tracingeyeshut": lambda: eye_mask(True)}
+
+
 ART = {
     "eyeopen": lambda: eye(False), "eyeshut": lambda: eye(True),
     "lockopen": lambda: lock(False), "lockshut": lambda: lock(True),
@@ -127,6 +157,9 @@ def main(folder_path):
     for name, draw in ART.items():
         rows = draw()
         write_rgba_png(os.path.join(folder_path, name + ".png"), len(rows[0]), rows)
+    for name, draw in MASKS.items():
+        rows = draw()
+        write_grey_png(os.path.join(folder_path, name + ".png"), len(rows[0]), rows)
 
 
 if __name__ == "__main__":
