@@ -137,7 +137,42 @@ def eye_mask(shut):
     return rows
 
 
-MASKS = {"tracingeyeopen": lambda: eye_mask(False), "tracingeyeshut": lambda: eye_mask(True)}
+def mask(inked):
+    """16 x 16 coverage of `inked`, 4 x 4 samples a pixel."""
+    return [[round(255 * sum(inked(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)
+                             for sy in range(4) for sx in range(4)) / 16)
+             for x in range(16)] for y in range(16)]
+
+
+def frame_rim(x0, y0, x1, y1, width):
+    return lambda x, y: (x0 <= x <= x1 and y0 <= y <= y1 and
+                         not (x0 + width < x < x1 - width and y0 + width < y < y1 - width))
+
+
+def picture_mask():
+    """A framed landscape: a sun over a hill."""
+    hill = lambda x, y: 3 <= x <= 13 and y >= 12 - 4 * math.exp(-((x - 7) / 3) ** 2) and y <= 12
+    shapes = [frame_rim(1.5, 2.5, 14.5, 13.5, 1.3), hill, disc(10.8, 6, 1.5)]
+    return mask(lambda x, y: any(s(x, y) for s in shapes))
+
+
+def scrap_mask():
+    """A sheet with a turned corner and a stroke across it."""
+    sheet = lambda x, y: 2.5 <= x <= 13.5 and 1.5 <= y <= 14.5 and x + y <= 23.5
+    inner = lambda x, y: 3.8 < x < 12.2 and 2.8 < y < 13.2 and x + y < 21.6
+    stroke = bar(5, 10.5, 10.5, 5.5, 1.6)
+    return mask(lambda x, y: (sheet(x, y) and not inner(x, y)) or stroke(x, y) or
+                (x + y >= 21.6 and x + y <= 23.5 and x <= 13.5 and y <= 14.5))
+
+
+def view_mask():
+    """A window onto the painting: an outer frame and the part it shows."""
+    return mask(lambda x, y: frame_rim(1.5, 2.5, 14.5, 13.5, 1.3)(x, y) or
+                box(5, 5.5, 11, 10.5)(x, y))
+
+
+MASKS = {"tracingeyeopen": lambda: eye_mask(False), "tracingeyeshut": lambda: eye_mask(True),
+         "refkindpicture": picture_mask, "refkindscrap": scrap_mask, "refkindview": view_mask}
 
 
 ART = {

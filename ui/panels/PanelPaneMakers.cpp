@@ -4,6 +4,7 @@
 #include "ui/panels/CKV3LayerPane.h"
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/PanelIds.h"
+#include "ui/panels/ReferenceImagesPane.h"
 
 namespace {
 template <typename Pane>
@@ -17,6 +18,9 @@ gCStatus RegisterPanelPaneMakers() {
                                                 &PanelPaneMake<CKV3LayerPane>);
       status != kStatusOk)
     return status;
-  return RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
-                           &PanelPaneMake<CKV3TracingPane>);
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
+                                                &PanelPaneMake<CKV3TracingPane>);
+      status != kStatusOk)
+    return status;
+  return RegisterPaneMaker(static_cast<PaneId>(refs_pane_ids::kPane), &PanelPaneMake<CKV3RefsPane>);
 }
