@@ -70,6 +70,7 @@
 #include "ui/data/StencilUiData.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CScrapReference.h"
+#include "ui/floating/references/ReferencePaneRows.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/floating/spray/SprayPanelMaker.h"
 #include "ui/floating/stylus/StylusSetHooks.h"
@@ -248,6 +249,8 @@ void InstallHooks() {
   RegisterReferenceCommands();
   // ui/floating: "Add Scrap" and the painting file's scrap containers make scrap panes.
   CKV3ReferenceManager::SetKindMaker(&MakeScrapReferenceKind);
+  // The reference images panel reads its rows from the reference panes alive now.
+  InstallReferencePaneRows();
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.
