@@ -11,6 +11,7 @@
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/PopupMenu.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3PushButton.h"
@@ -440,6 +441,52 @@ TEST_F(RefsPaneWorld, SidePanelsShowTheirTitleAndADrawnCloseBox) {
       EXPECT_LT(close->GetOpacity(), 255u) << "below full opacity it brightens under the pointer";
     }
   }
+}
+
+}  // namespace
+}  // namespace refspanetest
+
+namespace refspanetest {
+namespace {
+
+class RefsPaneGolden : public RefsPaneWorld {
+ public:
+  void Centre() {
+    // Side panels open at the pointer; the picture wants the panel where a reader looks.
+    WidgetLayout middle{};
+    middle.centreX = middle.centreY = 1;
+    CXFormWidget* transform = pane_->GetTransformWidget();
+    ASSERT_EQ(transform->SetPlacement(middle, 4, 0), 0u);
+    ASSERT_EQ(transform->ApplyPlacement(0), 0u);
+  }
+};
+
+class TintedRefsHost : public RefsHost {
+ public:
+  uint32_t GetInterfaceTint() const override { return tint; }
+  uint32_t tint = 0xFF3C8C50u;
+};
+
+TEST_F(RefsPaneGolden, ThreeKindsOneHiddenUnderTwoTints) {
+  TintedRefsHost tinted;
+  SetUiHost(&tinted);
+  Add(0, true, 0xFF6A8CB4u);
+  Add(1, false, 0xFFF2EEDCu);
+  Add(2, true, 0xFF8CA86Au);
+  const struct {
+    uint32_t tint;
+    const char* file;
+  } cases[] = {{0xFF3C8C50u, "refs-panel-green.png"}, {0xFF9A9A9Au, "refs-panel-grey.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    tinted.tint = c.tint;
+    ASSERT_NE(OpenPane(), nullptr);
+    Centre();
+    ASSERT_EQ(pane_->ApplyValueToControls(c.tint), 0u);
+    EXPECT_TRUE(Matches(c.file));
+    pane_.reset();
+  }
+  SetUiHost(&host_);
 }
 
 }  // namespace
