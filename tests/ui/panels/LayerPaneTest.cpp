@@ -928,3 +928,25 @@ TEST_F(LayerPaneWorld, ADeletionAfterTheShutDownTouchesNoReleasedRow) {
 
 }  // namespace
 }  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// A paint layer's lock button opens the lock menu with its four texts.
+TEST_F(LayerMenuWorld, APaintLayersLockButtonOffersItsFourLocks) {
+  NewPainting(300, 200);
+  Add(-1);
+  OpenPane();
+  CKV2Button* lock = Button(1, 3);
+  ASSERT_NE(lock, nullptr);
+  ASSERT_EQ(lock->GetWidget()->GetUserData(1), 0u) << "a paint layer's lock";
+  EXPECT_EQ(Click(Pane(), lock), 2);
+  ASSERT_NE(menus_.CurrentMenu(), nullptr);
+  std::vector<std::string> labels;
+  for (const auto& entry : Shown()) labels.push_back(entry.first);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Toggle Layer Lock", "Toggle Paint Lock",
+                                              "Toggle Position Lock", "Toggle Lock All"}));
+}
+
+}  // namespace
+}  // namespace layerpanetest
