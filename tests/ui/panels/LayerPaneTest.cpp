@@ -631,6 +631,8 @@ TEST_F(LayerMenuWorld, AddingIntoAGroupThatFailsSaysSo) {
   gCString text;
   GetAppString(&text, 3000000247u, 0);
   EXPECT_EQ(host_.errors[0].second, std::u16string(text.Text()));
+  // The shared failure text reads right here too: it names no swatch list.
+  EXPECT_EQ(host_.errors[0].second, u"The action could not be completed.");
 }
 
 }  // namespace
