@@ -13,6 +13,8 @@
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTimeStep.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -70,6 +72,15 @@ CKV3LayerPane::CKV3LayerPane() {
 CKV3LayerPane::~CKV3LayerPane() {
   ClearRows();
   delete scrollBar_;
+}
+
+gCStatus CKV3LayerPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t&) {
+  CWindowBase* main = GetMainWindow();
+  const auto* root = main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
+  layout.x = 92.0f;
+  layout.y = root != nullptr ? static_cast<float>(root->GetHeight()) / 2.0f : 0.0f;
+  layout.centreY = 1;
+  return 2;
 }
 
 bool CKV3LayerPane::RootShown() const {

@@ -31,6 +31,7 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/LayerPropRecorder.h"
 #include "ui/panels/PanelIds.h"
 #include "ui/panes/DialogTestSupport.h"
@@ -948,6 +949,38 @@ TEST_F(LayerMenuWorld, APaintLayersLockButtonOffersItsFourLocks) {
   for (const auto& entry : Shown()) labels.push_back(entry.first);
   EXPECT_EQ(labels, (std::vector<std::string>{"Toggle Layer Lock", "Toggle Paint Lock",
                                               "Toggle Position Lock", "Toggle Lock All"}));
+}
+
+}  // namespace
+}  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// Without a saved place the layer panel stands 92 pixels in, centred on half the main window's
+// root height; the tracing panel opens at the pointer.
+TEST_F(LayerPaneWorld, FirstPlacementsOfTheLayerAndTracingPanels) {
+  NewPainting(300, 200);
+  CKV3LayerPane* pane = OpenPane();
+  ASSERT_NE(pane, nullptr);
+  WidgetLayout layout{};
+  uint32_t area = 4;
+  EXPECT_EQ(pane->GetDefaultPlacement(layout, area), 2u);
+  EXPECT_EQ(layout.x, 92.0f);
+  EXPECT_EQ(layout.y, static_cast<float>(kHeight) / 2.0f);
+  EXPECT_EQ(layout.centreY, 1u);
+  EXPECT_EQ(layout.centreX, 0u);
+  EXPECT_EQ(area, 4u);
+  CKV3TracingPane tracing;
+  backend_.InjectPointerMove(210, 170);
+  Drain();
+  IPoint pointer{};
+  GetApp()->GetPointerPosition(pointer);
+  WidgetLayout atPointer{};
+  EXPECT_EQ(tracing.GetDefaultPlacement(atPointer, area), 2u);
+  EXPECT_EQ(atPointer.x, static_cast<float>(pointer.x));
+  EXPECT_EQ(atPointer.y, static_cast<float>(pointer.y));
+  EXPECT_EQ(area, 0u);
 }
 
 }  // namespace
