@@ -24,6 +24,7 @@
 #include "framework/shell/AppResources.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
@@ -495,6 +496,41 @@ TEST_F(RowDragWorld, DroppingNextToItselfMovesNothingAndRestoresTheRow) {
     EXPECT_EQ(Pane().GetList()->FindChildById(ids::kDropMarker), nullptr);
   }
   EXPECT_EQ(NameAt(2), u"two");
+}
+
+// While dragged, the lifted thumbnail casts a shadow of radius 5, opacity 170 and offset (2, 2).
+TEST_F(RowDragWorld, TheDragImageCastsItsShadow) {
+  auto* thumb = Row(2)->FindChildById(ids::kThumbnail);
+  ASSERT_NE(thumb, nullptr);
+  IPoint at{300, 300};
+  backend_.InjectPointerMove(at.x, at.y);
+  backend_.InjectButton(plat::vk::LButton, true);
+  Drain();
+  int ticks = 0;
+  CWidgetEffectShadow* seen = nullptr;
+  uint32_t seenOpacity = 0;
+  app_->onTick = [&, this](int) {
+    Advance(20);
+    if (++ticks < 4) {
+      at.y += 10;
+      backend_.InjectPointerMove(at.x, at.y);
+    } else if (ticks == 4) {
+      for (int32_t i = 0; i < Pane().GetViewport()->GetChildCount(); ++i) {
+        CWidget* child = Pane().GetViewport()->GetChild(i);
+        if (child == Pane().GetList()) continue;
+        seen = dynamic_cast<CWidgetEffectShadow*>(child->GetEffectBehind(0));
+        if (seen != nullptr) seenOpacity = seen->GetOpacity();
+        if (seen != nullptr) EXPECT_EQ(seen->GetRadius(), 5.0f);
+        if (seen != nullptr) EXPECT_EQ(seen->GetOffset(), (IPoint{2, 2}));
+      }
+      backend_.InjectButton(plat::vk::LButton, false);
+    }
+    Drain();
+  };
+  (void)Pane().DragLayerRow(thumb, IPoint{10, 30});
+  app_->onTick = [this](int) { Advance(20); };
+  ASSERT_NE(seen, nullptr) << "no drag image with a shadow behind it";
+  EXPECT_EQ(seenOpacity, 170u);
 }
 
 TEST_F(RowDragWorld, AFailedMoveGivesTheRowBack) {
