@@ -312,8 +312,10 @@ gCStatus CKV3LayerPane::BuildGroupRow(const LayerGroupInfo& info) {
   prop.index = info.index;
   prop.text = &name;
   if (ForwardToEngineNoFlag(kMsgLayerName, LayerPanePtr(this), LayerPanePtr(&prop)) == 0)
-    if (auto* label = dynamic_cast<CTxWidget*>(row->FindChildById(lp::kGroupName)))
+    if (auto* label = dynamic_cast<CTxWidget*>(row->FindChildById(lp::kGroupName))) {
       (void)label->SetText(name, 1, 0);
+      FitGroupLabel(label, row->GetWidth());
+    }
   if (CWidget* strip = row->FindChildById(lp::kGroupStrip)) {
     (void)strip->SetUserData(2, static_cast<uint64_t>(static_cast<uint32_t>(info.index)));
     if (CKV2Button* second = BindButton(strip, info.index, 180.0f))

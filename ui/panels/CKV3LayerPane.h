@@ -7,6 +7,7 @@
 #include "ui/panes/CKV3ControlPane.h"
 
 class CKV2Button;
+class CTxWidget;
 class CKV3ScrollBar;
 class CTimeStep;
 class CWidget;
@@ -65,6 +66,11 @@ class CKV3LayerPane : public CKV3ControlPane {
   static gCStatus OnStripHeartbeat(void* pane, CWidget* strip);
   static gCStatus OnThumbnailPressed(void* pane, CWidget* widget, CWidget*& handledBy,
                                      IPoint point);
+
+  // A group row's name made to fit: while wider than the row less 36 and above 9 points, 0.05
+  // points smaller, at most 8 times; then placed by its size rounded (9 or 10 at y 6, 11 at 5,
+  // 12 at 4; other sizes stay).
+  static void FitGroupLabel(CTxWidget* label, int32_t rowWidth);
 
   const gCArray<CKV2Button*>& RowControls() const { return rowControls_; }
   const gCArray<CWidget*>& GroupWidgets() const { return groupWidgets_; }

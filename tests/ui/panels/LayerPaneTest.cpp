@@ -24,6 +24,7 @@
 #include "framework/shell/AppResources.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
@@ -1017,6 +1018,50 @@ TEST_F(LayerPaneWorld, FirstPlacementsOfTheLayerAndTracingPanels) {
   EXPECT_EQ(atPointer.x, static_cast<float>(pointer.x));
   EXPECT_EQ(atPointer.y, static_cast<float>(pointer.y));
   EXPECT_EQ(area, 0u);
+}
+
+}  // namespace
+}  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// A group's name is made smaller while it runs past the row (by 0.05 points, at most 8 times,
+// never below 9) and placed by its size.
+TEST_F(LayerPaneWorld, AGroupsNameIsFittedToItsRowAndPlacedByItsSize) {
+  NewPainting(300, 200);
+  Add(1);  // end 1, begin 2
+  OpenPane();
+  auto* label = dynamic_cast<CTxWidget*>(Row(2)->FindChildById(ids::kGroupName));
+  ASSERT_NE(label, nullptr);
+  const int32_t rowWidth = Row(2)->GetWidth();
+  const struct {
+    const char16_t* name;
+    float start, size;
+    int32_t y;
+  } cases[] = {
+      {u"Trees", 10.0f, 10.0f, 6},
+      {u"A group whose name runs far past the end of its row", 10.0f, 9.6f, 6},
+      {u"A group whose name runs far past the end of its row", 9.12f, 8.97f, 6},
+      {u"Sky", 11.2f, 11.2f, 5},
+      {u"A group whose name runs far past the end of its row", 12.3f, 11.9f, 4},
+      {u"Sea", 13.0f, 13.0f, 17},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    (void)label->SetY(17, 0);
+    (void)label->SetPointSize(c.start, 1, 0);
+    (void)label->SetText(gCString(c.name), 1, 0);
+    CKV3LayerPane::FitGroupLabel(label, rowWidth);
+    EXPECT_NEAR(label->GetPointSize(), c.size, 1e-4f);
+    EXPECT_EQ(static_cast<int32_t>(label->GetLayout()->y), c.y);
+  }
+  // The panel fits a group's name when the group is renamed.
+  Name(2, u"A group whose name runs far past the end of its row");
+  (void)label->SetPointSize(10.0f, 1, 0);
+  gCString long_name(u"A group whose name runs far past the end of its row");
+  Pane().UpdateRowName(2, long_name, 0, nullptr);
+  EXPECT_NEAR(label->GetPointSize(), 9.6f, 1e-4f);
 }
 
 }  // namespace
