@@ -28,10 +28,7 @@ class ReferenceRelativePlace : public refworld::ReferenceWorld {
     ReferenceWorld::TearDown();
   }
   CKV2Reference* Load(int32_t w, int32_t h) {
-    auto file = refworld::PictureFile(w, h);
-    EXPECT_EQ(
-        manager_->HandleMessage(rm::kFromStream, 0, reinterpret_cast<uint64_t>(file.get()), 1), 0);
-    return manager_->At(manager_->Count() - 1);
+    return refworld::LoadThroughManager(*manager_, w, h);
   }
   static IRect Frame(CKV2Reference* pane) {
     IRect r{};
