@@ -136,11 +136,11 @@ bool CKV3LayerPane::StartRowDrag(LayerRowDragState& d, int32_t y) {
   image->SetVisible(1, 0);
   (void)image->SetPosition(d.thumb->GetContentBounds().left, y - d.press.y, 0);
   // The lifted thumbnail casts a shadow; without one it is still dragged.
-  if (auto* shadow = new CWidgetEffectShadow()) {
-    (void)shadow->SetOpacity(170, 0);
-    shadow->SetRadius(5.0f);
-    (void)shadow->SetOffset({2, 2}, 0);
-    if (image->SetEffectBehind(shadow, 0, 0) != 0) delete shadow;
+  if (auto* cast = new CWidgetEffectShadow()) {
+    (void)cast->SetOpacity(170, 0);
+    cast->SetRadius(5.0f);
+    (void)cast->SetOffset({2, 2}, 0);
+    if (image->SetEffectBehind(cast, 0, 0) != 0) delete cast;
   }
   CWidget* marker = LoadWidget(lrd::kDropMarker);
   if (marker == nullptr || list_->AddChild(marker, 0) != 0) {

@@ -519,10 +519,12 @@ TEST_F(RowDragWorld, TheDragImageCastsItsShadow) {
       for (int32_t i = 0; i < Pane().GetViewport()->GetChildCount(); ++i) {
         CWidget* child = Pane().GetViewport()->GetChild(i);
         if (child == Pane().GetList()) continue;
-        seen = dynamic_cast<CWidgetEffectShadow*>(child->GetEffectBehind(0));
-        if (seen != nullptr) seenOpacity = seen->GetOpacity();
-        if (seen != nullptr) EXPECT_EQ(seen->GetRadius(), 5.0f);
-        if (seen != nullptr) EXPECT_EQ(seen->GetOffset(), (IPoint{2, 2}));
+        auto* found = dynamic_cast<CWidgetEffectShadow*>(child->GetEffectBehind(0));
+        if (found == nullptr) continue;
+        seen = found;
+        seenOpacity = seen->GetOpacity();
+        EXPECT_EQ(seen->GetRadius(), 5.0f);
+        EXPECT_EQ(seen->GetOffset(), (IPoint{2, 2}));
       }
       backend_.InjectButton(plat::vk::LButton, false);
     }
