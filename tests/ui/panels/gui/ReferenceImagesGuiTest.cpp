@@ -145,5 +145,16 @@ TEST_F(RefsGui, TheKindButtonAsksForTheMenuAndAddScrapRunsItsCommand) {
   })) << "no Add Scrap command";
 }
 
+// The title bar's drawn close box closes the panel at a real click.
+TEST_F(RefsGui, AClickOnTheCloseBoxClosesThePanel) {
+  ui_.list = {};
+  OpenPanel();
+  CWidget* close = pane_->GetRootWidget()->FindChildById(kControlPaneCloseId);
+  ASSERT_NE(close, nullptr);
+  ASSERT_EQ(pane_->open, 1u);
+  Click(ScreenPoint(*pane_, close));
+  EXPECT_TRUE(PumpUntil([&] { return pane_->open == 0; })) << "the close box did not close it";
+}
+
 }  // namespace
 }  // namespace refsgui
