@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "ReferenceWorld.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineHost.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
@@ -133,6 +137,68 @@ TEST_F(ReferenceImagesPanel, TheRowsShowButtonHidesThePanesWindowAndShowsItAgain
   EXPECT_FALSE(GetReferenceImagesHook().IsShown(&unrelated));
   EXPECT_EQ(GetReferenceImagesHook().GetKind(&unrelated), -1);
   EXPECT_EQ(GetReferenceImagesHook().GetKind(pane), 0);
+}
+
+class QuietPanelEngineHost final : public EngineHost {
+ public:
+  void ShowErrorMessage(gCStatus, const gCString&) override {}
+};
+
+// The real engine between the panes and the UI: a pane's notices travel through it as in the
+// program, and the panel follows them.
+class ReferenceImagesPanelOnTheEngine : public ReferenceImagesPanel {
+ protected:
+  void SetUp() override {
+    ReferenceImagesPanel::SetUp();
+    RegisterBrushTools();
+    SetEngineHost(&quiet_);
+    engine_ = std::make_unique<CDWXBackbone>();
+    SetEngineCommandTarget(engine_.get());
+    ASSERT_EQ(engine_->Initialise(), kStatusOk);
+    (void)view_.SetSize(400, 300, 0);
+    ASSERT_EQ(engine_->GetCanvas()->AttachView(&view_), kStatusOk);
+  }
+  void TearDown() override {
+    ui_target_.panel = nullptr;
+    panel_.reset();
+    ui_target_.manager = nullptr;
+    manager_.reset();
+    SetEngineCommandTarget(nullptr);
+    engine_.reset();
+    SetEngineHost(nullptr);
+    ReferenceImagesPanel::TearDown();
+  }
+  QuietPanelEngineHost quiet_;
+  std::unique_ptr<CDWXBackbone> engine_;
+  CWidget view_;
+};
+
+TEST_F(ReferenceImagesPanelOnTheEngine, APanesOwnDeleteTravelsThroughTheEngineAndTakesItsRow) {
+  CKV2Reference* kept = Load(120, 90);
+  CKV2Reference* gone = Load(90, 120);
+  ASSERT_NE(gone, nullptr);
+  OpenPanel();
+  ASSERT_EQ(panel_->RowButtons().Count(), 2);
+  // The pane's menu entry asks the engine to delete it; the engine hands the notice to the UI,
+  // where the manager lets the pane go and the panel drops its row.
+  ASSERT_EQ(
+      gone->DoMenuCommand(static_cast<uint32_t>(gone->GetKindId()), reference_commands::kDelete),
+      kStatusOk);
+  EXPECT_EQ(manager_->Count(), 1);
+  EXPECT_EQ(panel_->RowButtons().Count(), 1);
+  EXPECT_NE(panel_->FindRow(kept), nullptr);
+  // A view reset redraws the pane's picture and says so through the engine: the row stays.
+  ASSERT_EQ(
+      kept->DoMenuCommand(static_cast<uint32_t>(kept->GetKindId()), reference_commands::kResetView),
+      kStatusOk);
+  EXPECT_EQ(panel_->RowButtons().Count(), 1);
+  CImage* thumb = Thumbnail(kept);
+  ASSERT_NE(thumb, nullptr);
+  const int32_t side = thumb->GetWidth();
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(
+                thumb->GetPixels())[(side / 2) * thumb->GetPixelsPerRow() + side / 2] >>
+                24,
+            0xFFu);
 }
 
 }  // namespace
