@@ -128,7 +128,8 @@ gCStatus CDWXBackdrop::OnWindowCreated() {
 
 void CDWXBackdrop::TellManagersResized(CKV3UIManager* ui, uint64_t oldSize) {
   if (ui == nullptr) return;
-  for (UiManagerSlot slot : {UiManagerSlot::kStencil, UiManagerSlot::kPod})
+  for (UiManagerSlot slot :
+       {UiManagerSlot::kStencil, UiManagerSlot::kPod, UiManagerSlot::kReference})
     if (CKV3UIBaseObject* manager = ui->GetManager(slot))
       (void)manager->HandleMessage(kMsgResized, BackdropPtr(this), oldSize, 1);  // a notice
 }

@@ -75,6 +75,7 @@
 #include "ui/floating/mover/MoverPaneMakers.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CSubCanvasReference.h"
+#include "ui/floating/references/ReferencePaneRows.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/floating/spray/SprayPanelMaker.h"
 #include "ui/floating/stylus/StylusPaneMakers.h"
@@ -269,6 +270,8 @@ void InstallHooks() {
   // ui/floating: "Add Scrap", "Add View" and the painting file's scrap and view containers
   // make scrap and canvas view panes.
   CKV3ReferenceManager::SetKindMaker(&MakeReferenceKind);
+  // The reference images panel reads its rows from the reference panes alive now.
+  InstallReferencePaneRows();
   // ui/controls: a control that goes is forgotten as the owner of the menu that is up.
   SetControlMenuHost(&TheAppControlMenuHost());
   // ui/controls and ui/panes: their popup and title-bar menus through the menu manager.

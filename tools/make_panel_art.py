@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Writes resources/images/panels/*.png: the layer and tracing panels' icons and dial.
 
-Small anti-aliased shapes in the pods' ink, drawn with the pod art's helpers.
+Small anti-aliased shapes in the pods' ink, drawn with the pod art's helpers. The tracing
+panel's eyes are 8-bit masks (a push button's icon is one): 255 where the ink covers.
 """
 import math
 import os
 import sys
 
+from grey_png import write_grey_png
 from make_control_skins import write_rgba_png
 from make_pod_art import INK, bar, box, canvas, disc, icon, plot, ring
 
@@ -110,6 +112,69 @@ def star():
     return rows
 
 
+def eye_mask(shut):
+    """16 x 16: an open eye is a lens with an iris ring round a pupil; a shut one the lens's
+    rim crossed by a slash."""
+    def lens(x, y, grow=0.0):
+        return (x - 8) ** 2 / (6.6 + grow) ** 2 + (y - 8) ** 2 / (3.8 + grow) ** 2 <= 1
+
+    def inked(x, y):
+        if shut:
+            rim = lens(x, y) and not lens(x, y, -1.4)
+            slash = bar(3, 13, 13, 3, 1.5)(x, y)
+            return rim or slash
+        iris = (x - 8) ** 2 + (y - 8) ** 2
+        return lens(x, y) and not 2.0 ** 2 < iris <= 3.1 ** 2
+
+    rows = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            hits = sum(inked(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)
+                       for sy in range(4) for sx in range(4))
+            row.append(round(255 * hits / 16))
+        rows.append(row)
+    return rows
+
+
+def mask(inked):
+    """16 x 16 coverage of `inked`, 4 x 4 samples a pixel."""
+    return [[round(255 * sum(inked(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)
+                             for sy in range(4) for sx in range(4)) / 16)
+             for x in range(16)] for y in range(16)]
+
+
+def frame_rim(x0, y0, x1, y1, width):
+    return lambda x, y: (x0 <= x <= x1 and y0 <= y <= y1 and
+                         not (x0 + width < x < x1 - width and y0 + width < y < y1 - width))
+
+
+def picture_mask():
+    """A framed landscape: a sun over a hill."""
+    hill = lambda x, y: 3 <= x <= 13 and y >= 12 - 4 * math.exp(-((x - 7) / 3) ** 2) and y <= 12
+    shapes = [frame_rim(1.5, 2.5, 14.5, 13.5, 1.3), hill, disc(10.8, 6, 1.5)]
+    return mask(lambda x, y: any(s(x, y) for s in shapes))
+
+
+def scrap_mask():
+    """A sheet with a turned corner and a stroke across it."""
+    sheet = lambda x, y: 2.5 <= x <= 13.5 and 1.5 <= y <= 14.5 and x + y <= 23.5
+    inner = lambda x, y: 3.8 < x < 12.2 and 2.8 < y < 13.2 and x + y < 21.6
+    stroke = bar(5, 10.5, 10.5, 5.5, 1.6)
+    return mask(lambda x, y: (sheet(x, y) and not inner(x, y)) or stroke(x, y) or
+                (x + y >= 21.6 and x + y <= 23.5 and x <= 13.5 and y <= 14.5))
+
+
+def view_mask():
+    """A window onto the painting: an outer frame and the part it shows."""
+    return mask(lambda x, y: frame_rim(1.5, 2.5, 14.5, 13.5, 1.3)(x, y) or
+                box(5, 5.5, 11, 10.5)(x, y))
+
+
+MASKS = {"tracingeyeopen": lambda: eye_mask(False), "tracingeyeshut": lambda: eye_mask(True),
+         "refkindpicture": picture_mask, "refkindscrap": scrap_mask, "refkindview": view_mask}
+
+
 ART = {
     "eyeopen": lambda: eye(False), "eyeshut": lambda: eye(True),
     "lockopen": lambda: lock(False), "lockshut": lambda: lock(True),
@@ -127,6 +192,9 @@ def main(folder_path):
     for name, draw in ART.items():
         rows = draw()
         write_rgba_png(os.path.join(folder_path, name + ".png"), len(rows[0]), rows)
+    for name, draw in MASKS.items():
+        rows = draw()
+        write_grey_png(os.path.join(folder_path, name + ".png"), len(rows[0]), rows)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTimeStep.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -70,6 +72,15 @@ CKV3LayerPane::CKV3LayerPane() {
 CKV3LayerPane::~CKV3LayerPane() {
   ClearRows();
   delete scrollBar_;
+}
+
+gCStatus CKV3LayerPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t&) {
+  CWindowBase* main = GetMainWindow();
+  const auto* root = main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
+  layout.x = 92.0f;
+  layout.y = root != nullptr ? static_cast<float>(root->GetHeight()) / 2.0f : 0.0f;
+  layout.centreY = 1;
+  return 2;
 }
 
 bool CKV3LayerPane::RootShown() const {
@@ -301,8 +312,10 @@ gCStatus CKV3LayerPane::BuildGroupRow(const LayerGroupInfo& info) {
   prop.index = info.index;
   prop.text = &name;
   if (ForwardToEngineNoFlag(kMsgLayerName, LayerPanePtr(this), LayerPanePtr(&prop)) == 0)
-    if (auto* label = dynamic_cast<CTxWidget*>(row->FindChildById(lp::kGroupName)))
+    if (auto* label = dynamic_cast<CTxWidget*>(row->FindChildById(lp::kGroupName))) {
       (void)label->SetText(name, 1, 0);
+      FitGroupLabel(label, row->GetWidth());
+    }
   if (CWidget* strip = row->FindChildById(lp::kGroupStrip)) {
     (void)strip->SetUserData(2, static_cast<uint64_t>(static_cast<uint32_t>(info.index)));
     if (CKV2Button* second = BindButton(strip, info.index, 180.0f))

@@ -7,6 +7,7 @@
 #include "ui/panes/CKV3ControlPane.h"
 
 class CKV2Button;
+class CTxWidget;
 class CKV3ScrollBar;
 class CTimeStep;
 class CWidget;
@@ -30,6 +31,8 @@ class CKV3LayerPane : public CKV3ControlPane {
   // The opacity drag on a row's dial.
   int64_t OnControlPressed(CKV2Control* control, uint64_t data) override;
   gCStatus ApplyValueToControls(uint32_t colour) override;
+  // Without a saved place: 92 pixels in, centred on half the main window's root height.
+  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   gCStatus OnClose() override;
 
@@ -63,6 +66,11 @@ class CKV3LayerPane : public CKV3ControlPane {
   static gCStatus OnStripHeartbeat(void* pane, CWidget* strip);
   static gCStatus OnThumbnailPressed(void* pane, CWidget* widget, CWidget*& handledBy,
                                      IPoint point);
+
+  // A group row's name made to fit: while wider than the row less 36 and above 9 points, 0.05
+  // points smaller, at most 8 times; then placed by its size rounded (9 or 10 at y 6, 11 at 5,
+  // 12 at 4; other sizes stay).
+  static void FitGroupLabel(CTxWidget* label, int32_t rowWidth);
 
   const gCArray<CKV2Button*>& RowControls() const { return rowControls_; }
   const gCArray<CWidget*>& GroupWidgets() const { return groupWidgets_; }

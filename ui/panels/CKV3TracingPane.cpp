@@ -15,6 +15,7 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panels/PanelIds.h"
+#include "ui/panels/ReferenceImagesPane.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ CKV3TracingPane::CKV3TracingPane() {
 }
 
 CKV3TracingPane::~CKV3TracingPane() { delete slider_; }
+
+gCStatus CKV3TracingPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+  return CKV3RefsPane::PlaceAtPointer(*this, layout, areaMode);
+}
 
 gCStatus CKV3TracingPane::CreateControls(uint64_t) {
   if (CImage::Get(tp::kRequiredImage, nullptr, nullptr) == nullptr) return kStatusCreateFailed;

@@ -51,6 +51,18 @@ uint8_t DialPieLimit(int32_t x, int32_t y, int32_t w, int32_t h, float opacity) 
   return static_cast<uint8_t>(std::lround(255.0 * (opacity + e - f) / (2.0 * e)));
 }
 
+void CKV3LayerPane::FitGroupLabel(CTxWidget* label, int32_t rowWidth) {
+  if (label == nullptr) return;
+  float size = label->GetPointSize();
+  for (int step = 0; step < 8 && label->GetWidth() > rowWidth - 36 && size > 9.0f; ++step) {
+    size -= 0.05f;
+    (void)label->SetPointSize(size, 1, 0);
+  }
+  const long whole = std::lround(size);
+  const int32_t y = whole == 9 || whole == 10 ? 6 : whole == 11 ? 5 : whole == 12 ? 4 : -1;
+  if (y >= 0) (void)label->SetY(y, 0);
+}
+
 void CKV3LayerPane::UpdateRowName(int32_t index, const gCString& name, uint32_t redraw,
                                   CWidget* row) {
   const int32_t hb = RowHeight();
@@ -68,7 +80,11 @@ void CKV3LayerPane::UpdateRowName(int32_t index, const gCString& name, uint32_t 
   } else {
     (void)label->SetText(name, 1, 0);
     label->SetVisible(1, 0);
-    if (layerRow) (void)row->SetHeight(hb + 14, 0);
+    if (layerRow) {
+      (void)row->SetHeight(hb + 14, 0);
+    } else {
+      FitGroupLabel(label, row->GetWidth());
+    }
   }
   if (redraw == 0) return;
   if (layerRow)

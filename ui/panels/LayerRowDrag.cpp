@@ -14,6 +14,7 @@
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/HeldPress.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "platform/Clock.h"
 #include "ui/controls/CKV3ScrollBar.h"
 #include "ui/panels/CKV3LayerPane.h"
@@ -134,6 +135,13 @@ bool CKV3LayerPane::StartRowDrag(LayerRowDragState& d, int32_t y) {
   image->SetSipr(1);
   image->SetVisible(1, 0);
   (void)image->SetPosition(d.thumb->GetContentBounds().left, y - d.press.y, 0);
+  // The lifted thumbnail casts a shadow; without one it is still dragged.
+  if (auto* cast = new CWidgetEffectShadow()) {
+    (void)cast->SetOpacity(170, 0);
+    cast->SetRadius(5.0f);
+    (void)cast->SetOffset({2, 2}, 0);
+    if (image->SetEffectBehind(cast, 0, 0) != 0) delete cast;
+  }
   CWidget* marker = LoadWidget(lrd::kDropMarker);
   if (marker == nullptr || list_->AddChild(marker, 0) != 0) {
     delete marker;

@@ -7,6 +7,7 @@
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/LibraryImagePanes.h"
 #include "ui/panels/PanelIds.h"
+#include "ui/panels/ReferenceImagesPane.h"
 #include "ui/panels/SwatchPaneIds.h"
 #include "ui/panels/ToolSettingsIds.h"
 
@@ -24,6 +25,10 @@ gCStatus RegisterPanelPaneMakers() {
     return status;
   if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
                                                 &PanelPaneMake<CKV3TracingPane>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(refs_pane_ids::kPane),
+                                                &PanelPaneMake<CKV3RefsPane>);
       status != kStatusOk)
     return status;
   if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tool_settings_ids::kPane),

@@ -72,3 +72,31 @@ TEST_F(ReferenceGoldens, AZoomedAndPannedPictureWithItsGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drag handle pops up at the top centre of the card, in front of it, and follows the card
+// when it is resized: a wide card and a narrow, tall one.
+TEST_F(ReferenceGoldens, TheHandleStandsAtTheTopCentreOfEveryCardSize) {
+  const struct {
+    IPoint card;
+    const char* file;
+  } cases[] = {{{300, 200}, "reference-handle-wide.png"},
+               {{150, 300}, "reference-handle-tall.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CKV2Reference* pane = OpenInBackdrop(320, 200);
+    ASSERT_EQ(pane->ResizeCard(c.card), kStatusOk);
+    ASSERT_EQ(pane->UpdateLayout(0), kStatusOk);
+    EXPECT_EQ(pane->GetTransformWidget()->SetCentre({320.0f, 200.0f}, 1, 0), 0u);
+    ASSERT_EQ(pane->StepStrip(), kStatusOk);
+    CWidget* handle = pane->GetHandle();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->IsVisible(), 1u);
+    EXPECT_EQ(handle->GetLayout()->y, 4.0f);
+    EXPECT_TRUE(Matches(c.file));
+    panes_.clear();
+  }
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/floating/references/CKV2Reference.h"
+#include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/ReferenceHost.h"
 #include "ui/panes/PickerPackedWorld.h"
 
@@ -100,6 +101,16 @@ inline std::unique_ptr<gCMemFile> PictureFile(int32_t w, int32_t h) {
             kStatusOk);
   EXPECT_EQ(file->Rewind(), kStatusOk);
   return file;
+}
+
+// A picture file of that size loaded by the manager as the stream command hands it; the new
+// pane, or null when none was made.
+inline CKV2Reference* LoadThroughManager(CKV3ReferenceManager& manager, int32_t w, int32_t h) {
+  auto file = PictureFile(w, h);
+  EXPECT_EQ(manager.HandleMessage(reference_manager_messages::kFromStream, 0,
+                                  reinterpret_cast<uint64_t>(file.get()), 1),
+            0);
+  return manager.Count() > 0 ? manager.At(manager.Count() - 1) : nullptr;
 }
 
 // The colour panes' packed world: its reviewed-picture comparison and window serve here too.

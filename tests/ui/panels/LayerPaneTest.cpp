@@ -24,6 +24,8 @@
 #include "framework/shell/AppResources.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/effects/CWidgetEffectShadow.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
@@ -31,6 +33,7 @@
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/LayerPropRecorder.h"
 #include "ui/panels/PanelIds.h"
 #include "ui/panes/DialogTestSupport.h"
@@ -496,6 +499,43 @@ TEST_F(RowDragWorld, DroppingNextToItselfMovesNothingAndRestoresTheRow) {
   EXPECT_EQ(NameAt(2), u"two");
 }
 
+// While dragged, the lifted thumbnail casts a shadow of radius 5, opacity 170 and offset (2, 2).
+TEST_F(RowDragWorld, TheDragImageCastsItsShadow) {
+  auto* thumb = Row(2)->FindChildById(ids::kThumbnail);
+  ASSERT_NE(thumb, nullptr);
+  IPoint at{300, 300};
+  backend_.InjectPointerMove(at.x, at.y);
+  backend_.InjectButton(plat::vk::LButton, true);
+  Drain();
+  int ticks = 0;
+  CWidgetEffectShadow* seen = nullptr;
+  uint32_t seenOpacity = 0;
+  app_->onTick = [&, this](int) {
+    Advance(20);
+    if (++ticks < 4) {
+      at.y += 10;
+      backend_.InjectPointerMove(at.x, at.y);
+    } else if (ticks == 4) {
+      for (int32_t i = 0; i < Pane().GetViewport()->GetChildCount(); ++i) {
+        CWidget* child = Pane().GetViewport()->GetChild(i);
+        if (child == Pane().GetList()) continue;
+        auto* found = dynamic_cast<CWidgetEffectShadow*>(child->GetEffectBehind(0));
+        if (found == nullptr) continue;
+        seen = found;
+        seenOpacity = seen->GetOpacity();
+        EXPECT_EQ(seen->GetRadius(), 5.0f);
+        EXPECT_EQ(seen->GetOffset(), (IPoint{2, 2}));
+      }
+      backend_.InjectButton(plat::vk::LButton, false);
+    }
+    Drain();
+  };
+  (void)Pane().DragLayerRow(thumb, IPoint{10, 30});
+  app_->onTick = [this](int) { Advance(20); };
+  ASSERT_NE(seen, nullptr) << "no drag image with a shadow behind it";
+  EXPECT_EQ(seenOpacity, 170u);
+}
+
 TEST_F(RowDragWorld, AFailedMoveGivesTheRowBack) {
   moving_.refuseMoves = true;
   DragThumb(2, std::vector<int32_t>(14, -14));
@@ -631,6 +671,8 @@ TEST_F(LayerMenuWorld, AddingIntoAGroupThatFailsSaysSo) {
   gCString text;
   GetAppString(&text, 3000000247u, 0);
   EXPECT_EQ(host_.errors[0].second, std::u16string(text.Text()));
+  // The shared failure text reads right here too: it names no swatch list.
+  EXPECT_EQ(host_.errors[0].second, u"The action could not be completed.");
 }
 
 }  // namespace
@@ -924,6 +966,104 @@ TEST_F(LayerPaneWorld, ADeletionAfterTheShutDownTouchesNoReleasedRow) {
   EXPECT_EQ(Pane().GetRootWidget(), nullptr);
   EXPECT_EQ(Pane().GetList(), nullptr);
   pane_.reset();  // AddressSanitizer: no use of a released row or button
+}
+
+}  // namespace
+}  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// A paint layer's lock button opens the lock menu with its four texts.
+TEST_F(LayerMenuWorld, APaintLayersLockButtonOffersItsFourLocks) {
+  NewPainting(300, 200);
+  Add(-1);
+  OpenPane();
+  CKV2Button* lock = Button(1, 3);
+  ASSERT_NE(lock, nullptr);
+  ASSERT_EQ(lock->GetWidget()->GetUserData(1), 0u) << "a paint layer's lock";
+  EXPECT_EQ(Click(Pane(), lock), 2);
+  ASSERT_NE(menus_.CurrentMenu(), nullptr);
+  std::vector<std::string> labels;
+  for (const auto& entry : Shown()) labels.push_back(entry.first);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Toggle Layer Lock", "Toggle Paint Lock",
+                                              "Toggle Position Lock", "Toggle Lock All"}));
+}
+
+}  // namespace
+}  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// Without a saved place the layer panel stands 92 pixels in, centred on half the main window's
+// root height; the tracing panel opens at the pointer.
+TEST_F(LayerPaneWorld, FirstPlacementsOfTheLayerAndTracingPanels) {
+  NewPainting(300, 200);
+  CKV3LayerPane* pane = OpenPane();
+  ASSERT_NE(pane, nullptr);
+  WidgetLayout layout{};
+  uint32_t area = 4;
+  EXPECT_EQ(pane->GetDefaultPlacement(layout, area), 2u);
+  EXPECT_EQ(layout.x, 92.0f);
+  EXPECT_EQ(layout.y, static_cast<float>(kHeight) / 2.0f);
+  EXPECT_EQ(layout.centreY, 1u);
+  EXPECT_EQ(layout.centreX, 0u);
+  EXPECT_EQ(area, 4u);
+  CKV3TracingPane tracing;
+  backend_.InjectPointerMove(210, 170);
+  Drain();
+  IPoint pointer{};
+  GetApp()->GetPointerPosition(pointer);
+  WidgetLayout atPointer{};
+  EXPECT_EQ(tracing.GetDefaultPlacement(atPointer, area), 2u);
+  EXPECT_EQ(atPointer.x, static_cast<float>(pointer.x));
+  EXPECT_EQ(atPointer.y, static_cast<float>(pointer.y));
+  EXPECT_EQ(area, 0u);
+}
+
+}  // namespace
+}  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// A group's name is made smaller while it runs past the row (by 0.05 points, at most 8 times,
+// never below 9) and placed by its size.
+TEST_F(LayerPaneWorld, AGroupsNameIsFittedToItsRowAndPlacedByItsSize) {
+  NewPainting(300, 200);
+  Add(1);  // end 1, begin 2
+  OpenPane();
+  auto* label = dynamic_cast<CTxWidget*>(Row(2)->FindChildById(ids::kGroupName));
+  ASSERT_NE(label, nullptr);
+  const int32_t rowWidth = Row(2)->GetWidth();
+  const struct {
+    const char16_t* name;
+    float start, size;
+    int32_t y;
+  } cases[] = {
+      {u"Trees", 10.0f, 10.0f, 6},
+      {u"A group whose name runs far past the end of its row", 10.0f, 9.6f, 6},
+      {u"A group whose name runs far past the end of its row", 9.12f, 8.97f, 6},
+      {u"Sky", 11.2f, 11.2f, 5},
+      {u"A group whose name runs far past the end of its row", 12.3f, 11.9f, 4},
+      {u"Sea", 13.0f, 13.0f, 17},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    (void)label->SetY(17, 0);
+    (void)label->SetPointSize(c.start, 1, 0);
+    (void)label->SetText(gCString(c.name), 1, 0);
+    CKV3LayerPane::FitGroupLabel(label, rowWidth);
+    EXPECT_NEAR(label->GetPointSize(), c.size, 1e-4f);
+    EXPECT_EQ(static_cast<int32_t>(label->GetLayout()->y), c.y);
+  }
+  // The panel fits a group's name when the group is renamed.
+  Name(2, u"A group whose name runs far past the end of its row");
+  (void)label->SetPointSize(10.0f, 1, 0);
+  gCString long_name(u"A group whose name runs far past the end of its row");
+  Pane().UpdateRowName(2, long_name, 0, nullptr);
+  EXPECT_NEAR(label->GetPointSize(), 9.6f, 1e-4f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV4Slider.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/panels/CKV3TracingPane.h"
@@ -277,6 +278,11 @@ TEST_F(TracingGolden, ThePanelWithAndWithoutAPictureUnderTwoTints) {
     if (c.picture) Stripes(tracing_);
     tracing_.mode = c.mode;
     OpenPane();
+    // The panel opens at the pointer; the picture wants it where a reader looks.
+    WidgetLayout middle{};
+    middle.centreX = middle.centreY = 1;
+    ASSERT_EQ(pane_->GetTransformWidget()->SetPlacement(middle, 4, 0), 0u);
+    ASSERT_EQ(pane_->GetTransformWidget()->ApplyPlacement(0), 0u);
     ASSERT_EQ(pane_->ApplyValueToControls(c.tint), 0u);
     EXPECT_TRUE(Matches(c.file));
     pane_.reset();

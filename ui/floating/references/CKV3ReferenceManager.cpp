@@ -102,6 +102,14 @@ int64_t CKV3ReferenceManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b,
     }
     case rm::kAddImage:
       return AddImageReference(reinterpret_cast<CImage*>(b));
+    case rm::kRootResized: {
+      if (a == 0) return 0;  // only the backdrop's notice, which names itself
+      // b packs the main root widget's size before the change; the first sizing has none.
+      const IPoint previous{static_cast<int32_t>(static_cast<uint32_t>(b)),
+                            static_cast<int32_t>(static_cast<uint32_t>(b >> 32))};
+      for (CKV2Reference* reference : list_) (void)reference->KeepRelativePlace(previous);
+      return 0;
+    }
     default:
       return 0;
   }

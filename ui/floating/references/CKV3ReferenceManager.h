@@ -23,6 +23,8 @@ inline constexpr uint32_t kAddImage = 0xFF0010BDu;     // b: CImage*
 inline constexpr uint32_t kLoadScrap = 0xFF0010BEu;
 inline constexpr uint32_t kLoadView = 0xFF0010BFu;
 inline constexpr uint32_t kPaintingChanged = 0xFF00000Du;
+// From the main backdrop: its root widget was resized; b = the old width | old height << 32.
+inline constexpr uint32_t kRootResized = 0xFF00105Bu;
 }  // namespace reference_manager_messages
 
 // Failure codes the UI manager shows as string-table texts.

@@ -15,6 +15,7 @@
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/brushes/BrushRegistry.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/panels/CKV3LayerPane.h"
 #include "ui/panels/CKV3TracingPane.h"
@@ -180,6 +181,11 @@ TEST_F(PanelsGui, TheTracingShowButtonSendsItsCommand) {
   tracing_ = std::make_unique<CKV3TracingPane>();
   ASSERT_EQ(tracing_->Create(nullptr, root_, 0), 0u);
   ASSERT_EQ(tracing_->Open(0, 1, 0, nullptr), 0u);
+  // It opens at the pointer; here it stands in the middle, wholly inside the window.
+  WidgetLayout middle{};
+  middle.centreX = middle.centreY = 1;
+  ASSERT_EQ(tracing_->GetTransformWidget()->SetPlacement(middle, 4, 0), 0u);
+  ASSERT_EQ(tracing_->GetTransformWidget()->ApplyPlacement(1), 0u);
   ASSERT_TRUE(Shown(*tracing_));
   CKV2Control* show = tracing_->FindControl(tracing_pane_ids::kShowButton);
   ASSERT_NE(show, nullptr);
