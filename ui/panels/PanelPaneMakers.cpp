@@ -2,8 +2,10 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/CKV3PreferencesPane.h"
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/PanelIds.h"
+#include "ui/panels/PrefsIds.h"
 
 namespace {
 template <typename Pane>
@@ -17,6 +19,10 @@ gCStatus RegisterPanelPaneMakers() {
                                                 &PanelPaneMake<CKV3LayerPane>);
       status != kStatusOk)
     return status;
-  return RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
-                           &PanelPaneMake<CKV3TracingPane>);
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tracing_pane_ids::kPane),
+                                                &PanelPaneMake<CKV3TracingPane>);
+      status != kStatusOk)
+    return status;
+  return RegisterPaneMaker(static_cast<PaneId>(prefs_ids::kPane),
+                           &PanelPaneMake<CKV3PreferencesPane>);
 }

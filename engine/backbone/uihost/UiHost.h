@@ -149,6 +149,12 @@ class UiHost {
   // The unit of length an XY measure's user picked last.
   virtual uint32_t GetLastXYUnit() const { return 0; }
   virtual void SetLastXYUnit(uint32_t unit) { (void)unit; }
+  // The switches the preferences panel writes: the interface sounds (on for a new user), pane
+  // transitions and the tool-tip delay in milliseconds. The default keeps no change.
+  virtual uint32_t GetInterfaceSoundsOn() const { return 1; }
+  virtual void SetInterfaceSoundsOn(uint32_t on) { (void)on; }
+  virtual void SetTransitions(uint32_t on) { (void)on; }
+  virtual void SetToolTipDelay(uint32_t ms) { (void)ms; }
 
   // ---- What the menus ask of the application and of subsystems above the data managers ----
   // The default answers as a program without them: every command offered, no shortcut, empty
