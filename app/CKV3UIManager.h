@@ -197,8 +197,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void SetMainWindowSettings(MainWindowSettings window) { window_ = std::move(window); }
   // The application's value the settings file keeps in hundredths (record 0xFF003F95): the
   // export image quality the layers ask for. 0 until a settings file gives one.
-  float GetExportQuality() const { return exportQuality_; }
-  void SetExportQuality(float quality) { exportQuality_ = quality; }
+  float GetExportQuality() const override { return exportQuality_; }
+  void SetExportQuality(float quality) override { exportQuality_ = quality; }
 
   // ---- Painting files and images ----
   // File Save (0) and File Save As (1): 0, or 6 without a painting; failures are shown here.

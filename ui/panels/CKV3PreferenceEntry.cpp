@@ -59,7 +59,7 @@ CKV2Control* CKV3PreferenceEntry::AttachToggle(uint32_t id) {
   if (toggle == nullptr) return nullptr;
   gCString label;
   GetAppString(&label, id, 0);
-  (void)toggle->SetLabel(label, 0, -1);
+  (void)toggle->SetLabel(label, 0, 0);
   return toggle;
 }
 
@@ -69,6 +69,8 @@ CKV4Slider* CKV3PreferenceEntry::AttachSlider(uint32_t id, const gCString& label
   if (widget == nullptr) return nullptr;
   CKV4SliderCreator record(CKV4SliderCreator::kNoText, percent, percent != 0 ? 1 : 0, low, high);
   record.label = label;
+  // Only a percentage carries a unit.
+  if (percent == 0) record.unitsText = gCString(u"_");
   auto* slider = new CKV4Slider();
   slider->SetWidget(widget);
   slider->SetOwner(this);
@@ -114,6 +116,8 @@ gCStatus CKV3PreferenceEntry::Create(CWidget* list, CKV3PreferencesPane* pane) {
     return fail();
   }
   (void)pageWidget_->SetPosition(0, title->GetHeight(), 0);
+  if (pageWidget_->GetWidth() > frame_->GetWidth())
+    (void)frame_->SetSize(pageWidget_->GetWidth(), frame_->GetHeight(), 0);
   if (BuildControls() != 0) return fail();
   (void)SetCollapsed(1, 0);
   if (list->AddChild(frame_, 0) != 0) return fail();

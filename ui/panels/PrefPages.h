@@ -107,6 +107,27 @@ class CKV3PrefPanelEntry : public CKV3PreferenceEntry {
   float pendingRotation = -1.0f;
 };
 
+// The undo journal's folder, the threading switch, the export quality, the generation count
+// and two switches.
+class CKV4PrefAdvancedEntry : public CKV3PreferenceEntry {
+ public:
+  CKV4PrefAdvancedEntry();
+  ~CKV4PrefAdvancedEntry() override;
+  gCStatus BuildControls() override;
+  gCStatus LoadValues() override;
+  gCStatus ApplyValues() override;
+  int64_t OnControlClicked(CKV2Control* control) override;
+
+  // Fits the path into the text widget: smaller type first, then the folder's name alone
+  // behind "/.../".
+  void ShowFolderText(const gCString& text, uint32_t redraw);
+  void SetChosenFolder(const gCFolderRef& folder, uint32_t redraw);
+  const gCFolderRef* GetChosenFolder() const { return chosen_; }
+
+ private:
+  gCFolderRef* chosen_ = nullptr;
+};
+
 // Reads a typed number as the runtime's decimal conversion does, without the locale: an
 // optional sign, digits and a fraction; anything else ends the number, and text that starts
 // with no number reads 0, so "nan" or "inf" never becomes a value.

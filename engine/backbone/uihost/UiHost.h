@@ -155,6 +155,9 @@ class UiHost {
   virtual void SetInterfaceSoundsOn(uint32_t on) { (void)on; }
   virtual void SetTransitions(uint32_t on) { (void)on; }
   virtual void SetToolTipDelay(uint32_t ms) { (void)ms; }
+  // The export image quality, 0 to 1.
+  virtual float GetExportQuality() const { return 0.85f; }
+  virtual void SetExportQuality(float quality) { (void)quality; }
 
   // ---- What the menus ask of the application and of subsystems above the data managers ----
   // The default answers as a program without them: every command offered, no shortcut, empty

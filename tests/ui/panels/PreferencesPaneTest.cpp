@@ -58,8 +58,9 @@ class PropertyTarget : public gCCmdTarget {
     return 0;
   }
   static bool IsProperty(uint32_t id) {
-    for (uint32_t p : {pi::kMsgStyleSwitch, pi::kMsgTint, pi::kMsgWorkspaceColour,
-                       pi::kMsgCurrentColour, 0xFF00115Au, 0xFF001077u, 0xFF001078u, 0xFF001079u})
+    for (uint32_t p :
+         {pi::kMsgStyleSwitch, pi::kMsgTint, pi::kMsgWorkspaceColour, pi::kMsgCurrentColour,
+          0xFF00115Au, 0xFF001077u, 0xFF001078u, 0xFF001079u, 0xFF0011A9u, 0xFF00113Fu})
       if (p == id) return true;
     return false;
   }
@@ -304,9 +305,9 @@ TEST_F(PrefsWorld, ThePagesComeInTheirOrderCollapsedAndAMissingOneIsLeftOut) {
   const struct {
     std::vector<uint32_t> missing;
     std::vector<uint32_t> pages;
-  } cases[] = {{{}, {pi::kStylePage, pi::kTabletPage, pi::kPanelPage}},
-               {{pi::kTabletPage}, {pi::kStylePage, pi::kPanelPage}},
-               {{119030u, pi::kStylePage}, {pi::kTabletPage, pi::kPanelPage}}};
+  } cases[] = {{{}, {pi::kStylePage, pi::kAdvancedPage, pi::kTabletPage, pi::kPanelPage}},
+               {{pi::kTabletPage}, {pi::kStylePage, pi::kAdvancedPage, pi::kPanelPage}},
+               {{119030u, pi::kStylePage}, {pi::kAdvancedPage, pi::kTabletPage, pi::kPanelPage}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pages.size());
     OpenPane([&](TestPrefsPane& p) { p.missing = c.missing; });
@@ -810,6 +811,97 @@ TEST_F(PrefsWorld, ForgettingPanelPlacesActsAtOnceAndShowsTheNotice) {
   EXPECT_EQ(host_.AskedOf(pi::kRestartDialog).size(), 1u);
 }
 
+TEST_F(PrefsWorld, TheAdvancedPageRoundsItsValuesAndSendsTheFolderOnlyWhenItDiffers) {
+  constexpr uint32_t kQuality = 150016u, kGenerations = 150026u, kSnap = 150020u;
+  class FolderEngine : public PropertyTarget {
+   public:
+    int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+      if (id != 0xFF00118Fu || b == 0) return PropertyTarget::HandleMessage(id, a, b, flag);
+      auto* path = reinterpret_cast<gCBasePath*>(b);
+      if (flag == 0) return path->SetPath(folder);
+      gCString text;
+      path->GetPath(&text);
+      sent.emplace_back(text.Text());
+      return 0;
+    }
+    gCString folder;
+    std::vector<std::u16string> sent;
+  } engine;
+  engine.values = engine_.values;
+  engine.values[0xFF0011A9u] = 13;
+  engine.values[0xFF00113Fu] = 1;
+  SetEngineCommandTarget(&engine);
+  const std::string journal = temp_.Path() + "/Journal/";
+  std::filesystem::create_directories(journal);
+  ASSERT_EQ(engine.folder.AssignUtf8(journal.c_str()), 0u);
+  OpenPane();
+  auto* advanced = PageOf<CKV4PrefAdvancedEntry>(pi::kAdvancedPage);
+  ASSERT_NE(advanced, nullptr);
+  ASSERT_NE(advanced->GetChosenFolder(), nullptr);
+  EXPECT_NEAR(Value(advanced, kGenerations), 0.5f, 1e-6);
+  EXPECT_NEAR(Value(advanced, kQuality), 0.85f, 1e-6);
+  // Unchanged, or changed only in the case of its letters: the folder is not sent.
+  EXPECT_EQ(pane_->OnButton(kControlPaneOkId), 0u);
+  std::string upper = journal;
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  gCString upperText;
+  ASSERT_EQ(upperText.AssignUtf8(upper.c_str()), 0u);
+  advanced->SetChosenFolder(gCFolderRef(upperText), 0);
+  EXPECT_EQ(pane_->OnButton(kControlPaneOkId), 0u);
+  EXPECT_TRUE(engine.sent.empty());
+  // The default folder sends the empty path.
+  EXPECT_EQ(ClickControl(advanced, 150005u), 0);
+  EXPECT_EQ(advanced->GetChosenFolder(), nullptr);
+  EXPECT_EQ(pane_->OnButton(kControlPaneOkId), 0u);
+  EXPECT_EQ(engine.sent, std::vector<std::u16string>{u""});
+  // The generation count rounds half away from zero.
+  const struct {
+    float position;
+    uint32_t sent;
+  } rounding[] = {
+      {0.0f, 0}, {0.5f / 26.0f, 1}, {0.49f / 26.0f, 0}, {25.5f / 26.0f, 26}, {1.0f, 26}};
+  for (const auto& r : rounding) {
+    SCOPED_TRACE(r.sent);
+    engine.sets.clear();
+    SetValue(advanced, kGenerations, r.position);
+    EXPECT_EQ(pane_->OnButton(kControlPaneOkId), 0u);
+    EXPECT_EQ(engine.SetsOf(0xFF0011A9u), std::vector<uint32_t>{r.sent});
+    EXPECT_EQ(engine.SetsOf(0xFF00113Fu), std::vector<uint32_t>{1}) << "sent on every OK";
+  }
+  (void)Value(advanced, kSnap);
+  SetEngineCommandTarget(&engine_);
+}
+
+TEST_F(PrefsWorld, ALongFolderPathShrinksThenShowsTheFolderNameAlone) {
+  OpenPane();
+  auto* advanced = PageOf<CKV4PrefAdvancedEntry>(pi::kAdvancedPage);
+  ASSERT_NE(advanced, nullptr);
+  auto* text = dynamic_cast<CTxWidget*>(advanced->GetPageWidget()->FindChildById(150003u));
+  ASSERT_NE(text, nullptr);
+  const struct {
+    std::u16string path;
+    std::u16string shown;
+    float size;
+  } cases[] = {{u"/tmp/a/", u"/tmp/a/", 14.0f},
+               {u"/home/painter/pictures/kolvane/", u"/home/painter/pictures/kolvane/", 0.0f},
+               {u"/home/painter/a/very/long/folder/of/the/journal/that/never/fits/Undo/",
+                u"/.../Undo", 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.size());
+    advanced->ShowFolderText(gCString(c.path.c_str()), 0);
+    gCString shown;
+    text->GetText(shown);
+    EXPECT_EQ(std::u16string(shown.Text()), c.shown);
+    if (c.size != 0.0f) {
+      EXPECT_EQ(text->GetPointSize(), c.size);
+    } else {
+      EXPECT_LE(text->GetPointSize(), 14.0f);
+      EXPECT_GE(text->GetPointSize(), 10.0f);
+    }
+  }
+}
+
 TEST(PrefsTypedDecimal, ReadsSignDigitsAndFractionOnly) {
   const struct {
     const char16_t* text;
@@ -820,6 +912,38 @@ TEST(PrefsTypedDecimal, ReadsSignDigitsAndFractionOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::u16string(c.text).size());
     EXPECT_DOUBLE_EQ(ParseTypedDecimal(gCString(c.text)), c.value);
+  }
+}
+
+}  // namespace
+}  // namespace prefspanetest
+
+namespace prefspanetest {
+namespace {
+
+// The pane as a person sees it, each page opened in turn, the style page with a tint list of
+// built-in and user presets.
+TEST_F(PrefsWorld, GoldenPagesOpenedOneByOne) {
+  gCFolderRef builtIn, user;
+  ASSERT_EQ(CKV3PrefStyleEntry::GetBuiltInTintFolder(&builtIn), 0u);
+  ASSERT_EQ(CKV3PrefStyleEntry::GetUserTintFolder(&user, 0), 0u);
+  WriteTints(builtIn, {{0xFFC85A3Cu, u"Terracotta"}, {0xFF4C7FB8u, u"Harbour"}});
+  WriteTints(user, {{0xFF7AA84Au, u"Meadow"}});
+  engine_.values[0xFF001077u] = 0;
+  const struct {
+    uint32_t page;
+    const char* file;
+  } cases[] = {{pi::kStylePage, "prefs-style.png"},
+               {pi::kTabletPage, "prefs-tablet.png"},
+               {pi::kPanelPage, "prefs-panel.png"},
+               {pi::kAdvancedPage, "prefs-advanced.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    OpenPane();
+    CKV3PreferenceEntry* page = pane_->Entries().GetAtChecked(pane_->IndexOfEntry(c.page));
+    ASSERT_EQ(page->SetCollapsed(0, 1), 0u);
+    EXPECT_TRUE(Matches(c.file));
+    pane_.reset();
   }
 }
 
