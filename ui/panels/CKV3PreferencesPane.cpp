@@ -46,6 +46,7 @@ void CKV3PreferencesPane::MakeEntries(gCArray<CKV3PreferenceEntry*>* out) {
   (void)out->Add(new CKV3PrefStyleEntry());
   (void)out->Add(new CKV4PrefAdvancedEntry());
   (void)out->Add(new CKV3PrefTabletEntry());
+  (void)out->Add(new CKV3PrefCursorEntry());
   (void)out->Add(new CKV3PrefPanelEntry());
 }
 

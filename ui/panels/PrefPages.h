@@ -128,6 +128,24 @@ class CKV4PrefAdvancedEntry : public CKV3PreferenceEntry {
   gCFolderRef* chosen_ = nullptr;
 };
 
+// The cursor style, the magnified precise cursor and the precise cursor's opacity.
+class CKV3PrefCursorEntry : public CKV3PreferenceEntry {
+ public:
+  CKV3PrefCursorEntry();
+  gCStatus BuildControls() override;
+  gCStatus LoadValues() override;
+  gCStatus ApplyValues() override;
+  int64_t OnControlClicked(CKV2Control* control) override;
+
+  // Shows the style's button pressed and the others released; the opacity slider works only
+  // with the precise style.
+  void SelectStyle(uint32_t id, uint32_t redraw);
+  uint32_t GetSelectedStyle() const { return selected_; }
+
+ private:
+  uint32_t selected_ = 0xFFFFFFFFu;
+};
+
 // Reads a typed number as the runtime's decimal conversion does, without the locale: an
 // optional sign, digits and a fraction; anything else ends the number, and text that starts
 // with no number reads 0, so "nan" or "inf" never becomes a value.

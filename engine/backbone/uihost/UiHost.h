@@ -158,6 +158,11 @@ class UiHost {
   // The export image quality, 0 to 1.
   virtual float GetExportQuality() const { return 0.85f; }
   virtual void SetExportQuality(float quality) { (void)quality; }
+  // The cursor manager's settings as the preferences read them; the default answers a new
+  // user's: the outline style (1), no magnified precise cursor, an opaque precise cursor.
+  virtual uint32_t GetCursorStyle() const { return 1; }
+  virtual uint32_t GetMagnifyPreciseCursor() const { return 0; }
+  virtual uint32_t GetPreciseCursorOpacity() const { return 255; }
 
   // ---- What the menus ask of the application and of subsystems above the data managers ----
   // The default answers as a program without them: every command offered, no shortcut, empty

@@ -305,9 +305,11 @@ TEST_F(PrefsWorld, ThePagesComeInTheirOrderCollapsedAndAMissingOneIsLeftOut) {
   const struct {
     std::vector<uint32_t> missing;
     std::vector<uint32_t> pages;
-  } cases[] = {{{}, {pi::kStylePage, pi::kAdvancedPage, pi::kTabletPage, pi::kPanelPage}},
-               {{pi::kTabletPage}, {pi::kStylePage, pi::kAdvancedPage, pi::kPanelPage}},
-               {{119030u, pi::kStylePage}, {pi::kAdvancedPage, pi::kTabletPage, pi::kPanelPage}}};
+  } cases[] = {
+      {{}, {pi::kStylePage, pi::kAdvancedPage, pi::kTabletPage, pi::kCursorPage, pi::kPanelPage}},
+      {{pi::kTabletPage}, {pi::kStylePage, pi::kAdvancedPage, pi::kCursorPage, pi::kPanelPage}},
+      {{119030u, pi::kStylePage},
+       {pi::kAdvancedPage, pi::kTabletPage, pi::kCursorPage, pi::kPanelPage}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pages.size());
     OpenPane([&](TestPrefsPane& p) { p.missing = c.missing; });
@@ -902,6 +904,76 @@ TEST_F(PrefsWorld, ALongFolderPathShrinksThenShowsTheFolderNameAlone) {
   }
 }
 
+TEST_F(PrefsWorld, TheCursorPageSendsItsCommandsAndDimsTheOpacityBesideThePreciseStyle) {
+  class CursorHost : public PrefsHost {
+   public:
+    uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
+      if (id == 0xB2DFA1BBu || id == 0xB2DFA1BEu)
+        cursor.push_back({id, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parameters)),
+                          sender != nullptr});
+      if (id == 0xB2DFA1BDu && parameters != nullptr)
+        cursor.push_back({id, *static_cast<const uint32_t*>(parameters), sender != nullptr});
+      return PrefsHost::HandleCommand(id, parameters, sender);
+    }
+    uint32_t GetCursorStyle() const override { return style; }
+    uint32_t GetPreciseCursorOpacity() const override { return 51; }
+    struct Sent {
+      uint32_t id, value;
+      bool sender;
+      bool operator==(const Sent&) const = default;
+    };
+    std::vector<Sent> cursor;
+    uint32_t style = 1;
+  } host;
+  SetUiHost(&host);
+  constexpr uint32_t kOpacity = 124949u;
+  const struct {
+    uint32_t style;     // the cursor manager's
+    uint32_t click;     // a style button the user clicks, or 0
+    uint32_t selected;  // the button shown pressed
+    bool opacityOn;
+    std::vector<CursorHost::Sent> sent;
+  } cases[] = {
+      {1,
+       0,
+       124937u,
+       false,
+       {{0xB2DFA1BBu, 1, true}, {0xB2DFA1BDu, 0, true}, {0xB2DFA1BEu, 51, false}}},
+      {1,
+       124936u,
+       124936u,
+       true,
+       {{0xB2DFA1BBu, 0, true}, {0xB2DFA1BDu, 0, true}, {0xB2DFA1BEu, 51, false}}},
+      {7, 0, 0xFFFFFFFFu, false, {{0xB2DFA1BDu, 0, true}, {0xB2DFA1BEu, 51, false}}},
+      {2,
+       124939u,
+       124938u,
+       false,
+       {{0xB2DFA1BBu, 2, true}, {0xB2DFA1BDu, 0, true}, {0xB2DFA1BEu, 51, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style * 1000 + c.click % 1000);
+    host.style = c.style;
+    OpenPane();
+    auto* cursor = PageOf<CKV3PrefCursorEntry>(pi::kCursorPage);
+    ASSERT_NE(cursor, nullptr);
+    if (c.click != 0) {
+      EXPECT_EQ(ClickControl(cursor, c.click), 0);
+    }
+    EXPECT_EQ(cursor->GetSelectedStyle(), c.selected);
+    CKV2Control* slider = cursor->FindControl(kOpacity);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->IsEnabled(), c.opacityOn ? 1u : 0u);
+    EXPECT_EQ(slider->GetWidget()->GetOpacity(), c.opacityOn ? 255u : 128u);
+    EXPECT_NEAR(Value(cursor, kOpacity), 0.2f, 1e-6);
+    host.cursor.clear();
+    EXPECT_EQ(pane_->OnButton(kControlPaneOkId), 0u);
+    EXPECT_EQ(host.cursor, c.sent);
+  }
+  pane_.reset();
+  SetUiHost(&host_);
+}
+
 TEST(PrefsTypedDecimal, ReadsSignDigitsAndFractionOnly) {
   const struct {
     const char16_t* text;
@@ -936,7 +1008,8 @@ TEST_F(PrefsWorld, GoldenPagesOpenedOneByOne) {
   } cases[] = {{pi::kStylePage, "prefs-style.png"},
                {pi::kTabletPage, "prefs-tablet.png"},
                {pi::kPanelPage, "prefs-panel.png"},
-               {pi::kAdvancedPage, "prefs-advanced.png"}};
+               {pi::kAdvancedPage, "prefs-advanced.png"},
+               {pi::kCursorPage, "prefs-cursor.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     OpenPane();
