@@ -47,6 +47,7 @@ void CKV3PreferencesPane::MakeEntries(gCArray<CKV3PreferenceEntry*>* out) {
   (void)out->Add(new CKV4PrefAdvancedEntry());
   (void)out->Add(new CKV3PrefTabletEntry());
   (void)out->Add(new CKV3PrefCursorEntry());
+  (void)out->Add(new CKV3PrefFiltersEntry());
   (void)out->Add(new CKV3PrefPanelEntry());
 }
 

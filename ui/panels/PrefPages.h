@@ -146,6 +146,39 @@ class CKV3PrefCursorEntry : public CKV3PreferenceEntry {
   uint32_t selected_ = 0xFFFFFFFFu;
 };
 
+// The folders in which filter plug-ins are looked for; a changed list takes effect after a
+// restart.
+class CKV3PrefFiltersEntry : public CKV3PreferenceEntry {
+ public:
+  CKV3PrefFiltersEntry();
+  ~CKV3PrefFiltersEntry() override;
+  gCStatus BuildControls() override;
+  gCStatus LoadValues() override;
+  gCStatus ApplyValues() override;
+  int64_t OnControlClicked(CKV2Control* control) override;
+  gCStatus SetListColour(uint32_t colour) override;
+
+  // A folder the list does not hold yet (compared without A to Z case); 18 for a duplicate.
+  gCStatus AddFolder(const gCFolderRef& folder, uint32_t redraw);
+  // Every listed folder with the path, compared the same way.
+  void RemoveFolder(const gCString& path, uint32_t redraw);
+  void RebuildRows(uint32_t redraw);
+  const gCArray<gCFolderRef*>& Folders() const { return folders_; }
+  const gCArray<CKV2Button*>& RowButtons() const { return rowButtons_; }
+  CWidget* GetListContent() const { return listContent_; }
+
+ private:
+  void ClearRows();
+  void ClearFolders();
+
+  CKV3ScrollBar* listScrollBar_ = nullptr;
+  CWidget* listViewport_ = nullptr;
+  CWidget* listContent_ = nullptr;
+  gCArray<gCFolderRef*> folders_;
+  // The rows' remove buttons, in row order.
+  gCArray<CKV2Button*> rowButtons_;
+};
+
 // Reads a typed number as the runtime's decimal conversion does, without the locale: an
 // optional sign, digits and a fraction; anything else ends the number, and text that starts
 // with no number reads 0, so "nan" or "inf" never becomes a value.

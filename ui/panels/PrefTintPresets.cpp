@@ -17,6 +17,7 @@
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3SwatchInfo.h"
 #include "ui/data/CKV3SwatchManager.h"
+#include "ui/panels/CKV3PreferencesPane.h"
 #include "ui/panels/PrefPages.h"
 #include "ui/panels/PrefsIds.h"
 

@@ -21,6 +21,7 @@
 #include "framework/core/gCFolderRef.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "plugins/CPSFilterPluginManager.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/ControlMessages.h"
@@ -306,10 +307,13 @@ TEST_F(PrefsWorld, ThePagesComeInTheirOrderCollapsedAndAMissingOneIsLeftOut) {
     std::vector<uint32_t> missing;
     std::vector<uint32_t> pages;
   } cases[] = {
-      {{}, {pi::kStylePage, pi::kAdvancedPage, pi::kTabletPage, pi::kCursorPage, pi::kPanelPage}},
-      {{pi::kTabletPage}, {pi::kStylePage, pi::kAdvancedPage, pi::kCursorPage, pi::kPanelPage}},
+      {{},
+       {pi::kStylePage, pi::kAdvancedPage, pi::kTabletPage, pi::kCursorPage, pi::kFiltersPage,
+        pi::kPanelPage}},
+      {{pi::kTabletPage},
+       {pi::kStylePage, pi::kAdvancedPage, pi::kCursorPage, pi::kFiltersPage, pi::kPanelPage}},
       {{119030u, pi::kStylePage},
-       {pi::kAdvancedPage, pi::kTabletPage, pi::kCursorPage, pi::kPanelPage}}};
+       {pi::kAdvancedPage, pi::kTabletPage, pi::kCursorPage, pi::kFiltersPage, pi::kPanelPage}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pages.size());
     OpenPane([&](TestPrefsPane& p) { p.missing = c.missing; });
@@ -324,7 +328,7 @@ TEST_F(PrefsWorld, ThePagesComeInTheirOrderCollapsedAndAMissingOneIsLeftOut) {
     }
     EXPECT_EQ(pages, c.pages);
     EXPECT_EQ(pane_->GetList()->GetChildCount(), static_cast<int32_t>(c.pages.size()));
-    EXPECT_EQ(pane_->IndexOfEntry(pi::kFiltersPage), -1);
+    EXPECT_EQ(pane_->IndexOfEntry(124700u), -1);
   }
 }
 
@@ -974,6 +978,95 @@ TEST_F(PrefsWorld, TheCursorPageSendsItsCommandsAndDimsTheOpacityBesideThePrecis
   SetUiHost(&host_);
 }
 
+// The filter plug-ins' folder list as the engine answers for it.
+class FolderListEngine : public PropertyTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    switch (id) {
+      case kMsgFilterFolderCount:
+        if (b != 0 && flag == 0)
+          *reinterpret_cast<uint32_t*>(b) = static_cast<uint32_t>(list.size());
+        return 0;
+      case kMsgFilterFolderPath: {
+        auto* record = reinterpret_cast<FilterFolderPathRecord*>(b);
+        if (record == nullptr || record->index < 0 ||
+            static_cast<size_t>(record->index) >= list.size())
+          return 6;
+        return record->path.SetPathByValue(
+            gCString(list[static_cast<size_t>(record->index)].c_str()));
+      }
+      case kMsgFilterFolderRemove:
+        sent.push_back(u"remove " +
+                       std::u16string(static_cast<int64_t>(b) == -1 ? u"all" : u"one"));
+        return 0;
+      case kMsgFilterFolderAdd: {
+        gCString text;
+        reinterpret_cast<const gCFolderRef*>(b)->GetPath(&text);
+        sent.emplace_back(text.Text());
+        return 0;
+      }
+      default:
+        return PropertyTarget::HandleMessage(id, a, b, flag);
+    }
+  }
+  std::vector<std::u16string> list;
+  std::vector<std::u16string> sent;
+};
+
+TEST_F(PrefsWorld, TheFilterFolderPageRefusesDuplicatesAndSendsOnlyAChangedList) {
+  FolderListEngine engine;
+  engine.list = {u"/opt/filters/", u"/home/p/Plug-ins/"};
+  SetEngineCommandTarget(&engine);
+  const struct {
+    std::vector<std::u16string> add;     // folders the user adds
+    std::vector<std::u16string> remove;  // row paths the user removes
+    std::vector<std::u16string> sent;
+    size_t errors;
+  } cases[] = {
+      {{}, {}, {}, 0},
+      {{u"/HOME/P/plug-ins/"}, {}, {}, 1},  // the same folder but for the case of its letters
+      {{u"/srv/more/"},
+       {},
+       {u"remove all", u"/opt/filters/", u"/home/p/Plug-ins/", u"/srv/more/"},
+       0},
+      {{u"/opt/filters/"},
+       {u"/OPT/FILTERS/"},
+       {u"remove all", u"/home/p/Plug-ins/", u"/opt/filters/"},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent.size());
+    engine.sent.clear();
+    host_.errors.clear();
+    host_.asked.clear();
+    OpenPane();
+    auto* filters = PageOf<CKV3PrefFiltersEntry>(pi::kFiltersPage);
+    ASSERT_NE(filters, nullptr);
+    ASSERT_EQ(filters->Folders().Count(), 2);
+    EXPECT_EQ(filters->GetListContent()->GetChildCount(), 2);
+    for (const auto& path : c.remove) filters->RemoveFolder(gCString(path.c_str()), 0);
+    for (const auto& path : c.add) (void)filters->AddFolder(gCFolderRef(gCString(path.c_str())), 0);
+    ASSERT_EQ(host_.errors.size(), c.errors);
+    if (c.errors > 0) {
+      EXPECT_EQ(host_.errors[0].first, 18u);
+      EXPECT_EQ(host_.errors[0].second, u"The library already holds a file of that name.");
+    }
+    EXPECT_EQ(pane_->OnButton(kControlPaneOkId), 0u);
+    EXPECT_EQ(engine.sent, c.sent);
+    EXPECT_EQ(host_.AskedOf(pi::kRestartDialog).size(), c.sent.empty() ? 0u : 1u);
+  }
+  // A row's remove button takes its folder out.
+  OpenPane();
+  auto* filters = PageOf<CKV3PrefFiltersEntry>(pi::kFiltersPage);
+  ASSERT_EQ(filters->RowButtons().Count(), 2);
+  CKV2Control* remove = filters->RowButtons().GetAtChecked(0);
+  IPoint at{2, 2};
+  EXPECT_EQ(filters->HandleMessage(control_msg::kClick, P(remove), P(&at), 1), 0);
+  EXPECT_EQ(filters->Folders().Count(), 1);
+  pane_.reset();
+  SetEngineCommandTarget(&engine_);
+}
+
 TEST(PrefsTypedDecimal, ReadsSignDigitsAndFractionOnly) {
   const struct {
     const char16_t* text;
@@ -1001,15 +1094,17 @@ TEST_F(PrefsWorld, GoldenPagesOpenedOneByOne) {
   ASSERT_EQ(CKV3PrefStyleEntry::GetUserTintFolder(&user, 0), 0u);
   WriteTints(builtIn, {{0xFFC85A3Cu, u"Terracotta"}, {0xFF4C7FB8u, u"Harbour"}});
   WriteTints(user, {{0xFF7AA84Au, u"Meadow"}});
-  engine_.values[0xFF001077u] = 0;
+  FolderListEngine engine;
+  engine.values = engine_.values;
+  engine.values[0xFF001077u] = 0;
+  engine.list = {u"/opt/kolvane/filters/", u"/home/painter/Plug-ins/"};
+  SetEngineCommandTarget(&engine);
   const struct {
     uint32_t page;
     const char* file;
-  } cases[] = {{pi::kStylePage, "prefs-style.png"},
-               {pi::kTabletPage, "prefs-tablet.png"},
-               {pi::kPanelPage, "prefs-panel.png"},
-               {pi::kAdvancedPage, "prefs-advanced.png"},
-               {pi::kCursorPage, "prefs-cursor.png"}};
+  } cases[] = {{pi::kStylePage, "prefs-style.png"},   {pi::kTabletPage, "prefs-tablet.png"},
+               {pi::kPanelPage, "prefs-panel.png"},   {pi::kAdvancedPage, "prefs-advanced.png"},
+               {pi::kCursorPage, "prefs-cursor.png"}, {pi::kFiltersPage, "prefs-filters.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     OpenPane();
@@ -1018,6 +1113,7 @@ TEST_F(PrefsWorld, GoldenPagesOpenedOneByOne) {
     EXPECT_TRUE(Matches(c.file));
     pane_.reset();
   }
+  SetEngineCommandTarget(&engine_);
 }
 
 }  // namespace
