@@ -1067,6 +1067,27 @@ TEST_F(PrefsWorld, TheFilterFolderPageRefusesDuplicatesAndSendsOnlyAChangedList)
   SetEngineCommandTarget(&engine_);
 }
 
+TEST_F(PrefsWorld, TheShippedTintPresetsAreTheBuiltInRows) {
+  // The build writes them beside its packed resources, in the program folder's Resources.
+  const std::string resources = testpaths::kBuiltResources;
+  ASSERT_EQ(CoreFolders().programFolder.AssignUtf8(
+                (resources.substr(0, resources.rfind('/') + 1)).c_str()),
+            0u);
+  OpenPane();
+  auto* style = PageOf<CKV3PrefStyleEntry>(pi::kStylePage);
+  ASSERT_NE(style, nullptr);
+  const std::vector<std::u16string> names = RowNames(style->BuiltInRows());
+  ASSERT_EQ(names.size(), 9u);
+  EXPECT_EQ(names.front(), u"Lime");
+  EXPECT_EQ(names.back(), u"Pewter");
+  EXPECT_EQ(style->UserRows().Count(), 0);
+  IPoint at{2, 2};
+  EXPECT_EQ(
+      style->HandleMessage(control_msg::kClick, P(style->BuiltInRows().GetAtChecked(0)), P(&at), 1),
+      0);
+  EXPECT_EQ(style->SwatchColour(kTint), CKV3PrefStyleEntry::kDefaultTint);
+}
+
 TEST(PrefsTypedDecimal, ReadsSignDigitsAndFractionOnly) {
   const struct {
     const char16_t* text;
