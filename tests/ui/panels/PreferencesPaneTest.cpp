@@ -19,6 +19,7 @@
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "plugins/CPSFilterPluginManager.h"
@@ -1086,6 +1087,45 @@ TEST_F(PrefsWorld, TheShippedTintPresetsAreTheBuiltInRows) {
       style->HandleMessage(control_msg::kClick, P(style->BuiltInRows().GetAtChecked(0)), P(&at), 1),
       0);
   EXPECT_EQ(style->SwatchColour(kTint), CKV3PrefStyleEntry::kDefaultTint);
+}
+
+TEST_F(PrefsWorld, ASwatchHeldHalfASecondOpensTheFloatingPickerAndAShortPressClicks) {
+  const struct {
+    int releaseAfterMs;
+    int64_t result;
+    size_t floating;
+  } cases[] = {{100, 0, 0}, {400, 0, 0}, {1000, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.releaseAfterMs);
+    OpenPane();
+    auto* style = PageOf<CKV3PrefStyleEntry>(pi::kStylePage);
+    style->SetSwatchColour(kTint, 0xFF204080u, 0);
+    host_.pickers.clear();
+    int held = 0;
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();
+    app_->onTick = [&](int) {
+      held += 50;
+      Advance(50);
+      if (held >= c.releaseAfterMs) backend_.InjectButton(plat::vk::LButton, false);
+    };
+    EXPECT_EQ(style->OnControlPressed(style->FindControl(kTint), 0), c.result);
+    app_->onTick = nullptr;
+    backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+    EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0) << "the press leaves the capture stack as it was";
+    ASSERT_EQ(host_.pickers.size(), c.floating);
+    if (c.floating > 0) {
+      EXPECT_EQ(host_.pickers[0].first, pi::kCmdFloatingColour);
+      EXPECT_EQ(PackColour(host_.pickers[0].second), 0xFF204080u);
+      EXPECT_EQ(style->GetEditedButton(), kTint);
+      // Its answer comes back opaque on the swatch the hold began on.
+      CColourValue chosen;
+      chosen.SetFromPacked(0x10FFFFFFu);
+      EXPECT_EQ(style->HandleMessage(pi::kMsgFloatingColour, 0, P(&chosen), 1), 2);
+      EXPECT_EQ(style->SwatchColour(kTint), 0xFFFFFFFFu);
+    }
+  }
 }
 
 TEST(PrefsTypedDecimal, ReadsSignDigitsAndFractionOnly) {
