@@ -7,6 +7,7 @@
 #include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV2Control.h"
+#include "ui/controls/CKV3ScrollBar.h"
 #include "ui/controls/CKV4Slider.h"
 #include "ui/controls/CKV4SliderCreator.h"
 #include "ui/controls/CKV4ToggleControl.h"
@@ -19,6 +20,34 @@ namespace {
 uint64_t EntryPtr(const void* p) { return reinterpret_cast<uint64_t>(p); }
 
 }  // namespace
+
+bool SamePrefsPath(const gCString& a, const gCString& b) {
+  if (a.GetLength() != b.GetLength()) return false;
+  for (int64_t i = 0; i < a.GetLength(); ++i) {
+    char16_t x = a.CharAt(i), y = b.CharAt(i);
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+CKV3ScrollBar* CKV3PreferenceEntry::MakeListScrollBar(CWidget* bar, CWidget* view,
+                                                      CWidget* content) {
+  if (bar == nullptr) return nullptr;
+  auto* scroll = new CKV3ScrollBar();
+  scroll->SetWidget(bar);
+  scroll->SetOwner(this);
+  scroll->SetControlId(bar->GetId());
+  CKV3ScrollBarConstruction construction;
+  construction.view = view;
+  construction.content = content;
+  if (scroll->Attach(&construction) != 0) {
+    delete scroll;
+    return nullptr;
+  }
+  return scroll;
+}
 
 CKV3PreferenceEntry::CKV3PreferenceEntry(uint32_t pageId) : pageId_(pageId) {}
 

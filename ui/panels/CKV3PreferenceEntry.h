@@ -8,6 +8,7 @@
 
 class CKV2Control;
 class CKV3PreferencesPane;
+class CKV3ScrollBar;
 class CKV4Slider;
 class gCString;
 class CWidget;
@@ -17,6 +18,9 @@ class CWidget;
 // tree. A page reads the current values into its controls at every opening of the panel and
 // gives them to the system only when the user presses OK. The controls tell the page of their
 // events; the page answers through the virtual operations. Main thread only.
+// Folder paths as the pages compare them: A to Z folded, nothing else.
+bool SamePrefsPath(const gCString& a, const gCString& b);
+
 class CKV3PreferenceEntry : public gCCmdTarget {
  public:
   explicit CKV3PreferenceEntry(uint32_t pageId);
@@ -63,6 +67,9 @@ class CKV3PreferenceEntry : public gCCmdTarget {
   // A slider on the widget of that id with its label text and shown range.
   CKV4Slider* AttachSlider(uint32_t id, const gCString& label, uint32_t percent, float low,
                            float high);
+  // The scroll bar of a page's own list on the bar widget, not kept in `controls`; null when
+  // it cannot be made or attached.
+  CKV3ScrollBar* MakeListScrollBar(CWidget* bar, CWidget* view, CWidget* content);
   // Takes an attached control over; false (and the control deleted) when it cannot be kept.
   bool AdoptControl(CKV2Control* control);
   // A toggle's or slider's value through the value message.

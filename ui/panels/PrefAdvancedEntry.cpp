@@ -43,18 +43,6 @@ constexpr float kSmallestStart = 11.0f;
 
 uint64_t AdvancedPtr(const void* p) { return reinterpret_cast<uint64_t>(p); }
 
-// Path comparison of these pages: A to Z folded, nothing else.
-bool SamePath(const gCString& a, const gCString& b) {
-  if (a.GetLength() != b.GetLength()) return false;
-  for (int64_t i = 0; i < a.GetLength(); ++i) {
-    char16_t x = a.CharAt(i), y = b.CharAt(i);
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 gCString FolderPath(const gCFolderRef& folder) {
   gCString text;
   folder.GetPath(&text);
@@ -193,7 +181,7 @@ gCStatus CKV4PrefAdvancedEntry::ApplyValues() {
   if (ForwardToEngineNoFlag(kMsgJournalFolder, AdvancedPtr(this), AdvancedPtr(&engineFolder)) ==
       0) {
     if (chosen_ != nullptr) {
-      if (!SamePath(FolderPath(*chosen_), FolderPath(engineFolder))) {
+      if (!SamePrefsPath(FolderPath(*chosen_), FolderPath(engineFolder))) {
         (void)gCFPath::SetPathString(&engineFolder, FolderPath(*chosen_));
         (void)ForwardToEngine(kMsgJournalFolder, AdvancedPtr(this), AdvancedPtr(&engineFolder));
       }

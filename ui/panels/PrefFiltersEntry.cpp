@@ -33,18 +33,6 @@ constexpr uint32_t kDuplicate = 3000000235u;
 
 uint64_t FiltersPtr(const void* p) { return reinterpret_cast<uint64_t>(p); }
 
-// Folder paths compared with A to Z folded, nothing else.
-bool SameFolderPath(const gCString& a, const gCString& b) {
-  if (a.GetLength() != b.GetLength()) return false;
-  for (int64_t i = 0; i < a.GetLength(); ++i) {
-    char16_t x = a.CharAt(i), y = b.CharAt(i);
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 gCString PathOf(const gCBasePath& path) {
   gCString text;
   path.GetPath(&text);
@@ -97,18 +85,8 @@ gCStatus CKV3PrefFiltersEntry::BuildControls() {
     (void)CKV3PushButton::AttachIconWidget(listViewport_);
     if (CWidget* bar = page->FindChildById(kScrollBarId)) {
       (void)bar->SetPosition(bar->GetPosition().x, top, 0);
-      auto* scroll = new CKV3ScrollBar();
-      scroll->SetWidget(bar);
-      scroll->SetOwner(this);
-      scroll->SetControlId(kScrollBarId);
-      CKV3ScrollBarConstruction construction;
-      construction.view = listViewport_;
-      construction.content = listContent_;
-      if (scroll->Attach(&construction) != 0) {
-        delete scroll;
-        return kStatusCreateFailed;
-      }
-      listScrollBar_ = scroll;
+      listScrollBar_ = MakeListScrollBar(bar, listViewport_, listContent_);
+      if (listScrollBar_ == nullptr) return kStatusCreateFailed;
     }
     (void)page->SetSize(page->GetWidth(), listViewport_->GetContentBounds().bottom + 10, 0);
   }
@@ -182,7 +160,7 @@ gCStatus CKV3PrefFiltersEntry::LoadValues() {
 gCStatus CKV3PrefFiltersEntry::AddFolder(const gCFolderRef& folder, uint32_t redraw) {
   const gCString path = PathOf(folder);
   for (int32_t i = 0; i < folders_.Count(); ++i)
-    if (SameFolderPath(PathOf(*folders_.GetAtChecked(i)), path)) {
+    if (SamePrefsPath(PathOf(*folders_.GetAtChecked(i)), path)) {
       ReportFilters(kStatusTargetExists, kDuplicate);
       return kStatusTargetExists;
     }
@@ -197,7 +175,7 @@ gCStatus CKV3PrefFiltersEntry::AddFolder(const gCFolderRef& folder, uint32_t red
 
 void CKV3PrefFiltersEntry::RemoveFolder(const gCString& path, uint32_t redraw) {
   for (int32_t i = folders_.Count() - 1; i >= 0; --i)
-    if (SameFolderPath(PathOf(*folders_.GetAtChecked(i)), path)) {
+    if (SamePrefsPath(PathOf(*folders_.GetAtChecked(i)), path)) {
       delete folders_.GetAtChecked(i);
       folders_.RemoveAt(i);
     }
@@ -214,8 +192,8 @@ gCStatus CKV3PrefFiltersEntry::ApplyValues() {
     // A folder the engine cannot tell counts as unchanged.
     if (ForwardToEngineNoFlag(kMsgFilterFolderPath, FiltersPtr(this), FiltersPtr(&record)) != 0)
       continue;
-    same = SameFolderPath(PathOf(record.path),
-                          PathOf(*folders_.GetAtChecked(static_cast<int32_t>(i))));
+    same =
+        SamePrefsPath(PathOf(record.path), PathOf(*folders_.GetAtChecked(static_cast<int32_t>(i))));
   }
   if (same) return kStatusOk;
   (void)ForwardToEngine(kMsgFilterFolderRemove, FiltersPtr(this), static_cast<uint64_t>(-1));

@@ -82,18 +82,8 @@ gCStatus CKV3PrefStyleEntry::BuildControls() {
   if (listViewport_ == nullptr || listContent_ == nullptr) return kStatusCreateFailed;
   (void)CKV3PushButton::AttachIconWidget(listViewport_);
   if (CWidget* bar = page->FindChildById(kListScrollBar)) {
-    auto* scroll = new CKV3ScrollBar();
-    scroll->SetWidget(bar);
-    scroll->SetOwner(this);
-    scroll->SetControlId(kListScrollBar);
-    CKV3ScrollBarConstruction construction;
-    construction.view = listViewport_;
-    construction.content = listContent_;
-    if (scroll->Attach(&construction) != 0) {
-      delete scroll;
-      return kStatusCreateFailed;
-    }
-    listScrollBar_ = scroll;
+    listScrollBar_ = MakeListScrollBar(bar, listViewport_, listContent_);
+    if (listScrollBar_ == nullptr) return kStatusCreateFailed;
   }
   (void)AttachControl(new CKV3PushButton(), kTintMenuButton, pi::kMenuIcon);
   (void)AttachControl(new CKV3PushButton(), kWorkspaceReset, pi::kResetCaption);
