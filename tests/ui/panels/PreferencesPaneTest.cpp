@@ -1128,6 +1128,32 @@ TEST_F(PrefsWorld, ASwatchHeldHalfASecondOpensTheFloatingPickerAndAShortPressCli
   }
 }
 
+TEST_F(PrefsWorld, OkWithoutChangesSendsOnlyTheAlwaysAppliedValues) {
+  engine_.values[0xFF00115Au] = 1;
+  engine_.values[0xFF001077u] = 1;
+  engine_.values[0xFF0011A9u] = 4;
+  engine_.values[0xFF00113Fu] = 0;
+  ui_.values[0xFF001078u] = 0;
+  ui_.values[0xFF001079u] = 0;
+  OpenPane();
+  ASSERT_EQ(pane_->Entries().Count(), 6);
+  ui_.sets.clear();
+  engine_.sets.clear();
+  host_.asked.clear();
+  host_.commands.clear();
+  host_.floats.clear();
+  EXPECT_EQ(pane_->OnButton(kControlPaneOkId), 0u);
+  std::vector<uint32_t> engineSets;
+  for (const auto& set : engine_.sets) engineSets.push_back(set.first);
+  EXPECT_EQ(engineSets, (std::vector<uint32_t>{0xFF0011A9u, 0xFF00113Fu, 0xFF00115Au}));
+  EXPECT_EQ(engine_.SetsOf(0xFF0011A9u), std::vector<uint32_t>{4});
+  EXPECT_TRUE(ui_.sets.empty());
+  EXPECT_TRUE(host_.floats.empty()) << "no panel command";
+  // The cursor page's three commands, the style among them while a style is selected.
+  EXPECT_EQ(host_.commands, (std::vector<uint32_t>{0xB2DFA1BBu, 0xB2DFA1BDu, 0xB2DFA1BEu}));
+  EXPECT_TRUE(host_.AskedOf(pi::kRestartDialog).empty());
+}
+
 TEST(PrefsTypedDecimal, ReadsSignDigitsAndFractionOnly) {
   const struct {
     const char16_t* text;
