@@ -808,6 +808,43 @@ TEST_F(PrefsWorld, TypedPanelValuesAreReadAsDecimalsAndClamped) {
   EXPECT_FLOAT_EQ(host_.floats[1].second, 0.5f);
 }
 
+TEST_F(PrefsWorld, ATypedPanelValueComesBackThroughItsPromptToItsSlider) {
+  OpenPane();
+  auto* panel = PageOf<CKV3PrefPanelEntry>(pi::kPanelPage);
+  ASSERT_NE(panel, nullptr);
+  // Each prompt asks with its own title and first text and names its slider.
+  const struct {
+    uint32_t slider;
+    uint32_t title;
+    std::u16string first;
+  } prompts[] = {{126001u, 3000000444u, u"100"}, {126002u, 3000000445u, u"0"}};
+  for (const auto& p : prompts) {
+    SCOPED_TRACE(p.slider);
+    host_.prompts.clear();
+    IPoint at{2, 2};
+    EXPECT_EQ(panel->HandleMessage(control_msg::kClick, P(panel->FindControl(p.slider)), P(&at), 1),
+              0);
+    ASSERT_EQ(host_.prompts.size(), 1u);
+    EXPECT_EQ(host_.prompts[0].first, p.title);
+    EXPECT_EQ(host_.prompts[0].second, p.first);
+  }
+  // The answer carries the slider's id in the prompt's items.
+  class Prompt : public CKV3Pane {
+   public:
+    explicit Prompt(uint32_t slider) { (void)AddCustomData(&CustomData(), pi::kDialogKey, slider); }
+  } scalePrompt(126001u), turnPrompt(126002u);
+  gCString typed(u"80");
+  EXPECT_EQ(panel->HandleMessage(pi::kMsgPromptText, P(static_cast<gCCmdTarget*>(&scalePrompt)),
+                                 P(&typed), 1),
+            2);
+  gCString degrees(u"180");
+  EXPECT_EQ(panel->HandleMessage(pi::kMsgPromptText, P(static_cast<gCCmdTarget*>(&turnPrompt)),
+                                 P(&degrees), 1),
+            2);
+  EXPECT_FLOAT_EQ(panel->pendingScale, 0.8f);
+  EXPECT_FLOAT_EQ(panel->pendingRotation, 0.5f);
+}
+
 TEST_F(PrefsWorld, ForgettingPanelPlacesActsAtOnceAndShowsTheNotice) {
   ASSERT_NE(states_->GetPanelState(0xFF003E92u), nullptr);
   ASSERT_GT(states_->States().Count(), 0);
