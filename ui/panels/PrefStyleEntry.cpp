@@ -6,6 +6,7 @@
 #include "framework/shell/CTimer.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CLifeAnchor.h"
 #include "framework/widgets/CWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3PushButton.h"
@@ -220,20 +221,25 @@ int64_t CKV3PrefStyleEntry::HoldSwatch(CKV2Control* control) {
   const uint32_t colour = SwatchColour(control->GetControlId());
   const int32_t depth = CBackdrop::GetCaptureDepth();
   if (CBackdrop::PushCapture(widget) != 0) return 0;
+  const uint32_t id = control->GetControlId();
+  // The ticks may close the panel: the swatch's control tells whether it is still there.
+  const CLifeToken alive(&control->Life());
   CTimer timer;
   timer.Start();
   bool held = false;
   CAppBase* app = GetApp();
-  while (app != nullptr && app->IsPrimaryDown() != 0) {
+  while (app != nullptr && app->IsPrimaryDown() != 0 && app->IsQuitting() == 0) {
     (void)app->TickOnce();
+    if (!alive.Alive()) break;
     if (timer.ElapsedMilliseconds() > kLongHoldMs) {
       held = true;
       break;
     }
   }
   CBackdrop::PopCaptureTo(depth);
+  if (!alive.Alive()) return 2;
   if (!held) return 0;
-  editedButton_ = control->GetControlId();
+  editedButton_ = id;
   CColourValue value = SwatchValue(colour, true);
   (void)GetUiHost()->HandleCommand(pi::kCmdFloatingColour, &value, this);
   return 2;
