@@ -112,8 +112,18 @@ gCStatus CKV3PreferencesPane::BuildEntries() {
   const int32_t barWidth = scrollBar_ != nullptr && scrollBar_->GetWidget() != nullptr
                                ? scrollBar_->GetWidget()->GetWidth()
                                : 0;
-  if (CWidget* content = GetContentWidget())
+  // The list takes the widest page, the scroll bar stands beside it.
+  for (CWidget* widget : {viewport_, list_}) (void)widget->SetSize(widest, widget->GetHeight(), 0);
+  if (CWidget* content = GetContentWidget()) {
+    if (CWidget* area = content->FindChildById(pi::kBackdropArea))
+      (void)area->SetSize(widest, area->GetHeight(), 0);
+    if (scrollBar_ != nullptr && scrollBar_->GetWidget() != nullptr)
+      (void)scrollBar_->GetWidget()->SetPosition(widest, scrollBar_->GetWidget()->GetPosition().y,
+                                                 0);
+    (void)content->SetSize(widest + barWidth, content->GetHeight(), 0);
+    (void)SetWidth(widest + barWidth);
     (void)Resize(widest + barWidth, content->GetHeight(), 0);
+  }
   LayoutEntries(0, 0, 0);
   return kStatusOk;
 }

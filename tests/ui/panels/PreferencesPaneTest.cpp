@@ -333,6 +333,17 @@ TEST_F(PrefsWorld, ThePagesComeInTheirOrderCollapsedAndAMissingOneIsLeftOut) {
   }
 }
 
+TEST_F(PrefsWorld, WithoutPagesThePaneIsAsWideAsItsScrollBar) {
+  OpenPane([](TestPrefsPane& p) {
+    p.missing = {pi::kStylePage,  pi::kAdvancedPage, pi::kTabletPage,
+                 pi::kCursorPage, pi::kFiltersPage,  pi::kPanelPage};
+  });
+  EXPECT_EQ(pane_->Entries().Count(), 0);
+  EXPECT_EQ(pane_->GetList()->GetChildCount(), 0);
+  EXPECT_EQ(pane_->GetList()->GetHeight(), 0);
+  EXPECT_EQ(pane_->GetContentWidget()->GetWidth(), 16);
+}
+
 TEST_F(PrefsWorld, WithoutTheListThePaneReportsAndStaysEmpty) {
   auto trimmed = std::make_unique<TestPrefsPane>();
   trimmed->trim = {pi::kList};
