@@ -22,6 +22,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "platform/PopupMenu.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
@@ -407,6 +408,36 @@ TEST_F(PrefsWorld, TheMenuOpensAndCollapsesEveryPageFromTheTop) {
   }
   EXPECT_EQ(pane_->GetList()->GetPosition().y, 0);
   EXPECT_EQ(pane_->OnPopupCommand(124970u, pi::kOpenAllText), 0) << "not the pane's menu";
+}
+
+TEST_F(PrefsWorld, TheMenuButtonsShowTheirMenusWithClearingGreyedWithoutUserPresets) {
+  const auto shown = [this]() {
+    std::vector<std::pair<std::string, bool>> out;
+    if (const plat::PopupMenu* menu = menus_.CurrentMenu())
+      for (const plat::PopupMenuItem& item : menu->items)
+        if (item.kind == plat::PopupMenuItem::Kind::Plain)
+          out.push_back({item.label, !item.enabled});
+    return out;
+  };
+  OpenPane();
+  EXPECT_EQ(Click(*pane_, pane_->FindControl(pi::kMenuButton)), 2);
+  EXPECT_EQ(shown(),
+            (std::vector<std::pair<std::string, bool>>{{"Expand All Groups", false},
+                                                       {"Collapse All Groups", false},
+                                                       {"Reset All Preferences...", false}}));
+  auto* style = PageOf<CKV3PrefStyleEntry>(pi::kStylePage);
+  for (const bool withUserPreset : {false, true}) {
+    SCOPED_TRACE(withUserPreset);
+    if (withUserPreset) {
+      gCString name(u"Mine");
+      EXPECT_EQ(style->HandleMessage(pi::kMsgPromptText, 0, P(&name), 1), 2);
+    }
+    EXPECT_EQ(ClickControl(style, 124960u), 0);
+    const auto items = shown();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[3].first, "Remove All My Presets");
+    EXPECT_EQ(items[3].second, !withUserPreset);
+  }
 }
 
 TEST_F(PrefsWorld, OkAppliesEveryPageOnceAndShowsOneRestartNotice) {
