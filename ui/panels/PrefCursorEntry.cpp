@@ -29,7 +29,8 @@ constexpr uint32_t kCmdOpacity = 0xB2DFA1BEu;
 
 void* AsParameter(uint32_t value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
 
-// The style's picture in front of its button; a missing picture leaves the button plain.
+// The style's picture in front of its button, behind the highlight (front effect 0) that
+// shows the button pressed; a missing picture leaves the button plain.
 void PutPicture(CWidget* widget, uint32_t pictureId) {
   CImage8* source = CImage8::Get(pictureId, nullptr, nullptr);
   if (widget == nullptr || source == nullptr) return;
@@ -39,7 +40,7 @@ void PutPicture(CWidget* widget, uint32_t pictureId) {
   CImNav8 to(picture, &all);
   auto* effect = new CWidgetEffectTexture();
   if (picture->GetPixels() == nullptr || !from.IsLocked() || !to.IsLocked() ||
-      CopyNavPixels(&to, &from) != 0 || widget->SetEffectFront(effect, 0, 0) != 0) {
+      CopyNavPixels(&to, &from) != 0 || widget->SetEffectFront(effect, 1, 0) != 0) {
     delete picture;
     delete effect;
     return;
