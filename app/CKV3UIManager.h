@@ -197,8 +197,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void SetMainWindowSettings(MainWindowSettings window) { window_ = std::move(window); }
   // The application's value the settings file keeps in hundredths (record 0xFF003F95): the
   // export image quality the layers ask for. 0 until a settings file gives one.
-  float GetExportQuality() const { return exportQuality_; }
-  void SetExportQuality(float quality) { exportQuality_ = quality; }
+  float GetExportQuality() const override { return exportQuality_; }
+  void SetExportQuality(float quality) override { exportQuality_ = quality; }
 
   // ---- Painting files and images ----
   // File Save (0) and File Save As (1): 0, or 6 without a painting; failures are shown here.
@@ -265,6 +265,10 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   void SetPickerMode(PickerModeSlot slot, uint32_t mode) override;
   uint32_t GetToolTipDelay() const override { return settings_.toolTipDelay; }
   uint32_t GetTransitions() const override { return settings_.transitions; }
+  uint32_t GetInterfaceSoundsOn() const override { return settings_.interfaceSounds; }
+  void SetInterfaceSoundsOn(uint32_t on) override { settings_.interfaceSounds = on != 0 ? 1 : 0; }
+  void SetTransitions(uint32_t on) override { settings_.transitions = on != 0 ? 1 : 0; }
+  void SetToolTipDelay(uint32_t ms) override { settings_.toolTipDelay = ms; }
   IPoint GetWindowSize() const override { return windowSize_; }
   void SetWindowSize(IPoint size) override { windowSize_ = size; }
   uint32_t GetCurrentTool() const override { return currentTool_; }

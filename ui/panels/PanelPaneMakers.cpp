@@ -2,11 +2,13 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/CKV3PreferencesPane.h"
 #include "ui/panels/CKV3SwatchPane.h"
 #include "ui/panels/CKV3ToolSettingsPane.h"
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/LibraryImagePanes.h"
 #include "ui/panels/PanelIds.h"
+#include "ui/panels/PrefsIds.h"
 #include "ui/panels/ReferenceImagesPane.h"
 #include "ui/panels/SwatchPaneIds.h"
 #include "ui/panels/ToolSettingsIds.h"
@@ -37,6 +39,10 @@ gCStatus RegisterPanelPaneMakers() {
     return status;
   if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(swatch_pane_ids::kPane),
                                                 &PanelPaneMake<CKV3SwatchPane>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(prefs_ids::kPane),
+                                                &PanelPaneMake<CKV3PreferencesPane>);
       status != kStatusOk)
     return status;
   return RegisterLibraryPaneMakers();

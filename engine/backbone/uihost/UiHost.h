@@ -149,6 +149,20 @@ class UiHost {
   // The unit of length an XY measure's user picked last.
   virtual uint32_t GetLastXYUnit() const { return 0; }
   virtual void SetLastXYUnit(uint32_t unit) { (void)unit; }
+  // The switches the preferences panel writes: the interface sounds (on for a new user), pane
+  // transitions and the tool-tip delay in milliseconds. The default keeps no change.
+  virtual uint32_t GetInterfaceSoundsOn() const { return 1; }
+  virtual void SetInterfaceSoundsOn(uint32_t on) { (void)on; }
+  virtual void SetTransitions(uint32_t on) { (void)on; }
+  virtual void SetToolTipDelay(uint32_t ms) { (void)ms; }
+  // The export image quality, 0 to 1.
+  virtual float GetExportQuality() const { return 0.85f; }
+  virtual void SetExportQuality(float quality) { (void)quality; }
+  // The cursor manager's settings as the preferences read them; the default answers a new
+  // user's: the outline style (1), no magnified precise cursor, an opaque precise cursor.
+  virtual uint32_t GetCursorStyle() const { return 1; }
+  virtual uint32_t GetMagnifyPreciseCursor() const { return 0; }
+  virtual uint32_t GetPreciseCursorOpacity() const { return 255; }
 
   // ---- What the menus ask of the application and of subsystems above the data managers ----
   // The default answers as a program without them: every command offered, no shortcut, empty

@@ -201,7 +201,7 @@ TEST_F(LibraryWorld, TheSwatchChooserListsTheChosenFilesSwatchesInRowsOfChips) {
   pane->ShowSwatches(target);
   EXPECT_EQ(chips->GetChildCount(), 0);
   ASSERT_EQ(host_.errors.size(), 1u);
-  EXPECT_EQ(host_.errors[0].second, u"The item's file is no longer there.");
+  EXPECT_EQ(host_.errors[0].second, u"The file or folder could not be found.");
   GetUiDataManagers().SetSwatches(nullptr);
 }
 

@@ -215,7 +215,7 @@ TEST_F(LibraryWorld, DeleteAsksRemovesFromTheRecentListAndFallsBackToTheFolderQu
     EXPECT_EQ(!host_.errors.empty(), c.error);
     if (c.error) {
       EXPECT_EQ(host_.errors[0].first, 16u);
-      EXPECT_EQ(host_.errors[0].second, u"The item's file is no longer there.");
+      EXPECT_EQ(host_.errors[0].second, u"The file or folder could not be found.");
     }
     if (c.gone && !c.missing) {
       EXPECT_EQ(ItemNames(*pane), std::vector<std::string>{"kept"});
