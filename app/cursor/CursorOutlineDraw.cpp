@@ -32,6 +32,13 @@ IRect ReachBox(FPoint c, float reach) {
                RoundHalfAway(c.y + reach + 0.5f)};
 }
 
+// How far the four-column steps of span k may run past its end: up to the next span or the
+// box's edge, where the exact test still refuses every column outside the band, so no column
+// is visited twice and fewer are left to the one-column loop.
+int32_t SpanLimit(const OutlineRowSpans& spans, int32_t k, int32_t right) {
+  return k + 1 < spans.count ? spans.from[k + 1] : right;
+}
+
 struct RingBand {
   float lo2, hi2, radius;
 };
@@ -39,13 +46,13 @@ struct RingBand {
 #if defined(__SSE2__)
 // The ring's columns [x, to) four at a time, in the float steps of the one-column loop;
 // returns where the columns left over start.
-int32_t QueueRingColumns4(OutlinePaint& paint, int32_t y, float dy, int32_t x, int32_t to, float cx,
-                          const RingBand& band) {
+int32_t QueueRingColumns4(OutlinePaint& paint, int32_t y, float dy, int32_t x, int32_t to,
+                          int32_t limit, float cx, const RingBand& band) {
   const __m128 vdy2 = _mm_set1_ps(dy * dy), vdy = _mm_set1_ps(dy);
   const __m128 lo2 = _mm_set1_ps(band.lo2), hi2 = _mm_set1_ps(band.hi2);
   const __m128 vcx = _mm_set1_ps(cx), zero = _mm_setzero_ps();
   alignas(16) float dist[4];
-  for (; x + 4 <= to; x += 4) {
+  for (; x < to && x + 4 <= limit; x += 4) {
     const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), vcx);
     const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
     const __m128 root = _mm_sqrt_ps(d2);
@@ -70,13 +77,13 @@ struct SprayBand {
 
 // The airbrush outline's columns [x, to) four at a time, in the float steps of the
 // one-column loop; returns where the columns left over start.
-int32_t QueueSprayColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to, float penX,
-                           float py, const SprayBand& band) {
+int32_t QueueSprayColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to, int32_t limit,
+                           float penX, float py, const SprayBand& band) {
   const __m128 vs = _mm_set1_ps(band.s), vk = _mm_set1_ps(band.k), vpy = _mm_set1_ps(py);
   const __m128 pyk = _mm_set1_ps(py * band.k), pys = _mm_set1_ps(py * band.s);
   const __m128 zero = _mm_setzero_ps(), signBit = _mm_set1_ps(-0.0f);
   alignas(16) float dist[4], ux[4], uy[4];
-  for (; x + 4 <= to; x += 4) {
+  for (; x < to && x + 4 <= limit; x += 4) {
     const __m128 px =
         _mm_sub_ps(_mm_set1_ps(penX), _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)));
     const __m128 along = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(px, vs), pyk), _mm_set1_ps(band.offset));
@@ -117,7 +124,8 @@ void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
     for (int32_t k = 0; k < spans.count; ++k) {
       int32_t x = spans.from[k];
 #if defined(__SSE2__)
-      x = QueueRingColumns4(paint, y, dy, x, spans.to[k], c.x, RingBand{lo2, hi2, rr});
+      x = QueueRingColumns4(paint, y, dy, x, spans.to[k], SpanLimit(spans, k, box.right), c.x,
+                            RingBand{lo2, hi2, rr});
 #endif
       for (; x < spans.to[k]; ++x) {
         const float dx = static_cast<float>(x) - c.x;
@@ -158,18 +166,19 @@ void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, boo
   // A hole too thin to bound safely is tested pixel by pixel.
   const bool hole = !dashed && innerA >= 4.0 && innerB >= 4.0;
   const double turn = static_cast<double>(record.angle);
+  const OutlineEllipse outer = EllipseOf(outerA, outerB, turn);
+  const OutlineEllipse inner = EllipseOf(innerA, innerB, turn);
   OutlineRowSpans spans;
   for (int32_t y = box.top; y < box.bottom; ++y) {
     const double rowDy = static_cast<double>(static_cast<float>(y) - c.y);
-    const OutlineRowQuadratic outerRow = EllipseRow(outerA, outerB, turn, rowDy);
-    const OutlineRowQuadratic innerRow =
-        hole ? EllipseRow(innerA, innerB, turn, rowDy) : OutlineRowQuadratic{};
+    const OutlineRowQuadratic outerRow = EllipseRow(outer, rowDy);
+    const OutlineRowQuadratic innerRow = hole ? EllipseRow(inner, rowDy) : OutlineRowQuadratic{};
     OutlineBandColumns(outerRow, 1.0, innerRow, hole ? 1.0 : 0.0, 1e-9, static_cast<double>(c.x),
                        box.left, box.right, &spans);
     for (int32_t k = 0; k < spans.count; ++k)
       for (int32_t x = spans.from[k]; x < spans.to[k]; ++x) {
         const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
-        if (!dashed && x + 4 <= spans.to[k]) {
+        if (!dashed && x + 4 <= SpanLimit(spans, k, box.right)) {
           // Four columns at once where the angles allow it.
           const float dxs[4] = {dx, static_cast<float>(x + 1) - c.x,
                                 static_cast<float>(x + 2) - c.x, static_cast<float>(x + 3) - c.x};
@@ -244,8 +253,8 @@ void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
     for (int32_t n = 0; n < spans.count; ++n) {
       int32_t x = spans.from[n];
 #if defined(__SSE2__)
-      x = QueueSprayColumns4(paint, y, x, spans.to[n], record.pen.x, py,
-                             SprayBand{s, k, offset, squash, stretch, lo2, hi2, big});
+      x = QueueSprayColumns4(paint, y, x, spans.to[n], SpanLimit(spans, n, box.right), record.pen.x,
+                             py, SprayBand{s, k, offset, squash, stretch, lo2, hi2, big});
 #endif
       for (; x < spans.to[n]; ++x) {
         const float px = record.pen.x - static_cast<float>(x);

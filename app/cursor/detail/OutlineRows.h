@@ -36,9 +36,23 @@ void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
 // The ring's and the circle's rows: q = X^2 + dy^2.
 inline OutlineRowQuadratic CircleRow(double dy) { return {1.0, 0.0, dy * dy}; }
 
-// The quadratic of the ellipse of semi-axes `along` (the angle's axis) and `across`, turned by
-// `angle` radians, in the row `dy` from its centre, scaled so its rim is q = 1.
-OutlineRowQuadratic EllipseRow(double along, double across, double angle, double dy);
+// The ellipse of semi-axes `along` (the angle's axis) and `across`, turned by `angle` radians:
+// the turn's sine and cosine and the axes' inverse squares, taken once for all its rows.
+struct OutlineEllipse {
+  double s = 0.0, k = 1.0, ia = 1.0, ib = 1.0;
+};
+OutlineEllipse EllipseOf(double along, double across, double angle);
+
+// The ellipse's quadratic in the row `dy` from its centre, scaled so its rim is q = 1.
+inline OutlineRowQuadratic EllipseRow(const OutlineEllipse& e, double dy) {
+  // p = dx cos - dy sin along the angle's axis, q = dx sin + dy cos across it;
+  // p^2 / along^2 + q^2 / across^2 as a quadratic in dx.
+  OutlineRowQuadratic q;
+  q.a = e.k * e.k * e.ia + e.s * e.s * e.ib;
+  q.b = 2.0 * dy * e.s * e.k * (e.ib - e.ia);
+  q.c = dy * dy * (e.s * e.s * e.ia + e.k * e.k * e.ib);
+  return q;
+}
 
 // SinCosTable::Lookup bit for bit, without the remainder's library call for angles within one
 // turn either side of [0, 2 pi) (there the remainder is exact and is taken here as a plain
