@@ -83,19 +83,19 @@ inline FVector3 GrooveNormal(float d, float ux, float uy) {
 }
 
 #if defined(__SSE2__)
-// Four normals in the operations of GrooveNormal and SinCosTable::Lookup, lane by lane; false
-// (nothing written) when an angle falls outside one turn, which the caller then takes alone.
-bool GrooveNormals4(const float* d, const float* ux, const float* uy, FVector3* out) {
+// Four normals in the operations of GrooveNormal and SinCosTable::Lookup, lane by lane, as
+// their x, y and z; false (nothing written) when an angle falls outside one turn, which the
+// caller then takes alone.
+bool GrooveNormals4(const float* d, const float* ux, const float* uy, float* nx, float* ny,
+                    float* nz) {
   __m128 theta = _mm_mul_ps(_mm_loadu_ps(d), _mm_set1_ps(kGrooveTurn));
   theta = _mm_add_ps(
       theta, _mm_and_ps(_mm_cmplt_ps(theta, _mm_setzero_ps()), _mm_set1_ps(kGrooveFullTurn)));
   __m128 s, k;
   if (!OutlineSinCos4(theta, &s, &k)) return false;
-  alignas(16) float nx[4], ny[4], nz[4];
-  _mm_store_ps(nx, _mm_mul_ps(s, _mm_loadu_ps(ux)));
-  _mm_store_ps(ny, _mm_mul_ps(s, _mm_loadu_ps(uy)));
-  _mm_store_ps(nz, _mm_xor_ps(k, _mm_set1_ps(-0.0f)));
-  for (int j = 0; j < 4; ++j) out[j] = FVector3{nx[j], ny[j], nz[j]};
+  _mm_storeu_ps(nx, _mm_mul_ps(s, _mm_loadu_ps(ux)));
+  _mm_storeu_ps(ny, _mm_mul_ps(s, _mm_loadu_ps(uy)));
+  _mm_storeu_ps(nz, _mm_xor_ps(k, _mm_set1_ps(-0.0f)));
   return true;
 }
 
@@ -230,23 +230,29 @@ void FlushOutlinePixels(OutlinePaint& paint) {
   const int32_t n = paint.pendingCount;
   if (n == 0) return;
   paint.pendingCount = 0;
-  FVector3 normals[OutlinePaint::kBatch];
+  // The normals as their x, y and z, which the lights' sums take four at a time.
+  float nx[OutlinePaint::kBatch], ny[OutlinePaint::kBatch], nz[OutlinePaint::kBatch];
   uint32_t words[OutlinePaint::kBatch];
   int64_t diffuse[OutlinePaint::kBatch], spec[OutlinePaint::kBatch];
+  const auto one = [&](int32_t j) {
+    const FVector3 v = GrooveNormal(paint.pendingD[j], paint.pendingUx[j], paint.pendingUy[j]);
+    nx[j] = v.x;
+    ny[j] = v.y;
+    nz[j] = v.z;
+  };
   int32_t i = 0;
 #if defined(__SSE2__)
   for (; i + 4 <= n; i += 4)
-    if (!GrooveNormals4(paint.pendingD + i, paint.pendingUx + i, paint.pendingUy + i, normals + i))
-      for (int32_t j = i; j < i + 4; ++j)
-        normals[j] = GrooveNormal(paint.pendingD[j], paint.pendingUx[j], paint.pendingUy[j]);
+    if (!GrooveNormals4(paint.pendingD + i, paint.pendingUx + i, paint.pendingUy + i, nx + i,
+                        ny + i, nz + i))
+      for (int32_t j = i; j < i + 4; ++j) one(j);
 #endif
-  for (; i < n; ++i)
-    normals[i] = GrooveNormal(paint.pendingD[i], paint.pendingUx[i], paint.pendingUy[i]);
+  for (; i < n; ++i) one(i);
   // Every word of the batch, so none is read unset.
   std::fill_n(words, OutlinePaint::kBatch, kGrooveWord);
   const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
   // The same light as ShadeColourWithLightMap gives one pixel at a time.
-  LightSums(lights, normals, words, n, diffuse, spec);
+  LightSumsPlanar(lights, nx, ny, nz, words, n, diffuse, spec);
   i = 0;
 #if defined(__SSE2__)
   for (; i + 4 <= n; i += 4) {
@@ -263,8 +269,8 @@ void FlushOutlinePixels(OutlinePaint& paint) {
 #endif
   for (; i < n; ++i) {
     uint32_t& px = paint.image->Row(paint.pendingY[i])[paint.pendingX[i]];
-    const uint32_t shaded = ShadeColourWithSums(normals[i], Lightened(px), paint.lightMap,
-                                                kGrooveWord, diffuse[i], spec[i]);
+    const uint32_t shaded = ShadeColourWithSums(FVector3{nx[i], ny[i], nz[i]}, Lightened(px),
+                                                paint.lightMap, kGrooveWord, diffuse[i], spec[i]);
     px = Blended(px, shaded, paint.pendingCoverage[i]);
   }
 }
