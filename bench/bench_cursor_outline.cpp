@@ -1,8 +1,8 @@
 // The outline cursor's drawing over a 1024 x 768 view image: a ring of radius 100, an ellipse
 // ring 300 x 60 turned 30 degrees, the airbrush outline at tilt 0.5 and a 20-vertex polyline,
 // each beside memcpy of its bounding box's pixels in the same run (goal: within 6x); beside the
-// ring, the floor of its band pixels' light sums alone. And the refresh of an
-// unchanged record, which invalidates nothing (goal: under 1 us).
+// ring, the floors of its band pixels' light sums alone and of their whole pixel style. And the
+// refresh of an unchanged record, which invalidates nothing (goal: under 1 us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,6 +116,33 @@ void BM_RingLightingFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(spec.data());
   }
   state.counters["pixels"] = static_cast<double>(n);
+}
+
+// The ring's band pixels styled from a list made beforehand: their groove normals, light sums,
+// lit colours and coverage blend, without finding the band. What the pixel style alone costs.
+void BM_RingStyleFloor(benchmark::State& state) {
+  View v;
+  struct Band {
+    int32_t x, y;
+    float d, ux, uy;
+  };
+  std::vector<Band> band;
+  const FPoint c{512.0f, 384.0f};
+  for (int32_t y = 281; y <= 487; ++y)
+    for (int32_t x = 409; x <= 615; ++x) {
+      const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+      const float dist = std::sqrt(dx * dx + dy * dy);
+      const float d = dist - 100.0f;
+      if (RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f) <= 0 || !(dist > 0.0f))
+        continue;
+      band.push_back(Band{x, y, d, dx / dist, dy / dist});
+    }
+  for (auto _ : state) {
+    for (const Band& b : band) QueueOutlinePixel(v.paint, b.x, b.y, b.d, FPoint{b.ux, b.uy});
+    FlushOutlinePixels(v.paint);
+  }
+  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
+  state.counters["pixels"] = static_cast<double>(band.size());
 }
 
 void BM_EllipseRing(benchmark::State& state) {
@@ -233,6 +260,7 @@ void BM_RefreshUnchanged(benchmark::State& state) {
 BENCHMARK(BM_Ring);
 BENCHMARK(BM_RingBoxMemcpy);
 BENCHMARK(BM_RingLightingFloor);
+BENCHMARK(BM_RingStyleFloor);
 BENCHMARK(BM_EllipseRing);
 BENCHMARK(BM_EllipseRingBoxMemcpy);
 BENCHMARK(BM_Airbrush);

@@ -158,10 +158,12 @@ bool StylePixels4(const uint32_t* px, const int64_t* diffuse, const int64_t* spe
                      static_cast<int32_t>(diffuse[2]), static_cast<int32_t>(diffuse[3]));
   const __m128i k = _mm_setr_epi32(static_cast<int32_t>(spec[0]), static_cast<int32_t>(spec[1]),
                                    static_cast<int32_t>(spec[2]), static_cast<int32_t>(spec[3]));
-  const __m128i shine = _mm_set1_epi32(768);
-  __m128i r = _mm_add_epi32(MulLanes(d, lr), MulLanes(_mm_add_epi32(lr, shine), k));
-  __m128i g = _mm_add_epi32(MulLanes(d, lg), MulLanes(_mm_add_epi32(lg, shine), k));
-  __m128i b = _mm_add_epi32(MulLanes(d, lb), MulLanes(_mm_add_epi32(lb, shine), k));
+  // d c + (c + 768) k as c (d + k) + 768 k: one product a channel, the same integers.
+  const __m128i dk = _mm_add_epi32(d, k);
+  const __m128i shine = _mm_add_epi32(_mm_slli_epi32(k, 9), _mm_slli_epi32(k, 8));
+  __m128i r = _mm_add_epi32(MulLanes(dk, lr), shine);
+  __m128i g = _mm_add_epi32(MulLanes(dk, lg), shine);
+  __m128i b = _mm_add_epi32(MulLanes(dk, lb), shine);
   const __m128i cap = _mm_set1_epi32(0xFFFFFF);
   {
     const __m128i over = _mm_cmpgt_epi32(r, cap);
@@ -184,7 +186,8 @@ bool StylePixels4(const uint32_t* px, const int64_t* diffuse, const int64_t* spe
   const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), _mm_setzero_si128());
   const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
   const __m128i full = _mm_cmpeq_epi32(cover, byte);
-  const __m128i w = _mm_srli_epi32(MulLanes(cover, _mm_set1_epi32(4227199)), 22);
+  // (coverage x 4227199) >> 22, which is coverage + coverage / 128 for every coverage to 255.
+  const __m128i w = _mm_add_epi32(cover, _mm_srli_epi32(cover, 7));
   const auto blend = [&](__m128i from, __m128i lit) {
     const __m128i to = _mm_andnot_si128(clear, lit);
     return Select(full, to, StepLanes(from, to, w));
