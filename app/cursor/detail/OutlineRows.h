@@ -100,17 +100,17 @@ inline bool OutlineSinCos4(__m128 angle, __m128* sine, __m128* cosine) {
   const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
   alignas(16) int32_t index[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(index), whole);
+  // Entries i and i + 1 (i at most 7999) lie side by side: one load of each lane's four floats,
+  // turned into the lanes' lower sines, lower cosines, upper sines and upper cosines.
   const SinCosTable& table = SinCosTable::Get();
-  alignas(16) float s0[4], s1[4], k0[4], k1[4];
-  for (int j = 0; j < 4; ++j) {
-    s0[j] = table.Entry(index[j]).sine;
-    s1[j] = table.Entry(index[j] + 1).sine;
-    k0[j] = table.Entry(index[j]).cosine;
-    k1[j] = table.Entry(index[j] + 1).cosine;
-  }
-  const __m128 sl = _mm_load_ps(s0), kl = _mm_load_ps(k0);
-  *sine = _mm_add_ps(sl, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(s1), sl), f));
-  *cosine = _mm_add_ps(kl, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(k1), kl), f));
+  static_assert(sizeof(SinCosTable::Pair) == 2 * sizeof(float), "pairs packed side by side");
+  auto pairs = [&table](int32_t i) {
+    return _mm_loadu_ps(reinterpret_cast<const float*>(&table.Entry(i)));
+  };
+  __m128 sl = pairs(index[0]), kl = pairs(index[1]), sh = pairs(index[2]), kh = pairs(index[3]);
+  _MM_TRANSPOSE4_PS(sl, kl, sh, kh);
+  *sine = _mm_add_ps(sl, _mm_mul_ps(_mm_sub_ps(sh, sl), f));
+  *cosine = _mm_add_ps(kl, _mm_mul_ps(_mm_sub_ps(kh, kl), f));
   return true;
 }
 #endif
