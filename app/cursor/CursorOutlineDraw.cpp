@@ -50,23 +50,17 @@ int32_t QueueRingColumns4(OutlinePaint& paint, int32_t y, float dy, int32_t x, i
                           int32_t limit, float cx, const RingBand& band) {
   const __m128 vdy2 = _mm_set1_ps(dy * dy), vdy = _mm_set1_ps(dy);
   const __m128 lo2 = _mm_set1_ps(band.lo2), hi2 = _mm_set1_ps(band.hi2);
-  const __m128 vcx = _mm_set1_ps(cx), zero = _mm_setzero_ps();
-  alignas(16) float dist[4];
+  const __m128 vcx = _mm_set1_ps(cx), zero = _mm_setzero_ps(), radius = _mm_set1_ps(band.radius);
   for (; x < to && x + 4 <= limit; x += 4) {
     const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), vcx);
     const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
     const __m128 root = _mm_sqrt_ps(d2);
     const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d2, lo2), _mm_cmple_ps(d2, hi2)),
                                  _mm_cmpgt_ps(root, zero));
-    int bits = _mm_movemask_ps(in);
+    const int bits = _mm_movemask_ps(in);
     if (bits == 0) continue;
-    _mm_store_ps(dist, root);
-    alignas(16) float ux[4], uy[4];
-    _mm_store_ps(ux, _mm_div_ps(dx, root));
-    _mm_store_ps(uy, _mm_div_ps(vdy, root));
-    for (int32_t j = 0; bits != 0; ++j, bits >>= 1)
-      if ((bits & 1) != 0)
-        QueueOutlinePixel(paint, x + j, y, dist[j] - band.radius, FPoint{ux[j], uy[j]});
+    QueueOutlinePixels4(paint, x, y, _mm_sub_ps(root, radius), _mm_div_ps(dx, root),
+                        _mm_div_ps(vdy, root), bits);
   }
   return x;
 }
@@ -82,7 +76,6 @@ int32_t QueueSprayColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to
   const __m128 vs = _mm_set1_ps(band.s), vk = _mm_set1_ps(band.k), vpy = _mm_set1_ps(py);
   const __m128 pyk = _mm_set1_ps(py * band.k), pys = _mm_set1_ps(py * band.s);
   const __m128 zero = _mm_setzero_ps(), signBit = _mm_set1_ps(-0.0f);
-  alignas(16) float dist[4], ux[4], uy[4];
   for (; x < to && x + 4 <= limit; x += 4) {
     const __m128 px =
         _mm_sub_ps(_mm_set1_ps(penX), _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)));
@@ -94,14 +87,28 @@ int32_t QueueSprayColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to
     const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d2, _mm_set1_ps(band.lo2)),
                                             _mm_cmple_ps(d2, _mm_set1_ps(band.hi2))),
                                  _mm_cmpgt_ps(reach, zero));
-    int bits = _mm_movemask_ps(in);
+    const int bits = _mm_movemask_ps(in);
     if (bits == 0) continue;
-    _mm_store_ps(dist, _mm_sqrt_ps(d2));
-    _mm_store_ps(ux, _mm_div_ps(_mm_xor_ps(px, signBit), reach));
-    _mm_store_ps(uy, _mm_div_ps(_mm_xor_ps(vpy, signBit), reach));
-    for (int32_t j = 0; bits != 0; ++j, bits >>= 1)
-      if ((bits & 1) != 0)
-        QueueOutlinePixel(paint, x + j, y, dist[j] - band.big, FPoint{ux[j], uy[j]});
+    QueueOutlinePixels4(paint, x, y, _mm_sub_ps(_mm_sqrt_ps(d2), _mm_set1_ps(band.big)),
+                        _mm_div_ps(_mm_xor_ps(px, signBit), reach),
+                        _mm_div_ps(_mm_xor_ps(vpy, signBit), reach), bits);
+  }
+  return x;
+}
+
+// A sloping segment's columns [x, to) of one row four at a time, in the float steps of the
+// one-column loop (its division included); returns where the columns left over start.
+int32_t QueueSegmentColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to, float lineX,
+                             float dy, float length, FPoint u) {
+  const __m128 line = _mm_set1_ps(lineX), vdy = _mm_set1_ps(dy), vlength = _mm_set1_ps(length);
+  const __m128 half = _mm_set1_ps(kOutlineHalfBand), magnitude = _mm_set1_ps(-0.0f);
+  const __m128 ux = _mm_set1_ps(u.x), uy = _mm_set1_ps(u.y);
+  for (; x + 4 <= to; x += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), line);
+    const __m128 d = _mm_div_ps(_mm_mul_ps(dx, vdy), vlength);
+    // Not past the half band: a distance that is no number is not past it either.
+    const int bits = _mm_movemask_ps(_mm_cmpngt_ps(_mm_andnot_ps(magnitude, d), half));
+    if (bits != 0) QueueOutlinePixels4(paint, x, y, d, ux, uy, bits);
   }
   return x;
 }
@@ -185,9 +192,16 @@ void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, boo
           float d[4], dist[4];
           int32_t bits = TestEllipseBand4(dxs, dy, a, b, record.angle, kOutlineHalfBand, d, dist);
           if (bits >= 0) {
+#if defined(__SSE2__)
+            const __m128 r = _mm_loadu_ps(dist);
+            QueueOutlinePixels4(paint, x, y, _mm_loadu_ps(d), _mm_div_ps(_mm_loadu_ps(dxs), r),
+                                _mm_div_ps(_mm_set1_ps(dy), r),
+                                bits & _mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps())));
+#else
             for (int32_t j = 0; j < 4; ++j, bits >>= 1)
               if ((bits & 1) != 0 && dist[j] > 0.0f)
                 QueueOutlinePixel(paint, x + j, y, d[j], FPoint{dxs[j] / dist[j], dy / dist[j]});
+#endif
             x += 3;
             continue;
           }
@@ -311,7 +325,11 @@ void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
     const float lineX = p.x + dx * (static_cast<float>(y) - p.y) / dy;
     const int32_t from = std::max(box.left, static_cast<int32_t>(std::floor(lineX - reach)));
     const int32_t to = std::min(box.right, static_cast<int32_t>(std::ceil(lineX + reach)) + 1);
-    for (int32_t x = from; x < to; ++x) {
+    int32_t x = from;
+#if defined(__SSE2__)
+    x = QueueSegmentColumns4(paint, y, x, to, lineX, dy, length, u);
+#endif
+    for (; x < to; ++x) {
       const float d = (static_cast<float>(x) - lineX) * dy / length;
       if (std::fabs(d) > kOutlineHalfBand) continue;
       QueueOutlinePixel(paint, x, y, d, u);
