@@ -86,13 +86,13 @@ inline FVector3 GrooveNormal(float d, float ux, float uy) {
 // Four normals in the operations of GrooveNormal and SinCosTable::Lookup, lane by lane, as
 // their x, y and z; false (nothing written) when an angle falls outside one turn, which the
 // caller then takes alone.
-bool GrooveNormals4(const float* d, const float* ux, const float* uy, float* nx, float* ny,
-                    float* nz) {
+bool GrooveNormals4(const SinCosTable& table, const float* d, const float* ux, const float* uy,
+                    float* nx, float* ny, float* nz) {
   __m128 theta = _mm_mul_ps(_mm_loadu_ps(d), _mm_set1_ps(kGrooveTurn));
   theta = _mm_add_ps(
       theta, _mm_and_ps(_mm_cmplt_ps(theta, _mm_setzero_ps()), _mm_set1_ps(kGrooveFullTurn)));
   __m128 s, k;
-  if (!OutlineSinCos4(theta, &s, &k)) return false;
+  if (!OutlineSinCos4(theta, &s, &k, table)) return false;
   _mm_storeu_ps(nx, _mm_mul_ps(s, _mm_loadu_ps(ux)));
   _mm_storeu_ps(ny, _mm_mul_ps(s, _mm_loadu_ps(uy)));
   _mm_storeu_ps(nz, _mm_xor_ps(k, _mm_set1_ps(-0.0f)));
@@ -139,10 +139,13 @@ inline void SpillHalfLanes(__m128i mask, __m128i& from, __m128i& first, __m128i&
 // written) when a sum is too large for 32-bit lanes.
 bool StylePixels4(const uint32_t* px, const int64_t* diffuse, const int64_t* spec,
                   const int32_t* coverage, uint32_t* out) {
-  for (int j = 0; j < 4; ++j)
-    if (diffuse[j] < 0 || diffuse[j] >= (int64_t{1} << 21) || spec[j] < 0 ||
-        spec[j] >= (int64_t{1} << 19) || coverage[j] <= 0 || coverage[j] > 255)
-      return false;
+  // Taken as unsigned, a negative sum or coverage 0 is as far out of range as a large one.
+  const uint64_t sums =
+      static_cast<uint64_t>(diffuse[0] | diffuse[1] | diffuse[2] | diffuse[3]) >> 21 |
+      static_cast<uint64_t>(spec[0] | spec[1] | spec[2] | spec[3]) >> 19;
+  bool covered = true;
+  for (int j = 0; j < 4; ++j) covered &= static_cast<uint32_t>(coverage[j] - 1) < 255u;
+  if (sums != 0 || !covered) return false;
   const __m128i byte = _mm_set1_epi32(255);
   const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
   const __m128i pr = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
@@ -245,8 +248,9 @@ void FlushOutlinePixels(OutlinePaint& paint) {
   };
   int32_t i = 0;
 #if defined(__SSE2__)
+  const SinCosTable& table = SinCosTable::Get();
   for (; i + 4 <= n; i += 4)
-    if (!GrooveNormals4(paint.pendingD + i, paint.pendingUx + i, paint.pendingUy + i, nx + i,
+    if (!GrooveNormals4(table, paint.pendingD + i, paint.pendingUx + i, paint.pendingUy + i, nx + i,
                         ny + i, nz + i))
       for (int32_t j = i; j < i + 4; ++j) one(j);
 #endif

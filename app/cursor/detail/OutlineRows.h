@@ -83,7 +83,9 @@ inline void OutlineSinCos(float angle, float& sine, float& cosine) {
 #if defined(__SSE2__)
 // OutlineSinCos of four angles at once; false (nothing written) unless every angle lies
 // within one turn either side of [0, 2 pi), where its lanes take the same steps.
-inline bool OutlineSinCos4(__m128 angle, __m128* sine, __m128* cosine) {
+// `table` is SinCosTable::Get(), which a caller of many lookups takes once.
+inline bool OutlineSinCos4(__m128 angle, __m128* sine, __m128* cosine,
+                           const SinCosTable& table = SinCosTable::Get()) {
   const __m128 turn = _mm_set1_ps(6.2831855f), zero = _mm_setzero_ps();
   const __m128 above =
       _mm_and_ps(_mm_cmpge_ps(angle, turn), _mm_cmplt_ps(angle, _mm_add_ps(turn, turn)));
@@ -102,7 +104,6 @@ inline bool OutlineSinCos4(__m128 angle, __m128* sine, __m128* cosine) {
   _mm_store_si128(reinterpret_cast<__m128i*>(index), whole);
   // Entries i and i + 1 (i at most 7999) lie side by side: one load of each lane's four floats,
   // turned into the lanes' lower sines, lower cosines, upper sines and upper cosines.
-  const SinCosTable& table = SinCosTable::Get();
   static_assert(sizeof(SinCosTable::Pair) == 2 * sizeof(float), "pairs packed side by side");
   auto pairs = [&table](int32_t i) {
     return _mm_loadu_ps(reinterpret_cast<const float*>(&table.Entry(i)));
