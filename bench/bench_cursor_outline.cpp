@@ -1,8 +1,8 @@
 // The outline cursor's drawing over a 1024 x 768 view image: a ring of radius 100, an ellipse
 // ring 300 x 60 turned 30 degrees, the airbrush outline at tilt 0.5 and a 20-vertex polyline,
 // each beside memcpy of its bounding box's pixels in the same run (goal: within 6x); beside the
-// ring, the floor of its band pixels' light sums alone. And the refresh of an
-// unchanged record, which invalidates nothing (goal: under 1 us).
+// ring, the floors of its band pixels' light sums alone and of their whole pixel style. And the
+// refresh of an unchanged record, which invalidates nothing (goal: under 1 us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,12 +89,13 @@ void BM_RingBoxMemcpy(benchmark::State& state) {
   benchmark::DoNotOptimize(out.data());
 }
 
-// The floor the ring's pixels cannot go under: only the lights' diffuse and specular sums
-// the style prescribes for each of its band pixels, from normals worked out beforehand,
-// without the geometry, the lit colours or the blend.
-void BM_RingLightingFloor(benchmark::State& state) {
-  View v;
-  std::vector<FVector3> normals;
+// The ring's band pixels: each one's place, signed distance from the rim and direction.
+struct RingBandPixel {
+  int32_t x, y;
+  float d, ux, uy;
+};
+std::vector<RingBandPixel> RingBandPixels() {
+  std::vector<RingBandPixel> band;
   const FPoint c{512.0f, 384.0f};
   for (int32_t y = 281; y <= 487; ++y)
     for (int32_t x = 409; x <= 615; ++x) {
@@ -103,10 +104,21 @@ void BM_RingLightingFloor(benchmark::State& state) {
       const float d = dist - 100.0f;
       if (RoundHalfAway((kOutlineHalfBand - std::fabs(d)) * 255.0f) <= 0 || !(dist > 0.0f))
         continue;
-      const float theta = d * 0.69813174f;
-      normals.push_back(
-          FVector3{std::sin(theta) * dx / dist, std::sin(theta) * dy / dist, -std::cos(theta)});
+      band.push_back(RingBandPixel{x, y, d, dx / dist, dy / dist});
     }
+  return band;
+}
+
+// The floor the ring's pixels cannot go under: only the lights' diffuse and specular sums
+// the style prescribes for each of its band pixels, from normals worked out beforehand,
+// without the geometry, the lit colours or the blend.
+void BM_RingLightingFloor(benchmark::State& state) {
+  View v;
+  std::vector<FVector3> normals;
+  for (const RingBandPixel& p : RingBandPixels()) {
+    const float theta = p.d * 0.69813174f;
+    normals.push_back(FVector3{std::sin(theta) * p.ux, std::sin(theta) * p.uy, -std::cos(theta)});
+  }
   const int32_t n = static_cast<int32_t>(normals.size());
   const std::vector<uint32_t> words(normals.size(), 128u << 16);
   std::vector<int64_t> diffuse(normals.size()), spec(normals.size());
@@ -116,6 +128,20 @@ void BM_RingLightingFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(spec.data());
   }
   state.counters["pixels"] = static_cast<double>(n);
+}
+
+// The ring's band pixels styled from a list made beforehand: their groove normals, light sums,
+// lit colours and coverage blend, without finding the band. What the pixel style alone costs.
+void BM_RingStyleFloor(benchmark::State& state) {
+  View v;
+  const std::vector<RingBandPixel> band = RingBandPixels();
+  for (auto _ : state) {
+    for (const RingBandPixel& p : band)
+      QueueOutlinePixel(v.paint, p.x, p.y, p.d, FPoint{p.ux, p.uy});
+    FlushOutlinePixels(v.paint);
+  }
+  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
+  state.counters["pixels"] = static_cast<double>(band.size());
 }
 
 void BM_EllipseRing(benchmark::State& state) {
@@ -233,6 +259,7 @@ void BM_RefreshUnchanged(benchmark::State& state) {
 BENCHMARK(BM_Ring);
 BENCHMARK(BM_RingBoxMemcpy);
 BENCHMARK(BM_RingLightingFloor);
+BENCHMARK(BM_RingStyleFloor);
 BENCHMARK(BM_EllipseRing);
 BENCHMARK(BM_EllipseRingBoxMemcpy);
 BENCHMARK(BM_Airbrush);

@@ -32,6 +32,13 @@ IRect ReachBox(FPoint c, float reach) {
                RoundHalfAway(c.y + reach + 0.5f)};
 }
 
+// How far the four-column steps of span k may run past its end: up to the next span or the
+// box's edge, where the exact test still refuses every column outside the band, so no column
+// is visited twice and fewer are left to the one-column loop.
+int32_t SpanLimit(const OutlineRowSpans& spans, int32_t k, int32_t right) {
+  return k + 1 < spans.count ? spans.from[k + 1] : right;
+}
+
 struct RingBand {
   float lo2, hi2, radius;
 };
@@ -39,27 +46,21 @@ struct RingBand {
 #if defined(__SSE2__)
 // The ring's columns [x, to) four at a time, in the float steps of the one-column loop;
 // returns where the columns left over start.
-int32_t QueueRingColumns4(OutlinePaint& paint, int32_t y, float dy, int32_t x, int32_t to, float cx,
-                          const RingBand& band) {
+int32_t QueueRingColumns4(OutlinePaint& paint, int32_t y, float dy, int32_t x, int32_t to,
+                          int32_t limit, float cx, const RingBand& band) {
   const __m128 vdy2 = _mm_set1_ps(dy * dy), vdy = _mm_set1_ps(dy);
   const __m128 lo2 = _mm_set1_ps(band.lo2), hi2 = _mm_set1_ps(band.hi2);
-  const __m128 vcx = _mm_set1_ps(cx), zero = _mm_setzero_ps();
-  alignas(16) float dist[4];
-  for (; x + 4 <= to; x += 4) {
+  const __m128 vcx = _mm_set1_ps(cx), zero = _mm_setzero_ps(), radius = _mm_set1_ps(band.radius);
+  for (; x < to && x + 4 <= limit; x += 4) {
     const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), vcx);
     const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), vdy2);
     const __m128 root = _mm_sqrt_ps(d2);
     const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d2, lo2), _mm_cmple_ps(d2, hi2)),
                                  _mm_cmpgt_ps(root, zero));
-    int bits = _mm_movemask_ps(in);
+    const int bits = _mm_movemask_ps(in);
     if (bits == 0) continue;
-    _mm_store_ps(dist, root);
-    alignas(16) float ux[4], uy[4];
-    _mm_store_ps(ux, _mm_div_ps(dx, root));
-    _mm_store_ps(uy, _mm_div_ps(vdy, root));
-    for (int32_t j = 0; bits != 0; ++j, bits >>= 1)
-      if ((bits & 1) != 0)
-        QueueOutlinePixel(paint, x + j, y, dist[j] - band.radius, FPoint{ux[j], uy[j]});
+    QueueOutlinePixels4(paint, x, y, _mm_sub_ps(root, radius), _mm_div_ps(dx, root),
+                        _mm_div_ps(vdy, root), bits);
   }
   return x;
 }
@@ -70,13 +71,12 @@ struct SprayBand {
 
 // The airbrush outline's columns [x, to) four at a time, in the float steps of the
 // one-column loop; returns where the columns left over start.
-int32_t QueueSprayColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to, float penX,
-                           float py, const SprayBand& band) {
+int32_t QueueSprayColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to, int32_t limit,
+                           float penX, float py, const SprayBand& band) {
   const __m128 vs = _mm_set1_ps(band.s), vk = _mm_set1_ps(band.k), vpy = _mm_set1_ps(py);
   const __m128 pyk = _mm_set1_ps(py * band.k), pys = _mm_set1_ps(py * band.s);
   const __m128 zero = _mm_setzero_ps(), signBit = _mm_set1_ps(-0.0f);
-  alignas(16) float dist[4], ux[4], uy[4];
-  for (; x + 4 <= to; x += 4) {
+  for (; x < to && x + 4 <= limit; x += 4) {
     const __m128 px =
         _mm_sub_ps(_mm_set1_ps(penX), _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)));
     const __m128 along = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(px, vs), pyk), _mm_set1_ps(band.offset));
@@ -87,14 +87,28 @@ int32_t QueueSprayColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to
     const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d2, _mm_set1_ps(band.lo2)),
                                             _mm_cmple_ps(d2, _mm_set1_ps(band.hi2))),
                                  _mm_cmpgt_ps(reach, zero));
-    int bits = _mm_movemask_ps(in);
+    const int bits = _mm_movemask_ps(in);
     if (bits == 0) continue;
-    _mm_store_ps(dist, _mm_sqrt_ps(d2));
-    _mm_store_ps(ux, _mm_div_ps(_mm_xor_ps(px, signBit), reach));
-    _mm_store_ps(uy, _mm_div_ps(_mm_xor_ps(vpy, signBit), reach));
-    for (int32_t j = 0; bits != 0; ++j, bits >>= 1)
-      if ((bits & 1) != 0)
-        QueueOutlinePixel(paint, x + j, y, dist[j] - band.big, FPoint{ux[j], uy[j]});
+    QueueOutlinePixels4(paint, x, y, _mm_sub_ps(_mm_sqrt_ps(d2), _mm_set1_ps(band.big)),
+                        _mm_div_ps(_mm_xor_ps(px, signBit), reach),
+                        _mm_div_ps(_mm_xor_ps(vpy, signBit), reach), bits);
+  }
+  return x;
+}
+
+// A sloping segment's columns [x, to) of one row four at a time, in the float steps of the
+// one-column loop (its division included); returns where the columns left over start.
+int32_t QueueSegmentColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t to, float lineX,
+                             float dy, float length, FPoint u) {
+  const __m128 line = _mm_set1_ps(lineX), vdy = _mm_set1_ps(dy), vlength = _mm_set1_ps(length);
+  const __m128 half = _mm_set1_ps(kOutlineHalfBand), magnitude = _mm_set1_ps(-0.0f);
+  const __m128 ux = _mm_set1_ps(u.x), uy = _mm_set1_ps(u.y);
+  for (; x + 4 <= to; x += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), line);
+    const __m128 d = _mm_div_ps(_mm_mul_ps(dx, vdy), vlength);
+    // Not past the half band: a distance that is no number is not past it either.
+    const int bits = _mm_movemask_ps(_mm_cmpngt_ps(_mm_andnot_ps(magnitude, d), half));
+    if (bits != 0) QueueOutlinePixels4(paint, x, y, d, ux, uy, bits);
   }
   return x;
 }
@@ -117,7 +131,8 @@ void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
     for (int32_t k = 0; k < spans.count; ++k) {
       int32_t x = spans.from[k];
 #if defined(__SSE2__)
-      x = QueueRingColumns4(paint, y, dy, x, spans.to[k], c.x, RingBand{lo2, hi2, rr});
+      x = QueueRingColumns4(paint, y, dy, x, spans.to[k], SpanLimit(spans, k, box.right), c.x,
+                            RingBand{lo2, hi2, rr});
 #endif
       for (; x < spans.to[k]; ++x) {
         const float dx = static_cast<float>(x) - c.x;
@@ -158,27 +173,35 @@ void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, boo
   // A hole too thin to bound safely is tested pixel by pixel.
   const bool hole = !dashed && innerA >= 4.0 && innerB >= 4.0;
   const double turn = static_cast<double>(record.angle);
+  const OutlineEllipse outer = EllipseOf(outerA, outerB, turn);
+  const OutlineEllipse inner = EllipseOf(innerA, innerB, turn);
   OutlineRowSpans spans;
   for (int32_t y = box.top; y < box.bottom; ++y) {
     const double rowDy = static_cast<double>(static_cast<float>(y) - c.y);
-    const OutlineRowQuadratic outerRow = EllipseRow(outerA, outerB, turn, rowDy);
-    const OutlineRowQuadratic innerRow =
-        hole ? EllipseRow(innerA, innerB, turn, rowDy) : OutlineRowQuadratic{};
+    const OutlineRowQuadratic outerRow = EllipseRow(outer, rowDy);
+    const OutlineRowQuadratic innerRow = hole ? EllipseRow(inner, rowDy) : OutlineRowQuadratic{};
     OutlineBandColumns(outerRow, 1.0, innerRow, hole ? 1.0 : 0.0, 1e-9, static_cast<double>(c.x),
                        box.left, box.right, &spans);
     for (int32_t k = 0; k < spans.count; ++k)
       for (int32_t x = spans.from[k]; x < spans.to[k]; ++x) {
         const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
-        if (!dashed && x + 4 <= spans.to[k]) {
+        if (!dashed && x + 4 <= SpanLimit(spans, k, box.right)) {
           // Four columns at once where the angles allow it.
           const float dxs[4] = {dx, static_cast<float>(x + 1) - c.x,
                                 static_cast<float>(x + 2) - c.x, static_cast<float>(x + 3) - c.x};
           float d[4], dist[4];
           int32_t bits = TestEllipseBand4(dxs, dy, a, b, record.angle, kOutlineHalfBand, d, dist);
           if (bits >= 0) {
+#if defined(__SSE2__)
+            const __m128 r = _mm_loadu_ps(dist);
+            QueueOutlinePixels4(paint, x, y, _mm_loadu_ps(d), _mm_div_ps(_mm_loadu_ps(dxs), r),
+                                _mm_div_ps(_mm_set1_ps(dy), r),
+                                bits & _mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps())));
+#else
             for (int32_t j = 0; j < 4; ++j, bits >>= 1)
               if ((bits & 1) != 0 && dist[j] > 0.0f)
                 QueueOutlinePixel(paint, x + j, y, d[j], FPoint{dxs[j] / dist[j], dy / dist[j]});
+#endif
             x += 3;
             continue;
           }
@@ -244,8 +267,8 @@ void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,
     for (int32_t n = 0; n < spans.count; ++n) {
       int32_t x = spans.from[n];
 #if defined(__SSE2__)
-      x = QueueSprayColumns4(paint, y, x, spans.to[n], record.pen.x, py,
-                             SprayBand{s, k, offset, squash, stretch, lo2, hi2, big});
+      x = QueueSprayColumns4(paint, y, x, spans.to[n], SpanLimit(spans, n, box.right), record.pen.x,
+                             py, SprayBand{s, k, offset, squash, stretch, lo2, hi2, big});
 #endif
       for (; x < spans.to[n]; ++x) {
         const float px = record.pen.x - static_cast<float>(x);
@@ -302,7 +325,11 @@ void DrawThickSegment(OutlinePaint& paint, FPoint p, FPoint q) {
     const float lineX = p.x + dx * (static_cast<float>(y) - p.y) / dy;
     const int32_t from = std::max(box.left, static_cast<int32_t>(std::floor(lineX - reach)));
     const int32_t to = std::min(box.right, static_cast<int32_t>(std::ceil(lineX + reach)) + 1);
-    for (int32_t x = from; x < to; ++x) {
+    int32_t x = from;
+#if defined(__SSE2__)
+    x = QueueSegmentColumns4(paint, y, x, to, lineX, dy, length, u);
+#endif
+    for (; x < to; ++x) {
       const float d = (static_cast<float>(x) - lineX) * dy / length;
       if (std::fabs(d) > kOutlineHalfBand) continue;
       QueueOutlinePixel(paint, x, y, d, u);

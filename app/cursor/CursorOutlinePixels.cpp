@@ -83,19 +83,19 @@ inline FVector3 GrooveNormal(float d, float ux, float uy) {
 }
 
 #if defined(__SSE2__)
-// Four normals in the operations of GrooveNormal and SinCosTable::Lookup, lane by lane; false
-// (nothing written) when an angle falls outside one turn, which the caller then takes alone.
-bool GrooveNormals4(const float* d, const float* ux, const float* uy, FVector3* out) {
+// Four normals in the operations of GrooveNormal and SinCosTable::Lookup, lane by lane, as
+// their x, y and z; false (nothing written) when an angle falls outside one turn, which the
+// caller then takes alone.
+bool GrooveNormals4(const SinCosTable& table, const float* d, const float* ux, const float* uy,
+                    float* nx, float* ny, float* nz) {
   __m128 theta = _mm_mul_ps(_mm_loadu_ps(d), _mm_set1_ps(kGrooveTurn));
   theta = _mm_add_ps(
       theta, _mm_and_ps(_mm_cmplt_ps(theta, _mm_setzero_ps()), _mm_set1_ps(kGrooveFullTurn)));
   __m128 s, k;
-  if (!OutlineSinCos4(theta, &s, &k)) return false;
-  alignas(16) float nx[4], ny[4], nz[4];
-  _mm_store_ps(nx, _mm_mul_ps(s, _mm_loadu_ps(ux)));
-  _mm_store_ps(ny, _mm_mul_ps(s, _mm_loadu_ps(uy)));
-  _mm_store_ps(nz, _mm_xor_ps(k, _mm_set1_ps(-0.0f)));
-  for (int j = 0; j < 4; ++j) out[j] = FVector3{nx[j], ny[j], nz[j]};
+  if (!OutlineSinCos4(theta, &s, &k, table)) return false;
+  _mm_storeu_ps(nx, _mm_mul_ps(s, _mm_loadu_ps(ux)));
+  _mm_storeu_ps(ny, _mm_mul_ps(s, _mm_loadu_ps(uy)));
+  _mm_storeu_ps(nz, _mm_xor_ps(k, _mm_set1_ps(-0.0f)));
   return true;
 }
 
@@ -139,10 +139,13 @@ inline void SpillHalfLanes(__m128i mask, __m128i& from, __m128i& first, __m128i&
 // written) when a sum is too large for 32-bit lanes.
 bool StylePixels4(const uint32_t* px, const int64_t* diffuse, const int64_t* spec,
                   const int32_t* coverage, uint32_t* out) {
-  for (int j = 0; j < 4; ++j)
-    if (diffuse[j] < 0 || diffuse[j] >= (int64_t{1} << 21) || spec[j] < 0 ||
-        spec[j] >= (int64_t{1} << 19) || coverage[j] <= 0 || coverage[j] > 255)
-      return false;
+  // Taken as unsigned, a negative sum or coverage 0 is as far out of range as a large one.
+  const uint64_t sums =
+      static_cast<uint64_t>(diffuse[0] | diffuse[1] | diffuse[2] | diffuse[3]) >> 21 |
+      static_cast<uint64_t>(spec[0] | spec[1] | spec[2] | spec[3]) >> 19;
+  bool covered = true;
+  for (int j = 0; j < 4; ++j) covered &= static_cast<uint32_t>(coverage[j] - 1) < 255u;
+  if (sums != 0 || !covered) return false;
   const __m128i byte = _mm_set1_epi32(255);
   const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
   const __m128i pr = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
@@ -158,10 +161,12 @@ bool StylePixels4(const uint32_t* px, const int64_t* diffuse, const int64_t* spe
                      static_cast<int32_t>(diffuse[2]), static_cast<int32_t>(diffuse[3]));
   const __m128i k = _mm_setr_epi32(static_cast<int32_t>(spec[0]), static_cast<int32_t>(spec[1]),
                                    static_cast<int32_t>(spec[2]), static_cast<int32_t>(spec[3]));
-  const __m128i shine = _mm_set1_epi32(768);
-  __m128i r = _mm_add_epi32(MulLanes(d, lr), MulLanes(_mm_add_epi32(lr, shine), k));
-  __m128i g = _mm_add_epi32(MulLanes(d, lg), MulLanes(_mm_add_epi32(lg, shine), k));
-  __m128i b = _mm_add_epi32(MulLanes(d, lb), MulLanes(_mm_add_epi32(lb, shine), k));
+  // d c + (c + 768) k as c (d + k) + 768 k: one product a channel, the same integers.
+  const __m128i dk = _mm_add_epi32(d, k);
+  const __m128i shine = _mm_add_epi32(_mm_slli_epi32(k, 9), _mm_slli_epi32(k, 8));
+  __m128i r = _mm_add_epi32(MulLanes(dk, lr), shine);
+  __m128i g = _mm_add_epi32(MulLanes(dk, lg), shine);
+  __m128i b = _mm_add_epi32(MulLanes(dk, lb), shine);
   const __m128i cap = _mm_set1_epi32(0xFFFFFF);
   {
     const __m128i over = _mm_cmpgt_epi32(r, cap);
@@ -184,7 +189,8 @@ bool StylePixels4(const uint32_t* px, const int64_t* diffuse, const int64_t* spe
   const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), _mm_setzero_si128());
   const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
   const __m128i full = _mm_cmpeq_epi32(cover, byte);
-  const __m128i w = _mm_srli_epi32(MulLanes(cover, _mm_set1_epi32(4227199)), 22);
+  // (coverage x 4227199) >> 22, which is coverage + coverage / 128 for every coverage to 255.
+  const __m128i w = _mm_add_epi32(cover, _mm_srli_epi32(cover, 7));
   const auto blend = [&](__m128i from, __m128i lit) {
     const __m128i to = _mm_andnot_si128(clear, lit);
     return Select(full, to, StepLanes(from, to, w));
@@ -230,23 +236,30 @@ void FlushOutlinePixels(OutlinePaint& paint) {
   const int32_t n = paint.pendingCount;
   if (n == 0) return;
   paint.pendingCount = 0;
-  FVector3 normals[OutlinePaint::kBatch];
+  // The normals as their x, y and z, which the lights' sums take four at a time.
+  float nx[OutlinePaint::kBatch], ny[OutlinePaint::kBatch], nz[OutlinePaint::kBatch];
   uint32_t words[OutlinePaint::kBatch];
   int64_t diffuse[OutlinePaint::kBatch], spec[OutlinePaint::kBatch];
+  const auto one = [&](int32_t j) {
+    const FVector3 v = GrooveNormal(paint.pendingD[j], paint.pendingUx[j], paint.pendingUy[j]);
+    nx[j] = v.x;
+    ny[j] = v.y;
+    nz[j] = v.z;
+  };
   int32_t i = 0;
 #if defined(__SSE2__)
+  const SinCosTable& table = SinCosTable::Get();
   for (; i + 4 <= n; i += 4)
-    if (!GrooveNormals4(paint.pendingD + i, paint.pendingUx + i, paint.pendingUy + i, normals + i))
-      for (int32_t j = i; j < i + 4; ++j)
-        normals[j] = GrooveNormal(paint.pendingD[j], paint.pendingUx[j], paint.pendingUy[j]);
+    if (!GrooveNormals4(table, paint.pendingD + i, paint.pendingUx + i, paint.pendingUy + i, nx + i,
+                        ny + i, nz + i))
+      for (int32_t j = i; j < i + 4; ++j) one(j);
 #endif
-  for (; i < n; ++i)
-    normals[i] = GrooveNormal(paint.pendingD[i], paint.pendingUx[i], paint.pendingUy[i]);
+  for (; i < n; ++i) one(i);
   // Every word of the batch, so none is read unset.
   std::fill_n(words, OutlinePaint::kBatch, kGrooveWord);
   const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
   // The same light as ShadeColourWithLightMap gives one pixel at a time.
-  LightSums(lights, normals, words, n, diffuse, spec);
+  LightSumsPlanar(lights, nx, ny, nz, words, n, diffuse, spec);
   i = 0;
 #if defined(__SSE2__)
   for (; i + 4 <= n; i += 4) {
@@ -263,8 +276,8 @@ void FlushOutlinePixels(OutlinePaint& paint) {
 #endif
   for (; i < n; ++i) {
     uint32_t& px = paint.image->Row(paint.pendingY[i])[paint.pendingX[i]];
-    const uint32_t shaded = ShadeColourWithSums(normals[i], Lightened(px), paint.lightMap,
-                                                kGrooveWord, diffuse[i], spec[i]);
+    const uint32_t shaded = ShadeColourWithSums(FVector3{nx[i], ny[i], nz[i]}, Lightened(px),
+                                                paint.lightMap, kGrooveWord, diffuse[i], spec[i]);
     px = Blended(px, shaded, paint.pendingCoverage[i]);
   }
 }

@@ -61,14 +61,6 @@ void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
   }
 }
 
-OutlineRowQuadratic EllipseRow(double along, double across, double angle, double dy) {
-  // p = dx cos - dy sin along the angle's axis, q = dx sin + dy cos across it;
-  // p^2 / along^2 + q^2 / across^2 as a quadratic in dx.
-  const double s = std::sin(angle), k = std::cos(angle);
-  const double ia = 1.0 / (along * along), ib = 1.0 / (across * across);
-  OutlineRowQuadratic q;
-  q.a = k * k * ia + s * s * ib;
-  q.b = 2.0 * dy * s * k * (ib - ia);
-  q.c = dy * dy * (s * s * ia + k * k * ib);
-  return q;
+OutlineEllipse EllipseOf(double along, double across, double angle) {
+  return {std::sin(angle), std::cos(angle), 1.0 / (along * along), 1.0 / (across * across)};
 }

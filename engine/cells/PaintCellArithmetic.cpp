@@ -257,48 +257,67 @@ inline void HoldBackCell(PaintCell* to, const PaintCell& from, uint32_t w) {
 }
 
 #if defined(__SSE2__)
-// MixCellsByWeight for two cells at once, both painted, of different colours and moved part
-// way (w 1 to 254).
-void MixPairInLanes(PaintCell* to, const PaintCell* from, uint32_t w0, uint32_t w1) {
-  const uint32_t k0 = (w0 * 0x810101u) >> 23, k1 = (w1 * 0x810101u) >> 23;
+// p + sign(q - p) floor((|q - p| k + bias) / 256) per 16-bit lane, as the single floor
+// (p (256 - k) + q k + (q < p ? 255 - bias : bias)) / 256, whose terms stay below 65536 for
+// bytes and k up to 256. `flip` is 255 - 2 bias in each lane.
+inline __m128i TowardLanes(__m128i p, __m128i q, __m128i k, __m128i rest, __m128i bias,
+                           __m128i flip) {
+  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(p, rest), _mm_mullo_epi16(q, k));
+  const __m128i down = _mm_cmpgt_epi16(p, q);
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_add_epi16(bias, _mm_and_si128(down, flip))), 8);
+}
+
+// MixCellsByWeight for four cells at once, all painted, of different colours and moved part
+// way (w 1 to 254), their weights as k = w + w / 128 (equal to (w x 0x810101) >> 23 there) in
+// the low four 16-bit lanes of `k16`. The colours, then surface and metallic, in 16-bit lanes;
+// the amounts in floats, where |q - p| k + 127 stays below 2^24 and is exact.
+void MixQuadInLanes(PaintCell* to, const PaintCell* from, __m128i k16) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i keep = _mm_setr_epi16(255, 255, 255, 255, 0, 0, kPaintSurfaceMask, 255);
-  const __m128i bias = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 127, 127);
-  const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
-  const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  const auto moved = [&](__m128i d8, __m128i s8, uint32_t k) {
-    const __m128i x = _mm_and_si128(d8, keep);
-    const __m128i diff = _mm_sub_epi16(_mm_and_si128(s8, keep), x);
-    const __m128i down = _mm_srai_epi16(diff, 15);
-    const __m128i size = _mm_sub_epi16(_mm_xor_si128(diff, down), down);
-    const __m128i step = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(size, _mm_set1_epi16(static_cast<int16_t>(k))), bias), 8);
-    return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(step, down), down));
+  const __m128 d01 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to)));
+  const __m128 d23 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to + 2)));
+  const __m128 s01 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  const __m128 s23 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2)));
+  const __m128i dc = _mm_castps_si128(_mm_shuffle_ps(d01, d23, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i sc = _mm_castps_si128(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i dh = _mm_castps_si128(_mm_shuffle_ps(d01, d23, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m128i sh = _mm_castps_si128(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(3, 1, 3, 1)));
+  // Each cell's k twice, then four times.
+  const __m128i k2 = _mm_unpacklo_epi16(k16, k16);
+  const __m128i r2 = _mm_sub_epi16(_mm_set1_epi16(256), k2);
+  const __m128i colourFlip = _mm_set1_epi16(255);
+  const __m128i lo =
+      TowardLanes(_mm_unpacklo_epi8(dc, zero), _mm_unpacklo_epi8(sc, zero),
+                  _mm_unpacklo_epi32(k2, k2), _mm_unpacklo_epi32(r2, r2), zero, colourFlip);
+  const __m128i hi =
+      TowardLanes(_mm_unpackhi_epi8(dc, zero), _mm_unpackhi_epi8(sc, zero),
+                  _mm_unpackhi_epi32(k2, k2), _mm_unpackhi_epi32(r2, r2), zero, colourFlip);
+  const __m128i colours = _mm_packus_epi16(lo, hi);
+  // Surface (without its wet bit) in the low half of each cell's high word, metallic above.
+  const auto surfaceMetal = [](__m128i h) {
+    return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(h, 16), _mm_set1_epi32(kPaintSurfaceMask)),
+                        _mm_slli_epi32(_mm_srli_epi32(h, 24), 16));
   };
-  __m128i out =
-      _mm_packus_epi16(moved(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), k0),
-                       moved(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), k1));
+  const __m128i sm = TowardLanes(surfaceMetal(dh), surfaceMetal(sh), k2, r2, _mm_set1_epi16(127),
+                                 _mm_set1_epi16(1));
+  const __m128i amountMask = _mm_set1_epi32(0xFFFF);
+  const __m128i da = _mm_and_si128(dh, amountMask);
+  const __m128i diff = _mm_sub_epi32(_mm_and_si128(sh, amountMask), da);
+  const __m128i down = _mm_srai_epi32(diff, 31);
+  const __m128i size = _mm_sub_epi32(_mm_xor_si128(diff, down), down);
+  const __m128 kf = _mm_cvtepi32_ps(_mm_unpacklo_epi16(k16, zero));
+  const __m128i step = _mm_cvttps_epi32(
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(size), kf), _mm_set1_ps(127.0f)),
+                 _mm_set1_ps(1.0f / 256.0f)));
+  const __m128i amount = _mm_add_epi32(da, _mm_sub_epi32(_mm_xor_si128(step, down), down));
   // The surface keeps each cell's own wet bit.
-  const __m128i wet = _mm_set1_epi64x(static_cast<int64_t>(uint64_t{kPaintCellWet} << 48));
-  out = _mm_or_si128(_mm_andnot_si128(wet, out), _mm_and_si128(wet, dst));
-  // The amounts (words 2 and 6) step as TowardBranchFree with bias 127: |diff| x k + 127 has
-  // 24 bits, made of the product's two 16-bit halves and the low half's carry.
-  const __m128i sign = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-  const __m128i down = _mm_cmpgt_epi16(_mm_xor_si128(dst, sign), _mm_xor_si128(src, sign));
-  const __m128i size = _mm_or_si128(_mm_and_si128(down, _mm_sub_epi16(dst, src)),
-                                    _mm_andnot_si128(down, _mm_sub_epi16(src, dst)));
-  const __m128i weight =
-      _mm_setr_epi16(0, 0, static_cast<int16_t>(k0), 0, 0, 0, static_cast<int16_t>(k1), 0);
-  const __m128i lo = _mm_mullo_epi16(size, weight);
-  const __m128i loBiased = _mm_add_epi16(lo, _mm_set1_epi16(127));
-  const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(lo, sign), _mm_xor_si128(loBiased, sign));
-  const __m128i hi = _mm_sub_epi16(_mm_mulhi_epu16(size, weight), carry);
-  const __m128i step = _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(loBiased, 8));
-  const __m128i amount = _mm_or_si128(_mm_and_si128(down, _mm_sub_epi16(dst, step)),
-                                      _mm_andnot_si128(down, _mm_add_epi16(dst, step)));
-  const __m128i amountWords = _mm_setr_epi16(0, 0, -1, 0, 0, 0, -1, 0);
-  out = _mm_or_si128(_mm_andnot_si128(amountWords, out), _mm_and_si128(amountWords, amount));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), out);
+  const __m128i wet = _mm_set1_epi32(kPaintCellWet << 16);
+  const __m128i high =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(amount, amountMask),
+                                _mm_andnot_si128(wet, _mm_slli_epi32(sm, 16))),
+                   _mm_or_si128(_mm_slli_epi32(_mm_and_si128(sm, _mm_set1_epi32(0x00FF0000)), 8),
+                                _mm_and_si128(dh, wet)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi32(colours, high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2), _mm_unpackhi_epi32(colours, high));
 }
 #endif
 
@@ -336,12 +355,12 @@ void HoldBackPaintRow(PaintCell* to, const PaintCell* from, const uint16_t* map,
         _mm_and_si128(_mm_cmpgt_epi32(w, zero), _mm_cmplt_epi32(w, _mm_set1_epi32(255)));
     const int lanes =
         _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(_mm_or_si128(bare, same), partWay)));
-    alignas(16) uint32_t ws[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
     if (lanes == 15) {
-      MixPairInLanes(to + x, from + x, ws[0], ws[1]);
-      MixPairInLanes(to + x + 2, from + x + 2, ws[2], ws[3]);
+      const __m128i w16 = _mm_sub_epi16(byte16, keep);
+      MixQuadInLanes(to + x, from + x, _mm_add_epi16(w16, _mm_srli_epi16(w16, 7)));
     } else {
+      alignas(16) uint32_t ws[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
       for (int32_t j = 0; j < 4; ++j) HoldBackCell(&to[x + j], from[x + j], ws[j]);
     }
   }

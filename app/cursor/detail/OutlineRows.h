@@ -36,9 +36,23 @@ void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
 // The ring's and the circle's rows: q = X^2 + dy^2.
 inline OutlineRowQuadratic CircleRow(double dy) { return {1.0, 0.0, dy * dy}; }
 
-// The quadratic of the ellipse of semi-axes `along` (the angle's axis) and `across`, turned by
-// `angle` radians, in the row `dy` from its centre, scaled so its rim is q = 1.
-OutlineRowQuadratic EllipseRow(double along, double across, double angle, double dy);
+// The ellipse of semi-axes `along` (the angle's axis) and `across`, turned by `angle` radians:
+// the turn's sine and cosine and the axes' inverse squares, taken once for all its rows.
+struct OutlineEllipse {
+  double s = 0.0, k = 1.0, ia = 1.0, ib = 1.0;
+};
+OutlineEllipse EllipseOf(double along, double across, double angle);
+
+// The ellipse's quadratic in the row `dy` from its centre, scaled so its rim is q = 1.
+inline OutlineRowQuadratic EllipseRow(const OutlineEllipse& e, double dy) {
+  // p = dx cos - dy sin along the angle's axis, q = dx sin + dy cos across it;
+  // p^2 / along^2 + q^2 / across^2 as a quadratic in dx.
+  OutlineRowQuadratic q;
+  q.a = e.k * e.k * e.ia + e.s * e.s * e.ib;
+  q.b = 2.0 * dy * e.s * e.k * (e.ib - e.ia);
+  q.c = dy * dy * (e.s * e.s * e.ia + e.k * e.k * e.ib);
+  return q;
+}
 
 // SinCosTable::Lookup bit for bit, without the remainder's library call for angles within one
 // turn either side of [0, 2 pi) (there the remainder is exact and is taken here as a plain
@@ -69,7 +83,9 @@ inline void OutlineSinCos(float angle, float& sine, float& cosine) {
 #if defined(__SSE2__)
 // OutlineSinCos of four angles at once; false (nothing written) unless every angle lies
 // within one turn either side of [0, 2 pi), where its lanes take the same steps.
-inline bool OutlineSinCos4(__m128 angle, __m128* sine, __m128* cosine) {
+// `table` is SinCosTable::Get(), which a caller of many lookups takes once.
+inline bool OutlineSinCos4(__m128 angle, __m128* sine, __m128* cosine,
+                           const SinCosTable& table = SinCosTable::Get()) {
   const __m128 turn = _mm_set1_ps(6.2831855f), zero = _mm_setzero_ps();
   const __m128 above =
       _mm_and_ps(_mm_cmpge_ps(angle, turn), _mm_cmplt_ps(angle, _mm_add_ps(turn, turn)));
@@ -86,17 +102,16 @@ inline bool OutlineSinCos4(__m128 angle, __m128* sine, __m128* cosine) {
   const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
   alignas(16) int32_t index[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(index), whole);
-  const SinCosTable& table = SinCosTable::Get();
-  alignas(16) float s0[4], s1[4], k0[4], k1[4];
-  for (int j = 0; j < 4; ++j) {
-    s0[j] = table.Entry(index[j]).sine;
-    s1[j] = table.Entry(index[j] + 1).sine;
-    k0[j] = table.Entry(index[j]).cosine;
-    k1[j] = table.Entry(index[j] + 1).cosine;
-  }
-  const __m128 sl = _mm_load_ps(s0), kl = _mm_load_ps(k0);
-  *sine = _mm_add_ps(sl, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(s1), sl), f));
-  *cosine = _mm_add_ps(kl, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(k1), kl), f));
+  // Entries i and i + 1 (i at most 7999) lie side by side: one load of each lane's four floats,
+  // turned into the lanes' lower sines, lower cosines, upper sines and upper cosines.
+  static_assert(sizeof(SinCosTable::Pair) == 2 * sizeof(float), "pairs packed side by side");
+  auto pairs = [&table](int32_t i) {
+    return _mm_loadu_ps(reinterpret_cast<const float*>(&table.Entry(i)));
+  };
+  __m128 sl = pairs(index[0]), kl = pairs(index[1]), sh = pairs(index[2]), kh = pairs(index[3]);
+  _MM_TRANSPOSE4_PS(sl, kl, sh, kh);
+  *sine = _mm_add_ps(sl, _mm_mul_ps(_mm_sub_ps(sh, sl), f));
+  *cosine = _mm_add_ps(kl, _mm_mul_ps(_mm_sub_ps(kh, kl), f));
   return true;
 }
 #endif

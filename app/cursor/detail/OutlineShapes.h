@@ -51,6 +51,44 @@ inline void QueueOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d
   if (paint.pendingCount == OutlinePaint::kBatch) FlushOutlinePixels(paint);
 }
 
+#if defined(__SSE2__)
+// QueueOutlinePixel of the lanes of `bits` among columns x to x + 3 of row y, their coverage
+// taken four at a time: OutlineRound's truncation gives INT32_MIN out of range and for
+// not-a-number, as the vector truncation does.
+inline void QueueOutlinePixels4(OutlinePaint& paint, int32_t x, int32_t y, __m128 d, __m128 ux,
+                                __m128 uy, int bits) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 rest =
+      _mm_sub_ps(_mm_set1_ps(kOutlineHalfBand), _mm_andnot_ps(_mm_set1_ps(-0.0f), d));
+  const __m128 v = _mm_mul_ps(rest, _mm_set1_ps(255.0f));
+  const __m128 up = _mm_cmpgt_ps(v, zero);
+  const __m128 t = _mm_add_ps(
+      v, _mm_or_ps(_mm_and_ps(up, _mm_set1_ps(0.5f)), _mm_andnot_ps(up, _mm_set1_ps(-0.5f))));
+  const __m128i rounded = _mm_cvttps_epi32(t);
+  const __m128i most = _mm_set1_epi32(255);
+  const __m128i over = _mm_cmpgt_epi32(rounded, most);
+  const __m128i coverage = _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, rounded));
+  bits &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(coverage, _mm_setzero_si128())));
+  alignas(16) int32_t c4[4];
+  alignas(16) float d4[4], ux4[4], uy4[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(c4), coverage);
+  _mm_store_ps(d4, d);
+  _mm_store_ps(ux4, ux);
+  _mm_store_ps(uy4, uy);
+  for (int32_t j = 0; bits != 0; ++j, bits >>= 1) {
+    if ((bits & 1) == 0) continue;
+    const int32_t i = paint.pendingCount++;
+    paint.pendingX[i] = x + j;
+    paint.pendingY[i] = y;
+    paint.pendingCoverage[i] = c4[j];
+    paint.pendingD[i] = d4[j];
+    paint.pendingUx[i] = ux4[j];
+    paint.pendingUy[i] = uy4[j];
+    if (paint.pendingCount == OutlinePaint::kBatch) FlushOutlinePixels(paint);
+  }
+}
+#endif
+
 // The tools whose outline is a ring of 0.9 x the radius, and the airbrush family.
 bool IsOutlineRingTool(int32_t toolId);
 bool IsOutlineSprayTool(int32_t toolId);

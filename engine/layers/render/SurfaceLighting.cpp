@@ -226,13 +226,17 @@ inline bool RoundLanes(__m128 v, __m128i* out) {
   return true;
 }
 
+// A light's values in every lane, broadcast once for a whole stretch of pixels.
+struct LaneLight {
+  __m128 hx, hy, hz, exponent, strength;
+  __m128 lx, ly, lz, diffuseStrength;
+  bool specular;
+};
+
 // Four pixels' sums, the operations in the order of SpecularOf and DiffuseOf; std::min(a, b)
 // is (b < a ? b : a), which _mm_min_ps(b, a) gives for every input, not-a-number included.
-bool LightSums4(const CKV3Renderer& renderer, const FVector3* n, const uint32_t* words,
-                int64_t* diffuse, int64_t* spec) {
-  const __m128 nx = _mm_setr_ps(n[0].x, n[1].x, n[2].x, n[3].x);
-  const __m128 ny = _mm_setr_ps(n[0].y, n[1].y, n[2].y, n[3].y);
-  const __m128 nz = _mm_setr_ps(n[0].z, n[1].z, n[2].z, n[3].z);
+bool LightSums4(const LaneLight* lights, int32_t count, __m128 nx, __m128 ny, __m128 nz,
+                const uint32_t* words, int64_t* diffuse, int64_t* spec) {
   const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
   const __m128i byte = _mm_set1_epi32(255);
   const __m128i s = _mm_and_si128(_mm_srli_epi32(word, 16), byte);
@@ -242,32 +246,26 @@ bool LightSums4(const CKV3Renderer& renderer, const FVector3* n, const uint32_t*
   const __m128 diffuseScale = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(256), m1));
   const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
   __m128i specSum = _mm_setzero_si128(), diffuseSum = _mm_setzero_si128();
-  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
-    if (light.strengthInt != 0) {
-      const FVector3& h = light.halfVector;
+  for (const LaneLight* light = lights; light != lights + count; ++light) {
+    if (light->specular) {
       const __m128 dot =
-          _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(h.x), nx), _mm_mul_ps(_mm_set1_ps(h.y), ny)),
-                     _mm_mul_ps(_mm_set1_ps(h.z), nz));
+          _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(light->hx, nx), _mm_mul_ps(light->hy, ny)),
+                     _mm_mul_ps(light->hz, nz));
       const __m128 d = _mm_min_ps(one, dot);
-      const __m128 e = _mm_set1_ps(light.exponent);
+      const __m128 e = light->exponent;
       const __m128 q = _mm_mul_ps(_mm_div_ps(d, _mm_add_ps(_mm_sub_ps(e, _mm_mul_ps(e, d)), d)),
-                                  _mm_set1_ps(light.strength));
+                                  light->strength);
       const __m128 lit = _mm_and_ps(_mm_cmpgt_ps(d, zero), q);
       __m128i k;
       if (!RoundLanes(_mm_mul_ps(s1, lit), &k)) return false;
       const __m128i counted = _mm_and_si128(shiny, _mm_cmpgt_epi32(k, _mm_setzero_si128()));
       specSum = _mm_add_epi32(specSum, _mm_and_si128(counted, k));
     }
-    const FVector3& l = light.direction;
-    const __m128 dot =
-        _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(l.x), nx), _mm_mul_ps(_mm_set1_ps(l.y), ny)),
-                   _mm_mul_ps(_mm_set1_ps(l.z), nz));
+    const __m128 dot = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(light->lx, nx), _mm_mul_ps(light->ly, ny)),
+                                  _mm_mul_ps(light->lz, nz));
     const __m128 facing = _mm_and_ps(_mm_cmpgt_ps(dot, zero), _mm_min_ps(one, dot));
     __m128i term;
-    if (!RoundLanes(
-            _mm_mul_ps(_mm_mul_ps(facing, _mm_set1_ps(static_cast<float>(light.DiffuseStrength()))),
-                       diffuseScale),
-            &term))
+    if (!RoundLanes(_mm_mul_ps(_mm_mul_ps(facing, light->diffuseStrength), diffuseScale), &term))
       return false;
     diffuseSum = _mm_add_epi32(diffuseSum, term);
   }
@@ -296,26 +294,80 @@ uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& n
                    LightTerms(renderer, normal, c, lightMap, surface, metallic1, glowPixel));
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The renderer's lights in lanes; 0 (none taken) past kMostVectorLights.
+int32_t TakeLaneLights(const CKV3Renderer& renderer, LaneLight* out) {
+  int32_t count = 0;
+  if (renderer.GetLights().Count() > kMostVectorLights) return 0;
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    LaneLight& l = out[count++];
+    l.hx = _mm_set1_ps(light.halfVector.x);
+    l.hy = _mm_set1_ps(light.halfVector.y);
+    l.hz = _mm_set1_ps(light.halfVector.z);
+    l.exponent = _mm_set1_ps(light.exponent);
+    l.strength = _mm_set1_ps(light.strength);
+    l.lx = _mm_set1_ps(light.direction.x);
+    l.ly = _mm_set1_ps(light.direction.y);
+    l.lz = _mm_set1_ps(light.direction.z);
+    l.diffuseStrength = _mm_set1_ps(static_cast<float>(light.DiffuseStrength()));
+    l.specular = light.strengthInt != 0;
+  }
+  return count;
+}
+#endif
+
+void LightSumsOne(const CKV3Renderer& renderer, const FVector3& normal, uint32_t word,
+                  int64_t* diffuse, int64_t* spec) {
+  const int64_t s = (word >> 16) & 255u;
+  const float diffuseScale = static_cast<float>(255 - (word & 255u));
+  *diffuse = *spec = 0;
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    if (s != 0 && light.strengthInt != 0) {
+      const int64_t k = SpecularOf(light, normal, s);
+      if (k > 0) *spec += k;
+    }
+    *diffuse += DiffuseOf(light, normal, diffuseScale);
+  }
+}
+
+}  // namespace
+
 void LightSums(const CKV3Renderer& renderer, const FVector3* normals, const uint32_t* words,
                int32_t n, int64_t* diffuse, int64_t* spec) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  if (renderer.GetLights().Count() <= kMostVectorLights)
-    for (; i + 4 <= n; i += 4)
-      if (!LightSums4(renderer, normals + i, words + i, diffuse + i, spec + i)) break;
-#endif
-  for (; i < n; ++i) {
-    const int64_t s = (words[i] >> 16) & 255u;
-    const float diffuseScale = static_cast<float>(255 - (words[i] & 255u));
-    diffuse[i] = spec[i] = 0;
-    for (const CKV3Renderer::Light& light : renderer.GetLights()) {
-      if (s != 0 && light.strengthInt != 0) {
-        const int64_t k = SpecularOf(light, normals[i], s);
-        if (k > 0) spec[i] += k;
-      }
-      diffuse[i] += DiffuseOf(light, normals[i], diffuseScale);
+  LaneLight lights[kMostVectorLights];
+  const int32_t count = n >= 4 ? TakeLaneLights(renderer, lights) : 0;
+  if (count > 0)
+    for (; i + 4 <= n; i += 4) {
+      const FVector3* v = normals + i;
+      if (!LightSums4(lights, count, _mm_setr_ps(v[0].x, v[1].x, v[2].x, v[3].x),
+                      _mm_setr_ps(v[0].y, v[1].y, v[2].y, v[3].y),
+                      _mm_setr_ps(v[0].z, v[1].z, v[2].z, v[3].z), words + i, diffuse + i,
+                      spec + i))
+        break;
     }
-  }
+#endif
+  for (; i < n; ++i) LightSumsOne(renderer, normals[i], words[i], diffuse + i, spec + i);
+}
+
+void LightSumsPlanar(const CKV3Renderer& renderer, const float* nx, const float* ny,
+                     const float* nz, const uint32_t* words, int32_t n, int64_t* diffuse,
+                     int64_t* spec) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  LaneLight lights[kMostVectorLights];
+  const int32_t count = n >= 4 ? TakeLaneLights(renderer, lights) : 0;
+  if (count > 0)
+    for (; i + 4 <= n; i += 4)
+      if (!LightSums4(lights, count, _mm_loadu_ps(nx + i), _mm_loadu_ps(ny + i),
+                      _mm_loadu_ps(nz + i), words + i, diffuse + i, spec + i))
+        break;
+#endif
+  for (; i < n; ++i)
+    LightSumsOne(renderer, FVector3{nx[i], ny[i], nz[i]}, words[i], diffuse + i, spec + i);
 }
 
 void MetalReflection(const FVector3& normal, uint32_t colour, const CImNav8* lightMap,

@@ -31,6 +31,10 @@ uint32_t ShadeColourWithLightMap(const CKV3Renderer& renderer, const FVector3& n
 // processor can), then one pixel's colour lit with its sums.
 void LightSums(const CKV3Renderer& renderer, const FVector3* normals, const uint32_t* words,
                int32_t n, int64_t* diffuse, int64_t* spec);
+// LightSums of normals held as three arrays of their x, y and z, the same sums.
+void LightSumsPlanar(const CKV3Renderer& renderer, const float* nx, const float* ny,
+                     const float* nz, const uint32_t* words, int32_t n, int64_t* diffuse,
+                     int64_t* spec);
 // The light map's reflection of the colour's channels in 8.16 fixed point (metallic1 1..256;
 // all 0 without a map to reflect).
 void MetalReflection(const FVector3& normal, uint32_t colour, const CImNav8* lightMap,

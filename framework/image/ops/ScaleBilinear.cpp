@@ -7,6 +7,7 @@
 #include "framework/image/CImage.h"
 #include "framework/image/ops/BlendModes.h"
 #include "framework/image/ops/Resample.h"
+#include "framework/image/ops/detail/RegionRows.h"
 #include "framework/image/ops/detail/ResampleSteps.h"
 
 using namespace resample;
@@ -17,13 +18,7 @@ inline const uint32_t* ScaleBilinearRow32(const CImNavBase* nav, int32_t y) {
   return reinterpret_cast<const uint32_t*>(nav->RowBytes(y));
 }
 
-// Interior columns blend their four pixels as colours; border columns take the edge rule.
-inline uint32_t ColourSample(const uint32_t* a, const uint32_t* b, int32_t ix, uint32_t fx,
-                             uint32_t fy, int32_t width) {
-  if (ix >= 0 && ix < width - 1) return BilerpColour(a[ix], a[ix + 1], b[ix], b[ix + 1], fx, fy);
-  const int32_t cx = ix < 0 ? 0 : std::min(ix, width - 1);
-  return EdgeColumn(a[cx], b[cx], fy);
-}
+using region_rows::ColourSample;
 
 // Alpha-weighted average of a box: 0 when no pixel has alpha (`covered` false then).
 uint32_t WeightedBox(const CImNavBase* source, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
@@ -178,12 +173,6 @@ inline void RegionBox(float origin, float scale, int32_t i, int32_t size, int32_
   end = std::min(std::max(RoundHalfAway(at + scale), first + 1), size);
 }
 
-// 24.8 position of target index i; samples below half a pixel apart keep the pixel grid.
-inline int32_t RegionPosition(float origin, float scale, int32_t i) {
-  const float offset = scale < 0.5f ? 0.0f : scale - 0.5f;
-  return RoundHalfAway(((static_cast<float>(i) * scale + origin) - (0.5f - offset)) * 256.0f);
-}
-
 }  // namespace
 
 gCStatus ScaleImageRegion(CImNavBase* target, CImageBase* source, const FRect& region) {
@@ -211,18 +200,6 @@ gCStatus ScaleImageRegion(CImNavBase* target, CImageBase* source, const FRect& r
     }
     return kStatusOk;
   }
-  for (int32_t j = 0; j < height; ++j) {
-    const int32_t py = RegionPosition(region.top, sy, j);
-    int32_t ra, rb;
-    RowPairFor(py >> 8, h, ra, rb);
-    const uint32_t* a = ScaleBilinearRow32(&nav, ra);
-    const uint32_t* b = ScaleBilinearRow32(&nav, rb);
-    const uint32_t fy = static_cast<uint32_t>(py) & 255u;
-    uint32_t* out = reinterpret_cast<uint32_t*>(target->RowBytes(j));
-    for (int32_t i = 0; i < width; ++i) {
-      const int32_t px = RegionPosition(region.left, sx, i);
-      out[i] = ColourSample(a, b, px >> 8, static_cast<uint32_t>(px) & 255u, fy, w);
-    }
-  }
+  region_rows::ScaleRegionBilinear(target, nav, region, sx, sy);
   return kStatusOk;
 }

@@ -82,6 +82,18 @@ TEST(LightingStretch, SumsLightAPixelAsTheOnePixelShadeDoes) {
       }
       std::vector<int64_t> diffuse(words.size()), spec(words.size());
       LightSums(renderer, normals.data(), words.data(), n, diffuse.data(), spec.data());
+      // The same normals held as their three components give the same sums.
+      std::vector<float> nx, ny, nz;
+      for (const FVector3& v : normals) {
+        nx.push_back(v.x);
+        ny.push_back(v.y);
+        nz.push_back(v.z);
+      }
+      std::vector<int64_t> planarDiffuse(words.size()), planarSpec(words.size());
+      LightSumsPlanar(renderer, nx.data(), ny.data(), nz.data(), words.data(), n,
+                      planarDiffuse.data(), planarSpec.data());
+      EXPECT_EQ(planarDiffuse, diffuse);
+      EXPECT_EQ(planarSpec, spec);
       for (size_t i = 0; i < words.size(); ++i) {
         const uint32_t expected =
             ShadeColourWithLightMap(renderer, normals[i], colours[i], &m, (words[i] >> 16) & 255u,

@@ -518,4 +518,84 @@ TEST(ResampleTest, ScaleImageRegion) {
   EXPECT_EQ(ScaleImageRegion(&unlocked, checker.get(), FRect{0, 0, 4, 4}), 6u);
 }
 
+// ScaleImageRegion's bilinear walk against each pixel taken alone: pictures of one alpha (the
+// walk's fast rows), of one alpha with a clear block (fast and slow rows mixed), of noise and
+// wholly clear; regions that enlarge (rows read twice), shrink, run past every edge, run
+// backwards and span more than one band of columns with ragged ends.
+std::vector<uint32_t> ReferenceRegion32(const std::vector<uint32_t>& src, int32_t w, int32_t h,
+                                        int32_t tw, int32_t th, const FRect& r) {
+  const float sx = (r.right - r.left) / static_cast<float>(tw);
+  const float sy = (r.bottom - r.top) / static_cast<float>(th);
+  auto position = [](float origin, float scale, int32_t i) {
+    const float offset = scale < 0.5f ? 0.0f : scale - 0.5f;
+    return RoundHalfAway(((static_cast<float>(i) * scale + origin) - (0.5f - offset)) * 256.0f);
+  };
+  auto at = [&](int32_t y, int32_t x) { return src[static_cast<size_t>(y) * w + x]; };
+  std::vector<uint32_t> out;
+  for (int32_t j = 0; j < th; ++j) {
+    const int32_t py = position(r.top, sy, j);
+    const int32_t iy = py >> 8;
+    const int32_t r0 = iy < 0 ? 0 : std::min(iy, h - 1);
+    const int32_t r1 = iy < 0 ? 0 : std::min(iy + 1, h - 1);
+    const uint32_t fy = static_cast<uint32_t>(py) & 255u;
+    for (int32_t i = 0; i < tw; ++i) {
+      const int32_t px = position(r.left, sx, i);
+      const int32_t ix = px >> 8;
+      const uint32_t fx = static_cast<uint32_t>(px) & 255u;
+      if (ix >= 0 && ix < w - 1) {
+        out.push_back(BilerpColour(at(r0, ix), at(r0, ix + 1), at(r1, ix), at(r1, ix + 1), fx, fy));
+      } else {
+        const int32_t cx = ix < 0 ? 0 : std::min(ix, w - 1);
+        out.push_back(EdgeRule(at(r0, cx), at(r1, cx), fy));
+      }
+    }
+  }
+  return out;
+}
+
+TEST(ResampleTest, ScaleImageRegionWalkMatchesEachPixelAlone) {
+  constexpr int32_t w = 400, h = 40;
+  std::mt19937 rng(23);
+  const auto noise = fixtures::Noise32(rng, w * h);
+  auto withAlpha = [&](uint32_t alpha) {
+    std::vector<uint32_t> p(noise);
+    for (auto& v : p) v = (v & 0x00FFFFFFu) | alpha << 24;
+    return p;
+  };
+  auto holed = withAlpha(255);
+  for (int32_t y = 12; y < 20; ++y)
+    for (int32_t x = 150; x < 170; ++x) holed[static_cast<size_t>(y) * w + x] &= 0x00FFFFFFu;
+  const struct {
+    const char* name;
+    std::vector<uint32_t> pixels;
+  } pictures[] = {{"opaque", withAlpha(255)},
+                  {"one alpha", withAlpha(0x80)},
+                  {"clear block", holed},
+                  {"noise", noise},
+                  {"clear", withAlpha(0)}};
+  const struct {
+    int32_t tw, th;
+    FRect region;
+  } cases[] = {
+      {301, 9, {0.0f, 0.0f, 313.0f, 9.4f}},         // slight enlargement: rows read twice
+      {301, 9, {-3.5f, -2.0f, 470.0f, 12.0f}},      // shrinking, past the left and top edges
+      {257, 13, {10.0f, 1.0f, 40.0f, 4.0f}},        // large enlargement on the pixel grid
+      {130, 11, {320.0f, 39.0f, 5.0f, 2.0f}},       // backwards both ways
+      {64, 6, {-100.0f, -100.0f, -90.0f, -90.0f}},  // wholly before the picture
+      {521, 5, {0.25f, 30.5f, 1000.0f, 39.9f}},     // three bands, past the right and bottom
+      {3, 2, {398.2f, 38.0f, 401.0f, 40.0f}},       // fewer columns than a step of four
+  };
+  for (const auto& picture : pictures) {
+    auto source = Make32(w, h, picture.pixels);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << picture.name << " " << c.tw << "x" << c.th << " from "
+                                      << c.region.left << "," << c.region.top);
+      CImage target(c.tw, c.th);
+      CImNav t(&target);
+      ASSERT_EQ(ScaleImageRegion(&t, source.get(), c.region), 0u);
+      EXPECT_EQ(Read32(&target), ReferenceRegion32(picture.pixels, w, h, c.tw, c.th, c.region));
+    }
+  }
+}
+
 }  // namespace
