@@ -9,6 +9,7 @@
 #include "engine/layers/commands/LayerMessages.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CTextList.h"
+#include "framework/widgets/CWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"

@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace rp = refs_pane_ids;
+namespace rip = refs_pane_ids;
 
 uint64_t RefsPtr(const void* p) { return reinterpret_cast<uint64_t>(p); }
 void* RefOf(const CWidget* widget) {
@@ -28,8 +28,8 @@ void* RefOf(const CWidget* widget) {
 }  // namespace
 
 CKV3RefsPane::CKV3RefsPane() {
-  contentId = rp::kPane;
-  panelStateId = rp::kStateTag;
+  contentId = rip::kPane;
+  panelStateId = rip::kStateTag;
   resizable = 1;
   minimumContentHeight = 143;
 }
@@ -68,21 +68,21 @@ bool CKV3RefsPane::RootShown() const {
 
 void CKV3RefsPane::ShowMissing() const {
   gCString text;
-  GetAppString(&text, rp::kMissingText, 0);
+  GetAppString(&text, rip::kMissingText, 0);
   if (UiHost* host = GetUiHost()) host->ShowErrorMessage(kStatusCreateFailed, text);
 }
 
 gCStatus CKV3RefsPane::CreateControls(uint64_t) {
   CWidget* content = GetContentWidget();
   if (content == nullptr) return kStatusCreateFailed;
-  if (CWidget* area = content->FindChildById(rp::kBackdropArea))
+  if (CWidget* area = content->FindChildById(rip::kBackdropArea))
     (void)AddShadedBackdrop(area->GetLayout(), area, 0, nullptr);
   const struct {
     uint32_t id, image, command;
-  } buttons[] = {{rp::kLoadButton, rp::kImageKind0, rp::kCmdLoad},
-                 {rp::kMenuButton, rp::kMenuMark, 0u},
-                 {rp::kScrapButton, rp::kImageKind0 + 1, rp::kCmdAddScrap},
-                 {rp::kViewButton, rp::kImageKind0 + 2, rp::kCmdAddView}};
+  } buttons[] = {{rip::kLoadButton, rip::kImageKind0, rip::kCmdLoad},
+                 {rip::kMenuButton, rip::kMenuMark, 0u},
+                 {rip::kScrapButton, rip::kImageKind0 + 1, rip::kCmdAddScrap},
+                 {rip::kViewButton, rip::kImageKind0 + 2, rip::kCmdAddView}};
   for (const auto& b : buttons) {
     CWidget* widget = content->FindChildById(b.id);
     if (widget == nullptr) return kStatusCreateFailed;
@@ -103,19 +103,19 @@ gCStatus CKV3RefsPane::CreateControls(uint64_t) {
     }
     if (AddControl(button) != 0) return kStatusCreateFailed;  // AddControl deleted it
   }
-  viewport_ = content->FindChildById(rp::kViewport);
-  list_ = viewport_ != nullptr ? viewport_->FindChildById(rp::kList) : nullptr;
+  viewport_ = content->FindChildById(rip::kViewport);
+  list_ = viewport_ != nullptr ? viewport_->FindChildById(rip::kList) : nullptr;
   if (list_ == nullptr) {
     viewport_ = nullptr;
     ShowMissing();
     return kStatusOk;
   }
-  if (CWidget* bar = content->FindChildById(rp::kScrollBar)) {
+  if (CWidget* bar = content->FindChildById(rip::kScrollBar)) {
     auto* scroll = new CKV3ScrollBar();
     if (scroll == nullptr) return kStatusCreateFailed;
     scroll->SetWidget(bar);
     scroll->SetOwner(this);
-    scroll->SetControlId(rp::kScrollBar);
+    scroll->SetControlId(rip::kScrollBar);
     CKV3ScrollBarConstruction construction;
     construction.view = viewport_;
     construction.content = list_;
@@ -141,13 +141,13 @@ gCStatus CKV3RefsPane::RebuildRows() {
   RemoveRows(nullptr, 0);
   if (list_ == nullptr) return kStatusOk;  // reported when the controls were made
   uint32_t count = 0;
-  (void)ForwardToUINoFlag(rp::kMsgCount, RefsPtr(this), RefsPtr(&count));
+  (void)ForwardToUINoFlag(rip::kMsgCount, RefsPtr(this), RefsPtr(&count));
   for (uint32_t i = 0; i < count; ++i) {
     void* reference = nullptr;
     ReferenceLookup lookup;
     lookup.index = static_cast<int32_t>(i);
     lookup.result = &reference;
-    (void)ForwardToUINoFlag(rp::kMsgAtIndex, RefsPtr(this), RefsPtr(&lookup));
+    (void)ForwardToUINoFlag(rip::kMsgAtIndex, RefsPtr(this), RefsPtr(&lookup));
     if (reference == nullptr) continue;
     // A row that cannot be made is reported by UpdateRow's second try.
     (void)AddRow(reference);
@@ -168,7 +168,7 @@ CWidget* CKV3RefsPane::FindRow(const void* reference) const {
 
 gCStatus CKV3RefsPane::AddRow(void* reference) {
   if (list_ == nullptr || reference == nullptr || FindRow(reference) != nullptr) return kStatusOk;
-  CWidget* row = LoadWidget(rp::kRow);
+  CWidget* row = LoadWidget(rip::kRow);
   if (row == nullptr) return kStatusCreateFailed;
   (void)row->SetUserData(0, RefsPtr(reference));
   if (const gCStatus added = list_->AddChild(row, 0); added != 0) {
@@ -186,7 +186,7 @@ gCStatus CKV3RefsPane::AddRow(void* reference) {
     (void)list_->DeleteChild(row, 0);
     return kStatusCreateFailed;
   };
-  auto* thumbnail = dynamic_cast<CImWidget*>(row->FindChildById(rp::kThumbnail));
+  auto* thumbnail = dynamic_cast<CImWidget*>(row->FindChildById(rip::kThumbnail));
   if (thumbnail == nullptr) return fail();
   const int32_t side = std::max(1, std::min(row->GetHeight() - 20, 100));
   auto* picture = new CImage(side, side);
@@ -196,7 +196,7 @@ gCStatus CKV3RefsPane::AddRow(void* reference) {
     return fail();
   }
   (void)thumbnail->SetSize(side, side, 0);
-  if (CWidget* hover = row->FindChildById(rp::kHoverArea)) {
+  if (CWidget* hover = row->FindChildById(rip::kHoverArea)) {
     hover->SetLeftDownCallback(&CKV3RefsPane::OnHoverPressed, this);
     auto* fade = new CTimeStep(0.0f, 0.0f, 1.0f, 1.0f, 0);
     if (fade != nullptr && hover->SetAttachment(0, fade) != 0) {
@@ -208,7 +208,7 @@ gCStatus CKV3RefsPane::AddRow(void* reference) {
   UiHost* host = GetUiHost();
   uint32_t tint = host != nullptr ? host->GetInterfaceTint() : 0xFFD0D0D0u;
   const int32_t kind = GetReferenceImagesHook().GetKind(reference);
-  for (const uint32_t id : {rp::kShowButton, rp::kKindButton}) {
+  for (const uint32_t id : {rip::kShowButton, rip::kKindButton}) {
     CWidget* widget = row->FindChildById(id);
     if (widget == nullptr) continue;
     (void)widget->SetUserData(0, RefsPtr(reference));
@@ -217,20 +217,20 @@ gCStatus CKV3RefsPane::AddRow(void* reference) {
     button->SetWidget(widget);
     button->SetOwner(this);
     button->SetControlId(id);
-    uint32_t image = rp::kShowIcons;
-    if (id == rp::kShowButton) {
+    uint32_t image = rip::kShowIcons;
+    if (id == rip::kShowButton) {
       gCString label;
-      GetAppString(&label, rp::kShowText, 0);
+      GetAppString(&label, rip::kShowText, 0);
       button->SetLabel(label);
     } else {
-      image = rp::kImageKind0 + static_cast<uint32_t>(std::clamp(kind, 0, 2));
+      image = rip::kImageKind0 + static_cast<uint32_t>(std::clamp(kind, 0, 2));
     }
     if (button->Attach(image) != 0 || rowControls_.Add(button) != 0) {
       delete button;
       return fail();
     }
     (void)button->SetColour(&tint);
-    if (id == rp::kShowButton) {
+    if (id == rip::kShowButton) {
       (void)row->SetUserData(6, RefsPtr(button));
       UpdateShowButton(reference, button, 0);
     }
@@ -239,7 +239,7 @@ gCStatus CKV3RefsPane::AddRow(void* reference) {
   if (rowButton == nullptr) return fail();
   rowButton->SetWidget(row);
   rowButton->SetOwner(this);
-  rowButton->SetControlId(rp::kRow);
+  rowButton->SetControlId(rip::kRow);
   if (rowButton->Attach(0) != 0 || rowButtons_.Add(rowButton) != 0) {
     delete rowButton;
     return fail();
@@ -256,7 +256,7 @@ gCStatus CKV3RefsPane::UpdateRow(void* reference, uint32_t redraw) {
       return kStatusCreateFailed;
     }
   }
-  if (auto* thumbnail = dynamic_cast<CImWidget*>(row->FindChildById(rp::kThumbnail))) {
+  if (auto* thumbnail = dynamic_cast<CImWidget*>(row->FindChildById(rip::kThumbnail))) {
     if (CImage* picture = thumbnail->GetImage()) {
       (void)GetReferenceImagesHook().DrawInto(reference, picture);
       thumbnail->Invalidate(1);
@@ -352,7 +352,7 @@ void CKV3RefsPane::LayoutRows(CKV2Button* from, uint32_t redraw) {
 gCStatus CKV3RefsPane::OnHoverPressed(void*, CWidget* widget, CWidget*& handledBy, IPoint) {
   handledBy = widget;
   CWidget* row = widget != nullptr ? widget->GetParent() : nullptr;
-  while (row != nullptr && row->GetId() != rp::kRow) row = row->GetParent();
+  while (row != nullptr && row->GetId() != rip::kRow) row = row->GetParent();
   if (row != nullptr) GetReferenceImagesHook().BringToFront(RefOf(row));
   return kStatusOk;
 }
@@ -383,17 +383,17 @@ int64_t CKV3RefsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
       DropRows();
       list_ = viewport_ = nullptr;
       return 0;
-    case rp::kMsgPaintingSize:
+    case rip::kMsgPaintingSize:
       (void)RebuildRows();
       return 0;
-    case rp::kMsgRemoved:
+    case rip::kMsgRemoved:
       if (RootShown()) RemoveRows(reinterpret_cast<const void*>(b), 1);
       return 0;
-    case rp::kMsgChanged:
-    case rp::kMsgAdded:
+    case rip::kMsgChanged:
+    case rip::kMsgAdded:
       if (RootShown() && a != 0) (void)UpdateRow(reinterpret_cast<void*>(a), 1);
       return 0;
-    case rp::kMsgShown:
+    case rip::kMsgShown:
       if (a != 0) UpdateShowButton(reinterpret_cast<void*>(a), nullptr, 1);
       return 0;
     default:
@@ -404,24 +404,24 @@ int64_t CKV3RefsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t
 int64_t CKV3RefsPane::OnControlChanged(CKV2Control* control, uint64_t) {
   if (control == nullptr) return 0;
   switch (control->GetControlId()) {
-    case rp::kMenuButton:
+    case rip::kMenuButton:
       if (CKV3MenuManager* menus = GetUiDataManagers().GetMenus()) {
         CKV3MenuInfo info;
-        info.menuId = rp::kMenu;
+        info.menuId = rip::kMenu;
         info.anchor = control->GetWidget();
         (void)menus->ShowMenu(&info, this);
       }
       return 0;
-    case rp::kShowButton: {
+    case rip::kShowButton: {
       void* reference = RefOf(control->GetWidget());
       if (reference == nullptr) return 2;
       ReferenceImagesHook& hook = GetReferenceImagesHook();
       const uint32_t shown = hook.IsShown(reference) ? 0u : 1u;
       (void)hook.SetShown(reference, shown);
-      (void)ForwardToUI(rp::kMsgShown, RefsPtr(reference), shown);
+      (void)ForwardToUI(rip::kMsgShown, RefsPtr(reference), shown);
       return 2;
     }
-    case rp::kKindButton:
+    case rip::kKindButton:
       if (void* reference = RefOf(control->GetWidget()))
         (void)GetReferenceImagesHook().ShowPopupMenu(reference);
       return 2;
