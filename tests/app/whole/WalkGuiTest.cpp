@@ -140,6 +140,9 @@ TEST_F(WholeWalkGui, APersonPaintsSavesReopensAndExportsAPicture) {
   Keep(shot, "02a-watercolour-picked");
   ASSERT_TRUE(picked) << "the click on the watercolour cell changed nothing in the picker";
   session_->Click(oil);
+  // The pointer goes on, as a person's does: resting on the cell it would bring up the cell's
+  // tool tip over it.
+  session_->MoveTo(Point{(canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2});
   // The oil brush's cell looks as it did when the oil brush was the first run's tool.
   const bool back = session_->WaitForShot(
       [&](const Shot& s) { return s.Region(oilCell) == start.Region(oilCell); }, kStepLimit, &shot);

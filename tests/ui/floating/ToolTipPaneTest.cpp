@@ -110,6 +110,10 @@ TEST_F(ToolTipPaneTest, StaysInsideTheWorkAreaOfTheMonitorUnderThePointer) {
     const int32_t expectY = r.y + 40 > r.bottom ? r.bottom - 40 : r.y;
     EXPECT_EQ(frame.x, expectX) << r.x;
     EXPECT_EQ(frame.y, expectY) << r.y;
+    // The window has the tip's size, not the first 10 x 10 it was made with.
+    EXPECT_EQ(frame.width, tip_->GetTransformWidget()->GetWidth()) << r.x;
+    EXPECT_EQ(frame.height, tip_->GetTransformWidget()->GetHeight()) << r.x;
+    EXPECT_GT(frame.width, w) << r.x;
     ASSERT_EQ(tip_->Close(0, 1, 0), 0u);
   }
 }

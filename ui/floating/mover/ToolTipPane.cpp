@@ -5,9 +5,11 @@
 #include "framework/core/MonitorQueries.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "platform/Backend.h"
 #include "ui/controls/ToolTipTracker.h"
 #include "ui/floating/mover/CKV3ToolTip.h"
 
@@ -66,7 +68,17 @@ gCStatus CKV3ToolTip::SetText(const gCString& text, uint32_t redraw) {
   if (area.right > area.left && overRight > 0) place.x -= overRight;
   const int32_t overBottom = place.y + kTipMargin - area.bottom;
   if (area.bottom > area.top && overBottom > 0) place.y -= overBottom;
-  if (CPaletteWindow* window = GetPaletteWindow()) (void)window->SetPosition(place.x, place.y, 0);
+  // The window takes the tip's size with its place, as the transform moves a pane's window:
+  // nothing else sizes it before the tip shows, and a tip opened at the window's first 10 x 10.
+  CWidget* transform = GetTransformWidget();
+  auto* system = dynamic_cast<CWinWindow*>(GetPaletteWindow());
+  plat::Backend* backend = plat::ActiveBackend();
+  if (system != nullptr && system->GetHandle() != 0 && backend != nullptr && transform != nullptr)
+    (void)backend->SetClientRect(
+        system->GetHandle(),
+        plat::Rect{place.x, place.y, transform->GetWidth(), transform->GetHeight()}, false);
+  else if (CPaletteWindow* window = GetPaletteWindow())
+    (void)window->SetPosition(place.x, place.y, 0);
   (void)DrawFrameImage();
   if (redraw != 0) GetRootWidget()->Update();
   shown_ = 1;
