@@ -3,11 +3,13 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/CKV3LayerPane.h"
 #include "ui/panels/CKV3SwatchPane.h"
+#include "ui/panels/CKV3ToolPresetsPane.h"
 #include "ui/panels/CKV3ToolSettingsPane.h"
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/LibraryImagePanes.h"
 #include "ui/panels/PanelIds.h"
 #include "ui/panels/SwatchPaneIds.h"
+#include "ui/panels/ToolPresetsIds.h"
 #include "ui/panels/ToolSettingsIds.h"
 
 namespace {
@@ -32,6 +34,10 @@ gCStatus RegisterPanelPaneMakers() {
     return status;
   if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(swatch_pane_ids::kPane),
                                                 &PanelPaneMake<CKV3SwatchPane>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tool_presets_ids::kPane),
+                                                &PanelPaneMake<CKV3ToolPresetsPane>);
       status != kStatusOk)
     return status;
   return RegisterLibraryPaneMakers();
