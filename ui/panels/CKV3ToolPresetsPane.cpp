@@ -131,14 +131,14 @@ gCStatus CKV3ToolPresetsPane::CreateControls(uint64_t) {
     if (button->Attach(0) != 0 || AddControl(button) != 0) delete button;
   }
   if (CWidget* widget = root->FindChildById(tpi::kCategoryPopup)) {
-    auto* popup = new CKV3PopupListControl();
-    popup->SetWidget(widget);
-    popup->SetOwner(this);
-    popup->SetControlId(tpi::kCategoryPopup);
-    if (popup->Attach(tpi::kCategoryList) != 0 || AddControl(popup) != 0)
-      delete popup;
+    auto* list = new CKV3PopupListControl();
+    list->SetWidget(widget);
+    list->SetOwner(this);
+    list->SetControlId(tpi::kCategoryPopup);
+    if (list->Attach(tpi::kCategoryList) != 0 || AddControl(list) != 0)
+      delete list;
     else
-      popup_ = popup;
+      popup_ = list;
   }
   CWidget* options = root->FindChildById(tpi::kOptionsButton);
   if (options == nullptr) return kStatusCreateFailed;

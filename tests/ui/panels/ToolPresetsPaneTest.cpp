@@ -401,3 +401,21 @@ TEST_F(PresetsWorld, ProgramPresetsAreLeftAloneAndTheToolboxIgnoresAnEqualPin) {
 
 }  // namespace
 }  // namespace toolpresetstest
+
+namespace toolpresetstest {
+namespace {
+
+TEST_F(PresetsWorld, ASelectedProgramPresetAsDrawn) {
+  WritePreset(ProgramRoot() + "Basics/Factory Hard.kpr");
+  WritePreset(ProgramRoot() + "Basics/Factory Soft.kpr");
+  WritePreset(UserRoot() + "Basics/My Wash.kpr");
+  ASSERT_NE(OpenPresets(u"Basics"), nullptr);
+  const int32_t soft = IndexOf(u"Factory Soft");
+  ASSERT_GE(soft, 0);
+  (void)Click(*pane_, pane_->Items()[soft]);
+  ASSERT_EQ(pane_->GetSelectedItem(), soft);
+  EXPECT_TRUE(Matches("tool-presets-selected.png"));
+}
+
+}  // namespace
+}  // namespace toolpresetstest
