@@ -3,6 +3,7 @@
 // presets, applying one, and the context menu's commands on the files they change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,8 +17,10 @@
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "platform/Input.h"
+#include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV3PopupListControl.h"
+#include "ui/controls/ControlMessages.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PresetManager.h"
@@ -148,8 +151,9 @@ class PresetsWorld : public toolsettingstest::SettingsWorld {
     relay_.pane = pane_.get();
     host_.pane = pane_.get();
     EXPECT_EQ(pane_->Open(0, 0, 0, nullptr), 0u);
-    if (CKV3ResourceCategory* category = Collection()->GetCategoryByName(gCString(shown)))
+    if (CKV3ResourceCategory* category = Collection()->GetCategoryByName(gCString(shown))) {
       EXPECT_EQ(pane_->ShowCategory(0xFFFFFFFFu, category->GetId(), 0, nullptr), kStatusOk);
+    }
     return pane_.get();
   }
   void DropPresets() {
@@ -415,6 +419,85 @@ TEST_F(PresetsWorld, ASelectedProgramPresetAsDrawn) {
   (void)Click(*pane_, pane_->Items()[soft]);
   ASSERT_EQ(pane_->GetSelectedItem(), soft);
   EXPECT_TRUE(Matches("tool-presets-selected.png"));
+}
+
+}  // namespace
+}  // namespace toolpresetstest
+
+namespace toolpresetstest {
+namespace {
+
+TEST_F(PresetsWorld, TheMessagesItFollows) {
+  WritePreset(UserRoot() + "Mine/Alpha.kpr");
+  WritePreset(UserRoot() + "Other/Beta.kpr");
+  ASSERT_NE(OpenPresets(), nullptr);
+  CKV3ResourceCategory* other = Collection()->GetCategoryByName(gCString(u"Other"));
+  ASSERT_NE(other, nullptr);
+  // The popup's choice goes to the interface and comes back to show that category.
+  const uint32_t position = Collection()->IndexOfCategoryById(other->GetId());
+  float entry = static_cast<float>(position);
+  (void)pane_->HandleMessage(control_msg::kValueChanged,
+                             toolsettingstest::TsP(pane_->GetCategoryPopup()),
+                             toolsettingstest::TsP(&entry), 1);
+  EXPECT_EQ(relay_.Count(tpt::kMsgCategoryChosen), 1);
+  EXPECT_EQ(pane_->GetCurrentCategory(), other->GetId());
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Beta"});
+  // An applied preset is marked.
+  CKV3ToolPreset applied;
+  const gCFRef path(Text16(UserRoot() + "Other/Beta.kpr"));
+  ASSERT_EQ(applied.SetFilePath(&path), kStatusOk);
+  (void)pane_->HandleMessage(tpt::kMsgPresetApplied, toolsettingstest::TsP(&applied), 0, 1);
+  EXPECT_EQ(pane_->GetSelectedItem(), 0);
+  // A change to another tool's presets is not ours; one to the current tool's rebuilds.
+  WritePreset(UserRoot() + "Other/Gamma.kpr");
+  (void)Collection()->Rescan();
+  (void)pane_->HandleMessage(tpt::kMsgToolPresetsChanged, 0, 0x12345u, 1);
+  EXPECT_EQ(pane_->Items().Count(), 1);
+  (void)pane_->HandleMessage(tpt::kMsgToolPresetsChanged, 0, pane_->CurrentCommand(), 1);
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Beta", u"Gamma"}));
+}
+
+TEST_F(PresetsWorld, TheMenusOfferWhatThePresetAllows) {
+  WritePreset(ProgramRoot() + "Basics/Factory.kpr");
+  WritePreset(UserRoot() + "Basics/Mine.kpr");
+  ASSERT_NE(OpenPresets(u"Basics"), nullptr);
+  auto entries = [&] {
+    std::vector<std::pair<std::string, bool>> out;
+    if (const plat::PopupMenu* menu = menus_.CurrentMenu())
+      for (const plat::PopupMenuItem& item : menu->items)
+        if (item.kind == plat::PopupMenuItem::Kind::Plain)
+          out.push_back({item.label, item.enabled});
+    return out;
+  };
+  const std::vector<std::string> fixed = {"Delete", "Rename", "Add to Category..."};
+  const struct {
+    std::u16string preset;
+    bool editable;
+  } cases[] = {{u"Factory", false}, {u"Mine", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.preset.begin(), c.preset.end()));
+    const int32_t index = IndexOf(c.preset);
+    ASSERT_GE(index, 0);
+    (void)pane_->HandleMessage(control_msg::kRightClick,
+                               toolsettingstest::TsP(pane_->Items()[index]), 0, 1);
+    const auto shown = entries();
+    ASSERT_FALSE(shown.empty());
+    for (const auto& [label, enabled] : shown) {
+      const bool guarded = std::find(fixed.begin(), fixed.end(), label) != fixed.end();
+      EXPECT_EQ(enabled, guarded ? c.editable : true) << label;
+    }
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                           [](const auto& e) { return e.first == "Duplicate"; }),
+              shown.end());
+  }
+  // The options menu gains the import entry once, however often it is shown.
+  for (int time = 0; time < 2; ++time) {
+    ASSERT_EQ(pane_->ShowOptionsMenu(), kStatusOk);
+    const auto shown = entries();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const auto& e) { return e.first == "Import Presets..."; }),
+              1);
+  }
 }
 
 }  // namespace
