@@ -13,6 +13,7 @@
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/core/gCMessageBox.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -187,6 +188,12 @@ class PresetsWorld : public toolsettingstest::SettingsWorld {
       if (titles[i] == title) return static_cast<int32_t>(i);
     return -1;
   }
+  // Whether an error box with the text was shown.
+  static bool Boxed(const std::u16string& part) {
+    for (const auto& box : HeadlessMessageBoxes().Shown())
+      if (box.text.find(part) != std::u16string::npos) return true;
+    return false;
+  }
   std::vector<uint32_t> Asked() {
     std::vector<uint32_t> out{0};
     for (const auto& c : host_.asked) out.push_back(c.id);
@@ -295,8 +302,9 @@ TEST_F(PresetsWorld, DeletingAsksUnlessShiftIsHeldAndUnpinsTheToolbox) {
   EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Alpha"});
   // A file gone meanwhile is reported and the list rebuilt.
   fs::remove(UserRoot() + "Mine/Alpha.kpr");
-  errors_.shown.clear();
+  HeadlessMessageBoxes().Clear();
   ASSERT_EQ(pane_->DeletePreset(0, 1), kStatusOk);
+  EXPECT_TRUE(Boxed(u"no longer there"));
   EXPECT_TRUE(pane_->Items().Count() == 0);
 }
 
@@ -356,13 +364,14 @@ TEST_F(PresetsWorld, DuplicatesTakeTheCopyTextThenANumber) {
   // Every number taken: reported, nothing written.
   for (int n = 3; n <= 999; ++n)
     std::ofstream(UserRoot() + "Mine/Alpha Copy " + std::to_string(n) + ".kpr") << "x";
-  errors_.shown.clear();
+  HeadlessMessageBoxes().Clear();
   const size_t before = static_cast<size_t>(
       std::distance(fs::directory_iterator(UserRoot() + "Mine"), fs::directory_iterator()));
   ASSERT_EQ(pane_->DuplicatePreset(IndexOf(u"Alpha")), kStatusOk);
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(UserRoot() + "Mine"),
                                               fs::directory_iterator())),
             before);
+  EXPECT_TRUE(Boxed(u"No free name"));
 }
 
 TEST_F(PresetsWorld, AddingToACategoryNeverOverwritesAPresetThere) {
