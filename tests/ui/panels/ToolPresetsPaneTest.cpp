@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ToolSettingsWorld.h"
+#include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
@@ -32,6 +33,7 @@
 #include "ui/panels/CKV3ToolPresetsPane.h"
 #include "ui/panels/ToolPresetsIds.h"
 #include "ui/panels/ToolPresetsToolbox.h"
+#include "ui/panes/CKV3Pane.h"
 
 namespace toolpresetstest {
 namespace {
@@ -507,6 +509,50 @@ TEST_F(PresetsWorld, TheMenusOfferWhatThePresetAllows) {
                             [](const auto& e) { return e.first == "Import Presets..."; }),
               1);
   }
+}
+
+}  // namespace
+}  // namespace toolpresetstest
+
+namespace toolpresetstest {
+namespace {
+
+// A dialog or prompt as the panel hears it answer: its id and the data the panel gave it.
+std::unique_ptr<CKV3Pane> AnsweringPane(uint32_t id,
+                                        std::vector<std::pair<uint32_t, int64_t>> data) {
+  auto pane = std::make_unique<CKV3Pane>();
+  pane->paneId = id;
+  for (const auto& [key, value] : data)
+    EXPECT_EQ(AddCustomData(&pane->CustomData(), key, value), 0u);
+  return pane;
+}
+
+TEST_F(PresetsWorld, TheAnswersOfItsDialogsAndPromptsAct) {
+  WritePreset(UserRoot() + "Mine/Alpha.kpr");
+  WritePreset(UserRoot() + "Mine/Beta.kpr");
+  ASSERT_NE(OpenPresets(), nullptr);
+  // A delete question answered No keeps the file; Yes deletes it without asking again.
+  const int32_t beta = IndexOf(u"Beta");
+  auto question = AnsweringPane(tpt::kDeleteDialog, {{tpt::kKeyPurpose, beta}});
+  (void)pane_->HandleMessage(tpt::kMsgDialogClosed, toolsettingstest::TsP(question.get()), 0, 1);
+  EXPECT_TRUE(fs::exists(UserRoot() + "Mine/Beta.kpr"));
+  const size_t asked = host_.asked.size();
+  (void)pane_->HandleMessage(tpt::kMsgDialogClosed, toolsettingstest::TsP(question.get()), 1, 1);
+  EXPECT_FALSE(fs::exists(UserRoot() + "Mine/Beta.kpr"));
+  EXPECT_EQ(host_.asked.size(), asked);
+  // The folder question without a preset to open reports it.
+  HeadlessMessageBoxes().Clear();
+  auto folder = AnsweringPane(tpt::kFolderDialog, {{tpt::kKeyPurpose, 9}});
+  (void)pane_->HandleMessage(tpt::kMsgDialogClosed, toolsettingstest::TsP(folder.get()), 1, 1);
+  EXPECT_TRUE(Boxed(u"folder could not be opened"));
+  // The rename prompt's text renames the preset it was opened for.
+  auto prompt = AnsweringPane(
+      0, {{tpt::kKeyPurpose, tpt::kEntryRename}, {tpt::kKeyIndex, IndexOf(u"Alpha")}});
+  const gCString typed(u" Renamed ");
+  (void)pane_->HandleMessage(tpt::kMsgPromptAnswered, toolsettingstest::TsP(prompt.get()),
+                             toolsettingstest::TsP(&typed), 1);
+  EXPECT_TRUE(fs::exists(UserRoot() + "Mine/Renamed.kpr"));
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Renamed"});
 }
 
 }  // namespace
