@@ -397,6 +397,28 @@ TEST_F(PresetsWorld, AddingToACategoryNeverOverwritesAPresetThere) {
   EXPECT_TRUE(fs::exists(UserRoot() + "Other/Alpha 2.kpr"));
   EXPECT_EQ(fs::file_size(UserRoot() + "Other/Alpha 2.kpr"),
             fs::file_size(UserRoot() + "Mine/Alpha.kpr"));
+  // The dialog's answer comes as a message naming the file in the chosen category's folder.
+  CKV4AddToCategorySetup setup;
+  setup.collection = Collection();
+  setup.value = static_cast<uint32_t>(IndexOf(u"Alpha"));
+  const gCFRef chosen(Text16(UserRoot() + "Other/Alpha.kpr"));
+  (void)pane_->HandleMessage(tpt::kMsgCategoryPicked, toolsettingstest::TsP(&setup),
+                             toolsettingstest::TsP(&chosen), 1);
+  EXPECT_TRUE(fs::exists(UserRoot() + "Other/Alpha 3.kpr"));
+}
+
+TEST_F(PresetsWorld, AnItemBelowTheViewportIsScrolledIntoView) {
+  for (int i = 0; i < 8; ++i) WritePreset(UserRoot() + "Mine/P" + std::to_string(i) + ".kpr");
+  ASSERT_NE(OpenPresets(), nullptr);
+  ASSERT_EQ(pane_->Items().Count(), 8);
+  const int32_t item = pane_->Items()[7]->GetWidget()->GetHeight();
+  const int32_t view = pane_->GetViewport()->GetHeight();
+  ASSERT_GT(8 * item, view);
+  ASSERT_EQ(pane_->ScrollItemIntoView(7), kStatusOk);
+  EXPECT_EQ(pane_->GetListContent()->GetPosition().y, view - 8 * item);
+  ASSERT_EQ(pane_->ScrollItemIntoView(0), kStatusOk);
+  EXPECT_EQ(pane_->GetListContent()->GetPosition().y, 0);
+  EXPECT_EQ(pane_->ScrollItemIntoView(8), kStatusBadParameter);
 }
 
 TEST_F(PresetsWorld, ProgramPresetsAreLeftAloneAndTheToolboxIgnoresAnEqualPin) {
