@@ -274,8 +274,16 @@ gCStatus CKV3ToolPresetsPane::ShowOptionsMenu() {
   CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
   CTextList* list = CTextList::Get(tpa::kOptionsMenu, nullptr, nullptr, nullptr);
   if (menus == nullptr || list == nullptr) return kStatusBadParameter;
-  const int32_t count = list->Count();
-  if (count == 0 || list->GetValue(count - 1) != tpa::kEntryImport) {
+  // The pooled list keeps what an earlier showing added: the import entries are added once,
+  // and the brush import only while the sticker spray is the tool.
+  auto find = [list](uint32_t value) {
+    for (int32_t i = 0; i < list->Count(); ++i)
+      if (list->GetValue(i) == value) return i;
+    return -1;
+  };
+  if (const int32_t brush = find(tpa::kEntryImportBrush); brush >= 0)
+    (void)list->RemoveEntry(brush);
+  if (find(tpa::kEntryImport) < 0) {
     if (list->AddEntry(GetUiHost()->GetCommandText(tpa::kEntryDivider), tpa::kEntryDivider) !=
         kStatusOk)
       return kStatusNoMemory;
@@ -284,9 +292,10 @@ gCStatus CKV3ToolPresetsPane::ShowOptionsMenu() {
     if (list->AddEntry(text, tpa::kEntryImport) != kStatusOk) return kStatusNoMemory;
   }
   if (CurrentCommand() == tpa::kCmdStickerSpray) {
-    gCString text;
-    GetAppString(&text, tpa::kEntryImportBrush, 0);
-    if (list->AddEntry(text, tpa::kEntryImportBrush) != kStatusOk) return kStatusNoMemory;
+    // A command of the interface: its text is the command's.
+    if (list->AddEntry(GetUiHost()->GetCommandText(tpa::kEntryImportBrush),
+                       tpa::kEntryImportBrush) != kStatusOk)
+      return kStatusNoMemory;
   }
   CKV3MenuInfo info;
   info.menuId = tpa::kOptionsMenu;

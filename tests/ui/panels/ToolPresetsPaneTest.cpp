@@ -523,13 +523,24 @@ TEST_F(PresetsWorld, TheMenusOfferWhatThePresetAllows) {
                            [](const auto& e) { return e.first == "Duplicate"; }),
               shown.end());
   }
-  // The options menu gains the import entry once, however often it is shown.
-  for (int time = 0; time < 2; ++time) {
+  // The options menu gains the import entry once, however often it is shown, and the brush
+  // import only while the sticker spray is the tool.
+  auto count = [](uint32_t value) {
+    const CTextList* list = CTextList::Get(tpt::kOptionsMenu, nullptr, nullptr, nullptr);
+    long n = 0;
+    for (int32_t i = 0; list != nullptr && i < list->Count(); ++i) n += list->GetValue(i) == value;
+    return n;
+  };
+  const struct {
+    uint32_t tool;
+    long brush;
+  } tools[] = {{kAirbrush, 0}, {4920, 1}, {4920, 1}, {kAirbrush, 0}};
+  for (const auto& t : tools) {
+    SCOPED_TRACE(t.tool);
+    Select(t.tool);
     ASSERT_EQ(pane_->ShowOptionsMenu(), kStatusOk);
-    const auto shown = entries();
-    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
-                            [](const auto& e) { return e.first == "Import Presets..."; }),
-              1);
+    EXPECT_EQ(count(tpt::kEntryImport), 1);
+    EXPECT_EQ(count(tpt::kEntryImportBrush), t.brush);
   }
 }
 
