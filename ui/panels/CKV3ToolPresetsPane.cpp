@@ -287,7 +287,9 @@ gCStatus CKV3ToolPresetsPane::BuildItems(uint32_t redraw, CKV3ResourceCollection
   const uint32_t colour = PresetItemColour(GetUiHost()->GetInterfaceTint());
   ClearItems();
   CKV3PresetManager* presets = GetUiDataManagers().GetPresets();
-  if (category_ == 0xFFFFFFFFu || collection == nullptr || presets == nullptr) return kStatusOk;
+  if (category_ == 0xFFFFFFFFu || collection == nullptr || presets == nullptr ||
+      content_ == nullptr)
+    return kStatusOk;
   const uint32_t command = collection->GetOwnerId();
   (void)presets->LoadCategoryPresets(command, category_, &presets_);
   int32_t y = 0;

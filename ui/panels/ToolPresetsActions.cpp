@@ -417,6 +417,19 @@ int64_t CKV3ToolPresetsPane::OnDialogClosed(CKV3Pane* dialog, int64_t answer) {
 
 int64_t CKV3ToolPresetsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   switch (id) {
+    case kMsgPaneShutDown:
+      // The tree goes now: the items' controls must not outlive their widgets.
+      for (CKV2Control* item : items_) delete item;
+      (void)items_.RemoveAll();
+      presets_.clear();
+      selected_ = -1;
+      delete scrollBar_;
+      scrollBar_ = nullptr;
+      popup_ = nullptr;  // the base deletes its control list
+      viewport_ = nullptr;
+      content_ = nullptr;
+      notice_ = nullptr;
+      return 0;
     case tpa::kMsgToolSelected:
     case tpa::kMsgPaintingOpened:
       if (IsShown()) (void)Refresh(1, 0xFFFFFFFFu);

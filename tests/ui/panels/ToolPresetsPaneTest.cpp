@@ -407,6 +407,20 @@ TEST_F(PresetsWorld, AddingToACategoryNeverOverwritesAPresetThere) {
   EXPECT_TRUE(fs::exists(UserRoot() + "Other/Alpha 3.kpr"));
 }
 
+TEST_F(PresetsWorld, AfterTheShutDownNothingReachesTheReleasedTree) {
+  WritePreset(UserRoot() + "Mine/Alpha.kpr");
+  ASSERT_NE(OpenPresets(), nullptr);
+  ASSERT_EQ(pane_->Items().Count(), 1);
+  (void)pane_->HandleMessage(kMsgPaneShutDown, 0, 0, 1);
+  EXPECT_EQ(pane_->Items().Count(), 0);
+  // A late notice and the destruction find no widget to touch (AddressSanitizer watches).
+  EXPECT_EQ(pane_->Refresh(1, 0xFFFFFFFFu), kStatusOk);
+  EXPECT_EQ(pane_->ScrollItemIntoView(0), kStatusBadParameter);
+  EXPECT_EQ(pane_->ShowCategory(0xFFFFFFFFu, 0xFFFFFFFFu, 1, nullptr), kStatusOk);
+  EXPECT_EQ(pane_->Items().Count(), 0);
+  DropPresets();
+}
+
 TEST_F(PresetsWorld, AnItemBelowTheViewportIsScrolledIntoView) {
   for (int i = 0; i < 8; ++i) WritePreset(UserRoot() + "Mine/P" + std::to_string(i) + ".kpr");
   ASSERT_NE(OpenPresets(), nullptr);
