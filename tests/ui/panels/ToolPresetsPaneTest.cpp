@@ -502,6 +502,17 @@ TEST_F(PresetsWorld, TheMessagesItFollows) {
   EXPECT_EQ(pane_->Items().Count(), 1);
   (void)pane_->HandleMessage(tpt::kMsgToolPresetsChanged, 0, pane_->CurrentCommand(), 1);
   EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Beta", u"Gamma"}));
+  // A changed category of the tool is shown; an id the tool does not have changes nothing.
+  CKV3ResourceCategory* mine = Collection()->GetCategoryByName(gCString(u"Mine"));
+  ASSERT_NE(mine, nullptr);
+  // The rescan made the categories anew.
+  const uint32_t shown = pane_->GetCurrentCategory();
+  ASSERT_EQ(shown, Collection()->GetCategoryByName(gCString(u"Other"))->GetId());
+  (void)pane_->HandleMessage(tpt::kMsgCategoryChanged, 0, 0x7FFFFFF0u, 1);
+  EXPECT_EQ(pane_->GetCurrentCategory(), shown);
+  (void)pane_->HandleMessage(tpt::kMsgCategoryChanged, 0, mine->GetId(), 1);
+  EXPECT_EQ(pane_->GetCurrentCategory(), mine->GetId());
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Alpha"});
 }
 
 TEST_F(PresetsWorld, TheMenusOfferWhatThePresetAllows) {
