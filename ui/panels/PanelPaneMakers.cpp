@@ -4,6 +4,7 @@
 #include "ui/panels/CKV3LayerPane.h"
 #include "ui/panels/CKV3PreferencesPane.h"
 #include "ui/panels/CKV3SwatchPane.h"
+#include "ui/panels/CKV3ToolPresetsPane.h"
 #include "ui/panels/CKV3ToolSettingsPane.h"
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/LibraryImagePanes.h"
@@ -11,6 +12,7 @@
 #include "ui/panels/PrefsIds.h"
 #include "ui/panels/ReferenceImagesPane.h"
 #include "ui/panels/SwatchPaneIds.h"
+#include "ui/panels/ToolPresetsIds.h"
 #include "ui/panels/ToolSettingsIds.h"
 
 namespace {
@@ -43,6 +45,10 @@ gCStatus RegisterPanelPaneMakers() {
     return status;
   if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(prefs_ids::kPane),
                                                 &PanelPaneMake<CKV3PreferencesPane>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tool_presets_ids::kPane),
+                                                &PanelPaneMake<CKV3ToolPresetsPane>);
       status != kStatusOk)
     return status;
   return RegisterLibraryPaneMakers();

@@ -8,6 +8,7 @@
 
 #include "ToolSettingsWorld.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "framework/shell/CTextList.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV4Slider.h"
@@ -55,16 +56,22 @@ TEST_F(SettingsWorld, EachToolShowsItsPropertiesInListOrderInStackedRows) {
         {3000000111u, K::kSlider},
         {3000000093u, K::kSlider},
         {3000000059u, K::kToggle}}},
-      // The fill tool in its colour mode.
+      // The fill tool in its colour mode: its three modes are a tab strip.
       {4921,
-       {{3000000071u, K::kPopupList},
+       {{150150u, K::kTab},
+        {3000000071u, K::kPopupList},
         {3000000101u, K::kSlider},
         {3000000087u, K::kSlider},
         {3000000088u, K::kToggle},
         {3000000068u, K::kToggle}}},
-      // The selection tool's rectangle mode filters its list down to the feather and actions.
+      // The selection tool's rectangle mode filters its list down to the modes, the feather and
+      // the actions; six modes stay a tab strip, one short of a popup list.
       {4922,
-       {{3000000109u, K::kSlider}, {3000000110u, K::kPushButton}, {3000000638u, K::kPushButton}}},
+       {{3000000107u, K::kTab},
+        {3000000108u, K::kTypeControl},
+        {3000000109u, K::kSlider},
+        {3000000110u, K::kPushButton},
+        {3000000638u, K::kPushButton}}},
       {4920,
        {{3000000137u, K::kStickerSheetList},
         {3000000141u, K::kSlider},
@@ -79,7 +86,8 @@ TEST_F(SettingsWorld, EachToolShowsItsPropertiesInListOrderInStackedRows) {
         {3000000085u, K::kFontSize},
         {3000000081u, K::kToggle},
         {3000000083u, K::kToggle},
-        {3000000082u, K::kToggle}}},
+        {3000000082u, K::kToggle},
+        {3000000086u, K::kTypeControl}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "tool " << c.tool);
@@ -108,6 +116,30 @@ TEST_F(SettingsWorld, EachToolShowsItsPropertiesInListOrderInStackedRows) {
     EXPECT_EQ(pane_->GetContentWidget()->GetHeight(), y + 20);
     EXPECT_FALSE(pane_->GetContentWidget()->FindChildById(tsi::kNotice)->IsVisible());
     DropPane();
+  }
+}
+
+TEST_F(SettingsWorld, TheModeRowsNameTheirChoices) {
+  const struct {
+    uint32_t list;
+    std::vector<std::u16string> texts;
+  } cases[] = {
+      {150100, {u"Colour", u"Gradient", u"Texture"}},
+      {150110, {u"Linear", u"Radial", u"Angle", u"Reflected", u"Diamond"}},
+      {105000, {u"Rectangle", u"Ellipse", u"Polygon", u"Lasso", u"Magic Wand", u"Brush"}},
+      {105015, {u"Replace", u"Add", u"Subtract", u"Difference", u"Intersect"}},
+      {50160, {u"Left", u"Centre", u"Right"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "list " << c.list);
+    const CTextList* list = CTextList::Get(c.list, nullptr, nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), static_cast<int32_t>(c.texts.size()));
+    for (size_t i = 0; i < c.texts.size(); ++i) {
+      gCString text;
+      list->GetEntryText(&text, static_cast<int32_t>(i));
+      EXPECT_EQ(text.Text(), c.texts[i]);
+    }
   }
 }
 
