@@ -18,6 +18,9 @@ class NoCursorHooks final : public AppCursorHooks {
   void SetFadeToolCursors(uint32_t) override {}
   void SetMagnifyPreciseCursors(uint32_t) override {}
   void SetPreciseCursorOpacity(int32_t) override {}
+  uint32_t CursorStyle() const override { return 1; }
+  uint32_t MagnifyPreciseCursors() const override { return 0; }
+  uint32_t PreciseCursorOpacity() const override { return 255; }
 };
 
 NoCursorHooks gNoCursorHooks;

@@ -34,6 +34,11 @@ class AppCursorHooks {
   virtual void SetFadeToolCursors(uint32_t on) = 0;
   virtual void SetMagnifyPreciseCursors(uint32_t on) = 0;
   virtual void SetPreciseCursorOpacity(int32_t opacity) = 0;
+  // What the settings pages show: the style, the magnify flag and the precise opacity; a new
+  // user's values (1, 0, 255) without a manager.
+  virtual uint32_t CursorStyle() const = 0;
+  virtual uint32_t MagnifyPreciseCursors() const = 0;
+  virtual uint32_t PreciseCursorOpacity() const = 0;
 };
 AppCursorHooks* DefaultAppCursorHooks();
 // Null puts the default back; the getter never answers null. Main thread only.

@@ -182,6 +182,14 @@ void CKV3UIManager::UpdateCursor() {
   GetAppCursorHooks()->UpdateCursor(widget, nullptr, 1);
 }
 
+uint32_t CKV3UIManager::GetCursorStyle() const { return GetAppCursorHooks()->CursorStyle(); }
+uint32_t CKV3UIManager::GetMagnifyPreciseCursor() const {
+  return GetAppCursorHooks()->MagnifyPreciseCursors();
+}
+uint32_t CKV3UIManager::GetPreciseCursorOpacity() const {
+  return GetAppCursorHooks()->PreciseCursorOpacity();
+}
+
 bool CKV3UIManager::IsMenuEntryChecked(uint32_t menuId, uint32_t value) {
   constexpr uint32_t kCursorCommands = 0xB2DFA124u;
   if (menuId == kCursorCommands) return GetAppCursorHooks()->IsEntryChecked(value);

@@ -284,6 +284,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // The cursor manager's (app/AppCursorHooks.h): the cursor chosen again for the main window's
   // pointer widget, and the rows of "Cursor Commands".
   void UpdateCursor() override;
+  uint32_t GetCursorStyle() const override;
+  uint32_t GetMagnifyPreciseCursor() const override;
+  uint32_t GetPreciseCursorOpacity() const override;
   bool IsMenuEntryChecked(uint32_t menuId, uint32_t value) override;
 
   // ---- Shortcuts and the command filter ----

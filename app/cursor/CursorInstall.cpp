@@ -92,6 +92,17 @@ class ManagerCursorHooks final : public AppCursorHooks {
   void SetPreciseCursorOpacity(int32_t opacity) override {
     if (gLive != nullptr) (void)gLive->SetPreciseCursorOpacity(opacity);
   }
+  uint32_t CursorStyle() const override {
+    return gLive != nullptr ? gLive->GetCursorStyle() : DefaultAppCursorHooks()->CursorStyle();
+  }
+  uint32_t MagnifyPreciseCursors() const override {
+    return gLive != nullptr ? gLive->GetMagnify()
+                            : DefaultAppCursorHooks()->MagnifyPreciseCursors();
+  }
+  uint32_t PreciseCursorOpacity() const override {
+    return gLive != nullptr ? static_cast<uint32_t>(gLive->GetPreciseOpacity())
+                            : DefaultAppCursorHooks()->PreciseCursorOpacity();
+  }
 };
 
 // The canvas view's last overlays: the outline cursor, and the polyline while the record

@@ -115,6 +115,8 @@ TEST_F(StartupPanesTest, OpenPanelsReopenButTheIntroductionAndMainPanelsOnTheSur
     const auto id = static_cast<PaneId>(CKV3PanelStateManager::GetPaneIdForTag(row.tag));
     if (missing == -1 && row.reopened) {
       missing = id;
+      // A maker an earlier test's program start registered is taken away.
+      ASSERT_EQ(RegisterPaneMaker(id, nullptr), kStatusOk);
       continue;
     }
     ASSERT_EQ(RegisterPaneMaker(id, nothing), kStatusOk);

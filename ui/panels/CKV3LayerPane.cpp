@@ -17,6 +17,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/CWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3PushButton.h"

@@ -7,6 +7,7 @@
 #include "framework/image/ops/Resample.h"
 #include "framework/shell/AppResources.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/CWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/CKV4Slider.h"

@@ -4,6 +4,7 @@
 
 #include "engine/layers/commands/LayerMessages.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/widgets/CWidget.h"
 #include "framework/widgets/HeldPress.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/panels/CKV3LayerPane.h"

@@ -6,6 +6,7 @@
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/Geometry.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/widgets/CWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"

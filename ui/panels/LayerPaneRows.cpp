@@ -9,6 +9,7 @@
 #include "framework/shell/AppResources.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/CWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3ScrollBar.h"

@@ -12,6 +12,7 @@
 #include "framework/image/ops/Resample.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/CWidget.h"
 #include "framework/widgets/HeldPress.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"

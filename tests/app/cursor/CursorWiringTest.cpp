@@ -120,6 +120,10 @@ TEST_F(CursorWiring, TheScriptCommandsSetTheOptions) {
   // A null flag changes nothing.
   EXPECT_EQ(ui->HandleScriptCommand(0xB2DFA1BDu, nullptr, ui), 0u);
   EXPECT_EQ(live->GetMagnify(), 1u);
+  // The settings pages read back what the manager holds.
+  EXPECT_EQ(ui->GetCursorStyle(), 2u);
+  EXPECT_EQ(ui->GetMagnifyPreciseCursor(), 1u);
+  EXPECT_EQ(ui->GetPreciseCursorOpacity(), static_cast<uint32_t>(live->GetPreciseOpacity()));
 }
 
 TEST_F(CursorWiring, TheWindowsCursorRequestForShapeSixReachesTheManager) {

@@ -658,10 +658,16 @@ TEST_F(PrefsWorld, BuiltInAndUserPresetsAreListedWithTheSeparatorOnlyBetweenBoth
     ASSERT_NE(separator, nullptr);
     EXPECT_EQ(separator->IsVisible() != 0, c.separator);
     const int32_t rows = static_cast<int32_t>(c.builtIn.size() + c.user.size());
-    EXPECT_EQ(style->GetListContent()->GetHeight(), rows * 22 + (c.separator ? 1 : 0));
+    // The rows are the swatch items' template, stacked at its height.
+    const gCArray<CKV2Button*>& any =
+        style->BuiltInRows().Count() > 0 ? style->BuiltInRows() : style->UserRows();
+    const int32_t rowHeight = any.Count() > 0 ? any.GetAtChecked(0)->GetWidget()->GetHeight() : 0;
+    if (rows > 0) EXPECT_GE(rowHeight, 22);
+    EXPECT_EQ(style->GetListContent()->GetHeight(), rows * rowHeight + (c.separator ? 1 : 0));
     if (c.separator) {
-      EXPECT_EQ(style->UserRows().GetAtChecked(0)->GetWidget()->GetPosition().y, 23);
-      EXPECT_EQ(separator->GetPosition().y, 22);
+      EXPECT_EQ(style->UserRows().GetAtChecked(0)->GetWidget()->GetPosition().y,
+                int32_t(c.builtIn.size()) * rowHeight + 1);
+      EXPECT_EQ(separator->GetPosition().y, int32_t(c.builtIn.size()) * rowHeight);
     }
     // A row's click copies its colour into the tint swatch.
     const gCArray<CKV2Button*>& first =

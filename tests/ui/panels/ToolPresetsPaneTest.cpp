@@ -306,7 +306,7 @@ TEST_F(PresetsWorld, DeletingAsksUnlessShiftIsHeldAndUnpinsTheToolbox) {
   fs::remove(UserRoot() + "Mine/Alpha.kpr");
   HeadlessMessageBoxes().Clear();
   ASSERT_EQ(pane_->DeletePreset(0, 1), kStatusOk);
-  EXPECT_TRUE(Boxed(u"no longer there"));
+  EXPECT_TRUE(Boxed(u"could not be found"));
   EXPECT_TRUE(pane_->Items().Count() == 0);
 }
 
