@@ -662,7 +662,9 @@ TEST_F(PrefsWorld, BuiltInAndUserPresetsAreListedWithTheSeparatorOnlyBetweenBoth
     const gCArray<CKV2Button*>& any =
         style->BuiltInRows().Count() > 0 ? style->BuiltInRows() : style->UserRows();
     const int32_t rowHeight = any.Count() > 0 ? any.GetAtChecked(0)->GetWidget()->GetHeight() : 0;
-    if (rows > 0) EXPECT_GE(rowHeight, 22);
+    if (rows > 0) {
+      EXPECT_GE(rowHeight, 22);
+    }
     EXPECT_EQ(style->GetListContent()->GetHeight(), rows * rowHeight + (c.separator ? 1 : 0));
     if (c.separator) {
       EXPECT_EQ(style->UserRows().GetAtChecked(0)->GetWidget()->GetPosition().y,
