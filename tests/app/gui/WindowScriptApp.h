@@ -45,6 +45,21 @@ class WindowScriptApp : public CDWXApp {
     Advance();
     return ticked;
   }
+  // While the program holds its idle work back only the ticks still come: a hold of more than
+  // two seconds with no step of the script is a stall (nothing else would wake the script or
+  // its time limit), and the script steps on the ticks until the hold ends. Shorter holds are
+  // the program's own loops, which step the script where they tick or flush the mouse.
+  gCStatus Tick() override {
+    const gCStatus ticked = CDWXApp::Tick();
+    if (IsIdleWorkEnabled() != 0) {
+      heldSince_ = 0;
+    } else if (heldSince_ == 0) {
+      heldSince_ = plat::MicroClock();
+    } else if (plat::MicroClock() - heldSince_ > 2'000'000) {
+      Advance();
+    }
+    return ticked;
+  }
   // Some presses loop on the mouse messages alone; a script that drives them steps there too.
   void FlushMouseMessages() override {
     CDWXApp::FlushMouseMessages();
@@ -101,6 +116,12 @@ class WindowScriptApp : public CDWXApp {
   void Step() {
     CWinWindow* main = Main();
     CCanvas* canvas = GetEngine() ? Canvas() : nullptr;
+    if (closing_ && main != nullptr && GetEngine() != nullptr && ++closingPasses_ % 300 == 0) {
+      // A close met while the program was busy (a text being put back as editing ends may mark
+      // the painting changed) can be lost: asked again, without saving.
+      GetEngine()->GetProjectInfo().modified = 0;
+      Gtk().RequestClose(main->GetHandle());
+    }
     if (main == nullptr || closing_ || canvas == nullptr || canvas->GetViewWidget() == nullptr ||
         !Ready())
       return;
@@ -175,6 +196,8 @@ class WindowScriptApp : public CDWXApp {
   }
   uint64_t timeout_;
   uint64_t started_ = 0;
+  uint64_t heldSince_ = 0;
+  int32_t closingPasses_ = 0;
   size_t next_ = 0;
   int32_t idles_ = 0;
   bool busy_ = false, closing_ = false, waiting_ = false;
