@@ -78,6 +78,11 @@ class CanvasScriptApp final : public CDWXApp {
   void Step() {
     auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
     CCanvas* canvas = GetEngine() ? Canvas() : nullptr;
+    if (closing_ && main != nullptr && GetEngine() != nullptr && ++closingPasses_ % 300 == 0) {
+      // A close met while the program was busy can be lost: asked again, without saving.
+      GetEngine()->GetProjectInfo().modified = 0;
+      static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
+    }
     if (main == nullptr || closing_ || canvas == nullptr || canvas->GetViewWidget() == nullptr)
       return;
     auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
@@ -134,6 +139,7 @@ class CanvasScriptApp final : public CDWXApp {
   bool busy_ = false, closing_ = false, waiting_ = false;
   int waitX_ = 0, waitY_ = 0;
   int settle_ = 0;
+  int32_t closingPasses_ = 0;
 };
 
 inline CanvasStep MoveTo(int32_t x, int32_t y) { return {CanvasStep::kMove, {x, y}}; }
