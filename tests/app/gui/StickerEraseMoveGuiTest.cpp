@@ -72,6 +72,9 @@ void PressedDrag(std::vector<EraseStep>& s, IPoint from, IPoint to, int32_t step
   s.push_back(MoveTo(from.x + 2, from.y));
   s.push_back(MoveTo(from.x, from.y));
   s.push_back(Press(true));
+  // The press is let settle where it went down: on a loaded machine the stroke met its first
+  // sample late and began past the first sticker (the spray's short strokes, not yet found).
+  s.push_back(Pause(30));
   for (int32_t i = 1; i <= steps; ++i)
     s.push_back(MoveTo(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
   s.push_back(Press(false));
