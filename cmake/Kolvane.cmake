@@ -195,7 +195,7 @@ function(kolvane_test target)
   endif()
   set(args "")
   set(env "KOLVANE_EMULATED=0")
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under an emulator a death test cannot re-run the program, only fork it; tests that need
     # the real kernel's signal delivery ask KOLVANE_EMULATED.
     set(args --gtest_death_test_style=fast)

@@ -2,8 +2,8 @@
 # Installs what is missing, builds every test (AddressSanitizer + UBSan), the benchmarks and the
 # fuzz targets in one clang tree, and runs the whole suite; display tests run under a virtual X
 # server. Then builds the 32-bit tree (Kolvane32, gcc, no sanitizers) beside those tests, runs the
-# suite again under qemu-i386 and checks that both builds store identical bytes; then runs the
-# fuzz targets. KOLVANE_SKIP_I386=1 or KOLVANE_SKIP_FUZZ=1 leave a stage out.
+# suite again (natively, or under qemu-i386 where the kernel runs no i386 programs) and checks
+# that both builds store identical bytes; then runs the fuzz targets. KOLVANE_SKIP_I386=1 or KOLVANE_SKIP_FUZZ=1 leave a stage out.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/budget.sh"

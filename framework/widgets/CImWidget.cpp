@@ -90,8 +90,15 @@ gCStatus CImWidget::DrawContent(const IRect& local, CImage* image, uint32_t opac
     }
     return 0;
   }
+  // The row is looked up once a row: unoptimised, the lookup per pixel cost as much as the blend.
+  uint32_t* row = nullptr;
+  int32_t rowY = -1;
   const bool read = ForEachPixel(*image_, sx, sy, w, h, [&](int32_t y, int32_t x, uint32_t p) {
-    uint32_t& d = target.Row(y)[x];
+    if (y != rowY) {
+      row = target.Row(y);
+      rowY = y;
+    }
+    uint32_t& d = row[x];
     const uint32_t a = opaque ? 255u : ((p >> 24) * k) >> 8;
     // Transparent source pixels are skipped, opaque ones stored without blending.
     if (a == 255) {

@@ -29,6 +29,16 @@ class AlphaReader {
     if (x < 0 || y < 0 || x >= nav_.GetWidth() || y >= nav_.GetHeight()) return 0;
     return nav_.Row(y)[x] >> 24;
   }
+  // At(x, y) for x from 0 to count - 1, into `out`.
+  void ReadRow(int32_t y, int32_t count, uint8_t* out) const {
+    int32_t n = 0;
+    if (y >= 0 && y < nav_.GetHeight()) {
+      const uint32_t* row = nav_.Row(y);
+      const int32_t inside = count < nav_.GetWidth() ? count : nav_.GetWidth();
+      for (; n < inside; ++n) out[n] = static_cast<uint8_t>(row[n] >> 24);
+    }
+    for (; n < count; ++n) out[n] = 0;
+  }
 
  private:
   CImNav nav_;

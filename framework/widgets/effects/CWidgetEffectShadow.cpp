@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "framework/image/CRLE.h"
@@ -132,6 +133,7 @@ gCStatus CWidgetEffectShadow::Rebuild() {
   if (status != 0) return status;
   delete shape_;
   shape_ = nullptr;
+  builtShapeValid_ = false;
   status = BuildKernels(w, h);
   if (status != 0) return status;
   builtReach_ = g;
@@ -149,18 +151,45 @@ gCStatus CWidgetEffectShadow::RebuildFromImage(CImage* image) {
   if (status != 0) return status;
   const int32_t w = grown.right - grown.left;
   const int32_t h = grown.bottom - grown.top;
+  // The owner's alpha over its rectangle; past the image's own size the widget counts as
+  // transparent.
+  CMemBlockT<uint8_t> shapeAlpha;
+  const uint64_t area = uint64_t(r.right) * uint64_t(r.bottom);
+  if (area > 0 && shapeAlpha.SetSize(area, 0) == 0) return kStatusNoMemory;
+  {
+    effect_shapes::AlphaReader alpha(image);
+    if (!alpha.IsLocked()) return kStatusNoMemory;
+    for (int32_t y = 0; y < r.bottom; ++y) {
+      alpha.ReadRow(y, r.right, shapeAlpha.GetData() + int64_t{y} * r.right);
+    }
+  }
+  // A pane's frame is drawn afresh at every opening, the same picture as before: blurring it
+  // again was a quarter of opening a dialog. The plane depends on nothing else here (an
+  // ancestor mask always rebuilds).
+  const bool plain = suppressed_ == 0 && ancestorIds_.Count() == 0;
+  if (plain && shape_ != nullptr && builtShapeValid_ && builtReach_ == g &&
+      builtShapeSize_ == IPoint{r.right, r.bottom} && builtShapeRadius_ == radius_ &&
+      builtShapeOutside_ == outsideOnly_ && (outsideOnly_ == 0 || builtShapeOffset_ == offset_) &&
+      (area == 0 || std::memcmp(builtShapeAlpha_.GetData(), shapeAlpha.GetData(),
+                                static_cast<size_t>(area)) == 0)) {
+    status = RebuildAncestorMask(nullptr, g, r.right, r.bottom);
+    if (status != 0) return status;
+    FinishBounds(r, grown);
+    return 0;
+  }
+  builtShapeValid_ = false;
   std::unique_ptr<CImage> work(effect_shapes::NewImage32(w, h));
   if (work == nullptr) return kStatusNoMemory;
-  // The image's alpha as 16-bit values in the low half of each work pixel, g pixels in; past
-  // the image's own size the widget counts as transparent.
-  effect_shapes::AlphaReader alpha(image);
-  if (!alpha.IsLocked()) return kStatusNoMemory;
+  auto alphaAt = [&](int32_t x, int32_t y) -> uint32_t {
+    return shapeAlpha.GetData()[int64_t{y} * r.right + x];
+  };
+  // The alpha as 16-bit values in the low half of each work pixel, g pixels in.
   {
     CImNav nav(work.get());
     if (!nav.IsLocked()) return kStatusNoMemory;
     for (int32_t y = 0; y < r.bottom; ++y) {
       uint32_t* row = nav.Row(y + g) + g;
-      for (int32_t x = 0; x < r.right; ++x) row[x] = alpha.At(x, y) * 257u;
+      for (int32_t x = 0; x < r.right; ++x) row[x] = alphaAt(x, y) * 257u;
     }
   }
   status = RebuildAncestorMask(work.get(), g, r.right, r.bottom);
@@ -180,7 +209,7 @@ gCStatus CWidgetEffectShadow::RebuildFromImage(CImage* image) {
         if (wx < 0 || wx >= w) continue;
         uint32_t& p = row[wx];
         const uint32_t v = p & 0xFFFFu;
-        p = (p & 0xFFFF0000u) | (((256u - alpha.At(x, y)) * v) >> 8);
+        p = (p & 0xFFFF0000u) | (((256u - alphaAt(x, y)) * v) >> 8);
       }
     }
   }
@@ -191,6 +220,17 @@ gCStatus CWidgetEffectShadow::RebuildFromImage(CImage* image) {
   if (status != 0) return status;
   builtReach_ = g;
   FinishBounds(r, grown);
+  // Without room for the copy the next rebuild blurs again; nothing else is lost.
+  if (plain && (area == 0 || builtShapeAlpha_.SetSize(area, 0) != 0)) {
+    if (area > 0) {
+      std::memcpy(builtShapeAlpha_.GetData(), shapeAlpha.GetData(), static_cast<size_t>(area));
+    }
+    builtShapeSize_ = {r.right, r.bottom};
+    builtShapeRadius_ = radius_;
+    builtShapeOutside_ = outsideOnly_;
+    builtShapeOffset_ = offset_;
+    builtShapeValid_ = true;
+  }
   return 0;
 }
 

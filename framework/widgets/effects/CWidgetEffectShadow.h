@@ -104,4 +104,12 @@ class CWidgetEffectShadow : public CWidgetEffectBase {
   int32_t builtReach_ = 0;
   IPoint builtOffset_{0, 0};
   IRect builtExtent_;
+  // The owner's alpha and the settings the shaped plane was last blurred from, so the same
+  // shape set again keeps its plane.
+  CMemBlockT<uint8_t> builtShapeAlpha_;
+  IPoint builtShapeSize_{0, 0};
+  float builtShapeRadius_ = 0.0f;
+  uint32_t builtShapeOutside_ = 0;
+  IPoint builtShapeOffset_{0, 0};
+  bool builtShapeValid_ = false;
 };

@@ -190,11 +190,11 @@ class CXFormWidget : public CImWidget {
   // The backdrop this widget is the content of in window mode, and its window.
   CBackdrop* WindowBackdrop() const;
   CWindowBase* BackdropWindow() const;
-  // Draws the pending rectangles into the container image and brings the pyramid up to date;
-  // `bounds` receives their bounds and `any` whether there was one.
+  // Draws the pending rectangles into the container image and notes them as stale in the
+  // pyramid; `bounds` receives their bounds and `any` whether there was one.
   gCStatus RedrawPending(IRect& bounds, bool& any);
-  // The finer and coarser source for the zoom (the coarser null at 1 and above); nulls when
-  // one is missing.
+  // The finer and coarser source for the zoom (the coarser null at 1 and above), bringing the
+  // pyramid up to date below 1; nulls when one is missing.
   gCStatus PickSources(float zoom, CImageBase*& fine, CImageBase*& coarse);
   // The reference rectangle of SetPlacement; false when there is none.
   bool PlacementReference(const WidgetLayout& rules, uint32_t kind, IRect& out) const;
@@ -219,7 +219,10 @@ class CXFormWidget : public CImWidget {
   uint32_t windowMode_ = 0;
   IRect pendingWindowBounds_;
   CGaussianPyramid pyramid_;
+  // The container size the pyramid was built for (none: it needs a build), and the parts drawn
+  // since that its levels do not show yet.
   IPoint pyramidSize_;
+  CRegion pyramidStale_;
   FPoint lastQuad_[4];
   uint32_t panGesture_ = 1;
   uint32_t scaleGesture_ = 1;

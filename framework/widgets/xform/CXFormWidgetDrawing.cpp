@@ -59,17 +59,13 @@ gCStatus CXFormWidget::RedrawPending(IRect& bounds, bool& any) {
         if (status != 0) break;
       }
     }
+    // The pyramid serves only drawing below 1:1, so it is brought up to date there: a pane shown
+    // at its size never pays for it (it was a fifth of opening a dialog).
     if (status == 0 && pyramidSize_ == size && !all) {
-      for (const IRect& r : pending_) {
-        IRect changed = r;
-        status = pyramid_.UpdateRect(image, &changed);
-        if (status != 0) break;
-      }
+      if (pyramidStale_.AddRegion(pending_) != 0) pyramidSize_ = IPoint{};
     } else if (status == 0) {
-      status = pyramid_.Build(image);
-      pyramidSize_ = size;
+      pyramidSize_ = IPoint{};
     }
-    if (status != 0) pyramidSize_ = IPoint{};
   }
   rendering_ = 0;
   if (status != 0) {
@@ -104,9 +100,22 @@ gCStatus CXFormWidget::PickSources(float zoom, CImageBase*& fine, CImageBase*& c
   }
   const IPoint size{container_.GetWidth(), container_.GetHeight()};
   if (pyramidSize_ != size) {
+    pyramidStale_.Clear();
     const gCStatus status = pyramid_.Build(content);
     pyramidSize_ = status == 0 ? size : IPoint{};
     if (status != 0) return status;
+  } else if (!pyramidStale_.IsEmpty()) {
+    for (const IRect& r : pyramidStale_) {
+      IRect changed = r;
+      const gCStatus status = pyramid_.UpdateRect(content, &changed);
+      if (status != 0) {
+        // Rebuilt whole next time: the levels are part old, part new.
+        pyramidSize_ = IPoint{};
+        pyramidStale_.Clear();
+        return status;
+      }
+    }
+    pyramidStale_.Clear();
   }
   if (zoom > 0.5f) {
     fine = content;

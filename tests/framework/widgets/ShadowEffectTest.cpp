@@ -253,6 +253,67 @@ TEST(ShadowEffect, AnImageSmallerThanTheWidgetCountsAsTransparentPastItsEdge) {
   EXPECT_EQ(canvas.AtLocal(7, 7), 0xFFFFFFFFu);
 }
 
+// The plane is kept while the same shape is set again, and made afresh for any change of the
+// alpha, the radius or (outside only) the offset: each drawing equals a fresh widget's.
+std::vector<uint32_t> CanvasPixels(Canvas& canvas) {
+  std::vector<uint32_t> out;
+  CImNav nav(&canvas.image);
+  for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+    out.insert(out.end(), nav.Row(y), nav.Row(y) + nav.GetWidth());
+  }
+  return out;
+}
+
+TEST(ShadowEffect, ASetShapeIsBlurredOnceAndAnyChangeBlursAgain) {
+  const auto dot = [](int32_t x, int32_t y) { return x >= 6 && y >= 6 ? 0xFF000000u : 0u; };
+  const auto draw = [](CImage* image, float radius, IPoint offset) {
+    widgettest::Tree tree(100, 100);
+    CImWidget* widget = Add<CImWidget>(&tree.root, 20, 20, 21, 21);
+    EXPECT_EQ(widget->SetImage(image, 0, 0), 0u);
+    auto* shadow = new CWidgetEffectShadow();
+    shadow->SetRadius(radius);
+    shadow->SetOutsideOnly(1);
+    EXPECT_EQ(widget->SetEffectBehind(shadow, 0, 0), 0u);
+    EXPECT_EQ(shadow->SetOffset(offset, 0), 0u);
+    EXPECT_EQ(shadow->SetOpacity(255, 0), 0u);
+    Canvas canvas(40, 40, {5, 5});
+    EXPECT_EQ(canvas.Draw(shadow), 0u);
+    return CanvasPixels(canvas);
+  };
+  widgettest::Tree tree(100, 100);
+  CImWidget* widget = Add<CImWidget>(&tree.root, 20, 20, 21, 21);
+  ASSERT_EQ(widget->SetImage(new TestImage(21, 21, Ring), 0, 0), 0u);
+  auto* shadow = new CWidgetEffectShadow();
+  shadow->SetRadius(2.0f);
+  shadow->SetOutsideOnly(1);
+  ASSERT_EQ(widget->SetEffectBehind(shadow, 0, 0), 0u);
+  ASSERT_EQ(shadow->SetOffset({2, 2}, 0), 0u);
+  ASSERT_EQ(shadow->SetOpacity(255, 0), 0u);
+  const auto now = [&] {
+    Canvas canvas(40, 40, {5, 5});
+    EXPECT_EQ(canvas.Draw(shadow), 0u);
+    return CanvasPixels(canvas);
+  };
+  const auto ring = now();
+  ASSERT_EQ(ring, draw(new TestImage(21, 21, Ring), 2.0f, {2, 2}));
+  // The same picture again, as a pane's frame at each opening.
+  ASSERT_EQ(widget->SetImage(new TestImage(21, 21, Ring), 0, 0), 0u);
+  ASSERT_EQ(widget->Refresh(0), 0u);
+  EXPECT_EQ(now(), ring);
+  // Another alpha of the same size.
+  ASSERT_EQ(widget->SetImage(new TestImage(21, 21, dot), 0, 0), 0u);
+  ASSERT_EQ(widget->Refresh(0), 0u);
+  const auto dotted = now();
+  EXPECT_NE(dotted, ring);
+  EXPECT_EQ(dotted, draw(new TestImage(21, 21, dot), 2.0f, {2, 2}));
+  // The radius, then the offset the outside-only cut depends on.
+  shadow->SetRadius(3.0f);
+  ASSERT_EQ(widget->OnEffectChanged(shadow, 0), 0u);
+  EXPECT_EQ(now(), draw(new TestImage(21, 21, dot), 3.0f, {2, 2}));
+  ASSERT_EQ(shadow->SetOffset({-3, 1}, 0), 0u);
+  EXPECT_EQ(now(), draw(new TestImage(21, 21, dot), 3.0f, {-3, 1}));
+}
+
 TEST(ShadowEffect, OpacityZeroSuppressionAndAncestorIdsDrawNothing) {
   Owner owner(30, 20);
   auto* shadow = new CWidgetEffectShadow();

@@ -51,7 +51,24 @@ TEST_F(XFormDrawing, ChildrenAreDrawnOverTransparencyKeepingTheirAlpha) {
   CImage* content = widget->GetContainer().GetImage();
   EXPECT_EQ(PixelOf(content, 10, 10), 0x80FF0000u);
   EXPECT_EQ(PixelOf(content, 30, 20), 0u) << "nothing drawn there: transparent";
-  EXPECT_EQ(widget->GetPyramid().GetLevelCount() > 0, true);
+  EXPECT_EQ(widget->GetPyramid().GetLevelCount(), 0) << "no pyramid is made for 1:1";
+}
+
+TEST_F(XFormDrawing, ThePyramidIsMadeBelowOneAndTakesWhatWasDrawnSince) {
+  CXFormWidget* widget = AddXForm(&root_, 64, 64, {200.0f, 200.0f});
+  AddColoured(widget, {0, 0, 64, 64}, 0xFF000000u);
+  ASSERT_EQ(widget->RenderContent(), 0u);
+  ASSERT_EQ(widget->SetScale(0.5f, 0, 1, 0), 0u);
+  EXPECT_GT(widget->GetPyramid().GetLevelCount(), 0);
+  const FPoint middle = widget->ContainerToLocal({32.0f, 32.0f});
+  const IPoint at{static_cast<int32_t>(middle.x), static_cast<int32_t>(middle.y)};
+  EXPECT_EQ(PixelOf(widget->GetImage(), at.x, at.y), 0xFF000000u);
+  // Drawn at 1:1 and shown again below it: the level shows the new part, not the old.
+  ASSERT_EQ(widget->SetScale(1.0f, 0, 1, 0), 0u);
+  AddColoured(widget, {0, 0, 64, 64}, 0xFFFFFFFFu);
+  ASSERT_EQ(widget->RenderContent(), 0u);
+  ASSERT_EQ(widget->SetScale(0.5f, 0, 1, 0), 0u);
+  EXPECT_EQ(PixelOf(widget->GetImage(), at.x, at.y), 0xFFFFFFFFu);
 }
 
 TEST_F(XFormDrawing, AtScaleOneAndNoTurnTheImageIsACopyOddSizesToo) {
@@ -105,8 +122,9 @@ TEST_F(XFormDrawing, BelowOneTheContainerAndTheFirstLevelAreMixedByTheLevelWeigh
   CXFormWidget* widget = AddXForm(&root_, 64, 64, {200.0f, 200.0f});
   AddColoured(widget, {0, 0, 64, 64}, 0xFF000000u);
   ASSERT_EQ(widget->RenderContent(), 0u);
-  // The pyramid now holds black levels; the container image turns white behind its back, so
-  // each source can be told apart in the mix.
+  // Drawn below 1:1 once, the pyramid holds black levels; the container image then turns white
+  // behind its back, so each source can be told apart in the mix.
+  ASSERT_EQ(widget->SetScale(0.8f, 0, 1, 0), 0u);
   CImNav nav(widget->GetContainer().GetImage());
   const uint32_t white = 0xFFFFFFFFu;
   nav.Fill(&white);

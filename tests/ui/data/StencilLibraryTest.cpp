@@ -312,7 +312,11 @@ TEST_F(StencilLibrary, AStencilsMaskIsAddedToTheCategoryTheDialogAnswers) {
   EXPECT_NE(shapes->FindItemByName(Text("Leaf")), nullptr);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].id, kMsgCategoryScanned);
-  EXPECT_EQ(ui.messages[0].a, reinterpret_cast<uint64_t>(static_cast<gCCmdTarget*>(&stencil)));
+  // Through uintptr_t, as the stencil sends it: gcc's 32-bit build sign-extends a pointer cast
+  // straight to 64 bits, and natively run its stack lies above 2 GiB.
+  EXPECT_EQ(
+      ui.messages[0].a,
+      static_cast<uint64_t>(reinterpret_cast<uintptr_t>(static_cast<gCCmdTarget*>(&stencil))));
   EXPECT_EQ(ui.messages[0].b, shapes->GetId());
   // A ruler has no mask to add: nothing is asked.
   commandHost.commands.clear();

@@ -118,6 +118,7 @@ class RealEngineDialogs : public SizeDialogWorld {
       out.modified = info->modified;
     }
     CPaintCellMap& cells = Layer()->Cells();
+    out.cells.reserve(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
     for (int32_t y = 0; y < out.height; ++y)
       for (int32_t x = 0; x < out.width; ++x) {
         const PaintCell* cell = cells.PeekCell(x, y);
