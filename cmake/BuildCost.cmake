@@ -93,7 +93,8 @@ endfunction()
 # compiles a unit in two thirds of -O1's time (27 against 38 s) and runs most programs a tenth
 # slower (backbone 55 against 50 CPU-s), which the compile pays many times over; the programs
 # whose cases run for minutes under the emulator (LONG_RUNNING: cells 379 against 305 CPU-s)
-# keep -O1. The libraries under test keep their own level.
+# keep -O1 where they run emulated (natively their cases take seconds). The libraries under test
+# keep their own level.
 # kolvane_test_code_options(<target> [LONG_RUNNING])
 function(kolvane_test_code_options target)
   cmake_parse_arguments(ARG "LONG_RUNNING" "" "" ${ARGN})
@@ -102,7 +103,7 @@ function(kolvane_test_code_options target)
   set(quiet $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   if(KOLVANE_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 ${quiet})
-  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4 AND ARG_LONG_RUNNING)
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4 AND ARG_LONG_RUNNING AND CMAKE_CROSSCOMPILING_EMULATOR)
     target_compile_options(${target} PRIVATE -O1 ${quiet})
   elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_compile_options(${target} PRIVATE -Og ${quiet})
