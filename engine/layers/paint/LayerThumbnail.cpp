@@ -83,6 +83,32 @@ class CellReader {
     }
     return colour;
   }
+  // Sums alpha-weighted channels and the count of cells x0 <= x < x1 of row y, as At would
+  // give them one by one: a missing tile adds its cells to the count and nothing else, so a
+  // large empty layer costs a look per tile row rather than per cell.
+  void SumRow(int32_t y, int32_t x0, int32_t x1, uint64_t sums[5]) const {
+    if (x1 <= x0) return;
+    sums[4] += static_cast<uint64_t>(x1 - x0);
+    const auto add = [&](uint32_t c) {
+      const uint32_t ca = c >> 24;
+      sums[0] += ((c >> 16) & 255u) * ca;
+      sums[1] += ((c >> 8) & 255u) * ca;
+      sums[2] += (c & 255u) * ca;
+      sums[3] += ca;
+    };
+    if (mask_) {
+      for (int32_t x = x0; x < x1; ++x) add(At(x, y));
+      return;
+    }
+    if (y < 0 || y >= h_) return;
+    for (int32_t x = x0 < 0 ? 0 : x0, end = x1 > w_ ? w_ : x1; x < end;) {
+      const int32_t tileEnd = (x | kPaintTileMask) + 1;
+      const int32_t n = (tileEnd < end ? tileEnd : end) - x;
+      if (const PaintCell* cell = map_.PeekCell(x, y))
+        for (int32_t i = 0; i < n; ++i) add(cell[i].colour);
+      x += n;
+    }
+  }
 
  private:
   CPaintCellMap& map_;
@@ -151,17 +177,9 @@ gCStatus CLayer::RenderThumbnail(const IRect& rectIn, FPoint size, CImage16* mas
         const int32_t x1 = static_cast<int32_t>((px + stepX) >> 16);
         const int32_t y0 = static_cast<int32_t>(py >> 16);
         const int32_t y1 = static_cast<int32_t>((py + stepY) >> 16);
-        uint64_t r = 0, g = 0, b = 0, a = 0, count = 0;
-        for (int32_t cy = y0; cy < y1; ++cy)
-          for (int32_t cx = x0; cx < x1; ++cx) {
-            const uint32_t c = reader.At(cx, cy);
-            const uint32_t ca = c >> 24;
-            r += ((c >> 16) & 255u) * ca;
-            g += ((c >> 8) & 255u) * ca;
-            b += (c & 255u) * ca;
-            a += ca;
-            ++count;
-          }
+        uint64_t sums[5] = {0, 0, 0, 0, 0};
+        for (int32_t cy = y0; cy < y1; ++cy) reader.SumRow(cy, x0, x1, sums);
+        const uint64_t r = sums[0], g = sums[1], b = sums[2], a = sums[3], count = sums[4];
         colour = 0;
         if (a > 0 && count > 0)
           colour = static_cast<uint32_t>(a / count) << 24 | static_cast<uint32_t>(r / a) << 16 |

@@ -233,6 +233,38 @@ TEST_F(ThumbnailTest, AMaskMixesInTheSecondLayer) {
   EXPECT_EQ(nav.Row(1)[6], 0xFFFF0000u);
 }
 
+// A thumbnail much smaller than its layer averages boxes of cells; tiles without paint are
+// skipped whole. The mask path (a zero mask over an empty second layer) reads every cell one by
+// one and must give the same pixels.
+TEST_F(ThumbnailTest, BoxesOverMissingTilesAverageAsCellByCell) {
+  CLayer::SetThumbnailSize({64, 64});
+  CLayer layer, empty;
+  ASSERT_EQ(layer.SetSize(600, 300), kStatusOk);
+  ASSERT_EQ(empty.SetSize(600, 300), kStatusOk);
+  PaintRect(&layer, {120, 40, 300, 140}, PaintCell{0x80FF2000u, 0, 0, 0});
+  PaintRect(&layer, {250, 100, 260, 290}, PaintCell{0xFF0030C0u, 0, 0, 0});
+  PaintRect(&layer, {590, 0, 600, 10}, PaintCell{0x20FFFFFFu, 0, 0, 0});
+  CImage16 mask(600, 300);
+  {
+    CImNav16 nav(&mask);
+    for (int32_t y = 0; y < 300; ++y)
+      for (int32_t x = 0; x < 600; ++x) nav.Row(y)[x] = 0;
+  }
+  const auto pixels = [&](CImage16* m, CLayer* other) {
+    EXPECT_EQ(layer.RenderThumbnail({0, 0, 64, 64}, LayerSizeOf(layer), m, other), kStatusOk);
+    std::vector<uint32_t> out;
+    CImNav nav(&layer.Thumbnail());
+    for (int32_t y = 0; y < 64; ++y) out.insert(out.end(), nav.Row(y), nav.Row(y) + 64);
+    return out;
+  };
+  ASSERT_EQ(layer.RebuildThumbnail(), kStatusOk);
+  const std::vector<uint32_t> fast = pixels(nullptr, nullptr);
+  EXPECT_EQ(fast, pixels(&mask, &empty));
+  int painted = 0;
+  for (uint32_t p : fast) painted += p != 0xFFE0E0E0u && p != 0xFFF0F0F0u ? 1 : 0;
+  EXPECT_GT(painted, 100);
+}
+
 class RecordingImWidget : public CImWidget {
  public:
   void InvalidateRect(const IRect& local, uint32_t update) override {
