@@ -117,10 +117,7 @@ TEST(TextLayerGui, TypeSelectBoldEscapeAndUndoInTheWindow) {
     s.push_back(Reading(note));  // 1: ended
     // A double click on the word selects it and Ctrl+B makes it bold.
     s.push_back(MoveText(app, 12, 8));
-    s.push_back(Press(true));
-    s.push_back(Press(false));
-    s.push_back(Press(true));
-    s.push_back(Press(false));
+    s.push_back(appgui::ScriptDoubleClick(1));
     s.push_back(Reading(note));  // 2: selected
     s.push_back(KeyStep("Control_L", true));
     Type(s, {"b"});

@@ -20,7 +20,7 @@
 namespace appgui {
 
 struct ScriptStep {
-  enum Kind { kMove, kButton, kKey, kRun, kWait, kPause } kind;
+  enum Kind { kMove, kButton, kKey, kRun, kWait, kPause, kDoubleClick } kind;
   std::function<IPoint()> at = nullptr;  // a screen point
   unsigned button = 1;
   bool down = false;
@@ -180,6 +180,14 @@ class WindowScriptApp : public CDWXApp {
         input->Button(s.button, s.down);
         settle_ = 3;
         break;
+      case ScriptStep::kDoubleClick:
+        // Sent together: a loaded machine stepping the clicks apart made two single clicks.
+        for (int i = 0; i < 2; ++i) {
+          input->Button(s.button, true);
+          input->Button(s.button, false);
+        }
+        settle_ = 3;
+        break;
       case ScriptStep::kKey:
         input->Key(s.key, s.down);
         settle_ = 3;
@@ -214,6 +222,11 @@ inline ScriptStep ScriptButton(unsigned button, bool down) {
   ScriptStep s{ScriptStep::kButton};
   s.button = button;
   s.down = down;
+  return s;
+}
+inline ScriptStep ScriptDoubleClick(unsigned button) {
+  ScriptStep s{ScriptStep::kDoubleClick};
+  s.button = button;
   return s;
 }
 inline ScriptStep ScriptKey(const char* key, bool down) {
