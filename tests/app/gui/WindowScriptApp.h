@@ -20,7 +20,7 @@
 namespace appgui {
 
 struct ScriptStep {
-  enum Kind { kMove, kButton, kKey, kRun, kWait, kPause, kDoubleClick } kind;
+  enum Kind { kMove, kButton, kKey, kTap, kRun, kWait, kPause, kDoubleClick } kind;
   std::function<IPoint()> at = nullptr;  // a screen point
   unsigned button = 1;
   bool down = false;
@@ -192,6 +192,12 @@ class WindowScriptApp : public CDWXApp {
         input->Key(s.key, s.down);
         settle_ = 3;
         break;
+      case ScriptStep::kTap:
+        // Down and up together: held over a loaded run's slow passes, the key repeated.
+        input->Key(s.key, true);
+        input->Key(s.key, false);
+        settle_ = 3;
+        break;
       case ScriptStep::kRun:
         s.run();
         break;
@@ -255,8 +261,9 @@ inline void ScriptTap(std::vector<ScriptStep>& s, std::initializer_list<const ch
                       int times = 1) {
   for (int i = 0; i < times; ++i)
     for (const char* k : keys) {
-      s.push_back(ScriptKey(k, true));
-      s.push_back(ScriptKey(k, false));
+      ScriptStep tap{ScriptStep::kTap};
+      tap.key = k;
+      s.push_back(tap);
     }
 }
 
