@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "CanvasScriptApp.h"
@@ -58,6 +60,30 @@ IPoint StylusScreenPoint(CKV3Pane& pane, CWidget* widget) {
   return {origin.x + at.x, origin.y + at.y};
 }
 
+// Per-stylus tools on, an airbrush and a pen brought to the tablet, then "Stylus Control
+// Center" as the command table sends it.
+void OpenWithTwoStyluses(StylusApp& app) {
+  CDWXBackbone* engine = app.GetEngine();
+  int32_t on = 1;
+  (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on), 1);
+  (void)engine->SwitchStylusState(kGuiAirbrush);
+  (void)engine->SwitchStylusState(kGuiPen);
+  (void)app.GetUiManager()->HandleCommand(0xB2DFA168u, nullptr, nullptr);
+}
+
+// Points the pointer at a widget of the open pane, worked out when the step runs: the pane has
+// moved into its place by then.
+appgui::CanvasStep StylusPointAt(StylusApp& app, XTestInput& input,
+                                 std::function<CWidget*(CKV4StylusControlPane&)> find) {
+  return Reading([&app, &input, find] {
+    CKV4StylusControlPane* pane = OpenStylusPane(app);
+    CWidget* widget = pane != nullptr ? find(*pane) : nullptr;
+    if (widget == nullptr) return;
+    const IPoint at = StylusScreenPoint(*pane, widget);
+    input.MoveTo(at.x, at.y);
+  });
+}
+
 struct StylusSeen {
   bool open = false;
   int32_t rows = 0;
@@ -99,29 +125,14 @@ TEST(StylusPaneGui, TheCommandOpensThePaneAndPressesLockARowAndTurnTheSwitchOff)
       s.switchOn = on;
       seen.push_back(s);
     };
-    // Points of the pane's widgets are worked out when the step runs: the pane has moved into
-    // its place by then.
     auto pointAt = [&app, &input](std::function<CWidget*(CKV4StylusControlPane&)> find) {
-      return Reading([&app, &input, find] {
-        CKV4StylusControlPane* pane = OpenStylusPane(app);
-        CWidget* widget = pane != nullptr ? find(*pane) : nullptr;
-        if (widget == nullptr) return;
-        const IPoint at = StylusScreenPoint(*pane, widget);
-        input.MoveTo(at.x, at.y);
-      });
+      return StylusPointAt(app, input, std::move(find));
     };
     auto& s = app.script;
     // Presses in the first seconds after start-up never reach the program (as the sticker
     // drags found): the script waits until it has settled.
     s.push_back(Pause(400));
-    s.push_back(Reading([&app] {
-      CDWXBackbone* engine = app.GetEngine();
-      int32_t on = 1;
-      (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on), 1);
-      (void)engine->SwitchStylusState(kGuiAirbrush);
-      (void)engine->SwitchStylusState(kGuiPen);
-      (void)app.GetUiManager()->HandleCommand(0xB2DFA168u, nullptr, nullptr);
-    }));
+    s.push_back(Reading([&app] { OpenWithTwoStyluses(app); }));
     s.push_back(Pause(120));
     s.push_back(Reading(note));  // 0: opened
     s.push_back(pointAt([](CKV4StylusControlPane& pane) -> CWidget* {
@@ -180,24 +191,12 @@ TEST(StylusPaneGui, ANameTypedInTheRenamePromptRenamesTheStylus) {
     app.input = &input;
     auto& s = app.script;
     s.push_back(Pause(400));
-    s.push_back(Reading([&app] {
-      CDWXBackbone* engine = app.GetEngine();
-      int32_t on = 1;
-      (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on), 1);
-      (void)engine->SwitchStylusState(kGuiAirbrush);
-      (void)engine->SwitchStylusState(kGuiPen);
-      (void)app.GetUiManager()->HandleCommand(0xB2DFA168u, nullptr, nullptr);
-    }));
+    s.push_back(Reading([&app] { OpenWithTwoStyluses(app); }));
     s.push_back(Pause(120));
     // A click on the row's stylus area asks for the new name.
-    s.push_back(Reading([&app, &input] {
-      CKV4StylusControlPane* pane = OpenStylusPane(app);
-      auto* entry = pane != nullptr ? pane->FindEntryByKey(kGuiAirbrush) : nullptr;
-      CWidget* area =
-          entry != nullptr ? entry->row->FindChildById(stylus_pane_ids::kStylusArea) : nullptr;
-      if (area == nullptr) return;
-      const IPoint at = StylusScreenPoint(*pane, area);
-      input.MoveTo(at.x, at.y);
+    s.push_back(StylusPointAt(app, input, [](CKV4StylusControlPane& pane) -> CWidget* {
+      auto* entry = pane.FindEntryByKey(kGuiAirbrush);
+      return entry != nullptr ? entry->row->FindChildById(stylus_pane_ids::kStylusArea) : nullptr;
     }));
     s.push_back(Pause(30));
     s.push_back(Press(true));
