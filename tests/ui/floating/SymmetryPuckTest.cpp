@@ -300,6 +300,37 @@ TEST_F(SymmetryPuckMotionTest, AChangeBackHalfWayDimsFromWhereTheIconStands) {
   EXPECT_FALSE(puck_->IsIconFading());
   EXPECT_EQ(icon->GetFrame(), 1);
   EXPECT_EQ(icon->GetOpacity(), 120u);
+  // Asked back for the frame it is dimming out of, it comes back up in it.
+  (void)puck_->HandleMessage(pk::kMsgType, 0, reinterpret_cast<uint64_t>(&radial), 1);
+  Beat(2);
+  const uint32_t dimmed = icon->GetOpacity();
+  ASSERT_LT(dimmed, 120u);
+  (void)puck_->HandleMessage(pk::kMsgType, 0, reinterpret_cast<uint64_t>(&mirror), 1);
+  Beat(1);
+  EXPECT_GT(icon->GetOpacity(), dimmed);
+  Beat(10);
+  EXPECT_FALSE(puck_->IsIconFading());
+  EXPECT_EQ(icon->GetFrame(), 1) << "the frame never changed";
+  EXPECT_EQ(icon->GetOpacity(), 120u);
+}
+
+TEST_F(SymmetryPuckMotionTest, ANewPlaceDuringAGlideCarriesOnWithoutStoppingFirst) {
+  const FPoint from = Centre();
+  const FPoint first{0.8f, 0.5f};
+  ASSERT_EQ(puck_->PlacePuck(1, &first, nullptr), 0u);
+  Beat(3);
+  const FPoint midway = Centre();
+  ASSERT_GT(midway.x, from.x);
+  // A drag asks again at every move: the next step takes a fifth of what is left at once,
+  // where a glide starting from rest would creep off.
+  const FPoint further{0.9f, 0.5f};
+  ASSERT_EQ(puck_->PlacePuck(1, &further, nullptr), 0u);
+  const float left = puck_->GetGlideTarget().x - midway.x;
+  Beat(1);
+  EXPECT_NEAR(Centre().x - midway.x, left * 0.2f, 1.0f);
+  Beat(4);
+  EXPECT_FALSE(puck_->IsGliding());
+  EXPECT_EQ(Centre().x, puck_->GetGlideTarget().x);
 }
 
 }  // namespace

@@ -266,8 +266,10 @@ gCStatus CKV4SymmetryPuck::MovePuckTo(FPoint target, uint32_t animate) {
     transform->Invalidate(0);
     return transform->SetCentre(target, 1, 1);
   }
-  // A glide under way goes on from where the puck stands now.
+  // A glide under way goes on from where the puck stands now, without easing in again: a drag
+  // asks for a new place at every move, and each new start from rest would hold the puck back.
   glideFrom_ = now;
+  glide_.SetEaseMode(static_cast<uint32_t>(gliding_ ? EaseMode::kLinear : EaseMode::kSmoothstep));
   glide_.SetNow(0.0f);
   glide_.AnimateTo(1.0f);
   gliding_ = true;
@@ -296,7 +298,14 @@ gCStatus CKV4SymmetryPuck::FadeIconTo(CMaskWidget* icon, int32_t frame, uint32_t
     icon->SetOpacity(kPuckIconOpacity, 0);
     return icon->ShowFrame(frame, 0, 1);
   }
-  if (iconPhase_ == 0 && icon->GetFrame() == frame) return kStatusOk;
+  if (icon->GetFrame() == frame) {
+    // Already showing, or coming up in, that frame: it comes (back) up in it.
+    if (iconPhase_ == 1) {
+      iconPhase_ = 2;
+      iconFade_.AnimateTo(1.0f);
+    }
+    return kStatusOk;
+  }
   iconNext_ = frame;
   if (iconPhase_ != 1) {
     // Dims from wherever the icon stands, also from half way up a change before.
