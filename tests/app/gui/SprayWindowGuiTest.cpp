@@ -112,7 +112,9 @@ TEST(SprayWindowGui, ADragSpraysStickersAlongThePointersWay) {
   // Along the whole drag: the release lays whatever the moves had not stepped yet, however few
   // moves a loaded machine handed over. The last sticker stands within a spacing and its
   // scatter of the release (idle runs spread 222-227 pixels of the 240).
-  EXPECT_GT(maxX - minX, 200.0f) << "the stickers cover the drag";
+  EXPECT_GT(maxX - minX, 200.0f) << "the stickers cover the drag: " << placed.size() << " from "
+                                 << minX - (cx - 120.0f) << " to " << maxX - (cx - 120.0f)
+                                 << " of 240";
 }
 
 }  // namespace spraygui
