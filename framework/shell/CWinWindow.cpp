@@ -16,6 +16,8 @@
 namespace {
 
 WindowIconLoader gIconLoader = nullptr;
+plat::WindowId gLastShownWindow = 0;
+uint32_t gShowCount = 0;
 
 int32_t Width(const IRect& r) { return static_cast<int32_t>(int64_t{r.right} - r.left); }
 int32_t Height(const IRect& r) { return static_cast<int32_t>(int64_t{r.bottom} - r.top); }
@@ -360,11 +362,16 @@ gCStatus CWinWindow::SetPlacement(uint32_t flags, FPoint& size, const FPoint* po
   return 0;
 }
 
+plat::WindowId CWinWindow::LastShownWindow() { return gLastShownWindow; }
+uint32_t CWinWindow::ShowCount() { return gShowCount; }
+
 gCStatus CWinWindow::Show(uint32_t flag) {
   if (plat::ActiveBackend() == nullptr || handle_ == 0) return 0;
   if (flag != 0) {
     plat::ActiveBackend()->ShowWindow(handle_, true);
     plat::ActiveBackend()->FocusWindow(handle_);
+    gLastShownWindow = handle_;
+    ++gShowCount;
     plat::ActiveBackend()->InvalidateWindow(handle_);
   } else {
     plat::ActiveBackend()->ShowWindow(handle_, false);

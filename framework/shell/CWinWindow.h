@@ -89,6 +89,9 @@ class CWinWindow : public CWindowBase {
   // and without its system window, until that message's handlers have returned.
   static int64_t DispatchWindowMessage(const plat::Message& message);
   static CWinWindow* FromHandle(plat::WindowId handle);
+  // The window shown last (and given the keyboard with it), and a count of such shows.
+  static plat::WindowId LastShownWindow();
+  static uint32_t ShowCount();
 
  protected:
   // Makes the system window at (0, 0) with room for a client of the given size. 1 or 0.
@@ -122,6 +125,10 @@ class CWinWindow : public CWindowBase {
   CManipulationEventSink* sink_ = nullptr;
   CManipulationProcessor* processor_ = nullptr;
   uint32_t dispatchDepth_ = 0;
+  // ShowCount at this window's left press, or kNoPressSeen: a window the click opened keeps
+  // the keyboard it was given.
+  static constexpr uint32_t kNoPressSeen = 0xFFFFFFFFu;
+  uint32_t showCountAtPress_ = kNoPressSeen;
   uint32_t deleteAfterDispatch_ = 0;
 };
 

@@ -248,6 +248,7 @@ int64_t CWinWindow::OnPointerMessage(const plat::Message& message) {
       break;
     case plat::msg::LButtonDown:
       if (TouchGestureOwnsPointer()) break;
+      showCountAtPress_ = ShowCount();
       OnLButtonDown(point);
       DropQueuedPenDown();
       break;
@@ -263,9 +264,17 @@ int64_t CWinWindow::OnPointerMessage(const plat::Message& message) {
         if (CSyncEventHandlerRTS* handler = ContactHandler(alive)) handler->EndGesture();
         if (alive->sink_ != nullptr) alive->sink_->ClearGestureUnderWay();
       }
-      // Palette windows never keep the activation after a click.
+      // Palette windows never keep the activation after a click, but a window the click
+      // opened (a prompt waiting for its text) keeps the keyboard it was given.
       auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
-      if (main != nullptr && main->handle_ != 0 && main->handle_ != self &&
+      const uint32_t atPress = alive != nullptr ? alive->showCountAtPress_ : kNoPressSeen;
+      if (alive != nullptr) alive->showCountAtPress_ = kNoPressSeen;
+      CWinWindow* opened = atPress != kNoPressSeen && ShowCount() != atPress
+                               ? FromHandle(LastShownWindow())
+                               : nullptr;
+      const bool keepOpened =
+          opened != nullptr && opened != alive && opened != main && opened->IsVisible() != 0;
+      if (!keepOpened && main != nullptr && main->handle_ != 0 && main->handle_ != self &&
           plat::ActiveBackend() != nullptr)
         plat::ActiveBackend()->FocusWindow(main->handle_);
       break;

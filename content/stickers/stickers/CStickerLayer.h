@@ -125,6 +125,8 @@ class CStickerLayer : public CLayer {
   gCStatus DragSticker(uint32_t toolId);
   // Where the system's pointer is, in the canvas's pixels.
   static FPoint PointerOnCanvas(CCanvas* canvas);
+  // A screen point on the canvas, in canvas units.
+  static FPoint ScreenOnCanvas(CCanvas* canvas, int x, int y);
   // The transform overlay on the topmost sticker under a canvas point; kStatusHandled when
   // locked or none is there.
   gCStatus BeginTransformAt(FPoint point) override;

@@ -77,6 +77,10 @@ FPoint CStickerLayer::PointerOnCanvas(CCanvas* canvas) {
   int x = 0, y = 0;
   plat::Backend* backend = plat::ActiveBackend();
   if (!canvas || !backend || !backend->GetPointerPosition(x, y)) return {};
+  return ScreenOnCanvas(canvas, x, y);
+}
+
+FPoint CStickerLayer::ScreenOnCanvas(CCanvas* canvas, int x, int y) {
   IPoint origin;
   if (CWindowBase* main = GetMainWindow()) main->ClientToScreen(origin);
   FPoint p{float(x - origin.x), float(y - origin.y)};
@@ -107,6 +111,19 @@ gCStatus CStickerLayer::DragSticker(uint32_t toolId) {
     app->FlushMouseMessages();
     (void)app->TickOnce();  // a failed tick is the ticker's; the drag goes on
     if (CTabletManager* tablet = app->GetTabletManager()) tablet->Update();
+  }
+  // The drag ends where the button went up. Under load one tick brings the last moves and the
+  // release together, and the loop ends before it reads them.
+  int upX = 0, upY = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (status == kStatusOk && backend != nullptr && backend->PrimaryReleasePosition(upX, upY) &&
+      index < stickers_.Count()) {
+    const FPoint point = ScreenOnCanvas(canvas, upX, upY);
+    if (point.x != last.x || point.y != last.y) {
+      PlacedStickerState state = *stickers_[index];
+      DragStickerTo(toolId, from, point, app->IsShiftDown() != 0, &state);
+      status = RestateSticker(index, state);
+    }
   }
   // A drag makes no undo element and no script line; the engine hears the layer changed.
   (void)SendLayerChanged();

@@ -16,6 +16,23 @@ namespace {
 constexpr double kStrokeEndTwoPi = 6.283185307179586;
 // The oil brush's switch that keeps the full head to the end of a stroke.
 constexpr uint32_t kPropOilFullEnd = 3000000074u;
+
+// Whether the pen went anywhere since the press. A loaded machine hands the pointer's motion
+// over in few, far-apart moves, and a drag can be released before they were enough to step:
+// its whole way is still pending and must be laid, where a tap in place stays a tap.
+bool StrokeEndMovedAway(const gCArray<StrokeSample>& pending, const PenState& last,
+                        float minimumMove) {
+  if (pending.Count() == 0) return false;
+  const PenState& press = pending[0].pen;
+  auto away = [&](const PenState& p) {
+    const float dx = p.x - press.x, dy = p.y - press.y;
+    return dx * dx + dy * dy > minimumMove * minimumMove;
+  };
+  if (away(last)) return true;
+  for (int32_t k = 1; k < pending.Count(); ++k)
+    if (away(pending[k].pen)) return true;
+  return false;
+}
 }  // namespace
 
 using namespace penevents;
@@ -138,12 +155,17 @@ gCStatus CToolBase::EndStroke(CCanvas* canvas, StrokeTarget* target, PenState* p
   if (canvas->GetCanvasKind() == kCanvasDocument && cloneIndex_ == 0 && sink->IsRecording())
     (void)sink->EndRecordedStroke(this, last);  // the recorder's failure is the script's
 
-  if (segmentCount_ > 0) {
+  const float zoom = canvas->GetZoom();
+  const bool unstepped = segmentCount_ == 0 && StrokeEndMovedAway(pendingSamples_, last,
+                                                                  zoom > 0.0f ? 1.0f / zoom : 1.0f);
+  if (segmentCount_ > 0 || unstepped) {
     fade = 0.95f;
     StrokeSample end;
     end.pen = last;
-    // Without memory the stepping ends on what is pending.
+    // Without memory the stepping ends on what is pending. The stepping walks four samples
+    // at a time: a press released far off without a move gets the end once more.
     if (pendingSamples_.Add(end) == kStatusOk) (void)pendingSamples_.Add(end);
+    if (unstepped && pendingSamples_.Count() < 4) (void)pendingSamples_.Add(end);
     const gCStatus stepped = StepRemaining(target, false, &fade);
     if (stepped != kStatusOk) return stepped;
   }

@@ -102,6 +102,15 @@ class CanvasScriptApp final : public CDWXApp {
       --settle_;
       return;
     }
+    // After a release the script holds until the stroke it ends has been laid: under load the
+    // program steps a stroke's backlog with ticks of its own, which run the script too, and a
+    // reading made then would count what is not painted yet.
+    if (afterRelease_) {
+      if (IsPrimaryButtonDown() != 0 || HasPendingButtonMessage() != 0 ||
+          canvas->GetStrokeActive() != 0)
+        return;
+      afterRelease_ = false;
+    }
     if (next_ >= script.size()) {
       finished = true;
       return Finish(main);
@@ -124,6 +133,7 @@ class CanvasScriptApp final : public CDWXApp {
       case CanvasStep::kButton:
         input->Button(1, s.down);
         settle_ = 3;
+        afterRelease_ = !s.down;
         break;
       case CanvasStep::kRun:
         s.run();
@@ -136,7 +146,7 @@ class CanvasScriptApp final : public CDWXApp {
   uint64_t started_ = 0;
   size_t next_ = 0;
   int32_t idles_ = 0;
-  bool busy_ = false, closing_ = false, waiting_ = false;
+  bool busy_ = false, closing_ = false, waiting_ = false, afterRelease_ = false;
   int waitX_ = 0, waitY_ = 0;
   int settle_ = 0;
   int32_t closingPasses_ = 0;

@@ -109,9 +109,12 @@ TEST(SprayWindowGui, ADragSpraysStickersAlongThePointersWay) {
     EXPECT_GT(p.position.x, 1.0f);
     EXPECT_GT(p.position.y, 1.0f);
   }
-  // Not one spot: the stickers spread along the drag. Runs on a loaded machine saw them cover
-  // from 109 pixels of the 240 up; why a stroke sometimes stops short is not found yet.
-  EXPECT_GT(maxX - minX, 80.0f) << "the stickers cover the drag, not one spot";
+  // Along the whole drag: the release lays whatever the moves had not stepped yet, however few
+  // moves a loaded machine handed over. The last sticker stands within a spacing and its
+  // scatter of the release (idle runs spread 222-227 pixels of the 240).
+  EXPECT_GT(maxX - minX, 200.0f) << "the stickers cover the drag: " << placed.size() << " from "
+                                 << minX - (cx - 120.0f) << " to " << maxX - (cx - 120.0f)
+                                 << " of 240";
 }
 
 }  // namespace spraygui

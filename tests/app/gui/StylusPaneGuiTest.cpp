@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "CanvasScriptApp.h"
@@ -14,8 +16,10 @@
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/CWinWindow.h"
 #include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Backend.h"
 #include "ui/controls/CKV4ToggleControl.h"
 #include "ui/floating/stylus/CKV4StylusControlPane.h"
 
@@ -54,6 +58,30 @@ IPoint StylusScreenPoint(CKV3Pane& pane, CWidget* widget) {
   else if (auto* main = dynamic_cast<CWinWindow*>(GetMainWindow()))
     main->ClientToScreen(origin);
   return {origin.x + at.x, origin.y + at.y};
+}
+
+// Per-stylus tools on, an airbrush and a pen brought to the tablet, then "Stylus Control
+// Center" as the command table sends it.
+void OpenWithTwoStyluses(StylusApp& app) {
+  CDWXBackbone* engine = app.GetEngine();
+  int32_t on = 1;
+  (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on), 1);
+  (void)engine->SwitchStylusState(kGuiAirbrush);
+  (void)engine->SwitchStylusState(kGuiPen);
+  (void)app.GetUiManager()->HandleCommand(0xB2DFA168u, nullptr, nullptr);
+}
+
+// Points the pointer at a widget of the open pane, worked out when the step runs: the pane has
+// moved into its place by then.
+appgui::CanvasStep StylusPointAt(StylusApp& app, XTestInput& input,
+                                 std::function<CWidget*(CKV4StylusControlPane&)> find) {
+  return Reading([&app, &input, find] {
+    CKV4StylusControlPane* pane = OpenStylusPane(app);
+    CWidget* widget = pane != nullptr ? find(*pane) : nullptr;
+    if (widget == nullptr) return;
+    const IPoint at = StylusScreenPoint(*pane, widget);
+    input.MoveTo(at.x, at.y);
+  });
 }
 
 struct StylusSeen {
@@ -97,29 +125,14 @@ TEST(StylusPaneGui, TheCommandOpensThePaneAndPressesLockARowAndTurnTheSwitchOff)
       s.switchOn = on;
       seen.push_back(s);
     };
-    // Points of the pane's widgets are worked out when the step runs: the pane has moved into
-    // its place by then.
     auto pointAt = [&app, &input](std::function<CWidget*(CKV4StylusControlPane&)> find) {
-      return Reading([&app, &input, find] {
-        CKV4StylusControlPane* pane = OpenStylusPane(app);
-        CWidget* widget = pane != nullptr ? find(*pane) : nullptr;
-        if (widget == nullptr) return;
-        const IPoint at = StylusScreenPoint(*pane, widget);
-        input.MoveTo(at.x, at.y);
-      });
+      return StylusPointAt(app, input, std::move(find));
     };
     auto& s = app.script;
     // Presses in the first seconds after start-up never reach the program (as the sticker
     // drags found): the script waits until it has settled.
     s.push_back(Pause(400));
-    s.push_back(Reading([&app] {
-      CDWXBackbone* engine = app.GetEngine();
-      int32_t on = 1;
-      (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on), 1);
-      (void)engine->SwitchStylusState(kGuiAirbrush);
-      (void)engine->SwitchStylusState(kGuiPen);
-      (void)app.GetUiManager()->HandleCommand(0xB2DFA168u, nullptr, nullptr);
-    }));
+    s.push_back(Reading([&app] { OpenWithTwoStyluses(app); }));
     s.push_back(Pause(120));
     s.push_back(Reading(note));  // 0: opened
     s.push_back(pointAt([](CKV4StylusControlPane& pane) -> CWidget* {
@@ -159,6 +172,75 @@ TEST(StylusPaneGui, TheCommandOpensThePaneAndPressesLockARowAndTurnTheSwitchOff)
   EXPECT_EQ(seen[2].switchOn, 0);
   EXPECT_EQ(seen[2].listShown, 0u);
   EXPECT_TRUE(seen[2].open);
+}
+
+// "Rename" of a row opens the one-line prompt in a palette window of its own: the keys typed at
+// the X server reach it, Enter answers it and the stylus takes the name.
+TEST(StylusPaneGui, ANameTypedInTheRenamePromptRenamesTheStylus) {
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  XTestInput input;
+  if (!input.Open()) GTEST_SKIP() << "no X test extension";
+  std::u16string named;
+  bool promptFocused = false, timedOut = false, finished = false, renamed = false;
+  appgui::OwnLockFolder lockFolder;
+  {
+    StylusApp app;
+    lockFolder.PutBack();
+    InstallHooks();
+    app.input = &input;
+    auto& s = app.script;
+    s.push_back(Pause(400));
+    s.push_back(Reading([&app] { OpenWithTwoStyluses(app); }));
+    s.push_back(Pause(120));
+    // A click on the row's stylus area asks for the new name.
+    s.push_back(StylusPointAt(app, input, [](CKV4StylusControlPane& pane) -> CWidget* {
+      auto* entry = pane.FindEntryByKey(kGuiAirbrush);
+      return entry != nullptr ? entry->row->FindChildById(stylus_pane_ids::kStylusArea) : nullptr;
+    }));
+    s.push_back(Pause(30));
+    s.push_back(Press(true));
+    s.push_back(Press(false));
+    s.push_back(Pause(120));
+    s.push_back(Reading([&promptFocused] {
+      plat::Backend* backend = plat::ActiveBackend();
+      const plat::WindowId focused = backend != nullptr ? backend->FocusedWindow() : 0;
+      promptFocused = focused != 0 && focused != MainWindowHandle();
+    }));
+    // The pointer goes off the prompt: the keys must follow the focus, not the pointer.
+    s.push_back(Reading([&input] { input.MoveTo(3, 3); }));
+    s.push_back(Pause(30));
+    // The prompt's text is selected when it opens: the typing replaces it.
+    auto key = [&input](const char* name) {
+      return Reading([&input, name] {
+        input.Key(name, true);
+        input.Key(name, false);
+      });
+    };
+    for (const char* k : {"a", "i", "r"}) {
+      s.push_back(key(k));
+      s.push_back(Pause(5));
+    }
+    s.push_back(Pause(30));
+    s.push_back(key("Return"));
+    s.push_back(Pause(60));
+    s.push_back(Reading([&app, &named, &renamed] {
+      CStylusStateArray& states = app.GetEngine()->GetStylusStates().States();
+      if (CStylusState* airbrush = states.FindFirst(kGuiAirbrush)) {
+        named = airbrush->name.Text();
+        renamed = true;
+      }
+    }));
+    EXPECT_EQ(app.Run(gCString(), 1), 0u);
+    timedOut = app.timedOut;
+    finished = app.finished;
+  }
+  session.reset();
+  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(promptFocused) << "the prompt's window has the keyboard";
+  ASSERT_TRUE(renamed) << "the script did not reach its end";
+  EXPECT_EQ(named, u"air");
 }
 
 }  // namespace styluspanegui

@@ -3,6 +3,7 @@
 // time on the manual clock (and not with still spray off), paint mode stamps the same cells on
 // any worker count and undo takes them back, symmetry copies placed by the tool itself, a
 // selection and a transparency lock, no sheet, and a locked layer.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +91,33 @@ TEST(StickerGunStroke, ALinePlacesStickersAtTheSpacing) {
   }
   // The first lies where the stepping first put the head, at the line's start.
   EXPECT_NEAR(layer->GetSticker(0)->position.x, 20.0f, 1.0f);
+}
+
+// A loaded machine may hand the drag over as a press, a move or two and the release, before the
+// stepping ever took a step: the release sprays along the whole way all the same.
+TEST(StickerGunStroke, ADragReleasedBeforeAnyStepIsSprayedToItsEnd) {
+  for (const int32_t moves : {1, 2}) {
+    SprayPainting p(240, 120);
+    SprayClock clock;
+    CStickerGun tool;
+    PrepareSpray(p, tool);
+    tool.SetVariantValue(0.0f, kTargetScatter, kSourceRandom);
+    ASSERT_EQ(tool.SetProperty(kPropSprayStill, 0.0f), kStatusOk);
+    p.MakeStickerLayer();
+    ASSERT_EQ(p.Stroke(tool, SprayLine({20, 60}, {220, 60}, moves), clock), kStatusOk);
+    CStickerLayer* layer = p.Stickers();
+    const int32_t n = layer->GetStickerCount();
+    ASSERT_GE(n, 10) << moves << " moves";
+    float least = 1e9f, most = -1e9f;
+    for (int32_t i = 0; i < n; ++i) {
+      const FPoint at = layer->GetSticker(i)->position;
+      least = std::min(least, at.x);
+      most = std::max(most, at.x);
+      EXPECT_NEAR(at.y, 60.0f, 1e-3) << moves << " moves, sticker " << i;
+    }
+    EXPECT_NEAR(least, 20.0f, 1.0f) << moves << " moves";
+    EXPECT_GT(most, 210.0f) << moves << " moves";
+  }
 }
 
 TEST(StickerGunStroke, AStillPenSpraysByTimeUnlessStillSprayIsOff) {

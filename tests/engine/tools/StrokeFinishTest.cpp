@@ -55,6 +55,40 @@ TEST(StrokeFinish, AMovedStrokeEndsWithTheTailAndTheEndQuad) {
   EXPECT_EQ(tool.GetSegmentCount(), static_cast<int32_t>(tool.quads.size()));
 }
 
+// Under load the pointer's moves arrive few and far apart: a drag can end before its first
+// step was taken. The release then steps everything the moves brought, not just the end.
+TEST(StrokeFinish, AReleaseBeforeAnyStepCoversTheWholeDrag) {
+  struct Case {
+    std::vector<float> moves;  // x of each move along y = 40, the press at x = 10
+    float release;
+  };
+  const Case cases[] = {
+      {{}, 130.0f},                // the press, then the release far off
+      {{130.0f}, 250.0f},          // one move
+      {{70.0f, 130.0f}, 250.0f},   // two moves
+      {{130.0f, 250.0f}, 250.0f},  // released where the last move was
+  };
+  for (const Case& c : cases) {
+    FinishStand s;
+    CPenProbe tool;
+    tool.spacing = 2.0f;
+    ASSERT_EQ(s.Down(tool, At(10.0f, 40.0f)), kStatusOk);
+    // A third move would already step.
+    for (const float x : c.moves) ASSERT_EQ(s.Move(tool, At(x, 40.0f)), kStatusOk);
+    ASSERT_EQ(tool.GetSegmentCount(), 0) << "no step before the release";
+    ASSERT_EQ(s.Up(tool, At(c.release, 40.0f)), kStatusOk);
+    ASSERT_GT(tool.quads.size(), 2u) << c.moves.size() << " moves";
+    EXPECT_EQ(tool.quads.front().phase, kPhaseStart);
+    EXPECT_EQ(tool.quads.back().phase, kPhaseEnd);
+    EXPECT_NEAR(tool.quads.front().head.x, 10.0f, 2.5f);
+    EXPECT_NEAR(tool.quads.back().head.x, c.release, 2.5f) << c.moves.size() << " moves";
+    // Step by step along the whole way: no gap wider than a few spacings.
+    for (size_t k = 1; k < tool.quads.size(); ++k)
+      EXPECT_LT(std::fabs(tool.quads[k].head.x - tool.quads[k - 1].head.x), 6.0f)
+          << c.moves.size() << " moves, quad " << k;
+  }
+}
+
 TEST(StrokeFinish, TheOilBrushFadesOverTheLastSteps) {
   for (const float fullEnd : {0.0f, 1.0f}) {
     FinishStand s;

@@ -47,6 +47,11 @@ TEST_F(CanvasMoverGoldenTest, ThePuckRadialAndMirrored) {
   };
   for (const Shot& s : {Shot{3, "puck-radial.png"}, Shot{4, "puck-mirror.png"}}) {
     (void)puck->HandleMessage(puck_ids::kMsgType, 0, reinterpret_cast<uint64_t>(&s.type), 1);
+    // The icon's change fades through: the picture is taken once it has come to rest.
+    for (int i = 0; i < 20 && puck->IsIconFading(); ++i) {
+      Advance(20);
+      (void)CKV4SymmetryPuck::OnPuckHeartbeat(puck.get(), nullptr);
+    }
     EXPECT_TRUE(Matches(s.file)) << s.file;
   }
 }

@@ -189,5 +189,149 @@ TEST_F(SymmetryPuckTest, TheIconShowsRadialOrMirrorFrames) {
   }
 }
 
+// The place and the icon change over the clock, a step at each heartbeat of the puck's tree.
+class SymmetryPuckMotionTest : public SymmetryPuckTest {
+ protected:
+  void Beat(int times) {
+    for (int i = 0; i < times; ++i) {
+      Advance(20);
+      (void)CKV4SymmetryPuck::OnPuckHeartbeat(puck_.get(), nullptr);
+    }
+  }
+  CMaskWidget* Icon() {
+    CWidget* button = puck_->GetRootWidget()->FindChildById(pk::kButton);
+    return button != nullptr ? dynamic_cast<CMaskWidget*>(button->FindChildById(pk::kIcon))
+                             : nullptr;
+  }
+  FPoint Centre() { return puck_->GetTransformWidget()->GetCentre(); }
+};
+
+TEST_F(SymmetryPuckMotionTest, AnAnimatedPlaceGlidesThereOverAHundredMilliseconds) {
+  const FPoint from = Centre();
+  const FPoint normalised{0.8f, 0.25f};
+  ASSERT_EQ(puck_->PlacePuck(1, &normalised, nullptr), 0u);
+  const FPoint to = puck_->GetGlideTarget();
+  ASSERT_GT(std::fabs(to.x - from.x), 40.0f);
+  EXPECT_TRUE(puck_->IsGliding());
+  EXPECT_EQ(Centre().x, from.x) << "nothing moves before the first heartbeat";
+  // Eased: each step lies further along, none past the end, and it arrives at 100 ms.
+  float along = 0.0f;
+  for (int step = 1; step <= 5; ++step) {
+    Beat(1);
+    const float now = (Centre().x - from.x) / (to.x - from.x);
+    EXPECT_GE(now, along) << step;
+    EXPECT_LE(now, 1.0f) << step;
+    if (step < 5) {
+      EXPECT_LT(now, 1.0f) << step;
+    }
+    along = now;
+  }
+  EXPECT_FALSE(puck_->IsGliding());
+  EXPECT_EQ(Centre().x, to.x);
+  EXPECT_EQ(Centre().y, to.y);
+}
+
+TEST_F(SymmetryPuckMotionTest, APlaceWithoutAnimationOrTheGuidesNoticeLandsAtOnce) {
+  const FPoint normalised{0.8f, 0.25f};
+  ASSERT_EQ(puck_->PlacePuck(1, &normalised, nullptr), 0u);
+  Beat(2);
+  ASSERT_TRUE(puck_->IsGliding());
+  // The guides report where the centre is: the puck stands there, the glide is over.
+  FPoint guide{101.0f, 77.0f};
+  (void)puck_->HandleMessage(pk::kMsgGuideCentre, 0, reinterpret_cast<uint64_t>(&guide), 1);
+  EXPECT_FALSE(puck_->IsGliding());
+  EXPECT_EQ(Centre().x, 101.0f);
+  EXPECT_EQ(Centre().y, 77.0f);
+  Beat(5);
+  EXPECT_EQ(Centre().x, 101.0f) << "no glide left to carry it on";
+  const FPoint back{0.5f, 0.5f};
+  ASSERT_EQ(puck_->PlacePuck(0, &back, nullptr), 0u);
+  EXPECT_FALSE(puck_->IsGliding());
+  EXPECT_EQ(Centre().x, puck_->GetGlideTarget().x);
+}
+
+TEST_F(SymmetryPuckMotionTest, TheIconDimsOutOfItsFrameAndUpInTheNewOne) {
+  CMaskWidget* icon = Icon();
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(icon->GetFrame(), 1);
+  ASSERT_EQ(icon->GetOpacity(), 120u);
+  const int32_t radial = 3;
+  (void)puck_->HandleMessage(pk::kMsgType, 0, reinterpret_cast<uint64_t>(&radial), 1);
+  EXPECT_EQ(puck_->GetIconFrame(), 0);
+  EXPECT_TRUE(puck_->IsIconFading());
+  EXPECT_EQ(icon->GetFrame(), 1) << "the old frame dims first";
+  Beat(2);
+  EXPECT_EQ(icon->GetFrame(), 1);
+  EXPECT_LT(icon->GetOpacity(), 120u);
+  EXPECT_GT(icon->GetOpacity(), 0u);
+  Beat(2);  // 80 ms: dimmed out, the new frame in
+  EXPECT_EQ(icon->GetFrame(), 0);
+  EXPECT_EQ(icon->GetOpacity(), 0u);
+  Beat(2);
+  EXPECT_GT(icon->GetOpacity(), 0u);
+  EXPECT_LT(icon->GetOpacity(), 120u);
+  Beat(2);
+  EXPECT_FALSE(puck_->IsIconFading());
+  EXPECT_EQ(icon->GetFrame(), 0);
+  EXPECT_EQ(icon->GetOpacity(), 120u);
+  // Without animation the frame changes at once, and the same type again changes nothing.
+  const int32_t mirror = 1;
+  ASSERT_EQ(puck_->UpdateTypeIcon(0, &mirror), 0u);
+  EXPECT_EQ(icon->GetFrame(), 1);
+  EXPECT_FALSE(puck_->IsIconFading());
+  (void)puck_->HandleMessage(pk::kMsgType, 0, reinterpret_cast<uint64_t>(&mirror), 1);
+  EXPECT_FALSE(puck_->IsIconFading());
+  EXPECT_EQ(icon->GetOpacity(), 120u);
+}
+
+TEST_F(SymmetryPuckMotionTest, AChangeBackHalfWayDimsFromWhereTheIconStands) {
+  CMaskWidget* icon = Icon();
+  ASSERT_NE(icon, nullptr);
+  const int32_t radial = 3, mirror = 0;
+  (void)puck_->HandleMessage(pk::kMsgType, 0, reinterpret_cast<uint64_t>(&radial), 1);
+  Beat(5);  // dimmed out, coming up in the radial frame
+  ASSERT_EQ(icon->GetFrame(), 0);
+  const uint32_t halfWay = icon->GetOpacity();
+  ASSERT_GT(halfWay, 0u);
+  (void)puck_->HandleMessage(pk::kMsgType, 0, reinterpret_cast<uint64_t>(&mirror), 1);
+  Beat(1);
+  EXPECT_LE(icon->GetOpacity(), halfWay) << "no jump up to full before dimming";
+  Beat(10);
+  EXPECT_FALSE(puck_->IsIconFading());
+  EXPECT_EQ(icon->GetFrame(), 1);
+  EXPECT_EQ(icon->GetOpacity(), 120u);
+  // Asked back for the frame it is dimming out of, it comes back up in it.
+  (void)puck_->HandleMessage(pk::kMsgType, 0, reinterpret_cast<uint64_t>(&radial), 1);
+  Beat(2);
+  const uint32_t dimmed = icon->GetOpacity();
+  ASSERT_LT(dimmed, 120u);
+  (void)puck_->HandleMessage(pk::kMsgType, 0, reinterpret_cast<uint64_t>(&mirror), 1);
+  Beat(1);
+  EXPECT_GT(icon->GetOpacity(), dimmed);
+  Beat(10);
+  EXPECT_FALSE(puck_->IsIconFading());
+  EXPECT_EQ(icon->GetFrame(), 1) << "the frame never changed";
+  EXPECT_EQ(icon->GetOpacity(), 120u);
+}
+
+TEST_F(SymmetryPuckMotionTest, ANewPlaceDuringAGlideCarriesOnWithoutStoppingFirst) {
+  const FPoint from = Centre();
+  const FPoint first{0.8f, 0.5f};
+  ASSERT_EQ(puck_->PlacePuck(1, &first, nullptr), 0u);
+  Beat(3);
+  const FPoint midway = Centre();
+  ASSERT_GT(midway.x, from.x);
+  // A drag asks again at every move: the next step takes a fifth of what is left at once,
+  // where a glide starting from rest would creep off.
+  const FPoint further{0.9f, 0.5f};
+  ASSERT_EQ(puck_->PlacePuck(1, &further, nullptr), 0u);
+  const float left = puck_->GetGlideTarget().x - midway.x;
+  Beat(1);
+  EXPECT_NEAR(Centre().x - midway.x, left * 0.2f, 1.0f);
+  Beat(4);
+  EXPECT_FALSE(puck_->IsGliding());
+  EXPECT_EQ(Centre().x, puck_->GetGlideTarget().x);
+}
+
 }  // namespace
 }  // namespace moverworld

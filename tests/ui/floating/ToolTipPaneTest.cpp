@@ -64,6 +64,9 @@ TEST_F(ToolTipPaneTest, OpensBesideThePointerWithItsText) {
   EXPECT_EQ(tip_->GetRootWidget()->GetWidth(), tip_->GetTextChild()->GetWidth() + 20);
   EXPECT_EQ(tip_->GetPointerAtText().x, 500);
   EXPECT_EQ(tip_->GetPointerAtText().y, 300);
+  // The tip's own box is all there is of it: the pane's frame stays hidden once it opened.
+  ASSERT_NE(tip_->GetFrameWidget(), nullptr);
+  EXPECT_EQ(tip_->GetFrameWidget()->IsVisible(), 0u);
 }
 
 TEST_F(ToolTipPaneTest, FourPixelsKeepTheTipAndFiveCloseIt) {

@@ -3,11 +3,14 @@
 
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
+#include "framework/shell/CTimeStep.h"
 #include "framework/widgets/CLifeAnchor.h"
 #include "ui/panes/CKV3Pane.h"
 
 class CKV2Control;
+class CMaskWidget;
 class CPaintSymmetryManager;
+class CWidget;
 
 namespace puck_ids {
 inline constexpr uint32_t kPane = 151250;
@@ -53,11 +56,38 @@ class CKV4SymmetryPuck : public CKV3Pane {
   // The icon's frame shown last; -1 before any.
   int32_t GetIconFrame() const { return iconFrame_; }
 
+  // The root's heartbeat: one step of the glide to a new place and of the icon's fade.
+  static gCStatus OnPuckHeartbeat(void* context, CWidget* widget);
+  bool IsGliding() const { return gliding_; }
+  // Where the glide ends; the place itself while none runs.
+  FPoint GetGlideTarget() const { return glideTo_; }
+  bool IsIconFading() const { return iconPhase_ != 0; }
+
  private:
+  // Moves the puck towards the place asked, or lands it there at once.
+  gCStatus MovePuckTo(FPoint target, uint32_t animate);
+  gCStatus StepGlide();
+  // The icon dims out of its old frame and back up in the new one.
+  gCStatus FadeIconTo(CMaskWidget* icon, int32_t frame, uint32_t animate);
+  gCStatus StepIconFade();
+  CMaskWidget* TypeIcon() const;
+  // No glide and no fade under way: a new tree, or a tree going.
+  void ClearMotion();
+
   gCArray<CKV2Control*> controls_;
   int32_t iconFrame_ = -1;
   // Where the press being tracked went down, in window pixels.
   IPoint pressAt_{};
   bool havePress_ = false;
+  // A place change eases over 100 ms and each half of an icon change over 80 ms: short enough
+  // that the puck keeps up with a drag, long enough to be seen.
+  CTimeStep glide_{0.0f, 1.0f, 10.0f, 0.1f, 0};
+  CTimeStep iconFade_{1.0f, 1.0f, 10.0f, 0.125f, 0};
+  FPoint glideFrom_{};
+  FPoint glideTo_{};
+  bool gliding_ = false;
+  // 1 while the old frame dims, 2 while the new one comes up.
+  uint32_t iconPhase_ = 0;
+  int32_t iconNext_ = -1;
   CLifeAnchor life_;
 };

@@ -1,4 +1,5 @@
-// The symmetry puck's building, its place over the canvas, its type icon and its menu.
+// The symmetry puck's building, its place over the canvas, its type icon and its menu, and their
+// motion.
 #include <cmath>
 
 #include "engine/backbone/uihost/UiHost.h"
@@ -67,7 +68,16 @@ CKV2Control* CKV4SymmetryPuck::FindPuckControl() const {
   return nullptr;
 }
 
+CMaskWidget* CKV4SymmetryPuck::TypeIcon() const {
+  CKV2Control* control = FindPuckControl();
+  CWidget* widget = control != nullptr ? control->GetWidget() : nullptr;
+  return widget != nullptr ? dynamic_cast<CMaskWidget*>(widget->FindChildById(pk::kIcon)) : nullptr;
+}
+
 gCStatus CKV4SymmetryPuck::BuildContents(uint64_t) {
+  // Nothing of a placement made before this tree carries over: the puck's place is the
+  // symmetry centre's alone.
+  ClearMotion();
   if (CImWidget* frame = GetFrameWidget()) {
     if (CImage* face = CImage::CreateFromResource(pk::kFace, nullptr, nullptr)) {
       if (frame->SetImage(face, 1, 0) != 0) delete face;
@@ -92,6 +102,8 @@ gCStatus CKV4SymmetryPuck::BuildContents(uint64_t) {
       }
     }
   }
+  // The glide and the icon's fade step on the heartbeat the tree already takes.
+  if (root != nullptr) root->SetHeartbeatCallback(&CKV4SymmetryPuck::OnPuckHeartbeat, this);
   return SetColour(GetUiHost()->GetInterfaceTint(), 0);
 }
 
@@ -150,17 +162,11 @@ gCStatus CKV4SymmetryPuck::PlacePuck(uint32_t animate, const FPoint* centre,
     }
   }
   if (!std::isfinite(target.x) || !std::isfinite(target.y)) return kStatusOk;
-  transform->Invalidate(0);
-  (void)animate;  // the puck jumps to the centre: no placement animation here
-  return transform->SetCentre(
-      {static_cast<float>(RoundAway(target.x)), static_cast<float>(RoundAway(target.y))}, 1, 1);
+  return MovePuckTo(target, animate);
 }
 
 gCStatus CKV4SymmetryPuck::UpdateTypeIcon(uint32_t animate, const int32_t* type) {
-  CKV2Control* control = FindPuckControl();
-  CWidget* widget = control != nullptr ? control->GetWidget() : nullptr;
-  auto* icon =
-      widget != nullptr ? dynamic_cast<CMaskWidget*>(widget->FindChildById(pk::kIcon)) : nullptr;
+  CMaskWidget* icon = TypeIcon();
   if (icon == nullptr || icon->GetImageList() == nullptr) return kStatusOk;
   int32_t kind = -1;
   if (type != nullptr) {
@@ -170,9 +176,8 @@ gCStatus CKV4SymmetryPuck::UpdateTypeIcon(uint32_t animate, const int32_t* type)
   }
   if (kind < 0 || kind > 4) return kStatusOk;
   const int32_t frame = kind == pk::kRadial ? 0 : 1;
-  (void)animate;  // the frame changes at once
   iconFrame_ = frame;
-  return icon->ShowFrame(frame, 0, 1);
+  return FadeIconTo(icon, frame, animate);
 }
 
 void CKV4SymmetryPuck::ShowMenu(CKV2Control* control) {
@@ -206,6 +211,8 @@ int64_t CKV4SymmetryPuck::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int
     }
     case kMsgPaneShutDown:
       // The tree goes next: the button's control lets go of its widget first.
+      ClearMotion();
+      if (CWidget* root = GetRootWidget()) root->SetHeartbeatCallback(nullptr, nullptr);
       for (CKV2Control* c : controls_) delete c;
       (void)controls_.RemoveAll();
       return 0;
@@ -219,4 +226,123 @@ int64_t CKV4SymmetryPuck::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int
     default:
       return 0;
   }
+}
+
+// ---- Motion: the glide to a new place and the icon's change of frame, stepped by the root
+// widget's heartbeat on the clock. ----
+
+namespace {
+
+// The icon's resting opacity.
+constexpr uint32_t kPuckIconOpacity = 120;
+
+FPoint PuckWhole(FPoint p) {
+  return {static_cast<float>(RoundAway(p.x)), static_cast<float>(RoundAway(p.y))};
+}
+
+}  // namespace
+
+void CKV4SymmetryPuck::ClearMotion() {
+  gliding_ = false;
+  glide_.SetNow(0.0f);
+  iconFade_.SetNow(1.0f);
+  if (iconPhase_ != 0)
+    if (CMaskWidget* icon = TypeIcon()) icon->SetOpacity(kPuckIconOpacity, 0);
+  iconPhase_ = 0;
+  iconNext_ = -1;
+  if (CXFormWidget* transform = GetTransformWidget()) glideTo_ = transform->GetCentre();
+}
+
+gCStatus CKV4SymmetryPuck::MovePuckTo(FPoint target, uint32_t animate) {
+  CXFormWidget* transform = GetTransformWidget();
+  if (transform == nullptr) return kStatusOk;
+  target = PuckWhole(target);
+  glideTo_ = target;
+  const FPoint now = transform->GetCentre();
+  // Without a heartbeat to step it (no root) the puck could never arrive: it lands at once.
+  if (animate == 0 || GetRootWidget() == nullptr || (now.x == target.x && now.y == target.y)) {
+    gliding_ = false;
+    glide_.SetNow(0.0f);
+    transform->Invalidate(0);
+    return transform->SetCentre(target, 1, 1);
+  }
+  // A glide under way goes on from where the puck stands now, without easing in again: a drag
+  // asks for a new place at every move, and each new start from rest would hold the puck back.
+  glideFrom_ = now;
+  glide_.SetEaseMode(static_cast<uint32_t>(gliding_ ? EaseMode::kLinear : EaseMode::kSmoothstep));
+  glide_.SetNow(0.0f);
+  glide_.AnimateTo(1.0f);
+  gliding_ = true;
+  return kStatusOk;
+}
+
+gCStatus CKV4SymmetryPuck::StepGlide() {
+  CXFormWidget* transform = GetTransformWidget();
+  if (!gliding_ || transform == nullptr) return kStatusOk;
+  const float t = glide_.Update();
+  if (glide_.IsRunning() == 0) gliding_ = false;
+  const FPoint at = gliding_ ? PuckWhole({glideFrom_.x + (glideTo_.x - glideFrom_.x) * t,
+                                          glideFrom_.y + (glideTo_.y - glideFrom_.y) * t})
+                             : glideTo_;
+  const FPoint now = transform->GetCentre();
+  if (at.x == now.x && at.y == now.y) return kStatusOk;
+  transform->Invalidate(0);
+  return transform->SetCentre(at, 1, 1);
+}
+
+gCStatus CKV4SymmetryPuck::FadeIconTo(CMaskWidget* icon, int32_t frame, uint32_t animate) {
+  if (animate == 0 || GetRootWidget() == nullptr) {
+    iconPhase_ = 0;
+    iconNext_ = -1;
+    iconFade_.SetNow(1.0f);
+    icon->SetOpacity(kPuckIconOpacity, 0);
+    return icon->ShowFrame(frame, 0, 1);
+  }
+  if (icon->GetFrame() == frame) {
+    // Already showing, or coming up in, that frame: it comes (back) up in it.
+    if (iconPhase_ == 1) {
+      iconPhase_ = 2;
+      iconFade_.AnimateTo(1.0f);
+    }
+    return kStatusOk;
+  }
+  iconNext_ = frame;
+  if (iconPhase_ != 1) {
+    // Dims from wherever the icon stands, also from half way up a change before.
+    iconPhase_ = 1;
+    iconFade_.AnimateTo(0.0f);
+  }
+  return kStatusOk;
+}
+
+gCStatus CKV4SymmetryPuck::StepIconFade() {
+  if (iconPhase_ == 0) return kStatusOk;
+  CMaskWidget* icon = TypeIcon();
+  if (icon == nullptr) {
+    iconPhase_ = 0;
+    return kStatusOk;
+  }
+  float v = iconFade_.Update();
+  v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  gCStatus status = kStatusOk;
+  if (iconFade_.IsRunning() == 0) {
+    if (iconPhase_ == 1) {
+      status = icon->ShowFrame(iconNext_, 0, 0);
+      iconPhase_ = 2;
+      iconFade_.AnimateTo(1.0f);
+    } else {
+      iconPhase_ = 0;
+      iconNext_ = -1;
+    }
+  }
+  icon->SetOpacity(static_cast<uint32_t>(RoundAway(v * static_cast<float>(kPuckIconOpacity))), 1);
+  return status;
+}
+
+gCStatus CKV4SymmetryPuck::OnPuckHeartbeat(void* context, CWidget*) {
+  auto* self = static_cast<CKV4SymmetryPuck*>(context);
+  if (self == nullptr) return kStatusOk;
+  const gCStatus moved = self->StepGlide();
+  const gCStatus faded = self->StepIconFade();
+  return moved != kStatusOk ? moved : faded;
 }

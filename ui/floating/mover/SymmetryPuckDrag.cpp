@@ -186,6 +186,8 @@ int64_t CKV4SymmetryPuck::TrackPuck(CKV2Control* control) {
     gCArray<gCCmdTarget*>& stack = ModalWidgets();
     if (stack.Count() > 0 && stack[stack.Count() - 1] == button) stack.RemoveAt(stack.Count() - 1);
   }
+  // The puck lands under the released pointer: the next press must find it there.
+  if (IsGliding()) (void)MovePuckTo(GetGlideTarget(), 0);
   if (d.saved) symmetry->WriteScriptCommand();
   return d.started ? 2 : 0;
 }

@@ -42,6 +42,9 @@ gCStatus CKV3ToolTip::BuildContents(uint64_t) {
   frameChild_ = root->FindChildById(tt::kFrame);
   text_ = dynamic_cast<CTxWidget*>(root->FindChildById(tt::kText));
   if (frameChild_ == nullptr || text_ == nullptr) return 24;
+  // The tip draws its own box: the pane's frame would only show past it, and its press would
+  // start a pane drag.
+  if (CImWidget* frame = GetFrameWidget()) frame->SetVisible(0, 0);
   return DrawFrameImage();
 }
 

@@ -186,6 +186,17 @@ TEST_F(MoverGui, DraggingThePuckMovesTheSymmetryCentre) {
   const float zoom = engine_->GetCanvas()->GetZoom();
   EXPECT_NEAR((after.x - before.x) * 300.0f * zoom, 60.0f, 2.0f);
   EXPECT_NEAR((after.y - before.y) * 200.0f * zoom, 30.0f, 2.0f);
+  // The puck lands under the released pointer.
+  const IPoint landed = ScreenPoint(*puck_, puck_->FindPuckControl()->GetWidget());
+  EXPECT_NEAR(landed.x, at.x + 60, 2);
+  EXPECT_NEAR(landed.y, at.y + 30, 2);
+  // An animated place glides there on the window's own heartbeats.
+  ASSERT_EQ(puck_->PlacePuck(1, &before, nullptr), 0u);
+  EXPECT_TRUE(puck_->IsGliding());
+  EXPECT_TRUE(PumpUntil([&] { return !puck_->IsGliding(); }));
+  const IPoint home = ScreenPoint(*puck_, puck_->FindPuckControl()->GetWidget());
+  EXPECT_NEAR(home.x, at.x, 2);
+  EXPECT_NEAR(home.y, at.y, 2);
 }
 
 TEST_F(MoverGui, AButtonsTipShowsAtThePointerAndFivePixelsCloseIt) {
