@@ -11,6 +11,7 @@
 
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "platform/Input.h"
 #include "platform/PopupMenu.h"
@@ -398,11 +399,19 @@ TEST_F(SwatchWorld, TheLocalSectionFoldsUnderItsHeader) {
   ASSERT_NE(local, nullptr);
   const int32_t header = local->FindChildById(sw::kSectionHeader)->GetHeight();
   const int32_t open = local->GetHeight();
+  // The arrow shows the folded state as its frame: open (0) while the swatches show.
+  auto* arrow = dynamic_cast<CImWidget*>(local->FindChildById(sw::kSectionArrow));
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_NE(arrow->GetImageList(), nullptr) << "the arrow has no frames";
+  EXPECT_TRUE(arrow->IsVisible());
+  EXPECT_EQ(arrow->GetFrame(), 0);
   pane_->ToggleSection(1);
   EXPECT_EQ(local->GetHeight(), header);
   EXPECT_FALSE(local->FindChildById(sw::kSectionHolder)->IsVisible());
+  EXPECT_EQ(arrow->GetFrame(), 1);
   pane_->ToggleSection(1);
   EXPECT_EQ(local->GetHeight(), open);
+  EXPECT_EQ(arrow->GetFrame(), 0);
 }
 
 }  // namespace
