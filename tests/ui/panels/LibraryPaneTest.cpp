@@ -224,6 +224,30 @@ TEST_F(LibraryWorld, DeleteAsksRemovesFromTheRecentListAndFallsBackToTheFolderQu
   }
 }
 
+// A library that closes gives the keyboard focus back to its window's backdrop; a close that
+// keeps its contents (closing id 1) leaves the focus where it is.
+TEST_F(LibraryWorld, ClosingGivesTheFocusBackToTheBackdrop) {
+  Png(user_ + "Papers/one.png", 30, 30, 0xFF405060u);
+  Grains* pane = Open<CKV3GrainPane>();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(pane->ItemControls().Count(), 1);
+  const struct {
+    uint64_t closingId;
+    bool backToBackdrop;
+  } cases[] = {{0, true}, {123031, true}, {1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closingId);
+    if (pane->open == 0) ASSERT_EQ(pane->Open(0, 0, 0, &owner_), 0u);
+    CWidget* cell = pane->ItemControls()[0]->GetWidget();
+    ASSERT_NE(cell, nullptr);
+    cell->TakeFocus(0);
+    ASSERT_EQ(root_->GetFocusedWidget(), cell);
+    (void)pane->Close(0, 0, c.closingId);
+    EXPECT_EQ(root_->GetFocusedWidget() == root_, c.backToBackdrop);
+    if (!c.backToBackdrop) EXPECT_EQ(root_->GetFocusedWidget(), cell);
+  }
+}
+
 TEST_F(LibraryWorld, TheDeleteQuestionsAnswerBackThroughTheDialogsIdAndIndex) {
   Png(user_ + "Papers/doomed.png", 30, 30, 0xFF405060u);
   Grains* pane = Open<CKV3GrainPane>();
