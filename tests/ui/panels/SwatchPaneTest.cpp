@@ -13,6 +13,7 @@
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Input.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
@@ -389,6 +390,39 @@ TEST_F(SwatchWorld, NoticesWhileHiddenWaitForTheNextOpening) {
   EXPECT_EQ(Item(first), nullptr);
   ASSERT_NE(Item(second), nullptr);
   EXPECT_EQ(pane_->Items(0).Count(), 1);
+}
+
+// A swatch below or above the viewport is scrolled just into it, whatever scale the pane is
+// shown at: the pane's transform scales the drawing, never the rows' own rectangles, which
+// already stand in the layout's units that the viewport is measured in.
+TEST_F(SwatchWorld, AHiddenSwatchIsScrolledJustIntoViewAtEveryPanelScale) {
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < 24; ++i) ids.push_back(Add(0, 0x102030u + i, u"Row"));
+  for (const float scale : {1.0f, 2.0f, 0.5f}) {
+    SCOPED_TRACE(scale);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(pane_->GetTransformWidget()->SetScale(scale, 0, 1, 0), kStatusOk);
+    CWidget* viewport = pane_->GetViewport();
+    CWidget* content = pane_->GetContent();
+    ASSERT_GT(content->GetHeight(), viewport->GetHeight()) << "the list must overflow";
+    auto boxInViewport = [&](uint32_t id) {
+      CWidget* row = Item(id)->GetWidget();
+      IRect box = row->GetContentBounds();
+      for (CWidget* w = row->GetParent(); w != nullptr && w != viewport; w = w->GetParent())
+        w->LocalToParentRect(box);
+      return box;
+    };
+    // The last row ends at the viewport's bottom.
+    ASSERT_EQ(pane_->ScrollSwatchIntoView(static_cast<int32_t>(ids.back()), nullptr, 0), kStatusOk);
+    EXPECT_EQ(boxInViewport(ids.back()).bottom, viewport->GetHeight());
+    // The first row comes back to the top, and a row already in view stays put.
+    ASSERT_EQ(pane_->ScrollSwatchIntoView(static_cast<int32_t>(ids.front()), nullptr, 0),
+              kStatusOk);
+    EXPECT_EQ(boxInViewport(ids.front()).top, 0);
+    const int32_t before = content->GetPosition().y;
+    ASSERT_EQ(pane_->ScrollSwatchIntoView(static_cast<int32_t>(ids[2]), nullptr, 0), kStatusOk);
+    EXPECT_EQ(content->GetPosition().y, before);
+  }
 }
 
 TEST_F(SwatchWorld, TheLocalSectionFoldsUnderItsHeader) {
