@@ -465,12 +465,16 @@ TEST_F(SwatchWorld, SwatchesWithNamesAndAsAGridAsDrawn) {
   for (const auto& s : swatches) (void)Add(s.list, s.colour, s.name);
   const struct {
     uint32_t mode;
+    bool folded;  // the painting's section folded under its header
     const char* file;
-  } cases[] = {{0, "swatches-named.png"}, {1, "swatches-grid.png"}};
+  } cases[] = {{0, false, "swatches-named.png"},
+               {1, false, "swatches-grid.png"},
+               {0, true, "swatches-folded.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     relay_.mode = c.mode;
     ASSERT_NE(Open(), nullptr);
+    if (c.folded) pane_->ToggleSection(1);
     EXPECT_TRUE(Matches(c.file));
     Drop();
   }
