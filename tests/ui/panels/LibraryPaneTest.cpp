@@ -237,14 +237,18 @@ TEST_F(LibraryWorld, ClosingGivesTheFocusBackToTheBackdrop) {
   } cases[] = {{0, true}, {123031, true}, {1, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.closingId);
-    if (pane->open == 0) ASSERT_EQ(pane->Open(0, 0, 0, &owner_), 0u);
+    if (pane->open == 0) {
+      ASSERT_EQ(pane->Open(0, 0, 0, &owner_), 0u);
+    }
     CWidget* cell = pane->ItemControls()[0]->GetWidget();
     ASSERT_NE(cell, nullptr);
     cell->TakeFocus(0);
     ASSERT_EQ(root_->GetFocusedWidget(), cell);
     (void)pane->Close(0, 0, c.closingId);
     EXPECT_EQ(root_->GetFocusedWidget() == root_, c.backToBackdrop);
-    if (!c.backToBackdrop) EXPECT_EQ(root_->GetFocusedWidget(), cell);
+    if (!c.backToBackdrop) {
+      EXPECT_EQ(root_->GetFocusedWidget(), cell);
+    }
   }
 }
 
