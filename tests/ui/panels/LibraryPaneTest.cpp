@@ -1,21 +1,16 @@
 // The resource pane over a collection the test makes: which view opens, the cells' flow and
 // the filler, the empty text, the item menu, delete and rename with their questions, and the
 // chooser's double click that hands the file to the owner.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "LibraryPaneWorld.h"
+#include "RecordingOpener.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "platform/Backend.h"
-#include "platform/Launcher.h"
 #include "ui/panels/LibraryImagePanes.h"
 #include "ui/panes/PaneRegistry.h"
 
@@ -286,27 +281,15 @@ TEST_F(LibraryWorld, TheFolderQuestionOpensTheItemsFolder) {
   Grains* pane = Open<CKV3GrainPane>();
   ASSERT_NE(pane, nullptr);
   ASSERT_EQ(ItemNames(*pane), std::vector<std::string>{"kept"});
-  const std::string script = temp_.Path() + "/opener", record = temp_.Path() + "/opened";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record << "'\n";
-  }
-  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
-  plat::SetDefaultOpener(script);
+  panelsopener::RecordingOpener opener(temp_.Path());
+  ASSERT_TRUE(opener.Ready());
   host_.errors.clear();
   AnswerPane no(rp::kFolderDialog, rp::kDialogCommandKey, 0);
   EXPECT_EQ(pane->HandleMessage(rp::kMsgDialogAnswer, LP(&no), 0, 1), 2);
-  ::usleep(50000);
-  EXPECT_FALSE(fs::exists(record)) << "No opened the folder";
+  EXPECT_FALSE(opener.RanSoon()) << "No opened the folder";
   AnswerPane yes(rp::kFolderDialog, rp::kDialogCommandKey, 0);
   EXPECT_EQ(pane->HandleMessage(rp::kMsgDialogAnswer, LP(&yes), 1, 1), 2);
-  std::string opened;
-  for (int i = 0; i < 300 && opened.empty(); ++i) {
-    std::ifstream in(record);
-    opened.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (opened.empty()) ::usleep(10000);
-  }
-  plat::SetDefaultOpener("");
+  const std::string opened = opener.Opened();
   ASSERT_FALSE(opened.empty()) << "the opener was not started";
   std::error_code same;
   EXPECT_TRUE(fs::equivalent(opened, user_ + "Papers", same)) << opened;

@@ -2,16 +2,14 @@
 // scratch data folder: categories and items of a tool's collection with program and user
 // presets, applying one, and the context menu's commands on the files they change.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "RecordingOpener.h"
 #include "ToolSettingsWorld.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/gCCoreFolders.h"
@@ -23,7 +21,6 @@
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "platform/Input.h"
-#include "platform/Launcher.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV3PopupListControl.h"
@@ -627,48 +624,29 @@ TEST_F(PresetsWorld, TheAnswersOfItsDialogsAndPromptsAct) {
   EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Renamed"});
 }
 
-// What the desktop's opener was handed, read back from the file the opener script writes.
-std::string PresetsOpenedTarget(const std::string& record) {
-  for (int i = 0; i < 300; ++i) {
-    std::ifstream in(record);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!text.empty()) return text;
-    ::usleep(10000);
-  }
-  return std::string();
-}
-
-// The folder question answered Yes hands the preset's own folder to the desktop's opener (a
-// script that notes its one argument); an opener that fails is reported, and nothing of the
-// preset changes either way.
+// The folder question answered Yes hands the preset's own folder to the desktop's opener; an
+// opener that fails is reported, and nothing of the preset changes either way.
 TEST_F(PresetsWorld, TheFolderQuestionOpensThePresetsFolder) {
   WritePreset(UserRoot() + "Mine/Alpha.kpr");
   ASSERT_NE(OpenPresets(), nullptr);
-  const std::string script = temp_.Path() + "/opener", record = temp_.Path() + "/opened";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record << "'\n";
-  }
-  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
-  plat::SetDefaultOpener(script);
+  panelsopener::RecordingOpener opener(temp_.Path());
+  ASSERT_TRUE(opener.Ready());
   HeadlessMessageBoxes().Clear();
   auto folder = AnsweringPane(tpt::kFolderDialog, {{tpt::kKeyPurpose, IndexOf(u"Alpha")}});
   (void)pane_->HandleMessage(tpt::kMsgDialogClosed, toolsettingstest::TsP(folder.get()), 1, 1);
-  const std::string opened = PresetsOpenedTarget(record);
+  const std::string opened = opener.Opened();
   ASSERT_FALSE(opened.empty()) << "the opener was not started";
   std::error_code same;
   EXPECT_TRUE(fs::equivalent(opened, UserRoot() + "Mine", same)) << opened;
   EXPECT_FALSE(Boxed(u"folder could not be opened"));
   // Answered No, nothing is opened.
-  fs::remove(record);
+  opener.Forget();
   (void)pane_->HandleMessage(tpt::kMsgDialogClosed, toolsettingstest::TsP(folder.get()), 0, 1);
-  ::usleep(50000);
-  EXPECT_FALSE(fs::exists(record));
+  EXPECT_FALSE(opener.RanSoon());
   // An opener that cannot start is reported with the folder text.
   plat::SetDefaultOpener("/nonexistent/kolvane-preset-opener");
   (void)pane_->HandleMessage(tpt::kMsgDialogClosed, toolsettingstest::TsP(folder.get()), 1, 1);
   EXPECT_TRUE(Boxed(u"folder could not be opened"));
-  plat::SetDefaultOpener("");
   EXPECT_TRUE(fs::exists(UserRoot() + "Mine/Alpha.kpr"));
   EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Alpha"});
 }
