@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "SidePanelGuiDrag.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -20,7 +21,6 @@
 #include "ui/panels/CKV3LayerPane.h"
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/PanelIds.h"
-#include "ui/panes/gui/PackedPaneGuiWorld.h"
 
 namespace panelsgui {
 namespace {
@@ -55,7 +55,7 @@ class SilentEngineHost final : public EngineHost {
   void ShowErrorMessage(gCStatus, const gCString&) override {}
 };
 
-class PanelsGui : public panegui::PackedPaneGui {
+class PanelsGui : public sidepanelgui::SidePanelGui {
  protected:
   void InstallTargets() override {
     RegisterBrushTools();
@@ -93,32 +93,6 @@ class PanelsGui : public panegui::PackedPaneGui {
     (void)engine_->HandleMessage(kMsgLayerGroupInfo, 0, Q(&info), 0);
     return info;
   }
-  // A held press at `from` that moves by `step` a tick, `moves` times, then lets go; the
-  // program's own loop runs the ticks.
-  void Drag(IPoint from, IPoint step, int moves) {
-    x_.MoveTo(from.x, from.y);
-    plat::SleepMs(50);
-    (void)PumpUntil([] { return false; }, 100'000);
-    IPoint at = from;
-    int done = 0;
-    bool released = false;
-    app_->onTick = [&](int) {
-      if (released) return;
-      if (done < moves) {
-        at = {at.x + step.x, at.y + step.y};
-        x_.MoveTo(at.x, at.y);
-        ++done;
-        plat::SleepMs(15);
-      } else {
-        x_.Button(1, false);
-        released = true;
-      }
-    };
-    x_.Button(1, true);
-    ASSERT_TRUE(PumpUntil([&] { return released; }, 10'000'000)) << "the drag never ran";
-    (void)PumpUntil([] { return false; }, 200'000);
-    app_->onTick = nullptr;
-  }
   SilentEngineHost errors_;
   std::unique_ptr<CDWXBackbone> engine_;
   CWidget view_;
@@ -150,7 +124,7 @@ TEST_F(PanelsGui, TheOpacityDialDraggedUpRaisesTheOpacity) {
   ASSERT_NO_FATAL_FAILURE(OpenLayers());
   auto* dial = dynamic_cast<CKV2Button*>(pane_->FindRow(1)->GetAttachment(2));
   ASSERT_NE(dial, nullptr);
-  ASSERT_NO_FATAL_FAILURE(Drag(ScreenPoint(*pane_, dial->GetWidget()), {0, -3}, 12));
+  ASSERT_NO_FATAL_FAILURE(HeldDrag(ScreenPoint(*pane_, dial->GetWidget()), {0, -3}, 12));
   LayerProp now;
   now.index = 1;
   (void)engine_->HandleMessage(kMsgLayerOpacity, 0, Q(&now), 0);
@@ -168,7 +142,7 @@ TEST_F(PanelsGui, ALayerRowDraggedTwoRowsDownChangesThePaintingsOrder) {
   CWidget* thumb = pane_->FindRow(3)->FindChildById(ids::kThumbnail);
   ASSERT_NE(thumb, nullptr);
   // Two rows of 81 pixels down and a little more, into the lower half of the row of 1.
-  ASSERT_NO_FATAL_FAILURE(Drag(ScreenPoint(*pane_, thumb), {0, 9}, 20));
+  ASSERT_NO_FATAL_FAILURE(HeldDrag(ScreenPoint(*pane_, thumb), {0, 9}, 20));
   gCString text;
   LayerProp asked;
   asked.index = 1;
