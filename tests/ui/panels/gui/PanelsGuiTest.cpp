@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "SidePanelGuiDrag.h"
-#include "engine/backbone/core/CDWXBackbone.h"
-#include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/backbone/uihost/UiHost.h"
-#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
-#include "engine/layers/project/CProjectInfo.h"
-#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/panels/CKV3LayerPane.h"
@@ -50,33 +45,18 @@ class PanelsGuiHost : public UiHost {
   std::vector<uint32_t> commands;
 };
 
-class SilentEngineHost final : public EngineHost {
- public:
-  void ShowErrorMessage(gCStatus, const gCString&) override {}
-};
-
-class PanelsGui : public sidepanelgui::SidePanelGui {
+class PanelsGui : public sidepanelgui::EngineSidePanelGui {
  protected:
   void InstallTargets() override {
-    RegisterBrushTools();
-    SetEngineHost(&errors_);
-    engine_ = std::make_unique<CDWXBackbone>();
-    SetEngineCommandTarget(engine_.get());
-    ASSERT_EQ(engine_->Initialise(), kStatusOk);
-    (void)view_.SetSize(400, 300, 0);
-    ASSERT_EQ(engine_->GetCanvas()->AttachView(&view_), kStatusOk);
-    CProjectInfo painting(300, 200, gCString(u"gui"), gCString(), nullptr);
-    ASSERT_EQ(engine_->HandleMessage(engine_msg::kNewPainting, 0, Q(&painting), 1), 0);
-    host_.engine = engine_.get();
-    SetUiHost(&host_);
+    panelsHost_.engine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(EngineSidePanelGui::InstallTargets());
+    panelsHost_.engine = engine_.get();
   }
+  UiHost* UiHostOfWorld() override { return &panelsHost_; }
   void RemoveTargets() override {
     pane_.reset();
     tracing_.reset();
-    SetUiHost(nullptr);
-    SetEngineCommandTarget(nullptr);
-    engine_.reset();
-    SetEngineHost(nullptr);
+    EngineSidePanelGui::RemoveTargets();
   }
   void Add(int32_t type) {
     ASSERT_EQ(engine_->HandleMessage(kMsgAddLayer, 0, static_cast<uint64_t>(type), 1), 0);
@@ -93,10 +73,7 @@ class PanelsGui : public sidepanelgui::SidePanelGui {
     (void)engine_->HandleMessage(kMsgLayerGroupInfo, 0, Q(&info), 0);
     return info;
   }
-  SilentEngineHost errors_;
-  std::unique_ptr<CDWXBackbone> engine_;
-  CWidget view_;
-  PanelsGuiHost host_;
+  PanelsGuiHost panelsHost_;
   std::unique_ptr<CKV3LayerPane> pane_;
   std::unique_ptr<CKV3TracingPane> tracing_;
 };
@@ -165,7 +142,7 @@ TEST_F(PanelsGui, TheTracingShowButtonSendsItsCommand) {
   ASSERT_NE(show, nullptr);
   Click(ScreenPoint(*tracing_, show->GetWidget()));
   ASSERT_TRUE(PumpUntil([&] {
-    for (uint32_t id : host_.commands)
+    for (uint32_t id : panelsHost_.commands)
       if (id == tracing_pane_ids::kCmdToggleShown) return true;
     return false;
   })) << "no visibility command";

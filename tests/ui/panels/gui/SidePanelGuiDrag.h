@@ -49,7 +49,8 @@ class SidePanelGui : public panegui::PackedPaneGui {
 };
 
 // The real engine with a painting of 300 x 200 and the brush tools, and a UI host without
-// transitions. A derived world drops its panel before calling RemoveTargets.
+// transitions (or the world's own, from UiHostOfWorld). A derived world drops its panel before
+// calling RemoveTargets.
 class EngineSidePanelGui : public SidePanelGui {
  protected:
   class NoTransitionsHost : public UiHost {
@@ -73,8 +74,9 @@ class EngineSidePanelGui : public SidePanelGui {
     ASSERT_EQ(engine_->GetCanvas()->AttachView(&view_), kStatusOk);
     CProjectInfo painting(300, 200, gCString(u"gui"), gCString(), nullptr);
     ASSERT_EQ(engine_->HandleMessage(engine_msg::kNewPainting, 0, Address(&painting), 1), 0);
-    SetUiHost(&host_);
+    SetUiHost(UiHostOfWorld());
   }
+  virtual UiHost* UiHostOfWorld() { return &host_; }
   void RemoveTargets() override {
     SetUiHost(nullptr);
     SetEngineCommandTarget(nullptr);
