@@ -364,3 +364,10 @@ gCStatus CKV3CanvasPreset::LoadCanvasImageFile(const gCFPath* path) {
   if (canvas_) canvas_->image = canvasImage_.get();
   return kStatusOk;
 }
+
+gCStatus CKV3CanvasPreset::RemovePaperImage() {
+  if (!paperImage_) return kStatusHandled;
+  paperImage_.reset();
+  if (paper_) paper_->grainImage = nullptr;
+  return kStatusOk;
+}

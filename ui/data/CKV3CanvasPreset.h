@@ -75,6 +75,9 @@ class CKV3CanvasPreset : public gCCmdTarget {
   gCStatus LoadCanvasImageFile(const gCFPath* path);
   // Points the records at the preset's own images again.
   void Relink();
+  // Drops the paper image, leaving the paper values and name: the painting's default paper
+  // stands in for it when applied. 2 when there was none.
+  gCStatus RemovePaperImage();
 
   int32_t GetVersion() const { return version_; }
   PaperSettings* GetPaper() { return paper_.get(); }

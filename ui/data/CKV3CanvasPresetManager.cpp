@@ -374,3 +374,8 @@ gCStatus CKV3CanvasPresetManager::SaveCurrentPreset(gCStream* settings) {
     return kStatusOk;
   return WriteSettingsChunk(settings, kCurrentCanvasPresetRecord, payload);
 }
+
+gCStatus CKV3CanvasPresetManager::RemovePaperImage() {
+  if (!currentPreset_) return kStatusBadParameter;
+  return currentPreset_->RemovePaperImage();
+}

@@ -43,9 +43,10 @@ class CKV3ToolPresetsPane : public CKV3ControlPane {
   gCStatus ApplyPresetAt(int32_t index);
   gCStatus DeletePreset(int32_t index, uint32_t confirmed);
   gCStatus RenamePreset(int32_t index, const gCString& name, uint32_t confirmed);
-  // Non-zero accepts; a refusal sets the notice's title and text ids.
-  uint32_t ValidatePresetName(int32_t index, const gCString& text, uint32_t* titleId,
-                              uint32_t* textId);
+  // Non-zero accepts; a refusal sets the ids the prompt's notice shows, in the prompt's order:
+  // its text, then its title.
+  uint32_t ValidatePresetName(int32_t index, const gCString& text, uint32_t* messageId,
+                              uint32_t* questionId);
   gCStatus DuplicatePreset(int32_t index);
   // A null category asks the user for one; `target` is then unused.
   gCStatus AddPresetToCategory(int32_t index, CKV3ResourceCategory* category,

@@ -18,6 +18,7 @@
 #include "ui/data/CKV3CanvasPreset.h"
 #include "ui/data/CKV3CanvasPresetManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/UiDataManagers.h"
 
@@ -144,9 +145,23 @@ int64_t CKV3CanvasPane::OnKindControlClicked(CKV2Control* control) {
     case lc::kCanvasMenuButton:
       (void)ShowKindMenu(lc::kCanvasMenu, 0, 0, control->GetWidget());
       return 2;
-    case lc::kCanvasPaperButton:
-      (void)ShowKindMenu(lc::kPaperMenu, 0, 0, control->GetWidget());
+    case lc::kCanvasPaperButton: {
+      // The removal has nothing to act on without a current preset that holds a paper image.
+      CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
+      CKV3CanvasPresetManager* presets = CanvasPanePresets();
+      CKV3CanvasPreset* current = presets != nullptr ? presets->GetCurrentPreset() : nullptr;
+      gCArray<uint32_t> disabled;
+      if ((current == nullptr || current->GetPaperImage() == nullptr) &&
+          disabled.Add(lc::kRemovePaperEntry) != kStatusOk)
+        return 2;
+      CKV3MenuInfo info;
+      info.menuId = lc::kPaperMenu;
+      info.anchor = control->GetWidget();
+      info.placement = 6;
+      info.disabled = &disabled;
+      if (menus != nullptr) (void)menus->ShowMenu(&info, this);
       return 2;
+    }
     default:
       return 0;
   }
@@ -196,6 +211,9 @@ int64_t CKV3CanvasPane::OnPopupCommand(uint32_t menuId, uint32_t itemId) {
       if (popup == 0) (void)GetUiHost()->HandleCommand(lc::kCmdSetCanvasColour, &colour, this);
       break;
     }
+    case lc::kRemovePaperEntry:
+      if (presets != nullptr) (void)presets->RemovePaperImage();
+      break;
     case lc::kLoadPaperEntry: {
       CKV3FileLocationManager* locations = GetUiDataManagers().GetFileLocations();
       gCFPath path;

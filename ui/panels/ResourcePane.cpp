@@ -544,7 +544,13 @@ gCStatus CKV3ResourcePane::OnCleanup(uint32_t animate, uint32_t update, uint64_t
 }
 
 gCStatus CKV3ResourcePane::OnButton(uint64_t result) {
-  if (result != 1) ClearItems();
+  if (result != 1) {
+    // A closed library keeps no key: its window's backdrop takes the focus back, so keys reach
+    // the window again rather than a hidden cell or field.
+    if (CWidget* tree = GetRootWidget())
+      if (CWidget* backdrop = tree->GetBackdrop()) backdrop->TakeFocus(0);
+    ClearItems();
+  }
   return CKV3ControlPane::OnButton(result);
 }
 

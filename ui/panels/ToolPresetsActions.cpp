@@ -131,15 +131,16 @@ gCStatus CKV3ToolPresetsPane::RenamePreset(int32_t index, const gCString& name,
         AddCustomData(&prompt.customItems, tpa::kKeyIndex, index) != 0)
       return kStatusNoMemory;
     // The prompt names its owner; a panel that went meanwhile leaves it none to ask.
-    prompt.validator = [](gCCmdTarget* shown, const gCString& text, uint32_t* titleId,
-                          uint32_t* textId) -> uint32_t {
+    prompt.validator = [](gCCmdTarget* shown, const gCString& text, uint32_t* messageId,
+                          uint32_t* questionId) -> uint32_t {
       auto* pane = dynamic_cast<CKV3Pane*>(shown);
       auto* owner =
           pane != nullptr ? dynamic_cast<CKV3ToolPresetsPane*>(pane->GetPaneOwner()) : nullptr;
       const CKV4DialogCustomData* at =
           pane != nullptr ? pane->FindCommandParam(tpa::kKeyIndex) : nullptr;
       if (owner == nullptr || at == nullptr) return 1;
-      return owner->ValidatePresetName(static_cast<int32_t>(at->value), text, titleId, textId);
+      return owner->ValidatePresetName(static_cast<int32_t>(at->value), text, messageId,
+                                       questionId);
     };
     return GetUiHost()->HandleCommand(tpa::kCmdShowStringPrompt, &prompt, this);
   }
@@ -160,7 +161,7 @@ gCStatus CKV3ToolPresetsPane::RenamePreset(int32_t index, const gCString& name,
 }
 
 uint32_t CKV3ToolPresetsPane::ValidatePresetName(int32_t index, const gCString& text,
-                                                 uint32_t* titleId, uint32_t* textId) {
+                                                 uint32_t* messageId, uint32_t* questionId) {
   CKV3ToolPreset* preset = PresetAt(index);
   const gCFRef* path = preset != nullptr ? preset->GetFilePath() : nullptr;
   if (path == nullptr) return 1;
@@ -168,8 +169,8 @@ uint32_t CKV3ToolPresetsPane::ValidatePresetName(int32_t index, const gCString& 
   if (wanted.IsEmpty() || wanted == preset->GetPresetName()) return 1;
   gCFRef target(*path);
   if (target.SetName(wanted) != kStatusOk || !target.Exists()) return 1;
-  if (titleId != nullptr) *titleId = tpa::kNameTakenTitle;
-  if (textId != nullptr) *textId = tpa::kNameTakenText;
+  if (messageId != nullptr) *messageId = tpa::kNameTakenText;
+  if (questionId != nullptr) *questionId = tpa::kNameTakenTitle;
   return 0;
 }
 

@@ -48,8 +48,9 @@ inline constexpr uint32_t kFileMissing = 3000000240u;
 inline constexpr uint32_t kCopySuffix = 3000000786u;
 inline constexpr uint32_t kNoFreeName = 3000000783u;
 inline constexpr uint32_t kToolboxFailed = 3000000695u;
-inline constexpr uint32_t kNameTakenTitle = 3000000647u;
-inline constexpr uint32_t kNameTakenText = 3000000646u;
+// A refused rename's notice: the question (its "@" a line break) and the title above it.
+inline constexpr uint32_t kNameTakenText = 3000000647u;
+inline constexpr uint32_t kNameTakenTitle = 3000000646u;
 // Commands.
 inline constexpr uint32_t kCmdCreateNewPreset = 0xB2DFA10Cu;
 inline constexpr uint32_t kCmdShowYesNo = 0xB2DFA19Du;

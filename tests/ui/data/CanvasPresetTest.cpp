@@ -509,6 +509,42 @@ TEST_F(CanvasPresetManagerStand, CurrentPresetIsKeptInTheSettingsFile) {
   EXPECT_EQ(manager.GetCurrentPreset(), nullptr);
 }
 
+// "Remove Custom Paper Image" takes the current preset's paper image away and nothing else: the
+// next settings file keeps the preset, its values and its canvas image, without the paper image.
+TEST_F(CanvasPresetManagerStand, RemovingThePaperImageKeepsTheRestOfTheCurrentPreset) {
+  EXPECT_EQ(manager.RemovePaperImage(), kStatusBadParameter) << "no current preset";
+  auto grain = Ramp<CImage8>(4, 3, 7);
+  auto picture = Ramp<CImage>(3, 2, 9);
+  CKV3CanvasPreset current;
+  PaperSettings paper;
+  paper.depth = 0.4375f;
+  paper.name = Text("Rough");
+  paper.grainImage = grain.get();
+  CanvasImageRecord canvas;
+  canvas.image = picture.get();
+  ASSERT_EQ(current.SetData(&paper, &canvas), kStatusOk);
+  ASSERT_EQ(manager.SetCurrentPreset(&current), kStatusOk);
+  ASSERT_EQ(manager.RemovePaperImage(), kStatusOk);
+  CKV3CanvasPreset* held = manager.GetCurrentPreset();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->GetPaperImage(), nullptr);
+  EXPECT_EQ(held->GetPaper()->grainImage, nullptr) << "no link outlives its image";
+  EXPECT_EQ(manager.RemovePaperImage(), kStatusHandled) << "nothing left to remove";
+  EXPECT_EQ(Pixels(current.GetPaperImage()), Pixels(grain.get())) << "the given preset stays";
+
+  gCMemFile settings;
+  EXPECT_EQ(manager.HandleMessage(kMsgWriteSettings, 0, Address(&settings), 0), 0);
+  UseSettings(settings);
+  CKV3CanvasPresetManager next;
+  ASSERT_EQ(next.Init(), kStatusOk);
+  CKV3CanvasPreset* kept = next.GetCurrentPreset();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetPaperImage(), nullptr);
+  EXPECT_FLOAT_EQ(kept->GetPaper()->depth, 0.4375f);
+  EXPECT_EQ(kept->GetPaper()->name, Text("Rough"));
+  EXPECT_EQ(Pixels(kept->GetCanvasImage()), Pixels(picture.get()));
+}
+
 TEST_F(CanvasPresetManagerStand, ImportsTakePresetsAndGrainsAndRefuseTheRest) {
   CanvasBytes bytes;
   bytes.Real(kCanvasChunkDepth, 0.5f);

@@ -12,9 +12,12 @@
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/AtomicSave.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
 #include "tools/respack/StringSource.h"
 #include "ui/data/CKV3CanvasPreset.h"
+#include "ui/data/CKV3CanvasPresetManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panels/LibraryCanvasPane.h"
 
 namespace librarypanetest {
@@ -143,6 +146,43 @@ TEST_F(CanvasLibraryWorld, ThePaperMenuAsksForTheGrainChooserAndTakesTheEnginesC
   EXPECT_EQ(pane->FindControl(li::kCanvasImport)->IsEnabled(), 0u);
   EXPECT_EQ(pane->FindControl(li::kCanvasPaperButton)->IsEnabled(), 0u);
   EXPECT_NE(pane->FindControl(li::kCanvasMenuButton)->IsEnabled(), 0u);
+}
+
+// "Remove Custom Paper Image" of the paper menu takes the canvas preset manager's current preset
+// off its paper image; the entry is greyed while there is none to take.
+TEST_F(CanvasLibraryWorld, ThePaperMenuRemovesTheCurrentPresetsPaperImage) {
+  LibraryPresetFile(user_ + "Papers/Cream.kcp", 0xFFF4E8C8u, 0.8f);
+  PresetCollection();
+  CKV3CanvasPresetManager presets;
+  GetUiDataManagers().SetCanvasPresets(&presets);
+  auto* pane = Open<CKV3CanvasPane>(nullptr, 0);
+  ASSERT_NE(pane, nullptr);
+  CKV2Control* button = pane->FindControl(li::kCanvasPaperButton);
+  ASSERT_NE(button, nullptr);
+  auto removeGreyed = [this]() {
+    for (const auto& [label, greyed] : Shown())
+      if (label == "Remove Custom Paper Image") return greyed ? 1 : 0;
+    return -1;  // not in the menu
+  };
+  EXPECT_EQ(Click(*pane, button), 2);
+  EXPECT_EQ(removeGreyed(), 1) << "no current preset";
+  CImage8 grain;
+  ASSERT_EQ(grain.Create(4, 4), kStatusOk);
+  PaperSettings paper;
+  paper.grainImage = &grain;
+  CanvasImageRecord canvas;
+  CKV3CanvasPreset current;
+  ASSERT_EQ(current.SetData(&paper, &canvas), kStatusOk);
+  ASSERT_EQ(presets.SetCurrentPreset(&current), kStatusOk);
+  EXPECT_EQ(Click(*pane, button), 2);
+  EXPECT_EQ(removeGreyed(), 0);
+  EXPECT_EQ(pane->HandleMessage(rp::kMsgMenuChoice, li::kPaperMenu, li::kRemovePaperEntry, 1), 2);
+  ASSERT_NE(presets.GetCurrentPreset(), nullptr) << "the preset itself stays";
+  EXPECT_EQ(presets.GetCurrentPreset()->GetPaperImage(), nullptr);
+  EXPECT_EQ(Click(*pane, button), 2);
+  EXPECT_EQ(removeGreyed(), 1);
+  pane_.reset();
+  GetUiDataManagers().SetCanvasPresets(nullptr);
 }
 
 }  // namespace

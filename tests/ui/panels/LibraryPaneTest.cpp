@@ -2,8 +2,11 @@
 // the filler, the empty text, the item menu, delete and rename with their questions, and the
 // chooser's double click that hands the file to the owner.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "LibraryPaneWorld.h"
+#include "RecordingOpener.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -224,6 +227,34 @@ TEST_F(LibraryWorld, DeleteAsksRemovesFromTheRecentListAndFallsBackToTheFolderQu
   }
 }
 
+// A library that closes gives the keyboard focus back to its window's backdrop; a close that
+// keeps its contents (closing id 1) leaves the focus where it is.
+TEST_F(LibraryWorld, ClosingGivesTheFocusBackToTheBackdrop) {
+  Png(user_ + "Papers/one.png", 30, 30, 0xFF405060u);
+  Grains* pane = Open<CKV3GrainPane>();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(pane->ItemControls().Count(), 1);
+  const struct {
+    uint64_t closingId;
+    bool backToBackdrop;
+  } cases[] = {{0, true}, {123031, true}, {1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closingId);
+    if (pane->open == 0) {
+      ASSERT_EQ(pane->Open(0, 0, 0, &owner_), 0u);
+    }
+    CWidget* cell = pane->ItemControls()[0]->GetWidget();
+    ASSERT_NE(cell, nullptr);
+    cell->TakeFocus(0);
+    ASSERT_EQ(root_->GetFocusedWidget(), cell);
+    (void)pane->Close(0, 0, c.closingId);
+    EXPECT_EQ(root_->GetFocusedWidget() == root_, c.backToBackdrop);
+    if (!c.backToBackdrop) {
+      EXPECT_EQ(root_->GetFocusedWidget(), cell);
+    }
+  }
+}
+
 TEST_F(LibraryWorld, TheDeleteQuestionsAnswerBackThroughTheDialogsIdAndIndex) {
   Png(user_ + "Papers/doomed.png", 30, 30, 0xFF405060u);
   Grains* pane = Open<CKV3GrainPane>();
@@ -241,6 +272,29 @@ TEST_F(LibraryWorld, TheDeleteQuestionsAnswerBackThroughTheDialogsIdAndIndex) {
   ASSERT_EQ(host_.errors.size(), 1u);
   EXPECT_EQ(host_.errors[0].first, 6u);
   EXPECT_EQ(host_.errors[0].second, u"The folder could not be opened.");
+}
+
+// The folder question answered Yes hands the item's own folder to the desktop's opener, a
+// script here that notes its one argument; answered No it opens nothing.
+TEST_F(LibraryWorld, TheFolderQuestionOpensTheItemsFolder) {
+  Png(user_ + "Papers/kept.png", 30, 30, 0xFF405060u);
+  Grains* pane = Open<CKV3GrainPane>();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(ItemNames(*pane), std::vector<std::string>{"kept"});
+  panelsopener::RecordingOpener opener(temp_.Path());
+  ASSERT_TRUE(opener.Ready());
+  host_.errors.clear();
+  AnswerPane no(rp::kFolderDialog, rp::kDialogCommandKey, 0);
+  EXPECT_EQ(pane->HandleMessage(rp::kMsgDialogAnswer, LP(&no), 0, 1), 2);
+  EXPECT_FALSE(opener.RanSoon()) << "No opened the folder";
+  AnswerPane yes(rp::kFolderDialog, rp::kDialogCommandKey, 0);
+  EXPECT_EQ(pane->HandleMessage(rp::kMsgDialogAnswer, LP(&yes), 1, 1), 2);
+  const std::string opened = opener.Opened();
+  ASSERT_FALSE(opened.empty()) << "the opener was not started";
+  std::error_code same;
+  EXPECT_TRUE(fs::equivalent(opened, user_ + "Papers", same)) << opened;
+  EXPECT_TRUE(host_.errors.empty());
+  EXPECT_TRUE(fs::exists(user_ + "Papers/kept.png"));
 }
 
 TEST_F(LibraryWorld, RenameTrimsTheTypedNameAndLeavesSameOrIllegalNamesAlone) {

@@ -317,12 +317,15 @@ TEST_F(StencilPaneWorld, ADragOfFivePixelsHidesThePaneAndPlacesTheStencilAtThePo
     Drain();
     int step = 0;
     bool hiddenDuringDrag = false;
+    uint32_t placingDuringDrag = 0;
     app_->onTick = [&](int) {
       Advance(20);
       ++step;
       if (step == 2) backend_.InjectPointerMove(at.x + c.dx, at.y + c.dy);
-      if (step == 4)
+      if (step == 4) {
         hiddenDuringDrag = pane->open == 0 || pane->GetContentWidget()->IsVisible() == 0;
+        placingDuringDrag = Manager().IsPlacing();
+      }
       if (step >= 5) backend_.InjectButton(plat::vk::LButton, false);
       Drain();
     };
@@ -338,6 +341,8 @@ TEST_F(StencilPaneWorld, ADragOfFivePixelsHidesThePaneAndPlacesTheStencilAtThePo
         c.drag ? std::vector<uint32_t>{1u, 0u} : std::vector<uint32_t>{};
     EXPECT_EQ(solo, wanted);
     EXPECT_EQ(hiddenDuringDrag, c.drag);
+    // The manager knows a stencil is being dragged in only while the drag lasts.
+    EXPECT_EQ(placingDuringDrag, c.drag ? 1u : 0u);
     EXPECT_EQ(Manager().IsPlacing(), 0u);
     EXPECT_EQ(Manager().GetFrisketCount(), 1);
   }

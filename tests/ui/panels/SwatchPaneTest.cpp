@@ -11,7 +11,9 @@
 
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Input.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
@@ -390,6 +392,39 @@ TEST_F(SwatchWorld, NoticesWhileHiddenWaitForTheNextOpening) {
   EXPECT_EQ(pane_->Items(0).Count(), 1);
 }
 
+// A swatch below or above the viewport is scrolled just into it, whatever scale the pane is
+// shown at: the pane's transform scales the drawing, never the rows' own rectangles, which
+// already stand in the layout's units that the viewport is measured in.
+TEST_F(SwatchWorld, AHiddenSwatchIsScrolledJustIntoViewAtEveryPanelScale) {
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < 24; ++i) ids.push_back(Add(0, 0x102030u + i, u"Row"));
+  for (const float scale : {1.0f, 2.0f, 0.5f}) {
+    SCOPED_TRACE(scale);
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(pane_->GetTransformWidget()->SetScale(scale, 0, 1, 0), kStatusOk);
+    CWidget* viewport = pane_->GetViewport();
+    CWidget* content = pane_->GetContent();
+    ASSERT_GT(content->GetHeight(), viewport->GetHeight()) << "the list must overflow";
+    auto boxInViewport = [&](uint32_t id) {
+      CWidget* row = Item(id)->GetWidget();
+      IRect box = row->GetContentBounds();
+      for (CWidget* w = row->GetParent(); w != nullptr && w != viewport; w = w->GetParent())
+        w->LocalToParentRect(box);
+      return box;
+    };
+    // The last row ends at the viewport's bottom.
+    ASSERT_EQ(pane_->ScrollSwatchIntoView(static_cast<int32_t>(ids.back()), nullptr, 0), kStatusOk);
+    EXPECT_EQ(boxInViewport(ids.back()).bottom, viewport->GetHeight());
+    // The first row comes back to the top, and a row already in view stays put.
+    ASSERT_EQ(pane_->ScrollSwatchIntoView(static_cast<int32_t>(ids.front()), nullptr, 0),
+              kStatusOk);
+    EXPECT_EQ(boxInViewport(ids.front()).top, 0);
+    const int32_t before = content->GetPosition().y;
+    ASSERT_EQ(pane_->ScrollSwatchIntoView(static_cast<int32_t>(ids[2]), nullptr, 0), kStatusOk);
+    EXPECT_EQ(content->GetPosition().y, before);
+  }
+}
+
 TEST_F(SwatchWorld, TheLocalSectionFoldsUnderItsHeader) {
   (void)Add(1, 0x0u, u"A");
   (void)Add(1, 0x1u, u"B");
@@ -398,11 +433,19 @@ TEST_F(SwatchWorld, TheLocalSectionFoldsUnderItsHeader) {
   ASSERT_NE(local, nullptr);
   const int32_t header = local->FindChildById(sw::kSectionHeader)->GetHeight();
   const int32_t open = local->GetHeight();
+  // The arrow shows the folded state as its frame: open (0) while the swatches show.
+  auto* arrow = dynamic_cast<CImWidget*>(local->FindChildById(sw::kSectionArrow));
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_NE(arrow->GetImageList(), nullptr) << "the arrow has no frames";
+  EXPECT_TRUE(arrow->IsVisible());
+  EXPECT_EQ(arrow->GetFrame(), 0);
   pane_->ToggleSection(1);
   EXPECT_EQ(local->GetHeight(), header);
   EXPECT_FALSE(local->FindChildById(sw::kSectionHolder)->IsVisible());
+  EXPECT_EQ(arrow->GetFrame(), 1);
   pane_->ToggleSection(1);
   EXPECT_EQ(local->GetHeight(), open);
+  EXPECT_EQ(arrow->GetFrame(), 0);
 }
 
 }  // namespace
@@ -422,12 +465,16 @@ TEST_F(SwatchWorld, SwatchesWithNamesAndAsAGridAsDrawn) {
   for (const auto& s : swatches) (void)Add(s.list, s.colour, s.name);
   const struct {
     uint32_t mode;
+    bool folded;  // the painting's section folded under its header
     const char* file;
-  } cases[] = {{0, "swatches-named.png"}, {1, "swatches-grid.png"}};
+  } cases[] = {{0, false, "swatches-named.png"},
+               {1, false, "swatches-grid.png"},
+               {0, true, "swatches-folded.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     relay_.mode = c.mode;
     ASSERT_NE(Open(), nullptr);
+    if (c.folded) pane_->ToggleSection(1);
     EXPECT_TRUE(Matches(c.file));
     Drop();
   }

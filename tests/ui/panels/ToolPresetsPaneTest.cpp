@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "RecordingOpener.h"
 #include "ToolSettingsWorld.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -336,12 +338,21 @@ TEST_F(PresetsWorld, RenamingTrimsAndRefusesAsATable) {
         fs::exists(UserRoot() + "Mine/" + std::string(c.after.begin(), c.after.end()) + ".kpr"));
     current = c.after;
   }
-  // The prompt's check refuses a name another preset of the folder has.
-  uint32_t title = 0xFFFFFFFFu, text = 0xFFFFFFFFu;
-  EXPECT_EQ(pane_->ValidatePresetName(IndexOf(u"Delta"), gCString(u" Beta "), &title, &text), 0u);
-  EXPECT_EQ(title, tpt::kNameTakenTitle);
-  EXPECT_EQ(text, tpt::kNameTakenText);
-  EXPECT_EQ(pane_->ValidatePresetName(IndexOf(u"Delta"), gCString(u"Free"), &title, &text), 1u);
+  // The prompt's check refuses a name another preset of the folder has; the prompt shows the
+  // first id as its notice's text and the second as its title, so the notice asks its question
+  // under a short title.
+  uint32_t message = 0xFFFFFFFFu, title = 0xFFFFFFFFu;
+  EXPECT_EQ(pane_->ValidatePresetName(IndexOf(u"Delta"), gCString(u" Beta "), &message, &title),
+            0u);
+  EXPECT_EQ(message, 3000000647u);
+  EXPECT_EQ(title, 3000000646u);
+  gCString question, heading;
+  GetAppString(&question, message, 0);
+  GetAppString(&heading, title, 0);
+  EXPECT_EQ(heading, gCString(u"Name Taken"));
+  EXPECT_NE(question.FindOneOf(gCString(u"@")), -1) << "the question breaks its line";
+  EXPECT_GT(question.GetLength(), heading.GetLength());
+  EXPECT_EQ(pane_->ValidatePresetName(IndexOf(u"Delta"), gCString(u"Free"), &message, &title), 1u);
 }
 
 TEST_F(PresetsWorld, ARenamedPinnedPresetRenamesItsToolboxObject) {
@@ -611,6 +622,33 @@ TEST_F(PresetsWorld, TheAnswersOfItsDialogsAndPromptsAct) {
                              toolsettingstest::TsP(&typed), 1);
   EXPECT_TRUE(fs::exists(UserRoot() + "Mine/Renamed.kpr"));
   EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Renamed"});
+}
+
+// The folder question answered Yes hands the preset's own folder to the desktop's opener; an
+// opener that fails is reported, and nothing of the preset changes either way.
+TEST_F(PresetsWorld, TheFolderQuestionOpensThePresetsFolder) {
+  WritePreset(UserRoot() + "Mine/Alpha.kpr");
+  ASSERT_NE(OpenPresets(), nullptr);
+  panelsopener::RecordingOpener opener(temp_.Path());
+  ASSERT_TRUE(opener.Ready());
+  HeadlessMessageBoxes().Clear();
+  auto folder = AnsweringPane(tpt::kFolderDialog, {{tpt::kKeyPurpose, IndexOf(u"Alpha")}});
+  (void)pane_->HandleMessage(tpt::kMsgDialogClosed, toolsettingstest::TsP(folder.get()), 1, 1);
+  const std::string opened = opener.Opened();
+  ASSERT_FALSE(opened.empty()) << "the opener was not started";
+  std::error_code same;
+  EXPECT_TRUE(fs::equivalent(opened, UserRoot() + "Mine", same)) << opened;
+  EXPECT_FALSE(Boxed(u"folder could not be opened"));
+  // Answered No, nothing is opened.
+  opener.Forget();
+  (void)pane_->HandleMessage(tpt::kMsgDialogClosed, toolsettingstest::TsP(folder.get()), 0, 1);
+  EXPECT_FALSE(opener.RanSoon());
+  // An opener that cannot start is reported with the folder text.
+  plat::SetDefaultOpener("/nonexistent/kolvane-preset-opener");
+  (void)pane_->HandleMessage(tpt::kMsgDialogClosed, toolsettingstest::TsP(folder.get()), 1, 1);
+  EXPECT_TRUE(Boxed(u"folder could not be opened"));
+  EXPECT_TRUE(fs::exists(UserRoot() + "Mine/Alpha.kpr"));
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{u"Alpha"});
 }
 
 }  // namespace

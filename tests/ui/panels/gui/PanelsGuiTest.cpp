@@ -6,21 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "engine/backbone/core/CDWXBackbone.h"
-#include "engine/backbone/core/EngineHost.h"
+#include "SidePanelGuiDrag.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/backbone/uihost/UiHost.h"
-#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
-#include "engine/layers/project/CProjectInfo.h"
-#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/panels/CKV3LayerPane.h"
 #include "ui/panels/CKV3TracingPane.h"
 #include "ui/panels/PanelIds.h"
-#include "ui/panes/gui/PackedPaneGuiWorld.h"
 
 namespace panelsgui {
 namespace {
@@ -50,33 +45,18 @@ class PanelsGuiHost : public UiHost {
   std::vector<uint32_t> commands;
 };
 
-class SilentEngineHost final : public EngineHost {
- public:
-  void ShowErrorMessage(gCStatus, const gCString&) override {}
-};
-
-class PanelsGui : public panegui::PackedPaneGui {
+class PanelsGui : public sidepanelgui::EngineSidePanelGui {
  protected:
   void InstallTargets() override {
-    RegisterBrushTools();
-    SetEngineHost(&errors_);
-    engine_ = std::make_unique<CDWXBackbone>();
-    SetEngineCommandTarget(engine_.get());
-    ASSERT_EQ(engine_->Initialise(), kStatusOk);
-    (void)view_.SetSize(400, 300, 0);
-    ASSERT_EQ(engine_->GetCanvas()->AttachView(&view_), kStatusOk);
-    CProjectInfo painting(300, 200, gCString(u"gui"), gCString(), nullptr);
-    ASSERT_EQ(engine_->HandleMessage(engine_msg::kNewPainting, 0, Q(&painting), 1), 0);
-    host_.engine = engine_.get();
-    SetUiHost(&host_);
+    panelsHost_.engine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(EngineSidePanelGui::InstallTargets());
+    panelsHost_.engine = engine_.get();
   }
+  UiHost* UiHostOfWorld() override { return &panelsHost_; }
   void RemoveTargets() override {
     pane_.reset();
     tracing_.reset();
-    SetUiHost(nullptr);
-    SetEngineCommandTarget(nullptr);
-    engine_.reset();
-    SetEngineHost(nullptr);
+    EngineSidePanelGui::RemoveTargets();
   }
   void Add(int32_t type) {
     ASSERT_EQ(engine_->HandleMessage(kMsgAddLayer, 0, static_cast<uint64_t>(type), 1), 0);
@@ -93,36 +73,7 @@ class PanelsGui : public panegui::PackedPaneGui {
     (void)engine_->HandleMessage(kMsgLayerGroupInfo, 0, Q(&info), 0);
     return info;
   }
-  // A held press at `from` that moves by `step` a tick, `moves` times, then lets go; the
-  // program's own loop runs the ticks.
-  void Drag(IPoint from, IPoint step, int moves) {
-    x_.MoveTo(from.x, from.y);
-    plat::SleepMs(50);
-    (void)PumpUntil([] { return false; }, 100'000);
-    IPoint at = from;
-    int done = 0;
-    bool released = false;
-    app_->onTick = [&](int) {
-      if (released) return;
-      if (done < moves) {
-        at = {at.x + step.x, at.y + step.y};
-        x_.MoveTo(at.x, at.y);
-        ++done;
-        plat::SleepMs(15);
-      } else {
-        x_.Button(1, false);
-        released = true;
-      }
-    };
-    x_.Button(1, true);
-    ASSERT_TRUE(PumpUntil([&] { return released; }, 10'000'000)) << "the drag never ran";
-    (void)PumpUntil([] { return false; }, 200'000);
-    app_->onTick = nullptr;
-  }
-  SilentEngineHost errors_;
-  std::unique_ptr<CDWXBackbone> engine_;
-  CWidget view_;
-  PanelsGuiHost host_;
+  PanelsGuiHost panelsHost_;
   std::unique_ptr<CKV3LayerPane> pane_;
   std::unique_ptr<CKV3TracingPane> tracing_;
 };
@@ -150,7 +101,7 @@ TEST_F(PanelsGui, TheOpacityDialDraggedUpRaisesTheOpacity) {
   ASSERT_NO_FATAL_FAILURE(OpenLayers());
   auto* dial = dynamic_cast<CKV2Button*>(pane_->FindRow(1)->GetAttachment(2));
   ASSERT_NE(dial, nullptr);
-  ASSERT_NO_FATAL_FAILURE(Drag(ScreenPoint(*pane_, dial->GetWidget()), {0, -3}, 12));
+  ASSERT_NO_FATAL_FAILURE(HeldDrag(ScreenPoint(*pane_, dial->GetWidget()), {0, -3}, 12));
   LayerProp now;
   now.index = 1;
   (void)engine_->HandleMessage(kMsgLayerOpacity, 0, Q(&now), 0);
@@ -168,7 +119,7 @@ TEST_F(PanelsGui, ALayerRowDraggedTwoRowsDownChangesThePaintingsOrder) {
   CWidget* thumb = pane_->FindRow(3)->FindChildById(ids::kThumbnail);
   ASSERT_NE(thumb, nullptr);
   // Two rows of 81 pixels down and a little more, into the lower half of the row of 1.
-  ASSERT_NO_FATAL_FAILURE(Drag(ScreenPoint(*pane_, thumb), {0, 9}, 20));
+  ASSERT_NO_FATAL_FAILURE(HeldDrag(ScreenPoint(*pane_, thumb), {0, 9}, 20));
   gCString text;
   LayerProp asked;
   asked.index = 1;
@@ -191,7 +142,7 @@ TEST_F(PanelsGui, TheTracingShowButtonSendsItsCommand) {
   ASSERT_NE(show, nullptr);
   Click(ScreenPoint(*tracing_, show->GetWidget()));
   ASSERT_TRUE(PumpUntil([&] {
-    for (uint32_t id : host_.commands)
+    for (uint32_t id : panelsHost_.commands)
       if (id == tracing_pane_ids::kCmdToggleShown) return true;
     return false;
   })) << "no visibility command";

@@ -1,5 +1,6 @@
 // The swatch panel in a real window, driven at the X server: a swatch renamed by typing into the
-// edit shown over its row, and a click on a swatch that makes its colour the current colour.
+// edit shown over its row, a click on a swatch that makes its colour the current colour, a
+// drag into the painting's list and a click that folds that list.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "SidePanelGuiDrag.h"
 #include "engine/backbone/uihost/UiHost.h"
+#include "framework/widgets/CImWidget.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panels/CKV3SwatchPane.h"
@@ -113,6 +115,30 @@ TEST_F(SwatchGui, ASwatchDraggedFromTheGlobalListLandsInThePaintings) {
   EXPECT_EQ((*painting)[0]->colour, 0xFF0000u) << "before the blue swatch it was dropped on";
   EXPECT_EQ(std::u16string((*painting)[0]->name.Text()), u"red");
   EXPECT_EQ(manager_.GetSwatchList(kept), 0u);
+}
+
+// A click on the painting's section header folds the section under it, its arrow turning to
+// the closed frame; a second click opens it again.
+TEST_F(SwatchGui, AClickOnThePaintingsHeaderFoldsItsSwatches) {
+  uint32_t id = 0;
+  ASSERT_EQ(manager_.AddSwatchInfo(1, 0x0000FFu, gCString(u"blue"), 0, &id), kStatusOk);
+  ASSERT_NO_FATAL_FAILURE(OpenSwatches());
+  CWidget* section = pane_->GetSection(1, false);
+  ASSERT_NE(section, nullptr);
+  CWidget* header = section->FindChildById(swatch_pane_ids::kSectionHeader);
+  auto* arrow = dynamic_cast<CImWidget*>(section->FindChildById(swatch_pane_ids::kSectionArrow));
+  ASSERT_NE(header, nullptr);
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_EQ(arrow->GetFrame(), 0);
+  for (const int32_t folded : {1, 0}) {
+    SCOPED_TRACE(folded);
+    Click(ScreenPoint(*pane_, header));
+    ASSERT_TRUE(PumpUntil([&] { return section->GetUserData(2) == static_cast<uint64_t>(folded); }))
+        << "the click never reached the header";
+    EXPECT_EQ(arrow->GetFrame(), folded);
+    EXPECT_EQ(section->FindChildById(swatch_pane_ids::kSectionHolder)->IsVisible() != 0,
+              folded == 0);
+  }
 }
 
 }  // namespace

@@ -8,14 +8,8 @@
 #include <string>
 
 #include "SidePanelGuiDrag.h"
-#include "engine/backbone/core/CDWXBackbone.h"
-#include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
-#include "engine/backbone/uihost/UiHost.h"
-#include "engine/layers/canvas/CCanvas.h"
-#include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/base/CToolBase.h"
-#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
@@ -32,36 +26,14 @@ namespace {
 
 constexpr uint32_t kPresetOpacity = 3000000101u;
 
-uint64_t Pg(const void* p) { return reinterpret_cast<uint64_t>(p); }
-
 gCString PresetText(const std::string& s) {
   return gCString(std::u16string(s.begin(), s.end()).c_str());
 }
 
-class PresetsGuiHost : public UiHost {
- public:
-  uint32_t GetTransitions() const override { return 0; }
-  gCStatus ReleasePane(CKV3UIBaseObject*) override { return kStatusOk; }
-};
-
-class QuietPresetsEngineHost final : public EngineHost {
- public:
-  void ShowErrorMessage(gCStatus, const gCString&) override {}
-};
-
-class ToolPresetsGui : public sidepanelgui::SidePanelGui {
+class ToolPresetsGui : public sidepanelgui::EngineSidePanelGui {
  protected:
   void InstallTargets() override {
-    RegisterBrushTools();
-    SetEngineHost(&errors_);
-    engine_ = std::make_unique<CDWXBackbone>();
-    SetEngineCommandTarget(engine_.get());
-    ASSERT_EQ(engine_->Initialise(), kStatusOk);
-    (void)view_.SetSize(400, 300, 0);
-    ASSERT_EQ(engine_->GetCanvas()->AttachView(&view_), kStatusOk);
-    CProjectInfo painting(300, 200, gCString(u"gui"), gCString(), nullptr);
-    ASSERT_EQ(engine_->HandleMessage(engine_msg::kNewPainting, 0, Pg(&painting), 1), 0);
-    SetUiHost(&host_);
+    ASSERT_NO_FATAL_FAILURE(EngineSidePanelGui::InstallTargets());
     // The folder texts the preset folders are made from live in the application's own table.
     gCFile strings;
     const gCFRef path(PresetText(std::string(testpaths::kBuiltResources) + "/system.bsf"));
@@ -79,24 +51,12 @@ class ToolPresetsGui : public sidepanelgui::SidePanelGui {
     GetUiDataManagers().SetPresets(nullptr);
     GetUiDataManagers().SetFileLocations(nullptr);
     CoreFolders().programFolder = oldProgram_;
-    SetUiHost(nullptr);
-    SetEngineCommandTarget(nullptr);
-    engine_.reset();
-    SetEngineHost(nullptr);
-  }
-  CToolBase* Tool() {
-    CToolBase* tool = nullptr;
-    (void)engine_->HandleMessage(engine_msg::kCurrentTool, 0, Pg(&tool), 0);
-    return tool;
+    EngineSidePanelGui::RemoveTargets();
   }
 
   ScopedTempFolder temp_;
   ScopedEnvVar data_{"XDG_DATA_HOME", temp_.Path() + "/data"};
   gCString oldProgram_;
-  QuietPresetsEngineHost errors_;
-  std::unique_ptr<CDWXBackbone> engine_;
-  CWidget view_;
-  PresetsGuiHost host_;
   CKV3FileLocationManager locations_;
   CKV3PresetManager presets_;
   std::unique_ptr<CKV3ToolPresetsPane> pane_;
