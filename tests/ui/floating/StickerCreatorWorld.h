@@ -4,7 +4,9 @@
 // rest, a UI host that records commands, and a dialog whose file dialogs answer in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +23,28 @@
 
 namespace stickcreate {
 
+// The library: the collection's folders, and every ".stk" file in its user categories.
 class LibraryHost final : public StickerUiHost {
  public:
   CKV3ResourceCollection* GetLibraryCollection() override { return collection; }
+  gCStatus ScanLibrary(const gCString&, uint32_t, gCArray<StickerLibraryItem*>* items) override {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (const auto& category : fs::directory_iterator(root / "user", error))
+      for (const auto& entry : fs::directory_iterator(category.path(), error))
+        if (entry.path().extension() == ".stk") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+      auto* item = new StickerLibraryItem();
+      item->category = Utf8Text(file.parent_path().filename().string());
+      item->path = gCFRef(Utf8Text(file.string()));
+      if (items->Add(item) != kStatusOk) delete item;
+    }
+    return kStatusOk;
+  }
   CKV3ResourceCollection* collection = nullptr;
+  std::filesystem::path root;
 };
 
 // The engine: the sticker manager for 0xFF0010F9 (none when `manager` is null), every message
@@ -36,10 +56,26 @@ class CreatorEngine final : public gCCmdTarget {
     uint64_t b;
     std::vector<uint8_t> bytes;
   };
-  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t) override {
     Heard heard{id, b, {}};
     if (id == sticker_creator_ids::kMsgManager && b != 0)
       *reinterpret_cast<CStickerManager**>(b) = manager;
+    if (id == 0xFF001067u && b != 0 && answerView) *reinterpret_cast<float*>(b) = zoom;
+    if (id == 0xFF001068u && b != 0 && answerView) *reinterpret_cast<float*>(b) = rotation;
+    if (id == 0xFF00106Au && b != 0) {
+      auto* point = reinterpret_cast<float*>(b);
+      point[0] = point[0] * 2.0f + 0.25f;  // the view shows the canvas at half size
+      point[1] = point[1] * 2.0f + 0.25f;
+    }
+    if (id == 0xFF001034u) {
+      heard_.push_back(heard);
+      return prepareAnswer;
+    }
+    if (id == 0xFF0010F5u && b != 0) {
+      placed.push_back(*reinterpret_cast<const StickerAddRequest*>(b));
+      heard_.push_back(heard);
+      return passPlacement && manager != nullptr ? manager->HandleMessage(id, a, b, 1) : 0;
+    }
     if (id == sticker_creator_ids::kMsgSheetSaved && b != 0) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(b);
       heard.bytes.assign(bytes, bytes + 16);
@@ -58,6 +94,11 @@ class CreatorEngine final : public gCCmdTarget {
     return nullptr;
   }
   CStickerManager* manager = nullptr;
+  bool answerView = false;
+  float zoom = 1.0f, rotation = 0.0f;
+  int64_t prepareAnswer = 0;
+  bool passPlacement = false;
+  std::vector<StickerAddRequest> placed;
   std::vector<Heard> heard_;
 };
 
@@ -123,6 +164,7 @@ class CreatorWorld : public floatingpacked::PackedFloatingWorld {
   void UseLibrary(const std::vector<std::string>& categories) {
     collection_ = std::make_unique<tempcollection::TempCollection>("stickcreate", categories);
     library_.collection = collection_->Get();
+    library_.root = collection_->Dir();
   }
   TestCreator* OpenCreator(uint64_t category = 0) {
     auto* dialog = new TestCreator();
