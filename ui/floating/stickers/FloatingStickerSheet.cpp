@@ -99,15 +99,16 @@ gCStatus CKV3FloatingStickerSheet::BuildContents(uint64_t creationParameter) {
   const float k = size.x > 0 ? static_cast<float>(fw) / static_cast<float>(size.x) : 0.0f;
   const int32_t paneWidth = std::max(fw + 2, fsi::kMinSide);
   (void)Resize(paneWidth, std::max(fh + 55 + titleHeight, fsi::kMinSide), 0);
-  // The area takes the fitted sheet; the toggle's band follows below it.
+  // The area takes the fitted sheet below the title band; the toggle's band follows below it.
+  const int32_t band = std::max(titleHeight, 30);
   (void)area->SetSize(fw, fh, 0);
-  (void)area->SetPosition((paneWidth - fw) / 2, 0, 0);
+  (void)area->SetPosition((paneWidth - fw) / 2, band, 0);
   if (CWidget* backdrop = root->FindChildById(fsi::kBackdrop)) {
-    (void)backdrop->SetPosition(0, fh + 4, 0);
-    (void)backdrop->SetWidth(paneWidth, 0);
+    (void)backdrop->SetPosition(1, band + fh + 2, 0);
+    (void)backdrop->SetWidth(paneWidth - 2, 0);
   }
   if (CWidget* holder = root->FindChildById(fsi::kShadowWidget))
-    (void)holder->SetPosition(holder->GetPosition().x, fh + 16, 0);
+    (void)holder->SetPosition(holder->GetPosition().x, band + fh + 8, 0);
   const int32_t cw = std::max(fw, fsi::kMinSide), ch = std::max(fh, fsi::kMinSide);
   CImage16 coverage;
   if (coverage.Create(cw, ch) != kStatusOk || !coverage.IsAllocated()) return kStatusNoMemory;
@@ -197,6 +198,7 @@ gCStatus CKV3FloatingStickerSheet::BuildContents(uint64_t creationParameter) {
       delete toggle;
     } else {
       toggle_ = toggle;
+      (void)toggle_->SetLabelSide(0);  // beside its box, which stands on the left
       float on = sheet->GetDropShadow() != 0 ? 1.0f : 0.0f;
       (void)toggle_->HandleMessage(control_msg::kValue, SheetPanePtr(this), SheetPanePtr(&on), 1);
     }

@@ -155,8 +155,10 @@ gCStatus CKV3StickerCreatorDialog::BuildContents(uint64_t) {
     if (name == nullptr || name->Field() == nullptr) return kStatusCreateFailed;
     name->Field()->SetKeyDownCallback(&CKV3StickerCreatorDialog::OnNameKey, this);
   }
-  (void)Adopt(new CKV4ToggleControl(), tree->FindChildById(sci::kShadowToggleWidget),
-              sci::kShadowToggle, 0);
+  if (auto* toggle = static_cast<CKV4ToggleControl*>(
+          Adopt(new CKV4ToggleControl(), tree->FindChildById(sci::kShadowToggleWidget),
+                sci::kShadowToggle, 0)))
+    (void)toggle->SetLabelSide(0);  // beside its box, which stands on the left
   (void)SetColour(GetUiHost()->GetInterfaceTint(), 0);
   return kStatusOk;
 }

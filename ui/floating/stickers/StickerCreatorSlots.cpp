@@ -174,6 +174,9 @@ void CKV3StickerCreatorDialog::DrawGridOverlay(uint32_t redraw) {
     if (frame == nullptr) return;
     (void)frame->SetSize(gridHolder_->GetWidth(), gridHolder_->GetHeight(), 0);
     (void)frame->SetFrameColour(kGridColour, 0);
+    frame->SetVisible(1, 0);
+    const uint32_t clear = 0x00000000u;  // only the lines show over the image
+    (void)frame->SetColour(clear, 0);
     if (gridHolder_->AddChild(frame, 0) != kStatusOk) {
       delete frame;
       return;
