@@ -63,7 +63,9 @@ class FloatingStickerSheetTest : public CreatorWorld {
     EXPECT_EQ(manager_->ScanLibrary(), 0u);
     CStickerSheet* found = manager_->FindSheet(id);
     EXPECT_NE(found, nullptr);
-    if (found != nullptr) EXPECT_EQ(found->LoadFromFile(), 0u);
+    if (found != nullptr) {
+      EXPECT_EQ(found->LoadFromFile(), 0u);
+    }
     return found;
   }
   CKV3FloatingStickerSheet* OpenSheet(CStickerSheet* sheet) {

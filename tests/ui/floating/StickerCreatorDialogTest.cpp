@@ -263,7 +263,9 @@ TEST_F(StickerCreatorDialogTest, CreateAsksBeforeReplacingAFileOrSavingNoSticker
     SCOPED_TRACE(Utf8Of(gCString(c.name)));
     creatorHost_.questions.clear();
     TestCreator* dialog = OpenCreator();
-    if (c.width > 0) ASSERT_EQ(dialog->SetSlotImage(0, ColourLayer(c.width, 40)), 0u);
+    if (c.width > 0) {
+      ASSERT_EQ(dialog->SetSlotImage(0, ColourLayer(c.width, 40)), 0u);
+    }
     SetName(dialog, c.name);
     Click(dialog, dialog->FindControl(ids::kCreate));
     ASSERT_EQ(creatorHost_.questions.size(), 1u);

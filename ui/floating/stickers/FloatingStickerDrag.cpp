@@ -178,7 +178,7 @@ int64_t CKV3FloatingStickerSheet::DragStickerOut(CKV2Button* button) {
   wait.step = &StepUntilMoved;
   wait.context = &start;
   if (RunHeldPress(wait) != HeldPressEnd::kStopped || !alive.Alive()) return 0;
-  const bool shadow = ReadToggle() == 1.0f;
+  const bool withShadow = ReadToggle() == 1.0f;
   const auto index = static_cast<int32_t>(widget->GetUserData(0));
   AppStateRecord saved;
   SuspendAppState(saved);
@@ -191,7 +191,7 @@ int64_t CKV3FloatingStickerSheet::DragStickerOut(CKV2Button* button) {
     state.stickerIndex = index;
     const IPoint size = sheet->GetStickerSize();
     state.baseSize = static_cast<float>(std::min(std::max(size.x, size.y), fsd::kMaxDragSide));
-    state.shadowColour = shadow ? 0xA0000000u : 0u;
+    state.shadowColour = withShadow ? 0xA0000000u : 0u;
     state.shadowBlur = 3.0f;
     state.shadowOffset = {2, 2};
     (void)drawn.SetState(state, 0);

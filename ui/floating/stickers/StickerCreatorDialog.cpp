@@ -111,10 +111,10 @@ gCStatus CKV3StickerCreatorDialog::BuildContents(uint64_t) {
               sci::kCancelCaption);
   (void)Adopt(new CKV3PushButton(), tree->FindChildById(sci::kMenuButton), sci::kMenuButton,
               sci::kMenuImage);
-  if (auto* popup = static_cast<CKV3PopupListControl*>(Adopt(new CKV3PopupListControl(),
-                                                             tree->FindChildById(sci::kCategory),
-                                                             sci::kCategory, sci::kCategoryList)))
-    categoryList_ = popup->GetList();
+  if (auto* categories = static_cast<CKV3PopupListControl*>(
+          Adopt(new CKV3PopupListControl(), tree->FindChildById(sci::kCategory), sci::kCategory,
+                sci::kCategoryList)))
+    categoryList_ = categories->GetList();
   preview_ = dynamic_cast<CImWidget*>(tree->FindChildById(sci::kPreview));
   if (preview_ == nullptr) return kStatusCreateFailed;
   (void)CKV3PushButton::AttachIconWidget(preview_);

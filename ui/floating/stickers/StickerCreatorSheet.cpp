@@ -64,7 +64,7 @@ gCStatus CKV3StickerCreatorDialog::FillCategoryList(uint32_t select, uint32_t re
   if (manager == nullptr) return kStatusBadParameter;
   if (categoryList_ == nullptr) return kStatusOk;
   (void)categoryList_->Clear();
-  auto* popup = dynamic_cast<CKV3PopupListControl*>(FindControl(sch::kCategory));
+  auto* categories = dynamic_cast<CKV3PopupListControl*>(FindControl(sch::kCategory));
   int32_t position = 0;
   if (CKV3ResourceCollection* collection = manager->GetSheetCollection()) {
     if (collection->IsScanned() == 0) (void)collection->Rescan();
@@ -77,13 +77,13 @@ gCStatus CKV3StickerCreatorDialog::FillCategoryList(uint32_t select, uint32_t re
     gCString text;
     GetAppString(&text, sch::kNoCategoriesText, 0);
     (void)categoryList_->AddEntry(text, sch::kNoCategoriesText);
-    if (popup != nullptr) {
-      (void)popup->SelectIndex(0);
-      (void)popup->SetEnabled(0, 1, 0);
+    if (categories != nullptr) {
+      (void)categories->SelectIndex(0);
+      (void)categories->SetEnabled(0, 1, 0);
     }
-  } else if (popup != nullptr) {
-    (void)popup->SetEnabled(1, 1, 0);
-    (void)popup->SelectIndex(position);
+  } else if (categories != nullptr) {
+    (void)categories->SetEnabled(1, 1, 0);
+    (void)categories->SelectIndex(position);
   }
   if (redraw != 0)
     if (CWidget* tree = GetRootWidget()) tree->Update();
@@ -92,9 +92,9 @@ gCStatus CKV3StickerCreatorDialog::FillCategoryList(uint32_t select, uint32_t re
 
 CKV3ResourceCategory* CKV3StickerCreatorDialog::SelectedCategory() {
   CKV3ResourceCollection* collection = Collection();
-  auto* popup = dynamic_cast<CKV3PopupListControl*>(FindControl(sch::kCategory));
-  if (collection == nullptr || popup == nullptr || categoryList_ == nullptr) return nullptr;
-  const int32_t index = popup->GetSelectedIndex();
+  auto* categories = dynamic_cast<CKV3PopupListControl*>(FindControl(sch::kCategory));
+  if (collection == nullptr || categories == nullptr || categoryList_ == nullptr) return nullptr;
+  const int32_t index = categories->GetSelectedIndex();
   if (index < 0 || index >= categoryList_->Count()) return nullptr;
   return collection->GetCategoryById(categoryList_->GetValue(index));
 }
@@ -272,8 +272,8 @@ gCStatus CKV3StickerCreatorDialog::OpenSheetFile(const gCFRef& path) {
   const gCString folder = FolderName(path);
   if (CKV3ResourceCollection* collection = Collection())
     if (collection->GetCategoryByName(folder) != nullptr)
-      if (auto* popup = dynamic_cast<CKV3PopupListControl*>(FindControl(sch::kCategory)))
-        (void)popup->SelectByText(folder, categoryList_);
+      if (auto* categories = dynamic_cast<CKV3PopupListControl*>(FindControl(sch::kCategory)))
+        (void)categories->SelectByText(folder, categoryList_);
   if (CWidget* tree = GetRootWidget()) tree->Update();
   return kStatusOk;
 }
