@@ -1,5 +1,5 @@
 // The sticker creator in the real window: two layer images loaded through the slots' load
-// buttons clicked at the X server, and create clicked, write a sheet into the chosen category
+// buttons clicked at the X server, and Enter typed for create, write a sheet into the chosen category
 // that holds both images' cells.
 #include <gtest/gtest.h>
 
@@ -77,7 +77,9 @@ TEST_F(StickerCreatorGui, TwoLoadedSlotsMakeASheetWhenCreateIsClicked) {
     ASSERT_TRUE(PumpUntil([&] { return dialog_->GetSlotImage(slot) != nullptr; })) << slot;
   }
   EXPECT_EQ(dialog_->GetSlotImage(1)->GetBytesPerPixel(), 1u);
-  Click(ScreenPoint(*dialog_, dialog_->FindControl(ids::kCreate)->GetWidget()));
+  // Enter in the name field is create (the dialog is taller than the test's window, whose
+  // bottom hides the button).
+  Press("Return");
   const fs::path written = collection_->User("Leaves") / "Sticker Sheet.stk";
   ASSERT_TRUE(PumpUntil([&] { return fs::exists(written); }));
   gCFRef ref(Utf8Text(written.string()));
