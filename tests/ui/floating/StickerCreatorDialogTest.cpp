@@ -400,5 +400,61 @@ TEST_F(StickerCreatorDialogTest, TheMenuAddsItsEntriesOnceAndAsksForANewCategory
   EXPECT_FALSE(fs::exists(collection_->Dir() / "Out"));
 }
 
+TEST_F(StickerCreatorDialogTest, ALoadedFileMustBeAnImageAndKeysCloseOrCreate) {
+  UseLibrary({"Flowers"});
+  const fs::path text = collection_->Dir() / "notes.txt";
+  std::ofstream(text) << "not a picture";
+  const fs::path picture = collection_->Dir() / "leaf.png";
+  {
+    CImage* image = ColourLayer(30, 20);
+    gCFRef ref(Utf8Text(picture.string()));
+    gCFile file;
+    ASSERT_EQ(file.Open(&ref, FileAccessMode::kWrite), 0u);
+    ASSERT_EQ(SaveImageAs(&file, image, gCString(u"PNG"), DefaultImageSaveParams), 0u);
+    (void)file.Close();
+    delete image;
+  }
+  struct Case {
+    std::string answer;
+    size_t errors;
+    gCStatus code;
+    bool loaded;
+  };
+  const Case cases[] = {{"", 0, 0, false},  // cancelled
+                        {text.string(), 1, kStatusReadWrite, false},
+                        {(collection_->Dir() / "gone.png").string(), 1, kStatusFileNotFound, false},
+                        {picture.string(), 0, 0, true}};
+  TestCreator* dialog = OpenCreator();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    creatorHost_.errors.clear();
+    dialog->answers.push_back(c.answer);
+    Click(dialog, dialog->FindSlotControl(5, ids::kLoadButton));
+    EXPECT_EQ(dialog->asked.back(), ids::kImageLocation);
+    ASSERT_EQ(creatorHost_.errors.size(), c.errors);
+    if (c.errors > 0) {
+      EXPECT_EQ(creatorHost_.errors[0], c.code);
+    }
+    EXPECT_EQ(dialog->GetSlotImage(5) != nullptr, c.loaded);
+  }
+  // Loaded into a grey slot, the colour file is converted.
+  EXPECT_EQ(dialog->GetSlotImage(5)->GetBytesPerPixel(), 1u);
+  EXPECT_EQ(dialog->GetSlotImage(5)->GetWidth(), 30);
+  // Escape closes without saving; Enter in the name field is create.
+  CWidget* handled = nullptr;
+  auto* edit = dynamic_cast<CKV3TextEdit*>(dialog->FindControl(ids::kName));
+  ASSERT_NE(edit, nullptr);
+  TestCreator* other = OpenCreator();
+  (void)dialog->GetRootWidget()->HandleKeyDown(handled, 27);
+  EXPECT_EQ(dialog->open, 0u);
+  EXPECT_EQ(creatorEngine_.Count(ids::kMsgSheetSaved), 0);
+  ASSERT_EQ(other->SetSlotImage(0, ColourLayer(40, 40)), 0u);
+  auto* otherEdit = dynamic_cast<CKV3TextEdit*>(other->FindControl(ids::kName));
+  (void)otherEdit->Field()->HandleKeyDown(handled, 13);
+  EXPECT_EQ(other->open, 0u);
+  EXPECT_EQ(creatorEngine_.Count(ids::kMsgSheetSaved), 1);
+  ReleaseClosed();
+}
+
 }  // namespace
 }  // namespace stickcreate
