@@ -1,6 +1,6 @@
 // The sticker creator in the real window: two layer images loaded through the slots' load
-// buttons clicked at the X server, and Enter typed for create, write a sheet into the chosen category
-// that holds both images' cells.
+// buttons clicked at the X server, and Enter typed for create, write a sheet into the chosen
+// category that holds both images' cells.
 #include <gtest/gtest.h>
 
 #include <filesystem>
