@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
 #include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/StickerMenu.h"
@@ -238,4 +239,10 @@ gCStatus AppStickerUiHost::RunCommand(StickerCommand command, void* data) {
 AppStickerUiHost& TheAppStickerUiHost() {
   static AppStickerUiHost host;
   return host;
+}
+
+void AppStickerUiHost::OpenStickerSheet(const uint8_t* id) {
+  auto* app = dynamic_cast<CDWXApp*>(GetApp());
+  CKV3UIManager* ui = app != nullptr ? app->GetUiManager() : nullptr;
+  if (ui != nullptr) (void)ui->OpenStickerSheet(id);
 }

@@ -27,6 +27,8 @@ class AppStickerUiHost final : public StickerUiHost {
   bool GetLibraryItem(int32_t category, int32_t item, gCFRef* path) override;
   void NoteRecentItem(const gCFRef& path) override;
   void SetSplashStatus(uint32_t textId) override;
+  // The UI manager's floating pane of the sheet.
+  void OpenStickerSheet(const uint8_t* id) override;
   gCStatus ShowMenu(uint32_t menuId, const gCArray<StickerMenuEntry>& entries, int32_t layer,
                     int32_t sticker) override;
   bool GetMenuEntry(uint32_t menuId, uint32_t key, int32_t* value) override;

@@ -353,6 +353,11 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   int32_t HiddenPaneCount() const { return hiddenPanes_.Count(); }
   // The first floating sticker sheet pane (119200) of the list showing the sheet, or null.
   CKV3UIBaseObject* FindStickerSheetPane(const uint8_t sheetId[16]);
+  // The sheet's floating pane, made when it has none (6 without the sheet, 24 when the pane
+  // cannot be made or opened, both shown with text 3000000215); an open one is shown again.
+  gCStatus OpenStickerSheet(const uint8_t* sheetId);
+  // A shown sheet's pane closed and opened again over the sheet saved anew (0xFF0010FF).
+  gCStatus ReopenStickerSheet(const uint8_t* sheetId);
 
   // ---- Prompts and helper operations ----
   // The one-button notice that a command cannot run while a script is recorded.

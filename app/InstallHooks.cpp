@@ -78,6 +78,7 @@
 #include "ui/floating/references/ReferencePaneRows.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/floating/spray/SprayPanelMaker.h"
+#include "ui/floating/stickers/StickerPaneMakers.h"
 #include "ui/floating/stylus/StylusPaneMakers.h"
 #include "ui/floating/stylus/StylusSetHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
@@ -355,4 +356,6 @@ void InstallHooks() {
   (void)RegisterMoverPaneMakers();
   static AppCanvasMoverHost moverHost;
   SetCanvasMoverHost(&moverHost);
+  // ui/floating: the sticker creator for the pane factory.
+  (void)RegisterStickerPaneMakers();
 }

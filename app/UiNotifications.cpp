@@ -57,6 +57,7 @@ constexpr uint32_t kMsgResolution = 0xFF00107Du;
 constexpr uint32_t kMsgResolutionUnit = 0xFF00107Eu;
 constexpr uint32_t kMsgSymmetryCentre = 0xFF00116Eu;
 constexpr uint32_t kMsgRestartAnswer = 0xFF001159u;
+constexpr uint32_t kMsgStickerSheetSaved = 0xFF0010FFu;
 
 constexpr PaneId kColourAdjustPane = 122121;
 constexpr PaneId kBlurPane = 122120;
@@ -254,6 +255,10 @@ bool CKV3UIManager::AnswerMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
       (void)HandleCommand(kScriptShowYesNo, &setup, this);
       return true;
     }
+    case kMsgStickerSheetSaved:
+      // The engine passes it on: the creator saved the sheet with this id.
+      (void)ReopenStickerSheet(Param<const uint8_t>(b));
+      return true;
     default:
       return false;
   }

@@ -356,4 +356,34 @@ TEST_F(PaneFactoryTest, AStickerSheetPaneIsFoundByItsSheet) {
   EXPECT_EQ(manager->FindStickerSheetPane(wanted), nullptr);
 }
 
+TEST_F(PaneFactoryTest, AShownStickerSheetIsShownAgainAndASavedOneReopened) {
+  SetAppString(3000000215u, u"no sheet pane");
+  auto* shown = new SheetPane(5);
+  ASSERT_EQ(manager->AddListedPane(shown, 119200), kStatusOk);
+  uint8_t id[16] = {5};
+  // One pane per sheet: the listed one opens again, nothing new is made.
+  EXPECT_EQ(manager->OpenStickerSheet(id), kStatusOk);
+  EXPECT_EQ(shown->opens, 1);
+  EXPECT_EQ(manager->ListedPaneCount(), 1);
+  EXPECT_TRUE(manager->errors.empty());
+  // Without a sticker manager a sheet that has no pane cannot get one.
+  id[0] = 6;
+  EXPECT_EQ(manager->OpenStickerSheet(id), kStatusBadParameter);
+  ASSERT_EQ(manager->errors.size(), 1u);
+  EXPECT_EQ(manager->errors[0].first, kStatusBadParameter);
+  EXPECT_EQ(manager->errors[0].second, u"no sheet pane");
+  // A saved sheet's pane goes off the list at once and is asked for again.
+  id[0] = 5;
+  manager->errors.clear();
+  EXPECT_EQ(manager->ReopenStickerSheet(id), kStatusBadParameter);
+  EXPECT_EQ(shown->closes, 1);
+  EXPECT_EQ(manager->FindStickerSheetPane(id), nullptr);
+  EXPECT_EQ(manager->errors.size(), 1u);
+  // A sheet without a pane is left alone.
+  id[0] = 9;
+  EXPECT_EQ(manager->ReopenStickerSheet(id), kStatusOk);
+  EXPECT_EQ(manager->errors.size(), 1u);
+  ASSERT_EQ(manager->DeleteRetiredPanes(), kStatusOk);
+}
+
 }  // namespace uimpanestest

@@ -1,0 +1,53 @@
+// The floating sticker sheets: one pane per sheet id, opened from the library or the creator,
+// and opened again when the creator saved its sheet.
+#include "app/CKV3UIManager.h"
+#include "app/detail/UiManagerParts.h"
+#include "content/stickers/stickers/CStickerManager.h"
+#include "content/stickers/stickers/CStickerSheet.h"
+#include "ui/floating/stickers/CKV3FloatingStickerSheet.h"
+
+namespace {
+
+constexpr uint32_t kSheetPaneNotOpened = 3000000215u;
+
+}  // namespace
+
+gCStatus CKV3UIManager::OpenStickerSheet(const uint8_t* sheetId) {
+  if (sheetId == nullptr) return kStatusBadParameter;
+  if (auto* open = dynamic_cast<CKV3Pane*>(FindStickerSheetPane(sheetId))) {
+    (void)open->Open(1, 1, 0, this);  // shown again where it is
+    return kStatusOk;
+  }
+  CStickerManager* manager = nullptr;
+  (void)ForwardToEngineNoFlag(floating_sheet_ids::kMsgManager, reinterpret_cast<uintptr_t>(this),
+                              reinterpret_cast<uintptr_t>(&manager));
+  if (manager == nullptr) manager = CStickerManager::Current();
+  CStickerSheet* sheet = manager != nullptr ? manager->FindSheet(sheetId) : nullptr;
+  if (sheet == nullptr) {
+    ShowErrorMessage(kStatusBadParameter, uim::AppText(kSheetPaneNotOpened));
+    return kStatusBadParameter;
+  }
+  auto* pane = new CKV3FloatingStickerSheet();
+  if (sheet->LoadFromFile() != kStatusOk ||
+      pane->Create(this, nullptr, reinterpret_cast<uintptr_t>(sheet)) != kStatusOk ||
+      AddListedPane(pane, floating_sheet_ids::kPane) != kStatusOk) {
+    delete pane;
+    ShowErrorMessage(kStatusCreateFailed, uim::AppText(kSheetPaneNotOpened));
+    return kStatusCreateFailed;
+  }
+  if (pane->Open(1, 1, 0, this) != kStatusOk) {
+    ShowErrorMessage(kStatusCreateFailed, uim::AppText(kSheetPaneNotOpened));
+    return kStatusCreateFailed;
+  }
+  return kStatusOk;
+}
+
+gCStatus CKV3UIManager::ReopenStickerSheet(const uint8_t* sheetId) {
+  if (sheetId == nullptr) return kStatusBadParameter;
+  auto* open = dynamic_cast<CKV3Pane*>(FindStickerSheetPane(sheetId));
+  if (open == nullptr) return kStatusOk;  // only a shown sheet shows its new stickers
+  (void)open->Close(0, 0, 0);
+  // Off the list at once, so that the sheet's new pane is not taken for it.
+  (void)RetirePane(open);
+  return OpenStickerSheet(sheetId);
+}

@@ -1,0 +1,254 @@
+// The floating sticker sheet over a real sticker manager and library: the layout from the sheet,
+// its smallest size, the cut background, placing by click with the view's scale and turn and
+// the shadow toggle, the failures that leave the pane open, and the peel's frames.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "StickerCreatorWorld.h"
+#include "content/stickers/stickers/CSticker.h"
+#include "content/stickers/stickers/CStickerSheet.h"
+#include "framework/image/CImNav.h"
+#include "framework/widgets/CImWidget.h"
+#include "ui/controls/CKV2Button.h"
+#include "ui/controls/CKV4ToggleControl.h"
+#include "ui/controls/ControlMessages.h"
+#include "ui/floating/stickers/CKV3FloatingStickerSheet.h"
+#include "ui/floating/stickers/StickerSheetCutting.h"
+
+namespace stickcreate {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fsi = floating_sheet_ids;
+
+uint64_t SheetP(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Discs on a clear sheet: every sticker has clear corners the background shows through.
+CImage* Discs(int32_t w, int32_t h, int32_t columns, int32_t rows) {
+  auto* image = new CImage(w, h);
+  CImNav nav(image);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const IRect cell = sticker_cut::CellRect(w, h, columns, rows, x * columns / w, y * rows / h);
+      const float cx = (cell.left + cell.right) / 2.0f, cy = (cell.top + cell.bottom) / 2.0f;
+      const float r = std::min(cell.right - cell.left, cell.bottom - cell.top) * 0.4f;
+      const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+      nav.Row(y)[x] = dx * dx + dy * dy <= r * r ? 0xFFC03020u + (x * 4 & 0xFF) : 0u;
+    }
+  return image;
+}
+
+class FloatingStickerSheetTest : public CreatorWorld {
+ protected:
+  void TearDown() override {
+    for (CKV3FloatingStickerSheet* pane : panes_) delete pane;
+    panes_.clear();
+    CreatorWorld::TearDown();
+  }
+  // A library sheet cut from discs, written by our writer and found by the real manager.
+  CStickerSheet* LibrarySheet(const char* name, int32_t w, int32_t h, int32_t columns, int32_t rows,
+                              uint8_t firstIdByte) {
+    if (collection_ == nullptr) UseLibrary({"Flowers"});
+    CImageBase* images[8] = {};
+    images[0] = Discs(w, h, columns, rows);
+    CStickerSheet sheet;
+    EXPECT_EQ(sticker_cut::FillSheet(&sheet, images, columns, rows), 0u);
+    delete images[0];
+    uint8_t id[16] = {firstIdByte, 7, 7};
+    sheet.SetId(id);
+    const fs::path path = collection_->User("Flowers") / (std::string(name) + ".stk");
+    EXPECT_EQ(sticker_cut::WriteSheetFile(&sheet, Utf8Text(path.string())), 0u);
+    EXPECT_EQ(manager_->ScanLibrary(), 0u);
+    CStickerSheet* found = manager_->FindSheet(id);
+    EXPECT_NE(found, nullptr);
+    if (found != nullptr) {
+      EXPECT_EQ(found->LoadFromFile(), 0u);
+    }
+    return found;
+  }
+  CKV3FloatingStickerSheet* OpenSheet(CStickerSheet* sheet) {
+    auto* pane = new CKV3FloatingStickerSheet();
+    pane->destroyWhenClosed = 0;
+    panes_.push_back(pane);
+    EXPECT_EQ(pane->Create(&owner_, root_, SheetP(sheet)), 0u);
+    EXPECT_EQ(pane->Open(0, 0, 0, &owner_), 0u);
+    return pane;
+  }
+  void ClickSticker(CKV3FloatingStickerSheet* pane, int32_t i) {
+    IPoint at{1, 1};
+    (void)pane->OnWidgetEvent(control_msg::kClick, SheetP(pane->GetStickerButton(i)), SheetP(&at),
+                              1);
+  }
+  std::vector<CKV3FloatingStickerSheet*> panes_;
+};
+
+TEST_F(FloatingStickerSheetTest, StickersLieOnThePaneAsOnTheSheetAndTheBackgroundIsCutUnderThem) {
+  CStickerSheet* sheet = LibrarySheet("Discs", 300, 200, 3, 2, 1);
+  ASSERT_NE(sheet, nullptr);
+  CKV3FloatingStickerSheet* pane = OpenSheet(sheet);
+  EXPECT_TRUE(pane->ShowsSheet(sheet->GetId()));
+  EXPECT_EQ(Utf8Text("Discs"), pane->GetSheetName());
+  ASSERT_EQ(pane->GetStickerButtonCount(), 6);
+  auto* area = dynamic_cast<CImWidget*>(pane->GetArea());
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->GetWidth(), 300);  // never enlarged, 600 at most
+  EXPECT_EQ(area->GetHeight(), 200);
+  for (int32_t i = 0; i < 6; ++i) {
+    CWidget* widget = pane->GetStickerButton(i)->GetWidget();
+    EXPECT_EQ(static_cast<int32_t>(widget->GetUserData(0)), i);
+    const IRect& r = widget->GetContentBounds();
+    EXPECT_EQ(r.left, 100 * (i % 3)) << i;
+    EXPECT_EQ(r.top, 100 * (i / 3)) << i;
+    EXPECT_EQ(r.right - r.left, 100) << i;
+  }
+  // Under a disc's centre the background is clear; in the clear corner between discs it stays.
+  CImNav back(area->GetImage());
+  ASSERT_TRUE(back.IsLocked());
+  EXPECT_EQ(back.Row(50)[50] >> 24, 0u);
+  EXPECT_EQ(back.Row(1)[1] >> 24, 0xFFu);
+}
+
+TEST_F(FloatingStickerSheetTest, ASmallSheetStillGetsTheSmallestPane) {
+  CStickerSheet* sheet = LibrarySheet("Small", 40, 30, 2, 1, 2);
+  ASSERT_NE(sheet, nullptr);
+  CKV3FloatingStickerSheet* pane = OpenSheet(sheet);
+  ASSERT_NE(pane->GetRootWidget(), nullptr);
+  EXPECT_GE(pane->GetRootWidget()->GetWidth(), 180);
+  EXPECT_GE(pane->GetRootWidget()->GetHeight(), 180);
+  EXPECT_EQ(pane->GetStickerButtonCount(), 2);
+}
+
+TEST_F(FloatingStickerSheetTest, AClickPlacesWhereTheEngineChoosesAtTheViewsScaleAndTurn) {
+  CStickerSheet* other = LibrarySheet("Other", 60, 60, 1, 1, 3);
+  CStickerSheet* sheet = LibrarySheet("Discs", 300, 200, 3, 2, 4);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(other, nullptr);
+  CKV3FloatingStickerSheet* pane = OpenSheet(sheet);
+  struct Case {
+    bool answerView;
+    float zoom, rotation;
+    float shadow;
+    float scale;
+    uint32_t shadowFlag;
+  };
+  const Case cases[] = {{false, 0, 0, 1.0f, 1.0f, 1},
+                        {true, 2.0f, 0.25f, 1.0f, 0.5f, 1},
+                        {true, 0.5f, 0.0f, 0.0f, 2.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    creatorEngine_.placed.clear();
+    creatorEngine_.answerView = c.answerView;
+    creatorEngine_.zoom = c.zoom;
+    creatorEngine_.rotation = c.rotation;
+    float shadow = c.shadow;
+    (void)pane->GetShadowToggle()->HandleMessage(control_msg::kValue, 0, SheetP(&shadow), 1);
+    ClickSticker(pane, 4);
+    ASSERT_EQ(creatorEngine_.placed.size(), 1u);
+    const StickerAddRequest& block = creatorEngine_.placed[0];
+    EXPECT_EQ(block.sheetIndex, manager_->IndexOfLibrarySheet(sheet));
+    EXPECT_EQ(block.sticker, 4);
+    EXPECT_EQ(block.x, -10000.0f);
+    EXPECT_FLOAT_EQ(block.scale, c.scale);
+    EXPECT_FLOAT_EQ(block.rotation, c.answerView ? c.rotation : 0.0f);
+    EXPECT_EQ(block.shadow, c.shadowFlag);
+    for (uint8_t byte : block.id) EXPECT_EQ(byte, 0u);
+    const CreatorEngine::Heard* prepare = creatorEngine_.Last(fsi::kMsgPrepareLayer);
+    ASSERT_NE(prepare, nullptr);
+    EXPECT_EQ(prepare->b, fsi::kStickerLayerType);
+  }
+  EXPECT_TRUE(creatorHost_.errors.empty());
+}
+
+TEST_F(FloatingStickerSheetTest, PlacementFailuresAreReportedAndThePaneStays) {
+  CStickerSheet* sheet = LibrarySheet("Discs", 100, 100, 2, 2, 5);
+  ASSERT_NE(sheet, nullptr);
+  CKV3FloatingStickerSheet* pane = OpenSheet(sheet);
+  struct Case {
+    const char* what;
+    bool manager;
+    int64_t prepare;
+    bool removeSheet;
+    gCStatus error;
+  };
+  const Case cases[] = {{"no manager", false, 0, false, kStatusBadParameter},
+                        {"layer refused", true, 1, false, kStatusCreateFailed},
+                        {"sheet gone from the manager", true, 0, true, kStatusCreateFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    creatorHost_.errors.clear();
+    creatorEngine_.placed.clear();
+    creatorEngine_.manager = c.manager ? manager_.get() : nullptr;
+    creatorEngine_.prepareAnswer = c.prepare;
+    creatorEngine_.passPlacement = c.removeSheet;
+    if (c.removeSheet) {
+      fs::remove(collection_->User("Flowers") / "Discs.stk");
+      ASSERT_EQ(manager_->ScanLibrary(), 0u);
+      ASSERT_EQ(manager_->FindSheet(pane->GetSheetId()), nullptr);
+    }
+    ClickSticker(pane, 1);
+    ASSERT_EQ(creatorHost_.errors.size(), 1u);
+    EXPECT_EQ(creatorHost_.errors[0], c.error);
+    if (c.removeSheet) {
+      ASSERT_EQ(creatorEngine_.placed.size(), 1u);
+      EXPECT_EQ(creatorEngine_.placed[0].sheetIndex, -1);
+    }
+    EXPECT_NE(pane->open, 0u);
+  }
+}
+
+TEST_F(FloatingStickerSheetTest, APressThatMovesUnderFourPixelsIsAClick) {
+  CStickerSheet* sheet = LibrarySheet("Discs", 100, 100, 1, 1, 6);
+  ASSERT_NE(sheet, nullptr);
+  CKV3FloatingStickerSheet* pane = OpenSheet(sheet);
+  CKV2Button* button = pane->GetStickerButton(0);
+  IPoint press{30, 30};
+  button->GetWidget()->LocalToWindow(press);
+  backend_.InjectPointerMove(press.x, press.y);
+  backend_.InjectButton(plat::vk::LButton, true);
+  Drain();
+  const int start = app_->ticks;
+  app_->onTick = [=, this](int tick) {
+    if (tick - start == 2) backend_.InjectPointerMove(press.x + 3, press.y);
+    if (tick - start >= 4) backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+  };
+  const int64_t result =
+      pane->OnWidgetEvent(control_msg::kPress, SheetP(button), SheetP(&press), 1);
+  app_->onTick = nullptr;
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(creatorEngine_.placed.empty());
+  EXPECT_NE(button->GetWidget()->IsVisible(), 0u);
+}
+
+TEST_F(FloatingStickerSheetTest, ThePeelFoldsTheCornerBackTintedOverTheSticker) {
+  constexpr int32_t s = 20;
+  CImage sticker(s, s);
+  {
+    CImNav nav(&sticker);
+    const uint32_t red = 0xFFFF0000u;
+    nav.Fill(&red);
+  }
+  CImage peel(s, s);
+  struct Case {
+    int32_t p;
+    IPoint clear;  // beyond the fold
+    IPoint flap;   // tinted by the folded-back part
+    IPoint plain;  // the sticker as it is
+  };
+  const Case cases[] = {{6, {19, 19}, {17, 15}, {0, 0}}, {20, {10, 10}, {9, 9}, {0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.p);
+    CKV3FloatingStickerSheet::DrawPeelFrame(&peel, &sticker, c.p);
+    CImNav nav(&peel);
+    ASSERT_TRUE(nav.IsLocked());
+    EXPECT_EQ(nav.Row(c.clear.y)[c.clear.x], 0u);
+    // Red moved 181/256 of the way to (200, 200, 224), truncated: 255 - 38, 0 + 141, 0 + 158.
+    EXPECT_EQ(nav.Row(c.flap.y)[c.flap.x], 0xFFD98D9Eu);
+    EXPECT_EQ(nav.Row(c.plain.y)[c.plain.x], 0xFFFF0000u);
+  }
+}
+
+}  // namespace
+}  // namespace stickcreate

@@ -1,0 +1,5 @@
+#pragma once
+#include "framework/core/gCStatus.h"
+
+// The sticker creator (128600) for the pane factory. InstallHooks calls it at start-up.
+gCStatus RegisterStickerPaneMakers();
