@@ -43,7 +43,6 @@ gCString CanvasControlsText(uint32_t id) {
 
 CKV4CanvasControls::CKV4CanvasControls() {
   contentId = pid::kCanvasPane;
-  paneId = pid::kCanvasPane;
   panelStateId = pid::kCanvasStateTag;
   destroyWhenClosed = 1;
   iconBar = 1;

@@ -136,14 +136,15 @@ void CKV4CanvasControls::TakeColour(uint32_t packed) {
 
 int64_t CKV4CanvasControls::OnControlPressed(CKV2Control* control, uint64_t) {
   if (control == nullptr || control->GetControlId() != cid::kColour) return 0;
-  // A second press while the first still holds the pointer belongs to that one.
+  // Taking the press over keeps the button from reading its release as a click: a second press
+  // while the first still holds the pointer belongs to that one.
   if (control->GetWidget() != nullptr && CBackdrop::GetCaptureWidget() == control->GetWidget())
-    return 3;
+    return control_msg::kTakeOver;
   Paper read;
-  if (!ReadPaper(read)) return 2;
+  if (!ReadPaper(read)) return control_msg::kTakeOver;
   const ColourHold held =
       HoldColourButton(control, HeldPressEntry::kCapture, read.paper->colour, this);
-  return held == ColourHold::kReleased ? 0 : 3;
+  return held == ColourHold::kReleased ? 0 : control_msg::kTakeOver;
 }
 
 int64_t CKV4CanvasControls::OnControlChanged(CKV2Control* control, uint64_t) {
@@ -161,7 +162,7 @@ void CKV4CanvasControls::ApplyPreset(const gCFPath* file) {
   if (file == nullptr) return;
   if (local_) {
     if (const gCStatus status = local_->Load(file))
-      ReportError(status, CanvasControlsPresetText(cid::kPasteFailedText));
+      GetUiHost()->ShowErrorMessage(status, CanvasControlsPresetText(cid::kPasteFailedText));
   } else if (CKV3CanvasPresetManager* presets = CanvasControlsPresets()) {
     (void)presets->LoadPresetFile(file);  // shows its own failures
   }
@@ -187,7 +188,7 @@ void CKV4CanvasControls::LoadTexture(uint32_t picker, const gCFPath* chosen) {
         picker == cid::kGrain ? presets->LoadPaperImage(&file) : presets->LoadCanvasImage(&file);
   }
   if (status != kStatusOk)
-    ReportError(kStatusReadWrite, CanvasControlsPresetText(cid::kFileFailedText));
+    GetUiHost()->ShowErrorMessage(kStatusReadWrite, CanvasControlsPresetText(cid::kFileFailedText));
   ShowPaperValues(0, 1);
 }
 
@@ -221,7 +222,8 @@ gCStatus CKV4CanvasControls::PastePreset() {
     }
   }
   if (status != kStatusOk) {
-    ReportError(kStatusBadParameter, CanvasControlsPresetText(cid::kPasteFailedText));
+    GetUiHost()->ShowErrorMessage(kStatusBadParameter,
+                                  CanvasControlsPresetText(cid::kPasteFailedText));
     return kStatusOk;
   }
   ShowPaperValues(0, 1);

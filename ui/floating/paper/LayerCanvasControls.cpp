@@ -42,7 +42,6 @@ uint64_t LayerIndexParameter(int32_t index) { return static_cast<uint64_t>(int64
 
 CKV4LayerCanvasControls::CKV4LayerCanvasControls() {
   contentId = lid::kLayerPane;
-  paneId = lid::kLayerPane;
   modal = 1;
   destroyWhenClosed = 1;
   iconBar = 1;

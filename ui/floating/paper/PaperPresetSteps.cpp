@@ -45,7 +45,8 @@ gCStatus StoreLocalPreset(CKV3CanvasPreset* preset, uint32_t category, const gCF
     return CKV3CanvasPreset::WriteFile(&out, preset->GetPaper(), preset->GetCanvasValues());
   });
   if (status != kStatusOk) {
-    ReportError(kStatusReadWrite, CanvasControlsPresetText(kCanvasPresetNotStored));
+    GetUiHost()->ShowErrorMessage(kStatusReadWrite,
+                                  CanvasControlsPresetText(kCanvasPresetNotStored));
     return status;
   }
   if (CKV3CanvasPresetManager* presets = GetUiDataManagers().GetCanvasPresets()) {
