@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PackedFloatingWorld.h"
@@ -28,6 +29,12 @@
 namespace paperpanes {
 
 inline constexpr uint32_t kPaperMsg = 0xFF001006u;
+
+inline gCString PaperText(const std::string& utf8) {
+  gCString text;
+  EXPECT_EQ(text.AssignUtf8(utf8.c_str()), 0u);
+  return text;
+}
 
 // An 8-bit grain of stripes `period` pixels apart.
 inline std::unique_ptr<CImage8> StripedGrain(int32_t w, int32_t h, int32_t period) {
