@@ -11,6 +11,7 @@
 #include "engine/tools/proxy/CProxyCanvas.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/CWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV4PatternPicker.h"
 #include "ui/controls/CKV4Slider.h"
@@ -372,6 +373,39 @@ TEST_F(CanvasControlsPane, ALivePaneTakesNoLocalPreset) {
   CKV4CanvasControls& pane = Open();
   EXPECT_EQ(pane.SetLocalPreset(&dialogs), 0u);
   EXPECT_FALSE(pane.IsLocal());
+}
+
+TEST_F(CanvasControlsPane, TheControlBlocksStartWithTheirDefaultsAndATabStripNeedsItsTexts) {
+  const CKV4PatternPickerData picker;
+  const struct {
+    const char* field;
+    uint32_t value;
+    uint32_t expected;
+  } defaults[] = {
+      {"opens menu", picker.hasMenu, 1},           {"second menu", picker.menuVariant, 0},
+      {"side part", picker.showCaption, 1},        {"flag", picker.fourthFlag, 0},
+      {"light at top", picker.backgroundOrder, 1},
+  };
+  for (const auto& d : defaults) EXPECT_EQ(d.value, d.expected) << d.field;
+  EXPECT_TRUE(picker.caption.IsEmpty());
+  EXPECT_EQ(picker.picture, nullptr);
+  const CKV4TabControlData tabs;
+  EXPECT_EQ(static_cast<int32_t>(tabs.imageListId), -1) << "no tab images";
+  // A strip whose text list is not there fails with 24; the pane then leaves it out.
+  std::unique_ptr<CWidget> strip(CWidget::Create(pid::kTabs, nullptr, nullptr));
+  ASSERT_NE(strip, nullptr);
+  CKV4TabControl control;
+  control.SetWidget(strip.get());
+  CKV4TabControlData missing;
+  missing.textListId = 150899u;
+  EXPECT_EQ(control.Attach(&missing), 24u);
+  EXPECT_EQ(control.GetTabCount(), 0);
+  CKV4TabControlData present;
+  present.textListId = pid::kTabTexts;
+  CKV4TabControl good;
+  good.SetWidget(strip.get());
+  EXPECT_EQ(good.Attach(&present), 0u);
+  EXPECT_EQ(good.GetTabCount(), 2);
 }
 
 }  // namespace

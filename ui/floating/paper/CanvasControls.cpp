@@ -45,7 +45,6 @@ CKV4CanvasControls::CKV4CanvasControls() {
   contentId = pid::kCanvasPane;
   panelStateId = pid::kCanvasStateTag;
   destroyWhenClosed = 1;
-  iconBar = 1;
 }
 
 CKV4CanvasControls::~CKV4CanvasControls() {
@@ -68,6 +67,8 @@ void CKV4CanvasControls::MakeSlider(uint32_t id, float low, float high, uint32_t
   // The painting changes once, at the release; the drag only moves the preview.
   record.liveReporting = 0;
   record.bipolar = bipolar;
+  // "_": the depth is a plain number, not a percentage.
+  if (percent == 0) record.unitsText = gCString(u"_");
   auto* slider = new CKV4Slider();
   if (slider == nullptr) return;
   slider->SetWidget(widget);

@@ -44,7 +44,6 @@ CKV4LayerCanvasControls::CKV4LayerCanvasControls() {
   contentId = lid::kLayerPane;
   modal = 1;
   destroyWhenClosed = 1;
-  iconBar = 1;
 }
 
 CKV4LayerCanvasControls::~CKV4LayerCanvasControls() {
@@ -126,6 +125,8 @@ gCStatus CKV4LayerCanvasControls::CreateControls(uint64_t) {
     record.label = CanvasControlsPresetText(text);
     record.liveReporting = 0;
     record.bipolar = bipolar;
+    // "_": the depth is a plain number, not a percentage.
+    if (percent == 0) record.unitsText = gCString(u"_");
     auto* control = new CKV4Slider();
     if (control == nullptr) return;
     control->SetWidget(widget);
