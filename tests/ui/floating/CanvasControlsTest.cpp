@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "PaperPaneSupport.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/tools/proxy/CProxyCanvas.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
@@ -22,7 +23,9 @@
 #include "ui/data/UiDataManagers.h"
 #include "ui/floating/paper/CKV4CanvasControls.h"
 #include "ui/floating/paper/PaperIds.h"
+#include "ui/floating/paper/PaperPaneMakers.h"
 #include "ui/panes/CKV3FloatingColourPicker.h"
+#include "ui/panes/CKV3NewFile.h"
 #include "ui/panes/CKV3PreciseColourPane.h"
 
 namespace canvascontrolstest {
@@ -61,7 +64,9 @@ class CanvasControlsPane : public PaperWorld {
     pane_->destroyWhenClosed = 0;
     pane_->modal = modal;
     EXPECT_EQ(pane_->Create(&owner_, root_, 0), 0u);
-    if (local != nullptr) EXPECT_EQ(pane_->SetLocalPreset(local), 0u);
+    if (local != nullptr) {
+      EXPECT_EQ(pane_->SetLocalPreset(local), 0u);
+    }
     EXPECT_EQ(pane_->Open(0, 1, 0, &owner_), 0u);
     return *pane_;
   }
@@ -386,7 +391,9 @@ TEST_F(CanvasControlsPane, TheControlBlocksStartWithTheirDefaultsAndATabStripNee
       {"side part", picker.showCaption, 1},        {"flag", picker.fourthFlag, 0},
       {"light at top", picker.backgroundOrder, 1},
   };
-  for (const auto& d : defaults) EXPECT_EQ(d.value, d.expected) << d.field;
+  for (const auto& d : defaults) {
+    EXPECT_EQ(d.value, d.expected) << d.field;
+  }
   EXPECT_TRUE(picker.caption.IsEmpty());
   EXPECT_EQ(picker.picture, nullptr);
   const CKV4TabControlData tabs;
@@ -406,6 +413,34 @@ TEST_F(CanvasControlsPane, TheControlBlocksStartWithTheirDefaultsAndATabStripNee
   good.SetWidget(strip.get());
   EXPECT_EQ(good.Attach(&present), 0u);
   EXPECT_EQ(good.GetTabCount(), 2);
+}
+
+TEST_F(CanvasControlsPane, TheNewPaintingDialogEditsItsPresetInTheLocalControls) {
+  ASSERT_EQ(RegisterPaperPaneMakers(), 0u);
+  auto dialog = std::make_unique<CKV3NewFile>();
+  dialog->destroyWhenClosed = 0;
+  ASSERT_EQ(dialog->Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(dialog->Open(0, 1, 0, &owner_), 0u);
+  ASSERT_NE(dialog->GetPreset(), nullptr);
+  const uint32_t before = dialog->GetPreset()->GetPaper()->opacity;
+  dialog->OpenCanvasControls();
+  auto* controls = dynamic_cast<CKV4CanvasControls*>(dialog->GetCanvasControls());
+  ASSERT_NE(controls, nullptr) << "the installed host makes the canvas controls";
+  EXPECT_EQ(controls->modal, 1u);
+  EXPECT_EQ(controls->open, 1u);
+  ASSERT_TRUE(controls->IsLocal());
+  const int changes = paperEngine_.Changes();
+  Tell(*controls, controls->FindControl(pid::kOpacity), 0.0f, true);
+  EXPECT_EQ(dialog->GetPreset()->GetPaper()->opacity, before) << "Cancel would keep it";
+  EXPECT_EQ(controls->Dismiss(kControlPaneOkId), 0u);
+  EXPECT_EQ(controls->open, 0u);
+  EXPECT_EQ(dialog->GetPreset()->GetPaper()->opacity, 0u) << "OK handed the preset back";
+  EXPECT_EQ(paperEngine_.Changes(), changes) << "the painting is left alone";
+  (void)dialog->Close(0, 0, 0);
+  dialog.reset();
+  (void)RegisterPaneMaker(static_cast<PaneId>(pid::kCanvasPane), nullptr);
+  (void)RegisterPaneMaker(static_cast<PaneId>(pid::kLayerPane), nullptr);
+  UnregisterPaperPaneMakers();
 }
 
 }  // namespace

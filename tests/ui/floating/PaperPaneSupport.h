@@ -15,6 +15,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
+#include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "engine/tools/brushes/BrushRegistry.h"
@@ -89,6 +90,9 @@ class PaperEngine : public gCCmdTarget {
       case 0xFF001004u:
         if (b != 0) *reinterpret_cast<int32_t*>(b) = current;
         return 0;
+      case 0xFF000005u:  // the painting's record, for the new painting dialog
+        if (b != 0) *reinterpret_cast<CProjectInfo**>(b) = &painting;
+        return 0;
       default:
         return 0;
     }
@@ -154,6 +158,7 @@ class PaperEngine : public gCCmdTarget {
   std::vector<Heard> heard;
   PaperSettings canvas;
   CanvasImageRecord pattern;
+  CProjectInfo painting;
   CImage8* canvasGrain = nullptr;
   std::vector<LayerPaper> layers;
   std::vector<CImage8*> appliedGrains;

@@ -20,6 +20,7 @@
 #include "ui/controls/ControlMessages.h"
 #include "ui/data/CKV3CanvasPreset.h"
 #include "ui/floating/paper/CKV4CanvasControls.h"
+#include "ui/floating/paper/PaperControlSteps.h"
 #include "ui/floating/paper/PaperIds.h"
 #include "ui/floating/paper/PaperPreview.h"
 #include "ui/panels/LibraryCanvasPane.h"
@@ -32,12 +33,6 @@ namespace pid = paper_ids;
 constexpr uint32_t kGrainRing[] = {pid::kOpacity, pid::kReflect, pid::kGrainScale, pid::kDepth};
 constexpr uint32_t kPatternRing[] = {pid::kOpacity, pid::kReflect, pid::kPatternOpacity,
                                      pid::kPatternScale};
-
-gCString CanvasControlsText(uint32_t id) {
-  gCString text;
-  GetAppString(&text, id, 0);
-  return text;
-}
 
 }  // namespace
 
@@ -62,23 +57,7 @@ void CKV4CanvasControls::MakeSlider(uint32_t id, float low, float high, uint32_t
   CWidget* widget = content != nullptr ? content->FindChildById(id) : nullptr;
   if (widget == nullptr) return;
   (void)CKV3Pane::AddShadedBackdrop(nullptr, nullptr, 0, widget);
-  CKV4SliderCreator record(CKV4SliderCreator::kNoText, percent, 0, low, high);
-  if (text != 0) record.label = CanvasControlsText(text);
-  // The painting changes once, at the release; the drag only moves the preview.
-  record.liveReporting = 0;
-  record.bipolar = bipolar;
-  // "_": the depth is a plain number, not a percentage.
-  if (percent == 0) record.unitsText = gCString(u"_");
-  auto* slider = new CKV4Slider();
-  if (slider == nullptr) return;
-  slider->SetWidget(widget);
-  slider->SetOwner(this);
-  slider->SetControlId(id);
-  if (slider->Attach(&record) != kStatusOk) {
-    delete slider;
-    return;
-  }
-  (void)AddControl(slider);
+  AddPaperSlider(this, widget, low, high, percent, text, bipolar);
 }
 
 CKV4PatternPicker* CKV4CanvasControls::MakePicker(uint32_t id, uint32_t hasMenu,
@@ -115,22 +94,7 @@ std::unique_ptr<CImage> CKV4CanvasControls::MakeThumbnail(uint32_t picker) {
 }
 
 gCStatus CKV4CanvasControls::MakePreviewCanvas() {
-  canvas_.reset(new CProxyCanvas());
-  if (!canvas_) return kStatusCreateFailed;
-  canvas_->SetCanvasKind(kCanvasControlPreview);
-  if (const gCStatus status = canvas_->Init()) {
-    canvas_.reset();
-    return status;
-  }
-  CProjectInfo info(static_cast<uint32_t>(preview_->GetWidth()),
-                    static_cast<uint32_t>(preview_->GetHeight()), gCString(), gCString(), nullptr);
-  const int64_t answer =
-      canvas_->HandleMessage(pid::kMsgNewPainting, 0, reinterpret_cast<uint64_t>(&info), 1);
-  if (answer != 0 && answer != kStatusHandled) {
-    canvas_.reset();
-    return static_cast<gCStatus>(static_cast<uint32_t>(answer));
-  }
-  return kStatusOk;
+  return MakePaperPreviewCanvas(canvas_, preview_->GetWidth(), preview_->GetHeight());
 }
 
 gCStatus CKV4CanvasControls::CreateControls(uint64_t) {

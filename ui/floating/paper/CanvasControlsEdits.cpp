@@ -21,6 +21,7 @@
 #include "ui/data/FileLocationIds.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/floating/paper/CKV4CanvasControls.h"
+#include "ui/floating/paper/PaperControlSteps.h"
 #include "ui/floating/paper/PaperIds.h"
 #include "ui/floating/paper/PaperPresetSteps.h"
 #include "ui/panels/LibraryCanvasPane.h"
@@ -59,13 +60,7 @@ void CKV4CanvasControls::OnValue(CKV2Control* control, float value, bool commit)
   Paper read;
   if (!ReadPaper(read)) return;
   PaperSettings& paper = *read.paper;
-  // A scale slider's shown value over 100, from the position it reports.
-  const auto shownScale = [control, value]() {
-    const auto* slider = dynamic_cast<CKV4Slider*>(control);
-    const CKV4SliderCreator* record = slider != nullptr ? slider->GetRecord() : nullptr;
-    if (record == nullptr) return value;
-    return std::fabs(record->maximum - record->minimum) * value + record->minimum;
-  };
+  const auto shownScale = [control, value]() { return ShownScale(control, value); };
   if (id == cid::kPatternOpacity || id == cid::kPatternScale) {
     float changed = id == cid::kPatternOpacity ? value : PercentToCurve(shownScale());
     if (read.record != nullptr) {
@@ -303,18 +298,7 @@ int64_t CKV4CanvasControls::OnPopupCommand(uint32_t menuId, uint32_t itemId) {
   return 2;
 }
 
-void CKV4CanvasControls::OpenPaperPane() {
-  if (!paperPane_) {
-    std::unique_ptr<CKV3CanvasPane> pane(new CKV3CanvasPane());
-    if (!pane) return;
-    pane->modal = 1;
-    pane->popup = 1;
-    CWidget* parent = GetTransformWidget() != nullptr ? GetTransformWidget()->GetParent() : nullptr;
-    if (pane->Create(this, parent, 0) != kStatusOk) return;
-    paperPane_ = std::move(pane);
-  }
-  (void)paperPane_->Open(1, 1, 0, this);
-}
+void CKV4CanvasControls::OpenPaperPane() { OpenPaperPresetPane(this, paperPane_); }
 
 int64_t CKV4CanvasControls::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
   const bool shown = open != 0;

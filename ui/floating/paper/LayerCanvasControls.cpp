@@ -25,6 +25,7 @@
 #include "ui/data/FileLocationIds.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/floating/paper/CKV4LayerCanvasControls.h"
+#include "ui/floating/paper/PaperControlSteps.h"
 #include "ui/floating/paper/PaperIds.h"
 #include "ui/floating/paper/PaperPresetSteps.h"
 #include "ui/floating/paper/PaperPreview.h"
@@ -82,21 +83,9 @@ gCStatus CKV4LayerCanvasControls::CreateControls(uint64_t) {
   if (CImage* ground = CImage::Get(lid::kPreviewGround, nullptr, nullptr))
     (void)ResampleImageNineSlice(preview->GetImage(), ground, false);  // failed: left blank
   (void)preview->Refresh(0);
-  canvas_.reset(new CProxyCanvas());
-  if (!canvas_) return kStatusCreateFailed;
-  canvas_->SetCanvasKind(kCanvasControlPreview);
-  if (const gCStatus status = canvas_->Init()) {
-    canvas_.reset();
+  if (const gCStatus status =
+          MakePaperPreviewCanvas(canvas_, preview->GetWidth(), preview->GetHeight()))
     return status;
-  }
-  CProjectInfo info(static_cast<uint32_t>(preview->GetWidth()),
-                    static_cast<uint32_t>(preview->GetHeight()), gCString(), gCString(), nullptr);
-  const int64_t answer =
-      canvas_->HandleMessage(lid::kMsgNewPainting, 0, reinterpret_cast<uint64_t>(&info), 1);
-  if (answer != 0 && answer != kStatusHandled) {
-    canvas_.reset();
-    return static_cast<gCStatus>(static_cast<uint32_t>(answer));
-  }
 
   CWidget* pickerWidget = content->FindChildById(lid::kGrain);
   CWidget* picture = pickerWidget != nullptr ? pickerWidget->FindChildById(lid::kPicture) : nullptr;
@@ -117,29 +106,8 @@ gCStatus CKV4LayerCanvasControls::CreateControls(uint64_t) {
   thumb_.reset(new CImage(picture->GetWidth(), picture->GetHeight()));
   if (!thumb_ || !thumb_->IsAllocated()) return kStatusCreateFailed;
 
-  const auto slider = [&](uint32_t id, float low, float high, uint32_t percent, uint32_t text,
-                          uint32_t bipolar) {
-    CWidget* widget = content->FindChildById(id);
-    if (widget == nullptr) return;
-    CKV4SliderCreator record(CKV4SliderCreator::kNoText, percent, 0, low, high);
-    record.label = CanvasControlsPresetText(text);
-    record.liveReporting = 0;
-    record.bipolar = bipolar;
-    // "_": the depth is a plain number, not a percentage.
-    if (percent == 0) record.unitsText = gCString(u"_");
-    auto* control = new CKV4Slider();
-    if (control == nullptr) return;
-    control->SetWidget(widget);
-    control->SetOwner(this);
-    control->SetControlId(id);
-    if (control->Attach(&record) != kStatusOk) {
-      delete control;
-      return;
-    }
-    (void)AddControl(control);
-  };
-  slider(lid::kGrainScale, 0.5f, 4.0f, 1, lid::kScaleText, 0);
-  slider(lid::kDepth, -100.0f, 100.0f, 0, lid::kDepthText, 1);
+  AddPaperSlider(this, content->FindChildById(lid::kGrainScale), 0.5f, 4.0f, 1, lid::kScaleText, 0);
+  AddPaperSlider(this, content->FindChildById(lid::kDepth), -100.0f, 100.0f, 0, lid::kDepthText, 1);
   ShowValues(0);
   return kStatusOk;
 }
@@ -278,18 +246,7 @@ gCStatus CKV4LayerCanvasControls::LoadGrainFile(const gCFPath* file) {
   return kStatusOk;
 }
 
-void CKV4LayerCanvasControls::OpenPaperPane() {
-  if (!paperPane_) {
-    std::unique_ptr<CKV3CanvasPane> pane(new CKV3CanvasPane());
-    if (!pane) return;
-    pane->modal = 1;
-    pane->popup = 1;
-    CWidget* parent = GetTransformWidget() != nullptr ? GetTransformWidget()->GetParent() : nullptr;
-    if (pane->Create(this, parent, 0) != kStatusOk) return;
-    paperPane_ = std::move(pane);
-  }
-  (void)paperPane_->Open(1, 1, 0, this);
-}
+void CKV4LayerCanvasControls::OpenPaperPane() { OpenPaperPresetPane(this, paperPane_); }
 
 int64_t CKV4LayerCanvasControls::OnPopupCommand(uint32_t menuId, uint32_t itemId) {
   if (menuId != lid::kGrainMenu) return 0;
@@ -312,17 +269,10 @@ int64_t CKV4LayerCanvasControls::OnPaneMessage(uint32_t id, uint64_t a, uint64_t
       if (control == nullptr || b == 0) return 0;
       const float value = *reinterpret_cast<const float*>(b);
       switch (control->GetControlId()) {
-        case lid::kGrainScale: {
-          auto* slider = dynamic_cast<CKV4Slider*>(control);
-          const CKV4SliderCreator* record = slider != nullptr ? slider->GetRecord() : nullptr;
-          const float shown =
-              record != nullptr
-                  ? std::fabs(record->maximum - record->minimum) * value + record->minimum
-                  : value;
-          scale_ = PercentToCurve(shown);
+        case lid::kGrainScale:
+          scale_ = PercentToCurve(ShownScale(control, value));
           RenderPreview(1);
           break;
-        }
         case lid::kDepth:
           depth_ = value * 2.0f - 1.0f;
           RenderPreview(1);
