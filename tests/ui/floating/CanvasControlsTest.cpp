@@ -6,14 +6,18 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "PaperPaneSupport.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/tools/proxy/CProxyCanvas.h"
+#include "framework/core/gCFPath.h"
+#include "framework/image/codecs/ImageFiles.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV4PatternPicker.h"
 #include "ui/controls/CKV4Slider.h"
 #include "ui/controls/CKV4TabControl.h"
@@ -413,6 +417,52 @@ TEST_F(CanvasControlsPane, TheControlBlocksStartWithTheirDefaultsAndATabStripNee
   good.SetWidget(strip.get());
   EXPECT_EQ(good.Attach(&present), 0u);
   EXPECT_EQ(good.GetTabCount(), 2);
+}
+
+TEST_F(CanvasControlsPane, AGrainFromTheGrainPaneIsLoadedAndAFailureShows16) {
+  CKV3CanvasPresetManager presets;
+  GetUiDataManagers().SetCanvasPresets(&presets);
+  ScopedTempFolder temp;
+  const std::string png = temp.Path() + "/grain.png";
+  CImage picture(7, 5);
+  ASSERT_EQ(SaveImageToFile(gCFRef(paperpanes::PaperText(png)), &picture, gCString(u"PNG"),
+                            DefaultImageSaveParams),
+            0u);
+  panetest::RecordingPane grainPane;
+  paperHost_.panes[pid::kGrainPane] = &grainPane;
+  const auto fromGrainPane = [&](CKV3Pane& pane, const std::string& path) {
+    const gCFRef file(paperpanes::PaperText(path));
+    (void)pane.HandleMessage(pid::kMsgChosen,
+                             reinterpret_cast<uint64_t>(static_cast<gCCmdTarget*>(&grainPane)),
+                             reinterpret_cast<uint64_t>(&file), 1);
+  };
+  // Live: a file that is not there shows error 16.
+  CKV4CanvasControls& live = Open();
+  fromGrainPane(live, temp.Path() + "/missing.png");
+  ASSERT_EQ(paperHost_.errors.size(), 1u);
+  EXPECT_EQ(paperHost_.errors.back(), 16u);
+  (void)live.Close(0, 0, 0);
+  pane_.reset();
+  // Local: the preset takes the grain; the painting is left alone.
+  CKV3CanvasPreset dialogs;
+  PaperSettings paper;
+  CanvasImageRecord pattern;
+  ASSERT_EQ(dialogs.SetData(&paper, &pattern), 0u);
+  CKV4CanvasControls& local = Open(1, &dialogs);
+  const int changes = paperEngine_.Changes();
+  fromGrainPane(local, png);
+  ASSERT_NE(local.GetLocalPreset()->GetPaperImage(), nullptr);
+  EXPECT_EQ(local.GetLocalPreset()->GetPaperImage()->GetWidth(), 7);
+  EXPECT_EQ(paperHost_.errors.size(), 1u);
+  EXPECT_EQ(paperEngine_.Changes(), changes);
+  // Another pane's answer is not a grain.
+  panetest::RecordingPane other;
+  const gCFRef file(paperpanes::PaperText(png));
+  CImage8* kept = local.GetLocalPreset()->GetPaperImage();
+  (void)local.HandleMessage(pid::kMsgChosen, reinterpret_cast<uint64_t>(&other),
+                            reinterpret_cast<uint64_t>(&file), 1);
+  EXPECT_EQ(local.GetLocalPreset()->GetPaperImage(), kept);
+  paperHost_.panes.clear();
 }
 
 TEST_F(CanvasControlsPane, TheNewPaintingDialogEditsItsPresetInTheLocalControls) {
