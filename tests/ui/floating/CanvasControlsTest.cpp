@@ -11,6 +11,7 @@
 #include "PaperPaneSupport.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/tools/proxy/CProxyCanvas.h"
+#include "framework/core/AtomicSave.h"
 #include "framework/core/gCFPath.h"
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/widgets/CCoWidget.h"
@@ -463,6 +464,52 @@ TEST_F(CanvasControlsPane, AGrainFromTheGrainPaneIsLoadedAndAFailureShows16) {
                             reinterpret_cast<uint64_t>(&file), 1);
   EXPECT_EQ(local.GetLocalPreset()->GetPaperImage(), kept);
   paperHost_.panes.clear();
+}
+
+TEST_F(CanvasControlsPane, APresetChosenInTheMenuIsLoadedIntoTheLocalPresetAndThePatternCanGo) {
+  ScopedTempFolder temp;
+  const std::string file = temp.Path() + "/Toned.cpr";
+  PaperSettings stored;
+  stored.colour = 0xFF9A8060u;
+  stored.opacity = 90;
+  CanvasImageRecord storedPattern;
+  storedPattern.opacity = 0.25f;
+  ASSERT_EQ(SaveFileAtomically(paperpanes::PaperText(file),
+                               [&](gCStream& out) {
+                                 return CKV3CanvasPreset::WriteFile(&out, &stored, &storedPattern);
+                               }),
+            0u);
+  CKV3CanvasPreset dialogs;
+  PaperSettings paper;
+  CanvasImageRecord pattern;
+  ASSERT_EQ(dialogs.SetData(&paper, &pattern), 0u);
+  CKV4CanvasControls& pane = Open(1, &dialogs);
+  const gCFRef chosen(paperpanes::PaperText(file));
+  (void)pane.HandleMessage(pid::kMsgPresetChosen, 0, reinterpret_cast<uint64_t>(&chosen), 1);
+  EXPECT_EQ(pane.GetLocalPreset()->GetPaper()->colour, 0xFF9A8060u);
+  EXPECT_NEAR(Slider(pid::kOpacity)->GetPosition(), 90.0f / 255.0f, 1e-6f);
+  EXPECT_EQ(Caption(), u"Toned");
+  EXPECT_NEAR(pane.GetLocalPreset()->GetCanvasValues()->opacity, 0.25f, 1e-6f);
+  // The pattern picker's "none": the local preset lets its pattern image go, and it stays gone.
+  const std::string png = temp.Path() + "/dots.png";
+  CImage dots(6, 6);
+  ASSERT_EQ(SaveImageToFile(gCFRef(paperpanes::PaperText(png)), &dots, gCString(u"PNG"),
+                            DefaultImageSaveParams),
+            0u);
+  const gCFPath dotsFile(paperpanes::PaperText(png));
+  ASSERT_EQ(pane.GetLocalPreset()->LoadCanvasImageFile(&dotsFile), 0u);
+  ASSERT_NE(pane.GetLocalPreset()->GetCanvasImage(), nullptr);
+  (void)pane.HandleMessage(pid::kMsgPickerNone, 0, pid::kPattern, 1);
+  EXPECT_EQ(pane.GetLocalPreset()->GetCanvasImage(), nullptr);
+  pane.ShowPaperValues(0, 0);
+  EXPECT_EQ(pane.GetLocalPreset()->GetCanvasValues()->image, nullptr);
+  EXPECT_EQ(pane.GetLocalPreset()->GetPaper()->colour, 0xFF9A8060u) << "the paper stays";
+  EXPECT_EQ(paperEngine_.Changes(), 0);
+  // A preset file that does not read keeps the local preset and says so.
+  const gCFRef missing(paperpanes::PaperText(temp.Path() + "/gone.cpr"));
+  (void)pane.HandleMessage(pid::kMsgPresetChosen, 0, reinterpret_cast<uint64_t>(&missing), 1);
+  EXPECT_EQ(pane.GetLocalPreset()->GetPaper()->colour, 0xFF9A8060u);
+  EXPECT_EQ(paperHost_.errors.size(), 1u);
 }
 
 TEST_F(CanvasControlsPane, TheNewPaintingDialogEditsItsPresetInTheLocalControls) {

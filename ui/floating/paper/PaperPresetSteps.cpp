@@ -61,7 +61,13 @@ gCStatus StoreLocalPreset(CKV3CanvasPreset* preset, uint32_t category, const gCF
 
 void RemovePattern(gCCmdTarget* asker, CKV3CanvasPreset* local) {
   if (local != nullptr) {
-    if (CanvasImageRecord* record = local->GetCanvasValues()) DropCanvasImage(record);
+    // The preset owns its pattern image: it is made again without one, never freed behind it.
+    if (local->GetPaper() == nullptr || local->GetCanvasValues() == nullptr) return;
+    local->Relink();
+    const PaperSettings paper(*local->GetPaper());
+    CanvasImageRecord record = *local->GetCanvasValues();
+    record.image = nullptr;
+    (void)local->SetData(&paper, &record);  // a preset that cannot be made again stays as it was
     return;
   }
   CKV3CanvasPresetManager* presets = GetUiDataManagers().GetCanvasPresets();
