@@ -13,6 +13,8 @@
 #include "ui/controls/CKV4PatternPicker.h"
 #include "ui/controls/CKV4Slider.h"
 #include "ui/controls/CKV4ToggleControl.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/floating/paper/CKV4LayerCanvasControls.h"
 #include "ui/floating/paper/PaperIds.h"
 
@@ -225,7 +227,21 @@ TEST_F(LayerCanvasControlsPane, AnUnreadablePaperAtOkSendsNothingAndKeepsTheDial
 }
 
 TEST_F(LayerCanvasControlsPane, TheGrainMenuOpensTheGrainPaneAndPassesTheFileEntries) {
+  CKV3MenuManager menus;
+  GetUiDataManagers().SetMenus(&menus);
   ASSERT_EQ(Open(0), 0u);
+  // A click on the grain picker shows its menu: the grain pane, a file, the canvas presets.
+  const size_t shown = backend_.ShownMenus().size();
+  (void)pane_->HandleMessage(pid::kMsgPickerClicked,
+                             reinterpret_cast<uint64_t>(Control(pid::kGrain)), pid::kGrain, 1);
+  ASSERT_EQ(backend_.ShownMenus().size(), shown + 1);
+  const auto& items = backend_.ShownMenus().back().menu.items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].label, "Choose From Paper Grains...");
+  EXPECT_EQ(items[1].label, "Load Texture From File...");
+  EXPECT_EQ(items[2].label, "Canvas Settings");
+  (void)backend_.DismissPopupMenu();
+  GetUiDataManagers().SetMenus(nullptr);
   EXPECT_EQ(pane_->OnPopupCommand(pid::kGrainMenu, pid::kEntryGrainPane), 2);
   ASSERT_EQ(paperHost_.Count(pid::kCmdShowGrainPicker), 1);
   EXPECT_EQ(paperHost_.commands.back().sender, pane_.get());
