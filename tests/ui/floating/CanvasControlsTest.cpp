@@ -196,9 +196,14 @@ TEST_F(CanvasControlsPane, PatternValuesGoOutOnlyAtTheRelease) {
 }
 
 TEST_F(CanvasControlsPane, LightingAndReflectionAreApplied) {
+  paperEngine_.lighting = 0;
   CKV4CanvasControls& pane = Open();
-  Tell(pane, Control(pid::kLighting), 0.0f, true);
-  EXPECT_EQ(paperEngine_.canvas.flag, 0u);
+  auto* toggle = dynamic_cast<CKV4ToggleControl*>(Control(pid::kLighting));
+  EXPECT_EQ(toggle->IsChecked(), 0u) << "the renderer's lighting, not the paper record's";
+  Tell(pane, toggle, 1.0f, true);
+  ASSERT_EQ(paperHost_.Count(pid::kCmdSetLighting), 1);
+  EXPECT_EQ(paperHost_.commands.back().word, 1u);
+  EXPECT_EQ(paperHost_.commands.back().sender, &pane);
   Tell(pane, Slider(pid::kReflect), 0.75f, true);
   EXPECT_NEAR(paperEngine_.canvas.reflect, 0.75f, 1e-6f);
   EXPECT_EQ(paperEngine_.canvasApplied, 2);

@@ -90,6 +90,10 @@ class PaperEngine : public gCCmdTarget {
       case 0xFF001004u:
         if (b != 0) *reinterpret_cast<int32_t*>(b) = current;
         return 0;
+      case 0xFF0010C1u:  // the renderer's lighting
+        if (b != 0 && flag == 0) *reinterpret_cast<uint32_t*>(b) = lighting;
+        if (b != 0 && flag != 0) lighting = *reinterpret_cast<const uint32_t*>(b);
+        return 0;
       case 0xFF000005u:  // the painting's record, for the new painting dialog
         if (b != 0) *reinterpret_cast<CProjectInfo**>(b) = &painting;
         return 0;
@@ -165,6 +169,7 @@ class PaperEngine : public gCCmdTarget {
   std::vector<int32_t> appliedGrainWidths;
   int32_t current = 0;
   uint32_t currentColour = 0xFF204060u;
+  uint32_t lighting = 1;
   bool refuseApply = false;
   bool refuseLayerQuery = false;
   bool answersLayers = true;
@@ -185,7 +190,8 @@ class PaperHost : public panetest::PaneHost {
     Command c{id, sender, {}, 0xFFFFFFFFu};
     if (p != nullptr && (id == 0xB2DFA1A0u || id == 0xB2DFA1B0u))
       c.colour = *static_cast<CColourValue*>(p);
-    if (p != nullptr && id == 0xB2DFA193u) c.word = *static_cast<uint32_t*>(p);
+    if (p != nullptr && (id == 0xB2DFA193u || id == 0xB2DFA194u))
+      c.word = *static_cast<uint32_t*>(p);
     commands.push_back(c);
     return 0;
   }

@@ -192,6 +192,11 @@ bool CKV4CanvasControls::ReadPaper(Paper& out) {
   (void)ForwardToEngineNoFlag(pid::kMsgPaper, static_cast<uint64_t>(int64_t{-1}),
                               reinterpret_cast<uint64_t>(&out.settings));
   out.settings.canvasImage = &out.pattern;
+  // The painting's lighting is the renderer's, not a value the layer manager keeps.
+  uint32_t lit = out.settings.flag;
+  (void)ForwardToEngineNoFlag(pid::kMsgLightingChanged, reinterpret_cast<uint64_t>(this),
+                              reinterpret_cast<uint64_t>(&lit));
+  out.settings.flag = lit != 0 ? 1u : 0u;
   out.paper = &out.settings;
   out.record = &out.pattern;
   return true;

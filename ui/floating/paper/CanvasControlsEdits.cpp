@@ -83,6 +83,11 @@ void CKV4CanvasControls::OnValue(CKV2Control* control, float value, bool commit)
   switch (id) {
     case cid::kLighting:
       paper.flag = value != 0.0f ? 1u : 0u;
+      // Live, the renderer's lighting changes through its command, which a script records.
+      if (commit && !local_) {
+        uint32_t on = paper.flag;
+        (void)GetUiHost()->HandleCommand(cid::kCmdSetLighting, &on, this);
+      }
       break;
     case cid::kOpacity:
       paper.opacity = static_cast<uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));

@@ -65,6 +65,7 @@ inline constexpr uint32_t kCmdShowGrainPicker = 0xB2DFA195u;
 inline constexpr uint32_t kCmdShowPatternPane = 0xB2DFA1C7u;
 inline constexpr uint32_t kCmdSetCanvasColour = 0xB2DFA193u;
 inline constexpr uint32_t kCmdLayerPaper = 0xB2DFA180u;
+inline constexpr uint32_t kCmdSetLighting = 0xB2DFA194u;
 // Messages of the panes.
 inline constexpr uint32_t kMsgNewPainting = 0xFF000002u;
 inline constexpr uint32_t kMsgPaintingLoaded = 0xFF000004u;
