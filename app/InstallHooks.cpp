@@ -73,6 +73,7 @@
 #include "ui/data/StencilUiData.h"
 #include "ui/floating/mover/CanvasMoverHost.h"
 #include "ui/floating/mover/MoverPaneMakers.h"
+#include "ui/floating/paper/PaperPaneMakers.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CSubCanvasReference.h"
 #include "ui/floating/references/ReferencePaneRows.h"
@@ -303,7 +304,7 @@ void InstallHooks() {
   // app: the shortcut manager's row; it installs the application's key hook.
   RegisterShortcutMakers();
   // ui/panes: the painting size, new painting and drop dialogs for the pane factory. The canvas
-  // controls pane the new painting dialog opens comes with the floating panes (none yet).
+  // controls pane the new painting dialog opens comes with the floating panes.
   (void)RegisterSizeDialogPanes();
   // ui/floating: the sticker spray's variant panel for the pane factory.
   (void)RegisterSprayPanelMaker();
@@ -358,4 +359,7 @@ void InstallHooks() {
   SetCanvasMoverHost(&moverHost);
   // ui/floating: the sticker creator for the pane factory.
   (void)RegisterStickerPaneMakers();
+  // ui/floating: the canvas and layer paper panes for the pane factory, and the new painting
+  // dialog's canvas controls (CanvasControlsHost).
+  (void)RegisterPaperPaneMakers();
 }

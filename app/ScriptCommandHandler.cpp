@@ -22,6 +22,7 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/PanelPane.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/floating/paper/CKV4LayerCanvasControls.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/panes/CKV3Pane.h"
 
@@ -307,6 +308,12 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
                             ScriptCommandHandlerPtr(&pair));
       RecordCommandLayerTwoOp(id, record->layerIndex, record->UInt());
       return 0;
+    }
+    case 0xB2DFA180u: {  // CID_LayerPaperSettingsForLayer: the first word is the layer's index
+      auto* pane = dynamic_cast<CKV4LayerCanvasControls*>(GetPanel(151200, owner, 1, nullptr));
+      if (pane == nullptr) return 0;
+      pane->SetLayerIndex(word != nullptr ? static_cast<int32_t>(*word) : -1);
+      return static_cast<uint32_t>(ShowPanel(151200, 0, owner, 0));
     }
     case 0xB2DFA181u: {  // CID_SelectSpecificLayer
       uint32_t current = value;

@@ -66,7 +66,7 @@ class CKV3CanvasPresetManager final : public CKV3UIBaseObject {
   gCStatus OnMenuCommand(uint64_t a, uint64_t b);
   gCStatus SetCurrentPreset(const CKV3CanvasPreset* preset);
   gCStatus SaveCurrentPreset(gCStream* settings);
-  // "Remove Custom Paper Image": the current preset loses its paper image, so the settings
+  // The library paper menu's 3000000388: the current preset loses its paper image, so the settings
   // file's next (atomic) write keeps the preset without it. 6 without a current preset, 2 when
   // it holds no paper image.
   gCStatus RemovePaperImage();

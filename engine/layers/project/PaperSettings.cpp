@@ -30,6 +30,12 @@ float ScaleToSlider(float t) {
   return std::sqrt((t - 1.0f) * 0.25f + 0.25f);
 }
 
+float PercentToCurve(float x) {
+  if (!(x >= 0.5f)) return 0.0f;
+  if (x <= 1.0f) return std::sqrt((x - 0.5f) * 0.5f);
+  return std::sqrt((x - 1.0f) * 0.25f + 0.25f);
+}
+
 PaperSettings* DefaultPaperSettings() {
   static PaperSettings paper;
   return &paper;

@@ -31,6 +31,10 @@ struct PaperSettings {
 float SliderToScale(float slider);
 // The slider of a factor (0.5 to 4; below 0.5 gives 0).
 float ScaleToSlider(float factor);
+// The control position of a scale shown as a percentage over 100: sqrt((x - 0.5) / 2) up to 1,
+// sqrt((x - 1) / 4 + 1/4) above, so 0.5 gives 0, 1 gives 0.5 and 4 gives 1. Below 0.5 (and for
+// NaN) it gives 0, the position of the smallest scale, not the square root of a negative number.
+float PercentToCurve(float x);
 
 // The paper a painting starts with when it names none: built at program start with the record's
 // defaults (colour 0xFFFFFFFA, opacity 255, scale and depth 0.5, shine 0.3, no reflection, flag

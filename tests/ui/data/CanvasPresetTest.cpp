@@ -509,8 +509,9 @@ TEST_F(CanvasPresetManagerStand, CurrentPresetIsKeptInTheSettingsFile) {
   EXPECT_EQ(manager.GetCurrentPreset(), nullptr);
 }
 
-// "Remove Custom Paper Image" takes the current preset's paper image away and nothing else: the
-// next settings file keeps the preset, its values and its canvas image, without the paper image.
+// 3000000388 (the library paper menu's entry) takes the current preset's paper image away and
+// nothing else: the next settings file keeps the preset, its values and its canvas image, without
+// the paper image.
 TEST_F(CanvasPresetManagerStand, RemovingThePaperImageKeepsTheRestOfTheCurrentPreset) {
   EXPECT_EQ(manager.RemovePaperImage(), kStatusBadParameter) << "no current preset";
   auto grain = Ramp<CImage8>(4, 3, 7);

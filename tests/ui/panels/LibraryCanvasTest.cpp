@@ -148,8 +148,8 @@ TEST_F(CanvasLibraryWorld, ThePaperMenuAsksForTheGrainChooserAndTakesTheEnginesC
   EXPECT_NE(pane->FindControl(li::kCanvasMenuButton)->IsEnabled(), 0u);
 }
 
-// "Remove Custom Paper Image" of the paper menu takes the canvas preset manager's current preset
-// off its paper image; the entry is greyed while there is none to take.
+// "Forget Copied Paper" (3000000388) of the paper menu takes the canvas preset manager's current
+// preset off its paper image; the entry is greyed while there is none to take.
 TEST_F(CanvasLibraryWorld, ThePaperMenuRemovesTheCurrentPresetsPaperImage) {
   LibraryPresetFile(user_ + "Papers/Cream.kcp", 0xFFF4E8C8u, 0.8f);
   PresetCollection();
@@ -161,7 +161,7 @@ TEST_F(CanvasLibraryWorld, ThePaperMenuRemovesTheCurrentPresetsPaperImage) {
   ASSERT_NE(button, nullptr);
   auto removeGreyed = [this]() {
     for (const auto& [label, greyed] : Shown())
-      if (label == "Remove Custom Paper Image") return greyed ? 1 : 0;
+      if (label == "Forget Copied Paper") return greyed ? 1 : 0;
     return -1;  // not in the menu
   };
   EXPECT_EQ(Click(*pane, button), 2);
