@@ -71,6 +71,7 @@
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
 #include "ui/data/StencilUiData.h"
+#include "ui/floating/gradients/GradientPaneMakers.h"
 #include "ui/floating/mover/CanvasMoverHost.h"
 #include "ui/floating/mover/MoverPaneMakers.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
@@ -355,4 +356,6 @@ void InstallHooks() {
   (void)RegisterMoverPaneMakers();
   static AppCanvasMoverHost moverHost;
   SetCanvasMoverHost(&moverHost);
+  // ui/floating: the gradient editor and the Photoshop gradient import pane for the pane factory.
+  (void)RegisterGradientPaneMakers();
 }

@@ -14,6 +14,7 @@
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolIds.h"
+#include "framework/widgets/CWidget.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 
 namespace reftools {

@@ -6,6 +6,7 @@
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/image/gCImageList.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
@@ -257,21 +258,24 @@ void CKV4GradientPane::ClearPointControls(bool detachWidgets) {
 CKV4GradientPoint* CKV4GradientPane::MakeMarker(const KVPointHead* point, int32_t kind,
                                                 bool midpoint) {
   CWidget* bar = GetBar(kind);
-  CMaskWidget* widget = CMaskWidget::Create(midpoint ? gi::kMidpointMarker : gi::kPointMarker,
-                                            nullptr, nullptr);
+  CMaskWidget* widget =
+      CMaskWidget::Create(midpoint ? gi::kMidpointMarker : gi::kPointMarker, nullptr, nullptr);
   if (widget == nullptr || bar == nullptr) {
     delete widget;
     return nullptr;
   }
+  // The frames are an 8-bit list of the marker's own id.
+  const uint32_t frames = midpoint ? gi::kMidpointMarker : gi::kPointMarker;
+  if (gCImageList8* list = gCImageList8::GetFromRes(frames, nullptr, nullptr))
+    (void)widget->SetImageList(list);
   auto* marker = new CKV4GradientPoint(this, widget);
   if (bar->AddChild(widget, 0) != kStatusOk) {
     delete widget;
     delete marker;
     return nullptr;
   }
-  gCArray<CKV4GradientPoint*>& list =
-      midpoint ? (kind == 0 ? colourMidpoints_ : alphaMidpoints_)
-               : (kind == 0 ? colourMarkers_ : alphaMarkers_);
+  gCArray<CKV4GradientPoint*>& list = midpoint ? (kind == 0 ? colourMidpoints_ : alphaMidpoints_)
+                                               : (kind == 0 ? colourMarkers_ : alphaMarkers_);
   if (list.Add(marker) != kStatusOk) {
     (void)bar->DeleteChild(widget, 0);
     delete marker;
@@ -314,8 +318,8 @@ gCStatus CKV4GradientPane::SelectPointControl(CKV4GradientPoint* marker, uint32_
   for (const gCArray<CKV4GradientPoint*>* list : {&colourMarkers_, &alphaMarkers_}) {
     for (CKV4GradientPoint* other : *list) {
       if (other == marker || other->GetWidget() == nullptr) continue;
-      (void)other->GetWidget()->ShowFrame(other->GetKind() == CKV4GradientPoint::kColour ? 1 : 2,
-                                          0, 0);
+      (void)other->GetWidget()->ShowFrame(other->GetKind() == CKV4GradientPoint::kColour ? 1 : 2, 0,
+                                          0);
       (void)other->GetWidget()->SetUserData(0, 0);
       (void)other->GetWidget()->Refresh(0);
     }
@@ -351,7 +355,9 @@ gCStatus CKV4GradientPane::SelectPointControl(CKV4GradientPoint* marker, uint32_
 }
 
 CWidget* CKV4GradientPane::GetPropertyPanel(int32_t kind) {
-  const uint32_t id = kind == 0 ? gi::kColourPanel : kind == 1 ? gi::kAlphaPanel : gi::kMidpointPanel;
+  const uint32_t id = kind == 0   ? gi::kColourPanel
+                      : kind == 1 ? gi::kAlphaPanel
+                                  : gi::kMidpointPanel;
   CWidget* content = GetContentWidget();
   if (content == nullptr) return nullptr;
   if (CWidget* known = content->FindChildById(id)) return known;
@@ -367,8 +373,9 @@ CWidget* CKV4GradientPane::GetPropertyPanel(int32_t kind) {
     return nullptr;
   }
   if (kind != 2) (void)AddShadedBackdrop(nullptr, nullptr, 0, panel);
-  const uint32_t heading =
-      kind == 0 ? gi::kColourHeading : kind == 1 ? gi::kAlphaHeading : gi::kMidpointHeading;
+  const uint32_t heading = kind == 0   ? gi::kColourHeading
+                           : kind == 1 ? gi::kAlphaHeading
+                                       : gi::kMidpointHeading;
   if (auto* text = dynamic_cast<CTxWidget*>(panel->FindChildById(gi::kHeading)))
     (void)text->SetText(StringPart(heading, 0), 1, 0);
   if (kind == 0) {
@@ -513,10 +520,10 @@ gCStatus CKV4GradientPane::OnTab() {
   }
   const int32_t index = from->GetPointIndex();
   const bool colour = from->GetKind() == CKV4GradientPoint::kColour;
-  const int32_t count =
-      colour ? working_->ColourPoints().Count() : working_->AlphaPoints().Count();
+  const int32_t count = colour ? working_->ColourPoints().Count() : working_->AlphaPoints().Count();
   if (index < 0 || count == 0) return 2;
-  const int32_t to = back ? (index == 0 ? count - 1 : index - 1) : (index + 1 >= count ? 0 : index + 1);
+  const int32_t to =
+      back ? (index == 0 ? count - 1 : index - 1) : (index + 1 >= count ? 0 : index + 1);
   const uint32_t id = colour ? working_->ColourPoints()[to].id : working_->AlphaPoints()[to].id;
   if (CKV4GradientPoint* marker = FindPointControl(id)) (void)SelectPointControl(marker, 1);
   return 2;

@@ -11,8 +11,8 @@ CKV3UIBaseObject* MakeGradientImportPane(PaneId) { return new CKV4PSGradientImpo
 }  // namespace
 
 gCStatus RegisterGradientPaneMakers() {
-  if (gCStatus s = RegisterPaneMaker(static_cast<PaneId>(gradient_ids::kPane),
-                                     &MakeGradientEditorPane))
+  if (gCStatus s =
+          RegisterPaneMaker(static_cast<PaneId>(gradient_ids::kPane), &MakeGradientEditorPane))
     return s;
   return RegisterPaneMaker(static_cast<PaneId>(gradient_import_ids::kPane),
                            &MakeGradientImportPane);

@@ -74,7 +74,8 @@ int32_t CKV4GradientPoint::GetPointIndex() const {
 IPoint CKV4GradientPoint::PointerOnBar() const {
   IPoint at{};
   if (CAppBase* app = GetApp()) app->GetPointerPosition(at);
-  if (widget_ != nullptr && widget_->GetParent() != nullptr) widget_->GetParent()->WindowToLocal(at);
+  if (widget_ != nullptr && widget_->GetParent() != nullptr)
+    widget_->GetParent()->WindowToLocal(at);
   return at;
 }
 
@@ -90,8 +91,8 @@ gCStatus CKV4GradientPoint::Init(const KVPointHead* point, bool asMidpoint) {
     pointId_ = point->id;
     widget_->SetLeftDownCallback(&CKV4GradientPoint::OnPointMouseDown, this);
   }
-  swatch_ =
-      dynamic_cast<CCoWidget*>(widget_->FindChildById(asMidpoint ? gpi::kMidpointSwatch : gpi::kPointSwatch));
+  swatch_ = dynamic_cast<CCoWidget*>(
+      widget_->FindChildById(asMidpoint ? gpi::kMidpointSwatch : gpi::kPointSwatch));
   if (swatch_ != nullptr) {
     const int32_t inset = asMidpoint ? 11 : 8;
     // Alpha markers are the colour markers' mirror images.
@@ -155,10 +156,11 @@ gCStatus CKV4GradientPoint::PositionMidpoint() {
   const KVPointHead* owner = gradient->FindPoint(link_->GetPointId());
   if (previous == nullptr || previous->GetWidget() == nullptr || owner == nullptr)
     return kMarkerBadParameter;
-  const int32_t previousRight = previous->GetWidget()->GetPosition().x + previous->GetWidget()->GetWidth();
+  const int32_t previousRight =
+      previous->GetWidget()->GetPosition().x + previous->GetWidget()->GetWidth();
   const int32_t ownerLeft = link_->GetWidget()->GetPosition().x;
-  const double x = static_cast<double>(ownerLeft - previousRight) * owner->midpoint + previousRight -
-                   widget_->GetWidth() / 2;
+  const double x = static_cast<double>(ownerLeft - previousRight) * owner->midpoint +
+                   previousRight - widget_->GetWidth() / 2;
   (void)widget_->SetX(GradientRound(x), 0);
   return kStatusOk;
 }
@@ -180,8 +182,8 @@ gCStatus CKV4GradientPoint::OnPointMouseDown(void* context, CWidget* widget, CWi
   return kStatusOk;
 }
 
-gCStatus CKV4GradientPoint::OnMidpointMouseDown(void* context, CWidget* widget,
-                                                CWidget*& handledBy, IPoint point) {
+gCStatus CKV4GradientPoint::OnMidpointMouseDown(void* context, CWidget* widget, CWidget*& handledBy,
+                                                IPoint point) {
   handledBy = widget;
   auto* marker = static_cast<CKV4GradientPoint*>(context);
   if (marker != nullptr && marker->pane_ != nullptr && marker->link_ != nullptr)
