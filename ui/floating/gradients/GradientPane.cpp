@@ -68,7 +68,17 @@ void GiveOwnImage(CWidget* widget) {
   auto* strip = dynamic_cast<CImWidget*>(widget);
   if (strip == nullptr || strip->GetWidth() <= 0 || strip->GetHeight() <= 0) return;
   auto* image = new CImage(strip->GetWidth(), strip->GetHeight());
-  if (image->GetPixels() == nullptr || strip->SetImage(image, 0, 0) != kStatusOk) delete image;
+  if (image->GetPixels() == nullptr) {
+    delete image;
+    return;
+  }
+  {
+    // Opaque: the preview keeps the image's own alpha.
+    CImNav nav(image);
+    const uint32_t opaque = 0xFFFFFFFFu;
+    if (nav.IsLocked()) nav.Fill(&opaque);
+  }
+  if (strip->SetImage(image, 0, 0) != kStatusOk) delete image;
 }
 
 void DeleteMarkers(gCArray<CKV4GradientPoint*>& markers) {
@@ -312,8 +322,12 @@ gCStatus CKV4GradientPane::SelectPointControl(CKV4GradientPoint* marker, uint32_
   if (CMaskWidget* widget = marker->GetWidget()) {
     (void)widget->ShowFrame(0, 0, 0);
     (void)widget->SetUserData(0, 1);
-    if (midpointSelected) widget->SetVisible(1, 0);
     (void)widget->Refresh(0);
+  }
+  // Shown before it is placed: a hidden midpoint marker keeps its old place.
+  if (midpointSelected && marker->GetWidget() != nullptr) {
+    marker->GetWidget()->SetVisible(1, 0);
+    (void)marker->PositionMidpoint();
   }
   for (const gCArray<CKV4GradientPoint*>* list : {&colourMarkers_, &alphaMarkers_}) {
     for (CKV4GradientPoint* other : *list) {

@@ -44,7 +44,7 @@ void RenderRowPreview(CImWidget* preview, const CGradientDef& gradient) {
   {
     CImNav nav(image);
     if (!nav.IsLocked()) return;
-    (void)gradient.RenderPreview(nav, 0, 1, GetGradientControlHost()->GetColours());
+    (void)gradient.RenderPreview(nav, 0, 0, GetGradientControlHost()->GetColours());
   }
   (void)preview->Refresh(0);
 }
@@ -163,6 +163,9 @@ void CKV4PSGradientImportPane::BuildList() {
 
 bool CKV4PSGradientImportPane::IsChecked(int32_t row) const {
   if (row < 0 || row >= checks_.Count()) return false;
+  // The mark holds the state: a button without the hover look has no pressed look to keep.
+  if (CWidget* mark = checks_[row]->GetWidget()->FindChildById(gim::kMark))
+    return mark->GetUserData(0) != 0;
   return checks_[row]->GetState() == 1;
 }
 
