@@ -5,7 +5,8 @@ A point marker is 11 x 22: a box with a tip at each end, so the same mask serves
 below the preview and the alpha bar above it (the inner swatch moves to the mirrored place).
 A midpoint marker is 9 x 18: an upright lozenge. Three frames each: 0 selected (a solid rim two
 pixels wide), 1 an unselected colour point (a one-pixel rim), 2 an unselected alpha point or
-midpoint (a one-pixel rim, lighter). 8-bit grey masks.
+midpoint (a one-pixel rim, lighter). The inside is covered too, faintly: a press hits a marker
+only where its mask is not empty. 8-bit grey masks.
 """
 import sys
 
@@ -27,7 +28,7 @@ def inside_lozenge(x, y, w, h):
     return abs(x - cx) / (w / 2.0) + abs(y - cy) / (h / 2.0) <= 1.0
 
 
-def mask(w, h, inside, rim, level):
+def mask(w, h, inside, rim, level, fill):
     rows = []
     for y in range(h):
         row = []
@@ -37,17 +38,17 @@ def mask(w, h, inside, rim, level):
                 continue
             edge = any(not inside(x + dx, y + dy) or not (0 <= x + dx < w and 0 <= y + dy < h)
                        for dx in range(-rim, rim + 1) for dy in range(-rim, rim + 1))
-            row.append(level if edge else 0)
+            row.append(level if edge else fill)
         rows.append(row)
     return rows
 
 
 def main(folder):
-    looks = [(2, 255), (1, 230), (1, 150)]
-    for frame, (rim, level) in enumerate(looks):
-        point = mask(11, 22, lambda x, y: inside_point(x, y, 11, 22, 5), rim, level)
+    looks = [(2, 255, 90), (1, 230, 40), (1, 150, 30)]
+    for frame, (rim, level, fill) in enumerate(looks):
+        point = mask(11, 22, lambda x, y: inside_point(x, y, 11, 22, 5), rim, level, fill)
         write_grey_png(f"{folder}/pointmarker{frame}.png", 11, point)
-        middle = mask(9, 18, lambda x, y: inside_lozenge(x, y, 9, 18), rim, level)
+        middle = mask(9, 18, lambda x, y: inside_lozenge(x, y, 9, 18), rim, level, fill)
         write_grey_png(f"{folder}/midpointmarker{frame}.png", 9, middle)
 
 
