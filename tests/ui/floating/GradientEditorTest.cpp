@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GradientEditorWorld.h"
+#include "framework/shell/CWinWindow.h"
 #include "framework/widgets/classes/CMaskWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
@@ -174,6 +175,34 @@ TEST_F(GradientEditorTest, BarClicksAddPointsOnlyInsideTheSpan) {
     if (p.position == 0.5f) middle = &p;
   ASSERT_NE(middle, nullptr);
   EXPECT_EQ(middle->colourSource, kGradientOwnColour);
+}
+
+// Presses delivered as the window delivers them: on the bar's empty part a click adds a point,
+// on a marker the marker takes the press (its mask, inside included) and no point is added.
+TEST_F(GradientEditorTest, RealPressesReachTheBarAndTheMarkers) {
+  ASSERT_NE(OpenEditor(), nullptr);
+  const auto press = [&](CWidget* widget, IPoint local) {
+    PointAt(widget, local);
+    int ticks = 0;
+    app_->onTick = [&](int) {
+      if (++ticks == 3) backend_.InjectButton(plat::vk::LButton, false);
+    };
+    backend_.InjectButton(plat::vk::LButton, true);
+    plat::Message m;
+    while (backend_.PeekMessage(m)) CWinWindow::DispatchWindowMessage(m);
+    app_->onTick = nullptr;
+    backend_.InjectButton(plat::vk::LButton, false);
+    while (backend_.PeekMessage(m)) CWinWindow::DispatchWindowMessage(m);
+  };
+  CWidget* bar = editor_->GetColourBar();
+  press(bar, {80, bar->GetHeight() / 2});
+  ASSERT_EQ(editor_->GetWorkingGradient()->ColourPoints().Count(), 3);
+  // The middle of the last marker: selected by its own press, nothing added.
+  CKV4GradientPoint* last = ColourMarkerAt(2);
+  ASSERT_NE(editor_->GetSelection(), last);
+  press(last->GetWidget(), {5, 11});
+  EXPECT_EQ(editor_->GetWorkingGradient()->ColourPoints().Count(), 3);
+  EXPECT_EQ(editor_->GetSelection(), last);
 }
 
 TEST_F(GradientEditorTest, TwoPointsMayShareAPosition) {

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/gCString.h"
+#include "framework/shell/AppResources.h"
+
 // The gradient editor's and the Photoshop gradient import pane's widget, text and message ids.
 namespace gradient_ids {
 inline constexpr uint32_t kPane = 150250;
@@ -91,3 +94,10 @@ inline constexpr int32_t kMinimumHeight = 160;
 // Row buttons keep this when the pane's tint is too dark for them.
 inline constexpr uint32_t kLightButtons = 0xFFD0D0D0u;
 }  // namespace gradient_import_ids
+
+// The first part of a text of the string table.
+inline gCString GradientText(uint32_t id) {
+  gCString text;
+  GetAppString(&text, id, 0);
+  return text;
+}

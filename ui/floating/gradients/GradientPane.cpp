@@ -19,10 +19,10 @@
 #include "ui/controls/CKV4SliderCreator.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/controls/GradientControlHost.h"
-#include "ui/controls/detail/StringParts.h"
 #include "ui/data/CKV4AddToCategorySetup.h"
 #include "ui/floating/gradients/CKV4GradientPane.h"
 #include "ui/floating/gradients/CKV4GradientPoint.h"
+#include "ui/floating/gradients/GradientCompletion.h"
 #include "ui/floating/gradients/GradientIds.h"
 
 namespace {
@@ -51,7 +51,7 @@ Control* AdoptGradientControl(CKV3ControlPane* pane, CWidget* widget, uint32_t a
 CKV4Slider* AdoptGradientSlider(CKV3ControlPane* pane, CWidget* widget, uint32_t text) {
   if (widget == nullptr) return nullptr;
   CKV4SliderCreator record(CKV4SliderCreator::kNoText, 1, 0, 0.0f, 1.0f);
-  record.label = StringPart(text, 0);
+  record.label = GradientText(text);
   auto* slider = new CKV4Slider();
   slider->SetWidget(widget);
   slider->SetOwner(pane);
@@ -149,7 +149,7 @@ gCStatus CKV4GradientPane::CreateControls(uint64_t) {
       x = right + 5;
     }
   }
-  gCString title = StringPart(gi::kTitleText, 0);
+  gCString title = GradientText(gi::kTitleText);
   const int64_t n = title.GetLength();
   if (n > 3 && title.CharAt(n - 1) == u'.' && title.CharAt(n - 2) == u'.' &&
       title.CharAt(n - 3) == u'.')
@@ -195,45 +195,11 @@ gCStatus CKV4GradientPane::LoadGradient(const CGradientDef* source, uint32_t red
     working_ = nullptr;
     return kGradientPaneNoCopy;
   }
-  const GradientColours colours = EngineColours();
-  gCDictionary<KVGradientPoint>& colour = working_->ColourPoints();
-  if (colour.Count() == 0) {
-    for (uint32_t follows : {kGradientFirstColour, kGradientSecondColour}) {
-      KVGradientPoint point;
-      point.position = follows == kGradientFirstColour ? 0.0f : 1.0f;
-      point.id = NextGradientPointId();
-      point.colourSource = follows;
-      (void)colour.AddKey(point);
-    }
-  } else if (colour.Count() == 1) {
-    KVGradientPoint point;
-    point.position = colour[0].position < 0.5f ? 1.0f : 0.0f;
-    point.id = NextGradientPointId();
-    float at[4];
-    (void)working_->GetColourAt(at, point.position, 0, colours);
-    point.red = ClampedChannel(at[0]);
-    point.green = ClampedChannel(at[1]);
-    point.blue = ClampedChannel(at[2]);
-    (void)colour.AddKey(point);
+  if (CompleteGradientPoints(*working_, EngineColours()) != kStatusOk) {
+    delete working_;
+    working_ = nullptr;
+    return kGradientPaneNoCopy;
   }
-  gCDictionary<KVAlphaPoint>& alpha = working_->AlphaPoints();
-  if (alpha.Count() == 0) {
-    for (float position : {0.0f, 1.0f}) {
-      KVAlphaPoint point;
-      point.position = position;
-      point.id = NextGradientPointId();
-      (void)alpha.AddKey(point);
-    }
-  } else if (alpha.Count() == 1) {
-    KVAlphaPoint point;
-    point.position = alpha[0].position < 0.5f ? 1.0f : 0.0f;
-    point.id = NextGradientPointId();
-    float at[4];
-    (void)working_->GetColourAt(at, point.position, 0, colours);
-    point.alpha = ClampedChannel(at[3]);
-    (void)alpha.AddKey(point);
-  }
-  working_->RenumberPointIds();
   (void)RefreshPreview(0);
   (void)RebuildPointControls(redraw);
   return kStatusOk;
@@ -391,10 +357,10 @@ CWidget* CKV4GradientPane::GetPropertyPanel(int32_t kind) {
                            : kind == 1 ? gi::kAlphaHeading
                                        : gi::kMidpointHeading;
   if (auto* text = dynamic_cast<CTxWidget*>(panel->FindChildById(gi::kHeading)))
-    (void)text->SetText(StringPart(heading, 0), 1, 0);
+    (void)text->SetText(GradientText(heading), 1, 0);
   if (kind == 0) {
     if (auto* text = dynamic_cast<CTxWidget*>(panel->FindChildById(gi::kColourLabel)))
-      (void)text->SetText(StringPart(gi::kColourLabelText, 0), 1, 0);
+      (void)text->SetText(GradientText(gi::kColourLabelText), 1, 0);
     (void)AdoptGradientSlider(this, panel->FindChildById(gi::kColourPosition), gi::kPositionText);
     (void)AdoptGradientControl<CKV3PushButton>(this, panel->FindChildById(gi::kColourDelete),
                                                gi::kDeleteFace);

@@ -17,7 +17,6 @@
 #include "framework/widgets/CCoWidget.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/controls/GradientControlHost.h"
-#include "ui/controls/detail/StringParts.h"
 #include "ui/data/CKV3MenuInfo.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3ResourceCollection.h"
@@ -225,14 +224,14 @@ void CKV4GradientPane::LoadCollectionFile(const gCFPath& path) {
   gCFile file;
   gCStatus status = file.OpenExisting(&path, FileAccessMode::kRead);
   if (status != kStatusOk) {
-    ReportError(status, StringPart(gc::kReadFailed, 0));
+    ReportError(status, GradientText(gc::kReadFailed));
     return;
   }
   CGradientDef gradient;
   if (IsGradientFile(&file) == 0) {
-    ReportError(kStatusOk, StringPart(gc::kReadFailed, 0));
+    ReportError(kStatusOk, GradientText(gc::kReadFailed));
   } else if ((status = ReadGradientFile(&gradient, &file)) != kStatusOk) {
-    ReportError(status, StringPart(gc::kReadFailed, 0));
+    ReportError(status, GradientText(gc::kReadFailed));
   } else {
     (void)LoadGradient(&gradient, 1);
   }
@@ -245,8 +244,8 @@ void CKV4GradientPane::AskForLibraryPlace() {
   CKV4AddToCategorySetup setup;
   setup.collection = library;
   setup.value = gc::kSaveEntry;
-  setup.title = StringPart(gc::kSaveEntry, 0);
-  setup.extension = StringPart(gc::kExtensionText, 0);
+  setup.title = GradientText(gc::kSaveEntry);
+  setup.extension = GradientText(gc::kExtensionText);
   (void)GetUiHost()->HandleCommand(kShowAddItemToCategory, &setup, this);
 }
 
@@ -277,7 +276,7 @@ void CKV4GradientPane::SaveIntoLibrary(const gCFPath& path) {
     });
   }
   if (status != kStatusOk) {
-    ReportError(status, StringPart(gc::kWriteFailed, 0));
+    ReportError(status, GradientText(gc::kWriteFailed));
     return;
   }
   if (CKV3ResourceCategory* scanned = library->GetCategoryById(category)) (void)scanned->Scan(0);

@@ -16,8 +16,8 @@
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3ScrollBar.h"
 #include "ui/controls/GradientControlHost.h"
-#include "ui/controls/detail/StringParts.h"
 #include "ui/floating/gradients/CKV4PSGradientImportPane.h"
+#include "ui/floating/gradients/GradientCompletion.h"
 #include "ui/floating/gradients/GradientIds.h"
 
 namespace {
@@ -26,12 +26,6 @@ namespace gim = gradient_import_ids;
 
 constexpr gCStatus kImportNoList = 24;
 constexpr gCStatus kImportNoSetup = 6;
-
-// A name that begins with "$$$" is one of Photoshop's own placeholders: shown as no name.
-bool IsHiddenGradientName(const gCString& name) {
-  return name.GetLength() >= 3 && name.CharAt(0) == u'$' && name.CharAt(1) == u'$' &&
-         name.CharAt(2) == u'$';
-}
 
 void RenderRowPreview(CImWidget* preview, const CGradientDef& gradient) {
   if (preview == nullptr || preview->GetWidth() <= 0 || preview->GetHeight() <= 0) return;
@@ -94,7 +88,7 @@ gCStatus CKV4PSGradientImportPane::OnOpening(uint32_t zero, uint32_t update, uin
   setup_.value = setup->value;
   (void)gradients_.RemoveAll();
   if (!FileExists(setup_.file)) {
-    ReportError(16, StringPart(gim::kMissingText, 0));
+    ReportError(16, GradientText(gim::kMissingText));
   } else {
     (void)GetGradientControlHost()->ImportPhotoshopGradients(setup_.file, &gradients_);
   }
