@@ -303,21 +303,40 @@ TEST_F(GradientColoursTest, SavingOverAFileReplacesItAndAFailedWriteLeavesItWhol
   fs::remove(path);
   Saved(path);
   EXPECT_EQ(Bytes(path), shortBytes);
-  // A write that fails half way leaves the old file byte for byte, and says so.
+  // A write that fails at any allocation leaves either the old file byte for byte (and says
+  // so) or the whole new one, never a part of either.
   for (int i = 0; i < 30; ++i) ClickBar(0, 20 + i * 8);
-  boxes_.Clear();
-  {
-    CKV4AddToCategorySetup setup;
-    setup.value = gi::kSaveEntry;
-    gCString text;
-    ASSERT_EQ(text.AssignUtf8(path.c_str()), 0u);
-    const gCFRef ref(text);
-    ScopedAllocFailure failing(3, true);
-    (void)editor_->HandleMessage(gi::kMsgAddedToCategory, reinterpret_cast<uintptr_t>(&setup),
-                                 reinterpret_cast<uintptr_t>(&ref), 1);
+  const std::string twin = temp_.Path() + "/elsewhere/Long.kgr";
+  Saved(twin);
+  const std::string newBytes = Bytes(twin);
+  ASSERT_NE(newBytes, shortBytes);
+  int kept = 0;
+  for (uint64_t nth = 1; nth <= 60; ++nth) {
+    SCOPED_TRACE(nth);
+    Saved(path, 3000000678u);  // nothing: only to make the path's text before the failures
+    if (Bytes(path) != shortBytes) {
+      fs::remove(path);
+      std::ofstream(path, std::ios::binary) << shortBytes;
+    }
+    boxes_.Clear();
+    {
+      CKV4AddToCategorySetup setup;
+      setup.value = gi::kSaveEntry;
+      gCString text;
+      ASSERT_EQ(text.AssignUtf8(path.c_str()), 0u);
+      const gCFRef ref(text);
+      ScopedAllocFailure failing(nth, true);
+      (void)editor_->HandleMessage(gi::kMsgAddedToCategory, reinterpret_cast<uintptr_t>(&setup),
+                                   reinterpret_cast<uintptr_t>(&ref), 1);
+    }
+    const std::string now = Bytes(path);
+    ASSERT_TRUE(now == shortBytes || now == newBytes) << now.size() << " bytes";
+    if (now == shortBytes) {
+      ++kept;
+      EXPECT_EQ(boxes_.Shown().size(), 1u);
+    }
   }
-  EXPECT_EQ(Bytes(path), shortBytes);
-  EXPECT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_GT(kept, 0);
   for (const auto& entry : fs::directory_iterator(temp_.Path() + "/user/Basic"))
     EXPECT_EQ(entry.path().extension(), ".kgr") << entry.path();  // no temporary file left
 }
