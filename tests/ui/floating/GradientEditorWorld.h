@@ -220,7 +220,9 @@ class GradientEditorWorld : public floatingpacked::PackedFloatingWorld {
   void SetUp() override {
     PackedFloatingWorld::SetUp();
     // The sliders' value fields are text edit widgets, whose kind the program registers.
-    if (FindWidgetKind(kTxEdWidgetTypeTag) == nullptr) ASSERT_EQ(RegisterTxEdWidgetKind(), 0u);
+    if (FindWidgetKind(kTxEdWidgetTypeTag) == nullptr) {
+      ASSERT_EQ(RegisterTxEdWidgetKind(), 0u);
+    }
     ASSERT_EQ(RegisterGradientPaneMakers(), 0u);
     SetUiHost(&editorHost_);
     SetEngineCommandTarget(&editorEngine_);

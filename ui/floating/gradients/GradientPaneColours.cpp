@@ -5,13 +5,11 @@
 
 #include "engine/backbone/gradients/GradientFile.h"
 #include "engine/backbone/uihost/UiHost.h"
-#include "framework/core/AtomicSave.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
-#include "framework/core/gCMemFile.h"
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
@@ -263,18 +261,10 @@ void CKV4GradientPane::SaveIntoLibrary(const gCFPath& path) {
   gCString name;
   path.GetName(&name);
   (void)gradient->SetName(name);
-  // Written whole in memory and then put in place at once: a failed write leaves the library's
-  // old file of that name as it was, never a truncated one.
-  gCMemFile bytes;
-  gCStatus status = WriteGradientFile(*gradient, &bytes, EngineColours());
-  if (status == kStatusOk) {
-    gCString target;
-    path.GetPath(&target);
-    const int64_t size = bytes.GetSize();
-    status = SaveFileAtomically(target, [&](gCStream& out) -> gCStatus {
-      return size > 0 ? out.WriteBytes(bytes.GetData(), static_cast<uint64_t>(size)) : kStatusOk;
-    });
-  }
+  gCString target;
+  path.GetPath(&target);
+  // Never in place: a failed write leaves the library's old file of that name as it was.
+  const gCStatus status = SaveGradientFile(*gradient, target, EngineColours());
   if (status != kStatusOk) {
     ReportError(status, GradientText(gc::kWriteFailed));
     return;
