@@ -223,5 +223,15 @@ TEST_F(GradientImportTest, TheEditorTakesTheFirstCheckedGradient) {
   EXPECT_EQ(editor_->GetWorkingGradient()->ColourPoints().Count(), 2);
 }
 
+TEST_F(GradientImportTest, TheShutDownLeavesNoRowButtonToTheDestructor) {
+  ASSERT_NE(OpenImport(SixGradients(), 0, &importOwner_), nullptr);
+  ASSERT_EQ(importPane_->CheckButtons().Count(), 6);
+  EXPECT_EQ(importPane_->HandleMessage(kMsgPaneShutDown, 0, 0, 1), 0);
+  EXPECT_EQ(importPane_->GetRootWidget(), nullptr);
+  EXPECT_EQ(importPane_->CheckButtons().Count(), 0);
+  EXPECT_EQ(importPane_->GetScrollBar(), nullptr);
+  importPane_.reset();  // the sanitizers: no use of a released row or scroll bar widget
+}
+
 }  // namespace
 }  // namespace gradedit
