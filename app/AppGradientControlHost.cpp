@@ -1,5 +1,7 @@
 #include "app/AppGradientControlHost.h"
 
+#include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/gradients/CGradientManager.h"
 #include "framework/core/gCCmdTarget.h"
@@ -24,6 +26,18 @@ CKV3ResourceCollection* AppGradientControlHost::GetGradientLibrary() {
 GradientColours AppGradientControlHost::GetColours() {
   CGradientManager* manager = Manager();
   return manager != nullptr ? manager->Engine().GetColours() : GradientColours{};
+}
+
+void AppGradientControlHost::LoadGradientFile(gCCmdTarget* sender, uint32_t flag) {
+  auto* app = dynamic_cast<CDWXApp*>(GetApp());
+  if (CKV3UIManager* ui = app != nullptr ? app->GetUiManager() : nullptr)
+    (void)ui->LoadGradientFile(sender, flag);
+}
+
+gCStatus AppGradientControlHost::ImportPhotoshopGradients(const gCFPath& path,
+                                                          gCArray<CGradientDef>* into) {
+  CGradientManager* manager = Manager();
+  return manager != nullptr ? manager->ImportPhotoshopGradients(&path, into) : kStatusOk;
 }
 
 AppGradientControlHost& TheAppGradientControlHost() {

@@ -8,6 +8,8 @@ class AppGradientControlHost final : public GradientControlHost {
  public:
   CKV3ResourceCollection* GetGradientLibrary() override;
   GradientColours GetColours() override;
+  void LoadGradientFile(gCCmdTarget* sender, uint32_t flag) override;
+  gCStatus ImportPhotoshopGradients(const gCFPath& path, gCArray<CGradientDef>* into) override;
 };
 
 AppGradientControlHost& TheAppGradientControlHost();

@@ -71,6 +71,7 @@
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
 #include "ui/data/StencilUiData.h"
+#include "ui/floating/gradients/GradientPaneMakers.h"
 #include "ui/floating/mover/CanvasMoverHost.h"
 #include "ui/floating/mover/MoverPaneMakers.h"
 #include "ui/floating/paper/PaperPaneMakers.h"
@@ -362,4 +363,6 @@ void InstallHooks() {
   // ui/floating: the canvas and layer paper panes for the pane factory, and the new painting
   // dialog's canvas controls (CanvasControlsHost).
   (void)RegisterPaperPaneMakers();
+  // ui/floating: the gradient editor and the Photoshop gradient import pane for the pane factory.
+  (void)RegisterGradientPaneMakers();
 }

@@ -3,12 +3,10 @@
 #include "engine/backbone/gradients/GradientFile.h"
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
 #include "engine/backbone/uihost/UiHost.h"
-#include "framework/core/AtomicSave.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
-#include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/NineSlice.h"
@@ -147,18 +145,11 @@ void CKV4GradientControl::SaveCurrentGradient(const gCFPath& path) {
   gCString name;
   path.GetName(&name);
   (void)current->SetName(name);
-  // Written whole in memory first and then put in place at once: a failure leaves the old
-  // library item as it was, and a shorter gradient leaves no tail of the longer one behind.
-  gCMemFile bytes;
-  gCStatus status = WriteGradientFile(*current, &bytes, GetGradientControlHost()->GetColours());
-  if (status == kStatusOk) {
-    gCString target;
-    path.GetPath(&target);
-    const int64_t size = bytes.GetSize();
-    status = SaveFileAtomically(target, [&](gCStream& out) -> gCStatus {
-      return size > 0 ? out.WriteBytes(bytes.GetData(), static_cast<uint64_t>(size)) : kStatusOk;
-    });
-  }
+  gCString target;
+  path.GetPath(&target);
+  // Never in place: a failed write leaves the library's old file of that name as it was.
+  const gCStatus status =
+      SaveGradientFile(*current, target, GetGradientControlHost()->GetColours());
   if (status != kStatusOk) {
     ReportError(status, StringPart(kSaveFailed, 0));
     return;

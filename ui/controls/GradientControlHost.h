@@ -2,9 +2,11 @@
 #include <cstdint>
 
 #include "engine/backbone/gradients/CGradientDef.h"
+#include "framework/core/gCArray.h"
 
 class CKV3ResourceCollection;
 class gCCmdTarget;
+class gCFPath;
 
 // What the gradient control needs of the engine's gradient manager and the UI manager beyond
 // the engine message 0xFF00117F: the gradient library the manager keeps, the engine's colours
@@ -22,6 +24,13 @@ class GradientControlHost {
   virtual void LoadGradientFile(gCCmdTarget* sender, uint32_t flag) {
     (void)sender;
     (void)flag;
+  }
+  // Appends the gradients of a Photoshop gradient file; the reader reports its own failures.
+  // Without a gradient manager nothing is read.
+  virtual gCStatus ImportPhotoshopGradients(const gCFPath& path, gCArray<CGradientDef>* into) {
+    (void)path;
+    (void)into;
+    return kStatusOk;
   }
 };
 

@@ -3,6 +3,7 @@
 #include "engine/backbone/detail/GradientRecordIO.h"
 #include "engine/backbone/gradients/GradientRecords.h"
 #include "framework/core/AllocHooks.h"
+#include "framework/core/AtomicSave.h"
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
@@ -118,3 +119,14 @@ uint32_t IsGradientFile(gCStream* stream) {
 }
 
 bool IsGradientFileStream(gCStream* stream) { return IsGradientFile(stream) != 0; }
+
+gCStatus SaveGradientFile(const CGradientDef& gradient, const gCString& path,
+                          const GradientColours& colours) {
+  gCMemFile bytes;
+  const gCStatus status = WriteGradientFile(gradient, &bytes, colours);
+  if (status != kStatusOk) return status;
+  const int64_t size = bytes.GetSize();
+  return SaveFileAtomically(path, [&](gCStream& out) -> gCStatus {
+    return size > 0 ? out.WriteBytes(bytes.GetData(), static_cast<uint64_t>(size)) : kStatusOk;
+  });
+}

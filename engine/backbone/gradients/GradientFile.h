@@ -5,6 +5,7 @@
 #include "framework/core/gCStatus.h"
 
 class gCStream;
+class gCString;
 
 // Gradient files: a header record (100), a version record (101), a PNG preview (102) and the
 // gradient's data block (103), each a u32 tag, a u64 size and the payload.
@@ -20,6 +21,10 @@ inline constexpr int32_t kGradientPreviewHeight = 40;
 // a preview that cannot be drawn or encoded is left out.
 gCStatus WriteGradientFile(const CGradientDef& gradient, gCStream* stream,
                            const GradientColours& colours);
+// Writes the file at `path` whole in memory first and then puts it in place at once: a failure
+// leaves an older file of that name as it was, and a shorter gradient leaves no tail of it.
+gCStatus SaveGradientFile(const CGradientDef& gradient, const gCString& path,
+                          const GradientColours& colours);
 // Reads a gradient file into `gradient`. kStatusOk also for a file without data (the gradient
 // unchanged); kStatusBadParameter for a wrong or missing header, a version other than 1 or data
 // before the header; kStatusReadWrite for an unreadable header or version; kStatusCreateFailed

@@ -9,6 +9,7 @@
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Backend.h"
 #include "ui/controls/ToolTipTracker.h"
 #include "ui/floating/mover/CKV3ToolTip.h"
