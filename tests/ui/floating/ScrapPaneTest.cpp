@@ -1,6 +1,9 @@
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ReferenceWorld.h"
@@ -15,12 +18,15 @@
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
+#include "framework/shell/PenState.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "platform/Clipboard.h"
+#include "platform/PenDevice.h"
 #include "platform/headless/MemoryClipboard.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
@@ -434,6 +440,166 @@ TEST_F(ScrapPaneTest, APenEventFromTheMouseIsTakenAndPaintsNothing) {
   app_->UseTablet(nullptr);
   EXPECT_EQ(scrap->GetScrapCanvas()->GetStrokeActive(), 0u);
   EXPECT_TRUE(tool_.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A tablet pen over the scrap: packets from a fake device in the platform layer, the tablet
+// manager opened over it as the program opens it, positions from the system cursor.
+class ScrapPenTest : public ScrapPaneTest {
+ protected:
+  void SetUp() override {
+    ScrapPaneTest::SetUp();
+    savedPen_ = PenValues();
+    PenValues() = PenProcessValues{};
+    pen_.axes.x = {0, 9600, 0};
+    pen_.axes.y = {0, 5400, 0};
+    pen_.axes.pressure = {0, 1000, 0};
+    plat::PenCursorInfo tip;
+    tip.type = plat::pentool::Pen;
+    tip.pressureButton = 0;
+    pen_.cursors[1] = tip;
+    plat::SetActivePenDevice(&pen_);
+    ASSERT_EQ(tablet_.Open(), kStatusOk);
+    ASSERT_NE(tablet_.GetContext(), 0u);
+    app_->UseTablet(&tablet_);
+  }
+  void TearDown() override {
+    StopFeeding();
+    app_->UseTablet(nullptr);
+    tablet_.Close();
+    plat::SetActivePenDevice(nullptr);
+    PenValues() = savedPen_;
+    ScrapPaneTest::TearDown();
+  }
+  static plat::PenPacket TipDown() {
+    plat::PenPacket packet;
+    packet.cursor = 1;
+    packet.buttons = 1;
+    packet.normalPressure = 600;
+    packet.altitude = 900;
+    return packet;
+  }
+  // The pen's tip down with the pointer over the card's point. A stroke waits for the tablet's
+  // next packet on a clock that this world holds still, so a second thread keeps the packets
+  // coming as a pen on a tablet does.
+  void PenAt(CScrapReference* scrap, IPoint cardPoint) {
+    IPoint screen = cardPoint;
+    scrap->GetCard()->LocalToWindow(screen);
+    backend_.InjectPointerMove(screen.x, screen.y);
+    ASSERT_NE(pen_.Inject(TipDown()), 0u);
+    if (!feeder_.joinable()) {
+      feeding_ = true;
+      feeder_ = std::thread([this] {
+        while (feeding_) {
+          (void)pen_.Inject(TipDown());
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      });
+    }
+  }
+  void StopFeeding() {
+    feeding_ = false;
+    if (feeder_.joinable()) feeder_.join();
+  }
+
+  std::atomic<bool> feeding_{false};
+  std::thread feeder_;
+  plat::QueuedPenDevice pen_{&backend_.Queue()};
+  CTabletManager tablet_;
+  PenProcessValues savedPen_;
+};
+
+TEST_F(ScrapPenTest, APenPressOverThePicturePaintsWhereThePenIs) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  scrap->SetRotation(0.0f);
+  ASSERT_EQ(scrap->UpdateLayout(0), kStatusOk);
+  // The pane's window stands apart from the main window, as a floating pane does.
+  ASSERT_NE(scrap->GetPaletteWindow(), nullptr);
+  ASSERT_EQ(scrap->GetPaletteWindow()->SetPosition(230, 170, 0), kStatusOk);
+  IPoint mainOrigin{}, paneOrigin{};
+  GetMainWindow()->ClientToScreen(mainOrigin);
+  scrap->GetPaletteWindow()->ClientToScreen(paneOrigin);
+  ASSERT_FALSE(paneOrigin == mainOrigin);
+  const struct {
+    const char* what;
+    IPoint card;
+    int64_t answer;
+    bool stroke;
+  } cases[] = {
+      {"over the picture", {210, 150}, 2, true},
+      {"on the card's edge, beside the picture", {3, 150}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tool_.calls.clear();
+    PenAt(scrap, c.card);
+    EXPECT_EQ(scrap->HandleMessage(kMsgTabletPen, 0, 0, 0), c.answer);
+    EXPECT_EQ(scrap->GetScrapCanvas()->GetStrokeActive() != 0, c.stroke);
+    if (!c.stroke) {
+      EXPECT_TRUE(tool_.calls.empty());
+      continue;
+    }
+    ASSERT_FALSE(tool_.calls.empty());
+    EXPECT_EQ(tool_.calls.front(), "down");
+    // Card (210, 150) is picture (200, 140) at zoom 1: the first dab lies under the pen.
+    EXPECT_EQ(ColourAt(scrap, 200, 140), 0xFFC02040u);
+    ASSERT_EQ(Release(scrap, 200, 140), kStatusOk);
+    StopFeeding();
+    EXPECT_EQ(scrap->GetScrapCanvas()->GetStrokeActive(), 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// While a stroke runs on a scrap, its picture is the top of the pointer-capture stack (presses
+// elsewhere reach it as presses outside); every way the stroke ends takes that entry off again,
+// and a second press during the stroke adds none.
+TEST_F(ScrapPaneTest, AStrokeHoldsThePictureOnTheCaptureStackUntilEveryWayOut) {
+  enum class End { kRelease, kSecondPressThenRelease, kDelete, kNewPainting };
+  const struct {
+    const char* what;
+    End end;
+  } cases[] = {{"released", End::kRelease},
+               {"pressed again, then released", End::kSecondPressThenRelease},
+               {"the scrap deleted", End::kDelete},
+               {"a new painting", End::kNewPainting}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScrapReference* scrap = AddScrap();
+    ASSERT_NE(scrap, nullptr);
+    CWidget* frame = scrap->GetPictureFrame();
+    ASSERT_NE(frame, nullptr);
+    const int32_t depth = CBackdrop::GetCaptureDepth();
+    ASSERT_EQ(Press(scrap, 60, 60), kStatusOk);
+    ASSERT_EQ(scrap->GetScrapCanvas()->GetStrokeActive(), 1u);
+    EXPECT_EQ(CBackdrop::GetCaptureDepth(), depth + 1);
+    EXPECT_EQ(CBackdrop::GetCaptureWidget(), frame);
+    switch (c.end) {
+      case End::kSecondPressThenRelease:
+        EXPECT_EQ(Press(scrap, 80, 60), kStatusOk);
+        EXPECT_EQ(CBackdrop::GetCaptureDepth(), depth + 1) << "a swallowed press pushes nothing";
+        [[fallthrough]];
+      case End::kRelease:
+        ASSERT_EQ(Release(scrap, 61, 60), kStatusOk);
+        break;
+      case End::kDelete:
+        ASSERT_EQ(manager_->DeleteReference(scrap), kStatusOk);
+        break;
+      case End::kNewPainting:
+        ASSERT_EQ(manager_->HandleMessage(reference_manager_messages::kClear, 0, 0, 1), 0);
+        break;
+    }
+    EXPECT_EQ(CBackdrop::GetCaptureDepth(), depth);
+    EXPECT_NE(CBackdrop::GetCaptureWidget(), frame);
+    EXPECT_EQ(backend_.CapturedWindow(), 0u) << "the window's capture went too";
+    ui_.DeleteReleased();
+  }
 }
 
 }  // namespace
