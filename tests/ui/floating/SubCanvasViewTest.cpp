@@ -12,6 +12,8 @@
 
 #include "ReferenceTestTools.h"
 #include "ReferenceWorld.h"
+#include "content/stickers/stickers/StickerLayerContent.h"
+#include "content/stickers/textlayer/TextLayerHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/cells/PaintCellNav.h"
@@ -20,8 +22,10 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasGridSettings.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
+#include "engine/layers/manager/LayerContentHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/base/CToolBase.h"
@@ -44,6 +48,7 @@ namespace {
 class ViewDabTool final : public CToolBase {
  public:
   ViewDabTool() { toolId_ = kToolOilPaint; }
+  void SetToolId(uint32_t id) { toolId_ = id; }
   float GetMinSize() override { return 0.01f; }
   float GetMaxSize() override { return 1.0f; }
   float GetDabSpacing(float size) override { return size; }
@@ -632,6 +637,58 @@ TEST_F(SubCanvasViewTest, APictureRecordInAViewsContainerIsSteppedOver) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->GetImage(), Canvas()->GetDisplayImage());
   EXPECT_EQ(read->GetDisplaySize().x, 150);
+}
+
+}  // namespace
+
+namespace {
+
+// Tools that have no place on the current layer (the palette knife on text or stickers, the
+// eraser on text) are refused through a view with the canvas's own notice, and a press on the
+// canvas itself is refused the same way; no stroke starts and the layer is not converted.
+TEST_F(SubCanvasViewTest, AToolWithoutAPlaceOnTheLayerIsRefusedAsOnTheCanvas) {
+  LayerContentHost* before = GetLayerContentHost();
+  struct RestoreContentHost {
+    LayerContentHost* host;
+    ~RestoreContentHost() { SetLayerContentHost(host); }
+  } restore{before};
+  InstallStickerHooks();
+  InstallTextLayerHooks();
+  const struct {
+    const char* what;
+    uint32_t tool;
+    int32_t layerType;
+  } cases[] = {{"palette knife on a text layer", kToolPaletteKnife, kLayerText},
+               {"eraser on a text layer", kToolEraser, kLayerText},
+               {"palette knife on a sticker layer", kToolPaletteKnife, kLayerSticker}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewPainting(400, 300);
+    ASSERT_EQ(backbone_->HandleMessage(kMsgAddLayer, 0, static_cast<uint64_t>(c.layerType), 1), 0);
+    ASSERT_NE(Canvas()->GetCurrentLayer(), nullptr);
+    ASSERT_EQ(Canvas()->GetCurrentLayer()->GetType(), c.layerType);
+    tool_.SetToolId(c.tool);
+    CSubCanvasReference* view = AddView();
+    ASSERT_NE(view, nullptr);
+    const auto refusals = [this] {
+      return std::count(uiTap_.heard.begin(), uiTap_.heard.end(), kMsgPaintRefusedForLayer);
+    };
+    uiTap_.heard.clear();
+    EXPECT_EQ(Press(view, {50.0f, 50.0f}), kStatusOk);
+    EXPECT_EQ(refusals(), 1) << "through the view";
+    EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
+    EXPECT_FALSE(view->HoldsCapture());
+    EXPECT_EQ(Canvas()->GetCurrentLayer()->GetType(), c.layerType) << "the layer stays as it was";
+    CWidget* handled = nullptr;
+    EXPECT_EQ(CCanvas::OnViewLeftDown(Canvas(), &canvasView_, handled, IPoint{50, 50}), kStatusOk);
+    EXPECT_EQ(refusals(), 2) << "on the canvas itself";
+    EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
+    EXPECT_EQ(std::count(uiTap_.heard.begin(), uiTap_.heard.end(), kMsgStrokeBegins), 0)
+        << "no stroke began";
+    EXPECT_TRUE(tool_.points.empty());
+    EXPECT_EQ(manager_->DeleteReference(view), kStatusOk);
+  }
+  tool_.SetToolId(kToolOilPaint);
 }
 
 }  // namespace
