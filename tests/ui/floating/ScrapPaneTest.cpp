@@ -1,11 +1,9 @@
-#include <atomic>
 #include <bit>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "ReferenceTestTools.h"
 #include "ReferenceWorld.h"
 #include "content/stencils/CScrapCanvas.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -21,12 +19,10 @@
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
-#include "framework/shell/PenState.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "platform/Clipboard.h"
-#include "platform/PenDevice.h"
 #include "platform/headless/MemoryClipboard.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
@@ -446,70 +442,28 @@ TEST_F(ScrapPaneTest, APenEventFromTheMouseIsTakenAndPaintsNothing) {
 
 namespace {
 
-// A tablet pen over the scrap: packets from a fake device in the platform layer, the tablet
-// manager opened over it as the program opens it, positions from the system cursor.
+// A tablet pen over the scrap.
 class ScrapPenTest : public ScrapPaneTest {
  protected:
   void SetUp() override {
     ScrapPaneTest::SetUp();
-    savedPen_ = PenValues();
-    PenValues() = PenProcessValues{};
-    pen_.axes.x = {0, 9600, 0};
-    pen_.axes.y = {0, 5400, 0};
-    pen_.axes.pressure = {0, 1000, 0};
-    plat::PenCursorInfo tip;
-    tip.type = plat::pentool::Pen;
-    tip.pressureButton = 0;
-    pen_.cursors[1] = tip;
-    plat::SetActivePenDevice(&pen_);
-    ASSERT_EQ(tablet_.Open(), kStatusOk);
-    ASSERT_NE(tablet_.GetContext(), 0u);
-    app_->UseTablet(&tablet_);
+    ASSERT_TRUE(pen_.Open());
+    app_->UseTablet(&pen_.Manager());
   }
   void TearDown() override {
-    StopFeeding();
+    pen_.Lift();
     app_->UseTablet(nullptr);
-    tablet_.Close();
-    plat::SetActivePenDevice(nullptr);
-    PenValues() = savedPen_;
     ScrapPaneTest::TearDown();
   }
-  static plat::PenPacket TipDown() {
-    plat::PenPacket packet;
-    packet.cursor = 1;
-    packet.buttons = 1;
-    packet.normalPressure = 600;
-    packet.altitude = 900;
-    return packet;
-  }
-  // The pen's tip down with the pointer over the card's point. A stroke waits for the tablet's
-  // next packet on a clock that this world holds still, so a second thread keeps the packets
-  // coming as a pen on a tablet does.
+  // The pen's tip down with the pointer over the card's point.
   void PenAt(CScrapReference* scrap, IPoint cardPoint) {
     IPoint screen = cardPoint;
     scrap->GetCard()->LocalToWindow(screen);
     backend_.InjectPointerMove(screen.x, screen.y);
-    ASSERT_NE(pen_.Inject(TipDown()), 0u);
-    if (!feeder_.joinable()) {
-      feeding_ = true;
-      feeder_ = std::thread([this] {
-        while (feeding_) {
-          (void)pen_.Inject(TipDown());
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-      });
-    }
-  }
-  void StopFeeding() {
-    feeding_ = false;
-    if (feeder_.joinable()) feeder_.join();
+    ASSERT_TRUE(pen_.TipDown());
   }
 
-  std::atomic<bool> feeding_{false};
-  std::thread feeder_;
-  plat::QueuedPenDevice pen_{&backend_.Queue()};
-  CTabletManager tablet_;
-  PenProcessValues savedPen_;
+  reftools::FakePenTablet pen_{backend_};
 };
 
 TEST_F(ScrapPenTest, APenPressOverThePicturePaintsWhereThePenIs) {
@@ -548,7 +502,7 @@ TEST_F(ScrapPenTest, APenPressOverThePicturePaintsWhereThePenIs) {
     // Card (210, 150) is picture (200, 140) at zoom 1: the first dab lies under the pen.
     EXPECT_EQ(ColourAt(scrap, 200, 140), 0xFFC02040u);
     ASSERT_EQ(Release(scrap, 200, 140), kStatusOk);
-    StopFeeding();
+    pen_.Lift();
     EXPECT_EQ(scrap->GetScrapCanvas()->GetStrokeActive(), 0u);
   }
 }

@@ -16,6 +16,7 @@
 #include "content/stickers/textlayer/TextLayerHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/document/TextLayerFileHost.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/canvas/BackdropViewValues.h"
@@ -23,6 +24,7 @@
 #include "engine/layers/canvas/CanvasGridSettings.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/layers/commands/LayerMessages.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
 #include "engine/layers/manager/LayerContentHost.h"
@@ -32,6 +34,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/brushes/CloneBrush.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
@@ -647,11 +650,23 @@ namespace {
 // eraser on text) are refused through a view with the canvas's own notice, and a press on the
 // canvas itself is refused the same way; no stroke starts and the layer is not converted.
 TEST_F(SubCanvasViewTest, AToolWithoutAPlaceOnTheLayerIsRefusedAsOnTheCanvas) {
-  LayerContentHost* before = GetLayerContentHost();
-  struct RestoreContentHost {
-    LayerContentHost* host;
-    ~RestoreContentHost() { SetLayerContentHost(host); }
-  } restore{before};
+  // The sticker and text code join the engine's hosts as the program installs them at start;
+  // every host goes back to the one before at the end, since the one they keep as before is
+  // this test's engine's, gone with it.
+  struct RestoreHosts {
+    LayerContentHost* content = GetLayerContentHost();
+    CanvasContentHost* canvasContent = GetCanvasContentHost();
+    CanvasPenHost* pen = GetCanvasPenHost();
+    CanvasViewOverlayHost* overlays = GetCanvasViewOverlayHost();
+    TextLayerFileHost* files = GetTextLayerFileHost();
+    ~RestoreHosts() {
+      SetLayerContentHost(content);
+      SetCanvasContentHost(canvasContent);
+      SetCanvasPenHost(pen);
+      SetCanvasViewOverlayHost(overlays);
+      SetTextLayerFileHost(files);
+    }
+  } restore;
   InstallStickerHooks();
   InstallTextLayerHooks();
   const struct {
@@ -689,6 +704,42 @@ TEST_F(SubCanvasViewTest, AToolWithoutAPlaceOnTheLayerIsRefusedAsOnTheCanvas) {
     EXPECT_EQ(manager_->DeleteReference(view), kStatusOk);
   }
   tool_.SetToolId(kToolOilPaint);
+}
+
+}  // namespace
+
+namespace {
+
+// A tablet pen over a view's picture starts a stroke on the painting at the canvas point under
+// it, though the view floats in a window of its own away from the main window's corner.
+TEST_F(SubCanvasViewTest, APenOverTheViewPaintsThePaintingWhereThePenIs) {
+  NewPainting(400, 300);
+  CSubCanvasReference* view = AddView();
+  ASSERT_NE(view, nullptr);
+  view->SetRotation(0.0f);
+  ASSERT_EQ(view->UpdateLayout(0), kStatusOk);
+  ASSERT_NE(view->GetPaletteWindow(), nullptr);
+  ASSERT_EQ(view->GetPaletteWindow()->SetPosition(260, 180, 0), kStatusOk);
+  reftools::FakePenTablet pen(backend_);
+  ASSERT_TRUE(pen.Open());
+  app_->UseTablet(&pen.Manager());
+  struct PutTabletBack {
+    controltest::TickingApp* app;
+    ~PutTabletBack() { app->UseTablet(nullptr); }
+  } putBack{app_.get()};
+  IPoint screen = CardPoint(view, {120.0f, 90.0f});
+  view->GetCard()->LocalToWindow(screen);
+  backend_.InjectPointerMove(screen.x, screen.y);
+  ASSERT_TRUE(pen.TipDown());
+  EXPECT_EQ(view->HandleMessage(kMsgTabletPen, 0, 0, 0), 2);
+  EXPECT_EQ(Canvas()->GetStrokeActive(), 1u);
+  ASSERT_FALSE(tool_.points.empty());
+  EXPECT_NEAR(tool_.points.front().x, 120.0f, 1.5f);
+  EXPECT_NEAR(tool_.points.front().y, 90.0f, 1.5f);
+  EXPECT_EQ(Release(view, {120.0f, 90.0f}), kStatusOk);
+  pen.Lift();
+  EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
+  EXPECT_EQ(CanUndo(), 1) << "one painting step";
 }
 
 }  // namespace

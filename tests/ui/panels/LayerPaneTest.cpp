@@ -1152,7 +1152,9 @@ TEST_F(RowDragWorld, ADroppedRowMovesWithBothWindowsHeld) {
     EXPECT_EQ(moving_.holds, c.holds);
     EXPECT_EQ(root_->IsUpdateSuspended(), 0u);
     EXPECT_EQ(paneBackdrop->IsUpdateSuspended(), 0u);
-    if (!c.refuse) EXPECT_GT(root_->GetFrameCount(), before) << "the main window drawn after";
+    if (!c.refuse) {
+      EXPECT_GT(root_->GetFrameCount(), before) << "the main window drawn after";
+    }
   }
   EXPECT_EQ(NameAt(4), u"two") << "the first drop moved it, the refused one nothing";
 }
