@@ -91,8 +91,7 @@ CWidget* CKV3LayerPane::MainRoot() {
 
 void CKV3LayerPane::UpdatePaneAndMainWindow() {
   if (GetContentWidget() != nullptr) GetContentWidget()->Update();
-  CWidget* main = MainRoot();
-  if (main != nullptr && main != GetContentWidget()) main->Update();
+  if (CWidget* main = MainRoot()) main->Update();
 }
 
 bool CKV3LayerPane::RootShown() const {
