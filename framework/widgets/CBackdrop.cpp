@@ -167,6 +167,19 @@ void CBackdrop::SuspendInvalidation(uint32_t flag) {
   }
 }
 
+BackdropUpdateHold::BackdropUpdateHold(CWidget* widgetOrBackdrop)
+    : backdrop_(widgetOrBackdrop != nullptr
+                    ? dynamic_cast<CBackdrop*>(widgetOrBackdrop->GetBackdrop())
+                    : nullptr),
+      watch_(backdrop_) {
+  if (backdrop_ != nullptr) backdrop_->SuspendUpdate(1);
+}
+
+void BackdropUpdateHold::Release() {
+  if (CBackdrop* held = Held()) held->SuspendUpdate(0);
+  backdrop_ = nullptr;
+}
+
 gCStatus CBackdrop::DrawRect(const IRect& rect, BlendContext& blend) {
   return DrawWidgetInto(rect, this, image_, blend);
 }

@@ -7,6 +7,7 @@
 #include "framework/shell/CBackdropSurface.h"
 #include "framework/widgets/CRegion.h"
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/CWidgetWatch.h"
 #include "framework/widgets/WidgetChunks.h"
 
 class CGradient;
@@ -279,6 +280,26 @@ class CBackdrop : public CWidget, public CBackdropSurface {
 };
 
 void DeleteBackdropBackgroundTables(BackdropBackgroundTables* tables);
+
+// One raise of a backdrop's update hold (SuspendUpdate), lowered when the scope ends or at
+// Release, whichever comes first: commands with several ways out keep half-changed states off
+// the screen without a lowering on each. What is invalidated meanwhile stays in the region for
+// the first update after the last hold goes. A widget outside any backdrop, or null, holds
+// nothing; a backdrop destroyed while held is not touched again.
+class BackdropUpdateHold {
+ public:
+  explicit BackdropUpdateHold(CWidget* widgetOrBackdrop);
+  ~BackdropUpdateHold() { Release(); }
+  BackdropUpdateHold(const BackdropUpdateHold&) = delete;
+  BackdropUpdateHold& operator=(const BackdropUpdateHold&) = delete;
+  void Release();
+  // The held backdrop; null when nothing is held (any more).
+  CBackdrop* Held() const { return watch_.Alive() ? backdrop_ : nullptr; }
+
+ private:
+  CBackdrop* backdrop_;
+  CWidgetWatch watch_;
+};
 
 // A widget being destroyed leaves the capture stack (its entries become null).
 void ForgetCapturedWidget(const CWidget* gone);

@@ -84,6 +84,16 @@ gCStatus CKV3LayerPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t&) {
   return 2;
 }
 
+CWidget* CKV3LayerPane::MainRoot() {
+  CWindowBase* main = GetMainWindow();
+  return main != nullptr ? dynamic_cast<CWidget*>(main->GetRootWidget()) : nullptr;
+}
+
+void CKV3LayerPane::UpdatePaneAndMainWindow() {
+  if (GetContentWidget() != nullptr) GetContentWidget()->Update();
+  if (CWidget* main = MainRoot()) main->Update();
+}
+
 bool CKV3LayerPane::RootShown() const {
   CWidget* content = GetContentWidget();
   return content != nullptr && content->IsVisible() != 0 && open != 0;
@@ -185,6 +195,8 @@ void CKV3LayerPane::FitThumbnailSize(uint32_t width, uint32_t height) {
 gCStatus CKV3LayerPane::RebuildRows(uint32_t redraw, uint32_t force) {
   if (force == 0 && !RootShown()) return kStatusOk;
   if (list_ == nullptr) return kStatusOk;
+  // Rows torn down and built again would show half made: the pane draws once, at the end.
+  BackdropUpdateHold hold(list_);
   CProjectInfo* info = nullptr;
   (void)ForwardToEngineNoFlag(kMsgProjectInfo, LayerPanePtr(this), LayerPanePtr(&info));
   if (info != nullptr) {
@@ -228,6 +240,7 @@ gCStatus CKV3LayerPane::RebuildRows(uint32_t redraw, uint32_t force) {
     }
   }
   LayoutRows(-1, 0);
+  hold.Release();
   if (redraw != 0) GetContentWidget()->Update();
   return kStatusOk;
 }

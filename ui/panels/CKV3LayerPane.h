@@ -92,6 +92,10 @@ class CKV3LayerPane : public CKV3ControlPane {
 
  private:
   bool RootShown() const;
+  // The main window's root widget, null without one; after a move both it and the pane are
+  // drawn, since the move's own redraws waited for the hold to go.
+  static CWidget* MainRoot();
+  void UpdatePaneAndMainWindow();
   // Opens a row's menu with the layer as its custom data; always 2.
   int64_t ShowLayerMenu(uint32_t menuId, int32_t index, CWidget* anchor);
   // The group a group row or group-end row stands for.

@@ -9,6 +9,7 @@
 #include "engine/layers/commands/LayerMessages.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CTextList.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/data/CKV3MenuManager.h"
@@ -194,18 +195,28 @@ int64_t CKV3LayerPane::AddLayerIntoGroup(int32_t group) {
     host->ShowErrorMessage(kStatusCreateFailed, text);
     return 2;
   };
-  if (host->HandleCommand(lpm::kCmdAddLayer, nullptr, nullptr) != 0) return failed();
-  int32_t current = -1;
-  (void)ForwardToEngineNoFlag(kMsgCurrentLayer, MenuPtr(this), MenuPtr(&current));
-  LayerValueRecord move;
-  move.layerIndex = static_cast<uint32_t>(current);
-  move.SetUInt(static_cast<uint32_t>(group));
-  if (host->HandleCommand(lpm::kCmdMove, &move, this) != 0) return failed();
+  {
+    // The new layer shows once, in its group, not first above the current layer.
+    BackdropUpdateHold hold(GetContentWidget());
+    if (host->HandleCommand(lpm::kCmdAddLayer, nullptr, nullptr) != 0) {
+      hold.Release();
+      return failed();
+    }
+    int32_t current = -1;
+    (void)ForwardToEngineNoFlag(kMsgCurrentLayer, MenuPtr(this), MenuPtr(&current));
+    LayerValueRecord move;
+    move.layerIndex = static_cast<uint32_t>(current);
+    move.SetUInt(static_cast<uint32_t>(group));
+    if (host->HandleCommand(lpm::kCmdMove, &move, this) != 0) {
+      hold.Release();
+      return failed();
+    }
+  }
   int32_t at = group;
   (void)host->HandleCommand(lpm::kCmdSelect, &at, this);
   (void)RebuildRows(0, 0);
   ScrollToLayer(group, 0, 0);
-  if (GetContentWidget() != nullptr) GetContentWidget()->Update();
+  UpdatePaneAndMainWindow();
   return 2;
 }
 

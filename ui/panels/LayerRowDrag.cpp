@@ -11,6 +11,7 @@
 #include "framework/image/CImage.h"
 #include "framework/image/ops/Resample.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/HeldPress.h"
@@ -249,7 +250,13 @@ gCStatus CKV3LayerPane::DragLayerRow(CWidget* thumbWidget, IPoint press) {
   LayerValueRecord move;
   move.layerIndex = static_cast<uint32_t>(index);
   move.SetUInt(static_cast<uint32_t>(destination));
-  const uint32_t status = host != nullptr ? host->HandleCommand(lrd::kCmdMove, &move, this) : 24u;
+  uint32_t status = 24u;
+  {
+    // The painting and the panel show the new order together, never one layer at a time.
+    BackdropUpdateHold mainHold(MainRoot());
+    BackdropUpdateHold thumbHold(thumb);
+    if (host != nullptr) status = host->HandleCommand(lrd::kCmdMove, &move, this);
+  }
   if (status != 0) {
     restore();
     return kStatusOk;
@@ -258,7 +265,7 @@ gCStatus CKV3LayerPane::DragLayerRow(CWidget* thumbWidget, IPoint press) {
   (void)host->HandleCommand(lrd::kCmdSelect, &at, this);
   (void)RebuildRows(0, 0);
   ScrollToLayer(destination, 0, 0);
-  if (GetContentWidget() != nullptr) GetContentWidget()->Update();
+  UpdatePaneAndMainWindow();
   return kStatusOk;
 }
 
@@ -406,6 +413,7 @@ int64_t CKV3LayerPane::DragGroupRow(CKV2Control* control) {
   const HeldPressEnd end = RunHeldPress(hold);
   if (end == HeldPressEnd::kGone || end == HeldPressEnd::kQuit) return 2;
   if (!d.started) return 0;
+  BackdropUpdateHold mainHold(MainRoot());
   const int32_t g = d.groupBegin;
   const int32_t e = d.groupEnd;
   const int32_t centre = (d.image->GetContentBounds().top + d.image->GetContentBounds().bottom) / 2;
@@ -415,6 +423,7 @@ int64_t CKV3LayerPane::DragGroupRow(CKV2Control* control) {
   (void)viewport_->DeleteChild(d.image, 0);
   (void)list_->DeleteChild(d.marker, 0);
   if (t == g || t == g + 1) {
+    mainHold.Release();
     if (GetContentWidget() != nullptr) GetContentWidget()->Update();
     return 2;
   }
@@ -424,7 +433,12 @@ int64_t CKV3LayerPane::DragGroupRow(CKV2Control* control) {
   move.layerIndex = static_cast<uint32_t>(g);
   move.SetUInt(static_cast<uint32_t>(destination));
   UiHost* host = GetUiHost();
-  const uint32_t status = host != nullptr ? host->HandleCommand(lrd::kCmdMove, &move, this) : 24u;
+  uint32_t status = 24u;
+  {
+    BackdropUpdateHold rowHold(row);
+    if (host != nullptr) status = host->HandleCommand(lrd::kCmdMove, &move, this);
+  }
+  mainHold.Release();
   if (status == 0) {
     (void)RebuildRows(0, 0);
     ScrollToLayer(destination, 0, 1);
@@ -432,6 +446,6 @@ int64_t CKV3LayerPane::DragGroupRow(CKV2Control* control) {
     row->SetVisible(1, 0);
     row->Invalidate(0);
   }
-  if (GetContentWidget() != nullptr) GetContentWidget()->Update();
+  UpdatePaneAndMainWindow();
   return 2;
 }

@@ -39,6 +39,68 @@ TEST_F(BackdropWindowTest, UpdatesWaitForReadinessAndSuspension) {
   EXPECT_EQ(Screen()[5 * 64 + 7], 0xFF112233u);
 }
 
+// A scoped hold, taken through any widget of the tree, keeps updates off the screen while it
+// lives and leaves what was invalidated meanwhile to the first update after it.
+TEST_F(BackdropWindowTest, AScopedHoldKeepsUpdatesBackUntilItsEnd) {
+  root_->SetReady();
+  root_->Update();
+  const uint32_t before = root_->GetFrameCount();
+  CCoWidget* patch = Paint(root_, {10, 10, 20, 20}, 0xFF00FF00u);
+  CCoWidget* inner = Paint(patch, {2, 2, 6, 6}, 0xFF0000FFu);
+  {
+    BackdropUpdateHold hold(inner);
+    EXPECT_EQ(hold.Held(), root_);
+    EXPECT_EQ(root_->IsUpdateSuspended(), 1u);
+    EXPECT_EQ(patch->SetColour(0xFFFF0000u, 1), 0u);
+    root_->Update();
+    EXPECT_EQ(root_->GetFrameCount(), before) << "an update while held";
+    EXPECT_FALSE(root_->InvalidRegion().IsEmpty()) << "the changes keep waiting";
+    EXPECT_NE(Screen()[18 * 64 + 18], 0xFFFF0000u);
+  }
+  EXPECT_EQ(root_->IsUpdateSuspended(), 0u);
+  root_->Update();
+  EXPECT_EQ(root_->GetFrameCount(), before + 1);
+  EXPECT_EQ(Screen()[18 * 64 + 18], 0xFFFF0000u) << "the held change reached the screen";
+}
+
+TEST_F(BackdropWindowTest, HoldsNestAndEachLowersOnlyItsOwnRaise) {
+  root_->SetReady();
+  const struct {
+    const char* what;
+    bool releaseInnerTwice;
+  } cases[] = {{"released once", false}, {"released twice", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BackdropUpdateHold outer(root_);
+    {
+      BackdropUpdateHold inner(root_);
+      inner.Release();
+      if (c.releaseInnerTwice) inner.Release();
+      EXPECT_EQ(inner.Held(), nullptr);
+      EXPECT_EQ(root_->IsUpdateSuspended(), 1u) << "the outer hold still stands";
+    }
+    EXPECT_EQ(root_->IsUpdateSuspended(), 1u) << "a released hold lowers nothing at its end";
+    outer.Release();
+    EXPECT_EQ(root_->IsUpdateSuspended(), 0u);
+  }
+  // Widgets outside a backdrop, and no widget, hold nothing.
+  CCoWidget loose;
+  BackdropUpdateHold none(&loose);
+  BackdropUpdateHold null(nullptr);
+  EXPECT_EQ(none.Held(), nullptr);
+  EXPECT_EQ(null.Held(), nullptr);
+  EXPECT_EQ(root_->IsUpdateSuspended(), 0u);
+}
+
+TEST(BackdropHold, ABackdropDestroyedWhileHeldIsNotTouchedAgain) {
+  auto backdrop = std::make_unique<CBackdrop>();
+  BackdropUpdateHold hold(backdrop.get());
+  EXPECT_EQ(hold.Held(), backdrop.get());
+  backdrop.reset();
+  EXPECT_EQ(hold.Held(), nullptr);
+  hold.Release();  // under ASan, a touch of the freed backdrop fails here
+}
+
 TEST_F(BackdropWindowTest, SuspendedInvalidationStillPresentsWhatWasInvalid) {
   root_->SetReady();
   root_->ClearInvalidRegion();

@@ -321,4 +321,69 @@ TEST_F(ReferencePaneTest, ALongTitleShrinksInAtMostSixStepsAndMovesDown) {
   EXPECT_EQ(title->GetPosition().y, 15);
 }
 
+// Notes whether the main window's updates were held as each tracing message arrived, and
+// tries an update there, as the canvas's redraws of the new tracing image do.
+class HoldNotingRefEngine : public refworld::RefEngine {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (root != nullptr &&
+        (id == reference_messages::kTracingImage || id == reference_messages::kShowTracing)) {
+      heldAt.push_back({id, root->IsUpdateSuspended()});
+      root->Update();
+    }
+    return RefEngine::HandleMessage(id, a, b, flag);
+  }
+  CBackdrop* root = nullptr;
+  std::vector<std::pair<uint32_t, uint32_t>> heldAt;
+};
+
+class HoldNotingRefUiHost : public refworld::RefUiHost {
+ public:
+  void ShowErrorMessage(gCStatus code, const gCString& text) override {
+    heldAtError = root->IsUpdateSuspended();
+    framesAtError = root->GetFrameCount();
+    RefUiHost::ShowErrorMessage(code, text);
+  }
+  CBackdrop* root = nullptr;
+  uint32_t heldAtError = 9;
+  uint32_t framesAtError = 0;
+};
+
+TEST_F(ReferencePaneTest, TheTracingCommandHoldsTheMainWindowsUpdatesWhileItRuns) {
+  CKV2Reference* pane = OpenFromFile(200, 100);
+  HoldNotingRefEngine engine;
+  engine.root = root_;
+  SetEngineCommandTarget(&engine);
+  HoldNotingRefUiHost host;
+  host.root = root_;
+  SetUiHost(&host);
+  root_->SetReady();
+  const uint32_t menu = reference_ids::kMenu;
+
+  const uint32_t before = root_->GetFrameCount();
+  ASSERT_EQ(pane->DoMenuCommand(menu, reference_commands::kTracingImage), kStatusOk);
+  const std::vector<std::pair<uint32_t, uint32_t>> bothHeld = {
+      {reference_messages::kTracingImage, 1u}, {reference_messages::kShowTracing, 1u}};
+  EXPECT_EQ(engine.heldAt, bothHeld);
+  EXPECT_EQ(root_->IsUpdateSuspended(), 0u) << "released after the command";
+  EXPECT_EQ(root_->GetFrameCount(), before + 1) << "one update, after the hold";
+
+  // A refused picture: the hold goes before the error is shown, and nothing is shown traced.
+  engine.heldAt.clear();
+  engine.tracingAnswer = 5;
+  const uint32_t second = root_->GetFrameCount();
+  ASSERT_EQ(pane->DoMenuCommand(menu, reference_commands::kTracingImage), kStatusOk);
+  const std::vector<std::pair<uint32_t, uint32_t>> refused = {
+      {reference_messages::kTracingImage, 1u}};
+  EXPECT_EQ(engine.heldAt, refused);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0], 5u);
+  EXPECT_EQ(host.heldAtError, 0u);
+  EXPECT_EQ(host.framesAtError, second + 1) << "the painting drawn before the error box";
+  EXPECT_EQ(root_->IsUpdateSuspended(), 0u);
+
+  SetUiHost(&ui_);
+  SetEngineCommandTarget(&engine_);
+}
+
 }  // namespace

@@ -1,10 +1,14 @@
 #pragma once
 // Pieces the reference panes' tests share in both their programs: a tool that lays square dabs
-// and reports them as the brushes do, and the canvas's notices handed to a reference manager.
+// and reports them as the brushes do, the canvas's notices handed to a reference manager, and a
+// tablet pen from a fake device.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/cells/PaintCellNav.h"
@@ -14,7 +18,11 @@
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolIds.h"
+#include "framework/shell/CTabletManager.h"
+#include "framework/shell/PenState.h"
 #include "framework/widgets/CWidget.h"
+#include "platform/Backend.h"
+#include "platform/PenDevice.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 
 namespace reftools {
@@ -82,5 +90,71 @@ inline void StartBackbone(std::unique_ptr<CDWXBackbone>* backbone, CWidget* view
   (void)view->SetSize(400, 300, 0);
   ASSERT_EQ((*backbone)->GetCanvas()->AttachView(view), kStatusOk);
 }
+
+// A tablet pen from a fake device in the platform layer, the tablet manager opened over it as
+// the program opens it, positions from the system cursor. A stroke waits for the tablet's next
+// packet on a clock that the headless worlds hold still, so while the tip is down a second
+// thread keeps the packets coming, as a pen on a tablet does. The pen's process values are put
+// back when it goes.
+class FakePenTablet {
+ public:
+  explicit FakePenTablet(plat::Backend& backend) : pen_(&backend.Queue()) {
+    saved_ = PenValues();
+    PenValues() = PenProcessValues{};
+    pen_.axes.x = {0, 9600, 0};
+    pen_.axes.y = {0, 5400, 0};
+    pen_.axes.pressure = {0, 1000, 0};
+    plat::PenCursorInfo tip;
+    tip.type = plat::pentool::Pen;
+    tip.pressureButton = 0;
+    pen_.cursors[1] = tip;
+    plat::SetActivePenDevice(&pen_);
+  }
+  ~FakePenTablet() {
+    Lift();
+    tablet_.Close();
+    plat::SetActivePenDevice(nullptr);
+    PenValues() = saved_;
+  }
+  FakePenTablet(const FakePenTablet&) = delete;
+  FakePenTablet& operator=(const FakePenTablet&) = delete;
+
+  // Opens the manager's context; false when the device was not taken.
+  bool Open() { return tablet_.Open() == kStatusOk && tablet_.GetContext() != 0; }
+  CTabletManager& Manager() { return tablet_; }
+  // The tip pressed where the pointer stands, and held there until `Lift`.
+  bool TipDown() {
+    if (pen_.Inject(Packet()) == 0) return false;
+    if (!feeder_.joinable()) {
+      feeding_ = true;
+      feeder_ = std::thread([this] {
+        while (feeding_) {
+          (void)pen_.Inject(Packet());
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      });
+    }
+    return true;
+  }
+  void Lift() {
+    feeding_ = false;
+    if (feeder_.joinable()) feeder_.join();
+  }
+
+ private:
+  static plat::PenPacket Packet() {
+    plat::PenPacket packet;
+    packet.cursor = 1;
+    packet.buttons = 1;
+    packet.normalPressure = 600;
+    packet.altitude = 900;
+    return packet;
+  }
+  plat::QueuedPenDevice pen_;
+  CTabletManager tablet_;
+  PenProcessValues saved_;
+  std::atomic<bool> feeding_{false};
+  std::thread feeder_;
+};
 
 }  // namespace reftools

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceTestTools.h"
 #include "ReferenceWorld.h"
 #include "content/stencils/CScrapCanvas.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -15,6 +16,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CTabletManager.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
@@ -434,6 +436,124 @@ TEST_F(ScrapPaneTest, APenEventFromTheMouseIsTakenAndPaintsNothing) {
   app_->UseTablet(nullptr);
   EXPECT_EQ(scrap->GetScrapCanvas()->GetStrokeActive(), 0u);
   EXPECT_TRUE(tool_.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A tablet pen over the scrap.
+class ScrapPenTest : public ScrapPaneTest {
+ protected:
+  void SetUp() override {
+    ScrapPaneTest::SetUp();
+    ASSERT_TRUE(pen_.Open());
+    app_->UseTablet(&pen_.Manager());
+  }
+  void TearDown() override {
+    pen_.Lift();
+    app_->UseTablet(nullptr);
+    ScrapPaneTest::TearDown();
+  }
+  // The pen's tip down with the pointer over the card's point.
+  void PenAt(CScrapReference* scrap, IPoint cardPoint) {
+    IPoint screen = cardPoint;
+    scrap->GetCard()->LocalToWindow(screen);
+    backend_.InjectPointerMove(screen.x, screen.y);
+    ASSERT_TRUE(pen_.TipDown());
+  }
+
+  reftools::FakePenTablet pen_{backend_};
+};
+
+TEST_F(ScrapPenTest, APenPressOverThePicturePaintsWhereThePenIs) {
+  CScrapReference* scrap = AddScrap();
+  ASSERT_NE(scrap, nullptr);
+  scrap->SetRotation(0.0f);
+  ASSERT_EQ(scrap->UpdateLayout(0), kStatusOk);
+  // The pane's window stands apart from the main window, as a floating pane does.
+  ASSERT_NE(scrap->GetPaletteWindow(), nullptr);
+  ASSERT_EQ(scrap->GetPaletteWindow()->SetPosition(230, 170, 0), kStatusOk);
+  IPoint mainOrigin{}, paneOrigin{};
+  GetMainWindow()->ClientToScreen(mainOrigin);
+  scrap->GetPaletteWindow()->ClientToScreen(paneOrigin);
+  ASSERT_FALSE(paneOrigin == mainOrigin);
+  const struct {
+    const char* what;
+    IPoint card;
+    int64_t answer;
+    bool stroke;
+  } cases[] = {
+      {"over the picture", {210, 150}, 2, true},
+      {"on the card's edge, beside the picture", {3, 150}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tool_.calls.clear();
+    PenAt(scrap, c.card);
+    EXPECT_EQ(scrap->HandleMessage(kMsgTabletPen, 0, 0, 0), c.answer);
+    EXPECT_EQ(scrap->GetScrapCanvas()->GetStrokeActive() != 0, c.stroke);
+    if (!c.stroke) {
+      EXPECT_TRUE(tool_.calls.empty());
+      continue;
+    }
+    ASSERT_FALSE(tool_.calls.empty());
+    EXPECT_EQ(tool_.calls.front(), "down");
+    // Card (210, 150) is picture (200, 140) at zoom 1: the first dab lies under the pen.
+    EXPECT_EQ(ColourAt(scrap, 200, 140), 0xFFC02040u);
+    ASSERT_EQ(Release(scrap, 200, 140), kStatusOk);
+    pen_.Lift();
+    EXPECT_EQ(scrap->GetScrapCanvas()->GetStrokeActive(), 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// While a stroke runs on a scrap, its picture is the top of the pointer-capture stack (presses
+// elsewhere reach it as presses outside); every way the stroke ends takes that entry off again,
+// and a second press during the stroke adds none.
+TEST_F(ScrapPaneTest, AStrokeHoldsThePictureOnTheCaptureStackUntilEveryWayOut) {
+  enum class End { kRelease, kSecondPressThenRelease, kDelete, kNewPainting };
+  const struct {
+    const char* what;
+    End end;
+  } cases[] = {{"released", End::kRelease},
+               {"pressed again, then released", End::kSecondPressThenRelease},
+               {"the scrap deleted", End::kDelete},
+               {"a new painting", End::kNewPainting}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScrapReference* scrap = AddScrap();
+    ASSERT_NE(scrap, nullptr);
+    CWidget* frame = scrap->GetPictureFrame();
+    ASSERT_NE(frame, nullptr);
+    const int32_t depth = CBackdrop::GetCaptureDepth();
+    ASSERT_EQ(Press(scrap, 60, 60), kStatusOk);
+    ASSERT_EQ(scrap->GetScrapCanvas()->GetStrokeActive(), 1u);
+    EXPECT_EQ(CBackdrop::GetCaptureDepth(), depth + 1);
+    EXPECT_EQ(CBackdrop::GetCaptureWidget(), frame);
+    switch (c.end) {
+      case End::kSecondPressThenRelease:
+        EXPECT_EQ(Press(scrap, 80, 60), kStatusOk);
+        EXPECT_EQ(CBackdrop::GetCaptureDepth(), depth + 1) << "a swallowed press pushes nothing";
+        [[fallthrough]];
+      case End::kRelease:
+        ASSERT_EQ(Release(scrap, 61, 60), kStatusOk);
+        break;
+      case End::kDelete:
+        ASSERT_EQ(manager_->DeleteReference(scrap), kStatusOk);
+        break;
+      case End::kNewPainting:
+        ASSERT_EQ(manager_->HandleMessage(reference_manager_messages::kClear, 0, 0, 1), 0);
+        break;
+    }
+    EXPECT_EQ(CBackdrop::GetCaptureDepth(), depth);
+    EXPECT_NE(CBackdrop::GetCaptureWidget(), frame);
+    EXPECT_EQ(backend_.CapturedWindow(), 0u) << "the window's capture went too";
+    ui_.DeleteReleased();
+  }
 }
 
 }  // namespace

@@ -12,22 +12,29 @@
 
 #include "ReferenceTestTools.h"
 #include "ReferenceWorld.h"
+#include "content/stickers/stickers/StickerLayerContent.h"
+#include "content/stickers/textlayer/TextLayerHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/document/TextLayerFileHost.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasGridSettings.h"
 #include "engine/layers/canvas/StrokeTarget.h"
+#include "engine/layers/commands/LayerMessages.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
+#include "engine/layers/manager/LayerContentHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/brushes/CloneBrush.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
@@ -44,6 +51,7 @@ namespace {
 class ViewDabTool final : public CToolBase {
  public:
   ViewDabTool() { toolId_ = kToolOilPaint; }
+  void SetToolId(uint32_t id) { toolId_ = id; }
   float GetMinSize() override { return 0.01f; }
   float GetMaxSize() override { return 1.0f; }
   float GetDabSpacing(float size) override { return size; }
@@ -632,6 +640,106 @@ TEST_F(SubCanvasViewTest, APictureRecordInAViewsContainerIsSteppedOver) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->GetImage(), Canvas()->GetDisplayImage());
   EXPECT_EQ(read->GetDisplaySize().x, 150);
+}
+
+}  // namespace
+
+namespace {
+
+// Tools that have no place on the current layer (the palette knife on text or stickers, the
+// eraser on text) are refused through a view with the canvas's own notice, and a press on the
+// canvas itself is refused the same way; no stroke starts and the layer is not converted.
+TEST_F(SubCanvasViewTest, AToolWithoutAPlaceOnTheLayerIsRefusedAsOnTheCanvas) {
+  // The sticker and text code join the engine's hosts as the program installs them at start;
+  // every host goes back to the one before at the end, since the one they keep as before is
+  // this test's engine's, gone with it.
+  struct RestoreHosts {
+    LayerContentHost* content = GetLayerContentHost();
+    CanvasContentHost* canvasContent = GetCanvasContentHost();
+    CanvasPenHost* pen = GetCanvasPenHost();
+    CanvasViewOverlayHost* overlays = GetCanvasViewOverlayHost();
+    TextLayerFileHost* files = GetTextLayerFileHost();
+    ~RestoreHosts() {
+      SetLayerContentHost(content);
+      SetCanvasContentHost(canvasContent);
+      SetCanvasPenHost(pen);
+      SetCanvasViewOverlayHost(overlays);
+      SetTextLayerFileHost(files);
+    }
+  } restore;
+  InstallStickerHooks();
+  InstallTextLayerHooks();
+  const struct {
+    const char* what;
+    uint32_t tool;
+    int32_t layerType;
+  } cases[] = {{"palette knife on a text layer", kToolPaletteKnife, kLayerText},
+               {"eraser on a text layer", kToolEraser, kLayerText},
+               {"palette knife on a sticker layer", kToolPaletteKnife, kLayerSticker}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewPainting(400, 300);
+    ASSERT_EQ(backbone_->HandleMessage(kMsgAddLayer, 0, static_cast<uint64_t>(c.layerType), 1), 0);
+    ASSERT_NE(Canvas()->GetCurrentLayer(), nullptr);
+    ASSERT_EQ(Canvas()->GetCurrentLayer()->GetType(), c.layerType);
+    tool_.SetToolId(c.tool);
+    CSubCanvasReference* view = AddView();
+    ASSERT_NE(view, nullptr);
+    const auto refusals = [this] {
+      return std::count(uiTap_.heard.begin(), uiTap_.heard.end(), kMsgPaintRefusedForLayer);
+    };
+    uiTap_.heard.clear();
+    EXPECT_EQ(Press(view, {50.0f, 50.0f}), kStatusOk);
+    EXPECT_EQ(refusals(), 1) << "through the view";
+    EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
+    EXPECT_FALSE(view->HoldsCapture());
+    EXPECT_EQ(Canvas()->GetCurrentLayer()->GetType(), c.layerType) << "the layer stays as it was";
+    CWidget* handled = nullptr;
+    EXPECT_EQ(CCanvas::OnViewLeftDown(Canvas(), &canvasView_, handled, IPoint{50, 50}), kStatusOk);
+    EXPECT_EQ(refusals(), 2) << "on the canvas itself";
+    EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
+    EXPECT_EQ(std::count(uiTap_.heard.begin(), uiTap_.heard.end(), kMsgStrokeBegins), 0)
+        << "no stroke began";
+    EXPECT_TRUE(tool_.points.empty());
+    EXPECT_EQ(manager_->DeleteReference(view), kStatusOk);
+  }
+  tool_.SetToolId(kToolOilPaint);
+}
+
+}  // namespace
+
+namespace {
+
+// A tablet pen over a view's picture starts a stroke on the painting at the canvas point under
+// it, though the view floats in a window of its own away from the main window's corner.
+TEST_F(SubCanvasViewTest, APenOverTheViewPaintsThePaintingWhereThePenIs) {
+  NewPainting(400, 300);
+  CSubCanvasReference* view = AddView();
+  ASSERT_NE(view, nullptr);
+  view->SetRotation(0.0f);
+  ASSERT_EQ(view->UpdateLayout(0), kStatusOk);
+  ASSERT_NE(view->GetPaletteWindow(), nullptr);
+  ASSERT_EQ(view->GetPaletteWindow()->SetPosition(260, 180, 0), kStatusOk);
+  reftools::FakePenTablet pen(backend_);
+  ASSERT_TRUE(pen.Open());
+  app_->UseTablet(&pen.Manager());
+  struct PutTabletBack {
+    controltest::TickingApp* app;
+    ~PutTabletBack() { app->UseTablet(nullptr); }
+  } putBack{app_.get()};
+  IPoint screen = CardPoint(view, {120.0f, 90.0f});
+  view->GetCard()->LocalToWindow(screen);
+  backend_.InjectPointerMove(screen.x, screen.y);
+  ASSERT_TRUE(pen.TipDown());
+  EXPECT_EQ(view->HandleMessage(kMsgTabletPen, 0, 0, 0), 2);
+  EXPECT_EQ(Canvas()->GetStrokeActive(), 1u);
+  ASSERT_FALSE(tool_.points.empty());
+  EXPECT_NEAR(tool_.points.front().x, 120.0f, 1.5f);
+  EXPECT_NEAR(tool_.points.front().y, 90.0f, 1.5f);
+  EXPECT_EQ(Release(view, {120.0f, 90.0f}), kStatusOk);
+  pen.Lift();
+  EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
+  EXPECT_EQ(CanUndo(), 1) << "one painting step";
 }
 
 }  // namespace

@@ -1068,3 +1068,153 @@ TEST_F(LayerPaneWorld, AGroupsNameIsFittedToItsRowAndPlacedByItsSize) {
 
 }  // namespace
 }  // namespace layerpanetest
+
+namespace layerpanetest {
+namespace {
+
+// Passes every message on to the engine, noting whether the pane's updates were held when the
+// layer count was asked, and failing the current-layer query when told to.
+class HoldNotingRelay : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == kMsgLayerCount && flag == 0) heldAtCount.push_back(watch->IsUpdateSuspended());
+    if (id == kMsgCurrentLayer && flag == 0 && failCurrent) return 24;
+    return engine->HandleMessage(id, a, b, flag);
+  }
+  gCCmdTarget* engine = nullptr;
+  CBackdrop* watch = nullptr;
+  bool failCurrent = false;
+  std::vector<uint32_t> heldAtCount;
+};
+
+TEST_F(LayerPaneWorld, ARebuildHoldsThePanesUpdatesAndGivesThemBackOnEveryWayOut) {
+  NewPainting(300, 200);
+  Add(-1);
+  OpenPane();
+  auto* backdrop = dynamic_cast<CBackdrop*>(Pane().GetContentWidget()->GetBackdrop());
+  ASSERT_NE(backdrop, nullptr);
+  backdrop->SetReady();
+  HoldNotingRelay relay;
+  relay.engine = engine_.get();
+  relay.watch = backdrop;
+  SetEngineCommandTarget(&relay);
+  const struct {
+    const char* what;
+    bool fail;
+    uint32_t redraw;
+    gCStatus status;
+    uint32_t frames;
+  } cases[] = {{"rebuilt with a redraw", false, 1, kStatusOk, 1},
+               {"rebuilt without", false, 0, kStatusOk, 0},
+               {"current layer refused", true, 1, 24, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    relay.failCurrent = c.fail;
+    relay.heldAtCount.clear();
+    const uint32_t before = backdrop->GetFrameCount();
+    EXPECT_EQ(Pane().RebuildRows(c.redraw, 1), c.status);
+    if (c.fail) {
+      EXPECT_TRUE(relay.heldAtCount.empty());
+    } else {
+      ASSERT_FALSE(relay.heldAtCount.empty());
+      for (uint32_t held : relay.heldAtCount) EXPECT_EQ(held, 1u) << "asked with the pane drawing";
+    }
+    EXPECT_EQ(backdrop->IsUpdateSuspended(), 0u);
+    EXPECT_EQ(backdrop->GetFrameCount(), before + c.frames) << "drawn once, after the hold";
+  }
+  SetEngineCommandTarget(engine_.get());
+  EXPECT_EQ(Pane().RebuildRows(0, 1), kStatusOk);
+  EXPECT_EQ(RowOrder(), (std::vector<int32_t>{1, 0}));
+}
+
+// The painting's and the panel's updates are held while a dropped row moves, and given back
+// before the panel selects the moved layer; a drop then draws the main window once more.
+TEST_F(RowDragWorld, ADroppedRowMovesWithBothWindowsHeld) {
+  auto* paneBackdrop = dynamic_cast<CBackdrop*>(Pane().GetContentWidget()->GetBackdrop());
+  ASSERT_NE(paneBackdrop, nullptr);
+  root_->SetReady();
+  moving_.watchMain = root_;
+  moving_.watchPane = paneBackdrop;
+  const struct {
+    const char* what;
+    bool refuse;
+    std::vector<LayerHost::HoldsAt> holds;
+  } cases[] = {
+      {"moved", false, {{ids::kCmdMove, 1, 1}, {ids::kCmdSelect, 0, 0}}},
+      {"refused", true, {{ids::kCmdMove, 1, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    moving_.refuseMoves = c.refuse;
+    moving_.holds.clear();
+    const uint32_t before = root_->GetFrameCount();
+    DragThumb(2, std::vector<int32_t>(14, -14));
+    EXPECT_EQ(moving_.holds, c.holds);
+    EXPECT_EQ(root_->IsUpdateSuspended(), 0u);
+    EXPECT_EQ(paneBackdrop->IsUpdateSuspended(), 0u);
+    if (!c.refuse) {
+      EXPECT_GT(root_->GetFrameCount(), before) << "the main window drawn after";
+    }
+  }
+  EXPECT_EQ(NameAt(4), u"two") << "the first drop moved it, the refused one nothing";
+}
+
+TEST_F(GroupDragWorld, ADroppedGroupMovesWithBothWindowsHeld) {
+  auto* paneBackdrop = dynamic_cast<CBackdrop*>(Pane().GetContentWidget()->GetBackdrop());
+  ASSERT_NE(paneBackdrop, nullptr);
+  host_.watchMain = root_;
+  host_.watchPane = paneBackdrop;
+  EXPECT_EQ(DragGroup(std::vector<int32_t>(13, -10)), 2);
+  const std::vector<LayerHost::HoldsAt> moved = {{ids::kCmdMove, 1, 1}};
+  EXPECT_EQ(host_.holds, moved);
+  EXPECT_EQ(root_->IsUpdateSuspended(), 0u);
+  EXPECT_EQ(paneBackdrop->IsUpdateSuspended(), 0u);
+  // A drop onto itself takes the hold and gives it back with nothing sent.
+  host_.holds.clear();
+  EXPECT_EQ(DragGroup({10, 10, 10}), 2);
+  EXPECT_TRUE(host_.holds.empty());
+  EXPECT_EQ(root_->IsUpdateSuspended(), 0u);
+}
+
+TEST_F(LayerMenuWorld, AddingIntoAGroupHoldsThePanelUntilTheMoveIsDone) {
+  NewPainting(300, 200);
+  Add(1);
+  OpenPane();
+  auto* paneBackdrop = dynamic_cast<CBackdrop*>(Pane().GetContentWidget()->GetBackdrop());
+  ASSERT_NE(paneBackdrop, nullptr);
+  host_.watchMain = root_;
+  host_.watchPane = paneBackdrop;
+  const uint32_t held = paneBackdrop == root_ ? 1u : 0u;
+  const struct {
+    const char* what;
+    uint32_t refuse;
+    std::vector<LayerHost::HoldsAt> holds;
+  } cases[] = {
+      {"added and moved",
+       0,
+       {{ids::kCmdAddLayer, held, 1}, {ids::kCmdMove, held, 1}, {ids::kCmdSelect, 0, 0}}},
+      {"move refused",
+       ids::kCmdMove,
+       {{ids::kCmdAddLayer, held, 1}, {ids::kCmdMove, held, 1}, {0, 0, 0}}},
+      {"add refused", ids::kCmdAddLayer, {{ids::kCmdAddLayer, held, 1}, {0, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A rebuild makes new rows: the group row's button is looked up again each time.
+    int32_t group = -1;
+    for (int32_t i = 0; i < Count(); ++i)
+      if (Info(i).type == 1 || Info(i).type == 2) group = i;
+    ASSERT_GE(group, 0);
+    CKV2Button* strip = dynamic_cast<CKV2Button*>(Row(group)->GetAttachment(1));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(Click(Pane(), strip), 2);
+    host_.refuse = c.refuse;
+    host_.holds.clear();
+    EXPECT_EQ(Pane().OnMenuCommand(ids::kMenuGroup, 3000000303u), 2);
+    EXPECT_EQ(host_.holds, c.holds) << "the error box finds nothing held";
+    EXPECT_EQ(paneBackdrop->IsUpdateSuspended(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace layerpanetest

@@ -22,6 +22,7 @@
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/AppResources.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "platform/PopupMenu.h"
@@ -53,6 +54,7 @@ class LayerHost : public dialogtest::DialogHost {
  public:
   uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
     SentCommand sent{id, -99, 0.0f, sender != nullptr};
+    NoteHolds(id);
     if (parameters != nullptr) {
       if (id == ids::kCmdToggleVisible || id == ids::kCmdMove || id == 0xB2DFA17Fu) {
         const auto* record = static_cast<const LayerValueRecord*>(parameters);
@@ -68,8 +70,25 @@ class LayerHost : public dialogtest::DialogHost {
     return id == refuse ? 24u : r;
   }
   void ShowErrorMessage(gCStatus code, const gCString& text) override {
+    NoteHolds(0);
     errors.push_back({code, text.Text()});
   }
+  // With backdrops to watch, each command (0 for an error shown) notes whether the main
+  // window's and the pane's updates were held as it arrived.
+  struct HoldsAt {
+    uint32_t id;
+    uint32_t main;
+    uint32_t pane;
+    bool operator==(const HoldsAt&) const = default;
+  };
+  void NoteHolds(uint32_t id) {
+    if (watchMain != nullptr)
+      holds.push_back({id, watchMain->IsUpdateSuspended(),
+                       watchPane != nullptr ? watchPane->IsUpdateSuspended() : 9u});
+  }
+  CBackdrop* watchMain = nullptr;
+  CBackdrop* watchPane = nullptr;
+  std::vector<HoldsAt> holds;
   uint32_t refuse = 0;
   std::vector<std::pair<gCStatus, std::u16string>> errors;
   uint32_t GetInterfaceTint() const override { return tintColour; }

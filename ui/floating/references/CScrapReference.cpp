@@ -19,6 +19,7 @@
 #include "framework/image/CImage.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTabletManager.h"
+#include "framework/shell/CWindowBase.h"
 #include "framework/shell/PenState.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
@@ -179,10 +180,18 @@ int64_t CScrapReference::OnPenEvent() {
   if (GetImageWidget() == nullptr || tablet == nullptr || card == nullptr) return 0;
   PenState pen;
   if (tablet->PollPointerInput(pen) != 0) return 1;
+  // The tablet reports in the main window's client frame, and the pane floats in a window of
+  // its own: through the screen, or a pen over the picture would land beside it.
   IPoint local{refgeom::RoundHalfAway(pen.x), refgeom::RoundHalfAway(pen.y)};
-  card->RootToLocal(local);
-  CWidget* under = card->FindWidgetAt(local);
-  if (under != GetImageWidget()) return 0;
+  if (CWindowBase* main = GetMainWindow()) {
+    IPoint origin{};
+    main->ClientToScreen(origin);
+    local = {local.x + origin.x, local.y + origin.y};
+  }
+  card->WindowToLocal(local);
+  // The picture widget is inactive (the card takes its presses), so a search for the widget
+  // under the pen never finds it: the card's picture zone is where the pen is over the picture.
+  if (HitZone(AsF(local), nullptr) != 8) return 0;
   CWidget* claim = nullptr;
   const gCStatus s = PressPicture(card, claim, local);
   return s != kStatusOk ? static_cast<int64_t>(s) : 2;

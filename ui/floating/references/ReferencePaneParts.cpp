@@ -211,14 +211,23 @@ gCStatus CKV2Reference::DoMenuCommand(uint32_t menuId, uint32_t command) {
         if (auto* root = dynamic_cast<CWidget*>(main->GetRootWidget())) root->Update();
       break;
     case reference_commands::kTracingImage: {
-      const gCStatus status = RunTracingImage();
+      CWindowBase* main = GetMainWindow();
+      auto* root = main != nullptr ? dynamic_cast<CWidget*>(main->GetRootWidget()) : nullptr;
+      gCStatus status = kStatusOk;
+      {
+        // The canvas takes the picture and shows it in one redraw, not once for each step.
+        BackdropUpdateHold hold(root);
+        status = RunTracingImage();
+        if (status == kStatusOk) (void)ForwardToEngine(reference_messages::kShowTracing, 0, 1);
+      }
+      // The painting's redraws waited for the hold; the error box must not find them pending.
+      if (root != nullptr) root->Update();
       if (status != kStatusOk) {
         gCString text;
         GetAppString(&text, kReferenceTracingFailed, 0);
         if (UiHost* host = GetUiHost()) host->ShowErrorMessage(status, text);
         return kStatusOk;
       }
-      (void)ForwardToEngine(reference_messages::kShowTracing, 0, 1);
       break;
     }
     case reference_commands::kResetView:

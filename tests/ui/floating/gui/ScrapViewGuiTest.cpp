@@ -19,11 +19,15 @@
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolIds.h"
+#include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "platform/Backend.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CSubCanvasReference.h"
@@ -203,6 +207,89 @@ TEST_F(ScrapViewGui, AStrokeThroughAViewShowsOnTheCanvasAndTheViewAndUndoesFromB
   EXPECT_EQ(PaintedCells(canvas), 0u);
   EXPECT_LE(BluePixels(canvas->GetDisplayImage()), blueCanvas);
   EXPECT_LE(BluePixels(view->GetImageWidget()->GetImage()), blueShown);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint32_t> ShownPixels(CImage* image) {
+  std::vector<uint32_t> out;
+  if (image == nullptr) return out;
+  CImNav nav(image);
+  for (int32_t y = 0; y < image->GetHeight() && nav.IsLocked(); ++y)
+    for (int32_t x = 0; x < image->GetWidth(); ++x) out.push_back(nav.Row(y)[x]);
+  return out;
+}
+
+int32_t ShownDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return -1;
+  int32_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+  return n;
+}
+
+// The engine's own pencil on a scrap, by a real drag: while the button is down the scrap's
+// picture is the top of the capture stack and its window holds the pointer; the release gives
+// both back; the picture shows the stroke, and the scrap's menu Undo takes it.
+TEST_F(ScrapViewGui, APencilStrokeOnAScrapHoldsItsCaptureUntilTheReleaseAndUndoes) {
+  // The engine made its tools before the brushes were known here: the pencil is made on demand,
+  // as a tool that was never used is.
+  RegisterBrushTools();
+  FindToolRequest pencil;
+  pencil.toolId = kToolPencil;
+  pencil.create = 1;
+  (void)backbone_->HandleMessage(engine_msg::kFindTool, 0, reinterpret_cast<uint64_t>(&pencil), 0);
+  ASSERT_NE(pencil.tool, nullptr);
+  ASSERT_EQ(backbone_->HandleMessage(engine_msg::kSelectTool, 0, kToolPencil, 1), 0);
+  CToolBase* current = nullptr;
+  (void)backbone_->HandleMessage(engine_msg::kCurrentTool, 0, reinterpret_cast<uint64_t>(&current),
+                                 0);
+  ASSERT_NE(current, nullptr);
+  ASSERT_EQ(current->GetToolId(), static_cast<uint32_t>(kToolPencil));
+  ASSERT_EQ(manager_->NewScrapReference(), kStatusOk);
+  auto* scrap = dynamic_cast<CScrapReference*>(Last());
+  ASSERT_NE(scrap, nullptr);
+  CScrapCanvas* canvas = scrap->GetScrapCanvas();
+  ASSERT_NE(canvas, nullptr);
+  Show(scrap);
+  auto* window = dynamic_cast<CWinWindow*>(scrap->GetPaletteWindow());
+  ASSERT_NE(window, nullptr);
+  CWidget* frame = scrap->GetPictureFrame();
+  const std::vector<uint32_t> before = ShownPixels(scrap->GetImageWidget()->GetImage());
+  const int32_t depth = CBackdrop::GetCaptureDepth();
+  const IPoint from = At(scrap->GetCard(), {80, 100});
+  const IPoint to = At(scrap->GetCard(), {300, 220});
+  x_.MoveTo(from.x, from.y);
+  Settle(scrap);
+  x_.Button(1, true);
+  ASSERT_TRUE(PumpPane(scrap, [&] { return canvas->GetStrokeActive() != 0; }))
+      << "the press never began a stroke";
+  Settle(scrap, 60'000);
+  bool heldOnTheWay = true;
+  for (int32_t i = 1; i <= 10; ++i) {
+    x_.MoveTo(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
+    Settle(scrap, 40'000);
+    heldOnTheWay = heldOnTheWay && CBackdrop::GetCaptureWidget() == frame &&
+                   CBackdrop::GetCaptureDepth() == depth + 1 &&
+                   plat::ActiveBackend()->CapturedWindow() == window->GetHandle();
+  }
+  EXPECT_TRUE(heldOnTheWay) << "the stroke let go of the picture or the window's pointer";
+  x_.Button(1, false);
+  ASSERT_TRUE(PumpPane(scrap, [&] { return canvas->GetStrokeActive() == 0; }))
+      << "the release never ended the stroke";
+  Settle(scrap);
+  EXPECT_EQ(CBackdrop::GetCaptureDepth(), depth);
+  EXPECT_NE(plat::ActiveBackend()->CapturedWindow(), window->GetHandle());
+
+  const std::vector<uint32_t> painted = ShownPixels(scrap->GetImageWidget()->GetImage());
+  EXPECT_GT(ShownDifference(painted, before), 100) << "the picture does not show the stroke";
+  ASSERT_TRUE(canvas->CanUndo());
+  EXPECT_EQ(scrap->OnMenuCommand(scrap_ids::kMenu, scrap_ids::kUndo), 0);
+  Settle(scrap);
+  EXPECT_FALSE(canvas->CanUndo());
+  EXPECT_EQ(ShownDifference(ShownPixels(scrap->GetImageWidget()->GetImage()), before), 0)
+      << "the undone stroke still shows";
 }
 
 }  // namespace
