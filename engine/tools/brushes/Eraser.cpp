@@ -160,6 +160,23 @@ void CEraserNew::DabRow(const DabRun& run) {
   }
   const EraserQuad e = Quad();
   int32_t k = EraseCellsWide(e, run.cells, run.alongAcross, profile, run.coverage, run.count);
+  if (k < run.count && k + 8 > run.count && (k > 0 || run.count >= 4)) {
+    // The last few cells in lanes of their own, the spare lanes uncovered, so they take nothing.
+    const int32_t left = run.count - k;
+    PaintCell cells[8] = {};
+    float uv[16] = {}, profiles[8] = {};
+    int32_t coverage[8] = {};
+    for (int32_t j = 0; j < left; ++j) {
+      cells[j] = run.cells[k + j];
+      uv[2 * j] = run.alongAcross[2 * (k + j)];
+      profiles[j] = profile[k + j];
+      coverage[j] = run.coverage[k + j];
+    }
+    if (EraseCellsWide(e, cells, uv, profiles, coverage, 8) == 8) {
+      for (int32_t j = 0; j < left; ++j) run.cells[k + j] = cells[j];
+      k = run.count;
+    }
+  }
   for (; k < run.count; ++k)
     EraseOneCell(e, run.cells + k, run.alongAcross[2 * k], profile[k], run.coverage[k]);
 }

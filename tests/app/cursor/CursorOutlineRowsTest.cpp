@@ -395,9 +395,15 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
     ASSERT_EQ(pair.paint.pendingCount, c.pixels);
     const int32_t taken = FlushOutlinePixelsWide(pair.paint, c.pixels, pair.lights);
     EXPECT_EQ(taken % 8, 0);
-    if (!lanes) EXPECT_EQ(taken, 0);
-    if (lanes && c.allGroups) EXPECT_EQ(taken, c.pixels / 8 * 8);
-    if (!c.allGroups) EXPECT_LT(taken, c.pixels);
+    if (!lanes) {
+      EXPECT_EQ(taken, 0);
+    }
+    if (lanes && c.allGroups) {
+      EXPECT_EQ(taken, c.pixels / 8 * 8);
+    }
+    if (!c.allGroups) {
+      EXPECT_LT(taken, c.pixels);
+    }
     for (int32_t i = 0; i < c.pixels; ++i) {
       const int32_t x = pair.paint.pendingX[i], y = pair.paint.pendingY[i];
       const uint32_t want = i < taken ? pair.scannedNav.Row(y)[x] : before[i];

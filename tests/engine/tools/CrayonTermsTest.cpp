@@ -85,7 +85,9 @@ TEST(CrayonTerms, EightAtATimeAsOneCellAtATimeOnRandomQuads) {
     const Cells c = RandomCells(n, &state);
     int32_t got = 0;
     ExpectSameTerms(q, c, n, &got);
-    if (HasLanes()) EXPECT_EQ(got, n / 8 * 8);
+    if (HasLanes()) {
+      EXPECT_EQ(got, n / 8 * 8);
+    }
     taken += got;
     for (int32_t k = 0; k < got; ++k)
       laid += CrayonCellTerm(q, c.held[static_cast<size_t>(k)].colour >> 24,
@@ -136,9 +138,15 @@ TEST(CrayonTerms, TheFormsEdgesAsOneCellAtATime) {
     cells.grain[2] = 2000000;
     int32_t taken = 0;
     ExpectSameTerms(c.quad, cells, 40, &taken);
-    if (HasLanes() && c.allTaken) EXPECT_EQ(taken, 40);
-    if (!c.allTaken) EXPECT_EQ(taken, 0);
-    if (!HasLanes()) EXPECT_EQ(taken, 0);
+    if (HasLanes() && c.allTaken) {
+      EXPECT_EQ(taken, 40);
+    }
+    if (!c.allTaken) {
+      EXPECT_EQ(taken, 0);
+    }
+    if (!HasLanes()) {
+      EXPECT_EQ(taken, 0);
+    }
   }
 }
 

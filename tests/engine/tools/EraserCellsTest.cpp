@@ -74,7 +74,9 @@ TEST(EraserCells, EightAtATimeAsOneCellAtATime) {
       run.coverage.push_back(static_cast<int32_t>(EraserDraw(&state) % 257u));
     }
     const int32_t taken = ExpectSameErase(e, run);
-    if (EraserLanes()) EXPECT_EQ(taken, n / 8 * 8);
+    if (EraserLanes()) {
+      EXPECT_EQ(taken, n / 8 * 8);
+    }
     for (int32_t k = 0; k < taken; ++k) {
       PaintCell c = run.cells[static_cast<size_t>(k)];
       EraseOneCell(e, &c, run.uv[2 * static_cast<size_t>(k)], run.profile[static_cast<size_t>(k)],
