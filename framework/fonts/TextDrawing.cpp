@@ -322,43 +322,36 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
           placed = CompositeGlyph(target, rows, (penX >> 6) + kept->left,
                                   int64_t{height} - 1 - ((baseline >> 6) + kept->top));
         }
-        pass.End(index, c);
-        if (placed == Placed::kEnd) break;
-        if (underline && visible) {
-          const int64_t penAfter =
-              RoundToInt64((double(extra) * 64.0 + double(pen)) * advanceScale + double(x) * 64.0);
-          DrawUnderline(target, line, fractionalVertical, penX, penAfter);
-        }
-        continue;
-      }
-      if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
-        pass.End(index, c);
-        continue;
-      }
-      pen += face->glyph->advance.x;
-      if (!fractionalAdvances) penX = SnapX(penX);
-      if (ink && visible) {
-        FT_BitmapGlyph glyph = RenderSlot(face, penX, baseline);
-        CoverageRows rows;
-        if (!glyph || !BitmapRows(glyph->bitmap, gamma, &rows)) {
-          // Nothing drawn, underline included; the advance stays.
-          if (glyph) FT_Done_Glyph(reinterpret_cast<FT_Glyph>(glyph));
+      } else {
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
           pass.End(index, c);
           continue;
         }
-        placed = CompositeGlyph(target, rows, glyph->left, int64_t{height} - 1 - glyph->top);
-        if (renderMemo_ && ((penX | baseline) & 63) == 0) {
-          RenderedGlyph shape;
-          shape.pitch = rows.pitch;
-          shape.width = rows.width;
-          shape.rows = rows.rows;
-          shape.mono = rows.mono;
-          shape.left = glyph->left - static_cast<int32_t>(penX >> 6);
-          shape.top = glyph->top - static_cast<int32_t>(baseline >> 6);
-          shape.advance = static_cast<int32_t>(face->glyph->advance.x);
-          (void)renderMemo_->Keep(face, ppem, c, rows.bytes, shape);
+        pen += face->glyph->advance.x;
+        if (!fractionalAdvances) penX = SnapX(penX);
+        if (ink && visible) {
+          FT_BitmapGlyph glyph = RenderSlot(face, penX, baseline);
+          CoverageRows rows;
+          if (!glyph || !BitmapRows(glyph->bitmap, gamma, &rows)) {
+            // Nothing drawn, underline included; the advance stays.
+            if (glyph) FT_Done_Glyph(reinterpret_cast<FT_Glyph>(glyph));
+            pass.End(index, c);
+            continue;
+          }
+          placed = CompositeGlyph(target, rows, glyph->left, int64_t{height} - 1 - glyph->top);
+          if (renderMemo_ && ((penX | baseline) & 63) == 0) {
+            RenderedGlyph shape;
+            shape.pitch = rows.pitch;
+            shape.width = rows.width;
+            shape.rows = rows.rows;
+            shape.mono = rows.mono;
+            shape.left = glyph->left - static_cast<int32_t>(penX >> 6);
+            shape.top = glyph->top - static_cast<int32_t>(baseline >> 6);
+            shape.advance = static_cast<int32_t>(face->glyph->advance.x);
+            (void)renderMemo_->Keep(face, ppem, c, rows.bytes, shape);
+          }
+          FT_Done_Glyph(reinterpret_cast<FT_Glyph>(glyph));
         }
-        FT_Done_Glyph(reinterpret_cast<FT_Glyph>(glyph));
       }
     }
     pass.End(index, c);
