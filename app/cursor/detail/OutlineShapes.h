@@ -79,29 +79,23 @@ inline void QueueOutlinePixels4(OutlinePaint& paint, int32_t x, int32_t y, __m12
   const __m128i over = _mm_cmpgt_epi32(rounded, most);
   const __m128i coverage = _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, rounded));
   bits &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(coverage, _mm_setzero_si128())));
-  if (bits == 0) return;
-  // Room for all four lanes, so each is written whether it is kept or not and the count alone
-  // moves: which lanes a step keeps changes from step to step, and a branch on each would be
-  // guessed wrong.
-  if (paint.pendingCount > OutlinePaint::kBatch - 4) FlushOutlinePixels(paint);
   alignas(16) int32_t c4[4];
   alignas(16) float d4[4], ux4[4], uy4[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(c4), coverage);
   _mm_store_ps(d4, d);
   _mm_store_ps(ux4, ux);
   _mm_store_ps(uy4, uy);
-  int32_t i = paint.pendingCount;
-  for (int32_t j = 0; j < 4; ++j) {
+  for (int32_t j = 0; bits != 0; ++j, bits >>= 1) {
+    if ((bits & 1) == 0) continue;
+    const int32_t i = paint.pendingCount++;
     paint.pendingX[i] = x + j;
     paint.pendingY[i] = y;
     paint.pendingCoverage[i] = c4[j];
     paint.pendingD[i] = d4[j];
     paint.pendingUx[i] = ux4[j];
     paint.pendingUy[i] = uy4[j];
-    i += (bits >> j) & 1;
+    if (paint.pendingCount == OutlinePaint::kBatch) FlushOutlinePixels(paint);
   }
-  paint.pendingCount = i;
-  if (i == OutlinePaint::kBatch) FlushOutlinePixels(paint);
 }
 #endif
 
