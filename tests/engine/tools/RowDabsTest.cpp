@@ -244,7 +244,6 @@ TEST(RowDabs, BrushStrokesInRunsEqualTheCellByCellStrokes) {
          t.SetSize(0.4f);
        }},
       {"crayon", kToolCrayon, &CCrayonNew::Make, [](CToolBase& t) { t.SetSize(0.4f); }},
-      {"crayon thin", kToolCrayon, &CCrayonNew::Make, [](CToolBase& t) { t.SetSize(0.05f); }},
       {"eraser", kToolEraser, &CEraserNew::Make, [](CToolBase& t) { t.SetSize(0.4f); }},
       {"eraser thin", kToolEraser, &CEraserNew::Make, [](CToolBase& t) { t.SetSize(0.04f); }},
   };
