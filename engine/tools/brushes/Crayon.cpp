@@ -167,8 +167,11 @@ void CCrayonNew::DabRow(const DabRun& run) {
     alpha[k] = t.alpha;
     scrape[k] = t.scrape;
   }
+  // The scrape first, eight cells at a time: the colour's mix leaves the amount as it is.
+  k = CrayonScrapeWide(run.cells, scrape, n);
+  for (; k < n; ++k) CrayonScrapeOne(run.cells + k, scrape[k]);
   for (k = 0; k < n; ++k)
-    LayCrayon(run.cells + k, run.x + k, run.y, held[k], CrayonTerm{alpha[k], scrape[k]});
+    if (alpha[k] > 0) LayCrayonColour(run.cells + k, run.x + k, run.y, held[k], alpha[k]);
 }
 
 CrayonQuad CCrayonNew::Quad() const {
@@ -185,19 +188,21 @@ CrayonQuad CCrayonNew::Quad() const {
 
 void CCrayonNew::LayCrayon(PaintCell* cell, int32_t x, int32_t y, const PaintCell& held,
                            const CrayonTerm& t) {
-  if (t.alpha > 0) {
-    const uint32_t colour = (held.colour & 0xFFFFFFu) | static_cast<uint32_t>(t.alpha) << 24;
-    if (chalk_ == 0) {
-      MixColourIntoPaintCell(cell, colour, held.surface & kPaintSurfaceMask, held.metallic);
-    } else {
-      const uint32_t r = ChalkDraw(quadSeed_, x, y);
-      CompositeColourOntoPaintCell(cell, colour, (r * static_cast<uint32_t>(t.alpha)) >> 16,
-                                   (uint32_t{held.metallic} * r) >> 16);
-    }
-    cell->surface = static_cast<uint8_t>(cell->surface & kPaintSurfaceMask);
+  if (t.alpha > 0) LayCrayonColour(cell, x, y, held, t.alpha);
+  CrayonScrapeOne(cell, t.scrape);
+}
+
+void CCrayonNew::LayCrayonColour(PaintCell* cell, int32_t x, int32_t y, const PaintCell& held,
+                                 int32_t alpha) {
+  const uint32_t colour = (held.colour & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24;
+  if (chalk_ == 0) {
+    MixColourIntoPaintCell(cell, colour, held.surface & kPaintSurfaceMask, held.metallic);
+  } else {
+    const uint32_t r = ChalkDraw(quadSeed_, x, y);
+    CompositeColourOntoPaintCell(cell, colour, (r * static_cast<uint32_t>(alpha)) >> 16,
+                                 (uint32_t{held.metallic} * r) >> 16);
   }
-  const int32_t scraped = paint::Round(static_cast<float>(cell->amount) * t.scrape);
-  cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(scraped, cell->amount));
+  cell->surface = static_cast<uint8_t>(cell->surface & kPaintSurfaceMask);
 }
 
 gCStatus CCrayonNew::GetPropertyList(gCArray<CToolProperty*>* list) {

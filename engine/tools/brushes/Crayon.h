@@ -56,6 +56,8 @@ class CCrayonNew : public CToolBase {
   CrayonQuad Quad() const;
   // One cell's dab from the paint sampled for it and its terms.
   void LayCrayon(PaintCell* cell, int32_t x, int32_t y, const PaintCell& held, const CrayonTerm& t);
+  // The colour of alpha laid into the cell (mixed, or composited as chalk).
+  void LayCrayonColour(PaintCell* cell, int32_t x, int32_t y, const PaintCell& held, int32_t alpha);
 
   float grainContrast_ = 0.5f;
   float sampleContrast_ = 0.5f;

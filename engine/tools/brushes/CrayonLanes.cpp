@@ -77,7 +77,30 @@ KV_TOOL8 __m256i CrayonLerp8(int32_t a, int32_t b, __m256i w) {
   return k;
 }
 
+[[gnu::target("avx2")]] int32_t CrayonScrapeEight(PaintCell* cells, const float* scrape,
+                                                  int32_t n) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    PaintCell* at = cells + k;
+    const __m256i colour = _mm256_castps_si256(ToolEvens8(at));
+    const __m256i word = _mm256_castps_si256(ToolOdds8(at));
+    const __m256i amount = _mm256_and_si256(word, low);
+    const __m256i scraped =
+        ToolRound8(_mm256_mul_ps(_mm256_cvtepi32_ps(amount), _mm256_loadu_ps(scrape + k)));
+    const __m256i left = _mm256_sub_epi32(amount, _mm256_min_epi32(scraped, amount));
+    ToolStorePairs8(at, colour,
+                    _mm256_or_si256(_mm256_andnot_si256(low, word), _mm256_and_si256(left, low)));
+  }
+  return k;
+}
+
 }  // namespace
+
+int32_t CrayonScrapeWide(PaintCell* cells, const float* scrape, int32_t n) {
+  if (n < 8 || !ToolLanesHaveAvx2()) return 0;
+  return CrayonScrapeEight(cells, scrape, n);
+}
 
 int32_t CrayonTermsWide(const CrayonQuad& q, const PaintCell* held, const float* s, const float* uv,
                         const int32_t* grain, const int32_t* coverage, int32_t n, int32_t* alpha,
@@ -90,6 +113,8 @@ int32_t CrayonTermsWide(const CrayonQuad& q, const PaintCell* held, const float*
 }
 
 #else
+
+int32_t CrayonScrapeWide(PaintCell*, const float*, int32_t) { return 0; }
 
 int32_t CrayonTermsWide(const CrayonQuad&, const PaintCell*, const float*, const float*,
                         const int32_t*, const int32_t*, int32_t, int32_t*, float*) {

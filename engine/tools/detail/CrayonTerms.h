@@ -53,3 +53,14 @@ inline CrayonTerm CrayonCellTerm(const CrayonQuad& q, uint32_t heldAlpha, int32_
 int32_t CrayonTermsWide(const CrayonQuad& q, const PaintCell* held, const float* s, const float* uv,
                         const int32_t* grain, const int32_t* coverage, int32_t n, int32_t* alpha,
                         float* scrape);
+
+// The cell's paint scraped down by the share sc: what the colour's mix leaves untouched, so it
+// may come before or after it.
+inline void CrayonScrapeOne(PaintCell* cell, float sc) {
+  const int32_t scraped = paint::Round(static_cast<float>(cell->amount) * sc);
+  cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(scraped, cell->amount));
+}
+
+// CrayonScrapeOne of the run's first cells eight at a time where the processor has AVX2 (64-bit
+// build); returns how many it scraped (a multiple of eight), the rest being the caller's.
+int32_t CrayonScrapeWide(PaintCell* cells, const float* scrape, int32_t n);

@@ -150,5 +150,35 @@ TEST(CrayonTerms, TheFormsEdgesAsOneCellAtATime) {
   }
 }
 
+// The scrape eight cells at a time against the one-cell form: random amounts and shares, with
+// none, all, a share under 0 and one that is no number among them; only the amount changes.
+TEST(CrayonTerms, TheScrapeEightAtATimeAsOneCellAtATime) {
+  uint32_t state = 4242u;
+  for (int32_t round = 0; round < 200; ++round) {
+    const int32_t n = 1 + static_cast<int32_t>(NextDraw(&state) % 64u);
+    std::vector<PaintCell> cells;
+    std::vector<float> scrape;
+    const float edges[] = {0.0f, 1.0f, -0.25f, NAN, 0.5f};
+    for (int32_t k = 0; k < n; ++k) {
+      const uint32_t bits = NextDraw(&state);
+      cells.push_back(PaintCell{NextDraw(&state), static_cast<uint16_t>(NextDraw(&state)),
+                                static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8)});
+      scrape.push_back(k < 5 ? edges[k] : Unit(&state));
+    }
+    std::vector<PaintCell> wide = cells, one = cells;
+    const int32_t taken = CrayonScrapeWide(wide.data(), scrape.data(), n);
+    ASSERT_EQ(taken % 8, 0);
+    if (HasLanes()) {
+      ASSERT_EQ(taken, n / 8 * 8);
+    } else {
+      ASSERT_EQ(taken, 0);
+    }
+    for (int32_t k = 0; k < taken; ++k)
+      CrayonScrapeOne(&one[static_cast<size_t>(k)], scrape[static_cast<size_t>(k)]);
+    for (size_t k = 0; k < cells.size(); ++k)
+      ASSERT_EQ(PaintCellBits(wide[k]), PaintCellBits(one[k])) << "cell " << k;
+  }
+}
+
 }  // namespace
 }  // namespace crayonterms
