@@ -1,7 +1,8 @@
 // The outline cursor's drawing over a 1024 x 768 view image: a ring of radius 100, an ellipse
 // ring 300 x 60 turned 30 degrees, the airbrush outline at tilt 0.5 and a 20-vertex polyline,
 // each beside memcpy of its bounding box's pixels in the same run (goal: within 6x); beside the
-// ring, the floors of its band pixels' light sums alone and of their whole pixel style. And the
+// ring, the floors of its band pixels' light sums alone, of their whole pixel style from a list
+// and of the style's arithmetic alone over batches laid out beforehand. And the
 // refresh of an unchanged record, which invalidates nothing (goal: under 1 us).
 #include <benchmark/benchmark.h>
 
@@ -144,6 +145,41 @@ void BM_RingStyleFloor(benchmark::State& state) {
   state.counters["pixels"] = static_cast<double>(band.size());
 }
 
+// The prescribed style arithmetic alone over the ring's band pixels: each batch already laid
+// out as the drawing queues it (places, coverage, distance and direction), then lit and
+// written; without finding the band or queueing its pixels.
+void BM_RingStyleArithmeticFloor(benchmark::State& state) {
+  View v;
+  const std::vector<RingBandPixel> band = RingBandPixels();
+  const int32_t n = static_cast<int32_t>(band.size());
+  std::vector<OutlinePaint> batches;
+  for (int32_t at = 0; at < n; at += OutlinePaint::kBatch) {
+    OutlinePaint b = v.paint;
+    b.pendingCount = std::min(OutlinePaint::kBatch, n - at);
+    for (int32_t j = 0; j < b.pendingCount; ++j) {
+      const RingBandPixel& p = band[static_cast<size_t>(at + j)];
+      b.pendingX[j] = p.x;
+      b.pendingY[j] = p.y;
+      b.pendingCoverage[j] =
+          std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(p.d)) * 255.0f), 255);
+      b.pendingD[j] = p.d;
+      b.pendingUx[j] = p.ux;
+      b.pendingUy[j] = p.uy;
+    }
+    batches.push_back(b);
+  }
+  std::vector<int32_t> counts;
+  for (const OutlinePaint& b : batches) counts.push_back(b.pendingCount);
+  for (auto _ : state) {
+    for (size_t i = 0; i < batches.size(); ++i) {
+      batches[i].pendingCount = counts[i];
+      FlushOutlinePixels(batches[i]);
+    }
+  }
+  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
+  state.counters["pixels"] = static_cast<double>(n);
+}
+
 void BM_EllipseRing(benchmark::State& state) {
   View v;
   // 300 x 60: semi-axes 150 and 30 after the 0.9 of the drawing.
@@ -260,6 +296,7 @@ BENCHMARK(BM_Ring);
 BENCHMARK(BM_RingBoxMemcpy);
 BENCHMARK(BM_RingLightingFloor);
 BENCHMARK(BM_RingStyleFloor);
+BENCHMARK(BM_RingStyleArithmeticFloor);
 BENCHMARK(BM_EllipseRing);
 BENCHMARK(BM_EllipseRingBoxMemcpy);
 BENCHMARK(BM_Airbrush);

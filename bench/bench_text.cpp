@@ -54,7 +54,7 @@ void BM_DrawTextBlock(benchmark::State& state) {
   }
   state.counters["height"] = mask.GetHeight();
 }
-BENCHMARK(BM_DrawTextBlock)->Arg(13)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTextBlock)->Arg(13)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 
 void BM_GetHeight(benchmark::State& state) {
   if (!World().ok) return state.SkipWithError("no font world");
@@ -96,7 +96,7 @@ void BM_PangoShowLayout(benchmark::State& state) {
   for (auto _ : state) pango.Show();
   state.counters["height"] = cairo_image_surface_get_height(pango.surface);
 }
-BENCHMARK(BM_PangoShowLayout)->Arg(13)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PangoShowLayout)->Arg(13)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 
 void BM_PangoPixelSize(benchmark::State& state) {
   if (!World().ok) return state.SkipWithError("no font world");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/ToolBenchSupport.h"
+#include "engine/cells/PaintMixing.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/layers/paint/CLayer.h"
@@ -30,6 +31,7 @@
 #include "engine/tools/brushes/InkPen.h"
 #include "engine/tools/brushes/PaintTube.h"
 #include "engine/tools/brushes/Pencil.h"
+#include "engine/tools/detail/CrayonTerms.h"
 #include "engine/tools/detail/GrainProbe.h"
 #include "framework/core/WorkerJob.h"
 
@@ -105,6 +107,81 @@ void BM_CrayonDabs(benchmark::State& state) {
   RunBrushDabs<CCrayonNew>(state, true, [](float r) { return (2.0f * r - 2.5f) / 72.5f; });
 }
 BENCHMARK(BM_CrayonDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+
+// arg: radius. The floor under the crayon's dabs: only the per-cell work it prescribes over the
+// same count of cells a dab lays (2 r across, r / 2 along: the path's spacing), over the same
+// wet paint, from places, grain and coverage worked out beforehand: each cell's terms (eight at
+// a time), its colour mixed in and its paint scraped down. Without the stroke's stepping, the
+// grain range's probe, the rows' rasterising or the paint load's sampling.
+void BM_CrayonCellFloor(benchmark::State& state) {
+  const int32_t r = static_cast<int32_t>(state.range(0));
+  const int32_t across = 2 * r, rows = std::max(r / 2, 1);
+  const int32_t n = across * rows;
+  std::vector<PaintCell> wet(static_cast<size_t>(n)), cells, held(static_cast<size_t>(across));
+  std::vector<float> uv(static_cast<size_t>(2 * across)), strength(static_cast<size_t>(across));
+  std::vector<int32_t> grain(static_cast<size_t>(n)), coverage(static_cast<size_t>(across), 256);
+  uint32_t seed = 32u;
+  const auto draw = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t colour = ((k / 512) & 1) != 0 ? 0xFFC03020u : 0xFFE0D040u;
+    wet[static_cast<size_t>(k)] = {colour, static_cast<uint16_t>(300 + (k & 255)), 0x81, 0};
+    grain[static_cast<size_t>(k)] = static_cast<int32_t>(draw() % 40000u) + 10000;
+  }
+  for (int32_t k = 0; k < across; ++k) {
+    held[static_cast<size_t>(k)] = {0xF0204080u, 0, 0xE6, 0};
+    uv[2 * static_cast<size_t>(k)] = static_cast<float>(k % 7) / 7.0f;
+    uv[2 * static_cast<size_t>(k) + 1] = static_cast<float>(k) / static_cast<float>(across);
+    strength[static_cast<size_t>(k)] = 0.9f;
+  }
+  coverage.front() = coverage.back() = 128;
+  CrayonQuad q;
+  q.pPrev = q.pNow = 1.0f;
+  q.contrast = 0.5f;
+  q.before[0] = q.now[0] = 20000;
+  q.before[1] = q.now[1] = 45000;
+  std::vector<int32_t> alpha(static_cast<size_t>(across));
+  std::vector<float> scrape(static_cast<size_t>(across));
+  int64_t laid = 0;
+  for (auto _ : state) {
+    cells = wet;
+    for (int32_t y = 0; y < rows; ++y) {
+      PaintCell* row = cells.data() + static_cast<size_t>(y) * static_cast<size_t>(across);
+      const int32_t* g = grain.data() + static_cast<size_t>(y) * static_cast<size_t>(across);
+      int32_t k = CrayonTermsWide(q, held.data(), strength.data(), uv.data(), g, coverage.data(),
+                                  across, alpha.data(), scrape.data());
+      for (; k < across; ++k) {
+        const CrayonTerm t = CrayonCellTerm(
+            q, held[static_cast<size_t>(k)].colour >> 24, coverage[static_cast<size_t>(k)],
+            strength[static_cast<size_t>(k)], uv[2 * static_cast<size_t>(k)], g[k]);
+        alpha[static_cast<size_t>(k)] = t.alpha;
+        scrape[static_cast<size_t>(k)] = t.scrape;
+      }
+      for (k = 0; k < across; ++k) {
+        PaintCell* cell = row + k;
+        const int32_t a = alpha[static_cast<size_t>(k)];
+        if (a > 0) {
+          const PaintCell& h = held[static_cast<size_t>(k)];
+          MixColourIntoPaintCell(cell, (h.colour & 0xFFFFFFu) | static_cast<uint32_t>(a) << 24,
+                                 h.surface & kPaintSurfaceMask, h.metallic);
+          cell->surface = static_cast<uint8_t>(cell->surface & kPaintSurfaceMask);
+          ++laid;
+        }
+        const int32_t scraped =
+            paint::Round(static_cast<float>(cell->amount) * scrape[static_cast<size_t>(k)]);
+        cell->amount =
+            static_cast<uint16_t>(cell->amount - std::min<int32_t>(scraped, cell->amount));
+      }
+    }
+    benchmark::DoNotOptimize(cells.data());
+  }
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
+  state.counters["laid"] = static_cast<double>(laid) / static_cast<double>(state.iterations() * n);
+}
+BENCHMARK(BM_CrayonCellFloor)->Arg(8)->Arg(32)->Arg(128)->UseRealTime();
 
 // args: radius, workers. The eraser taking wet paint down, beside the peer's dry dabs.
 void BM_EraserDabs(benchmark::State& state) {

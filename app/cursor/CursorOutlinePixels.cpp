@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr float kGrooveTurn = 0.69813174f;  // 2 pi / 9 per pixel: +-pi/2 at the band's edges
-constexpr float kGrooveFullTurn = 6.2831855f;
-// The groove is lit at a middle shine, without metal.
-constexpr uint32_t kGrooveShine = 128u;
-constexpr uint32_t kGrooveMetal1 = 1u;
 constexpr uint32_t kGrooveWord = kGrooveShine << 16 | (kGrooveMetal1 - 1u);
 
 inline uint32_t StyleChannel(uint32_t c, int shift) { return (c >> shift) & 0xFFu; }
@@ -236,6 +231,9 @@ void FlushOutlinePixels(OutlinePaint& paint) {
   const int32_t n = paint.pendingCount;
   if (n == 0) return;
   paint.pendingCount = 0;
+  const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
+  const int32_t from = FlushOutlinePixelsWide(paint, n, lights);
+  if (from == n) return;
   // The normals as their x, y and z, which the lights' sums take four at a time.
   float nx[OutlinePaint::kBatch], ny[OutlinePaint::kBatch], nz[OutlinePaint::kBatch];
   uint32_t words[OutlinePaint::kBatch];
@@ -246,7 +244,7 @@ void FlushOutlinePixels(OutlinePaint& paint) {
     ny[j] = v.y;
     nz[j] = v.z;
   };
-  int32_t i = 0;
+  int32_t i = from;
 #if defined(__SSE2__)
   const SinCosTable& table = SinCosTable::Get();
   for (; i + 4 <= n; i += 4)
@@ -257,10 +255,10 @@ void FlushOutlinePixels(OutlinePaint& paint) {
   for (; i < n; ++i) one(i);
   // Every word of the batch, so none is read unset.
   std::fill_n(words, OutlinePaint::kBatch, kGrooveWord);
-  const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
   // The same light as ShadeColourWithLightMap gives one pixel at a time.
-  LightSumsPlanar(lights, nx, ny, nz, words, n, diffuse, spec);
-  i = 0;
+  LightSumsPlanar(lights, nx + from, ny + from, nz + from, words + from, n - from, diffuse + from,
+                  spec + from);
+  i = from;
 #if defined(__SSE2__)
   for (; i + 4 <= n; i += 4) {
     uint32_t* at[4];

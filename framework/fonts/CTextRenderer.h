@@ -8,6 +8,9 @@
 class CImageBase;
 class gCFont;
 struct FT_FaceRec_;
+namespace textrender {
+class GlyphRenderMemo;
+}
 
 // Measures, breaks and draws single-style text with FreeType into 8-bit masks and 32-bit ARGB
 // images. A plain value: owners write the settings directly, and every operation resolves the
@@ -106,4 +109,6 @@ class CTextRenderer : public gCBaseObject {
   // The advances of the operation under way, for faces without the glyph cache; null between
   // operations.
   int32_t* advanceMemo_ = nullptr;
+  // The renderings of the block operation under way, for the same faces; null between them.
+  textrender::GlyphRenderMemo* renderMemo_ = nullptr;
 };

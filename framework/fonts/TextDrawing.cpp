@@ -1,12 +1,15 @@
 // The drawing half of the text renderer: glyphs placed on a baseline and composited into the
 // image, the underline, and the block operations that lay lines out in an image.
 #include <ft2build.h>
+
+#include <atomic>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
 #include "framework/fonts/CTextRenderer.h"
 #include "framework/fonts/detail/CoverageTarget.h"
 #include "framework/fonts/detail/GlyphPass.h"
+#include "framework/fonts/detail/GlyphRenderMemo.h"
 #include "framework/image/CImage.h"
 #include "framework/image/RealToInt.h"
 #include "framework/shell/FontEngine.h"
@@ -14,6 +17,8 @@
 using textrender::AdvanceMemo;
 using textrender::CoverageTarget;
 using textrender::GlyphPass;
+using textrender::GlyphRenderMemo;
+using textrender::RenderedGlyph;
 using textrender::SnapX;
 using textrender::SnapY;
 
@@ -215,6 +220,8 @@ class LineSpan {
   bool done_ = false;
 };
 
+std::atomic<bool> gGlyphRenderMemo{true};
+
 // Sends the image's pixels back to its run-length copy when it had one; the lock is not counted.
 void Release(CImageBase* image) { (void)image->UnlockAll(); }
 
@@ -237,6 +244,7 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
 
   GlyphPass pass(face, font, fractionalAdvances, fractionalVertical, letterSpacing, advanceMemo_);
   const float share = FullJustifyShare(face, text, whole, justifyWidth);
+  const int64_t ppem = face->size->metrics.x_ppem;
 
   Underline line;
   int64_t position = FT_MulFix(face->underline_position, face->size->metrics.y_scale) + baseline;
@@ -296,23 +304,54 @@ gCStatus CTextRenderer::DrawText(FT_Face face, const char16_t* text, CImageBase*
                                 height - 1 - (baselineRow + entry.top));
       }
     } else {
-      if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
-        pass.End(index, c);
-        continue;
-      }
-      pen += face->glyph->advance.x;
-      if (!fractionalAdvances) penX = SnapX(penX);
-      if (ink && visible) {
-        FT_BitmapGlyph glyph = RenderSlot(face, penX, baseline);
-        CoverageRows rows;
-        if (!glyph || !BitmapRows(glyph->bitmap, gamma, &rows)) {
-          // Nothing drawn, underline included; the advance stays.
-          if (glyph) FT_Done_Glyph(reinterpret_cast<FT_Glyph>(glyph));
+      // A rendering kept in this operation stands for the load and the rendering, on whole
+      // pixels, where it is the same bitmap.
+      const RenderedGlyph* kept = renderMemo_ ? renderMemo_->Find(face, ppem, c) : nullptr;
+      const int64_t keptX = fractionalAdvances ? penX : SnapX(penX);
+      if (kept && ((keptX | baseline) & 63) == 0) {
+        pen += kept->advance;
+        penX = keptX;
+        if (ink && visible) {
+          CoverageRows rows;
+          rows.bytes = kept->bytes;
+          rows.pitch = kept->pitch;
+          rows.width = kept->width;
+          rows.rows = kept->rows;
+          rows.mono = kept->mono;
+          rows.gamma = gamma;
+          placed = CompositeGlyph(target, rows, (penX >> 6) + kept->left,
+                                  int64_t{height} - 1 - ((baseline >> 6) + kept->top));
+        }
+      } else {
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
           pass.End(index, c);
           continue;
         }
-        placed = CompositeGlyph(target, rows, glyph->left, int64_t{height} - 1 - glyph->top);
-        FT_Done_Glyph(reinterpret_cast<FT_Glyph>(glyph));
+        pen += face->glyph->advance.x;
+        if (!fractionalAdvances) penX = SnapX(penX);
+        if (ink && visible) {
+          FT_BitmapGlyph glyph = RenderSlot(face, penX, baseline);
+          CoverageRows rows;
+          if (!glyph || !BitmapRows(glyph->bitmap, gamma, &rows)) {
+            // Nothing drawn, underline included; the advance stays.
+            if (glyph) FT_Done_Glyph(reinterpret_cast<FT_Glyph>(glyph));
+            pass.End(index, c);
+            continue;
+          }
+          placed = CompositeGlyph(target, rows, glyph->left, int64_t{height} - 1 - glyph->top);
+          if (renderMemo_ && ((penX | baseline) & 63) == 0) {
+            RenderedGlyph shape;
+            shape.pitch = rows.pitch;
+            shape.width = rows.width;
+            shape.rows = rows.rows;
+            shape.mono = rows.mono;
+            shape.left = glyph->left - static_cast<int32_t>(penX >> 6);
+            shape.top = glyph->top - static_cast<int32_t>(baseline >> 6);
+            shape.advance = static_cast<int32_t>(face->glyph->advance.x);
+            (void)renderMemo_->Keep(face, ppem, c, rows.bytes, shape);
+          }
+          FT_Done_Glyph(reinterpret_cast<FT_Glyph>(glyph));
+        }
       }
     }
     pass.End(index, c);
@@ -374,6 +413,7 @@ gCStatus CTextRenderer::DrawTextBlock(const gCString& text, CImageBase* image, u
   if (status) return status;
   if (!image) return 0;
   const AdvanceMemo memo(advanceMemo_);
+  const GlyphRenderMemo renders(renderMemo_);
   const char16_t* units = text.Text();
   if (text.IsEmpty() || fit == 0) {
     image->Clear();
@@ -430,6 +470,7 @@ gCStatus CTextRenderer::DrawTextInto(const gCString& text, CImageBase* image) {
   if (status) return status;
   if (!image || text.IsEmpty()) return 0;
   const AdvanceMemo memo(advanceMemo_);
+  const GlyphRenderMemo renders(renderMemo_);
   if (wordWrap) return DrawWrapped(face, text.Text(), image, true);
   float x = xOffset;
   if (justification != kLeft) {
@@ -452,4 +493,10 @@ gCStatus CTextRenderer::DrawString(const gCString& text, CImageBase* image, cons
     x -= float(MeasureText(face, text.Text(), 0) / 2);
   }
   return DrawText(face, text.Text(), image, x, position[1] + yOffset, 0, 1, justifyWidth);
+}
+
+bool textrender::SetGlyphRenderMemo(bool allow) { return gGlyphRenderMemo.exchange(allow); }
+
+bool textrender::GlyphRenderMemoAllowed() {
+  return gGlyphRenderMemo.load(std::memory_order_relaxed);
 }

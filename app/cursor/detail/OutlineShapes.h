@@ -36,6 +36,16 @@ struct OutlinePaint {
 };
 // Lights and writes the band pixels that wait.
 void FlushOutlinePixels(OutlinePaint& paint);
+// The groove across the band: 2 pi / 9 per pixel, +-pi/2 at its edges, lit at a middle shine
+// without metal.
+inline constexpr float kGrooveTurn = 0.69813174f;
+inline constexpr float kGrooveFullTurn = 6.2831855f;
+inline constexpr uint32_t kGrooveShine = 128u;
+inline constexpr uint32_t kGrooveMetal1 = 1u;
+// The first pixels of the n that wait lit and written eight at a time where the processor has
+// AVX2, as the narrow way lights them; returns how many it took (a multiple of eight), leaving
+// the rest, from the first group a lane's range refuses, to the narrow way.
+int32_t FlushOutlinePixelsWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights);
 // A band pixel at signed distance d waits to be lit (none outside the band).
 inline void QueueOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
   const float rest = kOutlineHalfBand - std::fabs(d);

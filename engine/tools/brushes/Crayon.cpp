@@ -9,6 +9,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/detail/BrushShared.h"
+#include "engine/tools/detail/CrayonTerms.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/gCStream.h"
@@ -134,40 +135,74 @@ void CCrayonNew::DabAt(PaintCell* cell, int32_t x, int32_t y, int32_t grain,
   PaintCell held{};
   float s = 0.0f;
   SamplePaintLoad(&held, &s, u, alternate_ != 0 ? 1.0f - v : v, width);
-
   s = brush::ShapeDryStrength(segmentPhase_, u, v, s);
+  LayCrayon(cell, x, y, held, CrayonCellTerm(Quad(), held.colour >> 24, coverage, s, u, grain));
+}
 
-  const int32_t a =
-      paint::Round(static_cast<float>(held.colour >> 24) * static_cast<float>(coverage) * s) >> 8;
-  const int32_t su = paint::Round(u * 256.0f);
-  const brush::GrainWindow window = brush::GrainAt(*this, su, grain);
-  const int32_t glo = window.lo, ghi = window.hi, g = window.g;
-  const float pPrev = previousState_.head.pen.pressure;
-  const float pl = pPrev + (currentState_.head.pen.pressure - pPrev) * u;
-  const float pp = pl * pl;
-  const float th = ghi == glo ? -0.05f
-                              : pp / 3.0f + 0.4f -
-                                    static_cast<float>(g - glo + 3) / static_cast<float>(ghi - glo);
-  const float sc = std::fmin(pp * 0.8f * s, 1.0f);
-  const float f = (1.0f - sampleContrast_) * 0.2f + pp * 0.2f;
-  const float depth = std::fmax(f - (th - sc), 0.0f);
-  // No pressure at the top contrast leaves f at 0: nothing is laid rather than 0 / 0.
-  const int32_t alpha = f > 0.0f ? paint::Round(std::fmin(static_cast<float>(a) * pp * depth / f,
-                                                          sampleContrast_ * 25.0f + 230.0f))
-                                 : 0;
-  if (alpha > 0) {
-    const uint32_t colour = (held.colour & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24;
-    if (chalk_ == 0) {
-      MixColourIntoPaintCell(cell, colour, held.surface & kPaintSurfaceMask, held.metallic);
-    } else {
-      const uint32_t r = ChalkDraw(quadSeed_, x, y);
-      CompositeColourOntoPaintCell(cell, colour, (r * static_cast<uint32_t>(alpha)) >> 16,
-                                   (uint32_t{held.metallic} * r) >> 16);
-    }
-    cell->surface = static_cast<uint8_t>(cell->surface & kPaintSurfaceMask);
+// A run's paint is sampled for all its cells at once (the place across and the width hold
+// for many of them, so the head's window is averaged once), and in a quad's middle, where the
+// strength is the sampled one, the cells' terms are found eight at a time: each as the cell
+// alone would find it.
+void CCrayonNew::DabRow(const DabRun& run) {
+  if (run.width == nullptr || run.count > kPaintTileSide) {
+    CToolBase::DabRow(run);
+    return;
   }
-  const int32_t scraped = paint::Round(static_cast<float>(cell->amount) * sc);
-  cell->amount = static_cast<uint16_t>(cell->amount - std::min<int32_t>(scraped, cell->amount));
+  const int32_t n = run.count;
+  PaintCell held[kPaintTileSide];
+  float strength[kPaintTileSide];
+  SampleRunLoads(run, held, strength);
+  const CrayonQuad q = Quad();
+  int32_t alpha[kPaintTileSide];
+  float scrape[kPaintTileSide];
+  int32_t k = segmentPhase_ == kPhaseMiddle
+                  ? CrayonTermsWide(q, held, strength, run.alongAcross, run.grain, run.coverage, n,
+                                    alpha, scrape)
+                  : 0;
+  for (; k < n; ++k) {
+    const float* uv = run.alongAcross + 2 * k;
+    const float s = brush::ShapeDryStrength(segmentPhase_, uv[0], uv[1], strength[k]);
+    const CrayonTerm t =
+        CrayonCellTerm(q, held[k].colour >> 24, run.coverage[k], s, uv[0], run.grain[k]);
+    alpha[k] = t.alpha;
+    scrape[k] = t.scrape;
+  }
+  // The scrape first, eight cells at a time: the colour's mix leaves the amount as it is.
+  k = CrayonScrapeWide(run.cells, scrape, n);
+  for (; k < n; ++k) CrayonScrapeOne(run.cells + k, scrape[k]);
+  for (k = 0; k < n; ++k)
+    if (alpha[k] > 0) LayCrayonColour(run.cells + k, run.x + k, run.y, held[k], alpha[k]);
+}
+
+CrayonQuad CCrayonNew::Quad() const {
+  CrayonQuad q;
+  q.pPrev = previousState_.head.pen.pressure;
+  q.pNow = currentState_.head.pen.pressure;
+  q.contrast = sampleContrast_;
+  for (int32_t i = 0; i < 2; ++i) {
+    q.before[i] = previousState_.grainRange[i];
+    q.now[i] = currentState_.grainRange[i];
+  }
+  return q;
+}
+
+void CCrayonNew::LayCrayon(PaintCell* cell, int32_t x, int32_t y, const PaintCell& held,
+                           const CrayonTerm& t) {
+  if (t.alpha > 0) LayCrayonColour(cell, x, y, held, t.alpha);
+  CrayonScrapeOne(cell, t.scrape);
+}
+
+void CCrayonNew::LayCrayonColour(PaintCell* cell, int32_t x, int32_t y, const PaintCell& held,
+                                 int32_t alpha) {
+  const uint32_t colour = (held.colour & 0xFFFFFFu) | static_cast<uint32_t>(alpha) << 24;
+  if (chalk_ == 0) {
+    MixColourIntoPaintCell(cell, colour, held.surface & kPaintSurfaceMask, held.metallic);
+  } else {
+    const uint32_t r = ChalkDraw(quadSeed_, x, y);
+    CompositeColourOntoPaintCell(cell, colour, (r * static_cast<uint32_t>(alpha)) >> 16,
+                                 (uint32_t{held.metallic} * r) >> 16);
+  }
+  cell->surface = static_cast<uint8_t>(cell->surface & kPaintSurfaceMask);
 }
 
 gCStatus CCrayonNew::GetPropertyList(gCArray<CToolProperty*>* list) {

@@ -3,6 +3,9 @@
 
 #include "engine/tools/base/CToolBase.h"
 
+struct CrayonQuad;
+struct CrayonTerm;
+
 // The crayon: colour broken up by the paper grain, strongest on the grain's peaks, scraping
 // down paint already laid. Chalk is the same tool with its chalk flag (property 4903): it
 // picks up nothing and gives every cell a random surface.
@@ -37,6 +40,7 @@ class CCrayonNew : public CToolBase {
            int32_t coverage) override;
   void DabAt(PaintCell* cell, int32_t x, int32_t y, int32_t grain, const float* alongAcross,
              float width, int32_t coverage) override;
+  void DabRow(const DabRun& run) override;
   gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;
   gCStatus SetProperty(uint32_t id, float value) override;
   float GetProperty(uint32_t id) override;
@@ -48,6 +52,12 @@ class CCrayonNew : public CToolBase {
 
  private:
   void BuildHead(float size);
+  // The pressures, grain ranges and contrast the quad's cells share.
+  CrayonQuad Quad() const;
+  // One cell's dab from the paint sampled for it and its terms.
+  void LayCrayon(PaintCell* cell, int32_t x, int32_t y, const PaintCell& held, const CrayonTerm& t);
+  // The colour of alpha laid into the cell (mixed, or composited as chalk).
+  void LayCrayonColour(PaintCell* cell, int32_t x, int32_t y, const PaintCell& held, int32_t alpha);
 
   float grainContrast_ = 0.5f;
   float sampleContrast_ = 0.5f;

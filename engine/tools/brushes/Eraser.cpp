@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "engine/layers/base/CLayerBase.h"
@@ -10,6 +11,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMath.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/detail/EraserCells.h"
 #include "engine/tools/detail/PaintNotation.h"
 #include "framework/core/gCStream.h"
 
@@ -127,23 +129,61 @@ void CEraserNew::Dab(PaintCell* cell, int32_t, const float* alongAcross, float w
     else if (g < 0.3f)
       b = b * g / 0.3f;
   }
+  EraseOneCell(Quad(), cell, u, b, coverage);
+}
+
+// In a quad's middle a cell's head profile depends on its place across and the width alone,
+// which hold for many cells of a row: the profile is sampled once for each stretch of them,
+// and the cells are then erased eight at a time, each as it would be alone.
+void CEraserNew::DabRow(const DabRun& run) {
+  if (segmentPhase_ != kPhaseMiddle || run.width == nullptr || run.count > kPaintTileSide) {
+    CToolBase::DabRow(run);
+    return;
+  }
+  float profile[kPaintTileSide];
+  uint32_t keptX = 0, keptW = 0;
+  float b = 0.0f;
+  for (int32_t k = 0; k < run.count; ++k) {
+    const float v = run.alongAcross[2 * k + 1];
+    const float across = alternate_ != 0 ? 1.0f - v : v, w = run.width[k];
+    uint32_t x = 0, wb = 0;
+    std::memcpy(&x, &across, sizeof x);
+    std::memcpy(&wb, &w, sizeof wb);
+    if (k == 0 || x != keptX || wb != keptW) {
+      float unused = 0.0f;
+      b = 0.0f;
+      (void)SampleHeadProfile(&b, &unused, across, w);
+      keptX = x;
+      keptW = wb;
+    }
+    profile[k] = b;
+  }
+  const EraserQuad e = Quad();
+  int32_t k = EraseCellsWide(e, run.cells, run.alongAcross, profile, run.coverage, run.count);
+  if (k < run.count && k + 8 > run.count && (k > 0 || run.count >= 4)) {
+    // The last few cells in lanes of their own, the spare lanes uncovered, so they take nothing.
+    const int32_t left = run.count - k;
+    PaintCell cells[8] = {};
+    float uv[16] = {}, profiles[8] = {};
+    int32_t coverage[8] = {};
+    for (int32_t j = 0; j < left; ++j) {
+      cells[j] = run.cells[k + j];
+      uv[2 * j] = run.alongAcross[2 * (k + j)];
+      profiles[j] = profile[k + j];
+      coverage[j] = run.coverage[k + j];
+    }
+    if (EraseCellsWide(e, cells, uv, profiles, coverage, 8) == 8) {
+      for (int32_t j = 0; j < left; ++j) run.cells[k + j] = cells[j];
+      k = run.count;
+    }
+  }
+  for (; k < run.count; ++k)
+    EraseOneCell(e, run.cells + k, run.alongAcross[2 * k], profile[k], run.coverage[k]);
+}
+
+EraserQuad CEraserNew::Quad() const {
   const float pPrev = previousState_.head.pen.pressure;
-  const float pressure = pPrev + (currentState_.head.pen.pressure - pPrev) * u;
-  int32_t q = paint::Round(pressure * sampleStrength_ * b * static_cast<float>(coverage) / 240.0f *
-                           static_cast<float>(cell->amount + 280));
-  if (q <= 0) return;
-  const int32_t had = cell->amount;
-  const int32_t taken = std::min(q, had);
-  cell->amount = static_cast<uint16_t>(had - taken);
-  if (cell->amount != 0) return;
-  // Once the thickness is gone the rest of the erase comes off the paint itself.
-  const uint32_t rest = static_cast<uint32_t>(q - had);
-  const uint32_t alpha = cell->colour >> 24;
-  cell->colour = (cell->colour & 0xFFFFFFu) | (alpha - std::min(rest, alpha)) << 24;
-  const uint32_t surface = cell->surface & kPaintSurfaceMask;
-  cell->surface =
-      static_cast<uint8_t>((cell->surface - std::min(surface, 2u * rest)) & kPaintSurfaceMask);
-  cell->metallic = static_cast<uint8_t>(cell->metallic - std::min<uint32_t>(rest, cell->metallic));
+  return EraserQuad{pPrev, currentState_.head.pen.pressure - pPrev, sampleStrength_};
 }
 
 gCStatus CEraserNew::GetPropertyList(gCArray<CToolProperty*>* list) {

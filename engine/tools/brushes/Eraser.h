@@ -3,6 +3,8 @@
 
 #include "engine/tools/base/CToolBase.h"
 
+struct EraserQuad;
+
 // The eraser: takes paint away cell by cell, first the thickness and then, once that is gone,
 // the alpha, surface and metallic values, with a strength of the weight scaled by pressure. On
 // a sticker layer each step removes the placed stickers under the pen instead.
@@ -29,6 +31,7 @@ class CEraserNew : public CToolBase {
   gCStatus StepSegmentEnd(StrokeTarget* target, IRect* dirty) override;
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,
            int32_t coverage) override;
+  void DabRow(const DabRun& run) override;
   gCStatus GetPropertyList(gCArray<CToolProperty*>* list) override;
   gCStatus SetProperty(uint32_t id, float value) override;
   float GetProperty(uint32_t id) override;
@@ -37,6 +40,8 @@ class CEraserNew : public CToolBase {
   float GetSampleSoftness() const { return sampleSoftness_; }
 
  private:
+  // The pressures and strength the quad's cells share.
+  EraserQuad Quad() const;
   // One step on a sticker layer: the stickers under the pen go; 2, which the stepping takes as
   // painted.
   gCStatus EraseStickers(StrokeTarget* target, IRect* dirty);

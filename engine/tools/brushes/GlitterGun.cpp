@@ -35,7 +35,7 @@ constexpr int64_t kFlakeHeightLimit = 63535;
 // size set past its range would otherwise make boxes without bound.
 constexpr float kFlakeHalfSideLimit = 160.0f;
 
-float Clamp01(float v) { return ClampSetting(v, 0.0f, 1.0f); }
+float GlitterClamp01(float v) { return ClampSetting(v, 0.0f, 1.0f); }
 
 // a + (b - a) x w / 256, rounded on the magnitude with the sign put back.
 int64_t Lerp8(int64_t a, int64_t b, int64_t w) {
@@ -91,7 +91,7 @@ gCStatus CGlitterGun::InstallModifiers() {
 
 void CGlitterGun::ApplyModifiers() {
   const float p =
-      Clamp01((currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f);
+      GlitterClamp01((currentState_.head.pen.pressure + previousState_.head.pen.pressure) * 0.5f);
   workingFlakeSize_ =
       ModulateSpray(flakeSize_, GetModifierAmount(kModifiersPressure, kPropFlakeSize), p);
   workingColourVariation_ = ModulateSpray(
@@ -102,7 +102,7 @@ void CGlitterGun::ApplyModifiers() {
 
 float CGlitterGun::GetSizeForSample(const StrokeSample& sample) {
   const float p = sample.pen.pressure;
-  const float held = Clamp01(p);  // beyond 1 the curve has no root
+  const float held = GlitterClamp01(p);  // beyond 1 the curve has no root
   const float c = 1.0f - std::sqrt(1.0f - held * held);
   const float s = ModulateSpray(size_, GetModifierAmount(kModifiersPressure, kPropSize), p);
   const float low = GetMinSize();
@@ -137,7 +137,7 @@ gCStatus CGlitterGun::StepSegment(StrokeTarget* target, IRect* dirty) {
   const float pm = (h.pen.pressure + hp.pen.pressure) * 0.5f;
   float t = (h.pen.tilt + hp.pen.tilt) * 0.5f;
   StrokeSample held = h;
-  held.pen.pressure = Clamp01(pm);
+  held.pen.pressure = GlitterClamp01(pm);
   const float r = GetSizeForSample(held) * 0.5f;
   if (h.corner != 0) alternate_ ^= 1u;
   // Exactly 0 is a pen that reports no tilt. A pen nearly flat would stretch the footprint
@@ -290,8 +290,8 @@ uint32_t CGlitterGun::FlakeColour(const Flake& flake) {
     hue += 1.0f;
   else if (hue >= 1.0f)
     hue -= 1.0f;
-  saturation = Clamp01(saturation + (Rand28() - 0.3f) * v * 1.4f);
-  lightness = Clamp01(lightness + (Rand28() - 0.5f) * v);
+  saturation = GlitterClamp01(saturation + (Rand28() - 0.3f) * v * 1.4f);
+  lightness = GlitterClamp01(lightness + (Rand28() - 0.5f) * v);
   uint32_t rgb;
   if (saturation == 0.0f) {
     rgb = static_cast<uint32_t>(ByteOf(lightness)) * 0x010101u;
@@ -424,7 +424,7 @@ void CGlitterGun::PaintFlake(StepFrame& frame, const Flake& flake, int32_t shape
           d2 = u * u + v * v;
         }
         if (!(d2 < h2)) continue;
-        cov = d2 < inner ? 1.0f : Clamp01(h - std::sqrt(d2));
+        cov = d2 < inner ? 1.0f : GlitterClamp01(h - std::sqrt(d2));
         if (masked()) continue;
       }
       int64_t p = paperRow ? paperRow[x % paper->GetWidth()] : 0;

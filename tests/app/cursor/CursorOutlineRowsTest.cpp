@@ -327,5 +327,97 @@ TEST(OutlineRows, TheSineLookupIsTheTablesBitForBit) {
   }
 }
 
+// The eight-lane way against the one-pixel style on random band pixels: what it takes is lit
+// as one pixel at a time lights it, what it leaves is untouched, and a group its lanes cannot
+// hold (sums past their range, more lights than the lanes count) is left to the narrow way,
+// after which the whole flush still gives every pixel the one-pixel style.
+TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
+  struct Case {
+    const char* name;
+    int32_t pixels;
+    int32_t strongLights;  // facing the viewer, at full diffuse and specular strength
+    bool allGroups;        // every whole group of eight taken (where the processor has lanes)
+  };
+  const Case cases[] = {
+      {"a full batch", OutlinePaint::kBatch, 0, true},
+      {"a batch with a tail", 61, 0, true},
+      {"one group", 8, 0, true},
+      {"under a group", 7, 0, true},
+      {"two strong lights", 64, 2, true},
+      {"sums past the lanes", 64, 40, false},
+      {"more lights than the lanes", 64, 70, false},
+  };
+#if defined(__x86_64__)
+  const bool lanes = __builtin_cpu_supports("avx2");
+#else
+  const bool lanes = false;
+#endif
+  uint32_t state = 2024u;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  const auto unit = [&next] { return static_cast<float>(next() >> 8) / 16777216.0f; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair pair;
+    for (int32_t i = 0; i < c.strongLights; ++i)
+      ASSERT_EQ(pair.lights.AddLight(
+                    CKV3Renderer::Light(0xFF000000u, FVector3{0.0f, 0.01f, 1.0f}, 8u, 255u * 4u)),
+                kStatusOk);
+    // Random band pixels with the edges among them: the rim's middle, both edges' last
+    // coverage, a negative zero, a direction of no length.
+    const float edges[] = {0.0f, -0.0f, 2.2475f, -2.2475f, 1.0f, -1.7f};
+    uint32_t before[OutlinePaint::kBatch];
+    for (int32_t i = 0; i < c.pixels; ++i) {
+      const float d = i < 6 ? edges[i] : (unit() * 2.0f - 1.0f) * 2.2475f;
+      const float turn = unit() * 6.2831855f;
+      const FPoint u = i == 7 ? FPoint{0.0f, 0.0f} : FPoint{std::cos(turn), std::sin(turn)};
+      const int32_t x = 3 + (i * 37) % 300, y = 5 + i * 4;
+      const uint32_t pick = next() >> 29;
+      const uint32_t colour = pick == 0   ? 0xFFFFFFFFu
+                              : pick == 1 ? (next() & 0x00FFFFFFu)
+                              : pick == 2 ? 0xFFF0F0FFu
+                                          : next();
+      pair.drawnNav.Row(y)[x] = pair.scannedNav.Row(y)[x] = colour;
+      before[i] = colour;
+      // As QueueOutlinePixel keeps it, short of its flush at a full batch.
+      const int32_t at = pair.paint.pendingCount++;
+      pair.paint.pendingX[at] = x;
+      pair.paint.pendingY[at] = y;
+      pair.paint.pendingCoverage[at] =
+          std::min(OutlineRound((kOutlineHalfBand - std::fabs(d)) * 255.0f), 255);
+      pair.paint.pendingD[at] = d;
+      pair.paint.pendingUx[at] = u.x;
+      pair.paint.pendingUy[at] = u.y;
+      pair.Scanned(x, y, d, u);
+    }
+    ASSERT_EQ(pair.paint.pendingCount, c.pixels);
+    const int32_t taken = FlushOutlinePixelsWide(pair.paint, c.pixels, pair.lights);
+    EXPECT_EQ(taken % 8, 0);
+    if (!lanes) {
+      EXPECT_EQ(taken, 0);
+    }
+    if (lanes && c.allGroups) {
+      EXPECT_EQ(taken, c.pixels / 8 * 8);
+    }
+    if (!c.allGroups) {
+      EXPECT_LT(taken, c.pixels);
+    }
+    for (int32_t i = 0; i < c.pixels; ++i) {
+      const int32_t x = pair.paint.pendingX[i], y = pair.paint.pendingY[i];
+      const uint32_t want = i < taken ? pair.scannedNav.Row(y)[x] : before[i];
+      ASSERT_EQ(pair.drawnNav.Row(y)[x], want) << "pixel " << i << " of " << taken;
+    }
+    // The whole flush over the same pixels, from their first colours.
+    for (int32_t i = 0; i < c.pixels; ++i)
+      pair.drawnNav.Row(pair.paint.pendingY[i])[pair.paint.pendingX[i]] = before[i];
+    FlushOutlinePixels(pair.paint);
+    EXPECT_EQ(pair.paint.pendingCount, 0);
+    int32_t lit = 0;
+    EXPECT_EQ(pair.FirstDifference(&lit), -1);
+  }
+}
+
 }  // namespace
 }  // namespace outlinerows

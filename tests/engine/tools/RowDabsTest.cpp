@@ -18,6 +18,7 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "engine/tools/brushes/Crayon.h"
+#include "engine/tools/brushes/Eraser.h"
 #include "engine/tools/brushes/OilBrush.h"
 #include "engine/tools/brushes/PaletteKnife.h"
 #include "engine/tools/brushes/Pencil.h"
@@ -243,6 +244,8 @@ TEST(RowDabs, BrushStrokesInRunsEqualTheCellByCellStrokes) {
          t.SetSize(0.4f);
        }},
       {"crayon", kToolCrayon, &CCrayonNew::Make, [](CToolBase& t) { t.SetSize(0.4f); }},
+      {"eraser", kToolEraser, &CEraserNew::Make, [](CToolBase& t) { t.SetSize(0.4f); }},
+      {"eraser thin", kToolEraser, &CEraserNew::Make, [](CToolBase& t) { t.SetSize(0.04f); }},
   };
   for (const BrushCase& brush : brushes) {
     for (const Grain& grain : {kGrains[1], kGrains[3]}) {

@@ -1,0 +1,286 @@
+// The band's pixels eight at a time where the processor has AVX2 (64-bit build): the groove's
+// normals, the lights' sums and the style in the same float and integer steps as the four-lane
+// and one-pixel ways, so every pixel comes out the same whichever way it went. The style is
+// most of an outline's cost, and twice the lanes halve its chains of dependent steps.
+#include <cstdint>
+
+#include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineShapes.h"
+#include "engine/layers/render/CKV3Renderer.h"
+#include "framework/core/SinCosTable.h"
+#include "framework/image/CImNav.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#define KV_OUTLINE_WIDE __attribute__((target("avx2")))
+#define KV_OUTLINE_WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+namespace {
+
+// Held under 2^24 a term, this many lights cannot carry a 32-bit lane over.
+constexpr int32_t kWideMostLights = 64;
+
+// A light's values in every lane, broadcast once a flush.
+struct WideOutlineLight {
+  __m256 hx, hy, hz, exponent, strength;
+  __m256 lx, ly, lz, diffuseStrength;
+  bool specular;
+};
+
+KV_OUTLINE_WIDE_INLINE __m256 WideFloats(const float* p) { return _mm256_loadu_ps(p); }
+
+KV_OUTLINE_WIDE_INLINE __m256i WideInts(const int32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+KV_OUTLINE_WIDE_INLINE __m256i WideSelect(__m256i mask, __m256i yes, __m256i no) {
+  return _mm256_or_si256(_mm256_and_si256(mask, yes), _mm256_andnot_si256(mask, no));
+}
+
+// RoundToInteger of eight floats of either sign, as the four-lane RoundLanes takes it: `bad`
+// gathers the lanes of 2^24 or more (or not a number), which the caller leaves to the narrow way.
+KV_OUTLINE_WIDE_INLINE __m256i WideRound(__m256 v, __m256* bad) {
+  const __m256 size = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+  *bad = _mm256_or_ps(*bad, _mm256_cmp_ps(size, _mm256_set1_ps(16777216.0f), _CMP_NLT_UQ));
+  const __m256i whole = _mm256_cvttps_epi32(v);
+  const __m256 rest = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
+  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
+  const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
+  return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+}
+
+// Lanes j and j + 4's entries i and i + 1, which lie side by side: one load of four floats each.
+KV_OUTLINE_WIDE_INLINE __m256 WidePairs(const SinCosTable& table, const int32_t* index, int32_t j) {
+  static_assert(sizeof(SinCosTable::Pair) == 2 * sizeof(float), "pairs packed side by side");
+  return _mm256_set_m128(_mm_loadu_ps(reinterpret_cast<const float*>(&table.Entry(index[j + 4]))),
+                         _mm_loadu_ps(reinterpret_cast<const float*>(&table.Entry(index[j]))));
+}
+
+// OutlineSinCos4 of eight angles; false where one lies outside one turn either side of
+// [0, 2 pi), which the narrow way then takes.
+KV_OUTLINE_WIDE_INLINE bool WideSinCos(const SinCosTable& table, __m256 angle, __m256* sine,
+                                       __m256* cosine) {
+  const __m256 turn = _mm256_set1_ps(6.2831855f), zero = _mm256_setzero_ps();
+  const __m256 above = _mm256_and_ps(_mm256_cmp_ps(angle, turn, _CMP_GE_OQ),
+                                     _mm256_cmp_ps(angle, _mm256_add_ps(turn, turn), _CMP_LT_OQ));
+  const __m256 below = _mm256_and_ps(_mm256_cmp_ps(angle, zero, _CMP_LT_OQ),
+                                     _mm256_cmp_ps(angle, _mm256_sub_ps(zero, turn), _CMP_GT_OQ));
+  const __m256 within =
+      _mm256_and_ps(_mm256_cmp_ps(angle, zero, _CMP_GE_OQ), _mm256_cmp_ps(angle, turn, _CMP_LT_OQ));
+  if (_mm256_movemask_ps(_mm256_or_ps(_mm256_or_ps(above, below), within)) != 0xFF) return false;
+  __m256 a = _mm256_or_ps(_mm256_and_ps(above, _mm256_sub_ps(angle, turn)),
+                          _mm256_and_ps(below, _mm256_add_ps(angle, turn)));
+  a = _mm256_or_ps(a, _mm256_and_ps(within, angle));
+  __m256 p = _mm256_div_ps(_mm256_mul_ps(a, _mm256_set1_ps(63992.0f)), _mm256_set1_ps(50.265484f));
+  p = _mm256_min_ps(_mm256_set1_ps(7999.0f), _mm256_max_ps(p, zero));
+  const __m256i whole = _mm256_cvttps_epi32(p);
+  const __m256 f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(whole));
+  alignas(32) int32_t index[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), whole);
+  // Two lanes' entries to a register, turned into the lower and upper sines and cosines.
+  const __m256 r0 = WidePairs(table, index, 0), r1 = WidePairs(table, index, 1),
+               r2 = WidePairs(table, index, 2), r3 = WidePairs(table, index, 3);
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+  const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+  const __m256 sl =
+      _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+  const __m256 kl =
+      _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+  const __m256 sh =
+      _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+  const __m256 kh =
+      _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+  *sine = _mm256_add_ps(sl, _mm256_mul_ps(_mm256_sub_ps(sh, sl), f));
+  *cosine = _mm256_add_ps(kl, _mm256_mul_ps(_mm256_sub_ps(kh, kl), f));
+  return true;
+}
+
+// StepToward in each lane; every size x w stays under 2^16, which the 16-bit product holds.
+KV_OUTLINE_WIDE_INLINE __m256i WideStep(__m256i from, __m256i to, __m256i w) {
+  const __m256i diff = _mm256_sub_epi32(to, from);
+  const __m256i down = _mm256_srai_epi32(diff, 31);
+  const __m256i size = _mm256_sub_epi32(_mm256_xor_si256(diff, down), down);
+  const __m256i step =
+      _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(size, w), _mm256_set1_epi32(127)), 8);
+  return _mm256_add_epi32(from, _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
+}
+
+// Half of `from`'s excess over the cap to `first`, what `first` cannot take to `second`, in
+// the lanes of `mask`.
+KV_OUTLINE_WIDE_INLINE void WideSpillHalf(__m256i mask, __m256i& from, __m256i& first,
+                                          __m256i& second, __m256i cap) {
+  __m256i half = _mm256_and_si256(mask, _mm256_srli_epi32(_mm256_sub_epi32(from, cap), 1));
+  first = _mm256_add_epi32(first, half);
+  const __m256i over = _mm256_and_si256(mask, _mm256_cmpgt_epi32(first, cap));
+  half = _mm256_add_epi32(half, _mm256_and_si256(over, _mm256_sub_epi32(first, cap)));
+  first = WideSelect(over, cap, first);
+  second = _mm256_add_epi32(second, half);
+  from = WideSelect(mask, cap, from);
+}
+
+// A channel blended toward its lit value by weight w, or set to it at full coverage.
+KV_OUTLINE_WIDE_INLINE __m256i WideBlend(__m256i from, __m256i lit, __m256i clear, __m256i full,
+                                         __m256i w) {
+  const __m256i to = _mm256_andnot_si256(clear, lit);
+  return WideSelect(full, to, WideStep(from, to, w));
+}
+
+KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutlineLight* out) {
+  if (renderer.GetLights().Count() > kWideMostLights) return -1;
+  int32_t count = 0;
+  for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+    WideOutlineLight& l = out[count++];
+    l.hx = _mm256_set1_ps(light.halfVector.x);
+    l.hy = _mm256_set1_ps(light.halfVector.y);
+    l.hz = _mm256_set1_ps(light.halfVector.z);
+    l.exponent = _mm256_set1_ps(light.exponent);
+    l.strength = _mm256_set1_ps(light.strength);
+    l.lx = _mm256_set1_ps(light.direction.x);
+    l.ly = _mm256_set1_ps(light.direction.y);
+    l.lz = _mm256_set1_ps(light.direction.z);
+    l.diffuseStrength = _mm256_set1_ps(static_cast<float>(light.DiffuseStrength()));
+    l.specular = light.strengthInt != 0;
+  }
+  return count;
+}
+
+// Eight waiting pixels from `at` lit and written; false (nothing written) where a term or a
+// sum leaves the lanes' range, a coverage is out of 1 to 255 or an angle out of the quick range.
+KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTable& table,
+                                const WideOutlineLight* lights, int32_t count) {
+  // The groove's normal: theta = d x turn, taken into [0, 2 pi), (s ux, s uy, -k).
+  __m256 theta = _mm256_mul_ps(WideFloats(paint.pendingD + at), _mm256_set1_ps(kGrooveTurn));
+  theta = _mm256_add_ps(theta, _mm256_and_ps(_mm256_cmp_ps(theta, _mm256_setzero_ps(), _CMP_LT_OQ),
+                                             _mm256_set1_ps(kGrooveFullTurn)));
+  __m256 s, k;
+  if (!WideSinCos(table, theta, &s, &k)) return false;
+  const __m256 nx = _mm256_mul_ps(s, WideFloats(paint.pendingUx + at));
+  const __m256 ny = _mm256_mul_ps(s, WideFloats(paint.pendingUy + at));
+  const __m256 nz = _mm256_xor_ps(k, _mm256_set1_ps(-0.0f));
+  // The lights' sums at the groove's shine (never 0) and without metal.
+  const __m256 s1 = _mm256_set1_ps(static_cast<float>(kGrooveShine + 1u));
+  const __m256 diffuseScale = _mm256_set1_ps(static_cast<float>(256u - kGrooveMetal1));
+  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  __m256 bad = zero;
+  __m256i specSum = _mm256_setzero_si256(), diffuseSum = _mm256_setzero_si256();
+  for (const WideOutlineLight* light = lights; light != lights + count; ++light) {
+    if (light->specular) {
+      const __m256 dot =
+          _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(light->hx, nx), _mm256_mul_ps(light->hy, ny)),
+                        _mm256_mul_ps(light->hz, nz));
+      const __m256 d = _mm256_min_ps(one, dot);
+      const __m256 e = light->exponent;
+      const __m256 q =
+          _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
+                        light->strength);
+      const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, zero, _CMP_GT_OQ), q);
+      const __m256i term = WideRound(_mm256_mul_ps(s1, lit), &bad);
+      specSum = _mm256_add_epi32(
+          specSum, _mm256_and_si256(_mm256_cmpgt_epi32(term, _mm256_setzero_si256()), term));
+    }
+    const __m256 dot =
+        _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(light->lx, nx), _mm256_mul_ps(light->ly, ny)),
+                      _mm256_mul_ps(light->lz, nz));
+    const __m256 facing =
+        _mm256_and_ps(_mm256_cmp_ps(dot, zero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
+    diffuseSum = _mm256_add_epi32(
+        diffuseSum,
+        WideRound(_mm256_mul_ps(_mm256_mul_ps(facing, light->diffuseStrength), diffuseScale),
+                  &bad));
+  }
+  // A sum under 0 or too large for the products below, or a coverage out of 1 to 255, goes the
+  // narrow way, as the four-lane style sends it on.
+  const __m256i cover = WideInts(paint.pendingCoverage + at);
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i outside = _mm256_or_si256(
+      _mm256_or_si256(_mm256_srli_epi32(diffuseSum, 21), _mm256_srli_epi32(specSum, 19)),
+      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(1), cover),
+                      _mm256_cmpgt_epi32(cover, byte)));
+  if (_mm256_movemask_ps(bad) != 0 || !_mm256_testz_si256(outside, outside)) return false;
+  uint32_t* where[8];
+  alignas(32) uint32_t got[8];
+  for (int32_t j = 0; j < 8; ++j) {
+    where[j] = paint.image->Row(paint.pendingY[at + j]) + paint.pendingX[at + j];
+    got[j] = *where[j];
+  }
+  const __m256i p = _mm256_load_si256(reinterpret_cast<const __m256i*>(got));
+  const __m256i pr = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
+  const __m256i pg = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
+  const __m256i pb = _mm256_and_si256(p, byte);
+  // Lightened toward the outline colour, which itself steps by nothing.
+  const __m256i toward = _mm256_set1_epi32(129);
+  const __m256i lr = WideStep(pr, _mm256_set1_epi32(240), toward);
+  const __m256i lg = WideStep(pg, _mm256_set1_epi32(240), toward);
+  const __m256i lb = WideStep(pb, byte, toward);
+  // d c + (c + 768) k as c (d + k) + 768 k; every product stays under 2^31.
+  const __m256i dk = _mm256_add_epi32(diffuseSum, specSum);
+  const __m256i shine =
+      _mm256_add_epi32(_mm256_slli_epi32(specSum, 9), _mm256_slli_epi32(specSum, 8));
+  __m256i r = _mm256_add_epi32(_mm256_mullo_epi32(dk, lr), shine);
+  __m256i g = _mm256_add_epi32(_mm256_mullo_epi32(dk, lg), shine);
+  __m256i b = _mm256_add_epi32(_mm256_mullo_epi32(dk, lb), shine);
+  const __m256i cap = _mm256_set1_epi32(0xFFFFFF);
+  {
+    const __m256i over = _mm256_cmpgt_epi32(r, cap);
+    const __m256i half = _mm256_and_si256(over, _mm256_srli_epi32(_mm256_sub_epi32(r, cap), 1));
+    g = _mm256_add_epi32(g, half);
+    b = _mm256_add_epi32(b, half);
+    r = WideSelect(over, cap, r);
+  }
+  WideSpillHalf(_mm256_cmpgt_epi32(g, cap), g, r, b, cap);
+  const __m256i blue = _mm256_cmpgt_epi32(b, cap);
+  WideSpillHalf(blue, b, r, g, cap);
+  {
+    const __m256i over = _mm256_and_si256(blue, _mm256_cmpgt_epi32(g, cap));
+    r = _mm256_add_epi32(r, _mm256_and_si256(over, _mm256_sub_epi32(g, cap)));
+    g = WideSelect(over, cap, g);
+    r = WideSelect(_mm256_and_si256(over, _mm256_cmpgt_epi32(r, cap)), cap, r);
+  }
+  const __m256i sr = _mm256_srli_epi32(r, 16), sg = _mm256_srli_epi32(g, 16);
+  const __m256i sb = _mm256_srli_epi32(b, 16);
+  // A transparent pixel is shaded to nothing.
+  const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(p, 24), _mm256_setzero_si256());
+  const __m256i full = _mm256_cmpeq_epi32(cover, byte);
+  // (coverage x 4227199) >> 22 is coverage + coverage / 128 for every coverage to 255.
+  const __m256i w = _mm256_add_epi32(cover, _mm256_srli_epi32(cover, 7));
+  const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+  const __m256i result = _mm256_or_si256(
+      _mm256_or_si256(alpha, _mm256_slli_epi32(WideBlend(pr, sr, clear, full, w), 16)),
+      _mm256_or_si256(_mm256_slli_epi32(WideBlend(pg, sg, clear, full, w), 8),
+                      WideBlend(pb, sb, clear, full, w)));
+  alignas(32) uint32_t lit[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lit), result);
+  // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
+  for (int32_t j = 0; j < 8; ++j) *where[j] = lit[j];
+  return true;
+}
+
+KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights) {
+  WideOutlineLight lanes[kWideMostLights];
+  const int32_t count = TakeWideLights(lights, lanes);
+  if (count < 0) return 0;
+  const SinCosTable& table = SinCosTable::Get();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (!StyleEight(paint, i, table, lanes, count)) break;
+  return i;
+}
+
+bool OutlineHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+}  // namespace
+
+int32_t FlushOutlinePixelsWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights) {
+  if (n < 8 || !OutlineHasAvx2()) return 0;
+  return StyleWide(paint, n, lights);
+}
+
+#else
+
+int32_t FlushOutlinePixelsWide(OutlinePaint&, int32_t, const CKV3Renderer&) { return 0; }
+
+#endif
