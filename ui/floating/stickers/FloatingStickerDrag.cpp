@@ -12,6 +12,7 @@
 #include "framework/image/CImage.h"
 #include "framework/image/PixelCopy.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CImWidget.h"
