@@ -156,6 +156,12 @@ TEST(SubCanvasFollowsGui, AViewFollowsACanvasStrokeItsUndoAndAFullRedraw) {
     s.push_back(Pause(10));
     for (int i = 1; i <= 16; ++i) s.push_back(MoveTo(-160 + 20 * i, -40 + 5 * i));
     s.push_back(Press(false));
+    // The painting's display catches up with a laid stroke on the program's own time: loaded,
+    // a reading 60 passes on still saw only the first dab drawn.
+    s.push_back(appgui::WaitUntil([&] {
+      return canvasStart.empty() ||
+             Differing(Pixels(app.Canvas()->GetDisplayImage()), canvasStart) > 5000;
+    }));
     s.push_back(Pause(60));
     s.push_back(Reading([&] { look(stroke); }));
     // The painting's undo, as the menu and the shortcut give it.
