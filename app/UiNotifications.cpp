@@ -226,7 +226,7 @@ bool CKV3UIManager::AnswerMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
       GetOrSet(&settings_.swatchDisplayMode, b, flag);
       return false;
     case kMsgPassToEngine:
-      if (a == Ptr(this)) (void)ForwardToEngine(kMsgPassedOn, Ptr(this), b);  // a notice
+      if (ParamIsObject(a, this)) (void)ForwardToEngine(kMsgPassedOn, Ptr(this), b);  // a notice
       return false;
     case kMsgAccentColour: {
       auto* value = Param<uint32_t>(b);

@@ -66,9 +66,7 @@ int64_t CFrisketWidget::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32
   switch (id) {
     case kMsgFrisketCursorQuery: {
       // The sender may come as the widget or as its command target.
-      if ((a != FrisketMessagesPtr(this) &&
-           a != FrisketMessagesPtr(static_cast<gCCmdTarget*>(this))) ||
-          b == 0)
+      if ((!ParamIsObject(a, this) && !ParamIsObject(a, static_cast<gCCmdTarget*>(this))) || b == 0)
         return 0;
       uint32_t tool = 0;
       (void)ForwardToEngineNoFlag(kMsgFrisketToolQuery, FrisketMessagesPtr(this),

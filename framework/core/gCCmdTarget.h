@@ -28,3 +28,10 @@ void SetUICommandTarget(gCCmdTarget* target);
 void SetEngineCommandTarget(gCCmdTarget* target);
 gCCmdTarget* GetUICommandTarget();
 gCCmdTarget* GetEngineCommandTarget();
+
+// Whether a message's parameter names the object. Compared at pointer width: in the 32-bit build
+// gcc sign-extends a pointer cast straight to 64 bits and a cast through uintptr_t does not, so
+// the same object above 2 GiB (the stack, run natively) arrives in two forms.
+inline bool ParamIsObject(uint64_t param, const void* object) {
+  return static_cast<uintptr_t>(param) == reinterpret_cast<uintptr_t>(object);
+}

@@ -241,7 +241,7 @@ int64_t CKV3SwatchManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, in
     case kMsgCollectionItemChosen: {
       CKV3UIBaseObject* pane = GetUiHost()->GetPanel(kSampleCollectionPane, nullptr, 0, nullptr);
       const auto* path = reinterpret_cast<const gCFPath*>(b);
-      if (pane != nullptr && a == reinterpret_cast<uint64_t>(pane) && path != nullptr)
+      if (pane != nullptr && ParamIsObject(a, pane) && path != nullptr)
         (void)OnCollectionFileChosen(pendingCommand_, path);
       return 0;
     }

@@ -130,7 +130,7 @@ int64_t CKV3ToolSettingsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b,
       return result != 0 ? result : 3;
     }
     case tsp::kMsgProperty:
-      if (a == SettingsPtr(this) || b == 0) return 0;
+      if (ParamIsObject(a, this) || b == 0) return 0;
       OnToolPropertyChanged(reinterpret_cast<const ToolPropertyValue*>(b));
       return 0;
     case tsp::kMsgListChanged:

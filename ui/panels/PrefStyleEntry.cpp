@@ -49,8 +49,6 @@ constexpr uint32_t kShortestDelay = 250u;
 constexpr float kDelaySpan = 3750.0f;
 constexpr uint32_t kLongHoldMs = 500u;
 
-uint64_t StylePtr(const void* p) { return reinterpret_cast<uint64_t>(p); }
-
 uint32_t RoundPositive(float value) {
   return value <= 0.0f ? 0u : static_cast<uint32_t>(value + 0.5f);
 }
@@ -274,7 +272,7 @@ int64_t CKV3PrefStyleEntry::OnMessage(uint32_t id, uint64_t a, uint64_t b, int32
       if (b != 0) AddUserTint(reinterpret_cast<const gCString*>(b));
       return 3;
     case pi::kMsgPreciseColour:
-      if (a != StylePtr(this)) return 0;
+      if (!ParamIsObject(a, this)) return 0;
       [[fallthrough]];
     case pi::kMsgFloatingColour: {
       if (b == 0 || (editedButton_ != kWorkspaceSwatch && editedButton_ != kTintSwatch)) return 3;

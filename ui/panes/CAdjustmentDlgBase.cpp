@@ -325,7 +325,7 @@ int64_t CAdjustmentDlgBase::HandleMessage(uint32_t id, uint64_t a, uint64_t b, i
   if (flag == 0) return 0;
   if (id == ApplyMessageOfKind(record_.kind) && b != 0) {
     const gCStatus status = HandleApply(b);
-    if (awaitingApply_ && a == reinterpret_cast<uint64_t>(this)) {
+    if (awaitingApply_ && ParamIsObject(a, this)) {
       lastApply_ = status;
       awaitingApply_ = false;
     }

@@ -89,7 +89,7 @@ gCStatus CKV3FloatingPreciseColourPane::OnOpening(uint32_t, uint32_t, uint64_t p
 
 int64_t CKV3FloatingPreciseColourPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b,
                                                      int32_t flag) {
-  const bool fromOther = a != reinterpret_cast<uint64_t>(this);
+  const bool fromOther = !ParamIsObject(a, this);
   switch (id) {
     case kMsgMetallicValue:
       if (flag != 0 && fromOther && b != 0)

@@ -415,7 +415,7 @@ int64_t CKV3NewFile::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t)
       (void)OnCanvasPresetChosen(reinterpret_cast<const gCFPath*>(b));
       return 1;
     case kMsgPresetEdited:
-      if (a == 0 || a != reinterpret_cast<uint64_t>(canvasControls_)) return 0;
+      if (a == 0 || !ParamIsObject(a, canvasControls_)) return 0;
       (void)OnCanvasPresetEdited(reinterpret_cast<const CKV3CanvasPreset*>(b));
       return 1;
     default:

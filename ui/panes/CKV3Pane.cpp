@@ -355,7 +355,7 @@ int64_t CKV3Pane::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t fla
       if (b != 0) (void)OnPointMessage(*reinterpret_cast<const IPoint*>(b), 0);
       break;
     case kMsgWindowDragEnded:
-      if (window_ != nullptr && a == reinterpret_cast<uint64_t>(window_)) {
+      if (window_ != nullptr && ParamIsObject(a, window_)) {
         FadeTo(1.0f, -1, 0);
         if (window_ != nullptr) (void)SavePlacement();
       }

@@ -233,7 +233,7 @@ int64_t CKV3ShadowEditPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, i
     }
     case kMsgFloatingColourAnswer:
       // The floating picker answers whoever asked: only this pane's own request is ours.
-      if (a == reinterpret_cast<uint64_t>(static_cast<gCCmdTarget*>(this)))
+      if (ParamIsObject(a, static_cast<gCCmdTarget*>(this)))
         TakeColour(reinterpret_cast<const void*>(b));
       return 0;
     case kMsgPreciseColourAnswer:

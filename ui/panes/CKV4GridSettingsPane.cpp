@@ -309,7 +309,7 @@ int64_t CKV4GridSettingsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b,
       return 0;
     case kMsgFloatingColourAnswer:
       // The floating picker answers every owner with this message: only our own request counts.
-      if (a != reinterpret_cast<uint64_t>(static_cast<gCCmdTarget*>(this))) return 0;
+      if (!ParamIsObject(a, static_cast<gCCmdTarget*>(this))) return 0;
       [[fallthrough]];
     case kMsgPreciseColourAnswer: {
       if (b == 0) return 0;

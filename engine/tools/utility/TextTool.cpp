@@ -238,7 +238,7 @@ float CTextTool::GetProperty(uint32_t id) {
 }
 
 int64_t CTextTool::HandleToolMessage(uint32_t id, uint64_t sender, uint64_t data, int32_t isSet) {
-  const bool fromOther = sender != Ptr(this);
+  const bool fromOther = !ParamIsObject(sender, this);
   switch (id) {
     case kMsgEngineMetallic:
       if (fromOther && data != 0 && isSet != 0)

@@ -123,6 +123,23 @@ TEST_F(CommandTargets, BaseHandlersAnswerZero) {
   EXPECT_EQ(plain.ForwardToUI(1, 2, 3), 0);
 }
 
+// A sender's pointer names the object whichever way it was widened to the 64-bit parameter;
+// in the 32-bit build an address above 2 GiB widens two ways (gcc sign-extends a direct cast).
+TEST_F(CommandTargets, AParameterNamesTheObjectHoweverItsPointerWasWidened) {
+  int object = 0, other = 0;
+  const auto through = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&object));
+  EXPECT_TRUE(ParamIsObject(through, &object));
+  EXPECT_FALSE(ParamIsObject(through, &other));
+  EXPECT_FALSE(ParamIsObject(0, &object));
+  EXPECT_TRUE(ParamIsObject(0, nullptr));
+  if constexpr (sizeof(void*) == 4) {
+    const auto* high = reinterpret_cast<const void*>(uintptr_t{0xFF8907DCu});
+    EXPECT_TRUE(ParamIsObject(0x00000000FF8907DCull, high));
+    EXPECT_TRUE(ParamIsObject(0xFFFFFFFFFF8907DCull, high));
+    EXPECT_FALSE(ParamIsObject(0x00000000FF8907D8ull, high));
+  }
+}
+
 TEST(ObjectRoots, SharedStubBodies) {
   static_assert(StubReturnZero() == 0 && StubReturnOne() == 1);
   EXPECT_EQ(StubReturnZero(1, 2.5, "x"), 0);

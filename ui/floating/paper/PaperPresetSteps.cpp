@@ -81,5 +81,5 @@ void RemovePattern(gCCmdTarget* asker, CKV3CanvasPreset* local) {
 bool IsPaneOf(uint64_t sender, uint32_t paneId) {
   if (sender == 0) return false;
   CKV3UIBaseObject* pane = GetUiHost()->GetPanel(static_cast<PaneId>(paneId), nullptr, 0, nullptr);
-  return pane != nullptr && sender == reinterpret_cast<uint64_t>(static_cast<gCCmdTarget*>(pane));
+  return pane != nullptr && ParamIsObject(sender, static_cast<gCCmdTarget*>(pane));
 }

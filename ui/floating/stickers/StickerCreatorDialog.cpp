@@ -291,6 +291,9 @@ int64_t CKV3StickerCreatorDialog::OnWidgetEvent(uint32_t id, uint64_t a, uint64_
     if (text != nullptr) AddCategory(*text);
     return 1;
   }
+  // Only the controls' own messages carry a control; any other message's parameter is not one.
+  if (id != control_msg::kPress && id != control_msg::kClick && id != control_msg::kValueChanged)
+    return 0;
   auto* control = reinterpret_cast<CKV2Control*>(a);
   if (control == nullptr) return 0;
   const uint32_t controlId = control->GetControlId();
