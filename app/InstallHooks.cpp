@@ -6,6 +6,7 @@
 #include "app/AppMenuHosts.h"
 #include "app/AppPodHost.h"
 #include "app/AppScriptHost.h"
+#include "app/AppShortcutStore.h"
 #include "app/AppStickerUiHost.h"
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
@@ -355,4 +356,6 @@ void InstallHooks() {
   (void)RegisterMoverPaneMakers();
   static AppCanvasMoverHost moverHost;
   SetCanvasMoverHost(&moverHost);
+  // ui/panels: the keyboard shortcuts panel reads and stores the shortcut manager's bindings.
+  InstallShortcutStore();
 }
