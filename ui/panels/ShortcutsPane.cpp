@@ -290,6 +290,8 @@ gCStatus CKV3KeyboardShortcutsPane::BuildShortcutList() {
       group = id;
       continue;
     }
+    // Only headers have names: the sorting of the groups reads them.
+    row->Name() = gCString();
     if (content_->AddChild(row, 0) != kStatusOk) {
       delete row;
       incomplete = true;
