@@ -509,6 +509,18 @@ TEST_F(ShortcutsWorld, GroupsCollapseAndOpenOneOrAll) {
   EXPECT_EQ(pane_->GetList()->GetHeight(), openHeight);
 }
 
+TEST_F(ShortcutsWorld, GoldenPaneWithTwoKeySlots) {
+  store_.saved = {Binding(undo_, 'Z', 1, 0, 0), Binding(undo_, 'U', 0, 1, 1),
+                  Binding(redo_, 'Y', 1, 0, 0)};
+  OpenPane();
+  // Only the group that holds Undo is open.
+  CWidget* row = pane_->FindRow(undo_);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(pane_->OnPopupCommand(si::kMenu, si::kCollapseAllText), 2);
+  pane_->SetGroupsOpen(static_cast<uint32_t>(row->GetUserData(0)), 1);
+  EXPECT_TRUE(Matches("shortcuts-pane.png"));
+}
+
 // The assign dialog's keys: what it records, and how it closes.
 class AssignWorld : public ShortcutsWorld {
  public:
@@ -525,7 +537,7 @@ class AssignWorld : public ShortcutsWorld {
     dialog_ = Make<CKV3AssignShortcutDialog>();
     ASSERT_NE(dialog_, nullptr);
     setup_.questionId = si::kAssignDialogText;
-    setup_.questionText = u"Press the keys";
+    setup_.questionText = u"Press the keys to run “Redo”, then press OK.";
     setup_.owner = &owner_;
     (void)setup_.customItems.RemoveAll();
     for (const CKV4DialogCustomData& item : items) (void)setup_.customItems.Add(item);
@@ -583,6 +595,12 @@ TEST_F(AssignWorld, CapturesKeysWhileOpenAndRecordsThem) {
   EXPECT_EQ(keys_.GetOfferWhileCaptured(), 0u);
   ASSERT_EQ(owner_.Of(kMsgPaneAnswer).size(), 1u);
   EXPECT_EQ(owner_.Of(kMsgPaneAnswer)[0].b, 1u);
+}
+
+TEST_F(AssignWorld, GoldenDialogWithAKey) {
+  OpenDialog({{si::kDataCommand, redo_}});
+  EXPECT_EQ(dialog_->TakeShortcutKey('K', 1, 1, 0), 2u);
+  EXPECT_TRUE(Matches("shortcuts-assign.png"));
 }
 
 TEST_F(AssignWorld, EscapeClosesWithoutAnAnswerAndAnEditShowsItsKey) {
