@@ -429,7 +429,7 @@ void CKV3KeyboardShortcutsPane::LayoutRows(int32_t first, uint32_t redraw) {
   if (redraw != 0) content_->Invalidate(1);
 }
 
-void CKV3KeyboardShortcutsPane::SetGroupsOpen(uint32_t header, uint32_t open) {
+void CKV3KeyboardShortcutsPane::SetGroupsOpen(uint32_t header, uint32_t opened) {
   int32_t from = 0;
   for (int32_t i = 0; i < rows_.Count(); ++i) {
     CWidget* row = rows_.GetAtChecked(i);
@@ -437,11 +437,11 @@ void CKV3KeyboardShortcutsPane::SetGroupsOpen(uint32_t header, uint32_t open) {
     if (header != 0xFFFFFFFFu && group != header) continue;
     if (IsHeaderRow(row)) {
       if (header != 0xFFFFFFFFu) from = i;
-      (void)row->SetUserData(2, open != 0 ? 0u : 1u);
+      (void)row->SetUserData(2, opened != 0 ? 0u : 1u);
       if (auto* arrow = dynamic_cast<CImWidget*>(row->FindChildById(si::kHeaderArrow)))
-        (void)arrow->ShowFrame(open != 0 ? 1 : 0, 0, 0);
+        (void)arrow->ShowFrame(opened != 0 ? 1 : 0, 0, 0);
     } else {
-      row->SetVisible(open != 0 ? 1 : 0, 0);
+      row->SetVisible(opened != 0 ? 1 : 0, 0);
     }
   }
   if (header == 0xFFFFFFFFu && content_ != nullptr) (void)content_->SetY(0, 0);

@@ -52,7 +52,7 @@ class CKV3KeyboardShortcutsPane : public CKV3ControlPane {
   // Stacks the visible rows from `first` down and fits the content and scroll bar to them.
   void LayoutRows(int32_t first, uint32_t redraw);
   // `header` -1 opens or collapses every group.
-  void SetGroupsOpen(uint32_t header, uint32_t open);
+  void SetGroupsOpen(uint32_t header, uint32_t opened);
   // Without a key: asks for one with the assign dialog. With one: binds it (to `edited` when
   // given), asking first when another command has the combination.
   void AssignShortcut(uint32_t command, const CShortcutKeyData* key, CShortcutKeyData* edited);
