@@ -585,7 +585,9 @@ TEST_F(AssignWorld, CapturesKeysWhileOpenAndRecordsThem) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(dialog_->TakeShortcutKey(c.key, c.shift, c.ctrl, c.alt), 2u);
     EXPECT_EQ(Item(si::kDataKey), c.recorded);
-    if (c.text != nullptr) EXPECT_EQ(KeyText(), c.text);
+    if (c.text != nullptr) {
+      EXPECT_EQ(KeyText(), c.text);
+    }
   }
   EXPECT_EQ(Item(si::kDataCtrl), 0);
   EXPECT_EQ(Item(si::kDataCommand), redo_);
