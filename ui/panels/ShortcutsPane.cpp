@@ -323,7 +323,8 @@ gCStatus CKV3KeyboardShortcutsPane::BuildShortcutList() {
   const int32_t barWidth = bar != nullptr ? bar->GetWidth() : 0;
   for (CWidget* widget : {viewport_, content_}) (void)widget->SetWidth(listWidth, 0);
   if (CWidget* root = GetContentWidget()) {
-    if (CWidget* area = root->FindChildById(si::kBackdropArea)) (void)area->SetWidth(listWidth, 0);
+    // The backdrop's shade keeps the size it was made with: its area in the resource is wider
+    // than any list, and the pane clips it.
     if (bar != nullptr) (void)bar->SetX(listWidth, 0);
     (void)root->SetWidth(listWidth + barWidth, 0);
     (void)SetWidth(listWidth + barWidth);
