@@ -17,10 +17,13 @@
 #include "framework/shell/CShortcutManagerBase.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/ControlMessages.h"
+#include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panels/KeyAssignDialog.h"
 #include "ui/panels/ShortcutPaneIds.h"
 #include "ui/panels/ShortcutStore.h"
@@ -86,6 +89,19 @@ class FakeStore : public ShortcutStore {
       (void)out->Add(new CShortcutKeyData(Binding(command, key, ctrl, shift, alt)));
     return kStatusOk;
   }
+  gCStatus SaveShortcutFile(const gCFPath& path,
+                            const gCArray<CShortcutKeyData*>& source) override {
+    gCString target;
+    path.GetFullPath(&target);
+    std::ofstream out(target.ToUtf8().CStr());
+    for (int32_t i = 0; i < source.Count(); ++i) {
+      const CShortcutKeyData* b = source.GetAtChecked(i);
+      out << std::hex << b->command << std::dec << ' ' << b->key << ' ' << b->ctrl << ' '
+          << b->shift << ' ' << b->alt << '\n';
+    }
+    ++exports;
+    return out ? kStatusOk : kStatusReadWrite;
+  }
   gCString KeyName(const CShortcutKeyData& b) override {
     std::u16string text;
     if (b.ctrl != 0) text += u"Ctrl+";
@@ -100,6 +116,7 @@ class FakeStore : public ShortcutStore {
   uint32_t failingCommand = 0;
   int sets = 0;
   int saves = 0;
+  int exports = 0;
 };
 
 // Shows each command by its table name, a header without its ">": the groups' order is then
@@ -160,6 +177,9 @@ class ShortcutsWorld : public dialogtest::DialogWorld {
     ASSERT_EQ(stringFile.OpenExisting(&stringRef, FileAccessMode::kRead), 0u);
     ASSERT_EQ(app_->GetStringTable().Load(&stringFile, 1), 0u);
     SetShortcutStore(&store_);
+    ASSERT_EQ(locations_.Init(), kStatusOk);
+    GetUiDataManagers().SetFileLocations(&locations_);
+    plat::HeadlessFileDialogs().Clear();
     undo_ = Id(u"Undo");
     redo_ = Id(u"Redo");
     ASSERT_NE(undo_, kNoCommand);
@@ -168,6 +188,8 @@ class ShortcutsWorld : public dialogtest::DialogWorld {
   void TearDown() override {
     pane_.reset();
     SetShortcutStore(nullptr);
+    plat::HeadlessFileDialogs().Clear();
+    GetUiDataManagers().SetFileLocations(nullptr);
     GetUiDataManagers().SetMenus(nullptr);
     DialogWorld::TearDown();
   }
@@ -218,6 +240,7 @@ class ShortcutsWorld : public dialogtest::DialogWorld {
   ShortcutsHost host_;
   FakeStore store_;
   CKV3MenuManager menus_;
+  CKV3FileLocationManager locations_;
   std::unique_ptr<CKV3KeyboardShortcutsPane> pane_;
   uint32_t undo_ = 0;
   uint32_t redo_ = 0;
@@ -473,6 +496,51 @@ TEST_F(ShortcutsWorld, DefaultsReplaceTheCopyAndAMissingFileKeepsIt) {
   EXPECT_TRUE(host_.errors.empty());
   EXPECT_TRUE(KeysOf(undo_).empty());
   EXPECT_EQ(KeysOf(redo_), (std::vector<std::u16string>{u"Ctrl+Y", u"Shift+Z"}));
+}
+
+TEST_F(ShortcutsWorld, ExportThenImportRoundTripsAndABadImportKeepsTheCopy) {
+  store_.saved = {Binding(undo_, 'Z', 1, 0, 0), Binding(redo_, 'Y', 1, 1, 0)};
+  OpenPane();
+  const std::string file = temp_.Path() + "/mine.sck";
+  plat::FileDialogAnswer chosen;
+  chosen.chosen = true;
+  chosen.path = file;
+  // A cancelled export writes nothing.
+  EXPECT_EQ(pane_->OnPopupCommand(si::kMenu, si::kExportText), 2);
+  EXPECT_EQ(store_.exports, 0);
+  plat::HeadlessFileDialogs().QueueAnswer(chosen);
+  EXPECT_EQ(pane_->OnPopupCommand(si::kMenu, si::kExportText), 2);
+  ASSERT_EQ(store_.exports, 1);
+  EXPECT_EQ(pane_->OnPopupCommand(si::kMenu, si::kRemoveAllText), 2);
+  plat::HeadlessFileDialogs().QueueAnswer(chosen);
+  EXPECT_EQ(pane_->OnPopupCommand(si::kMenu, si::kImportText), 2);
+  EXPECT_TRUE(host_.errors.empty());
+  EXPECT_EQ(KeysOf(undo_), (std::vector<std::u16string>{u"Ctrl+Z"}));
+  EXPECT_EQ(KeysOf(redo_), (std::vector<std::u16string>{u"Ctrl+Shift+Y"}));
+
+  // An empty file and a missing one keep the working copy as it is.
+  const std::string empty = temp_.Path() + "/empty.sck";
+  { std::ofstream touch(empty); }
+  const struct {
+    std::string path;
+    gCStatus code;
+    const char16_t* text;
+  } cases[] = {
+      {empty, kStatusBadParameter, u"The keyboard shortcuts could not be started."},
+      {temp_.Path() + "/gone.sck", kStatusReadWrite, u"The file could not be found or chosen."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    host_.errors.clear();
+    plat::FileDialogAnswer answer;
+    answer.chosen = true;
+    answer.path = c.path;
+    plat::HeadlessFileDialogs().QueueAnswer(answer);
+    EXPECT_EQ(pane_->OnPopupCommand(si::kMenu, si::kImportText), 2);
+    ASSERT_EQ(host_.errors.size(), 1u);
+    EXPECT_EQ(host_.errors[0].first, c.code);
+    EXPECT_EQ(host_.errors[0].second, c.text);
+    EXPECT_EQ(pane_->Bindings().Count(), 2);
+  }
 }
 
 TEST_F(ShortcutsWorld, GroupsCollapseAndOpenOneOrAll) {
