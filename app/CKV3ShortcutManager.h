@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/ShortcutKeyData.h"
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
+#include "engine/backbone/uihost/ShortcutKeyData.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"

@@ -6,6 +6,7 @@
 #include "app/AppMenuHosts.h"
 #include "app/AppPodHost.h"
 #include "app/AppScriptHost.h"
+#include "app/AppShortcutStore.h"
 #include "app/AppStickerUiHost.h"
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
@@ -365,4 +366,6 @@ void InstallHooks() {
   (void)RegisterPaperPaneMakers();
   // ui/floating: the gradient editor and the Photoshop gradient import pane for the pane factory.
   (void)RegisterGradientPaneMakers();
+  // ui/panels: the keyboard shortcuts panel reads and stores the shortcut manager's bindings.
+  InstallShortcutStore();
 }

@@ -50,6 +50,8 @@ struct WindowDesc {
   bool toolWindow = false;
   // Per-pixel alpha where a compositor runs.
   bool layered = false;
+  // Takes touch contacts; the program's touch switch decides, read as its windows are made.
+  bool acceptsTouch = true;
 };
 
 // The services of the windowing system that the framework uses, one implementation per

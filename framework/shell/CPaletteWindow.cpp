@@ -149,6 +149,7 @@ uint32_t CPaletteWindow::CreatePaletteWindow(IRect& rect, uint32_t raiseOnActiva
   desc.owner = owner != nullptr ? owner->GetHandle() : 0;
   desc.toolWindow = true;
   desc.layered = true;
+  desc.acceptsTouch = PenValues().touch != 0;
   handle_ = plat::ActiveBackend() != nullptr && width > 0 && height > 0
                 ? plat::ActiveBackend()->CreateWindow(desc)
                 : 0;

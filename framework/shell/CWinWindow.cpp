@@ -127,6 +127,7 @@ uint32_t CWinWindow::CreateSystemWindow(const gCString& title, int32_t width, in
   desc.outer = plat::Rect{0, 0, width + in.left + in.right, height + in.top + in.bottom};
   desc.decorated = decorated;
   desc.resizable = resizable != 0;
+  desc.acceptsTouch = PenValues().touch != 0;
   handle_ = width > 0 && height > 0 ? plat::ActiveBackend()->CreateWindow(desc) : 0;
   return handle_ != 0 ? 1 : 0;
 }

@@ -129,6 +129,7 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
   // A painting program must see every pen sample.
   gtk_widget_realize(w->window);
   if (GdkWindow* gw = gtk_widget_get_window(w->window)) gdk_window_set_event_compression(gw, FALSE);
+  w->acceptsTouch = desc.acceptsTouch;
   GtkEvents::Connect(w.get());
   w->width = desc.outer.width;
   w->height = desc.outer.height;

@@ -314,6 +314,7 @@ gboolean GtkEvents::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
 
 gboolean GtkEvents::OnTouch(GtkWidget*, GdkEventTouch* event, gpointer data) {
   GtkBackend::Win* w = W(data);
+  if (!w->acceptsTouch) return FALSE;  // the fingers stay the pointer GTK makes of them
   GtkBackend& b = *w->owner;
   const bool begin = event->type == GDK_TOUCH_BEGIN;
   const bool end = event->type == GDK_TOUCH_END || event->type == GDK_TOUCH_CANCEL;
@@ -373,11 +374,11 @@ void GtkEvents::OnDragData(GtkWidget*, GdkDragContext*, gint, gint, GtkSelection
 }
 
 void GtkEvents::Connect(GtkBackend::Win* w) {
-  // Proximity for the tablet's tools, touch for the screen's fingers.
-  gtk_widget_add_events(w->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
-                                     GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
-                                     GDK_SMOOTH_SCROLL_MASK | GDK_PROXIMITY_IN_MASK |
-                                     GDK_PROXIMITY_OUT_MASK | GDK_TOUCH_MASK);
+  // Proximity for the tablet's tools, touch for the screen's fingers while the switch is on.
+  gtk_widget_add_events(w->area,
+                        GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                            GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_PROXIMITY_IN_MASK |
+                            GDK_PROXIMITY_OUT_MASK | (w->acceptsTouch ? GDK_TOUCH_MASK : 0));
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(OnKey), w);
   g_signal_connect(w->window, "key-release-event", G_CALLBACK(OnKey), w);
   g_signal_connect(w->window, "focus-in-event", G_CALLBACK(OnFocusIn), w);

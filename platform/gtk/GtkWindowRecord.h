@@ -20,6 +20,8 @@ struct GtkBackend::Win {
   WindowId ownerWindow = 0;
   bool acceptsDrops = false;
   bool scrollMessages = false;
+  // Without it the window asks for no touch events: GTK hands the fingers on as a pointer.
+  bool acceptsTouch = true;
   // Presented with per-pixel alpha (a compositor runs).
   bool layered = false;
   // Asked for per-pixel alpha where no compositor runs: presented through the window's shape.

@@ -140,6 +140,11 @@ class HeadlessBackend final : public Backend {
   };
   const std::vector<EnableCall>& EnableCalls() const { return enableCalls_; }
   void ClearEnableCalls() { enableCalls_.clear(); }
+  // Whether the window was made to take touch contacts; false for no window.
+  bool AcceptsTouch(WindowId window) const {
+    const Win* w = Find(window);
+    return w != nullptr && w->desc.acceptsTouch;
+  }
 
  protected:
   void PumpNative() override {}

@@ -7,10 +7,13 @@
 #include "ui/panels/CKV3ToolPresetsPane.h"
 #include "ui/panels/CKV3ToolSettingsPane.h"
 #include "ui/panels/CKV3TracingPane.h"
+#include "ui/panels/KeyAssignDialog.h"
 #include "ui/panels/LibraryImagePanes.h"
 #include "ui/panels/PanelIds.h"
 #include "ui/panels/PrefsIds.h"
 #include "ui/panels/ReferenceImagesPane.h"
+#include "ui/panels/ShortcutPaneIds.h"
+#include "ui/panels/ShortcutsPane.h"
 #include "ui/panels/SwatchPaneIds.h"
 #include "ui/panels/ToolPresetsIds.h"
 #include "ui/panels/ToolSettingsIds.h"
@@ -49,6 +52,14 @@ gCStatus RegisterPanelPaneMakers() {
     return status;
   if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(tool_presets_ids::kPane),
                                                 &PanelPaneMake<CKV3ToolPresetsPane>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(shortcut_ids::kPane),
+                                                &PanelPaneMake<CKV3KeyboardShortcutsPane>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(shortcut_ids::kAssignDialog),
+                                                &PanelPaneMake<CKV3AssignShortcutDialog>);
       status != kStatusOk)
     return status;
   return RegisterLibraryPaneMakers();

@@ -1,3 +1,4 @@
+#include "framework/shell/PenState.h"
 #include "ui/panels/CKV3PreferencesPane.h"
 #include "ui/panels/PrefPages.h"
 #include "ui/panels/PrefsIds.h"
@@ -8,9 +9,11 @@ constexpr uint32_t kWheelToggle = 124982u;
 constexpr uint32_t kPenServiceToggle = 124984u;
 constexpr uint32_t kDriverFirstToggle = 124985u;
 constexpr uint32_t kPreciseToggle = 124986u;
+constexpr uint32_t kTouchToggle = 124988u;
 constexpr uint32_t kWheelSection = 124990u;
 constexpr uint32_t kWheelLabel = 124981u;
 constexpr uint32_t kInputSection = 124991u;
+constexpr uint32_t kTouchSection = 124992u;
 constexpr uint32_t kMsgWheel = 0xFF00115Au;
 constexpr uint32_t kMsgPrecise = 0xFF001077u;
 constexpr uint32_t kMsgPenService = 0xFF001078u;
@@ -21,7 +24,8 @@ constexpr uint32_t kMsgDriverFirst = 0xFF001079u;
 CKV3PrefTabletEntry::CKV3PrefTabletEntry() : CKV3PreferenceEntry(prefs_ids::kTabletPage) {}
 
 gCStatus CKV3PrefTabletEntry::BuildControls() {
-  for (uint32_t id : {kWheelToggle, kPenServiceToggle, kDriverFirstToggle, kPreciseToggle})
+  for (uint32_t id :
+       {kWheelToggle, kPenServiceToggle, kDriverFirstToggle, kPreciseToggle, kTouchToggle})
     (void)AttachToggle(id);
   CWidget* page = GetPageWidget();
   if (page == nullptr) return kStatusCreateFailed;
@@ -37,7 +41,9 @@ gCStatus CKV3PrefTabletEntry::BuildControls() {
     (void)section->SetPosition(section->GetPosition().x, 0, 0);
     y = section->GetContentBounds().bottom;
   }
-  if (CWidget* section = page->FindChildById(kInputSection)) {
+  for (uint32_t id : {kInputSection, kTouchSection}) {
+    CWidget* section = page->FindChildById(id);
+    if (section == nullptr) continue;
     (void)section->SetPosition(section->GetPosition().x, y, 0);
     y = section->GetContentBounds().bottom;
   }
@@ -59,6 +65,7 @@ gCStatus CKV3PrefTabletEntry::LoadValues() {
   value = 1;
   if (!QueryEngine(kMsgPrecise, &value)) value = 1;
   WriteControl(kPreciseToggle, value == 0 ? 1.0f : 0.0f);
+  WriteControl(kTouchToggle, PenValues().touch != 0 ? 1.0f : 0.0f);
   return kStatusOk;
 }
 
@@ -84,6 +91,13 @@ gCStatus CKV3PrefTabletEntry::ApplyValues() {
   }
   if (changed(kMsgPrecise, precise, false)) {
     SetEngine(kMsgPrecise, precise);
+    restart = true;
+  }
+  // Windows read the touch switch as they are made: a change waits for the next start, and the
+  // settings file keeps it.
+  const uint32_t touch = ReadControl(kTouchToggle) != 0.0f ? 1 : 0;
+  if (FindControl(kTouchToggle) != nullptr && touch != (PenValues().touch != 0 ? 1u : 0u)) {
+    PenValues().touch = touch;
     restart = true;
   }
   if (restart && GetPane() != nullptr) GetPane()->AskForRestart();

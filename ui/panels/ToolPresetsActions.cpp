@@ -13,6 +13,7 @@
 #include "framework/widgets/CWidget.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/controls/CKV3PopupListControl.h"
+#include "ui/controls/CKV3ScrollBar.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/data/CKV3MenuInfo.h"
 #include "ui/data/CKV3MenuManager.h"

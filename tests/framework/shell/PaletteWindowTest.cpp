@@ -430,4 +430,21 @@ TEST_F(PaletteDragTest, TheModalDragFollowsThePointerUntilTheButtonIsReleased) {
   palette->Destroy();
 }
 
+TEST_F(PaletteWindowTest, WindowsTakeTouchOnlyWhileTheTouchSwitchIsOn) {
+  for (const uint32_t touch : {1u, 0u}) {
+    SCOPED_TRACE(touch);
+    PenValues().touch = touch;
+    CPaletteWindow* palette = MakePaletteOverMain();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(Backend().AcceptsTouch(palette->GetHandle()), touch != 0);
+    auto* window = new KeyWindow();
+    ASSERT_EQ(window->Create(200, 100, gCString(u"second"), -1), 1u);
+    EXPECT_EQ(Backend().AcceptsTouch(window->GetHandle()), touch != 0);
+    window->Destroy();
+  }
+  // A window made before the switch changed keeps what it was made with.
+  EXPECT_TRUE(Backend().AcceptsTouch(main_->GetHandle()));
+  PenValues().touch = 1;
+}
+
 }  // namespace

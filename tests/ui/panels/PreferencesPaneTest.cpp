@@ -19,6 +19,7 @@
 #include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
+#include "framework/shell/PenState.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -803,6 +804,52 @@ TEST_F(PrefsWorld, TheTabletPageShowsPreciseModeInvertedAndAsksForARestartOnChan
     EXPECT_TRUE(engine_.SetsOf(0xFF001078u).empty());
     EXPECT_EQ(host_.AskedOf(pi::kRestartDialog).size(), c.restart ? 1u : 0u);
   }
+}
+
+TEST_F(PrefsWorld, TheTouchToggleWritesTheSwitchAndAsksForARestartOnChange) {
+  constexpr uint32_t kTouch = 124988u;
+  const uint32_t saved = PenValues().touch;
+  const struct {
+    uint32_t before;
+    float shown;
+    float set;
+    uint32_t after;
+    bool restart;
+  } cases[] = {{1, 1.0f, 1.0f, 1, false},
+               {1, 1.0f, 0.0f, 0, true},
+               {0, 0.0f, 1.0f, 1, true},
+               {0, 0.0f, 0.0f, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " to " << c.set);
+    PenValues().touch = c.before;
+    engine_.values[0xFF001077u] = 1;
+    ui_.values[0xFF001078u] = 0;
+    ui_.values[0xFF001079u] = 0;
+    host_.asked.clear();
+    OpenPane();
+    CKV3PreferenceEntry* tablet = PageOf<CKV3PrefTabletEntry>(pi::kTabletPage);
+    ASSERT_NE(tablet, nullptr);
+    EXPECT_EQ(Value(tablet, kTouch), c.shown);
+    SetValue(tablet, kTouch, c.set);
+    EXPECT_EQ(PenValues().touch, c.before) << "nothing changes before OK";
+    EXPECT_EQ(pane_->OnButton(kControlPaneOkId), 0u);
+    EXPECT_EQ(PenValues().touch, c.after);
+    EXPECT_EQ(host_.AskedOf(pi::kRestartDialog).size(), c.restart ? 1u : 0u);
+  }
+  PenValues().touch = saved;
+}
+
+TEST_F(PrefsWorld, TheTouchSectionStandsBelowThePenSection) {
+  OpenPane();
+  CKV3PreferenceEntry* tablet = PageOf<CKV3PrefTabletEntry>(pi::kTabletPage);
+  ASSERT_NE(tablet, nullptr);
+  CWidget* page = tablet->GetPageWidget();
+  CWidget* pen = page->FindChildById(124991u);
+  CWidget* touch = page->FindChildById(124992u);
+  ASSERT_NE(pen, nullptr);
+  ASSERT_NE(touch, nullptr);
+  EXPECT_EQ(touch->GetPosition().y, pen->GetContentBounds().bottom);
+  EXPECT_EQ(page->GetHeight(), touch->GetContentBounds().bottom);
 }
 
 TEST_F(PrefsWorld, TypedPanelValuesAreReadAsDecimalsAndClamped) {

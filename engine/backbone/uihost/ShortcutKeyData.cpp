@@ -1,4 +1,4 @@
-#include "app/ShortcutKeyData.h"
+#include "engine/backbone/uihost/ShortcutKeyData.h"
 
 #include "framework/core/gCString.h"
 
