@@ -64,11 +64,32 @@ IPoint StylusScreenPoint(CKV3Pane& pane, CWidget* widget) {
 // Center" as the command table sends it.
 void OpenWithTwoStyluses(StylusApp& app) {
   CDWXBackbone* engine = app.GetEngine();
+  // The states are kept in this program's settings from one test to the next: a state an
+  // earlier test locked would come back locked.
+  (void)engine->HandleMessage(kMsgRemoveStylusStates, 0, 0, 1);
   int32_t on = 1;
   (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on), 1);
   (void)engine->SwitchStylusState(kGuiAirbrush);
   (void)engine->SwitchStylusState(kGuiPen);
   (void)app.GetUiManager()->HandleCommand(0xB2DFA168u, nullptr, nullptr);
+}
+
+// The states gone and the switch back as the test found it, so that a later test's tools are
+// its own and not a stylus's kept from here.
+appgui::CanvasStep StylusStatesPutBack(StylusApp& app, const int32_t& on) {
+  return Reading([&app, &on] {
+    CDWXBackbone* engine = app.GetEngine();
+    (void)engine->HandleMessage(kMsgRemoveStylusStates, 0, 0, 1);
+    int32_t was = on;
+    (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&was), 1);
+  });
+}
+
+int32_t StylusSwitch(StylusApp& app) {
+  int32_t on = -1;
+  (void)app.GetEngine()->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on),
+                                       0);
+  return on;
 }
 
 // Points the pointer at a widget of the open pane, worked out when the step runs: the pane has
@@ -128,11 +149,15 @@ TEST(StylusPaneGui, TheCommandOpensThePaneAndPressesLockARowAndTurnTheSwitchOff)
     auto pointAt = [&app, &input](std::function<CWidget*(CKV4StylusControlPane&)> find) {
       return StylusPointAt(app, input, std::move(find));
     };
+    int32_t switchWas = 1;
     auto& s = app.script;
     // Presses in the first seconds after start-up never reach the program (as the sticker
     // drags found): the script waits until it has settled.
     s.push_back(Pause(400));
-    s.push_back(Reading([&app] { OpenWithTwoStyluses(app); }));
+    s.push_back(Reading([&app, &switchWas] {
+      switchWas = StylusSwitch(app);
+      OpenWithTwoStyluses(app);
+    }));
     s.push_back(Pause(120));
     s.push_back(Reading(note));  // 0: opened
     s.push_back(pointAt([](CKV4StylusControlPane& pane) -> CWidget* {
@@ -154,6 +179,7 @@ TEST(StylusPaneGui, TheCommandOpensThePaneAndPressesLockARowAndTurnTheSwitchOff)
     s.push_back(Press(false));
     s.push_back(Pause(30));
     s.push_back(Reading(note));  // 2: switched off
+    s.push_back(StylusStatesPutBack(app, switchWas));
     EXPECT_EQ(app.Run(gCString(), 1), 0u);
     timedOut = app.timedOut;
     finished = app.finished;
@@ -189,9 +215,13 @@ TEST(StylusPaneGui, ANameTypedInTheRenamePromptRenamesTheStylus) {
     lockFolder.PutBack();
     InstallHooks();
     app.input = &input;
+    int32_t switchWas = 1;
     auto& s = app.script;
     s.push_back(Pause(400));
-    s.push_back(Reading([&app] { OpenWithTwoStyluses(app); }));
+    s.push_back(Reading([&app, &switchWas] {
+      switchWas = StylusSwitch(app);
+      OpenWithTwoStyluses(app);
+    }));
     s.push_back(Pause(120));
     // A click on the row's stylus area asks for the new name.
     s.push_back(StylusPointAt(app, input, [](CKV4StylusControlPane& pane) -> CWidget* {
@@ -231,6 +261,7 @@ TEST(StylusPaneGui, ANameTypedInTheRenamePromptRenamesTheStylus) {
         renamed = true;
       }
     }));
+    s.push_back(StylusStatesPutBack(app, switchWas));
     EXPECT_EQ(app.Run(gCString(), 1), 0u);
     timedOut = app.timedOut;
     finished = app.finished;
