@@ -74,10 +74,12 @@ void OpenWithTwoStyluses(StylusApp& app) {
   (void)app.GetUiManager()->HandleCommand(0xB2DFA168u, nullptr, nullptr);
 }
 
-// The states gone and the switch back as the test found it, so that a later test's tools are
-// its own and not a stylus's kept from here.
+// The states gone, the switch back as the test found it and the pane closed: the program keeps
+// all three for its next start, and a later test's tools would be a stylus's kept from here and
+// its presses on the canvas's middle would land on the pane.
 appgui::CanvasStep StylusStatesPutBack(StylusApp& app, const int32_t& on) {
   return Reading([&app, &on] {
+    if (CKV4StylusControlPane* pane = OpenStylusPane(app)) (void)pane->Close(0, 1, 0);
     CDWXBackbone* engine = app.GetEngine();
     (void)engine->HandleMessage(kMsgRemoveStylusStates, 0, 0, 1);
     int32_t was = on;
