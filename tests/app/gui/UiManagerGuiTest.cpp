@@ -151,6 +151,9 @@ class PointerApp final : public CDWXApp {
   }
   void Finish(CWinWindow* main) {
     done = true;
+    // Shut before the program keeps which panels were open: left open, the next start of this
+    // program reopens the real panel of this id, and a second run of the test finds no fake one.
+    if (pane != nullptr) (void)pane->Close(0, 0, 0);
     // As the program closes: the panes' contents go before the main window's widgets.
     (void)GetUiManager()->ShutDownPanes();
     contentsGone = pane != nullptr && pane->GetTransformWidget() == nullptr;
