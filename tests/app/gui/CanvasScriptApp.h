@@ -5,6 +5,7 @@
 // without asking to save when the script ends or its time runs out.
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/CDWXApp.h"
@@ -21,10 +22,11 @@ namespace appgui {
 constexpr uint64_t kCanvasScriptTimeout = 60'000'000;
 
 struct CanvasStep {
-  enum Kind { kMove, kButton, kRun, kPause } kind;
+  enum Kind { kMove, kButton, kRun, kPause, kWait } kind;
   IPoint at{};
   bool down = false;
   std::function<void()> run = nullptr;
+  std::function<bool()> until = nullptr;
 };
 
 class CanvasScriptApp final : public CDWXApp {
@@ -115,6 +117,13 @@ class CanvasScriptApp final : public CDWXApp {
       finished = true;
       return Finish(main);
     }
+    if (script[next_].kind == CanvasStep::kWait) {
+      if (script[next_].until()) {
+        ++next_;
+        settle_ = 3;
+      }
+      return;
+    }
     const CanvasStep s = script[next_++];
     switch (s.kind) {
       case CanvasStep::kMove: {
@@ -141,6 +150,8 @@ class CanvasScriptApp final : public CDWXApp {
       case CanvasStep::kPause:
         settle_ = s.at.x;
         break;
+      case CanvasStep::kWait:
+        break;
     }
   }
   uint64_t started_ = 0;
@@ -156,5 +167,11 @@ inline CanvasStep MoveTo(int32_t x, int32_t y) { return {CanvasStep::kMove, {x, 
 inline CanvasStep Press(bool down) { return {CanvasStep::kButton, {}, down}; }
 inline CanvasStep Reading(std::function<void()> f) { return {CanvasStep::kRun, {}, false, f}; }
 inline CanvasStep Pause(int32_t passes) { return {CanvasStep::kPause, {passes, 0}}; }
+// Holds the script until the condition stands (the script's time limit still runs).
+inline CanvasStep WaitUntil(std::function<bool()> until) {
+  CanvasStep s{CanvasStep::kWait};
+  s.until = std::move(until);
+  return s;
+}
 
 }  // namespace appgui

@@ -94,17 +94,25 @@ int32_t StylusSwitch(StylusApp& app) {
   return on;
 }
 
-// Points the pointer at a widget of the open pane, worked out when the step runs: the pane has
-// moved into its place by then.
-appgui::CanvasStep StylusPointAt(StylusApp& app, XTestInput& input,
-                                 std::function<CWidget*(CKV4StylusControlPane&)> find) {
-  return Reading([&app, &input, find] {
+// Points the pointer at a widget of the open pane, worked out when the step runs (the pane has
+// moved into its place by then), and holds the script until the backend reads the pointer
+// there: on a loaded machine the motion came later than a fixed pause, and the press after it
+// landed where the pointer stood before.
+void StylusPointAt(std::vector<appgui::CanvasStep>& s, StylusApp& app, XTestInput& input,
+                   std::function<CWidget*(CKV4StylusControlPane&)> find) {
+  auto aim = std::make_shared<IPoint>(IPoint{-1, -1});
+  s.push_back(Reading([&app, &input, find, aim] {
     CKV4StylusControlPane* pane = OpenStylusPane(app);
     CWidget* widget = pane != nullptr ? find(*pane) : nullptr;
     if (widget == nullptr) return;
-    const IPoint at = StylusScreenPoint(*pane, widget);
-    input.MoveTo(at.x, at.y);
-  });
+    *aim = StylusScreenPoint(*pane, widget);
+    input.MoveTo(aim->x, aim->y);
+  }));
+  s.push_back(appgui::WaitUntil([aim] {
+    int x = 0, y = 0;
+    plat::Backend* backend = plat::ActiveBackend();
+    return backend != nullptr && backend->GetPointerPosition(x, y) && x == aim->x && y == aim->y;
+  }));
 }
 
 struct StylusSeen {
@@ -148,8 +156,9 @@ TEST(StylusPaneGui, TheCommandOpensThePaneAndPressesLockARowAndTurnTheSwitchOff)
       s.switchOn = on;
       seen.push_back(s);
     };
-    auto pointAt = [&app, &input](std::function<CWidget*(CKV4StylusControlPane&)> find) {
-      return StylusPointAt(app, input, std::move(find));
+    auto pointAt = [&app, &input](std::vector<appgui::CanvasStep>& steps,
+                                  std::function<CWidget*(CKV4StylusControlPane&)> find) {
+      StylusPointAt(steps, app, input, std::move(find));
     };
     int32_t switchWas = 1;
     auto& s = app.script;
@@ -162,20 +171,20 @@ TEST(StylusPaneGui, TheCommandOpensThePaneAndPressesLockARowAndTurnTheSwitchOff)
     }));
     s.push_back(Pause(120));
     s.push_back(Reading(note));  // 0: opened
-    s.push_back(pointAt([](CKV4StylusControlPane& pane) -> CWidget* {
+    pointAt(s, [](CKV4StylusControlPane& pane) -> CWidget* {
       auto* entry = pane.FindEntryByKey(kGuiAirbrush);
       return entry != nullptr ? entry->row->FindChildById(stylus_pane_ids::kLockButton) : nullptr;
-    }));
+    });
     s.push_back(Pause(30));
     s.push_back(Press(true));
     s.push_back(Press(false));
     s.push_back(Pause(30));
     s.push_back(Reading(note));  // 1: the airbrush locked
-    s.push_back(pointAt([](CKV4StylusControlPane& pane) -> CWidget* {
+    pointAt(s, [](CKV4StylusControlPane& pane) -> CWidget* {
       CWidget* root = pane.GetRootWidget();
       CWidget* toggle = root != nullptr ? root->FindChildById(stylus_pane_ids::kSwitch) : nullptr;
       return toggle != nullptr ? toggle->FindChildById(CKV4ToggleControl::kBoxId) : nullptr;
-    }));
+    });
     s.push_back(Pause(30));
     s.push_back(Press(true));
     s.push_back(Press(false));
@@ -226,10 +235,10 @@ TEST(StylusPaneGui, ANameTypedInTheRenamePromptRenamesTheStylus) {
     }));
     s.push_back(Pause(120));
     // A click on the row's stylus area asks for the new name.
-    s.push_back(StylusPointAt(app, input, [](CKV4StylusControlPane& pane) -> CWidget* {
+    StylusPointAt(s, app, input, [](CKV4StylusControlPane& pane) -> CWidget* {
       auto* entry = pane.FindEntryByKey(kGuiAirbrush);
       return entry != nullptr ? entry->row->FindChildById(stylus_pane_ids::kStylusArea) : nullptr;
-    }));
+    });
     s.push_back(Pause(30));
     s.push_back(Press(true));
     s.push_back(Press(false));
