@@ -12,10 +12,12 @@
 #include "app/CDWXBackdrop.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/overlay/CXFormOverlayManager.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
+#include "engine/tools/base/ToolIds.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CWinWindow.h"
@@ -146,6 +148,9 @@ class NoticeApp final : public CDWXApp {
     plat::SleepMs(1);
     const uint32_t now = plat::MilliClock();
     if (idles == 20) {
+      // The tool is picked here: the last one a test of this program chose comes back on start,
+      // and a sticker tool's press goes to a sticker layer it makes, never the hidden one.
+      (void)engine->HandleMessage(engine_msg::kSelectTool, 0, kToolPencil, 1);
       (void)Take(main, &before);
       // The painting's only layer hidden, as its eye in the layers panel hides it.
       LayerProp hide;

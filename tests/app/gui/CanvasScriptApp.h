@@ -169,6 +169,7 @@ inline CanvasStep MoveTo(int32_t x, int32_t y) { return {CanvasStep::kMove, {x, 
 inline CanvasStep Press(bool down) { return {CanvasStep::kButton, {}, down}; }
 inline CanvasStep Reading(std::function<void()> f) { return {CanvasStep::kRun, {}, false, f}; }
 inline CanvasStep Pause(int32_t passes) { return {CanvasStep::kPause, {passes, 0}}; }
+// Holds the script until the condition stands (the script's time limit still runs).
 inline CanvasStep WaitUntil(std::function<bool()> until) {
   CanvasStep s{CanvasStep::kWait};
   s.until = std::move(until);

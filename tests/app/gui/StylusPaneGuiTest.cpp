@@ -64,6 +64,9 @@ IPoint StylusScreenPoint(CKV3Pane& pane, CWidget* widget) {
 // Center" as the command table sends it.
 void OpenWithTwoStyluses(StylusApp& app) {
   CDWXBackbone* engine = app.GetEngine();
+  // The states are kept in this program's settings from one test to the next: a state an
+  // earlier test locked would come back locked.
+  (void)engine->HandleMessage(kMsgRemoveStylusStates, 0, 0, 1);
   int32_t on = 1;
   (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on), 1);
   (void)engine->SwitchStylusState(kGuiAirbrush);
@@ -71,17 +74,45 @@ void OpenWithTwoStyluses(StylusApp& app) {
   (void)app.GetUiManager()->HandleCommand(0xB2DFA168u, nullptr, nullptr);
 }
 
-// Points the pointer at a widget of the open pane, worked out when the step runs: the pane has
-// moved into its place by then.
-appgui::CanvasStep StylusPointAt(StylusApp& app, XTestInput& input,
-                                 std::function<CWidget*(CKV4StylusControlPane&)> find) {
-  return Reading([&app, &input, find] {
+// The states gone, the switch back as the test found it and the pane closed: the program keeps
+// all three for its next start, and a later test's tools would be a stylus's kept from here and
+// its presses on the canvas's middle would land on the pane.
+appgui::CanvasStep StylusStatesPutBack(StylusApp& app, const int32_t& on) {
+  return Reading([&app, &on] {
+    if (CKV4StylusControlPane* pane = OpenStylusPane(app)) (void)pane->Close(0, 1, 0);
+    CDWXBackbone* engine = app.GetEngine();
+    (void)engine->HandleMessage(kMsgRemoveStylusStates, 0, 0, 1);
+    int32_t was = on;
+    (void)engine->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&was), 1);
+  });
+}
+
+int32_t StylusSwitch(StylusApp& app) {
+  int32_t on = -1;
+  (void)app.GetEngine()->HandleMessage(kMsgStylusStatesSwitch, 0, reinterpret_cast<uint64_t>(&on),
+                                       0);
+  return on;
+}
+
+// Points the pointer at a widget of the open pane, worked out when the step runs (the pane has
+// moved into its place by then), and holds the script until the backend reads the pointer
+// there: on a loaded machine the motion came later than a fixed pause, and the press after it
+// landed where the pointer stood before.
+void StylusPointAt(std::vector<appgui::CanvasStep>& s, StylusApp& app, XTestInput& input,
+                   std::function<CWidget*(CKV4StylusControlPane&)> find) {
+  auto aim = std::make_shared<IPoint>(IPoint{-1, -1});
+  s.push_back(Reading([&app, &input, find, aim] {
     CKV4StylusControlPane* pane = OpenStylusPane(app);
     CWidget* widget = pane != nullptr ? find(*pane) : nullptr;
     if (widget == nullptr) return;
-    const IPoint at = StylusScreenPoint(*pane, widget);
-    input.MoveTo(at.x, at.y);
-  });
+    *aim = StylusScreenPoint(*pane, widget);
+    input.MoveTo(aim->x, aim->y);
+  }));
+  s.push_back(appgui::WaitUntil([aim] {
+    int x = 0, y = 0;
+    plat::Backend* backend = plat::ActiveBackend();
+    return backend != nullptr && backend->GetPointerPosition(x, y) && x == aim->x && y == aim->y;
+  }));
 }
 
 struct StylusSeen {
@@ -125,35 +156,41 @@ TEST(StylusPaneGui, TheCommandOpensThePaneAndPressesLockARowAndTurnTheSwitchOff)
       s.switchOn = on;
       seen.push_back(s);
     };
-    auto pointAt = [&app, &input](std::function<CWidget*(CKV4StylusControlPane&)> find) {
-      return StylusPointAt(app, input, std::move(find));
+    auto pointAt = [&app, &input](std::vector<appgui::CanvasStep>& steps,
+                                  std::function<CWidget*(CKV4StylusControlPane&)> find) {
+      StylusPointAt(steps, app, input, std::move(find));
     };
+    int32_t switchWas = 1;
     auto& s = app.script;
     // Presses in the first seconds after start-up never reach the program (as the sticker
     // drags found): the script waits until it has settled.
     s.push_back(Pause(400));
-    s.push_back(Reading([&app] { OpenWithTwoStyluses(app); }));
+    s.push_back(Reading([&app, &switchWas] {
+      switchWas = StylusSwitch(app);
+      OpenWithTwoStyluses(app);
+    }));
     s.push_back(Pause(120));
     s.push_back(Reading(note));  // 0: opened
-    s.push_back(pointAt([](CKV4StylusControlPane& pane) -> CWidget* {
+    pointAt(s, [](CKV4StylusControlPane& pane) -> CWidget* {
       auto* entry = pane.FindEntryByKey(kGuiAirbrush);
       return entry != nullptr ? entry->row->FindChildById(stylus_pane_ids::kLockButton) : nullptr;
-    }));
+    });
     s.push_back(Pause(30));
     s.push_back(Press(true));
     s.push_back(Press(false));
     s.push_back(Pause(30));
     s.push_back(Reading(note));  // 1: the airbrush locked
-    s.push_back(pointAt([](CKV4StylusControlPane& pane) -> CWidget* {
+    pointAt(s, [](CKV4StylusControlPane& pane) -> CWidget* {
       CWidget* root = pane.GetRootWidget();
       CWidget* toggle = root != nullptr ? root->FindChildById(stylus_pane_ids::kSwitch) : nullptr;
       return toggle != nullptr ? toggle->FindChildById(CKV4ToggleControl::kBoxId) : nullptr;
-    }));
+    });
     s.push_back(Pause(30));
     s.push_back(Press(true));
     s.push_back(Press(false));
     s.push_back(Pause(30));
     s.push_back(Reading(note));  // 2: switched off
+    s.push_back(StylusStatesPutBack(app, switchWas));
     EXPECT_EQ(app.Run(gCString(), 1), 0u);
     timedOut = app.timedOut;
     finished = app.finished;
@@ -189,15 +226,19 @@ TEST(StylusPaneGui, ANameTypedInTheRenamePromptRenamesTheStylus) {
     lockFolder.PutBack();
     InstallHooks();
     app.input = &input;
+    int32_t switchWas = 1;
     auto& s = app.script;
     s.push_back(Pause(400));
-    s.push_back(Reading([&app] { OpenWithTwoStyluses(app); }));
+    s.push_back(Reading([&app, &switchWas] {
+      switchWas = StylusSwitch(app);
+      OpenWithTwoStyluses(app);
+    }));
     s.push_back(Pause(120));
     // A click on the row's stylus area asks for the new name.
-    s.push_back(StylusPointAt(app, input, [](CKV4StylusControlPane& pane) -> CWidget* {
+    StylusPointAt(s, app, input, [](CKV4StylusControlPane& pane) -> CWidget* {
       auto* entry = pane.FindEntryByKey(kGuiAirbrush);
       return entry != nullptr ? entry->row->FindChildById(stylus_pane_ids::kStylusArea) : nullptr;
-    }));
+    });
     s.push_back(Pause(30));
     s.push_back(Press(true));
     s.push_back(Press(false));
@@ -231,6 +272,7 @@ TEST(StylusPaneGui, ANameTypedInTheRenamePromptRenamesTheStylus) {
         renamed = true;
       }
     }));
+    s.push_back(StylusStatesPutBack(app, switchWas));
     EXPECT_EQ(app.Run(gCString(), 1), 0u);
     timedOut = app.timedOut;
     finished = app.finished;

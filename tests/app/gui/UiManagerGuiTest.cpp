@@ -59,17 +59,25 @@ class PointerApp final : public CDWXApp {
     const int32_t at = idles - step;
     // The display server's motion reaches the backend between passes.
     plat::SleepMs(10);
-    if (at == 20) (void)Capture(main, &before);
-    if (at == 25) MoveTo(main, {target.x - 250, target.y});
-    if (at == 35) MoveTo(main, {target.x - 40, target.y});
-    if (at == 45) MoveTo(main, target);
-    if (at > 25 && at < 70) SendSample(main);
-    if (at == 70) {
+    if (at == 20) {
+      (void)Capture(main, &before);
+      MoveTo(main, Leg(0));
+      leg = 0;
+    }
+    if (at <= 20) return ticked;
+    // Each move waits until the backend reads the pointer where it was sent: on a loaded
+    // machine the motion comes passes late, and a count of passes had the samples end before
+    // the pointer ever stood over the panel. The samples run from beside the panel to the end.
+    if (leg >= 1 && !samplesEnded) SendSample(main);
+    if (leg < 3) {
+      if (Arrived(main, Leg(leg)) && ++leg < 3) MoveTo(main, Leg(leg));
+      if (leg == 3) arrivedAt = at;
+    } else if (at == arrivedAt + 25) {
       hiddenDuring = !pane->Shown();
       (void)Capture(main, &during);
       (void)GetUiManager()->ForwardToUI(kMsgSamplesEnded, 0, 0);
-    }
-    if (at == 90) {
+      samplesEnded = true;
+    } else if (at == arrivedAt + 45) {
       shownAfter = pane->Shown();
       (void)Capture(main, &after);
       Finish(main);
@@ -119,6 +127,18 @@ class PointerApp final : public CDWXApp {
     (void)GetUiManager()->ForwardToUI(kMsgPenSample, 0, reinterpret_cast<uint64_t>(pen));
     if (!over && !pane->Shown()) hiddenBeforeOver = true;
   }
+  // The pointer's way in the client area: beside the panel, at its edge, on it.
+  IPoint Leg(int32_t i) const {
+    const int32_t gap[] = {250, 40, 0};
+    return {target.x - gap[i], target.y};
+  }
+  bool Arrived(CWinWindow* main, IPoint client) {
+    int sx = 0, sy = 0;
+    if (!plat::ActiveBackend()->GetPointerPosition(sx, sy)) return false;
+    IPoint origin{0, 0};
+    main->ClientToScreen(origin);
+    return sx - origin.x == client.x && sy - origin.y == client.y;
+  }
   // The window answers its client area's origin on the screen.
   void MoveTo(CWinWindow* main, IPoint client) {
     IPoint origin{0, 0};
@@ -131,6 +151,9 @@ class PointerApp final : public CDWXApp {
   }
   void Finish(CWinWindow* main) {
     done = true;
+    // Shut before the program keeps which panels were open: left open, the next start of this
+    // program reopens the real panel of this id, and a second run of the test finds no fake one.
+    if (pane != nullptr) (void)pane->Close(0, 0, 0);
     // As the program closes: the panes' contents go before the main window's widgets.
     (void)GetUiManager()->ShutDownPanes();
     contentsGone = pane != nullptr && pane->GetTransformWidget() == nullptr;
@@ -139,6 +162,9 @@ class PointerApp final : public CDWXApp {
 
   int32_t idles = 0;
   int32_t step = 0;
+  int32_t leg = -1;
+  bool samplesEnded = false;
+  int32_t arrivedAt = 0;
   IPoint target{};
 };
 
