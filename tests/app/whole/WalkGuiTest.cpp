@@ -139,9 +139,15 @@ TEST_F(WholeWalkGui, APersonPaintsSavesReopensAndExportsAPicture) {
       [&](const Shot& s) { return Differences(s, start, waterCell) > 20; }, kStepLimit, &shot);
   Keep(shot, "02a-watercolour-picked");
   ASSERT_TRUE(picked) << "the click on the watercolour cell changed nothing in the picker";
+  const Shot watercolourPicked = shot;
   session_->Click(oil);
-  // The pointer goes on, as a person's does: resting on the cell it would bring up the cell's
-  // tool tip over it.
+  // The pointer goes on once the click is taken (the watercolour's cell gives up its look), as a
+  // person's hand takes its time: sent at once, a loaded program read the press where the
+  // pointer had gone. Resting on the cell it would bring up the cell's tool tip over it.
+  const bool taken = session_->WaitForShot(
+      [&](const Shot& s) { return Differences(s, watercolourPicked, waterCell) > 20; }, kStepLimit,
+      &shot);
+  ASSERT_TRUE(taken) << "the click on the oil brush's cell changed nothing in the picker";
   session_->MoveTo(Point{(canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2});
   // The oil brush's cell looks as it did when the oil brush was the first run's tool.
   const bool back = session_->WaitForShot(
