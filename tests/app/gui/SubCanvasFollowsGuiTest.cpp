@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "framework/shell/gui/XTestInput.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/CSubCanvasReference.h"
 
@@ -97,6 +99,11 @@ TEST(SubCanvasFollowsGui, AViewFollowsACanvasStrokeItsUndoAndAFullRedraw) {
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   XTestInput input;
   if (!input.Open()) GTEST_SKIP() << "no X test extension";
+  // Settings of their own: what an earlier window test of the program saved at its quit (its
+  // tool, a pane left open over the canvas) must not meet this one's stroke.
+  ScopedTempFolder folder;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
   bool timedOut = false, finished = false, opened = false;
   Seen stroke, undone, redrawn;
   std::vector<uint32_t> start, canvasStart;
@@ -134,8 +141,15 @@ TEST(SubCanvasFollowsGui, AViewFollowsACanvasStrokeItsUndoAndAFullRedraw) {
       if (view == nullptr || view->GetPaletteWindow() == nullptr) return;
       opened = true;
     }));
-    // The pane's window takes its size as it opens; it is moved once it has it.
-    s.push_back(Pause(60));
+    // The pane's window takes its size as it opens; it is moved once it has it (loaded, a fixed
+    // pause moved it before, by a wrong height, over the stroke's way).
+    s.push_back(appgui::WaitUntil([&] {
+      if (view == nullptr || view->GetPaletteWindow() == nullptr) return true;
+      IRect frame{};
+      view->GetPaletteWindow()->GetClientRect(frame);
+      return frame.right - frame.left >= 100 && frame.bottom - frame.top >= 100;
+    }));
+    IPoint target{};
     s.push_back(Reading([&] {
       if (view == nullptr) return;
       // Into the main window's lower left corner, away from the stroke over the centre.
@@ -143,11 +157,17 @@ TEST(SubCanvasFollowsGui, AViewFollowsACanvasStrokeItsUndoAndAFullRedraw) {
       GetMainWindow()->GetClientRect(client);
       IRect frame{};
       view->GetPaletteWindow()->GetClientRect(frame);
-      (void)view->GetPaletteWindow()->SetPosition(
-          client.left + 20, client.bottom - (frame.bottom - frame.top) - 20, 1);
+      target = {client.left + 20, client.bottom - (frame.bottom - frame.top) - 20};
+      (void)view->GetPaletteWindow()->SetPosition(target.x, target.y, 1);
       listener = std::make_unique<NoticeListener>();
       start = Pixels(view->GetImageWidget()->GetImage());
       canvasStart = Pixels(app.Canvas()->GetDisplayImage());
+    }));
+    s.push_back(appgui::WaitUntil([&] {
+      if (view == nullptr || view->GetPaletteWindow() == nullptr) return true;
+      IRect frame{};
+      view->GetPaletteWindow()->GetClientRect(frame);
+      return std::abs(frame.left - target.x) <= 2 && std::abs(frame.top - target.y) <= 2;
     }));
     s.push_back(Pause(60));
     s.push_back(MoveTo(-158, -40));
