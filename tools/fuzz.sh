@@ -39,7 +39,8 @@ run_target() {
   local corpus="$tree/fuzz/corpus/$name"
   mkdir -p "$corpus"
   if ! KOLVANE_FUZZ_SEED_DIR="$corpus" "$tree/fuzz/$name" -max_total_time="$seconds" \
-    -seed=1 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$tree/fuzz/$name.log" 2>&1; then
+    -seed=1 -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$tree/fuzz/$name-" \
+    "$corpus" >"$tree/fuzz/$name.log" 2>&1; then
     tail -40 "$tree/fuzz/$name.log"
     echo "fuzz: $name FAILED"
     return 1
