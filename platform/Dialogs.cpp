@@ -65,6 +65,10 @@ void CentreDialog(int width, int height, const Rect* owner, int screenWidth, int
   }
 }
 
+ColourAnswer Dialogs::ChooseColour(const ColourRequest& request) {
+  return ColourAnswer{false, request.initial, request.custom};
+}
+
 Dialogs& ActiveDialogs() {
   if (gInstalledDialogs) return *gInstalledDialogs;
   Dialogs* own = ActiveServices().TheDialogs();

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,8 +62,21 @@ struct MessageRequest {
   MessageButtons buttons = MessageButtons::Ok;
 };
 
-// The system's open, save and folder dialogs and its message boxes. Main thread only; each
-// runs modally.
+// A colour chooser: the colour to start on and the custom colours to offer, 0x00RRGGBB each.
+struct ColourRequest {
+  WindowId owner = 0;  // the window the chooser stays above; 0 for none
+  uint32_t initial = 0;
+  std::array<uint32_t, 16> custom{};
+};
+// A cancelled or unshown chooser answers chosen false with the colour it started on.
+struct ColourAnswer {
+  bool chosen = false;
+  uint32_t colour = 0;
+  std::array<uint32_t, 16> custom{};  // as the user left them
+};
+
+// The system's open, save and folder dialogs, its message boxes and its colour chooser. Main
+// thread only; each runs modally.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -70,6 +84,8 @@ class Dialogs {
   // A box closed without a button answers OK, or No when it asked a question: closing is
   // never taken for consent.
   virtual MessageAnswer ShowMessage(const MessageRequest& request) = 0;
+  // Dialogs without a chooser of their own answer as a cancelled one.
+  virtual ColourAnswer ChooseColour(const ColourRequest& request);
 };
 
 // The dialogs of the active backend's kind (GTK's for the GTK backend, else the headless ones),

@@ -229,6 +229,38 @@ class GtkDialogs final : public Dialogs {
     if (!question) return MessageAnswer::Ok;
     return response == GTK_RESPONSE_YES ? MessageAnswer::Yes : MessageAnswer::No;
   }
+
+  // GTK's chooser keeps its own custom colours; ours are offered as a palette beside its own.
+  ColourAnswer ChooseColour(const ColourRequest& request) override {
+    GtkWindow* owner = request.owner != 0 ? FindOwner(request.owner) : nullptr;
+    GtkWidget* widget = gtk_color_chooser_dialog_new(nullptr, owner);
+    gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
+    GtkColorChooser* chooser = GTK_COLOR_CHOOSER(widget);
+    gtk_color_chooser_set_use_alpha(chooser, FALSE);
+    auto rgba = [](uint32_t c) {
+      return GdkRGBA{((c >> 16) & 255u) / 255.0, ((c >> 8) & 255u) / 255.0, (c & 255u) / 255.0,
+                     1.0};
+    };
+    GdkRGBA custom[16];
+    for (size_t i = 0; i < 16; ++i) custom[i] = rgba(request.custom[i]);
+    gtk_color_chooser_add_palette(chooser, GTK_ORIENTATION_HORIZONTAL, 8, 16, custom);
+    const GdkRGBA start = rgba(request.initial);
+    gtk_color_chooser_set_rgba(chooser, &start);
+    WatchForTest(widget, ShownDialog::ColourChooser);
+    ColourAnswer answer{false, request.initial, request.custom};
+    if (gtk_dialog_run(GTK_DIALOG(widget)) == GTK_RESPONSE_OK) {
+      GdkRGBA chosen;
+      gtk_color_chooser_get_rgba(chooser, &chosen);
+      auto byte = [](double v) {
+        return static_cast<uint32_t>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0 + 0.5);
+      };
+      answer.chosen = true;
+      answer.colour = byte(chosen.red) << 16 | byte(chosen.green) << 8 | byte(chosen.blue);
+    }
+    gtk_widget_destroy(widget);
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    return answer;
+  }
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ std::unique_ptr<Dialogs> CreateGtkDialogs();
 // Test access: each dialog the GTK dialogs show (the chooser, or the question whether to replace
 // a file) is handed to the observer soon after it is up; the observer answers it with the
 // functions below. Null removes the observer.
-enum class ShownDialog { Chooser, ReplaceQuestion, Message };
+enum class ShownDialog { Chooser, ReplaceQuestion, Message, ColourChooser };
 using DialogObserver = void (*)(ShownDialog kind, void* dialog, void* context);
 void SetGtkDialogObserver(DialogObserver observer, void* context);
 // Types a name into a chooser's name field.

@@ -22,11 +22,22 @@ MessageAnswer HeadlessDialogs::ShowMessage(const MessageRequest& request) {
   return fits ? answer : closed;
 }
 
+ColourAnswer HeadlessDialogs::ChooseColour(const ColourRequest& request) {
+  colourRequests_.push_back(request);
+  if (colourAnswers_.empty()) return Dialogs::ChooseColour(request);
+  ColourAnswer answer = colourAnswers_.front();
+  colourAnswers_.pop_front();
+  if (!answer.chosen) answer.colour = request.initial;
+  return answer;
+}
+
 void HeadlessDialogs::Clear() {
   requests_.clear();
   answers_.clear();
   messages_.clear();
   messageAnswers_.clear();
+  colourRequests_.clear();
+  colourAnswers_.clear();
 }
 
 HeadlessDialogs& HeadlessFileDialogs() {

@@ -67,7 +67,7 @@ typedef void (*KvProgressProc)(int32_t done, int32_t total);
 typedef int16_t (*KvAdvanceStateProc)(void);
 typedef void (*KvHostProc)(int16_t selector, intptr_t* data);
 typedef void (*KvProcessEventProc)(void* event);
-typedef int16_t (*KvDisplayPixelsProc)(const void* source, const KvRect16* rect, int32_t row,
+typedef int16_t (*KvDisplayPixelsProc)(const void* source, const KvRect32* rect, int32_t row,
                                        int32_t column, void* context);
 typedef int16_t (*KvColorServicesProc)(void* info);
 
@@ -192,11 +192,11 @@ typedef struct KvFilterRecord {
   int16_t maskTileHeight;
   int16_t maskTileWidth;
   KvPoint16 maskTileOrigin;
-  KvProcTable* descriptorParameters;
+  struct KvDescriptorParameters* descriptorParameters; /* Suites.h */
   uint8_t* errorString; /* a length byte and the text; made a NUL-ended text by the host */
   KvProcTable* channelPortProcs;
   void* documentInfo;
-  KvProcTable* sSPBasic;
+  struct KvBasicSuite* sSPBasic; /* Suites.h */
   void* plugInRef;
   int32_t depth;
   void* getPropertyObsolete;

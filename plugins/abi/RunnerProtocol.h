@@ -34,6 +34,8 @@ enum Kind : uint32_t {
   kProgress = 14,       // values[0] done, values[1] total; not answered
   kParameters = 15,     // values[0] 1 when a handle is kept; payload: its bytes
   kDone = 16,           // DoneValue...; payload: the error text (ANSI)
+  kChooseColour = 17,   // values[0] 0x00RRGGBB to start on; answered: values[1] the colour
+  kShowPixels = 18,     // ShowValue...; payload: the rows, 0xAARRGGBB each; not answered
 };
 
 enum StartValue : size_t {
@@ -91,6 +93,8 @@ enum DoneValue : size_t {
   kDoneAbort,       // the abort flag was set
   kDoneFreeParams,  // the parameters were freed (the program forgets its copy)
 };
+
+enum ShowValue : size_t { kShowWidth, kShowHeight, kShowColumn, kShowRow };
 
 struct Record {
   uint32_t kind = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/layers/filter/FilterRequests.h"
 #include "framework/core/gCCmdTarget.h"
+#include "plugins/host/FilterColours.h"
 
 namespace {
 
@@ -59,8 +60,9 @@ RunnerRequestServer::Answer RunnerRequestServer::Handle(const Record& request,
     hello_ = true;
     return Answer::kNoReply;
   }
-  const bool carriesPayload =
-      request.kind == runnerproto::kParameters || request.kind == runnerproto::kDone;
+  const bool carriesPayload = request.kind == runnerproto::kParameters ||
+                              request.kind == runnerproto::kDone ||
+                              request.kind == runnerproto::kShowPixels;
   if (!carriesPayload && !payload.empty()) return Answer::kRefused;
   switch (request.kind) {
     case runnerproto::kTransfer:
@@ -87,9 +89,34 @@ RunnerRequestServer::Answer RunnerRequestServer::Handle(const Record& request,
       done_ = request;
       errorText_.assign(payload.begin(), payload.end());
       return Answer::kDone;
+    case runnerproto::kChooseColour:
+      if (request.values[0] > 0xFFFFFFu) return Answer::kRefused;
+      reply->values[1] = ChooseFilterColour(request.values[0]);
+      return Answer::kReply;
+    case runnerproto::kShowPixels:
+      return ShowPixels(request, payload);
     default:
       return Answer::kRefused;
   }
+}
+
+RunnerRequestServer::Answer RunnerRequestServer::ShowPixels(const Record& r,
+                                                            std::span<const uint8_t> payload) {
+  using namespace runnerproto;
+  const int64_t width = r.Signed(kShowWidth), height = r.Signed(kShowHeight);
+  if (width < 1 || height < 1 || static_cast<uint64_t>(width) * 4 > kMaxPayload ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 != payload.size())
+    return Answer::kRefused;
+  std::vector<uint32_t> pixels(payload.size() / 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = Get32(payload.data() + 4 * i);
+  FilterPixelPicture picture;
+  picture.width = static_cast<int32_t>(width);
+  picture.height = static_cast<int32_t>(height);
+  picture.column = r.Signed(kShowColumn);
+  picture.row = r.Signed(kShowRow);
+  picture.pixels = pixels;
+  ShowFilterPixels(picture);
+  return Answer::kNoReply;
 }
 
 RunnerRequestServer::Answer RunnerRequestServer::Transfer(const Record& r, Record* reply) {

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "plugins/runner/RunnerChannel.h"
-#include "plugins/runner/RunnerTables.h"
+#include "plugins/runner/tables/CallbackTables.h"
+#include "plugins/runner/tables/HandleTable.h"
+#include "plugins/runner/tables/SuiteServices.h"
 
 namespace runner {
 namespace {
@@ -27,8 +29,6 @@ void ProgressProc(int32_t done, int32_t total) {
 int16_t AdvanceStateProc() { return gCurrent ? gCurrent->AdvanceState() : 0; }
 void HostProc(int16_t, intptr_t*) {}
 void ProcessEventProc(void*) {}
-int16_t DisplayPixelsProc(const void*, const KvRect16*, int32_t, int32_t, void*) { return 0; }
-int16_t ColorServicesProc(void* info) { return info ? 0 : kKvResultBadParameter; }
 
 KvRect32 Widen(const KvRect16& r) { return {r.top, r.left, r.bottom, r.right}; }
 
@@ -104,6 +104,7 @@ void FilterSession::SetUpRecord() {
 
   record_ = KvFilterRecord{};
   big_ = KvBigDocumentData{};
+  InitFilterCallbackTables(this);
   FillTables(&record_);
   record_.serialNumber = static_cast<int32_t>(KV_CODE('Q', 'l', 'm', 'S'));
   record_.abortProc = &TestAbortProc;
@@ -142,9 +143,7 @@ void FilterSession::SetUpRecord() {
   platformData_[0] = setUp_.window;
   record_.platformData = platformData_;
   record_.processEvent = &ProcessEventProc;
-  record_.displayPixels = &DisplayPixelsProc;
   record_.advanceState = &AdvanceStateProc;
-  record_.colorServices = &ColorServicesProc;
   record_.inputRate = record_.maskRate = kFixedOne;
   record_.inLayerPlanes = record_.outLayerPlanes = record_.absLayerPlanes = Narrow(colourChannels);
   record_.inTransparencyMask = record_.outTransparencyMask = transparent_ ? 1 : 0;

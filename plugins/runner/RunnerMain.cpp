@@ -7,6 +7,7 @@
 #include "plugins/abi/RunnerProtocol.h"
 #include "plugins/runner/RunnerChannel.h"
 #include "plugins/runner/RunnerFilter.h"
+#include "plugins/runner/RunnerServices.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // A plug-in that crashes ends the runner by its signal, as it would in a build without the
@@ -70,6 +71,7 @@ int main() {
   uint8_t* mapping = runner::MapShared(layout.total, layout.input);
   if (!mapping) runner::Leave(5);
 
+  runner::InstallRunnerServices();
   runner::FilterSession session(setUp, mapping, layout);
   const runner::RunOutcome outcome = session.Run();
   Record done;

@@ -1,0 +1,38 @@
+#include "plugins/host/FilterColours.h"
+
+#include "framework/shell/CWinWindow.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+std::array<uint32_t, 16> gFilterCustomColours{};
+std::function<void(const FilterPixelPicture&)>& PixelDisplay() {
+  static std::function<void(const FilterPixelPicture&)> display;
+  return display;
+}
+
+}  // namespace
+
+uint32_t ChooseFilterColour(uint32_t rgb) {
+  plat::ColourRequest request;
+  request.owner = MainWindowHandle();
+  request.initial = rgb & 0xFFFFFFu;
+  request.custom = gFilterCustomColours;
+  const plat::ColourAnswer answer = plat::ActiveDialogs().ChooseColour(request);
+  for (size_t i = 0; i < gFilterCustomColours.size(); ++i)
+    gFilterCustomColours[i] = answer.custom[i] & 0xFFFFFFu;
+  return answer.chosen ? answer.colour & 0xFFFFFFu : request.initial;
+}
+
+const std::array<uint32_t, 16>& FilterCustomColours() { return gFilterCustomColours; }
+void SetFilterCustomColours(const std::array<uint32_t, 16>& colours) {
+  gFilterCustomColours = colours;
+}
+
+void SetFilterPixelDisplay(std::function<void(const FilterPixelPicture&)> display) {
+  PixelDisplay() = std::move(display);
+}
+
+void ShowFilterPixels(const FilterPixelPicture& picture) {
+  if (PixelDisplay()) PixelDisplay()(picture);
+}

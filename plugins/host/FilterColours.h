@@ -1,0 +1,26 @@
+#pragma once
+// What the program does for a running filter's colour services and pixel display. The colour
+// chooser is the platform's, above the main window, starting on the plug-in's colour and
+// offering the 16 custom colours the process keeps from run to run.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+// 0x00RRGGBB in; the colour the user chose, or `rgb` when the chooser was cancelled.
+uint32_t ChooseFilterColour(uint32_t rgb);
+const std::array<uint32_t, 16>& FilterCustomColours();
+void SetFilterCustomColours(const std::array<uint32_t, 16>& colours);
+
+// A picture a plug-in composed for its own preview: rows of `width` 0xAARRGGBB pixels meant to
+// stand at (column, row) of the plug-in's window. The program has no window of the plug-in's to
+// draw it in: nothing is installed in the product; tests record the pictures.
+struct FilterPixelPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t column = 0;
+  int32_t row = 0;
+  std::span<const uint32_t> pixels;
+};
+void SetFilterPixelDisplay(std::function<void(const FilterPixelPicture&)> display);
+void ShowFilterPixels(const FilterPixelPicture& picture);
