@@ -1,0 +1,257 @@
+// The pixel display composing a plug-in's pixel map over the checkerboard, in process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/image/CImage.h"
+#include "plugins/runner/tables/CallbackTables.h"
+#include "plugins/runner/tables/SuiteServices.h"
+#include "support/GoldenImage.h"
+
+namespace displaypixelstest {
+
+struct Shown {
+  std::vector<uint32_t> pixels;
+  int32_t width = 0, height = 0, column = 0, row = 0;
+  int count = 0;
+};
+Shown gShown;
+
+void RecordPicture(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
+                   int32_t row) {
+  gShown.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+  gShown.width = width;
+  gShown.height = height;
+  gShown.column = column;
+  gShown.row = row;
+  ++gShown.count;
+}
+
+uint32_t Checker(int32_t x, int32_t y) { return ((x ^ y) & 4) ? 0xFFF0F0F0u : 0xFFE0E0E0u; }
+
+// The blend as its rule reads: t = a * 0x40807F / 2^22, and each component moves from the
+// background by the rounded share of the distance, the same amount up as down.
+uint32_t ReferenceBlend(uint32_t f, uint32_t b, int a) {
+  if (a == 0) return b;
+  if (a == 255) return f;
+  const int64_t t = (int64_t{a} * 0x40807F) / (int64_t{1} << 22);
+  uint32_t out = b & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int64_t fc = (f >> shift) & 255, bc = (b >> shift) & 255;
+    const int64_t step = (std::llabs(fc - bc) * t + 127) / 256;
+    out |= static_cast<uint32_t>(fc >= bc ? bc + step : bc - step) << shift;
+  }
+  return out;
+}
+
+class DisplayPixels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runner::SuiteServices s{};
+    s.showPixels = &RecordPicture;
+    runner::SetSuiteServices(s);
+    gShown = Shown{};
+  }
+  void TearDown() override { runner::SetSuiteServices(runner::DefaultSuiteServices()); }
+
+  // An interleaved RGB map of w x h at (left, top), each pixel's bytes given by `fill`.
+  KvPixelMap RgbMap(int32_t w, int32_t h, std::vector<uint8_t>& bytes, int32_t left = 0,
+                    int32_t top = 0) {
+    KvPixelMap map{};
+    map.version = 1;
+    map.bounds = {top, left, top + h, left + w};
+    map.imageMode = 3;
+    map.rowBytes = w * 3;
+    map.colBytes = 3;
+    map.planeBytes = 1;
+    bytes.resize(static_cast<size_t>(w * h * 3));
+    map.baseAddr = bytes.data();
+    return map;
+  }
+
+  ::testing::AssertionResult Golden(const char* name) {
+    CImage image(gShown.width, gShown.height);
+    for (int32_t y = 0; y < gShown.height; ++y)
+      std::memcpy(image.GetPixels() + y * image.GetStride(),
+                  gShown.pixels.data() + static_cast<size_t>(y * gShown.width),
+                  static_cast<size_t>(gShown.width) * 4);
+    return golden::MatchesGolden(image, std::string(testpaths::kGoldenDir) + "/" + name);
+  }
+};
+
+TEST_F(DisplayPixels, ATransparentPixelShowsTheCheckerboardAndAnOpaqueOneItsColour) {
+  std::vector<uint8_t> bytes;
+  KvPixelMap map = RgbMap(16, 8, bytes);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    bytes[i] = 0x12;
+    bytes[i + 1] = 0xAB;
+    bytes[i + 2] = 0xFE;
+  }
+  std::vector<uint8_t> maskBytes(16 * 8, 255);
+  for (int32_t x = 0; x < 8; ++x)
+    for (int32_t y = 0; y < 8; ++y) maskBytes[static_cast<size_t>(y * 16 + x)] = 0;
+  KvPixelMask mask{nullptr, maskBytes.data(), 16, 1, 0};
+  map.masks = &mask;
+  const KvRect32 all{0, 0, 8, 16};
+  ASSERT_EQ(runner::PSDisplayPixels(&map, &all, 3, 5, nullptr), 0);
+  ASSERT_EQ(gShown.count, 1);
+  EXPECT_EQ(gShown.width, 16);
+  EXPECT_EQ(gShown.height, 8);
+  EXPECT_EQ(gShown.column, 5);
+  EXPECT_EQ(gShown.row, 3);
+  size_t wrong = 0;
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      const uint32_t want = x < 8 ? Checker(x + 5, y + 3) : 0xFF12ABFEu;
+      wrong += gShown.pixels[static_cast<size_t>(y * 16 + x)] != want;
+    }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(DisplayPixels, OffsetsAndStridesPickThePixelsOfTheSourceRect) {
+  // Planar gray-free RGB: planes 64 bytes apart, a column stride of 0 taken as row bytes over
+  // the width, the map standing at (10, 20).
+  std::vector<uint8_t> planes(3 * 64);
+  for (int i = 0; i < 64; ++i) {
+    planes[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    planes[static_cast<size_t>(64 + i)] = static_cast<uint8_t>(100 + i);
+    planes[static_cast<size_t>(128 + i)] = static_cast<uint8_t>(200 - i);
+  }
+  KvPixelMap map{};
+  map.version = 1;
+  map.bounds = {20, 10, 28, 18};
+  map.imageMode = 3;
+  map.rowBytes = 8;
+  map.colBytes = 0;
+  map.planeBytes = 64;
+  map.baseAddr = planes.data();
+  const KvRect32 part{22, 13, 24, 16};  // rows 2-3, columns 3-5 of the map
+  ASSERT_EQ(runner::PSDisplayPixels(&map, &part, 0, 0, nullptr), 0);
+  ASSERT_EQ(gShown.pixels.size(), 6u);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) {
+      const uint32_t i = static_cast<uint32_t>((2 + y) * 8 + 3 + x);
+      EXPECT_EQ(gShown.pixels[static_cast<size_t>(y * 3 + x)],
+                0xFF000000u | i << 16 | (100 + i) << 8 | (200 - i));
+    }
+  // A plane stride of 0 is 1: three bytes in a row are one pixel; gray repeats its byte.
+  const uint8_t rgb[3] = {0x0A, 0x0B, 0x0C};
+  KvPixelMap packed{};
+  packed.bounds = {0, 0, 1, 1};
+  packed.imageMode = 3;
+  packed.rowBytes = 3;
+  packed.colBytes = 3;
+  packed.baseAddr = const_cast<uint8_t*>(rgb);
+  const KvRect32 one{0, 0, 1, 1};
+  ASSERT_EQ(runner::PSDisplayPixels(&packed, &one, 0, 0, nullptr), 0);
+  EXPECT_EQ(gShown.pixels[0], 0xFF0A0B0Cu);
+  packed.imageMode = 1;
+  ASSERT_EQ(runner::PSDisplayPixels(&packed, &one, 0, 0, nullptr), 0);
+  EXPECT_EQ(gShown.pixels[0], 0xFF0A0A0Au);
+  packed.imageMode = 4;  // not converted: only the checkerboard shows
+  ASSERT_EQ(runner::PSDisplayPixels(&packed, &one, 0, 4, nullptr), 0);
+  EXPECT_EQ(gShown.pixels[0], 0xFFF0F0F0u);
+}
+
+TEST_F(DisplayPixels, MissingMapsAndPicturesThatCannotBeMade) {
+  const KvRect32 one{0, 0, 1, 1};
+  EXPECT_EQ(runner::PSDisplayPixels(nullptr, &one, 0, 0, nullptr), -50);
+  std::vector<uint8_t> bytes;
+  KvPixelMap map = RgbMap(4, 4, bytes);
+  EXPECT_EQ(runner::PSDisplayPixels(&map, nullptr, 0, 0, nullptr), -50);
+  const KvRect32 empty{2, 2, 2, 3};
+  EXPECT_EQ(runner::PSDisplayPixels(&map, &empty, 0, 0, nullptr), -108);
+  runner::SuiteServices s{};
+  s.showPixels = &RecordPicture;
+  s.allocate = [](uint64_t) -> void* { return nullptr; };
+  runner::SetSuiteServices(s);
+  EXPECT_EQ(runner::PSDisplayPixels(&map, &one, 0, 0, nullptr), -108);
+  EXPECT_EQ(gShown.count, 0);
+}
+
+TEST(DisplayBlend, EveryStrengthMatchesTheRuleOnSeveralColourPairs) {
+  const uint32_t pairs[][2] = {{0xFFFFFFFFu, 0xFF000000u}, {0xFF000000u, 0xFFFFFFFFu},
+                               {0xFF123456u, 0xFFE0E0E0u}, {0xFFF0F0F0u, 0xFF0F80F1u},
+                               {0xFF7F7F7Fu, 0xFF808080u}, {0xFF336699u, 0xFF336699u}};
+  size_t wrong = 0;
+  for (const auto& p : pairs)
+    for (int a = 0; a <= 255; ++a) {
+      const uint32_t got = runner::BlendOver(p[0], p[1], static_cast<uint32_t>(a));
+      if (got != ReferenceBlend(p[0], p[1], a)) {
+        ++wrong;
+        ADD_FAILURE() << std::hex << p[0] << " over " << p[1] << " at " << std::dec << a;
+      }
+    }
+  EXPECT_EQ(wrong, 0u);
+  // Rounding is the same both ways: a step up and the same step down meet halfway alike.
+  EXPECT_EQ(runner::BlendOver(0xFF000001u, 0xFF000000u, 128), 0xFF000001u);
+  EXPECT_EQ(runner::BlendOver(0xFF000000u, 0xFF000001u, 128), 0xFF000000u);
+}
+
+// Pictures of 64 x 48: a colour ramp, masks and overlays in bands, looked at by eye.
+TEST_F(DisplayPixels, PicturesOfEachKindMatchTheirGoldens) {
+  constexpr int32_t w = 64, h = 48;
+  std::vector<uint8_t> rgb;
+  KvPixelMap map = RgbMap(w, h, rgb);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = rgb.data() + (y * w + x) * 3;
+      p[0] = static_cast<uint8_t>(x * 4);
+      p[1] = static_cast<uint8_t>(y * 5);
+      p[2] = static_cast<uint8_t>(255 - x * 2);
+    }
+  // A mask from transparent on the left to opaque on the right, the lower half inverted.
+  std::vector<uint8_t> ramp(static_cast<size_t>(w * h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      ramp[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(x * 4);
+  // An overlay of horizontal bands.
+  std::vector<uint8_t> bands(static_cast<size_t>(w * h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      bands[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>((y / 8) % 2 ? 255 : 32);
+  const KvRect32 all{0, 0, h, w};
+
+  ASSERT_EQ(runner::PSDisplayPixels(&map, &all, 0, 0, nullptr), 0);
+  EXPECT_TRUE(Golden("display-rgb.png"));
+
+  std::vector<uint8_t> gray(static_cast<size_t>(w * h));
+  for (size_t i = 0; i < gray.size(); ++i) gray[i] = rgb[i * 3 + 2];
+  KvPixelMap grayMap = map;
+  grayMap.imageMode = 1;
+  grayMap.rowBytes = w;
+  grayMap.colBytes = 1;
+  grayMap.baseAddr = gray.data();
+  KvPixelMask plain{nullptr, ramp.data(), w, 1, 0};
+  grayMap.masks = &plain;
+  ASSERT_EQ(runner::PSDisplayPixels(&grayMap, &all, 0, 0, nullptr), 0);
+  EXPECT_TRUE(Golden("display-gray-mask.png"));
+
+  KvPixelMask inverted{nullptr, ramp.data(), w, 1, 4};
+  map.masks = &inverted;
+  ASSERT_EQ(runner::PSDisplayPixels(&map, &all, 0, 0, nullptr), 0);
+  EXPECT_TRUE(Golden("display-inverted-mask.png"));
+  // Description 4 inverts: a mask byte of 0 is opaque, 255 all but transparent.
+  EXPECT_EQ(gShown.pixels[0], 0xFF0000FFu);
+
+  map.masks = nullptr;
+  map.version = 2;
+  KvPixelOverlay overlay{nullptr, bands.data(), w, 1, 255, 0, 0, 200, 1};
+  map.pixelOverlays = &overlay;
+  ASSERT_EQ(runner::PSDisplayPixels(&map, &all, 0, 0, nullptr), 0);
+  EXPECT_TRUE(Golden("display-overlay-amount.png"));
+  overlay.overlayAlgorithm = 2;
+  ASSERT_EQ(runner::PSDisplayPixels(&map, &all, 0, 0, nullptr), 0);
+  EXPECT_TRUE(Golden("display-overlay-inverted.png"));
+  // The overlay's strength: ((amount + 1) * opacity) / 256 with amount 255 - 32.
+  const uint32_t base = 0xFF000000u | 0u << 16 | 0u << 8 | 255u;
+  EXPECT_EQ(gShown.pixels[0], runner::BlendOver(0xFFFF0000u, base, (224 * 200) / 256));
+  map.version = 1;  // before version 2 there are no overlays
+  ASSERT_EQ(runner::PSDisplayPixels(&map, &all, 0, 0, nullptr), 0);
+  EXPECT_EQ(gShown.pixels[0], base);
+}
+
+}  // namespace displaypixelstest
