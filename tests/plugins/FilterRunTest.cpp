@@ -16,7 +16,9 @@
 #include "framework/shell/gCProgress.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDialogs.h"
 #include "plugins/CPSFilterPluginManager.h"
+#include "plugins/host/FilterColours.h"
 #include "plugins/host/FilterRunSession.h"
 #include "support/FilterRunStand.h"
 #include "support/TestPaths.h"
@@ -570,6 +572,90 @@ TEST(FilterRunLimits, ALayerPastTheRecordsSixteenBitsIsRefusedBeforeTheRunnerSta
   EXPECT_EQ(manager.LastFilter(), -1);
   SetEngineCommandTarget(nullptr);
   SetFilterRunnerCommand({});
+}
+
+}  // namespace filterruntest
+
+namespace filterruntest {
+
+// The suite user calls every suite inside a real run; the chooser is the headless one.
+class SuiteRunTest : public FilterRunTest {
+ protected:
+  void SetUp() override {
+    FilterRunTest::SetUp();
+    plat::HeadlessFileDialogs().Clear();
+    SetFilterCustomColours({});
+  }
+  void TearDown() override {
+    plat::HeadlessFileDialogs().Clear();
+    SetFilterCustomColours({});
+    SetFilterPixelDisplay(nullptr);
+    FilterRunTest::TearDown();
+  }
+  std::string Expected(const char* chosen) {
+    return std::string(
+               "buffer 0 v2 53214664,1 new 1,1 gone 1 express 0,0 handles 0 1,0,8,90,0 "
+               "zstring 4 42554646 0 abc colourspace 0,1 chose 0 ") +
+           chosen + " gamut 0 small -50 blocks 0,0 equal 1 descriptors 1,1,18";
+  }
+};
+
+TEST_F(SuiteRunTest, EverySuiteAnswersInsideARealRun) {
+  plat::ColourAnswer answer;
+  answer.chosen = true;
+  answer.colour = 0x123456;
+  plat::HeadlessFileDialogs().QueueColourAnswer(answer);
+  ASSERT_EQ(Run("Suite User"), kStatusOk);
+  EXPECT_EQ(Trace(), Expected("18,52,86"));
+  const auto& asked = plat::HeadlessFileDialogs().ColourRequests();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].initial, 0xFF0000u) << "the chooser starts on the plug-in's red";
+  EXPECT_EQ(Colours(), before) << "the suite user changes no pixels";
+}
+
+TEST_F(SuiteRunTest, ACancelledChooserLeavesTheComponentsAndCustomColoursLastTheProcess) {
+  std::array<uint32_t, 16> custom{};
+  for (size_t i = 0; i < custom.size(); ++i) custom[i] = 0x010101u * static_cast<uint32_t>(i);
+  plat::ColourAnswer cancelled;
+  cancelled.chosen = false;
+  cancelled.colour = 0x00FF00;  // what a cancelled chooser showed last is not taken
+  cancelled.custom = custom;
+  plat::HeadlessFileDialogs().QueueColourAnswer(cancelled);
+  ASSERT_EQ(Run("Suite User"), kStatusOk);
+  EXPECT_EQ(Trace(), Expected("255,0,0"));
+  EXPECT_EQ(FilterCustomColours(), custom);
+  // The next run's chooser offers the colours the last one left.
+  manager.FreeFilterParameters();
+  ASSERT_EQ(Run("Suite User"), kStatusOk);
+  const auto& asked = plat::HeadlessFileDialogs().ColourRequests();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].custom, (std::array<uint32_t, 16>{}));
+  EXPECT_EQ(asked[1].custom, custom);
+  EXPECT_EQ(Trace(), Expected("255,0,0"));
+}
+
+TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {
+  std::vector<FilterPixelPicture> shown;
+  std::vector<uint32_t> pixels;
+  SetFilterPixelDisplay([&](const FilterPixelPicture& p) {
+    shown.push_back(p);
+    pixels.assign(p.pixels.begin(), p.pixels.end());
+  });
+  ASSERT_EQ(Run("Pixel Shower"), kStatusOk);
+  EXPECT_EQ(Trace(), "display 0 -50");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].width, 8);
+  EXPECT_EQ(shown[0].height, 4);
+  EXPECT_EQ(shown[0].column, 2);
+  EXPECT_EQ(shown[0].row, 1);
+  ASSERT_EQ(pixels.size(), 32u);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      const uint32_t checker = (((x + 2) ^ (y + 1)) & 4) ? 0xFFF0F0F0u : 0xFFE0E0E0u;
+      const uint32_t colour =
+          0xFF000000u | 200u << 16 | static_cast<uint32_t>((y * 8 + x) * 8) << 8 | 10u;
+      EXPECT_EQ(pixels[static_cast<size_t>(y * 8 + x)], x < 4 ? colour : checker) << x << "," << y;
+    }
 }
 
 }  // namespace filterruntest
