@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "FuzzSeeds.h"
+#include "platform/Dialogs.h"
 #include "plugins/abi/RunnerProtocol.h"
+#include "plugins/host/FilterColours.h"
 #include "plugins/host/RunnerRequests.h"
 #include "support/FilterRunStand.h"
 
@@ -34,6 +36,26 @@ std::vector<uint8_t> Bytes(std::initializer_list<Record> records) {
     out.insert(out.end(), head, head + sizeof head);
   }
   return out;
+}
+
+// The colour chooser a request opens answers at once with a fixed colour and keeps nothing.
+class AnsweringDialogs final : public plat::Dialogs {
+ public:
+  plat::FileDialogAnswer Run(const plat::FileDialogRequest&) override { return {}; }
+  plat::MessageAnswer ShowMessage(const plat::MessageRequest&) override {
+    return plat::MessageAnswer::Ok;
+  }
+  plat::ColourAnswer ChooseColour(const plat::ColourRequest& request) override {
+    return plat::ColourAnswer{true, 0x123456, request.custom};
+  }
+};
+
+void AppendWithPayload(std::vector<uint8_t>* out, Record r, const std::vector<uint8_t>& payload) {
+  r.payloadBytes = static_cast<uint32_t>(payload.size());
+  uint8_t head[runnerproto::kRecordBytes];
+  runnerproto::Encode(r, head);
+  out->insert(out->end(), head, head + sizeof head);
+  out->insert(out->end(), payload.begin(), payload.end());
 }
 
 void WriteSeeds() {
@@ -71,6 +93,19 @@ void WriteSeeds() {
   done.kind = kDone;
   WriteFuzzSeed("run", Bytes({hello, transfer, plane, progress, count, describe, done}));
   WriteFuzzSeed("hello-only", Bytes({hello}));
+  Record colour;
+  colour.kind = kChooseColour;
+  colour.values[0] = 0xFF0000;
+  Record show;
+  show.kind = kShowPixels;
+  show.values[kShowWidth] = 2;
+  show.values[kShowHeight] = 2;
+  show.values[kShowColumn] = 3;
+  show.values[kShowRow] = 1;
+  std::vector<uint8_t> suites = Bytes({hello, colour});
+  AppendWithPayload(&suites, show, std::vector<uint8_t>(16, 0xE0));
+  AppendWithPayload(&suites, done, {});
+  WriteFuzzSeed("suites", suites);
 }
 
 }  // namespace
@@ -78,6 +113,14 @@ void WriteSeeds() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteSeeds();
   (void)TheStand();
+  static AnsweringDialogs dialogs;
+  plat::SetActiveDialogs(&dialogs);
+  // Every picture a request shows is looked at, so a wrong size would be read past.
+  SetFilterPixelDisplay([](const FilterPixelPicture& p) {
+    uint32_t sum = 0;
+    for (uint32_t v : p.pixels) sum += v;
+    (void)sum;
+  });
   return 0;
 }
 
