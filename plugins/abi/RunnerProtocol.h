@@ -36,6 +36,8 @@ enum Kind : uint32_t {
   kDone = 16,           // DoneValue...; payload: the error text (ANSI)
   kChooseColour = 17,   // values[0] 0x00RRGGBB to start on; answered: values[1] the colour
   kShowPixels = 18,     // ShowValue...; payload: the rows, 0xAARRGGBB each; not answered
+  kPortTransfer = 19,   // PortValue...; the plane region holds the rows; answered
+  kBlurPlane = 20,      // BlurValue...; payload: 16-bit samples; answered with them blurred
 };
 
 enum StartValue : size_t {
@@ -54,6 +56,7 @@ enum StartValue : size_t {
   kStartPathBytes,   // the module path's length in the payload
   kStartEntryBytes,  // then the entry point's name
   kStartNameBytes,   // then the filter's name (UTF-8); the rest are the parameter bytes
+  kStartLayer,       // the index of the layer being filtered
 };
 
 enum StartFlag : uint32_t {
@@ -95,6 +98,25 @@ enum DoneValue : size_t {
 };
 
 enum ShowValue : size_t { kShowWidth, kShowHeight, kShowColumn, kShowRow };
+
+// A channel port's plane: a layer's (an index past the list is the merged image) or the
+// selection's, read into or written from the start of the plane region.
+enum PortValue : size_t {
+  kPortLayer,
+  kPortPlane,
+  kPortSelection,
+  kPortWrite,
+  kPortLeft,
+  kPortTop,
+  kPortRight,
+  kPortBottom,
+  kPortWidth,
+  kPortHeight,
+  kPortSampleBytes,
+  kPortRowBytes,
+};
+
+enum BlurValue : size_t { kBlurWidth, kBlurHeight, kBlurRadius };  // radius: 16.16
 
 struct Record {
   uint32_t kind = 0;

@@ -207,6 +207,7 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
   setUp.values[kStartPathBytes] = static_cast<uint32_t>(start.module.size());
   setUp.values[kStartEntryBytes] = static_cast<uint32_t>(start.entry.size());
   setUp.values[kStartNameBytes] = static_cast<uint32_t>(start.name.size());
+  setUp.SetSigned(kStartLayer, t.layerIndex);
   std::vector<uint8_t> payload;
   for (const std::string* s : {&start.module, &start.entry, &start.name})
     payload.insert(payload.end(), s->begin(), s->end());

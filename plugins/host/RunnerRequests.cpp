@@ -4,6 +4,7 @@
 
 #include "engine/layers/filter/FilterRequests.h"
 #include "framework/core/gCCmdTarget.h"
+#include "plugins/host/FilterBlur.h"
 #include "plugins/host/FilterColours.h"
 
 namespace {
@@ -60,9 +61,9 @@ RunnerRequestServer::Answer RunnerRequestServer::Handle(const Record& request,
     hello_ = true;
     return Answer::kNoReply;
   }
-  const bool carriesPayload = request.kind == runnerproto::kParameters ||
-                              request.kind == runnerproto::kDone ||
-                              request.kind == runnerproto::kShowPixels;
+  const bool carriesPayload =
+      request.kind == runnerproto::kParameters || request.kind == runnerproto::kDone ||
+      request.kind == runnerproto::kShowPixels || request.kind == runnerproto::kBlurPlane;
   if (!carriesPayload && !payload.empty()) return Answer::kRefused;
   switch (request.kind) {
     case runnerproto::kTransfer:
@@ -95,9 +96,89 @@ RunnerRequestServer::Answer RunnerRequestServer::Handle(const Record& request,
       return Answer::kReply;
     case runnerproto::kShowPixels:
       return ShowPixels(request, payload);
+    case runnerproto::kPortTransfer:
+      return PortTransfer(request, reply);
+    case runnerproto::kBlurPlane:
+      return BlurPlane(request, payload, reply, replyPayload);
     default:
       return Answer::kRefused;
   }
+}
+
+RunnerRequestServer::Answer RunnerRequestServer::PortTransfer(const Record& r, Record* reply) {
+  using namespace runnerproto;
+  const int32_t plane = r.Signed(kPortPlane);
+  const uint32_t selection = r.values[kPortSelection], write = r.values[kPortWrite];
+  const int64_t width = r.Signed(kPortWidth), height = r.Signed(kPortHeight);
+  const uint32_t sampleBytes = r.values[kPortSampleBytes];
+  const uint64_t rowBytes = r.values[kPortRowBytes];
+  const IRect rect{r.Signed(kPortLeft), r.Signed(kPortTop), r.Signed(kPortRight),
+                   r.Signed(kPortBottom)};
+  if (selection > 1 || write > 1 || plane < 0 || plane >= shape_.channels ||
+      sampleBytes != shape_.sampleBytes)
+    return Answer::kRefused;
+  // Only the layer being filtered is written: its working copy is what the run's undo step
+  // covers. The selection and the merged image are never written.
+  if (write && (selection || r.Signed(kPortLayer) != shape_.layerIndex)) return Answer::kRefused;
+  if (width < 1 || height < 1 || width > shape_.width || height > shape_.height)
+    return Answer::kRefused;
+  if (rect.left < 0 || rect.top < 0 || rect.right > shape_.width || rect.bottom > shape_.height ||
+      rect.left >= rect.right || rect.top >= rect.bottom)
+    return Answer::kRefused;
+  const uint64_t rowUsed = static_cast<uint64_t>(width) * sampleBytes;
+  if (rowBytes < rowUsed ||
+      rowBytes * static_cast<uint64_t>(height - 1) + rowUsed > layout_.planeBytes)
+    return Answer::kRefused;
+  CPSFilterImageBuffer buffer;
+  buffer.data = mapping_ + layout_.plane;
+  buffer.width = static_cast<int32_t>(width);
+  buffer.height = static_cast<int32_t>(height);
+  buffer.samples = 1;
+  buffer.sampleBytes = sampleBytes;
+  buffer.rowBytes = static_cast<uint32_t>(rowBytes);
+  if (selection)
+    buffer.mode = sampleBytes == 2 ? kChannelModeGrey16 : kChannelModeGrey8;
+  else
+    buffer.mode = sampleBytes == 2 ? kChannelModeColour16 : kChannelModeColour8;
+  buffer.area = buffer.GetBounds();
+  LayerChannelRequest request;
+  request.layerIndex = r.Signed(kPortLayer);
+  request.channel.buffer = &buffer;
+  request.channel.firstPlane = request.channel.lastPlane = selection ? 0 : plane;
+  request.channel.rect = rect;
+  request.maskFlag = static_cast<int32_t>(selection);
+  const uint64_t param = RunnerRequestsAsParam(&request);
+  const auto status =
+      static_cast<int32_t>(write ? sender_->ForwardToEngine(kMsgFilterTransfer, 0, param)
+                                 : sender_->ForwardToEngineNoFlag(kMsgFilterTransfer, 0, param));
+  reply->SetSigned(0, status);
+  return Answer::kReply;
+}
+
+RunnerRequestServer::Answer RunnerRequestServer::BlurPlane(const Record& r,
+                                                           std::span<const uint8_t> payload,
+                                                           Record* reply,
+                                                           std::vector<uint8_t>* out) {
+  using namespace runnerproto;
+  const int64_t width = r.Signed(kBlurWidth), height = r.Signed(kBlurHeight);
+  if (width < 1 || height < 1 || width > shape_.width || height > shape_.height ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2 != payload.size())
+    return Answer::kRefused;
+  std::vector<uint16_t> samples(payload.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<uint16_t>(payload[2 * i] | payload[2 * i + 1] << 8);
+  const int32_t status =
+      BlurFilterSamples(samples.data(), static_cast<int32_t>(width), static_cast<int32_t>(height),
+                        r.Signed(kBlurRadius) / 65536.0);
+  reply->SetSigned(0, status);
+  if (status == 0) {
+    out->resize(payload.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+      (*out)[2 * i] = static_cast<uint8_t>(samples[i]);
+      (*out)[2 * i + 1] = static_cast<uint8_t>(samples[i] >> 8);
+    }
+  }
+  return Answer::kReply;
 }
 
 RunnerRequestServer::Answer RunnerRequestServer::ShowPixels(const Record& r,

@@ -65,6 +65,9 @@ class RunnerRequestServer {
 
  private:
   Answer Transfer(const runnerproto::Record& request, runnerproto::Record* reply);
+  Answer PortTransfer(const runnerproto::Record& request, runnerproto::Record* reply);
+  Answer BlurPlane(const runnerproto::Record& request, std::span<const uint8_t> payload,
+                   runnerproto::Record* reply, std::vector<uint8_t>* replyPayload);
   Answer ShowPixels(const runnerproto::Record& request, std::span<const uint8_t> payload);
   Answer DescribeLayer(const runnerproto::Record& request, runnerproto::Record* reply,
                        std::vector<uint8_t>* replyPayload);

@@ -8,6 +8,7 @@
 
 #include "plugins/runner/RunnerChannel.h"
 #include "plugins/runner/tables/CallbackTables.h"
+#include "plugins/runner/tables/ChannelDescs.h"
 #include "plugins/runner/tables/HandleTable.h"
 #include "plugins/runner/tables/SuiteServices.h"
 
@@ -154,7 +155,6 @@ void FilterSession::SetUpRecord() {
   record_.outTileHeight = record_.outTileWidth = kTile;
   record_.absTileHeight = record_.absTileWidth = kTile;
   record_.maskTileHeight = record_.maskTileWidth = kTile;
-  record_.documentInfo = nullptr;  // the document description comes with its own types
   record_.plugInRef = this;
   record_.depth = bpc;
   record_.filterCase = c;
@@ -164,6 +164,17 @@ void FilterSession::SetUpRecord() {
   big_.floatCoord32 = {0, 0};
   big_.filterRect32 = {0, 0, setUp_.height, setUp_.width};
   record_.bigDocumentData = &big_;
+  DocumentShape document;
+  document.width = setUp_.width;
+  document.height = setUp_.height;
+  document.bitsPerPixel = bpp;
+  document.bitsPerChannel = bpc;
+  document.layerIndex = setUp_.layerIndex;
+  document.imageMode = record_.imageMode;
+  document.resolution = setUp_.resolution;
+  document.transparencyFiltered = transparent_;
+  document.selection = setUp_.selection != 0;
+  RebuildDocumentDescription(document);
 }
 
 void FilterSession::Call(int16_t selector, int16_t* result) {

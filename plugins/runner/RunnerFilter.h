@@ -23,6 +23,7 @@ struct RunSetUp {
   uint32_t foreground = 0;
   uint32_t background = 0;
   uint32_t window = 0;
+  int32_t layerIndex = 0;
   std::string module;
   std::string entry;
   std::string name;

@@ -44,6 +44,7 @@ bool ReadSetUp(const Record& r, const std::vector<uint8_t>& payload, runner::Run
   s->background = r.values[kStartBackground];
   s->window = r.values[kStartWindow];
   s->hasParameters = r.values[kStartParameters] != 0;
+  s->layerIndex = r.Signed(kStartLayer);
   size_t at = 0;
   if (!TakeText(payload, &at, r.values[kStartPathBytes], kMaxPathBytes, &s->module) ||
       !TakeText(payload, &at, r.values[kStartEntryBytes], kMaxNameBytes, &s->entry) ||
@@ -71,7 +72,7 @@ int main() {
   uint8_t* mapping = runner::MapShared(layout.total, layout.input);
   if (!mapping) runner::Leave(5);
 
-  runner::InstallRunnerServices();
+  runner::InstallRunnerServices(mapping, layout);
   runner::FilterSession session(setUp, mapping, layout);
   const runner::RunOutcome outcome = session.Run();
   Record done;

@@ -1,6 +1,9 @@
 #include "plugins/runner/RunnerServices.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "plugins/abi/RunnerProtocol.h"
@@ -9,6 +12,81 @@
 
 namespace runner {
 namespace {
+
+uint8_t* gRunnerMapping = nullptr;
+runnerproto::Layout gRunnerLayout;
+
+int32_t AskLayerCount() {
+  runnerproto::Record r;
+  r.kind = runnerproto::kLayerCount;
+  return Ask(r).Signed(1);
+}
+
+bool AskDescribeLayer(int32_t index, std::u16string* name, int32_t* type) {
+  runnerproto::Record r;
+  r.kind = runnerproto::kDescribeLayer;
+  r.SetSigned(0, index);
+  std::vector<uint8_t> text;
+  const runnerproto::Record answer = Ask(r, &text);
+  if (answer.Signed(0) != 0) return false;
+  *type = answer.Signed(1);
+  name->clear();
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    name->push_back(static_cast<char16_t>(text[i] | text[i + 1] << 8));
+  return true;
+}
+
+int32_t AskPortTransfer(const PortTransfer& t) {
+  using namespace runnerproto;
+  const uint64_t bytes = uint64_t{t.rowBytes} * static_cast<uint64_t>(t.height);
+  if (!gRunnerMapping || t.width < 1 || t.height < 1 || bytes > gRunnerLayout.planeBytes) return -1;
+  uint8_t* plane = gRunnerMapping + gRunnerLayout.plane;
+  if (t.write) std::memcpy(plane, t.data, static_cast<size_t>(bytes));
+  Record r;
+  r.kind = kPortTransfer;
+  r.SetSigned(kPortLayer, t.layer);
+  r.SetSigned(kPortPlane, t.plane);
+  r.values[kPortSelection] = t.selection ? 1u : 0u;
+  r.values[kPortWrite] = t.write ? 1u : 0u;
+  r.SetSigned(kPortLeft, t.rect.left);
+  r.SetSigned(kPortTop, t.rect.top);
+  r.SetSigned(kPortRight, t.rect.right);
+  r.SetSigned(kPortBottom, t.rect.bottom);
+  r.SetSigned(kPortWidth, t.width);
+  r.SetSigned(kPortHeight, t.height);
+  r.values[kPortSampleBytes] = t.sampleBytes;
+  r.values[kPortRowBytes] = t.rowBytes;
+  const int32_t status = Ask(r).Signed(0);
+  if (status == 0 && !t.write) std::memcpy(t.data, plane, static_cast<size_t>(bytes));
+  return status;
+}
+
+int32_t AskBlur(uint16_t* samples, int32_t width, int32_t height, uint32_t rowBytes,
+                double radius) {
+  using namespace runnerproto;
+  const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  if (width < 1 || height < 1 || rowBytes != static_cast<uint32_t>(width) * 2 ||
+      count * 2 > kMaxPayload)
+    return -1;
+  std::vector<uint8_t> bytes(static_cast<size_t>(count * 2));
+  for (size_t i = 0; i < count; ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(samples[i]);
+    bytes[2 * i + 1] = static_cast<uint8_t>(samples[i] >> 8);
+  }
+  Record r;
+  r.kind = kBlurPlane;
+  r.payloadBytes = static_cast<uint32_t>(bytes.size());
+  r.SetSigned(kBlurWidth, width);
+  r.SetSigned(kBlurHeight, height);
+  r.SetSigned(kBlurRadius, static_cast<int32_t>(std::lround(radius * 65536.0)));
+  Send(r, bytes.data(), r.payloadBytes);
+  std::vector<uint8_t> back;
+  const Record answer = Receive(&back);
+  if (answer.kind != kReply || answer.Signed(0) != 0 || back.size() != bytes.size()) return -1;
+  for (size_t i = 0; i < count; ++i)
+    samples[i] = static_cast<uint16_t>(back[2 * i] | back[2 * i + 1] << 8);
+  return 0;
+}
 
 uint32_t AskForColour(uint32_t rgb) {
   runnerproto::Record r;
@@ -38,8 +116,14 @@ void ShowThroughProgram(const uint32_t* pixels, int32_t width, int32_t height, i
 
 }  // namespace
 
-void InstallRunnerServices() {
+void InstallRunnerServices(uint8_t* mapping, const runnerproto::Layout& layout) {
+  gRunnerMapping = mapping;
+  gRunnerLayout = layout;
   SuiteServices s{};
+  s.layerCount = &AskLayerCount;
+  s.describeLayer = &AskDescribeLayer;
+  s.transferPort = &AskPortTransfer;
+  s.blur16 = &AskBlur;
   s.chooseColour = &AskForColour;
   s.showPixels = &ShowThroughProgram;
   SetSuiteServices(s);

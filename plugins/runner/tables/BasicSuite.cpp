@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "plugins/runner/tables/CallbackTables.h"
+#include "plugins/runner/tables/ChannelPorts.h"
 #include "plugins/runner/tables/HandleTable.h"
 #include "plugins/runner/tables/SuiteServices.h"
 
@@ -24,6 +25,7 @@ struct NamedSuite {
 
 const void* BufferTableOf() { return BufferSuiteTable(); }
 const void* HandleTableOf() { return HandleSuiteTable(); }
+const void* PortsTableOf() { return ChannelPortsSuiteTable(); }
 const void* ZStringTableOf() { return ZStringSuiteTable(); }
 const void* DictionaryTableOf() { return ZStringDictionaryTable(); }
 const void* ColorSpaceTableOf() { return ColorSpaceSuiteTable(); }
@@ -32,6 +34,7 @@ const void* ExpressViewTableOf() { return ExpressViewTable(); }
 // In the order names are compared: the first name that admits the version answers.
 constexpr NamedSuite kNamedSuites[] = {
     {KV_SUITE_BUFFER, 1, &BufferTableOf},
+    {KV_SUITE_CHANNEL_PORTS, 3, &PortsTableOf},
     {KV_SUITE_HANDLE, 2, &HandleTableOf},
     {KV_SUITE_ZSTRING, 1, &ZStringTableOf},
     {KV_SUITE_ZSTRING_DICTIONARY, 1, &DictionaryTableOf},
@@ -123,6 +126,7 @@ void InitPSFilterCallbacks(void* owner) {
   gExpressView.owner = owner;
   InitZStringSuite(owner);
   InitColorSpaceSuite(owner);
+  InitChannelPortSuite(owner);
 }
 
 }  // namespace runner

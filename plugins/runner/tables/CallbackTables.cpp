@@ -1,5 +1,6 @@
 #include "plugins/runner/tables/CallbackTables.h"
 
+#include "plugins/runner/tables/ChannelPorts.h"
 #include "plugins/runner/tables/HandleTable.h"
 #include "plugins/runner/tables/SuiteServices.h"
 
@@ -60,7 +61,7 @@ void InitFilterCallbackTables(void* owner) {
        Proc(&LockHandle), Proc(&UnlockHandle), Proc(&RecoverSpace), Proc(&DisposeHandle)});
   gImageServices = MakeTable(1, 6, {});
   gProperty = MakeTable(1, 2, {Proc(&GetProperty), Proc(&SetProperty)});
-  gChannelPorts = MakeTable(1, 3, {});
+  FillChannelPortProcs(&gChannelPorts);
   InitPSFilterCallbacks(owner);
   InitDescriptorParameters();
 }
@@ -77,6 +78,7 @@ void FillTables(KvFilterRecord* record) {
   record->getPropertyObsolete = Proc(&GetProperty);
   record->colorServices = &PSColorServices;
   record->displayPixels = &PSDisplayPixels;
+  record->documentInfo = DocumentDescription();
 }
 
 }  // namespace runner

@@ -27,14 +27,19 @@ uint64_t ServicesAvailable() {
 }
 uint32_t ServicesKeepColour(uint32_t rgb) { return rgb; }
 void ServicesShowNothing(const uint32_t*, int32_t, int32_t, int32_t, int32_t) {}
+int32_t ServicesNoLayers() { return 0; }
+bool ServicesNoLayer(int32_t, std::u16string*, int32_t*) { return false; }
+int32_t ServicesNoTransfer(const PortTransfer&) { return -1; }
+int32_t ServicesNoBlur(uint16_t*, int32_t, int32_t, uint32_t, double) { return -1; }
 
 SuiteServices gServices = DefaultSuiteServices();
 
 }  // namespace
 
 SuiteServices DefaultSuiteServices() {
-  return {&ServicesAllocate,  &ServicesFree,       &ServicesReallocate, &ServicesUsableSize,
-          &ServicesAvailable, &ServicesKeepColour, &ServicesShowNothing};
+  return {&ServicesAllocate,  &ServicesFree,       &ServicesReallocate,  &ServicesUsableSize,
+          &ServicesAvailable, &ServicesKeepColour, &ServicesShowNothing, &ServicesNoLayers,
+          &ServicesNoLayer,   &ServicesNoTransfer, &ServicesNoBlur};
 }
 
 SuiteServices& Services() { return gServices; }
@@ -48,6 +53,10 @@ void SetSuiteServices(const SuiteServices& s) {
   gServices.availableMemory = s.availableMemory ? s.availableMemory : d.availableMemory;
   gServices.chooseColour = s.chooseColour ? s.chooseColour : d.chooseColour;
   gServices.showPixels = s.showPixels ? s.showPixels : d.showPixels;
+  gServices.layerCount = s.layerCount ? s.layerCount : d.layerCount;
+  gServices.describeLayer = s.describeLayer ? s.describeLayer : d.describeLayer;
+  gServices.transferPort = s.transferPort ? s.transferPort : d.transferPort;
+  gServices.blur16 = s.blur16 ? s.blur16 : d.blur16;
 }
 
 int32_t AvailableSpace() {

@@ -2,11 +2,29 @@
 // What the callback tables need of the process they run in: memory, and the program's colour
 // chooser and pixel display. The runner answers the last two through its protocol; tests
 // calling the tables in process install their own, to fail an allocation or record a display.
-// Before anything is installed: the C allocator, a chooser that keeps the colour, and a
-// display that shows nothing.
+// Before anything is installed: the C allocator, a chooser that keeps the colour, a display
+// that shows nothing, a painting without layers, and transfers and blurs that fail.
 #include <cstdint>
+#include <string>
+
+#include "plugins/abi/FilterRecord.h"
 
 namespace runner {
+
+// One plane of a layer, of the merged image (a layer index past the list) or of the selection,
+// moved between the program and `data` (rows of `rowBytes`, `sampleBytes` a sample).
+struct PortTransfer {
+  int32_t layer = 0;
+  int32_t plane = 0;
+  bool selection = false;
+  bool write = false;
+  KvRect32 rect{};  // in the layer's cells
+  uint8_t* data = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t sampleBytes = 1;
+  uint32_t rowBytes = 0;
+};
 
 struct SuiteServices {
   void* (*allocate)(uint64_t size);
@@ -20,6 +38,14 @@ struct SuiteServices {
   // A composed picture, rows of `width` 0xAARRGGBB pixels, to stand at (column, row).
   void (*showPixels)(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
                      int32_t row);
+  // The painting's layers as the program describes them; false for an index it refuses.
+  int32_t (*layerCount)();
+  bool (*describeLayer)(int32_t index, std::u16string* name, int32_t* type);
+  // 0 when the program moved the pixels.
+  int32_t (*transferPort)(const PortTransfer& transfer);
+  // The program's 16-bit blur over samples of 0..32768, in place; 0 when it was done.
+  int32_t (*blur16)(uint16_t* samples, int32_t width, int32_t height, uint32_t rowBytes,
+                    double radius);
 };
 
 SuiteServices& Services();
