@@ -448,7 +448,9 @@ TEST_F(ColourServices, BadBlocksAndOtherSelectors) {
     EXPECT_EQ(record.colorServices(&info), c.result);
     EXPECT_EQ(info.resultGamutValid, c.gamutAfter);
     EXPECT_EQ(gChooserCalls, c.chooserCalls);
-    if (c.chooserCalls == 0) EXPECT_EQ(info.colorComponents[0], 9);
+    if (c.chooserCalls == 0) {
+      EXPECT_EQ(info.colorComponents[0], 9);
+    }
   }
   EXPECT_EQ(sizeof(void*) != 8 || sizeof(KvColorServicesInfo) == 56, true);
   EXPECT_EQ(record.colorServices(nullptr), -50);

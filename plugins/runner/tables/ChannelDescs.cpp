@@ -61,7 +61,7 @@ int32_t CPSChannelDesc::Init(uint32_t id, const KvRect32& rect, int32_t bitDepth
   minVersion = 0;
   maxVersion = 3;
   next = nullptr;
-  port = this;
+  port = Desc();
   bounds = KvRect32{Side16(rect.top), Side16(rect.left), Side16(rect.bottom), Side16(rect.right)};
   depth = bitDepth;
   tileSize = KvPoint32{256, 256};
@@ -72,7 +72,7 @@ int32_t CPSChannelDesc::Init(uint32_t id, const KvRect32& rect, int32_t bitDepth
   contextInfo = nullptr;
   portId = id;
   const bool merged = (id & 0xFFFFFF00u) == KV_PORT_MERGED;
-  writePort = readOnly || merged ? nullptr : this;
+  writePort = readOnly || merged ? nullptr : Desc();
   SetName(text);
   return 0;
 }
@@ -204,16 +204,16 @@ void RebuildDocumentDescription(const DocumentShape& s) {
 CPSChannelDesc* FindPort(const void* port) {
   if (!port) return nullptr;
   for (FilterLayerDesc* d : gLayerDescs) {
-    if (port == &d->transparencyChannel) return &d->transparencyChannel;
+    if (port == d->transparencyChannel.Desc()) return &d->transparencyChannel;
     for (auto& c : d->channels)
-      if (port == c.get()) return c.get();
+      if (port == c->Desc()) return c.get();
   }
   for (auto& m : gMerged)
-    if (m && port == m.get()) return m.get();
-  if (port == &gMergedAlpha && gDocument.mergedTransparency) return &gMergedAlpha;
-  if (port == &gSelection && gDocument.selection) return &gSelection;
+    if (m && port == m->Desc()) return m.get();
+  if (port == gMergedAlpha.Desc() && gDocument.mergedTransparency) return &gMergedAlpha;
+  if (port == gSelection.Desc() && gDocument.selection) return &gSelection;
   for (CPSChannelDesc* h : gHostPorts)
-    if (h && port == h) return h;
+    if (h && port == h->Desc()) return h;
   return nullptr;
 }
 

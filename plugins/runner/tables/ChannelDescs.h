@@ -37,7 +37,8 @@ struct PortBuffer {
 
 struct CPSChannelDesc : KvChannelDesc {
   CPSChannelDesc();
-  virtual ~CPSChannelDesc();
+  // Not virtual: the plug-in holds the descriptor part, which must start the object.
+  ~CPSChannelDesc();
   CPSChannelDesc(const CPSChannelDesc&) = delete;
   CPSChannelDesc& operator=(const CPSChannelDesc&) = delete;
 
@@ -47,6 +48,7 @@ struct CPSChannelDesc : KvChannelDesc {
                const std::u16string& text);
   void SetName(const std::u16string& text);
   bool Writable() const { return writePort != nullptr; }
+  KvChannelDesc* Desc() { return this; }
 
   std::u16string nameText;
   std::u16string unicode;  // with its NUL, for unicodeName
