@@ -504,3 +504,242 @@ TEST(ChannelPortSampling, BilinearSamplesMatchTheRuleIncludingTheBorders) {
 }
 
 }  // namespace channelportstest
+
+namespace channelportstest {
+
+int32_t gOperationCalls = 0;
+void* gOperationData = nullptr;
+int32_t RecordingOperation(void*, void*, void*, void*, const KvRect32* rect, void* data) {
+  ++gOperationCalls;
+  gOperationData = data;
+  return rect && rect->right == kW ? 42 : -1;
+}
+
+class ChannelOperations : public ChannelPorts {
+ protected:
+  void* Port(int32_t depth, const KvRect32& r = KvRect32{0, 0, 8, 12}) {
+    void* port = nullptr;
+    EXPECT_EQ(Slot<KvPortNewProc>(kKvPortNew)(&port, &r, depth, nullptr), 0);
+    return port;
+  }
+  int32_t Apply(const char* name, void* in, void* out, void* mask, void* params,
+                const KvRect32* r) {
+    return Slot<KvApplyOperationProc>(kKvPortApplyOperation)(name, in, out, mask, params, r);
+  }
+};
+
+TEST_F(ChannelOperations, SupportedNamesFoldAsciiCaseOnly) {
+  auto supports = Slot<KvSupportsOperationProc>(kKvPortSupportsOperation);
+  struct Case {
+    const char* name;
+    uint8_t supported;
+  };
+  const Case cases[] = {
+      {"Photoshop Copy Pixels", 1},    {"photoshop copy pixels", 1},
+      {"Photoshop Copy Pixels ", 0},   {"Photoshop Gaussian Blur Filter", 1},
+      {"PHOTOSHOP MEDIAN FILTER", 1},  {"Photoshop Set Pixels", 1},
+      {"Photoshop Minimum Filter", 1}, {"Photoshop Maximum Filter", 1},
+      {"Photoshop Unsharp Mask", 0},   {"", 0},
+  };
+  for (const Case& c : cases) {
+    uint8_t flag = 7;
+    EXPECT_EQ(supports(c.name, &flag), 0) << c.name;
+    EXPECT_EQ(flag, c.supported) << c.name;
+  }
+  uint8_t flag = 0;
+  EXPECT_EQ(supports(nullptr, &flag), KV_ERR_BAD_POINTER);
+  EXPECT_EQ(supports("Photoshop Copy Pixels", nullptr), KV_ERR_BAD_POINTER);
+}
+
+TEST_F(ChannelOperations, CopyingKindsSetPixelsAndUnknownNames) {
+  void* in = Port(8);
+  void* out = Port(8);
+  const KvRect32 r{0, 0, 8, 12};
+  std::vector<uint8_t> fill(96);
+  for (size_t i = 0; i < fill.size(); ++i) fill[i] = static_cast<uint8_t>(i * 3);
+  ASSERT_EQ(Write(in, r, fill), 0);
+  std::vector<uint8_t> got;
+  for (const char* name : {"Photoshop Minimum Filter", "photoshop copy pixels",
+                           "Photoshop Median Filter", "Photoshop Maximum Filter"}) {
+    std::vector<uint8_t> zero(96, 0);
+    ASSERT_EQ(Write(out, r, zero), 0);
+    EXPECT_EQ(Apply(name, in, out, nullptr, nullptr, &r), 0) << name;
+    ASSERT_EQ(Read(out, r, &got), 0);
+    got.pop_back();
+    EXPECT_EQ(got, fill) << name << " copies the input";
+  }
+  uint32_t value = 0x1234ABu;
+  EXPECT_EQ(Apply("Photoshop Set Pixels", in, out, nullptr, &value, &r), 0);
+  ASSERT_EQ(Read(out, r, &got), 0);
+  EXPECT_EQ(got[0], 0xAB);
+  EXPECT_EQ(got[95], 0xAB);
+  EXPECT_EQ(Apply("Photoshop Set Pixels", in, out, nullptr, nullptr, &r), 6);
+  EXPECT_EQ(Apply("Photoshop Gaussian Blur Filter", in, out, nullptr, nullptr, &r), 6);
+  EXPECT_EQ(Apply("Photoshop Unsharp Mask", in, out, nullptr, &value, &r), 6);
+  EXPECT_EQ(Apply(nullptr, in, out, nullptr, &value, &r), KV_ERR_BAD_POINTER);
+  EXPECT_EQ(Apply("Photoshop Copy Pixels", nullptr, out, nullptr, nullptr, &r), 0);
+  const KvRect32 empty{3, 3, 3, 9};
+  EXPECT_EQ(Apply("Photoshop Unsharp Mask", in, out, nullptr, nullptr, &empty), 0);
+
+  // 16 bits: the low 16 bits of the value.
+  Rebuild(true, false, 64, 16);
+  void* in16 = Port(16);
+  void* out16 = Port(16);
+  EXPECT_EQ(Apply("Photoshop Set Pixels", in16, out16, nullptr, &value, &r), 0);
+  std::vector<uint8_t> wide;
+  ASSERT_EQ(Read(out16, r, &wide, 16), 0);
+  EXPECT_EQ(wide[0] | wide[1] << 8, 0x34AB);
+}
+
+TEST_F(ChannelOperations, TheMaskBlendsTheResultIntoTheOutput) {
+  void* in = Port(8);
+  void* out = Port(8);
+  void* mask = Port(8);
+  const KvRect32 r{0, 0, 8, 12};
+  std::vector<uint8_t> ins(96, 250), outs(96, 10), masks(96, 0);
+  for (size_t i = 0; i < masks.size(); ++i) masks[i] = i % 3 == 0 ? 0 : i % 3 == 1 ? 128 : 255;
+  ASSERT_EQ(Write(in, r, ins), 0);
+  ASSERT_EQ(Write(out, r, outs), 0);
+  ASSERT_EQ(Write(mask, r, masks), 0);
+  ASSERT_EQ(Apply("Photoshop Copy Pixels", in, out, mask, nullptr, &r), 0);
+  std::vector<uint8_t> got;
+  ASSERT_EQ(Read(out, r, &got), 0);
+  EXPECT_EQ(got[0], 10);
+  EXPECT_EQ(got[1], 131);
+  EXPECT_EQ(got[2], 250);
+}
+
+TEST_F(ChannelOperations, TheBlurIsTheProgramsSixteenBitBlur) {
+  for (const int32_t depth : {8, 16}) {
+    SCOPED_TRACE(depth);
+    if (depth == 16) Rebuild(true, false, 64, 16);
+    const KvRect32 r{0, 0, 8, 12};
+    void* in = Port(depth);
+    void* out = Port(depth);
+    const size_t sample = static_cast<size_t>(depth / 8);
+    std::vector<uint8_t> fill(96 * sample, 0);
+    std::vector<uint16_t> expect(96, 0);
+    for (size_t i = 0; i < 96; ++i) {
+      const uint32_t v = (i % 12 > 5) != (i / 12 > 3) ? (depth == 8 ? 255u : 32768u) : 0u;
+      std::memcpy(fill.data() + i * sample, &v, sample);
+      expect[i] = static_cast<uint16_t>(depth == 8 ? v * 257u : v);
+    }
+    ASSERT_EQ(Write(in, r, fill, depth), 0);
+    const int32_t radius = 3 << 15;  // 1.5
+    ASSERT_EQ(Apply("Photoshop Gaussian Blur Filter", in, out, nullptr,
+                    const_cast<int32_t*>(&radius), &r),
+              0);
+    ASSERT_EQ(BlurFilterSamples(expect.data(), 12, 8, 1.5), 0);
+    std::vector<uint8_t> got;
+    ASSERT_EQ(Read(out, r, &got, depth), 0);
+    size_t wrong = 0, changed = 0;
+    for (size_t i = 0; i < 96; ++i) {
+      uint32_t v = 0;
+      std::memcpy(&v, got.data() + i * sample, sample);
+      const uint32_t want = depth == 8 ? expect[i] >> 8 : expect[i];
+      wrong += v != want;
+      uint32_t before = 0;
+      std::memcpy(&before, fill.data() + i * sample, sample);
+      changed += v != before;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(changed, 10u) << "the blur did something";
+  }
+}
+
+TEST_F(ChannelOperations, ARegisteredOperationIsCalledWithItsDataUntilUnregistered) {
+  auto reg = Slot<KvRegisterOperationProc>(kKvPortRegisterOperation);
+  auto unreg = Slot<KvUnregisterOperationProc>(kKvPortUnregisterOperation);
+  auto supports = Slot<KvSupportsOperationProc>(kKvPortSupportsOperation);
+  int data = 5;
+  gOperationCalls = 0;
+  ASSERT_EQ(reg("Kolvane Test Operation", &RecordingOperation, &data), 0);
+  uint8_t flag = 0;
+  EXPECT_EQ(supports("Kolvane Test Operation", &flag), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(supports("kolvane test operation", &flag), 0);
+  EXPECT_EQ(flag, 0) << "registered names match exactly";
+  // Without a rect the whole painting is meant.
+  EXPECT_EQ(Apply("Kolvane Test Operation", nullptr, nullptr, nullptr, nullptr, nullptr), 42);
+  EXPECT_EQ(gOperationCalls, 1);
+  EXPECT_EQ(gOperationData, &data);
+  void* handed = nullptr;
+  EXPECT_EQ(unreg("Kolvane Test Operation", &handed), 0);
+  EXPECT_EQ(handed, &data);
+  EXPECT_EQ(supports("Kolvane Test Operation", &flag), 0);
+  EXPECT_EQ(flag, 0);
+  handed = nullptr;
+  EXPECT_EQ(unreg("Kolvane Test Operation", &handed), 0);
+  EXPECT_EQ(handed, nullptr);
+  EXPECT_EQ(reg(nullptr, &RecordingOperation, &data), KV_ERR_BAD_POINTER);
+  EXPECT_EQ(reg("x", nullptr, &data), KV_ERR_BAD_POINTER);
+  EXPECT_EQ(unreg("x", nullptr), KV_ERR_BAD_POINTER);
+}
+
+TEST_F(ChannelOperations, AHostPortReadAtItsOwnSizeCopiesAndAtTwiceItResamples) {
+  const KvRect32 r{0, 0, 4, 4};
+  void* port = Port(8, r);
+  std::vector<uint8_t> fill(16);
+  for (size_t i = 0; i < 16; ++i) fill[i] = static_cast<uint8_t>(i * 16);
+  ASSERT_EQ(Write(port, r, fill), 0);
+  std::vector<uint8_t> got;
+  ASSERT_EQ(Read(port, r, &got), 0);
+  got.pop_back();
+  EXPECT_EQ(got, fill);
+  // Scaled reads name the source rect by the scaling: twice the size reads the whole port.
+  const KvRect32 big{0, 0, 8, 8};
+  const KvScaling scaling{r, big};
+  std::vector<uint8_t> twice(64, 0);
+  const KvPixelMemoryDesc m{twice.data(), 8 * 8, 8, 0, 8};
+  ASSERT_EQ(Slot<KvPortReadScaledProc>(kKvPortReadScaled)(port, &big, &scaling, &m), 0);
+  // The rect (0, 0, 8, 8) scaled by 1/2 is the port itself; its buffer is 4 x 4, so the rect
+  // clips to 4 x 4 as well and the read copies.
+  for (size_t y = 0; y < 4; ++y)
+    for (size_t x = 0; x < 4; ++x) EXPECT_EQ(twice[y * 8 + x], fill[y * 4 + x]);
+}
+
+}  // namespace channelportstest
+
+namespace channelportstest {
+
+TEST_F(ChannelOperations, ReadingAHostPortIntoTwiceTheSizeEasesItsBilinearSamples) {
+  const KvRect32 r{0, 0, 16, 16};
+  void* port = Port(8, r);
+  const KvRect32 corner{0, 0, 8, 8};
+  std::vector<uint8_t> fill(64);
+  for (size_t i = 0; i < 64; ++i) fill[i] = static_cast<uint8_t>((i % 8) * 30 + (i / 8) * 4);
+  ASSERT_EQ(Write(port, corner, fill), 0);
+  // The source is the 8 x 8 corner, the destination the whole 16 x 16.
+  const KvScaling scaling{corner, r};
+  std::vector<uint8_t> got(256, 0);
+  const KvPixelMemoryDesc m{got.data(), 16 * 8, 8, 0, 8};
+  ASSERT_EQ(Slot<KvPortReadScaledProc>(kKvPortReadScaled)(port, &r, &scaling, &m), 0);
+  auto at = [&](int64_t x, int64_t y) -> double {
+    if (x < 0 || y < 0 || x >= 8 || y >= 8) return 0;
+    return fill[static_cast<size_t>(y * 8 + x)];
+  };
+  auto eased = [](int64_t p) {
+    const int64_t whole = static_cast<int64_t>(std::floor(p / 65536.0)) * 65536;
+    const double f = static_cast<double>(p - whole);
+    const double e = std::floor(std::floor(f * f / 65536) * (98304 - f) / 32768);
+    return whole + static_cast<int64_t>(e);
+  };
+  size_t wrong = 0;
+  const int64_t step = 8 * 65536 / 16;
+  for (int64_t y = 0; y < 16; ++y)
+    for (int64_t x = 0; x < 16; ++x) {
+      const int64_t px = eased(-32768 + x * step), py = eased(-32768 + y * step);
+      const int64_t ix = static_cast<int64_t>(std::floor(px / 65536.0));
+      const int64_t iy = static_cast<int64_t>(std::floor(py / 65536.0));
+      const uint32_t fx = static_cast<uint32_t>((px - ix * 65536) >> 8);
+      const uint32_t fy = static_cast<uint32_t>((py - iy * 65536) >> 8);
+      const double top = ReferenceToward(at(ix, iy), at(ix + 1, iy), fx);
+      const double bottom = ReferenceToward(at(ix, iy + 1), at(ix + 1, iy + 1), fx);
+      const double want = ReferenceToward(top, bottom, fy);
+      if (got[static_cast<size_t>(y * 16 + x)] != static_cast<uint8_t>(want)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_NE(got[17], got[18]) << "neighbours differ: it sampled, not copied";
+}
+
+}  // namespace channelportstest
