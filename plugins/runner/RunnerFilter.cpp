@@ -349,6 +349,29 @@ int32_t FilterSession::PrepareBuffers() {
   return status;
 }
 
+int32_t FilterSession::WriteWorkingPlane(int32_t plane, int32_t left, int32_t top, int32_t width,
+                                         int32_t height, const uint8_t* data, uint32_t rowBytes) {
+  if (plane < 0 || plane >= channels_ || left < 0 || top < 0 || width < 1 || height < 1 ||
+      int64_t{left} + width > setUp_.width || int64_t{top} + height > setUp_.height)
+    return -1;
+  // A packed image gives back no transparency.
+  if (!planar_ && plane >= pixelBytes_) return -1;
+  const uint64_t w = static_cast<uint64_t>(setUp_.width), h = static_cast<uint64_t>(setUp_.height);
+  const uint64_t sample = static_cast<uint64_t>(sampleBytes_);
+  uint8_t* image = mapping_ + layout_.image;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint64_t px = static_cast<uint64_t>(left + x), py = static_cast<uint64_t>(top + y);
+      const uint64_t at = planar_ ? (static_cast<uint64_t>(plane) * w * h + py * w + px) * sample
+                                  : (py * w + px) * static_cast<uint64_t>(pixelBytes_) * sample +
+                                        static_cast<uint64_t>(plane) * sample;
+      std::memcpy(image + at,
+                  data + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * sample,
+                  static_cast<size_t>(sample));
+    }
+  return 0;
+}
+
 std::string FilterSession::ErrorText() const {
   const uint8_t* text = record_.errorString;
   if (!text || text[0] == 0) return {};

@@ -55,6 +55,10 @@ class FilterSession {
   void UpdateProgress(int32_t done, int32_t total);
   int16_t AdvanceState();
   int32_t PrepareBuffers();
+  // A channel port's write to the layer being filtered: into the working image, which is the
+  // run's copy of that layer. 0, or -1 for a plane or rect outside it.
+  int32_t WriteWorkingPlane(int32_t plane, int32_t left, int32_t top, int32_t width, int32_t height,
+                            const uint8_t* data, uint32_t rowBytes);
 
  private:
   void SetUpRecord();

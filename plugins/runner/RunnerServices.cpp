@@ -8,6 +8,7 @@
 
 #include "plugins/abi/RunnerProtocol.h"
 #include "plugins/runner/RunnerChannel.h"
+#include "plugins/runner/RunnerFilter.h"
 #include "plugins/runner/tables/SuiteServices.h"
 
 namespace runner {
@@ -40,8 +41,15 @@ int32_t AskPortTransfer(const PortTransfer& t) {
   using namespace runnerproto;
   const uint64_t bytes = uint64_t{t.rowBytes} * static_cast<uint64_t>(t.height);
   if (!gRunnerMapping || t.width < 1 || t.height < 1 || bytes > gRunnerLayout.planeBytes) return -1;
+  // The working image in the mapping is the run's copy of the filtered layer: what the
+  // program takes back at the end.
+  if (t.write) {
+    FilterSession* session = FilterSession::Current();
+    if (t.selection || !session) return -1;
+    return session->WriteWorkingPlane(t.plane, t.rect.left, t.rect.top, t.width, t.height, t.data,
+                                      t.rowBytes);
+  }
   uint8_t* plane = gRunnerMapping + gRunnerLayout.plane;
-  if (t.write) std::memcpy(plane, t.data, static_cast<size_t>(bytes));
   Record r;
   r.kind = kPortTransfer;
   r.SetSigned(kPortLayer, t.layer);
@@ -57,7 +65,7 @@ int32_t AskPortTransfer(const PortTransfer& t) {
   r.values[kPortSampleBytes] = t.sampleBytes;
   r.values[kPortRowBytes] = t.rowBytes;
   const int32_t status = Ask(r).Signed(0);
-  if (status == 0 && !t.write) std::memcpy(t.data, plane, static_cast<size_t>(bytes));
+  if (status == 0) std::memcpy(t.data, plane, static_cast<size_t>(bytes));
   return status;
 }
 

@@ -369,6 +369,25 @@ TEST_F(ChannelPorts, ReadsComeFromTheLayersAndWritesReachOnlyTheFilteredOne) {
   EXPECT_EQ(world.transfers[0].plane, 1);
   EXPECT_FALSE(world.transfers[0].write);
 
+  // The merged image: the painting as the renderer drew it.
+  {
+    // The merged image is what the renderer last drew.
+    CKV3Renderer renderer;
+    ASSERT_EQ(renderer.SetUp(), 0u);
+    SetCanvasRenderer(&renderer);
+    const gCStatus rendered = world.painting.canvas.RenderAll(kRenderAllLayers, 0, 1);
+    SetCanvasRenderer(nullptr);
+    ASSERT_EQ(rendered, kStatusOk);
+  }
+  ASSERT_EQ(Read(Doc()->mergedCompositeChannels, r, &bytes), 0);
+  EXPECT_EQ(world.transfers.back().layer, -1);
+  CImage* shown = world.painting.canvas.GetCompositeImage();
+  ASSERT_NE(shown, nullptr);
+  uint32_t drawn;
+  std::memcpy(&drawn, shown->GetPixels() + 2 * shown->GetStride() + 3 * 4, 4);
+  EXPECT_EQ(bytes[0], (drawn >> 16) & 255u) << "the red of the drawn painting";
+  EXPECT_NE(bytes[0], 0);
+
   // The filtered layer's red channel is written into the run's working copy.
   std::vector<uint8_t> ones(24, 0x11);
   ASSERT_EQ(Write(Layer(kTarget)->compositeChannelsList, r, ones), 0);

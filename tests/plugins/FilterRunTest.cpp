@@ -13,6 +13,7 @@
 #include "engine/layers/RenderTestSupport.h"
 #include "engine/layers/filter/FilterRequests.h"
 #include "framework/core/gCMessageBox.h"
+#include "framework/image/CImage.h"
 #include "framework/shell/gCProgress.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -21,6 +22,7 @@
 #include "plugins/host/FilterColours.h"
 #include "plugins/host/FilterRunSession.h"
 #include "support/FilterRunStand.h"
+#include "support/GoldenImage.h"
 #include "support/TestPaths.h"
 
 namespace filterruntest {
@@ -656,6 +658,64 @@ TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {
           0xFF000000u | 200u << 16 | static_cast<uint32_t>((y * 8 + x) * 8) << 8 | 10u;
       EXPECT_EQ(pixels[static_cast<size_t>(y * 8 + x)], x < 4 ? colour : checker) << x << "," << y;
     }
+}
+
+}  // namespace filterruntest
+
+namespace filterruntest {
+
+std::vector<uint32_t> LayerCells(TestPainting& painting, int32_t index) {
+  std::vector<uint32_t> out;
+  CLayer* layer = painting.Paint(index);
+  for (int32_t y = 0; y < layer->GetHeight(); ++y)
+    for (int32_t x = 0; x < layer->GetWidth(); ++x) {
+      const PaintCell* cell = layer->Cells().PeekCell(x, y);
+      out.push_back(cell ? cell->colour : 0u);
+    }
+  return out;
+}
+
+// The channel user reads the merged image and the selection through the document's ports and
+// writes the filtered layer's channels; its write to layer 0's port is refused.
+TEST_F(SuiteRunTest, TheChannelUserCopiesTheMergedImageAndABlurredSelectionIntoItsLayer) {
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x)
+      painting.Fill(0, {x, y, x + 1, y + 1}, Cell(0xFF000000u | static_cast<uint32_t>(x) << 8));
+  const std::vector<uint32_t> layer0 = LayerCells(painting, 0);
+  {
+    // The merged image is what the renderer last drew.
+    CKV3Renderer renderer;
+    ASSERT_EQ(renderer.SetUp(), 0u);
+    SetCanvasRenderer(&renderer);
+    const gCStatus rendered = painting.canvas.RenderAll(kRenderAllLayers, 0, 1);
+    SetCanvasRenderer(nullptr);
+    ASSERT_EQ(rendered, kStatusOk);
+  }
+  SelectLeftHalf();
+  ASSERT_EQ(Run("Channel User"), kStatusOk);
+  EXPECT_EQ(Trace(),
+            "ports 0 layers 3 writable 2 selection 1 copy 0,0 copy 0,0 selection 0,0,0 other "
+            "5061726d forged 5061726d");
+  EXPECT_EQ(LayerCells(painting, 0), layer0) << "layer 0 is left byte for byte";
+  // The filtered layer, as a picture looked at by eye: red and green from the merged image,
+  // blue the selection's left half blurred at its edge.
+  const std::vector<uint32_t> after = Colours();
+  CImage picture(kWidth, kHeight);
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const uint32_t c = after[static_cast<size_t>(y * kWidth + x)];
+      const uint32_t bgra = 0xFF000000u | (c & 0x00FFFFFFu);
+      std::memcpy(picture.GetPixels() + y * picture.GetStride() + x * 4, &bgra, 4);
+    }
+  EXPECT_TRUE(
+      golden::MatchesGolden(picture, std::string(testpaths::kGoldenDir) + "/channel-user.png"));
+  // The blue channel: the selection blurred; fully selected (255) far left, not at all far
+  // right, a ramp at the edge. The filter writes outside the selection itself.
+  EXPECT_EQ(after[static_cast<size_t>(10 * kWidth + 5)] & 255u, 255u);
+  EXPECT_EQ(after[static_cast<size_t>(10 * kWidth + kWidth - 5)] & 255u, 0u);
+  const uint32_t edge = after[static_cast<size_t>(10 * kWidth + kWidth / 2)] & 255u;
+  EXPECT_GT(edge, 0u);
+  EXPECT_LT(edge, 255u);
 }
 
 }  // namespace filterruntest
