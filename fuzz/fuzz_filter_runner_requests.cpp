@@ -106,6 +106,31 @@ void WriteSeeds() {
   AppendWithPayload(&suites, show, std::vector<uint8_t>(16, 0xE0));
   AppendWithPayload(&suites, done, {});
   WriteFuzzSeed("suites", suites);
+  Record port;
+  port.kind = kPortTransfer;
+  port.values[kPortLayer] = 0;
+  port.values[kPortPlane] = 1;
+  port.values[kPortRight] = kWidth;
+  port.values[kPortBottom] = kHeight;
+  port.values[kPortWidth] = kWidth;
+  port.values[kPortHeight] = kHeight;
+  port.values[kPortSampleBytes] = 1;
+  port.values[kPortRowBytes] = kWidth;
+  Record merged = port;
+  merged.values[kPortLayer] = 0xFFFFFFFFu;
+  Record selection = port;
+  selection.values[kPortSelection] = 1;
+  Record written = port;
+  written.values[kPortWrite] = 1;
+  Record blur;
+  blur.kind = kBlurPlane;
+  blur.values[kBlurWidth] = 4;
+  blur.values[kBlurHeight] = 2;
+  blur.values[kBlurRadius] = 2 << 16;
+  std::vector<uint8_t> ports = Bytes({hello, port, merged, selection, written});
+  AppendWithPayload(&ports, blur, std::vector<uint8_t>(16, 0x40));
+  AppendWithPayload(&ports, done, {});
+  WriteFuzzSeed("ports", ports);
 }
 
 }  // namespace

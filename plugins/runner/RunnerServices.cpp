@@ -50,20 +50,7 @@ int32_t AskPortTransfer(const PortTransfer& t) {
                                       t.rowBytes);
   }
   uint8_t* plane = gRunnerMapping + gRunnerLayout.plane;
-  Record r;
-  r.kind = kPortTransfer;
-  r.SetSigned(kPortLayer, t.layer);
-  r.SetSigned(kPortPlane, t.plane);
-  r.values[kPortSelection] = t.selection ? 1u : 0u;
-  r.values[kPortWrite] = t.write ? 1u : 0u;
-  r.SetSigned(kPortLeft, t.rect.left);
-  r.SetSigned(kPortTop, t.rect.top);
-  r.SetSigned(kPortRight, t.rect.right);
-  r.SetSigned(kPortBottom, t.rect.bottom);
-  r.SetSigned(kPortWidth, t.width);
-  r.SetSigned(kPortHeight, t.height);
-  r.values[kPortSampleBytes] = t.sampleBytes;
-  r.values[kPortRowBytes] = t.rowBytes;
+  const Record r = PortTransferRecord(t);
   const int32_t status = Ask(r).Signed(0);
   if (status == 0) std::memcpy(t.data, plane, static_cast<size_t>(bytes));
   return status;

@@ -105,20 +105,8 @@ int32_t WorldTransfer(const runner::PortTransfer& t) {
   const size_t bytes = static_cast<size_t>(t.rowBytes) * static_cast<size_t>(t.height);
   uint8_t* plane = gWorld->mapping.data() + gWorld->layout.plane;
   if (t.write) std::memcpy(plane, t.data, bytes);
-  Record r, reply;
-  r.kind = kPortTransfer;
-  r.SetSigned(kPortLayer, t.layer);
-  r.SetSigned(kPortPlane, t.plane);
-  r.values[kPortSelection] = t.selection;
-  r.values[kPortWrite] = t.write;
-  r.SetSigned(kPortLeft, t.rect.left);
-  r.SetSigned(kPortTop, t.rect.top);
-  r.SetSigned(kPortRight, t.rect.right);
-  r.SetSigned(kPortBottom, t.rect.bottom);
-  r.SetSigned(kPortWidth, t.width);
-  r.SetSigned(kPortHeight, t.height);
-  r.values[kPortSampleBytes] = t.sampleBytes;
-  r.values[kPortRowBytes] = t.rowBytes;
+  const Record r = runner::PortTransferRecord(t);
+  Record reply;
   std::vector<uint8_t> out;
   if (gWorld->server->Handle(r, {}, &reply, &out) != RunnerRequestServer::Answer::kReply) {
     gWorld->refused = true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plugins/abi/FilterRecord.h"
+#include "plugins/abi/RunnerProtocol.h"
 
 namespace runner {
 
@@ -25,6 +26,26 @@ struct PortTransfer {
   uint32_t sampleBytes = 1;
   uint32_t rowBytes = 0;
 };
+
+// The record that asks the program for a transfer; the rows travel in the plane region.
+inline runnerproto::Record PortTransferRecord(const PortTransfer& t) {
+  using namespace runnerproto;
+  Record r;
+  r.kind = kPortTransfer;
+  r.SetSigned(kPortLayer, t.layer);
+  r.SetSigned(kPortPlane, t.plane);
+  r.values[kPortSelection] = t.selection ? 1u : 0u;
+  r.values[kPortWrite] = t.write ? 1u : 0u;
+  r.SetSigned(kPortLeft, t.rect.left);
+  r.SetSigned(kPortTop, t.rect.top);
+  r.SetSigned(kPortRight, t.rect.right);
+  r.SetSigned(kPortBottom, t.rect.bottom);
+  r.SetSigned(kPortWidth, t.width);
+  r.SetSigned(kPortHeight, t.height);
+  r.values[kPortSampleBytes] = t.sampleBytes;
+  r.values[kPortRowBytes] = t.rowBytes;
+  return r;
+}
 
 struct SuiteServices {
   void* (*allocate)(uint64_t size);
