@@ -452,7 +452,13 @@ TEST_F(ColourServices, BadBlocksAndOtherSelectors) {
       EXPECT_EQ(info.colorComponents[0], 9);
     }
   }
-  EXPECT_EQ(sizeof(void*) != 8 || sizeof(KvColorServicesInfo) == 56, true);
+  // Where pointers are 8 bytes wide the block is 56 bytes, and 52 is refused.
+  if (sizeof(void*) == 8) {
+    EXPECT_EQ(sizeof(KvColorServicesInfo), 56u);
+    KvColorServicesInfo short52 = Info(kKvChooseColor, 1, 2, 3);
+    short52.infoSize = 52;
+    EXPECT_EQ(record.colorServices(&short52), -50);
+  }
   EXPECT_EQ(record.colorServices(nullptr), -50);
   // Without the ColorSpace suite set up there is no chooser.
   runner::InitColorSpaceSuite(nullptr);
