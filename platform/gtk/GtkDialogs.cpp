@@ -270,6 +270,21 @@ void SetGtkDialogObserver(DialogObserver observer, void* context) {
   gObserverContext = context;
 }
 
+uint32_t ChooserColour(void* dialog) {
+  GdkRGBA c;
+  gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dialog), &c);
+  auto byte = [](double v) {
+    return static_cast<uint32_t>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0 + 0.5);
+  };
+  return byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+}
+
+void SetChooserColour(void* dialog, uint32_t rgb) {
+  const GdkRGBA c{((rgb >> 16) & 255u) / 255.0, ((rgb >> 8) & 255u) / 255.0, (rgb & 255u) / 255.0,
+                  1.0};
+  gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(dialog), &c);
+}
+
 void TypeChooserName(void* dialog, const char* name) {
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name);
 }
@@ -306,6 +321,10 @@ gboolean SendAcceptAgain(gpointer data) {
 }
 
 void AnswerDialog(void* dialog, bool accept) {
+  if (GTK_IS_COLOR_CHOOSER_DIALOG(dialog)) {
+    gtk_dialog_response(GTK_DIALOG(dialog), accept ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+    return;
+  }
   if (GTK_IS_MESSAGE_DIALOG(dialog)) {
     const bool question =
         gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES) != nullptr;

@@ -19,6 +19,9 @@ std::unique_ptr<Dialogs> CreateGtkDialogs();
 enum class ShownDialog { Chooser, ReplaceQuestion, Message, ColourChooser };
 using DialogObserver = void (*)(ShownDialog kind, void* dialog, void* context);
 void SetGtkDialogObserver(DialogObserver observer, void* context);
+// A colour chooser's colour (0x00RRGGBB), read and set as the user's picking would.
+uint32_t ChooserColour(void* dialog);
+void SetChooserColour(void* dialog, uint32_t rgb);
 // Types a name into a chooser's name field.
 void TypeChooserName(void* dialog, const char* name);
 // Accepts (open, save, select, yes, OK) or declines (cancel, no) a shown dialog; an OK box

@@ -223,5 +223,46 @@ TEST_F(GtkDialogsTest, MessageBoxesAreModalAboveTheirOwnerWithTheirButtons) {
   SetActiveBackend(nullptr);
 }
 
+TEST_F(GtkDialogsTest, TheColourChooserStartsOnTheColourAndAnswersWhatWasPicked) {
+  SetActiveBackend(backend_.get());
+  const WindowId owner = backend_->CreateWindow({"owner", {60, 60, 320, 240}, true, true});
+  ASSERT_NE(owner, 0u);
+  backend_->ShowWindow(owner, true);
+  struct Case {
+    bool accept;
+    bool chosen;
+    uint32_t colour;
+  };
+  for (const Case& c : {Case{true, true, 0x2040A0}, Case{false, false, 0xFF0000}}) {
+    SCOPED_TRACE(c.accept);
+    uint32_t started = 0;
+    bool above = false, modal = false;
+    script_.next = 0;
+    script_.seen.clear();
+    script_.steps = {[&](ShownDialog kind, void* dialog) {
+      EXPECT_EQ(kind, ShownDialog::ColourChooser);
+      started = ChooserColour(dialog);
+      above = DialogStaysAbove(dialog, owner);
+      modal = DialogIsModal(dialog);
+      SetChooserColour(dialog, 0x2040A0);
+      AnswerDialog(dialog, c.accept);
+    }};
+    ColourRequest request;
+    request.owner = owner;
+    request.initial = 0xFF0000;
+    request.custom[3] = 0x00FF00;
+    const ColourAnswer answer = dialogs_->ChooseColour(request);
+    EXPECT_EQ(started, 0xFF0000u) << "the chooser starts on red";
+    EXPECT_TRUE(above);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(answer.chosen, c.chosen);
+    EXPECT_EQ(answer.colour, c.colour) << "a cancel answers the colour it started on";
+    EXPECT_EQ(answer.custom, request.custom);
+    EXPECT_EQ(script_.seen.size(), 1u);
+  }
+  backend_->DestroyWindow(owner);
+  SetActiveBackend(nullptr);
+}
+
 }  // namespace
 }  // namespace plat
