@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -125,7 +126,9 @@ bool PortPlane(const CPSChannelDesc& port, PortTransfer* t) {
 }
 
 struct PortsPlane {
-  std::vector<uint8_t> bytes;
+  // Not cleared: a transfer or the caller's memory fills every byte before it is read.
+  std::unique_ptr<uint8_t[]> storage;
+  uint8_t* bytes = nullptr;
   int32_t width = 0, height = 0;
   uint32_t sampleBytes = 1, rowBytes = 0;
   bool Make(int64_t w, int64_t h, uint32_t sample) {
@@ -134,13 +137,38 @@ struct PortsPlane {
     height = static_cast<int32_t>(h);
     sampleBytes = sample;
     rowBytes = static_cast<uint32_t>(width) * sample;
-    bytes.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(height), 0);
-    return true;
+    storage.reset(new (std::nothrow)
+                      uint8_t[static_cast<size_t>(rowBytes) * static_cast<size_t>(height)]);
+    bytes = storage.get();
+    return bytes != nullptr;
   }
   uint8_t* At(int32_t x, int32_t y) {
-    return bytes.data() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * sampleBytes;
+    return bytes + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * sampleBytes;
   }
 };
+
+// Rows between a plane and the caller's memory: whole rows at once where its samples lie
+// side by side.
+void CopyRows(PortsPlane& plane, const KvPixelMemoryDesc& m, bool intoMemory) {
+  const bool packed = m.colBits / 8 == static_cast<int32_t>(plane.sampleBytes);
+  for (int32_t y = 0; y < plane.height; ++y) {
+    if (packed) {
+      uint8_t* mem = MemoryAt(m, 0, y);
+      if (intoMemory)
+        std::memcpy(mem, plane.At(0, y), plane.rowBytes);
+      else
+        std::memcpy(plane.At(0, y), mem, plane.rowBytes);
+      continue;
+    }
+    for (int32_t x = 0; x < plane.width; ++x) {
+      uint8_t* mem = MemoryAt(m, x, y);
+      if (intoMemory)
+        StoreSample(mem, plane.sampleBytes, LoadSample(plane.At(x, y), plane.sampleBytes));
+      else
+        StoreSample(plane.At(x, y), plane.sampleBytes, LoadSample(mem, plane.sampleBytes));
+    }
+  }
+}
 
 // The painting's pixels of a port's plane over `source`, into a plane of the rect's size.
 int32_t TransferPlane(const CPSChannelDesc& port, const KvRect32& source, PortsPlane* plane,
@@ -149,7 +177,7 @@ int32_t TransferPlane(const CPSChannelDesc& port, const KvRect32& source, PortsP
   if (!PortPlane(port, &t)) return kPortsParm;
   t.write = write;
   t.rect = source;
-  t.data = plane->bytes.data();
+  t.data = plane->bytes;
   t.width = plane->width;
   t.height = plane->height;
   t.sampleBytes = plane->sampleBytes;
@@ -357,10 +385,7 @@ int32_t CPSChannelPortSuite::ReadPixels(void* port, const KvRect32* rect, const 
   if (!plane.Make(Width(*rect), Height(*rect), TargetSampleBytes())) return kPortsMemory;
   const int32_t status = TransferPlane(*p, source, &plane, false);
   if (status != 0) return status;
-  for (int32_t y = 0; y < plane.height; ++y)
-    for (int32_t x = 0; x < plane.width; ++x)
-      StoreSample(MemoryAt(*memory, x, y), plane.sampleBytes,
-                  LoadSample(plane.At(x, y), plane.sampleBytes));
+  CopyRows(plane, *memory, true);
   return 0;
 }
 
@@ -376,10 +401,7 @@ int32_t CPSChannelPortSuite::WritePixels(void* port, const KvRect32* rect,
   if (Empty(*rect)) return 0;
   PortsPlane plane;
   if (!plane.Make(Width(*rect), Height(*rect), TargetSampleBytes())) return kPortsMemory;
-  for (int32_t y = 0; y < plane.height; ++y)
-    for (int32_t x = 0; x < plane.width; ++x)
-      StoreSample(plane.At(x, y), plane.sampleBytes,
-                  LoadSample(MemoryAt(*memory, x, y), plane.sampleBytes));
+  CopyRows(plane, *memory, false);
   return TransferPlane(*p, *rect, &plane, true);
 }
 
@@ -581,7 +603,7 @@ int32_t PSChannelPortsApplyOperation(const char* name, void* input, void* output
   PortsPlane maskPlane;
   bool masked = false;
   if (mask && maskPlane.Make(w, h, sample)) {
-    const KvPixelMemoryDesc m{maskPlane.bytes.data(), static_cast<int32_t>(maskPlane.rowBytes * 8),
+    const KvPixelMemoryDesc m{maskPlane.bytes, static_cast<int32_t>(maskPlane.rowBytes * 8),
                               static_cast<int32_t>(sample * 8), 0, d.bitsPerChannel};
     masked = CPSChannelPortSuite::ReadPixels(mask, &rect, &same, &m) == 0;
   }
@@ -618,8 +640,8 @@ int32_t PSChannelPortsApplyOperation(const char* name, void* input, void* output
   status = CPSChannelPortSuite::ReadPixels(output, &rect, &same, &outMemory);
   if (status != 0) return status;  // nothing is written
   for (size_t i = 0, n = out.size() / sample; i < n; ++i) {
-    const uint32_t m = sample == 1 ? maskPlane.bytes[i]
-                                   : Sample8From16(LoadSample(maskPlane.bytes.data() + i * 2, 2));
+    const uint32_t m =
+        sample == 1 ? maskPlane.bytes[i] : Sample8From16(LoadSample(maskPlane.bytes + i * 2, 2));
     const uint32_t o = LoadSample(out.data() + i * sample, sample);
     const uint32_t r = LoadSample(in.bytes.data() + i * sample, sample);
     StoreSample(out.data() + i * sample, sample,
