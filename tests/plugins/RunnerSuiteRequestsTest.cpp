@@ -2,6 +2,7 @@
 // chooser opens or a picture is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/headless/HeadlessBackend.h"
@@ -139,6 +140,81 @@ TEST_F(RunnerSuiteRequests, APictureIsShownOnlyWhenItsBytesAreItsSize) {
   EXPECT_EQ(shown[0].column, 4);
   EXPECT_EQ(shown[0].row, -2);
   EXPECT_EQ(pixels, std::vector<uint32_t>{0xFF223344u});
+}
+
+}  // namespace runnersuiterequeststest
+
+namespace runnersuiterequeststest {
+
+// A port transfer reaches the layer manager only inside the layer and its planes, and writes
+// only the filtered layer (here layer 0 of the stand's one-layer painting).
+TEST_F(RunnerSuiteRequests, PortTransfersAreCheckedAndOnlyTheFilteredLayerIsWritten) {
+  using namespace runnerproto;
+  struct Case {
+    const char* what;
+    int32_t layer;
+    uint32_t plane;
+    uint32_t selection;
+    uint32_t write;
+    int32_t right;
+    uint32_t sampleBytes;
+    Answer answer;
+  };
+  const Case cases[] = {
+      {"a read of the layer", 0, 1, 0, 0, 8, 1, Answer::kReply},
+      {"a read of the merged image", -1, 0, 0, 0, 8, 1, Answer::kReply},
+      {"a read of the selection", 0, 0, 1, 0, 8, 1, Answer::kReply},
+      {"a write of the filtered layer", 0, 2, 0, 1, 8, 1, Answer::kReply},
+      {"a write of another layer", 1, 2, 0, 1, 8, 1, Answer::kRefused},
+      {"a write of the merged image", -1, 0, 0, 1, 8, 1, Answer::kRefused},
+      {"a write of the selection", 0, 0, 1, 1, 8, 1, Answer::kRefused},
+      {"a plane past the channels", 0, 4, 0, 0, 8, 1, Answer::kRefused},
+      {"a rect past the layer", 0, 0, 0, 0, 9, 1, Answer::kRefused},
+      {"16-bit samples of an 8-bit layer", 0, 0, 0, 0, 8, 2, Answer::kRefused},
+      {"a flag that is not 0 or 1", 0, 0, 2, 0, 8, 1, Answer::kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r;
+    r.kind = kPortTransfer;
+    r.SetSigned(kPortLayer, c.layer);
+    r.values[kPortPlane] = c.plane;
+    r.values[kPortSelection] = c.selection;
+    r.values[kPortWrite] = c.write;
+    r.SetSigned(kPortRight, c.right);
+    r.SetSigned(kPortBottom, 6);
+    r.SetSigned(kPortWidth, 8);
+    r.SetSigned(kPortHeight, 6);
+    r.values[kPortSampleBytes] = c.sampleBytes;
+    r.values[kPortRowBytes] = 8 * c.sampleBytes;
+    EXPECT_EQ(Handle(r, {}), c.answer);
+  }
+  // A read brings the layer's plane into the plane region: the stand's grey 0x80.
+  Record read;
+  read.kind = kPortTransfer;
+  read.values[kPortPlane] = 1;
+  read.SetSigned(kPortLeft, 2);
+  read.SetSigned(kPortRight, 5);
+  read.SetSigned(kPortBottom, 2);
+  read.SetSigned(kPortWidth, 3);
+  read.SetSigned(kPortHeight, 2);
+  read.values[kPortSampleBytes] = 1;
+  read.values[kPortRowBytes] = 3;
+  std::fill(mapping.begin() + static_cast<std::ptrdiff_t>(layout.plane),
+            mapping.begin() + static_cast<std::ptrdiff_t>(layout.plane + 6), uint8_t{0});
+  ASSERT_EQ(Handle(read, {}), Answer::kReply);
+  EXPECT_EQ(reply.Signed(0), 0);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(mapping[static_cast<size_t>(layout.plane) + i], 0x80);
+  // A blur's samples must be its size.
+  Record blur;
+  blur.kind = kBlurPlane;
+  blur.SetSigned(kBlurWidth, 2);
+  blur.SetSigned(kBlurHeight, 2);
+  blur.SetSigned(kBlurRadius, 1 << 16);
+  EXPECT_EQ(Handle(blur, std::vector<uint8_t>(6)), Answer::kRefused);
+  EXPECT_EQ(Handle(blur, std::vector<uint8_t>(8, 0x10)), Answer::kReply);
+  EXPECT_EQ(reply.Signed(0), 0);
+  EXPECT_EQ(out.size(), 8u);
 }
 
 }  // namespace runnersuiterequeststest
