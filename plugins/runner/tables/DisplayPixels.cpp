@@ -13,23 +13,89 @@ constexpr int32_t kModeGray = 1;
 constexpr int32_t kModeRgb = 3;
 constexpr int32_t kMaskInverted = 4;
 
-uint32_t DisplayBlendComponent(uint32_t f, uint32_t b, uint32_t t) {
-  // On the magnitude, so that a step up and the same step down round alike.
-  if (f >= b) return b + ((f - b) * t + 127) / 256;
-  return b - ((b - f) * t + 127) / 256;
+// One component moved from b toward f by t/256, on the magnitude of the difference so that a
+// step up and the same step down round alike; without branches, so rows vectorise.
+inline uint32_t DisplayBlendComponent(uint32_t f, uint32_t b, uint32_t t) {
+  const int32_t d = static_cast<int32_t>(f) - static_cast<int32_t>(b);
+  const int32_t sign = d >> 31;
+  const int32_t magnitude = (d ^ sign) - sign;
+  const int32_t step = (magnitude * static_cast<int32_t>(t) + 127) >> 8;
+  return static_cast<uint32_t>(static_cast<int32_t>(b) + ((step ^ sign) - sign));
+}
+
+inline uint32_t StrengthToT(uint32_t strength) {
+  // 255 maps to 256, so that a full strength lands on the colour exactly; 255 * 0x40807F fits
+  // in 32 bits.
+  return (strength * 0x40807Fu) >> 22;
+}
+
+inline uint32_t DisplayBlend(uint32_t over, uint32_t under, uint32_t strength) {
+  const uint32_t t = StrengthToT(strength > 255 ? 255 : strength);
+  return (under & 0xFF000000u) |
+         DisplayBlendComponent((over >> 16) & 255u, (under >> 16) & 255u, t) << 16 |
+         DisplayBlendComponent((over >> 8) & 255u, (under >> 8) & 255u, t) << 8 |
+         DisplayBlendComponent(over & 255u, under & 255u, t);
+}
+
+// What one row of the picture is made from; copied into locals so that writing the picture
+// cannot make the compiler read the map again.
+struct DisplayRow {
+  const uint8_t* pixels = nullptr;
+  const uint8_t* mask = nullptr;
+  const uint8_t* overlay = nullptr;
+  int64_t column0 = 0, plane = 1, maskColumn = 0, overlayColumn = 0;
+  bool inverted = false, amountIsByte = false;
+  uint32_t tint = 0, tintOpacity = 0;
+  int32_t mode = 0, column = 0;
+  int64_t width = 0, checkRow = 0;
+};
+
+// The strides as template constants where they are the usual ones (interleaved RGB, one-byte
+// masks), so the compiler can keep a row in vector registers; 0 means the row's own.
+template <int64_t kColumn, int64_t kPlane, int64_t kMaskColumn>
+void ComposeRowOf(const DisplayRow& row, uint32_t* out) {
+  const DisplayRow r = row;
+  const int64_t column0 = kColumn ? kColumn : r.column0;
+  const int64_t plane = kPlane ? kPlane : r.plane;
+  const int64_t maskColumn = kMaskColumn ? kMaskColumn : r.maskColumn;
+  const int64_t overlayColumn = kMaskColumn ? kMaskColumn : r.overlayColumn;
+  const bool rgb = r.mode == kModeRgb, gray = r.mode == kModeGray;
+  for (int64_t x = 0; x < r.width; ++x) {
+    const bool light = (((int64_t{r.column} + x) ^ r.checkRow) & 4) != 0;
+    const uint32_t check = light ? kCheckLight : kCheckDark;
+    const uint8_t* p = r.pixels + x * column0;
+    uint32_t colour = check;
+    if (rgb) {
+      colour = 0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[plane]} << 8 | p[2 * plane];
+    } else if (gray) {
+      colour = 0xFF000000u | uint32_t{p[0]} * 0x010101u;
+    }
+    uint32_t opacity = 255;
+    if (r.mask) {
+      const uint32_t v = r.mask[x * maskColumn];
+      opacity = r.inverted ? (256 - v) * 255 / 256 : v;
+    }
+    if (r.overlay) {
+      const uint32_t byte = r.overlay[x * overlayColumn];
+      const uint32_t amount = r.amountIsByte ? byte : 255 - byte;
+      colour = DisplayBlend(r.tint, colour, ((amount + 1) * r.tintOpacity) / 256);
+    }
+    out[x] = DisplayBlend(colour, check, opacity) | 0xFF000000u;
+  }
+}
+
+void ComposeRow(const DisplayRow& r, uint32_t* out) {
+  const bool ones = (!r.mask || r.maskColumn == 1) && (!r.overlay || r.overlayColumn == 1);
+  if (r.column0 == 3 && r.plane == 1 && ones) return ComposeRowOf<3, 1, 1>(r, out);
+  if (r.column0 == 1 && ones) return ComposeRowOf<1, 0, 1>(r, out);
+  ComposeRowOf<0, 0, 0>(r, out);
 }
 
 }  // namespace
 
 uint32_t BlendOver(uint32_t over, uint32_t under, uint32_t strength) {
-  if (strength == 0 || over == under) return under;
-  if (strength >= 255) return over;
-  // 255 maps to 256, so that a full strength lands on the colour exactly.
-  const uint32_t t = static_cast<uint32_t>((uint64_t{strength} * 0x40807Fu) >> 22);
-  uint32_t out = under & 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8)
-    out |= DisplayBlendComponent((over >> shift) & 255u, (under >> shift) & 255u, t) << shift;
-  return out;
+  // A strength of 0 and equal colours give the colour under exactly; the rule's t does too.
+  return DisplayBlend(over, under, strength);
 }
 
 int16_t PSDisplayPixels(const void* source, const KvRect32* rect, int32_t row, int32_t column,
@@ -55,36 +121,31 @@ int16_t PSDisplayPixels(const void* source, const KvRect32* rect, int32_t row, i
   const auto* base = static_cast<const uint8_t*>(map->baseAddr);
   const KvPixelMask* mask = map->masks;
   const KvPixelOverlay* overlay = map->version >= 2 ? map->pixelOverlays : nullptr;
+  DisplayRow r;
+  r.column0 = column0;
+  r.plane = plane;
+  r.maskColumn = mask ? mask->colBytes : 0;
+  r.overlayColumn = overlay ? overlay->colBytes : 0;
+  r.inverted = mask && mask->maskDescription == kMaskInverted;
+  r.amountIsByte = overlay && overlay->overlayAlgorithm == 1;
+  r.tint = overlay ? 0xFF000000u | uint32_t{overlay->red} << 16 | uint32_t{overlay->green} << 8 |
+                         overlay->blue
+                   : 0;
+  r.tintOpacity = overlay ? overlay->opacity : 0;
+  r.mode = map->imageMode;
+  r.column = column;
+  r.width = width;
   for (int64_t y = 0; y < height; ++y) {
     const int64_t sy = top + y;
-    for (int64_t x = 0; x < width; ++x) {
-      const int64_t sx = left + x;
-      const bool light = (((int64_t{column} + x) ^ (int64_t{row} + y)) & 4) != 0;
-      const uint32_t check = light ? kCheckLight : kCheckDark;
-      const uint8_t* p = base + sy * rowBytes + sx * column0;
-      uint32_t colour = check;
-      if (map->imageMode == kModeRgb) {
-        colour = 0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[plane]} << 8 | p[2 * plane];
-      } else if (map->imageMode == kModeGray) {
-        colour = 0xFF000000u | uint32_t{p[0]} * 0x010101u;
-      }
-      uint32_t opacity = 255;
-      if (mask && mask->maskData) {
-        const uint32_t m =
-            static_cast<const uint8_t*>(mask->maskData)[sy * mask->rowBytes + sx * mask->colBytes];
-        opacity = mask->maskDescription == kMaskInverted ? (256 - m) * 255 / 256 : m;
-      }
-      if (overlay && overlay->data) {
-        const uint32_t byte = static_cast<const uint8_t*>(
-            overlay->data)[sy * overlay->rowBytes + sx * overlay->colBytes];
-        const uint32_t amount = overlay->overlayAlgorithm == 1 ? byte : 255 - byte;
-        const uint32_t strength = ((amount + 1) * overlay->opacity) / 256;
-        const uint32_t tint = 0xFF000000u | uint32_t{overlay->red} << 16 |
-                              uint32_t{overlay->green} << 8 | overlay->blue;
-        colour = BlendOver(tint, colour, strength);
-      }
-      image[y * width + x] = BlendOver(colour, check, opacity) | 0xFF000000u;
-    }
+    r.pixels = base + sy * rowBytes + left * column0;
+    r.mask = mask && mask->maskData ? static_cast<const uint8_t*>(mask->maskData) +
+                                          sy * mask->rowBytes + left * r.maskColumn
+                                    : nullptr;
+    r.overlay = overlay && overlay->data ? static_cast<const uint8_t*>(overlay->data) +
+                                               sy * overlay->rowBytes + left * r.overlayColumn
+                                         : nullptr;
+    r.checkRow = int64_t{row} + y;
+    ComposeRow(r, image + y * width);
   }
   Services().showPixels(image, static_cast<int32_t>(width), static_cast<int32_t>(height), column,
                         row);
