@@ -466,6 +466,9 @@ RunOutcome FilterSession::Run() {
     params.values[0] = 0;
   }
   Send(params, kept.data(), static_cast<uint32_t>(kept.size()));
+  // The ports a plug-in left behind and the description go with its run.
+  FreeHostPorts();
+  FreeLayerDescs();
   dlclose(module);
   return out;
 }

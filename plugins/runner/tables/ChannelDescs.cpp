@@ -134,6 +134,10 @@ FilterLayerDesc* LayerDescAt(size_t i) { return i < gLayerDescs.size() ? gLayerD
 void FreeLayerDescs() {
   for (FilterLayerDesc* d : gLayerDescs) DestroyLayerDesc(d);
   gLayerDescs.clear();
+  // Nothing in the description may lead to what is gone.
+  gDocument.layersDescriptor = nullptr;
+  gDocument.targetCompositeChannels = nullptr;
+  gDocument.targetTransparency = nullptr;
 }
 
 void BuildMergedChannels(const DocumentShape& s) {
