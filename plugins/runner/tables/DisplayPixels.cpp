@@ -50,32 +50,36 @@ struct DisplayRow {
   int64_t width = 0, checkRow = 0;
 };
 
-// The strides as template constants where they are the usual ones (interleaved RGB, one-byte
-// masks), so the compiler can keep a row in vector registers; 0 means the row's own.
-template <int64_t kColumn, int64_t kPlane, int64_t kMaskColumn>
+// The usual layouts (interleaved RGB or gray, one-byte masks and overlays, with or without
+// each) as template constants, so the compiler keeps a row in vector registers; the general
+// form reads everything from the row. kMode 0: any mode, looked at per row.
+template <int32_t kMode, bool kMask, bool kOverlay>
 void ComposeRowOf(const DisplayRow& row, uint32_t* out) {
   const DisplayRow r = row;
-  const int64_t column0 = kColumn ? kColumn : r.column0;
-  const int64_t plane = kPlane ? kPlane : r.plane;
-  const int64_t maskColumn = kMaskColumn ? kMaskColumn : r.maskColumn;
-  const int64_t overlayColumn = kMaskColumn ? kMaskColumn : r.overlayColumn;
-  const bool rgb = r.mode == kModeRgb, gray = r.mode == kModeGray;
+  const bool fixed = kMode != 0;
+  const int64_t column0 = fixed ? (kMode == kModeRgb ? 3 : 1) : r.column0;
+  const int64_t plane = fixed ? 1 : r.plane;
+  const int64_t maskColumn = fixed ? 1 : r.maskColumn;
+  const int64_t overlayColumn = fixed ? 1 : r.overlayColumn;
+  const int32_t mode = fixed ? kMode : r.mode;
+  const bool hasMask = fixed ? kMask : r.mask != nullptr;
+  const bool hasOverlay = fixed ? kOverlay : r.overlay != nullptr;
   for (int64_t x = 0; x < r.width; ++x) {
     const bool light = (((int64_t{r.column} + x) ^ r.checkRow) & 4) != 0;
     const uint32_t check = light ? kCheckLight : kCheckDark;
     const uint8_t* p = r.pixels + x * column0;
     uint32_t colour = check;
-    if (rgb) {
+    if (mode == kModeRgb) {
       colour = 0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[plane]} << 8 | p[2 * plane];
-    } else if (gray) {
+    } else if (mode == kModeGray) {
       colour = 0xFF000000u | uint32_t{p[0]} * 0x010101u;
     }
     uint32_t opacity = 255;
-    if (r.mask) {
+    if (hasMask) {
       const uint32_t v = r.mask[x * maskColumn];
       opacity = r.inverted ? (256 - v) * 255 / 256 : v;
     }
-    if (r.overlay) {
+    if (hasOverlay) {
       const uint32_t byte = r.overlay[x * overlayColumn];
       const uint32_t amount = r.amountIsByte ? byte : 255 - byte;
       colour = DisplayBlend(r.tint, colour, ((amount + 1) * r.tintOpacity) / 256);
@@ -84,11 +88,20 @@ void ComposeRowOf(const DisplayRow& row, uint32_t* out) {
   }
 }
 
+template <int32_t kMode>
+void ComposeRowIn(const DisplayRow& r, uint32_t* out) {
+  if (r.mask && r.overlay) return ComposeRowOf<kMode, true, true>(r, out);
+  if (r.mask) return ComposeRowOf<kMode, true, false>(r, out);
+  if (r.overlay) return ComposeRowOf<kMode, false, true>(r, out);
+  ComposeRowOf<kMode, false, false>(r, out);
+}
+
 void ComposeRow(const DisplayRow& r, uint32_t* out) {
   const bool ones = (!r.mask || r.maskColumn == 1) && (!r.overlay || r.overlayColumn == 1);
-  if (r.column0 == 3 && r.plane == 1 && ones) return ComposeRowOf<3, 1, 1>(r, out);
-  if (r.column0 == 1 && ones) return ComposeRowOf<1, 0, 1>(r, out);
-  ComposeRowOf<0, 0, 0>(r, out);
+  if (r.mode == kModeRgb && r.column0 == 3 && r.plane == 1 && ones)
+    return ComposeRowIn<kModeRgb>(r, out);
+  if (r.mode == kModeGray && r.column0 == 1 && ones) return ComposeRowIn<kModeGray>(r, out);
+  ComposeRowOf<0, false, false>(r, out);
 }
 
 }  // namespace
