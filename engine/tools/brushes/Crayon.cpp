@@ -214,8 +214,14 @@ void CCrayonNew::DabRow(const DabRun& run) {
   // The scrape first, eight cells at a time: the colour's mix leaves the amount as it is.
   k = CrayonScrapeWide(run.cells, scrape, n);
   for (; k < n; ++k) CrayonScrapeOne(run.cells + k, scrape[k]);
+  // Then the colour, eight cells at a time where the mix is the opaque cell's blend.
+  bool laid[kPaintTileSide];
+  const int32_t wide = chalk_ == 0 && GetRealBlending() == 0
+                           ? CrayonDepositsWide(run.cells, held, alpha, n, laid)
+                           : 0;
   for (k = 0; k < n; ++k)
-    if (alpha[k] > 0) LayCrayonColour(run.cells + k, run.x + k, run.y, held[k], alpha[k]);
+    if (alpha[k] > 0 && !(k < wide && laid[k]))
+      LayCrayonColour(run.cells + k, run.x + k, run.y, held[k], alpha[k]);
 }
 
 CrayonQuad CCrayonNew::Quad() const {
