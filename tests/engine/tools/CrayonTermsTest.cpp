@@ -235,7 +235,9 @@ TEST(CrayonTerms, TheColourLaidEightAtATimeAsOneCellAtATime) {
       }
     }
   }
-  if (HasLanes()) EXPECT_GT(taken, 300);  // the lanes took many cells
+  if (HasLanes()) {
+    EXPECT_GT(taken, 300);  // the lanes took many cells
+  }
 }
 
 }  // namespace
