@@ -118,6 +118,50 @@ void CCrayonNew::ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t i
       static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(entry->value), 230, j + 1)) & 0xFFu;
 }
 
+void CCrayonNew::PickUpPaint(StrokeTarget* target) {
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) previousState_.load[k] = currentState_.load[k];
+  PaintCell sampled[kPaintLoadEntries];
+  bool onCanvas[kPaintLoadEntries];
+  if (!SamplePickupPlaces(target, sampled, onCanvas)) return;
+  ExchangeLoad(sampled, onCanvas);
+}
+
+// ExchangePaint over the whole load: the brush's colour and metal are asked once, not once a
+// place, and where the head crosses one band of paint the entries meet the same colours, so a
+// mix of the same two is not done again. A small dab's cost was mostly this exchange.
+void CCrayonNew::ExchangeLoad(const PaintCell* sampled, const bool* onCanvas) {
+  const float p = currentState_.head.pen.pressure;
+  const float share = segmentPhase_ == kPhaseStart ? 200.0f : 128.0f;
+  const uint32_t f = static_cast<uint32_t>(std::max(paint::Round(share * p), 0));
+  const float p5 = p * p * p * p * p * 255.0f;
+  CColourValue value;
+  const uint32_t colour = PackColour(*GetPaintColour(&value));
+  const int32_t metal = paint::Round(GetColourValue() * 255.0f);
+  struct Mix {
+    bool known = false;
+    uint32_t a = 0, b = 0, out = 0;
+    uint32_t Of(uint32_t x, uint32_t y) {
+      if (!known || x != a || y != b) known = true, a = x, b = y, out = MixPaintColours(x, y);
+      return out;
+    }
+  } withCell, withFresh;
+  for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+    if (!onCanvas[k]) continue;
+    const int32_t index = alternate_ != 0 ? kPaintLoadEntries - 1 - k : k;
+    PaintLoadEntry* entry = &currentState_.load[index];
+    const uint32_t under = paint::ScaleAlpha(sampled[k].colour, f);
+    int32_t j = paint::Round(p5 * headProfile_[index][0]);
+    j = j < 3 ? 3 : (j > 255 ? 255 : j);
+    const uint32_t fresh = paint::ScaleAlpha(colour, static_cast<uint32_t>(j));
+    entry->colour = withFresh.Of(withCell.Of(entry->colour, under), fresh);
+    entry->metallic =
+        static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(entry->metallic), metal, j + 1)) &
+        0xFFu;
+    entry->value =
+        static_cast<uint32_t>(paint::Lerp8(static_cast<int32_t>(entry->value), 230, j + 1)) & 0xFFu;
+  }
+}
+
 gCStatus CCrayonNew::LayDabs(StrokeTarget* target, IRect* dirty) {
   // One draw of the generator per quad, whatever the bands: the cells key theirs to it.
   if (chalk_ != 0) quadSeed_ = random_.Next();
@@ -170,8 +214,14 @@ void CCrayonNew::DabRow(const DabRun& run) {
   // The scrape first, eight cells at a time: the colour's mix leaves the amount as it is.
   k = CrayonScrapeWide(run.cells, scrape, n);
   for (; k < n; ++k) CrayonScrapeOne(run.cells + k, scrape[k]);
+  // Then the colour, eight cells at a time where the mix is the opaque cell's blend.
+  bool laid[kPaintTileSide];
+  const int32_t wide = chalk_ == 0 && GetRealBlending() == 0
+                           ? CrayonDepositsWide(run.cells, held, alpha, n, laid)
+                           : 0;
   for (k = 0; k < n; ++k)
-    if (alpha[k] > 0) LayCrayonColour(run.cells + k, run.x + k, run.y, held[k], alpha[k]);
+    if (alpha[k] > 0 && !(k < wide && laid[k]))
+      LayCrayonColour(run.cells + k, run.x + k, run.y, held[k], alpha[k]);
 }
 
 CrayonQuad CCrayonNew::Quad() const {

@@ -34,6 +34,10 @@ class CCrayonNew : public CToolBase {
   float GetStartSegmentFactor() override { return 2.0f; }
   uint32_t UsesPickup() override { return chalk_ != 0 ? 0u : 1u; }
   void ExchangePaint(PaintCell* cell, PaintLoadEntry* entry, int32_t index) override;
+  void PickUpPaint(StrokeTarget* target) override;
+  // Every entry's ExchangePaint with the cell sampled at its place (none where `onCanvas` is
+  // false), in the pickup's order.
+  void ExchangeLoad(const PaintCell* sampled, const bool* onCanvas);
   gCStatus LayDabs(StrokeTarget* target, IRect* dirty) override;
   // A direct call has no place: it draws chalk's number as the layer's origin would.
   void Dab(PaintCell* cell, int32_t grain, const float* alongAcross, float width,

@@ -64,3 +64,12 @@ inline void CrayonScrapeOne(PaintCell* cell, float sc) {
 // CrayonScrapeOne of the run's first cells eight at a time where the processor has AVX2 (64-bit
 // build); returns how many it scraped (a multiple of eight), the rest being the caller's.
 int32_t CrayonScrapeWide(PaintCell* cells, const float* scrape, int32_t n);
+
+// The crayon's colour laid into the run's first cells eight at a time where the processor has
+// AVX2 (64-bit build), for the lanes whose mix is the opaque cell's YCbCr blend: a cell of full
+// alpha, a laid alpha of 1 to 254 and another red, green or blue. Such a cell ends as
+// MixColourIntoPaintCell with the held paint's colour at that alpha, its surface and metallic,
+// then its wet bit cleared, leaves it; `done` says which they were. Returns how many cells it
+// looked at (a multiple of eight); every other cell is the caller's. Not for mixing by hue.
+int32_t CrayonDepositsWide(PaintCell* cells, const PaintCell* held, const int32_t* alpha, int32_t n,
+                           bool* done);

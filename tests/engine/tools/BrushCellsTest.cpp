@@ -166,6 +166,71 @@ TEST(BrushCells, CrayonPicksUpMoreInTheStartQuad) {
   }
 }
 
+// The whole load exchanged in one pass leaves every entry as ExchangePaint entry by entry does:
+// the start quad and the others, light and full pressure, both pickup orders, places off the
+// canvas, both ways of mixing, and loads and cells drawn from a few colours, so neighbouring
+// entries often mix the same two.
+TEST(BrushCells, CrayonOnePassExchangeEqualsEntryByEntry) {
+  ToolBench bench(64, 64);
+  CColourValue colour;
+  colour.red = 0.8f;
+  colour.green = 0.3f;
+  colour.blue = 0.1f;
+  bench.Fakes().engine.colour = colour;
+  RegisterBrushTools();
+  std::mt19937 rng(0x5EEDC0DEu);
+  std::uniform_int_distribution<uint32_t> any(0, 0xFFFFFFFFu);
+  const uint32_t few[] = {0xFFE01010u, 0xFF2040A0u, 0x80E01010u, 0u};
+  auto pick = [&](bool fromFew) { return fromFew ? few[any(rng) % 4] : any(rng); };
+  const uint32_t savedBlending = GetRealBlending();
+  int32_t round = 0;
+  for (const uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    for (const SegmentPhase phase : {kPhaseStart, kPhaseMiddle}) {
+      for (const float pressure : {0.35f, 0.8f, 1.0f}) {
+        for (int32_t repeat = 0; repeat < 4; ++repeat, ++round) {
+          CrayonInPhase crayon;
+          ASSERT_EQ(crayon.Initialise(), kStatusOk);
+          SteadyHead(crayon, pressure);
+          crayon.SetPhase(phase);
+          crayon.SetAlternate(static_cast<uint32_t>(repeat & 1));
+          const bool fromFew = repeat >= 2;
+          for (int32_t k = 0; k < kPaintLoadEntries; ++k)
+            crayon.PaintLoad()[k] = {pick(fromFew), static_cast<uint16_t>(any(rng)),
+                                     static_cast<uint16_t>(any(rng)), any(rng) % 256,
+                                     any(rng) % 256};
+          PaintCell sampled[kPaintLoadEntries];
+          bool onCanvas[kPaintLoadEntries];
+          for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+            sampled[k] = RandomCell(rng);
+            sampled[k].colour = pick(fromFew);
+            onCanvas[k] = any(rng) % 8 != 0;
+          }
+          PaintLoadEntry before[kPaintLoadEntries], want[kPaintLoadEntries];
+          std::memcpy(before, crayon.PaintLoad(), sizeof before);
+          std::memcpy(want, before, sizeof want);
+          for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+            const int32_t index = (repeat & 1) != 0 ? kPaintLoadEntries - 1 - k : k;
+            PaintCell cell = sampled[k];
+            crayon.ExchangePaint(onCanvas[k] ? &cell : nullptr, &want[index], index);
+          }
+          crayon.ExchangeLoad(sampled, onCanvas);
+          for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+            const PaintLoadEntry& got = crayon.PaintLoad()[k];
+            SCOPED_TRACE(testing::Message() << "round " << round << ", entry " << k);
+            ASSERT_EQ(got.colour, want[k].colour);
+            ASSERT_EQ(got.amount, want[k].amount);
+            ASSERT_EQ(got.reserve, want[k].reserve);
+            ASSERT_EQ(got.value, want[k].value);
+            ASSERT_EQ(got.metallic, want[k].metallic);
+          }
+        }
+      }
+    }
+  }
+  SetRealBlending(savedBlending);
+}
+
 TEST(BrushCells, EraserCellWorkedFromTheFormulas) {
   ToolBench bench(64, 64);
   auto eraser = MadeBrush<CEraserNew>(kToolEraser);

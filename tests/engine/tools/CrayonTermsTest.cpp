@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cells/PaintCell.h"
+#include "engine/cells/PaintMixing.h"
 #include "engine/tools/detail/CrayonTerms.h"
 
 namespace crayonterms {
@@ -177,6 +178,65 @@ TEST(CrayonTerms, TheScrapeEightAtATimeAsOneCellAtATime) {
       CrayonScrapeOne(&one[static_cast<size_t>(k)], scrape[static_cast<size_t>(k)]);
     for (size_t k = 0; k < cells.size(); ++k)
       ASSERT_EQ(PaintCellBits(wide[k]), PaintCellBits(one[k])) << "cell " << k;
+  }
+}
+
+// The colour laid eight cells at a time against MixColourIntoPaintCell and the wet bit cleared,
+// bit for bit, on the cells the lanes take; the others are left untouched and not marked. Random
+// colours and bytes, with cells of full alpha and not, laid alphas of 0, 1, 254, 255 and past,
+// the same red, green and blue on both sides, and greys and the channels' ends.
+TEST(CrayonTerms, TheColourLaidEightAtATimeAsOneCellAtATime) {
+  uint32_t state = 977u;
+  int32_t taken = 0;
+  for (int32_t round = 0; round < 400; ++round) {
+    const int32_t n = 1 + static_cast<int32_t>(NextDraw(&state) % 64u);
+    std::vector<PaintCell> cells, held;
+    std::vector<int32_t> alpha;
+    const uint32_t ends[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u, 0xFFFF0000u, 0xFF00FF00u};
+    for (int32_t k = 0; k < n; ++k) {
+      const uint32_t kind = NextDraw(&state) % 8u;
+      uint32_t colour = NextDraw(&state);
+      if (kind < 5) colour |= 0xFF000000u;  // most cells are opaque paint
+      if (kind == 5) colour = ends[NextDraw(&state) % 5u];
+      const uint32_t bits = NextDraw(&state);
+      cells.push_back(PaintCell{colour, static_cast<uint16_t>(bits),
+                                static_cast<uint8_t>(bits >> 16),
+                                static_cast<uint8_t>(bits >> 24)});
+      uint32_t h = NextDraw(&state);
+      if (kind == 6) h = (h & 0xFF000000u) | (colour & 0xFFFFFFu);  // the same red, green, blue
+      if (kind == 7) h = ends[NextDraw(&state) % 5u];
+      const uint32_t hb = NextDraw(&state);
+      held.push_back(PaintCell{h, static_cast<uint16_t>(hb), static_cast<uint8_t>(hb >> 16),
+                               static_cast<uint8_t>(hb >> 24)});
+      const int32_t edges[] = {0, 1, 254, 255, 300};
+      alpha.push_back(NextDraw(&state) % 4u == 0 ? edges[NextDraw(&state) % 5u]
+                                                 : static_cast<int32_t>(NextDraw(&state) % 256u));
+    }
+    std::vector<PaintCell> wide = cells;
+    bool done[64] = {};
+    const int32_t looked = CrayonDepositsWide(wide.data(), held.data(), alpha.data(), n, done);
+    ASSERT_EQ(looked % 8, 0);
+    ASSERT_EQ(looked, HasLanes() ? n / 8 * 8 : 0);
+    for (int32_t k = 0; k < n; ++k) {
+      const size_t i = static_cast<size_t>(k);
+      PaintCell want = cells[i];
+      const bool lane = k < looked && done[k];
+      if (lane) {
+        ++taken;
+        const uint32_t c = (held[i].colour & 0xFFFFFFu) | static_cast<uint32_t>(alpha[i]) << 24;
+        MixColourIntoPaintCell(&want, c, held[i].surface & kPaintSurfaceMask, held[i].metallic);
+        want.surface = static_cast<uint8_t>(want.surface & kPaintSurfaceMask);
+      }
+      ASSERT_EQ(PaintCellBits(wide[i]), PaintCellBits(want)) << "round " << round << " cell " << k;
+      if (k < looked) {
+        const bool ours = (cells[i].colour >> 24) == 255 && alpha[i] > 0 && alpha[i] < 255 &&
+                          ((cells[i].colour ^ held[i].colour) & 0xFFFFFFu) != 0;
+        ASSERT_EQ(lane, ours) << "round " << round << " cell " << k;
+      }
+    }
+  }
+  if (HasLanes()) {
+    EXPECT_GT(taken, 300);  // the lanes took many cells
   }
 }
 

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Checks the map of what builds each part of the design (tools/parts.tsv) against the design's
+pieces, the tree and the README.
+
+The pieces are read from ../shared/spec beside the checkout (or the folder given); without them
+the check says so and passes, as a checkout without the design cannot be checked.
+
+Usage: check_parts.py REPO [SPEC_FOLDER]
+Exit status 0 when the map holds, 1 with one line per fault otherwise.
+"""
+
+import os
+import re
+import sys
+
+HEADING = re.compile(r"^# Part (\d+)\.(\d+): (.+?)\s*$")
+TICKED = re.compile(r"`([^`\n]+)`")
+NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+STATES = ("built", "left out")
+COLUMNS = ["part", "name", "sources", "tests", "state", "reason"]
+README_SECTION = "## What Kolvane does not do yet"
+
+
+def read_parts(spec):
+    """The pieces' parts of subsystems 1 to 22 in their order: (number, name, body)."""
+    pieces = sorted(
+        (f for f in os.listdir(spec) if re.fullmatch(r"piece-\d+\.md", f)),
+        key=lambda f: int(re.search(r"\d+", f).group()))
+    parts = []
+    for piece in pieces:
+        current = None
+        with open(os.path.join(spec, piece), encoding="utf-8") as text:
+            for line in text:
+                m = HEADING.match(line)
+                if m:
+                    subsystem = int(m.group(1))
+                    current = None
+                    if 1 <= subsystem <= 22:
+                        current = [f"{subsystem}.{m.group(2)}", m.group(3), []]
+                        parts.append(current)
+                elif current is not None:
+                    current[2].append(line)
+    return [(number, name, "".join(body)) for number, name, body in parts]
+
+
+def operation_names(body):
+    """The names a part gives its operations, records and values: the last word of each ticked
+    name, long enough to mean something when found in a test."""
+    names = set()
+    for ticked in TICKED.findall(body):
+        words = NAME.findall(ticked.split("(")[0])
+        if words and len(words[-1]) >= 5:
+            names.add(words[-1])
+    return names
+
+
+def read_map(path):
+    """The map's rows as dicts, with their line numbers, and the faults of its form."""
+    rows, faults = [], []
+    with open(path, encoding="utf-8") as text:
+        lines = text.read().splitlines()
+    if not lines or lines[0].split("\t") != COLUMNS:
+        return rows, [f"parts.tsv:1: the header must be {' '.join(COLUMNS)}"]
+    for number, line in enumerate(lines[1:], start=2):
+        if not line.strip():
+            continue
+        cells = line.split("\t")
+        if len(cells) != len(COLUMNS):
+            faults.append(f"parts.tsv:{number}: {len(cells)} columns, not {len(COLUMNS)}")
+            continue
+        row = dict(zip(COLUMNS, (c.strip() for c in cells)))
+        row["line"] = number
+        rows.append(row)
+    return rows, faults
+
+
+def readme_items(path):
+    """The items of the README's section on what the program does not do yet, each as one line."""
+    items, inside, current = [], False, None
+    with open(path, encoding="utf-8") as text:
+        for line in text.read().splitlines():
+            if line.startswith("## "):
+                inside = line.strip() == README_SECTION
+                current = None
+                continue
+            if not inside:
+                continue
+            if line.startswith("- "):
+                current = [line[2:].strip()]
+                items.append(current)
+            elif current is not None and line.startswith("  ") and line.strip():
+                current.append(line.strip())
+            else:
+                current = None
+    return [" ".join(item) for item in items]
+
+
+def mentions(path, names):
+    with open(path, encoding="utf-8", errors="replace") as text:
+        words = set(NAME.findall(text.read()))
+    return bool(words & names)
+
+
+def check(repo, spec):
+    parts = read_parts(spec)
+    rows, faults = read_map(os.path.join(repo, "tools", "parts.tsv"))
+    known = {number: (name, body) for number, name, body in parts}
+    order = {number: k for k, (number, _, _) in enumerate(parts)}
+    seen = {}
+    last = -1
+    for row in rows:
+        where = f"parts.tsv:{row['line']}: {row['part']}"
+        number = row["part"]
+        if number not in known:
+            faults.append(f"{where}: no such part in the pieces")
+            continue
+        if number in seen:
+            faults.append(f"{where}: a second row (the first is line {seen[number]})")
+            continue
+        seen[number] = row["line"]
+        if order[number] < last:
+            faults.append(f"{where}: out of the pieces' order")
+        last = max(last, order[number])
+        name, body = known[number]
+        if row["name"] != name:
+            faults.append(f"{where}: named \"{row['name']}\", its heading says \"{name}\"")
+        for column in ("sources", "tests"):
+            for f in row[column].split():
+                if not os.path.exists(os.path.join(repo, f)):
+                    faults.append(f"{where}: {f} does not exist")
+        if row["state"] not in STATES:
+            faults.append(f"{where}: state \"{row['state']}\" is neither built nor left out")
+        elif row["state"] == "built":
+            tests = [f for f in row["tests"].split() if os.path.isfile(os.path.join(repo, f))]
+            if not row["tests"].split():
+                faults.append(f"{where}: built, with no test")
+            elif tests and not any(
+                    mentions(os.path.join(repo, f), operation_names(body) | {number})
+                    for f in tests):
+                faults.append(f"{where}: no test names any of its operations")
+        elif not row["reason"]:
+            faults.append(f"{where}: left out, with no reason")
+    for number, name, _ in parts:
+        if number not in seen:
+            faults.append(f"parts.tsv: no row for {number} ({name})")
+
+    reasons = {r["reason"] for r in rows if r["state"] == "left out" and r["reason"]}
+    items = set(readme_items(os.path.join(repo, "README.md")))
+    for reason in sorted(reasons - items):
+        faults.append(f"README.md: no item for what is left out: {reason}")
+    for item in sorted(items - reasons):
+        faults.append(f"README.md: an item no left-out row gives: {item}")
+    return faults
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
+        return 2
+    repo = os.path.abspath(argv[1])
+    spec = argv[2] if len(argv) > 2 else os.path.join(repo, "..", "shared", "spec")
+    if not os.path.isdir(spec):
+        print(f"check_parts: no design pieces at {spec}; nothing checked")
+        return 0
+    faults = check(repo, spec)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"check_parts: {len(faults)} faults")
+        return 1
+    print("check_parts: every part has its row")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""The part-map check on small planted trees: each fault is found, and a sound tree passes."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_parts  # noqa: E402
+
+PIECE_1 = """# Overview
+Text before the parts.
+
+# Part 0.3: Services of something
+`ShouldNotCount` is a shared slice.
+
+# Part 1.101: Object roots
+The table `AllocHooks` and `gCCmdTarget::ForwardToUI` (message, a, b).
+
+# Part 1.102: Strings
+`gCString::Append` grows the text.
+"""
+
+PIECE_2 = """# Part 2.101: Sounds
+`CSound::PlayFromStream` plays.
+
+# Part 23.101: Beyond the subsystems
+Not mapped.
+"""
+
+HEADER = "\t".join(check_parts.COLUMNS)
+SOUND_ROWS = [
+    "1.101\tObject roots\tframework/core/Roots.cpp\ttests/RootsTest.cpp\tbuilt\t",
+    "1.102\tStrings\tframework/core/Str.cpp\ttests/StrTest.cpp\tbuilt\t",
+    "2.101\tSounds\t\t\tleft out\tThere is no sound device here.",
+]
+README = """# Kolvane
+
+## What Kolvane does not do yet
+
+- There is no sound device
+  here.
+
+## Layout
+- framework/: not an item of the section above.
+"""
+FILES = {
+    "framework/core/Roots.cpp": "",
+    "framework/core/Str.cpp": "",
+    "tests/RootsTest.cpp": "TEST(Roots, ForwardToUIReachesTheTarget) { ForwardToUI(1, 2, 3); }\n",
+    "tests/StrTest.cpp": "TEST(Str, Grows) { s.Append(\"x\"); }\n",
+    "tests/Other.cpp": "TEST(Other, Nothing) {}\n",
+}
+
+
+def make_tree(root, rows, readme=README, extra=None):
+    spec = os.path.join(root, "shared", "spec")
+    repo = os.path.join(root, "repo")
+    os.makedirs(spec)
+    for name, text in (("piece-01.md", PIECE_1), ("piece-02.md", PIECE_2)):
+        with open(os.path.join(spec, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    files = dict(FILES)
+    files.update(extra or {})
+    files["tools/parts.tsv"] = "\n".join([HEADER] + rows) + "\n"
+    files["README.md"] = readme
+    for path, text in files.items():
+        full = os.path.join(repo, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(text)
+    return repo, spec
+
+
+def faults_of(rows, readme=README, extra=None):
+    with tempfile.TemporaryDirectory() as root:
+        repo, spec = make_tree(root, rows, readme, extra)
+        return check_parts.check(repo, spec)
+
+
+def replaced(index, row):
+    rows = list(SOUND_ROWS)
+    rows[index] = row
+    return rows
+
+
+class CheckParts(unittest.TestCase):
+    def test_a_sound_tree_passes(self):
+        self.assertEqual(faults_of(SOUND_ROWS), [])
+
+    def test_each_planted_fault_is_reported(self):
+        cases = [
+            ("a part without a row", SOUND_ROWS[:1] + SOUND_ROWS[2:], README,
+             "no row for 1.102"),
+            ("a row for a part the pieces do not have",
+             SOUND_ROWS + ["1.199\tNothing\t\ttests/Other.cpp\tbuilt\t"], README,
+             "no such part"),
+            ("a row for a part beyond the mapped subsystems",
+             SOUND_ROWS + ["23.101\tBeyond the subsystems\t\t\tbuilt\t"], README,
+             "no such part"),
+            ("a shared slice mapped as a part",
+             ["0.3\tServices of something\t\t\tbuilt\t"] + SOUND_ROWS, README,
+             "no such part"),
+            ("a second row for one part", SOUND_ROWS + [SOUND_ROWS[1]], README,
+             "a second row"),
+            ("rows out of the pieces' order", [SOUND_ROWS[1], SOUND_ROWS[0], SOUND_ROWS[2]],
+             README, "out of the pieces' order"),
+            ("a row naming a missing source",
+             replaced(0, "1.101\tObject roots\tframework/core/Gone.cpp\ttests/RootsTest.cpp"
+                         "\tbuilt\t"), README, "Gone.cpp does not exist"),
+            ("a row naming a missing test",
+             replaced(0, "1.101\tObject roots\tframework/core/Roots.cpp\ttests/GoneTest.cpp"
+                         "\tbuilt\t"), README, "GoneTest.cpp does not exist"),
+            ("a built row without a test",
+             replaced(1, "1.102\tStrings\tframework/core/Str.cpp\t\tbuilt\t"), README,
+             "built, with no test"),
+            ("a built row whose test never names the part's operations",
+             replaced(1, "1.102\tStrings\tframework/core/Str.cpp\ttests/Other.cpp\tbuilt\t"),
+             README, "no test names any of its operations"),
+            ("a slice's name does not count for a part",
+             replaced(1, "1.102\tStrings\tframework/core/Str.cpp\ttests/Slice.cpp\tbuilt\t"),
+             README, "no test names any of its operations"),
+            ("a row named otherwise than its heading",
+             replaced(1, "1.102\tText\tframework/core/Str.cpp\ttests/StrTest.cpp\tbuilt\t"),
+             README, "its heading says \"Strings\""),
+            ("a state that is neither",
+             replaced(1, "1.102\tStrings\tframework/core/Str.cpp\ttests/StrTest.cpp\thalf\t"),
+             README, "neither built nor left out"),
+            ("a left-out row without a reason",
+             replaced(2, "2.101\tSounds\t\t\tleft out\t"), README.replace(
+                 "- There is no sound device\n  here.\n", ""), "left out, with no reason"),
+            ("a row with too few columns", SOUND_ROWS + ["2.101\tSounds"], README,
+             "columns, not 6"),
+            ("a README item more than the map's left-out rows", SOUND_ROWS,
+             README.replace("  here.\n", "  here.\n- Plug-ins do not run.\n"),
+             "an item no left-out row gives: Plug-ins do not run."),
+            ("a README item fewer than the map's left-out rows", SOUND_ROWS,
+             README.replace("- There is no sound device\n  here.\n", ""),
+             "no item for what is left out: There is no sound device here."),
+        ]
+        extra = {"tests/Slice.cpp": "TEST(Slice, X) { ShouldNotCount(); }\n"}
+        for what, rows, readme, words in cases:
+            with self.subTest(what):
+                faults = faults_of(rows, readme, extra)
+                self.assertTrue(any(words in f for f in faults),
+                                f"{what}: {words!r} not in {faults}")
+
+    def test_a_wrong_header_is_reported_before_any_row(self):
+        with tempfile.TemporaryDirectory() as root:
+            repo, spec = make_tree(root, SOUND_ROWS)
+            with open(os.path.join(repo, "tools", "parts.tsv"), "w", encoding="utf-8") as f:
+                f.write("part\tname\n" + "\n".join(SOUND_ROWS) + "\n")
+            faults = check_parts.check(repo, spec)
+            self.assertIn("the header must be", faults[0])
+
+    def test_without_the_pieces_nothing_is_checked(self):
+        with tempfile.TemporaryDirectory() as root:
+            repo, _ = make_tree(root, SOUND_ROWS[:1])
+            self.assertEqual(check_parts.main(["check_parts.py", repo,
+                                               os.path.join(root, "absent")]), 0)
+            self.assertEqual(check_parts.main(["check_parts.py", repo,
+                                               os.path.join(root, "shared", "spec")]), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
