@@ -299,6 +299,22 @@ TEST_F(NewsPanes, ALinkOpensOnlyWhenItIsAWebPage) {
   }
 }
 
+// A real press and release on the line's text, as a person clicks it.
+TEST_F(NewsPanes, APressOnALinkLineReachesItsButton) {
+  ScopedTempFolder folder;
+  panelsopener::RecordingOpener opener(folder.Path());
+  ASSERT_TRUE(opener.Ready());
+  const CKV3NewsBundle bundle =
+      Bundle(0, u"", u"Plain_{URL=https://kolvane.example/press}Press me");
+  ASSERT_TRUE(OpenPane(&bundle));
+  Run(400);
+  ASSERT_EQ(pane_->LineWidgets().Count(), 2);
+  PressWidget(*pane_, TextOf(pane_->LineWidgets()[0]));
+  EXPECT_FALSE(opener.RanSoon()) << "a plain line opens nothing";
+  PressWidget(*pane_, TextOf(pane_->LineWidgets()[1]));
+  EXPECT_EQ(opener.Opened(), "https://kolvane.example/press");
+}
+
 TEST_F(NewsPanes, AFailedOpenIsReportedWithTheTextOfItsKind) {
   const CKV3NewsBundle bundle = Bundle(1, u"3.0", u"{URL=https://kolvane.example/}News");
   ASSERT_TRUE(OpenPane(&bundle));

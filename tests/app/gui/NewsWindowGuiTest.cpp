@@ -1,0 +1,156 @@
+// The news pane in the running program, driven through the X test extension: opened with an
+// update result, a click on a link line hands its address to the desktop opener, a click on a
+// command line closes the pane and runs the command (the about box opens), and Escape closes
+// the pane opened again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "OwnLockFolder.h"
+#include "WindowScriptApp.h"
+#include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
+#include "framework/shell/CPaletteWindow.h"
+#include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "framework/widgets/xform/CXFormWidget.h"
+#include "net/CKV3NewsBundle.h"
+#include "support/ScopedEnvironment.h"
+#include "ui/panels/RecordingOpener.h"
+#include "ui/panels/news/CKV3News.h"
+#include "ui/panels/news/NewsIds.h"
+
+namespace newswindowgui {
+namespace {
+
+constexpr uint64_t kNewsGuiTimeout = 90'000'000;
+constexpr uint32_t kAboutPane = 127500u;
+
+class NewsApp final : public appgui::WindowScriptApp {
+ public:
+  NewsApp() : WindowScriptApp(kNewsGuiTimeout) { sleepMsPerPass = 2; }
+  CKV3Pane* Pane(uint32_t id) {
+    CKV3UIManager* ui = GetUiManager();
+    return ui != nullptr ? dynamic_cast<CKV3Pane*>(ui->GetPanel(id, nullptr, 0, nullptr)) : nullptr;
+  }
+  bool Shows(uint32_t id) {
+    CKV3Pane* pane = Pane(id);
+    return pane != nullptr && pane->open != 0 && pane->GetRootWidget() != nullptr &&
+           pane->GetRootWidget()->IsVisible() != 0;
+  }
+  CKV3News* News() { return dynamic_cast<CKV3News*>(Pane(news_ids::kPane)); }
+  // The screen point at the middle of the text of news line `index`.
+  IPoint Line(int32_t index) {
+    CKV3News* pane = News();
+    CWinWindow* main = Main();
+    if (pane == nullptr || main == nullptr || index >= pane->LineWidgets().Count()) return {-1, -1};
+    CWidget* widget = pane->LineWidgets()[index]->FindChildById(news_ids::kLineText);
+    if (widget == nullptr) return {-1, -1};
+    IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
+    for (CWidget* w = widget; w != nullptr; w = w->GetParent()) {
+      w->LocalToParent(p);
+      if (w == pane->GetRootWidget()) break;
+    }
+    CXFormWidget* transform = pane->GetTransformWidget();
+    const FPoint q =
+        transform->LocalToContainer({static_cast<float>(p.x), static_cast<float>(p.y)});
+    IPoint at{static_cast<int32_t>(std::lround(q.x)), static_cast<int32_t>(std::lround(q.y))};
+    transform->LocalToParent(at);
+    IPoint origin{};
+    if (CPaletteWindow* own = pane->GetPaletteWindow())
+      own->ClientToScreen(origin);
+    else
+      main->ClientToScreen(origin);
+    return {origin.x + at.x, origin.y + at.y};
+  }
+  void OpenNews(const CKV3NewsBundle* bundle) {
+    (void)GetUiManager()->ShowPanel(news_ids::kPane, reinterpret_cast<uint64_t>(bundle),
+                                    GetUiManager(), 0);  // always 0
+  }
+};
+
+using appgui::ScriptStep;
+
+void Click(std::vector<ScriptStep>& s, std::function<IPoint()> at) {
+  s.push_back(appgui::ScriptMove(std::move(at)));
+  s.push_back(appgui::ScriptPause(10));
+  s.push_back(appgui::ScriptButton(1, true));
+  s.push_back(appgui::ScriptPause(5));
+  s.push_back(appgui::ScriptButton(1, false));
+}
+
+TEST(NewsWindowGui, ALinkLineOpensItsPageAndACommandLineRunsItsCommand) {
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  XTestInput input;
+  if (!input.Open()) GTEST_SKIP() << "no X test extension";
+  ScopedTempFolder folder;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  panelsopener::RecordingOpener opener(folder.Path());
+  ASSERT_TRUE(opener.Ready());
+  CKV3NewsBundle bundle;
+  bundle.updateAvailable = 1;
+  bundle.latestVersion = gCString(u"2.1.0");
+  bundle.newsText = gCString(
+      u"{URL=https://kolvane.example/gui-news;BACKCOL=GREY-220}Read the release notes_"
+      u"{COMMAND=Show About Box}About Kolvane");
+  bool shown = false, aboutShown = false, newsGone = false, reopened = false, closed = false;
+  int32_t lines = 0;
+  bool timedOut = false, finished = false;
+  size_t failedStep = 0;
+  appgui::OwnLockFolder lockFolder;
+  {
+    NewsApp app;
+    lockFolder.PutBack();
+    InstallHooks();
+    app.input = &input;
+    auto& s = app.script;
+    s.push_back(appgui::ScriptRun([&] { app.OpenNews(&bundle); }));
+    s.push_back(appgui::ScriptWait([&] { return app.Shows(news_ids::kPane); }));
+    s.push_back(appgui::ScriptPause(20));
+    s.push_back(appgui::ScriptRun([&] {
+      shown = true;
+      lines = app.News()->LineWidgets().Count();
+    }));
+    Click(s, [&] { return app.Line(0); });
+    s.push_back(
+        appgui::ScriptWait([&] { return std::filesystem::exists(folder.Path() + "/opened"); }));
+    s.push_back(appgui::ScriptPause(10));
+    Click(s, [&] { return app.Line(1); });
+    s.push_back(appgui::ScriptWait([&] { return app.Shows(kAboutPane); }));
+    s.push_back(appgui::ScriptRun([&] {
+      aboutShown = true;
+      newsGone = !app.Shows(news_ids::kPane);
+    }));
+    s.push_back(appgui::ScriptPause(20));
+    appgui::ScriptTap(s, {"Escape"});
+    s.push_back(appgui::ScriptWait([&] { return !app.Shows(kAboutPane); }));
+    s.push_back(appgui::ScriptRun([&] { app.OpenNews(&bundle); }));
+    s.push_back(appgui::ScriptWait([&] { return app.Shows(news_ids::kPane); }));
+    s.push_back(appgui::ScriptRun([&] { reopened = true; }));
+    s.push_back(appgui::ScriptPause(20));
+    appgui::ScriptTap(s, {"Escape"});
+    s.push_back(appgui::ScriptWait([&] { return !app.Shows(news_ids::kPane); }));
+    s.push_back(appgui::ScriptRun([&] { closed = true; }));
+    EXPECT_EQ(app.Run(gCString(), 1), 0u);
+    timedOut = app.timedOut;
+    finished = app.finished;
+    failedStep = app.failedStep;
+  }
+  session.reset();
+  EXPECT_FALSE(timedOut) << "the script stood still at step " << failedStep;
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(shown) << "the pane opened with the result";
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(opener.Opened(), "https://kolvane.example/gui-news") << "the link line's click";
+  EXPECT_TRUE(aboutShown) << "the command line's click ran \"Show About Box\"";
+  EXPECT_TRUE(newsGone) << "and closed the news pane";
+  EXPECT_TRUE(reopened);
+  EXPECT_TRUE(closed) << "Escape closed the news pane";
+}
+
+}  // namespace
+}  // namespace newswindowgui
