@@ -4,28 +4,11 @@ rosette (an orange disc with a white star) that marks a news line about the prog
 drawn from distance functions, four samples a pixel on each axis."""
 import math
 import os
-import struct
-import zlib
+
+from make_control_skins import write_rgba_png
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "resources", "images", "news")
 SIZE = 20
-
-
-def write_rgba_png(path, width, height, pixel):
-    raw = b""
-    for y in range(height):
-        raw += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
-
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def star(px, py, cx, cy, outer, inner):
@@ -60,7 +43,8 @@ def pixel(x, y):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    write_rgba_png(os.path.join(OUT, "newsbadge.png"), SIZE, SIZE, pixel)
+    rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
+    write_rgba_png(os.path.join(OUT, "newsbadge.png"), SIZE, rows)
 
 
 if __name__ == "__main__":

@@ -291,10 +291,11 @@ TEST_F(NewsPanes, ALinkOpensOnlyWhenItIsAWebPage) {
     SCOPED_TRACE(c.line);
     opener.Forget();
     EXPECT_EQ(Click(*pane_, ButtonOn(lines[c.line])), 1);
-    if (c.opened.empty())
+    if (c.opened.empty()) {
       EXPECT_FALSE(opener.RanSoon());
-    else
+    } else {
       EXPECT_EQ(opener.Opened(), c.opened);
+    }
     EXPECT_EQ(pane_->open, 1u) << "a link leaves the pane open";
   }
 }
@@ -525,8 +526,9 @@ TEST_F(NewsPanes, AServersFloodStaysWithinTheLimits) {
     ASSERT_TRUE(OpenPane(&bundle));
     ASSERT_EQ(pane_->LineWidgets().Count(), c.lines);
     EXPECT_EQ(pane_->GetNewsList()->GetChildCount(), c.lines);
-    if (c.lines > 0)
+    if (c.lines > 0) {
       EXPECT_EQ(static_cast<int64_t>(Shown(pane_->LineWidgets()[0]).size()), c.firstLength);
+    }
   }
 }
 
