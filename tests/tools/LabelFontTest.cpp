@@ -1,7 +1,7 @@
 // The label font (resource 100200): the packer takes an installed font file by name from the
 // first font folder that holds it, and fails naming the folders when none does; the build's
 // resource file holds DejaVu Sans under 100200, and the face the labels ask for draws ink where
-// a face that is not there draws none.
+// the fallback face does not come from the resources.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,7 @@
 #include "framework/core/gCFile.h"
 #include "framework/fonts/CTextRenderer.h"
 #include "framework/fonts/FontLookup.h"
-#include "framework/image/CImNav.h"
+#include "framework/fonts/gCFont.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
@@ -70,17 +70,27 @@ TEST(LabelFontPacking, AMissingOrMisnamedFontStopsThePacking) {
   }
 }
 
-// The ink a face draws for a label, in 8-bit coverage summed over the picture.
-uint64_t LabelInk(const gCString& face) {
+// The ink a face draws for a label, in 8-bit coverage summed over the picture, and the bytes
+// the font it drew with holds in memory (0 for an installed font file, which stays on disk).
+uint64_t LabelInk(const gCString& face, uint64_t* heldBytes = nullptr) {
   CTextRenderer renderer;
   renderer.SetFontName(face);
   renderer.pixelSize = 14;
   CImage8 image;
-  if (renderer.DrawTextBlock(gCString(u"45 cm"), &image, 1) != kStatusOk) return 0;
-  CImNav8 nav(&image);
+  const gCStatus drawn = renderer.DrawTextBlock(gCString(u"45 cm"), &image, 1);
+  if (drawn != kStatusOk) {
+    ADD_FAILURE() << "drawing in " << face.ToUtf8().CStr() << ": status " << drawn;
+    return 0;
+  }
+  // The coverage as the image holds it once unpacked.
+  uint8_t* pixels = nullptr;
+  if (image.LockAll(&pixels) != kStatusOk || pixels == nullptr) return 0;
   uint64_t ink = 0;
-  for (int32_t y = 0; y < nav.GetHeight(); ++y)
-    for (int32_t x = 0; x < nav.GetWidth(); ++x) ink += nav.Row(y)[x];
+  for (int32_t y = 0; y < image.GetHeight(); ++y)
+    for (int32_t x = 0; x < image.GetWidth(); ++x) ink += pixels[y * image.GetLockedStride() + x];
+  (void)image.UnlockAll();  // read only
+  if (heldBytes != nullptr)
+    *heldBytes = renderer.font != nullptr ? renderer.font->GetByteCount() : 0;
   return ink;
 }
 
@@ -99,6 +109,8 @@ TEST(LabelFontPacking, TheBuildsResourcesHoldTheLabelFontAndTheLabelsUseIt) {
   set.pools = pools;
   SetAppResources(&set);
   ASSERT_EQ(InitFontEngine(), 0u);
+  // As the program sets it at start: without a curve every coverage reads 0.
+  SetTextGamma(1.0f);
 
   const gCString face = FontResourceFace(100200, u"No Such Face");
   EXPECT_EQ(std::u16string(face.Text()), u"Kolvane Label Face");
@@ -107,11 +119,18 @@ TEST(LabelFontPacking, TheBuildsResourcesHoldTheLabelFontAndTheLabelsUseIt) {
   EXPECT_EQ(std::u16string(FontResourceFace(100200, u"No Such Face").Text()),
             u"Kolvane Label Face");
   EXPECT_EQ(pools[5].Count(), 1);
-  EXPECT_GT(LabelInk(face), 0u) << "the packed font draws the label";
-  // A font the resources do not hold gives the fallback, which here is no face at all.
+  uint64_t held = 0;
+  EXPECT_GT(LabelInk(face, &held), 0u) << "the packed font draws the label";
+  const Bytes installed = ReadFileBytes(std::string(testpaths::kDejaVuDir) + "/DejaVuSans.ttf");
+  ASSERT_FALSE(installed.empty());
+  EXPECT_EQ(held, installed.size()) << "drawn from the resource's bytes, not from a file";
+  // A font the resources do not hold gives the fallback face: whatever the system finds for it
+  // is an installed file, never the resource.
   const gCString missing = FontResourceFace(100201, u"No Such Face");
   EXPECT_EQ(std::u16string(missing.Text()), u"No Such Face");
-  EXPECT_EQ(LabelInk(missing), 0u);
+  uint64_t fallbackHeld = 1;
+  (void)LabelInk(missing, &fallbackHeld);
+  EXPECT_EQ(fallbackHeld, 0u);
 
   for (CResourcePool& pool : pools) pool.RemoveAll();
   SetAppResources(nullptr);
