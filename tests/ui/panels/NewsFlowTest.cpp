@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/gCMessageBox.h"
+#include "framework/shell/AppResources.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "net/CKVUHTTPSession.h"
 #include "net/CKVUTransferManager.h"
+#include "net/CResolver.h"
 #include "net/UpdateMessages.h"
 #include "support/TestPeer.h"
 #include "support/UpdateAnswerWriter.h"
@@ -49,15 +52,32 @@ class CheckingEngine : public gCCmdTarget {
   int cancels = 0;
 };
 
+// The interface target as the UI manager is for these messages: every object hears them, the
+// pane among them.
+class NewsRelay : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    const int64_t heard = next != nullptr ? next->HandleMessage(id, a, b, flag) : 0;
+    if (pane != nullptr && (id == nid::kMsgResult || id == nid::kMsgServerText))
+      return pane->HandleMessage(id, a, b, flag);
+    return heard;
+  }
+  gCCmdTarget* next = nullptr;
+  CKV3News* pane = nullptr;
+};
+
 class NewsFlow : public dialogtest::DialogWorld {
  protected:
   void SetUp() override {
     DialogWorld::SetUp();
     SetEngineCommandTarget(&checking_);
+    relay_.next = &ui_;
+    SetUICommandTarget(&relay_);
   }
   void TearDown() override {
     pane_.reset();
     SetEngineCommandTarget(nullptr);
+    SetUICommandTarget(nullptr);
     DialogWorld::TearDown();
   }
   std::unique_ptr<testsupport::TestPeer> Serve(const std::string& wire) {
@@ -69,10 +89,14 @@ class NewsFlow : public dialogtest::DialogWorld {
         u"127.0.0.1:" + std::u16string(gCString::FromInt(peer->Port()).Text()) + u"|/check?";
     return peer;
   }
-  // Polls the client as the engine's tick does until `done`; at most 10 s.
+  // Polls the client as the engine's tick does until `done`, handing host lookups' answers to
+  // the resolver as the message pump does; at most 10 s.
   bool PollUntil(const std::function<bool()>& done) {
     for (int round = 0; round < 1000; ++round) {
       checking_.manager.Poll();
+      plat::Message m;
+      while (backend_.PeekMessage(m))
+        if (m.id == plat::msg::HostLookupDone) (void)HandleResolverMessage(m);  // always 0
       if (done()) return true;
       (void)backend_.Queue().WaitForPost(10);
     }
@@ -85,6 +109,7 @@ class NewsFlow : public dialogtest::DialogWorld {
     return std::u16string(out.Text());
   }
   CheckingEngine checking_;
+  NewsRelay relay_;
   std::unique_ptr<CKV3News> pane_;
 };
 
@@ -133,6 +158,29 @@ TEST_F(NewsFlow, ClosingWhileTheServerIsSilentCancelsTheCheck) {
   EXPECT_EQ(checking_.cancels, 1);
   EXPECT_NE(checking_.manager.GetMode(), 1u) << "the check no longer runs";
   EXPECT_EQ(pane_->GetNewsShown(), 0) << "nothing arrived";
+}
+
+// The program's own server entry names no host: the check fails at once without asking
+// anybody, and, as any failed check, sends the pane nothing; the checking group stays.
+TEST_F(NewsFlow, WithoutAnUpdateHostTheCheckAsksNobody) {
+  gCString entry;
+  GetAppString(&entry, 101, 0);
+  EXPECT_TRUE(entry.IsEmpty()) << "the packed entry 101 names no host";
+  checking_.server = std::u16string(entry.Text()) + u"|/check?";
+  gCHeadlessMessageBoxes boxes;
+  SetMessageBoxHost(&boxes);
+  pane_ = Make<CKV3News>();
+  ASSERT_TRUE(pane_);
+  checking_.pane = relay_.pane = pane_.get();
+  ASSERT_EQ(pane_->Open(0, 1, 0, nullptr), 0u);
+  EXPECT_EQ(checking_.starts, 1);
+  EXPECT_TRUE(PollUntil([&] { return checking_.manager.GetMode() != 1; }));
+  Run(300);
+  SetMessageBoxHost(nullptr);
+  EXPECT_EQ(checking_.manager.GetMode(), static_cast<uint32_t>(CKVUTransferManager::kFailed));
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(pane_->GetNewsShown(), 0);
+  EXPECT_TRUE(pane_->FindWidget(nid::kCheckingGroup)->IsVisible() != 0);
 }
 
 }  // namespace
