@@ -1,7 +1,8 @@
 // The news pane in the running program, driven through the X test extension: opened with an
 // update result, a click on a link line hands its address to the desktop opener, a click on a
 // command line closes the pane and runs the command (the about box opens), and Escape closes
-// the pane opened again.
+// the pane opened again; "Show Kolvane News" with the loopback peer as the update server shows
+// the news it sends.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,9 @@
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "net/CKV3NewsBundle.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TestPaths.h"
+#include "support/TestPeer.h"
+#include "support/UpdateAnswerWriter.h"
 #include "ui/panels/RecordingOpener.h"
 #include "ui/panels/news/CKV3News.h"
 #include "ui/panels/news/NewsIds.h"
@@ -149,6 +153,70 @@ TEST(NewsWindowGui, ALinkLineOpensItsPageAndACommandLineRunsItsCommand) {
   EXPECT_TRUE(aboutShown) << "the command line's click ran \"Show About Box\"";
   EXPECT_TRUE(newsGone) << "and closed the news pane";
   EXPECT_TRUE(reopened);
+  EXPECT_TRUE(closed) << "Escape closed the news pane";
+}
+
+TEST(NewsWindowGui, TheNewsCommandChecksWithTheServerAndShowsItsNews) {
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  XTestInput input;
+  if (!input.Open()) GTEST_SKIP() << "no X test extension";
+  ScopedTempFolder folder;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  panelsopener::RecordingOpener opener(folder.Path());
+  ASSERT_TRUE(opener.Ready());
+  testsupport::TestPeer peer(
+      testpaths::kPeerProgram, testpaths::kPeerEmulator,
+      {"head",
+       "send:HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" +
+           updatewire::Answer({"UPTODATE:no", "LATESTVER:2.5"},
+                              {{u"{URL=https://kolvane.example/served}Served news_Second line"}}),
+       "close"});
+  ASSERT_NE(peer.Port(), 0) << "the test peer did not start";
+  const std::u16string server =
+      u"127.0.0.1:" + std::u16string(gCString::FromInt(peer.Port()).Text()) + u"|/check?";
+  bool arrived = false, closed = false;
+  int32_t lines = 0;
+  bool timedOut = false, finished = false;
+  size_t failedStep = 0;
+  appgui::OwnLockFolder lockFolder;
+  {
+    NewsApp app;
+    lockFolder.PutBack();
+    InstallHooks();
+    app.input = &input;
+    auto& s = app.script;
+    s.push_back(appgui::ScriptRun([&] {
+      // The installation's server entry names the peer.
+      (void)app.GetStringTable().SetString(101, gCString(server.c_str()));
+      (void)app.GetUiManager()->HandleCommand(0xB2DFA0C2u, nullptr, nullptr);
+    }));
+    s.push_back(appgui::ScriptWait(
+        [&] { return app.Shows(news_ids::kPane) && app.News()->GetNewsShown() == 1; }));
+    s.push_back(appgui::ScriptRun([&] {
+      arrived = true;
+      lines = app.News()->LineWidgets().Count();
+    }));
+    s.push_back(appgui::ScriptPause(20));
+    Click(s, [&] { return app.Line(0); });
+    s.push_back(
+        appgui::ScriptWait([&] { return std::filesystem::exists(folder.Path() + "/opened"); }));
+    s.push_back(appgui::ScriptPause(10));
+    appgui::ScriptTap(s, {"Escape"});
+    s.push_back(appgui::ScriptWait([&] { return !app.Shows(news_ids::kPane); }));
+    s.push_back(appgui::ScriptRun([&] { closed = true; }));
+    EXPECT_EQ(app.Run(gCString(), 1), 0u);
+    timedOut = app.timedOut;
+    finished = app.finished;
+    failedStep = app.failedStep;
+  }
+  session.reset();
+  EXPECT_FALSE(timedOut) << "the script stood still at step " << failedStep;
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(arrived) << "the server's answer reached the pane";
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(opener.Opened(), "https://kolvane.example/served") << "the link line's click";
   EXPECT_TRUE(closed) << "Escape closed the news pane";
 }
 
