@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OwnLockFolder.h"
 #include "WindowScriptApp.h"
@@ -85,16 +87,54 @@ void Click(std::vector<ScriptStep>& s, std::function<IPoint()> at) {
   s.push_back(appgui::ScriptButton(1, false));
 }
 
-TEST(NewsWindowGui, ALinkLineOpensItsPageAndACommandLineRunsItsCommand) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
-  XTestInput input;
-  if (!input.Open()) GTEST_SKIP() << "no X test extension";
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
-  panelsopener::RecordingOpener opener(folder.Path());
-  ASSERT_TRUE(opener.Ready());
+// The display, the X test extension, settings and data folders of the test's own and the
+// recording opener; Play runs a script in a new program and ends with the window closed.
+class NewsWindowGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = std::make_unique<widgetgui::GtkSession>();
+    if (!session_->Ready()) GTEST_SKIP() << "no display: " << session_->error;
+    if (!input_.Open()) GTEST_SKIP() << "no X test extension";
+    config_ = std::make_unique<ScopedEnvVar>("XDG_CONFIG_HOME", folder_.Path() + "/config");
+    data_ = std::make_unique<ScopedEnvVar>("XDG_DATA_HOME", folder_.Path() + "/data");
+    opener_ = std::make_unique<panelsopener::RecordingOpener>(folder_.Path());
+    ASSERT_TRUE(opener_->Ready());
+  }
+  void TearDown() override {
+    opener_.reset();
+    data_.reset();
+    config_.reset();
+    session_.reset();
+  }
+  // `build` fills the script of the program made for it.
+  void Play(const std::function<void(NewsApp&, std::vector<ScriptStep>&)>& build) {
+    bool timedOut = false, finished = false;
+    size_t failedStep = 0;
+    appgui::OwnLockFolder lockFolder;
+    {
+      NewsApp app;
+      lockFolder.PutBack();
+      InstallHooks();
+      app.input = &input_;
+      build(app, app.script);
+      EXPECT_EQ(app.Run(gCString(), 1), 0u);
+      timedOut = app.timedOut;
+      finished = app.finished;
+      failedStep = app.failedStep;
+    }
+    EXPECT_FALSE(timedOut) << "the script stood still at step " << failedStep;
+    EXPECT_TRUE(finished);
+  }
+  bool Opened() const { return std::filesystem::exists(folder_.Path() + "/opened"); }
+
+  std::unique_ptr<widgetgui::GtkSession> session_;
+  XTestInput input_;
+  ScopedTempFolder folder_;
+  std::unique_ptr<ScopedEnvVar> config_, data_;
+  std::unique_ptr<panelsopener::RecordingOpener> opener_;
+};
+
+TEST_F(NewsWindowGui, ALinkLineOpensItsPageAndACommandLineRunsItsCommand) {
   CKV3NewsBundle bundle;
   bundle.updateAvailable = 1;
   bundle.latestVersion = gCString(u"2.1.0");
@@ -103,15 +143,7 @@ TEST(NewsWindowGui, ALinkLineOpensItsPageAndACommandLineRunsItsCommand) {
       u"{COMMAND=Show About Box}About Kolvane");
   bool shown = false, aboutShown = false, newsGone = false, reopened = false, closed = false;
   int32_t lines = 0;
-  bool timedOut = false, finished = false;
-  size_t failedStep = 0;
-  appgui::OwnLockFolder lockFolder;
-  {
-    NewsApp app;
-    lockFolder.PutBack();
-    InstallHooks();
-    app.input = &input;
-    auto& s = app.script;
+  Play([&](NewsApp& app, std::vector<ScriptStep>& s) {
     s.push_back(appgui::ScriptRun([&] { app.OpenNews(&bundle); }));
     s.push_back(appgui::ScriptWait([&] { return app.Shows(news_ids::kPane); }));
     s.push_back(appgui::ScriptPause(20));
@@ -120,8 +152,7 @@ TEST(NewsWindowGui, ALinkLineOpensItsPageAndACommandLineRunsItsCommand) {
       lines = app.News()->LineWidgets().Count();
     }));
     Click(s, [&] { return app.Line(0); });
-    s.push_back(
-        appgui::ScriptWait([&] { return std::filesystem::exists(folder.Path() + "/opened"); }));
+    s.push_back(appgui::ScriptWait([&] { return Opened(); }));
     s.push_back(appgui::ScriptPause(10));
     Click(s, [&] { return app.Line(1); });
     s.push_back(appgui::ScriptWait([&] { return app.Shows(kAboutPane); }));
@@ -139,33 +170,17 @@ TEST(NewsWindowGui, ALinkLineOpensItsPageAndACommandLineRunsItsCommand) {
     appgui::ScriptTap(s, {"Escape"});
     s.push_back(appgui::ScriptWait([&] { return !app.Shows(news_ids::kPane); }));
     s.push_back(appgui::ScriptRun([&] { closed = true; }));
-    EXPECT_EQ(app.Run(gCString(), 1), 0u);
-    timedOut = app.timedOut;
-    finished = app.finished;
-    failedStep = app.failedStep;
-  }
-  session.reset();
-  EXPECT_FALSE(timedOut) << "the script stood still at step " << failedStep;
-  EXPECT_TRUE(finished);
+  });
   EXPECT_TRUE(shown) << "the pane opened with the result";
   EXPECT_EQ(lines, 2);
-  EXPECT_EQ(opener.Opened(), "https://kolvane.example/gui-news") << "the link line's click";
+  EXPECT_EQ(opener_->Opened(), "https://kolvane.example/gui-news") << "the link line's click";
   EXPECT_TRUE(aboutShown) << "the command line's click ran \"Show About Box\"";
   EXPECT_TRUE(newsGone) << "and closed the news pane";
   EXPECT_TRUE(reopened);
   EXPECT_TRUE(closed) << "Escape closed the news pane";
 }
 
-TEST(NewsWindowGui, TheNewsCommandChecksWithTheServerAndShowsItsNews) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
-  XTestInput input;
-  if (!input.Open()) GTEST_SKIP() << "no X test extension";
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
-  panelsopener::RecordingOpener opener(folder.Path());
-  ASSERT_TRUE(opener.Ready());
+TEST_F(NewsWindowGui, TheNewsCommandChecksWithTheServerAndShowsItsNews) {
   testsupport::TestPeer peer(
       testpaths::kPeerProgram, testpaths::kPeerEmulator,
       {"head",
@@ -178,15 +193,7 @@ TEST(NewsWindowGui, TheNewsCommandChecksWithTheServerAndShowsItsNews) {
       u"127.0.0.1:" + std::u16string(gCString::FromInt(peer.Port()).Text()) + u"|/check?";
   bool arrived = false, closed = false;
   int32_t lines = 0;
-  bool timedOut = false, finished = false;
-  size_t failedStep = 0;
-  appgui::OwnLockFolder lockFolder;
-  {
-    NewsApp app;
-    lockFolder.PutBack();
-    InstallHooks();
-    app.input = &input;
-    auto& s = app.script;
+  Play([&](NewsApp& app, std::vector<ScriptStep>& s) {
     s.push_back(appgui::ScriptRun([&] {
       // The installation's server entry names the peer.
       (void)app.GetStringTable().SetString(101, gCString(server.c_str()));
@@ -200,23 +207,15 @@ TEST(NewsWindowGui, TheNewsCommandChecksWithTheServerAndShowsItsNews) {
     }));
     s.push_back(appgui::ScriptPause(20));
     Click(s, [&] { return app.Line(0); });
-    s.push_back(
-        appgui::ScriptWait([&] { return std::filesystem::exists(folder.Path() + "/opened"); }));
+    s.push_back(appgui::ScriptWait([&] { return Opened(); }));
     s.push_back(appgui::ScriptPause(10));
     appgui::ScriptTap(s, {"Escape"});
     s.push_back(appgui::ScriptWait([&] { return !app.Shows(news_ids::kPane); }));
     s.push_back(appgui::ScriptRun([&] { closed = true; }));
-    EXPECT_EQ(app.Run(gCString(), 1), 0u);
-    timedOut = app.timedOut;
-    finished = app.finished;
-    failedStep = app.failedStep;
-  }
-  session.reset();
-  EXPECT_FALSE(timedOut) << "the script stood still at step " << failedStep;
-  EXPECT_TRUE(finished);
+  });
   EXPECT_TRUE(arrived) << "the server's answer reached the pane";
   EXPECT_EQ(lines, 2);
-  EXPECT_EQ(opener.Opened(), "https://kolvane.example/served") << "the link line's click";
+  EXPECT_EQ(opener_->Opened(), "https://kolvane.example/served") << "the link line's click";
   EXPECT_TRUE(closed) << "Escape closed the news pane";
 }
 
