@@ -219,5 +219,36 @@ TEST_F(NewsWindowGui, TheNewsCommandChecksWithTheServerAndShowsItsNews) {
   EXPECT_TRUE(closed) << "Escape closed the news pane";
 }
 
+// A server that takes the request and answers nothing: the pane keeps checking until Escape
+// closes it, and the closing stops the check.
+TEST_F(NewsWindowGui, EscapeWhileTheServerIsSilentCancelsTheCheck) {
+  testsupport::TestPeer peer(testpaths::kPeerProgram, testpaths::kPeerEmulator, {"head", "silent"});
+  ASSERT_NE(peer.Port(), 0) << "the test peer did not start";
+  const std::u16string server =
+      u"127.0.0.1:" + std::u16string(gCString::FromInt(peer.Port()).Text()) + u"|/check?";
+  uint32_t modeWhileOpen = 0, modeAfter = 1;
+  bool checking = false;
+  Play([&](NewsApp& app, std::vector<ScriptStep>& s) {
+    s.push_back(appgui::ScriptRun([&] {
+      (void)app.GetStringTable().SetString(101, gCString(server.c_str()));
+      (void)app.GetUiManager()->HandleCommand(0xB2DFA0C2u, nullptr, nullptr);
+    }));
+    s.push_back(appgui::ScriptWait([&] { return app.Shows(news_ids::kPane); }));
+    s.push_back(appgui::ScriptPause(30));
+    s.push_back(appgui::ScriptRun([&] {
+      modeWhileOpen = app.GetEngine()->GetUpdateClient().GetMode();
+      checking = app.News()->GetNewsShown() == 0;
+    }));
+    appgui::ScriptTap(s, {"Escape"});
+    s.push_back(appgui::ScriptWait([&] { return !app.Shows(news_ids::kPane); }));
+    s.push_back(appgui::ScriptPause(10));
+    s.push_back(
+        appgui::ScriptRun([&] { modeAfter = app.GetEngine()->GetUpdateClient().GetMode(); }));
+  });
+  EXPECT_EQ(modeWhileOpen, 1u) << "the check ran while the pane was open";
+  EXPECT_TRUE(checking) << "the checking group stood";
+  EXPECT_NE(modeAfter, 1u) << "closing the pane stopped the check";
+}
+
 }  // namespace
 }  // namespace newswindowgui

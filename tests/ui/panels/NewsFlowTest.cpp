@@ -138,8 +138,9 @@ TEST_F(NewsFlow, OpeningChecksAndTheServersAnswerFillsThePane) {
 
 TEST_F(NewsFlow, ClosingWhileTheServerIsSilentCancelsTheCheck) {
   // The peer takes the request and says nothing until it is ended.
-  auto peer = std::make_unique<testsupport::TestPeer>(
-      testpaths::kPeerProgram, testpaths::kPeerEmulator, std::vector<std::string>{"head"});
+  auto peer =
+      std::make_unique<testsupport::TestPeer>(testpaths::kPeerProgram, testpaths::kPeerEmulator,
+                                              std::vector<std::string>{"head", "silent"});
   ASSERT_NE(peer->Port(), 0);
   checking_.server =
       u"127.0.0.1:" + std::u16string(gCString::FromInt(peer->Port()).Text()) + u"|/check?";
