@@ -212,4 +212,7 @@ void RegisterPanelWindowContentCases() {
         [kind](CKV3UIManager&, uint32_t, gCCmdTarget*) { return OpenContent(kind); });
   }
   Add(0xB2DFA12Bu, End::kReturnsResult, ShowCustomContent);
+
+  // "Show Kolvane News": the news pane, which runs the update check while it is open.
+  AddPane(0xB2DFA0C2u, 128100, 0, Owner::kManager, 0);
 }

@@ -10,6 +10,7 @@
 #include "content/stencils/detail/RulerGlyphCache.h"
 #include "framework/core/gCResourceObject.h"
 #include "framework/fonts/CTextRenderer.h"
+#include "framework/fonts/FontLookup.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/RealToInt.h"
@@ -18,10 +19,8 @@
 
 namespace {
 
-// The font pool, and the ruler font's id in it.
-constexpr int32_t kFontPool = 5;
+// The ruler's font resource; without it the glyphs come from the face the toolkit's texts use.
 constexpr uint32_t kRulerFontId = 100200;
-// Until the ruler font is pooled the glyphs come from the face the toolkit's texts use.
 constexpr char16_t kRulerFallbackFace[] = u"DejaVu Sans";
 constexpr uint32_t kDigitSize = 10;
 constexpr uint32_t kLabelSize = 12;
@@ -32,12 +31,7 @@ constexpr uint32_t kUnitLabelStrings[] = {3000000271u, 3000000268u, 3000000270u,
 std::array<CImage8*, kRulerGlyphEntries> gGlyphs{};
 int32_t gGlyphCount = 0;
 
-gCString RulerFace() {
-  if (gCResourceObject* font = FindResourceById(kFontPool, kRulerFontId)) {
-    if (!font->Name().IsEmpty()) return font->Name();
-  }
-  return gCString(kRulerFallbackFace);
-}
+gCString RulerFace() { return FontResourceFace(kRulerFontId, kRulerFallbackFace); }
 
 gCStatus RenderEntry(CTextRenderer& renderer, const gCString& text) {
   std::unique_ptr<CImage8> image(new CImage8());

@@ -74,3 +74,18 @@ gCStatus FindSystemFontFile(const gCString& face, uint32_t id) {
   // An installed font the pool cannot take counts as one that could not be opened.
   return AddToPool(font) ? kStatusCreateFailed : kStatusOk;
 }
+
+gCString FontResourceFace(uint32_t id, const char16_t* fallback) {
+  if (gCResourceObject* pooled = FindResourceById(kFontPool, id))
+    if (!pooled->Name().IsEmpty()) return pooled->Name();
+  auto* font = new gCFont;
+  if (font != nullptr) {
+    if (font->LoadById(id, nullptr, nullptr) == kStatusOk && !font->Name().IsEmpty()) {
+      const gCString face = font->Name();
+      if (AddToPool(font) == kStatusOk) return face;  // the pool deletes a font it refuses
+    } else {
+      delete font;
+    }
+  }
+  return gCString(fallback);
+}

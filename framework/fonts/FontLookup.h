@@ -6,7 +6,7 @@
 class ResourceIndex;
 class gCFont;
 class gCStream;
-class gCString;
+#include "framework/core/gCString.h"
 
 // Turning a face name into an open face, each font kept in the application's font pool (pool 5)
 // under the name it was asked by, so later requests cost one pool look-up.
@@ -29,3 +29,8 @@ gCStatus LoadFontResource(const gCString& face, gCStream* file, ResourceIndex* i
 // pool refuses the font; kStatusPreference when there is no installed font at all;
 // kStatusNoMemory.
 gCStatus FindSystemFontFile(const gCString& face, uint32_t id);
+
+// The face name of the 'font' resource `id`: the pooled font's, else the resource loaded from
+// the application's resource file into the font pool on first use, else `fallback` (a font
+// the resources do not hold, or one that has no name).
+gCString FontResourceFace(uint32_t id, const char16_t* fallback);

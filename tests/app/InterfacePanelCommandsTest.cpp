@@ -46,7 +46,7 @@ TEST_F(PanelCommands, EachPaneRowOpensItsPaneAndShowsOrToggles) {
       {0xB2DFA0BCu, 128000, 0, 'm', true},  {0xB2DFA167u, 151100, 0, 'm', false},
       {0xB2DFA168u, 151150, 0, 'm', false}, {0xB2DFA14Bu, 129750, 0, 'm', false},
       {0xB2DFA14Du, 129700, 0, 'm', true},  {0xB2DFA15Bu, 150550, 0, 'm', true},
-      {0xB2DFA16Au, 151400, 0, 'm', true},
+      {0xB2DFA16Au, 151400, 0, 'm', true},  {0xB2DFA0C2u, 128100, 0, 'm', false},
   };
   gCCmdTarget sender;
   for (const PaneRow& row : rows) {
@@ -119,10 +119,6 @@ TEST_F(PanelCommands, PanelScaleAndRotationGoBackToOneAndZero) {
   EXPECT_EQ(log.Of('S', 0xB2DFA1A1u).at(0).real, 1.0f);
   EXPECT_EQ(Run(0xB2DFA0BEu), 0u);
   EXPECT_EQ(log.Of('S', 0xB2DFA1A2u).at(0).real, 0.0f);
-  EXPECT_EQ(Run(0xB2DFA0C2u), 0u);  // "Show Kolvane News": no action yet
-  EXPECT_TRUE(log.events.empty());
-  Register({128100});
-  EXPECT_EQ(Pane(128100), nullptr);
 }
 
 TEST_F(PanelCommands, PaintingSizeDialogCarriesThePaintingsSize) {

@@ -34,8 +34,9 @@ bool IsContainedPath(const std::string& path) {
 
 class ManifestParser {
  public:
-  ManifestParser(const std::string& name, const std::string& folder, Manifest* manifest)
-      : name_(name), folder_(folder), manifest_(manifest) {}
+  ManifestParser(const std::string& name, const std::string& folder, Manifest* manifest,
+                 const std::vector<std::string>& fontFolders)
+      : name_(name), folder_(folder), manifest_(manifest), fontFolders_(fontFolders) {}
 
   bool Parse(const std::vector<SourceLine>& lines, std::string* error) {
     error_ = error;
@@ -107,6 +108,8 @@ class ManifestParser {
       ok = ParseList(lines, i, &block);
     } else if (source == "font") {
       ok = ReadFontFile(line, &block);
+    } else if (source == "installed-font") {
+      ok = ReadInstalledFont(line, &block);
     } else if (source == "text") {
       ok = WriteText(line, &block);
     } else if (source == "image") {
@@ -117,8 +120,8 @@ class ManifestParser {
       ok = WriteImageNames(line, &block);
     } else {
       return Fail(line,
-                  "a block's payload is 'file', 'list', 'font', 'text', 'image', 'sound' or "
-                  "'images'");
+                  "a block's payload is 'file', 'list', 'font', 'installed-font', 'text', "
+                  "'image', 'sound' or 'images'");
     }
     if (ok) manifest_->blocks.push_back(std::move(block));
     return ok;
@@ -168,6 +171,35 @@ class ManifestParser {
         WriteFontPayload(&payload, block->payload.data(), block->payload.size());
     if (status) return Fail(line, "the font cannot be written (" + std::to_string(status) + ")");
     block->payload.assign(payload.GetData(), payload.GetData() + payload.GetSize());
+    return true;
+  }
+
+  // A font of the system's font packages, taken at build time so that no font file without
+  // its sources is kept here: the build fails, naming the folders looked in, when none has it.
+  bool ReadInstalledFont(const SourceLine& line, ManifestBlock* block) {
+    if (block->tag != kResourceFont) return Fail(line, "only font blocks hold a font");
+    if (line.fields.size() != 6) return Fail(line, "installed-font takes one file name");
+    const std::string& file = line.fields[5].text;
+    if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
+      return Fail(line, "installed-font takes a file name without a folder");
+    std::string bytes, path;
+    for (const std::string& folder : fontFolders_) {
+      path = folder + "/" + file;
+      if (ReadWholeFile(path, &bytes)) break;
+      path.clear();
+    }
+    if (path.empty()) {
+      std::string looked;
+      for (const std::string& folder : fontFolders_)
+        looked += (looked.empty() ? "" : ", ") + folder;
+      return Fail(line, "the installed font " + file + " is in none of the font folders (" +
+                            looked + "); install the font package the README's set-up lists");
+    }
+    gCMemFile payload;
+    const gCStatus status = WriteFontPayload(&payload, bytes.data(), bytes.size());
+    if (status) return Fail(line, "the font cannot be written (" + std::to_string(status) + ")");
+    block->payload.assign(payload.GetData(), payload.GetData() + payload.GetSize());
+    manifest_->inputs.push_back(path);
     return true;
   }
 
@@ -286,6 +318,7 @@ class ManifestParser {
   std::string name_;
   std::string folder_;
   Manifest* manifest_;
+  const std::vector<std::string>& fontFolders_;
   std::string* error_ = nullptr;
   std::set<std::pair<uint32_t, uint32_t>> seen_;
 };
@@ -311,15 +344,23 @@ bool ParseTag(const std::string& text, uint32_t* tag) {
   return false;
 }
 
+const std::vector<std::string>& DefaultFontFolders() {
+  static const std::vector<std::string> folders = {
+      "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu"};
+  return folders;
+}
+
 bool ParseManifest(const std::string& name, const std::string& text, const std::string& folder,
-                   Manifest* manifest, std::string* error) {
+                   Manifest* manifest, std::string* error,
+                   const std::vector<std::string>& fontFolders) {
   *manifest = Manifest{};
   std::vector<SourceLine> lines;
   if (!SplitSourceText(name, text, &lines, error)) return false;
-  return ManifestParser(name, folder, manifest).Parse(lines, error);
+  return ManifestParser(name, folder, manifest, fontFolders).Parse(lines, error);
 }
 
-bool ReadManifest(const std::string& path, Manifest* manifest, std::string* error) {
+bool ReadManifest(const std::string& path, Manifest* manifest, std::string* error,
+                  const std::vector<std::string>& fontFolders) {
   std::string text;
   if (!ReadWholeFile(path, &text)) {
     *error = path + ": cannot be read";
@@ -327,7 +368,7 @@ bool ReadManifest(const std::string& path, Manifest* manifest, std::string* erro
   }
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
-  return ParseManifest(path, text, folder, manifest, error);
+  return ParseManifest(path, text, folder, manifest, error, fontFolders);
 }
 
 gCStatus WriteManifest(const Manifest& manifest, gCStream* out) {

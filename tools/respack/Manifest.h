@@ -13,6 +13,9 @@ class gCStream;
 //   version <1 to 3>
 //   block <tag> <id> <name> file <path>      the payload is the file's bytes
 //   block font <id> <name> font <path>       the font file's byte count (u32), then its bytes
+//   block font <id> <name> installed-font <file name>
+//                                             the same, from the first installed font folder
+//                                             that holds the file
 //   block text <id> <name> text <text>       the text's UTF-16 units, then a NUL
 //   block imag <id> <name> image <path>      the image file's byte count (i32), then its bytes
 //   block txlt <id> <name> list [<exclusivity>]
@@ -38,10 +41,17 @@ struct Manifest {
   std::vector<std::string> inputs;
 };
 
-// `folder` is where the manifest's paths start. False with `error` on the first fault.
+// Where installed fonts are looked for when the build names no folder: Debian's DejaVu folder
+// first.
+const std::vector<std::string>& DefaultFontFolders();
+
+// `folder` is where the manifest's paths start; `fontFolders` where installed fonts are looked
+// for, in order. False with `error` on the first fault.
 bool ParseManifest(const std::string& name, const std::string& text, const std::string& folder,
-                   Manifest* manifest, std::string* error);
-bool ReadManifest(const std::string& path, Manifest* manifest, std::string* error);
+                   Manifest* manifest, std::string* error,
+                   const std::vector<std::string>& fontFolders = DefaultFontFolders());
+bool ReadManifest(const std::string& path, Manifest* manifest, std::string* error,
+                  const std::vector<std::string>& fontFolders = DefaultFontFolders());
 
 // The version block, then every block in order. 0, or the writers' code.
 gCStatus WriteManifest(const Manifest& manifest, gCStream* out);

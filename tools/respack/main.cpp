@@ -16,7 +16,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kv_respack brf <manifest> <output.brf> [--depfile <file>]\n"
+    "usage: kv_respack brf <manifest> <output.brf> [--depfile <file>] [--fonts <folder>]\n"
     "       kv_respack brf --dump <file.brf> <folder>\n"
     "       kv_respack bsf <strings> <output.bsf>\n"
     "       kv_respack prs <settings> <output.prs>\n"
@@ -55,18 +55,32 @@ int PackResources(const std::vector<std::string>& args) {
     std::string error;
     return UnpackResourceFile(args[1], args[2], &error) ? 0 : Fail(error);
   }
-  if (args.size() != 2 && !(args.size() == 4 && args[2] == "--depfile")) return Fail(kUsage);
+  if (args.size() < 2) return Fail(kUsage);
+  std::string depfile;
+  // The build's font folder is looked in before the usual ones.
+  std::vector<std::string> fonts;
+  for (size_t i = 2; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return Fail(kUsage);
+    if (args[i] == "--depfile" && depfile.empty()) {
+      depfile = args[i + 1];
+    } else if (args[i] == "--fonts" && fonts.empty()) {
+      fonts.push_back(args[i + 1]);
+    } else {
+      return Fail(kUsage);
+    }
+  }
+  for (const std::string& folder : DefaultFontFolders()) fonts.push_back(folder);
   Manifest manifest;
   std::string error;
-  if (!ReadManifest(args[0], &manifest, &error)) return Fail(error);
+  if (!ReadManifest(args[0], &manifest, &error, fonts)) return Fail(error);
   if (const int code = Save(args[1], [&](gCStream* out) { return WriteManifest(manifest, out); })) {
     return code;
   }
-  if (args.size() == 4) {
+  if (!depfile.empty()) {
     std::string rule = DepName(args[1]) + ":";
     for (const std::string& input : manifest.inputs) rule += " " + DepName(input);
     rule += "\n";
-    return Save(args[3], [&](gCStream* out) { return out->WriteBytes(rule.data(), rule.size()); });
+    return Save(depfile, [&](gCStream* out) { return out->WriteBytes(rule.data(), rule.size()); });
   }
   return 0;
 }

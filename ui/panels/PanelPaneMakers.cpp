@@ -17,6 +17,8 @@
 #include "ui/panels/SwatchPaneIds.h"
 #include "ui/panels/ToolPresetsIds.h"
 #include "ui/panels/ToolSettingsIds.h"
+#include "ui/panels/news/CKV3News.h"
+#include "ui/panels/news/NewsIds.h"
 
 namespace {
 template <typename Pane>
@@ -60,6 +62,10 @@ gCStatus RegisterPanelPaneMakers() {
     return status;
   if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(shortcut_ids::kAssignDialog),
                                                 &PanelPaneMake<CKV3AssignShortcutDialog>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status =
+          RegisterPaneMaker(static_cast<PaneId>(news_ids::kPane), &PanelPaneMake<CKV3News>);
       status != kStatusOk)
     return status;
   return RegisterLibraryPaneMakers();

@@ -8,6 +8,7 @@
 #include "framework/core/gCStream.h"
 #include "framework/core/gCString.h"
 #include "framework/fonts/CTextRenderer.h"
+#include "framework/fonts/FontLookup.h"
 #include "framework/fonts/gCFont.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr int32_t kFontPool = 5;
 constexpr uint32_t kMetallicLabelText = 3000000282u;
 constexpr uint32_t kPictureUnreadable = 3000000238u;
 constexpr uint32_t kPictureUnusable = 3000000242u;
@@ -77,20 +77,7 @@ constexpr char16_t kDialFallbackFace[] = u"DejaVu Sans";
 // The face of the dial's font: the pooled resource's, loaded from the resources into the font
 // pool on first use, else the toolkit's own.
 gCString MetallicFace() {
-  if (gCResourceObject* font = FindResourceById(kFontPool, CKV3PodColourPicker::kMetallicFont))
-    if (!font->Name().IsEmpty()) return font->Name();
-  if (CResourcePool* pool = GetAppPool(kFontPool)) {
-    auto* font = new gCFont();
-    if (font != nullptr) {
-      if (font->LoadById(CKV3PodColourPicker::kMetallicFont, nullptr, nullptr) == kStatusOk &&
-          pool->Add(font) == kStatusOk) {
-        if (!font->Name().IsEmpty()) return font->Name();
-      } else {
-        delete font;
-      }
-    }
-  }
-  return gCString(kDialFallbackFace);
+  return FontResourceFace(CKV3PodColourPicker::kMetallicFont, kDialFallbackFace);
 }
 
 }  // namespace

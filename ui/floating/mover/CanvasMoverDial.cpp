@@ -5,6 +5,7 @@
 
 #include "framework/core/SinCosTable.h"
 #include "framework/fonts/CTextRenderer.h"
+#include "framework/fonts/FontLookup.h"
 #include "framework/fonts/gCFont.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -24,26 +25,10 @@ namespace {
 
 constexpr float kDialFullTurn = 6.2831855f;
 // The resource pool that holds fonts.
-constexpr int32_t kMoverFontPool = 5;
 constexpr char16_t kDialFace[] = u"DejaVu Sans";
 
 // The labels' face: the font resource's, pooled on first use, else the toolkit's own.
-gCString DialLabelFace() {
-  if (gCResourceObject* font = FindResourceById(kMoverFontPool, mover_ids::kLabelFont))
-    if (!font->Name().IsEmpty()) return font->Name();
-  if (CResourcePool* pool = GetAppPool(kMoverFontPool)) {
-    auto* font = new gCFont();
-    if (font != nullptr) {
-      if (font->LoadById(mover_ids::kLabelFont, nullptr, nullptr) == kStatusOk &&
-          pool->Add(font) == kStatusOk) {
-        if (!font->Name().IsEmpty()) return font->Name();
-      } else {
-        delete font;
-      }
-    }
-  }
-  return gCString(kDialFace);
-}
+gCString DialLabelFace() { return FontResourceFace(mover_ids::kLabelFont, kDialFace); }
 
 }  // namespace
 
