@@ -203,8 +203,7 @@ gCStatus CKV4Toolbox::PromptForName(CKV4ToolboxObject* object) {
   // The cancel matters: it takes the new object out again.
   setup.reportCancel = 1;
   if (CAppBase* app = GetApp()) app->GetPointerPosition(setup.position);
-  if (AddCustomData(&setup.customItems, tbx::kKeyPromptKind, tbx::kTextNamePrompt) !=
-          kStatusOk ||
+  if (AddCustomData(&setup.customItems, tbx::kKeyPromptKind, tbx::kTextNamePrompt) != kStatusOk ||
       AddCustomData(&setup.customItems, tbx::kKeyObjectId, object->GetId()) != kStatusOk)
     return kStatusNoMemory;
   (void)GetUiHost()->HandleCommand(tbx::kCommandShowStringPrompt, &setup, this);  // always 0

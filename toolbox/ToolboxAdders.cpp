@@ -1,6 +1,6 @@
 // The adders the commands and menus call: a layer, a reference, a stencil, the tracing image.
-#include "engine/layers/commands/LayerMessages.h"
 #include "engine/backbone/tracing/CTracingImageDef.h"
+#include "engine/layers/commands/LayerMessages.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCFPath.h"
@@ -63,8 +63,9 @@ gCStatus CKV4Toolbox::AddTracing() {
   const gCString path = definition->path.Copy();
   if (path.IsEmpty()) {
     delete object;
-    ReportError(kStatusFileNotFound, ToolboxString(tbx::kTextNoTracing, 0)
-                                         .Concat(ToolboxString(tbx::kTextNoTracing, 1)));
+    ReportError(
+        kStatusFileNotFound,
+        ToolboxString(tbx::kTextNoTracing, 0).Concat(ToolboxString(tbx::kTextNoTracing, 1)));
     return kStatusOk;
   }
   const gCFRef file(path);

@@ -65,8 +65,8 @@ CKV4ToolboxPreset::CKV4ToolboxPreset() : CKV4ToolboxCollectionObject(tbx::kKindP
 
 CKV4ToolboxPreset::~CKV4ToolboxPreset() = default;
 
-gCStatus CKV4ToolboxPreset::SetPreset(const gCString& category, const gCString& path,
-                                      CImage* icon, uint32_t toolCommand) {
+gCStatus CKV4ToolboxPreset::SetPreset(const gCString& category, const gCString& path, CImage* icon,
+                                      uint32_t toolCommand) {
   category_ = category;
   itemPath_ = path;
   toolCommand_ = toolCommand;
@@ -104,9 +104,8 @@ gCStatus CKV4ToolboxPreset::Activate() {
     case PresetApplyResult::kApplied:
       return kStatusOk;
     case PresetApplyResult::kNoCollection:
-      ReportError(kStatusCreateFailed,
-                  CollectionConcat({failure, gCString(u"\r\r"),
-                                    ToolboxWholeString(tbx::kTextNoPresets)}));
+      ReportError(kStatusCreateFailed, CollectionConcat({failure, gCString(u"\r\r"),
+                                                         ToolboxWholeString(tbx::kTextNoPresets)}));
       return kStatusCreateFailed;
     case PresetApplyResult::kNoItem:
       ReportError(kStatusCreateFailed, failure);

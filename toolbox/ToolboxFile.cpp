@@ -25,9 +25,7 @@ gCStatus WriteToolboxFileHeader(gCStream* file) {
   return file->WriteUInt16(0x0A);
 }
 
-void ReportFileError(uint32_t textId) {
-  ReportError(kStatusReadWrite, ToolboxWholeString(textId));
-}
+void ReportFileError(uint32_t textId) { ReportError(kStatusReadWrite, ToolboxWholeString(textId)); }
 
 }  // namespace
 

@@ -193,7 +193,7 @@ gCStatus CKV4ToolboxStencil::BuildMenu(CTextList* menu, gCArray<uint32_t>* ticke
   if (stencil == nullptr) return kStatusOk;
   const uint32_t list =
       stencil->GetKind() == FrisketKind::kRuler ? tbx::kRulerMenu : tbx::kStencilMenu;
-  (void)AppendToolboxMenuList(menu, list);  // a missing list leaves the menu empty
+  (void)AppendToolboxMenuList(menu, list);         // a missing list leaves the menu empty
   (void)GetMenuStates(ticked, disabled, stencil);  // marks that cannot be stored stay off
   return kStatusHandled;
 }

@@ -39,11 +39,11 @@ inline constexpr int32_t kMaxWorkbenchIndex = 65535;
 
 // How a step of a record walk ended.
 enum class ToolboxRecordStep : uint32_t {
-  kRecord,     // a header read; the payload fits
-  kEnd,        // nothing left
-  kShort,      // fewer than 12 bytes for a header
-  kPastEnd,    // the payload runs past the end
-  kFailed,     // a read failed
+  kRecord,   // a header read; the payload fits
+  kEnd,      // nothing left
+  kShort,    // fewer than 12 bytes for a header
+  kPastEnd,  // the payload runs past the end
+  kFailed,   // a read failed
 };
 
 // Reads the next header at the stream's position and says where its payload ends.

@@ -54,16 +54,14 @@ gCStatus CKV4ToolboxFileObject::SetFileRef(const gCString& path) {
 // ---- Tracing ----
 
 CKV4ToolboxTracing::CKV4ToolboxTracing()
-    : CKV4ToolboxFileObject(tbx::kKindTracing),
-      definition_(new CTracingImageDef()) {}
+    : CKV4ToolboxFileObject(tbx::kKindTracing), definition_(new CTracingImageDef()) {}
 
 CKV4ToolboxTracing::~CKV4ToolboxTracing() = default;
 
 gCStatus CKV4ToolboxTracing::DrawThumbnail(CImWidget* widget, uint32_t) {
   if (widget == nullptr || !thumbnail_ || widget->GetImage() == nullptr) return kStatusOk;
-  const IRect fitted =
-      FitRectCentred(IRect{0, 0, thumbnail_->GetWidth(), thumbnail_->GetHeight()},
-                     IRect{0, 0, widget->GetWidth(), widget->GetHeight()});
+  const IRect fitted = FitRectCentred(IRect{0, 0, thumbnail_->GetWidth(), thumbnail_->GetHeight()},
+                                      IRect{0, 0, widget->GetWidth(), widget->GetHeight()});
   if (const gCStatus status =
           widget->SetSize(fitted.right - fitted.left, fitted.bottom - fitted.top, 0))
     return status;
@@ -95,10 +93,9 @@ uint32_t CKV4ToolboxTracing::IsSameAs(CKV4ToolboxObject& other) {
   const CTracingImageDef* b = tracing->definition_.get();
   if (a == nullptr || b == nullptr || !ToolboxTextsEqual(a->path, b->path)) return 0;
   // Exact float comparison: a setting that differs by any amount is another tracing.
-  return a->visible == b->visible && a->autoTrace == b->autoTrace &&
-                 a->scaleMode == b->scaleMode && a->opacity == b->opacity &&
-                 a->value4 == b->value4 && a->scale == b->scale && a->offset.x == b->offset.x &&
-                 a->offset.y == b->offset.y
+  return a->visible == b->visible && a->autoTrace == b->autoTrace && a->scaleMode == b->scaleMode &&
+                 a->opacity == b->opacity && a->value4 == b->value4 && a->scale == b->scale &&
+                 a->offset.x == b->offset.x && a->offset.y == b->offset.y
              ? 1
              : 0;
 }
