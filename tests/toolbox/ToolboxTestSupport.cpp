@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "framework/core/ImageCodecs.h"
 #include "framework/shell/ResourceWriter.h"
 #include "framework/shell/gCStringTable.h"
 
@@ -53,6 +54,8 @@ ToolboxStand::ToolboxStand() {
   SetSystemFontSource(fonts);
   RegisterBrushTools();
   SetMessageBoxHost(&boxes);
+  // The program builds the codec tables at start-up; the thumbnails are PNG.
+  if (EncoderTypes().Count() == 0) (void)EnumerateImageCodecs();  // checked by the PNG tests
   gCMemFile strings;
   bool written = true;
   for (const auto& s : kStandStrings)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/stencils/CFrisketWidget.h"
+#include "content/stencils/StencilHost.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/DialogRecords.h"
@@ -108,6 +109,25 @@ class RecordingUiHost final : public UiHost {
   }
   std::vector<Command> commands;
   int64_t streamLength = -1;
+};
+
+// The manager a stencil lives under, as far as showing and hiding asks: no view, no maps.
+class QuietStencilHost final : public StencilHost {
+ public:
+  bool HasView() override { return false; }
+  float GetZoom() override { return 1.0f; }
+  float GetViewRotation() override { return 0.0f; }
+  IRect GetViewRect() override { return IRect{0, 0, 64, 48}; }
+  IPoint GetCanvasSize() override { return IPoint{64, 48}; }
+  FPoint CanvasToView(FPoint canvas) override { return canvas; }
+  FPoint ViewToCanvas(FPoint view) override { return view; }
+  gCStatus RebuildStencilMap(const IRect&) override { return kStatusOk; }
+  gCStatus RebuildRulerMap(const IRect&) override { return kStatusOk; }
+  int64_t ForwardToEngine(uint32_t, CFrisketWidget*) override { return 0; }
+  void EndStencilTransform() override {}
+  uint32_t GetRecorderState() override { return 0; }
+  void RecordFrisketXForm(CFrisketWidget*) override {}
+  void RemoveFrisket(CFrisketWidget*) override {}
 };
 
 // A prompt pane as far as the toolbox reads it: its custom data.
