@@ -34,20 +34,20 @@ gCStatus CKV4Toolbox::WriteEntry(CKV4ToolboxObject* object, gCStream* block) {
 gCStatus CKV4Toolbox::WriteSwatchBlock(gCStream* block) {
   ToolboxHost* host = GetToolboxHost();
   gCMemFile swatches;
-  // Without the reserved record the block is left out, and the toolbox block goes on.
-  if (WriteChunkInt32(&swatches, tbx::kTagReserved, -1) != kStatusOk) return kStatusOk;
+  // Writes into memory fail only when memory runs out: then the whole write fails, rather than
+  // a save that reports success without the swatches.
+  if (const gCStatus status = WriteChunkInt32(&swatches, tbx::kTagReserved, -1)) return status;
   const int32_t count = host->LocalSwatchCount();
   for (int32_t i = 0; i < count; ++i) {
     ToolboxSwatch swatch;
-    if (!host->LocalSwatchAt(i, &swatch)) continue;
+    if (const gCStatus status = host->LocalSwatchAt(i, &swatch)) return status;
     const int32_t index = host->IndexOfSwatchItem(swatch.id);
     gCMemFile fields;
-    if (WriteChunkUInt32(&fields, tbx::kTagColour, swatch.colour) != kStatusOk ||
-        WriteChunkString(&fields, tbx::kTagSwatchName, swatch.name) != kStatusOk ||
-        WriteChunkInt32(&fields, tbx::kTagWorkbenchIndex, index) != kStatusOk)
-      continue;
-    if (WriteToolboxContainer(&swatches, tbx::kTagSwatch, fields) != kStatusOk)
-      return kStatusOk;  // the swatch block is abandoned, the toolbox block goes on
+    gCStatus status = WriteChunkUInt32(&fields, tbx::kTagColour, swatch.colour);
+    if (status == kStatusOk) status = WriteToolboxText(&fields, tbx::kTagSwatchName, swatch.name);
+    if (status == kStatusOk) status = WriteChunkInt32(&fields, tbx::kTagWorkbenchIndex, index);
+    if (status == kStatusOk) status = WriteToolboxContainer(&swatches, tbx::kTagSwatch, fields);
+    if (status != kStatusOk) return status;
   }
   return WriteToolboxContainer(block, tbx::kTagSwatchBlock, swatches);
 }
@@ -55,24 +55,26 @@ gCStatus CKV4Toolbox::WriteSwatchBlock(gCStream* block) {
 gCStatus CKV4Toolbox::WriteObjects(gCStream* target, uint32_t leaveOut) {
   if (target == nullptr) return kStatusBadParameter;
   gCMemFile block;
-  gCStatus status = WriteChunkInt32(&block, tbx::kTagVersion, tbx::kBlockVersion);
+  if (const gCStatus status = WriteChunkInt32(&block, tbx::kTagVersion, tbx::kBlockVersion))
+    return status;
   gCArray<CKV4ToolboxObject*> objects;
-  if (CollectObjects(objects) != kStatusOk) return kStatusNoMemory;
+  if (const gCStatus status = CollectObjects(objects)) return status;
   for (CKV4ToolboxObject* object : objects) {
     if (leaveOut != 0 && LeftOutOfFiles(object->GetKind())) continue;
     const int64_t before = block.GetSize();
-    // An object that does not write (its layer gone) is left out silently, bytes and all.
-    if (WriteEntry(object, &block) != kStatusOk && block.SetLength(static_cast<uint64_t>(before)))
-      return kStatusNoMemory;
+    const gCStatus status = WriteEntry(object, &block);
+    if (status == kStatusOk) continue;
+    // An object whose thing is gone (a deleted layer: 24) is left out silently, bytes and all.
+    // Any other failure is memory or the encoder running out: the write fails as a whole.
+    if (status != kStatusCreateFailed) return status;
+    if (const gCStatus cut = block.SetLength(static_cast<uint64_t>(before))) return cut;
   }
-  if (GetToolboxHost()->LocalSwatchCount() > 0) {
-    status = WriteSwatchBlock(&block);
-    if (status != kStatusOk) return status;
-  }
-  status = WriteChunkInt32(&block, tbx::kTagWorkbenchSize, static_cast<int32_t>(workbenchSize_));
-  if (status == kStatusOk && block.GetSize() > 0)
-    status = WriteToolboxContainer(target, tbx::kToolboxBlock, block);
-  return status;
+  if (GetToolboxHost()->LocalSwatchCount() > 0)
+    if (const gCStatus status = WriteSwatchBlock(&block)) return status;
+  if (const gCStatus status =
+          WriteChunkInt32(&block, tbx::kTagWorkbenchSize, static_cast<int32_t>(workbenchSize_)))
+    return status;
+  return WriteToolboxContainer(target, tbx::kToolboxBlock, block);
 }
 
 CKV4ToolboxObject* CKV4Toolbox::CreateObject(uint32_t kind, gCStream* record) {

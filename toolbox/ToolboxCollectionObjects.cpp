@@ -13,6 +13,7 @@
 #include "framework/image/ops/Resample.h"
 #include "framework/widgets/CImWidget.h"
 #include "toolbox/ToolboxHost.h"
+#include "toolbox/ToolboxRecords.h"
 #include "toolbox/ToolboxThumbnail.h"
 
 namespace {
@@ -129,9 +130,9 @@ gCStatus CKV4ToolboxPreset::Write(gCStream* stream) {
   if (const gCStatus status =
           WriteChunkInt32(stream, kTagToolCommand, static_cast<int32_t>(toolCommand_)))
     return status;
-  if (const gCStatus status = WriteChunkString(stream, kTagPresetCategory, category_))
+  if (const gCStatus status = WriteToolboxText(stream, kTagPresetCategory, category_))
     return status;
-  if (const gCStatus status = WriteChunkString(stream, kTagPresetPath, itemPath_)) return status;
+  if (const gCStatus status = WriteToolboxText(stream, kTagPresetPath, itemPath_)) return status;
   if (!thumbnail_) return kStatusOk;
   return WriteToolboxThumbnail(stream, kTagPresetThumbnail, thumbnail_.get());
 }
@@ -196,9 +197,9 @@ gCStatus CKV4ToolboxPicker::Activate() {
 }
 
 gCStatus CKV4ToolboxPicker::Write(gCStream* stream) {
-  if (const gCStatus status = WriteChunkString(stream, kTagPickerCategory, category_))
+  if (const gCStatus status = WriteToolboxText(stream, kTagPickerCategory, category_))
     return status;
-  return WriteChunkString(stream, kTagPickerPath, itemPath_);
+  return WriteToolboxText(stream, kTagPickerPath, itemPath_);
 }
 
 gCStatus CKV4ToolboxPicker::Read(uint32_t tag, int64_t size, gCStream* stream) {

@@ -44,10 +44,10 @@ class ToolboxHost {
   // ---- Local swatches (the swatch manager's list 1) ----
   virtual bool HasSwatchManager() { return false; }
   virtual int32_t LocalSwatchCount() { return 0; }
-  // False out of range.
-  virtual bool LocalSwatchAt(int32_t index, ToolboxSwatch* out) {
+  // kStatusOutOfRange out of range; kStatusNoMemory when the name cannot be copied.
+  virtual gCStatus LocalSwatchAt(int32_t index, ToolboxSwatch* out) {
     (void)index, (void)out;
-    return false;
+    return kStatusOutOfRange;
   }
   // Destroys every local swatch; `notify` has the swatch manager broadcast 0xFF00114C with
   // {-1, 1} as it does for an emptied list.

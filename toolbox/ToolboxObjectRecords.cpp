@@ -10,7 +10,7 @@ gCStatus CKV4ToolboxObject::WriteRecord(gCStream* stream) {
   if (stream == nullptr) return kStatusBadParameter;
   gCMemFile fields;
   if (!name_.IsEmpty())
-    if (const gCStatus status = WriteChunkString(&fields, tbx::kTagName, name_)) return status;
+    if (const gCStatus status = WriteToolboxText(&fields, tbx::kTagName, name_)) return status;
   if (const gCStatus status = WriteChunkInt32(&fields, tbx::kTagPosition, position_)) return status;
   if (const gCStatus status = Write(&fields)) return status;
   return WriteToolboxContainer(stream, tbx::kTagObject, fields);

@@ -58,26 +58,29 @@ gCStatus CKV4Toolbox::RebuildPinnedObjects() {
   gCArray<CKV4ToolboxObject*> all;
   gCStatus status = CollectObjects(all);
   const int32_t objectCount = all.Count();
-  for (CKV4ToolboxObject* object : all) {
-    const int32_t p = object->GetWorkbenchPosition();
-    if (p == -1) continue;
-    // A position no object read can reach counts as a taken place: the null entries up to it
-    // would be gigabytes for a hostile block, and the order of every reachable position stays.
-    if (p >= 0 && p < objectCount) {
-      while (status == kStatusOk && pinnedObjects_.Count() <= p)
-        status = pinnedObjects_.Add(nullptr);
-      if (status == kStatusOk && pinnedObjects_[p] == nullptr) {
-        pinnedObjects_[p] = object;
-        continue;
+  // A position no object read can reach counts as a taken place: the null entries up to it
+  // would be gigabytes for a hostile block. Those objects go to the end after every reachable
+  // position is placed, so the order of those stays as stored.
+  auto reachable = [objectCount](int32_t p) { return p >= 0 && p < objectCount; };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (CKV4ToolboxObject* object : all) {
+      const int32_t p = object->GetWorkbenchPosition();
+      if (p == -1 || reachable(p) != (pass == 0)) continue;
+      if (pass == 0) {
+        while (status == kStatusOk && pinnedObjects_.Count() <= p)
+          status = pinnedObjects_.Add(nullptr);
+        if (status == kStatusOk && pinnedObjects_[p] == nullptr) {
+          pinnedObjects_[p] = object;
+          continue;
+        }
       }
+      if (status == kStatusOk) status = pinnedObjects_.Add(object);
     }
-    if (status == kStatusOk) status = pinnedObjects_.Add(object);
-    // An object that cannot be stored in the list is no longer pinned.
-    if (status != kStatusOk) object->SetWorkbenchPosition(-1);
   }
   for (int32_t i = pinnedObjects_.Count() - 1; i >= 0; --i)
     if (pinnedObjects_[i] == nullptr) pinnedObjects_.RemoveAt(i);
-  // Objects the list lost keep no stale position: the invariant holds in every case.
+  // Objects the list could not take (memory ran out) are no longer pinned: the invariant holds
+  // in every case.
   for (CKV4ToolboxObject* object : all)
     if (IndexOfPinned(object) < 0) object->SetWorkbenchPosition(-1);
   RenumberPinned();

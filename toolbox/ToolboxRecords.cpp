@@ -2,6 +2,7 @@
 
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCStream.h"
+#include "framework/core/gCString.h"
 
 ToolboxRecordStep NextToolboxRecord(gCStream* stream, ChunkHeader* header, uint64_t* payloadEnd) {
   uint64_t position = 0;
@@ -29,6 +30,12 @@ gCStatus CopyToolboxPayload(gCStream* stream, int64_t size, gCMemFile* out) {
     return status;
   if (out->GetSize() != size) return kStatusReadWrite;
   return out->Rewind();
+}
+
+gCStatus WriteToolboxText(gCStream* stream, uint32_t tag, const gCString& text) {
+  gCString copy;
+  if (const gCStatus status = copy.Assign(text)) return status;
+  return WriteChunkString(stream, tag, std::move(copy));
 }
 
 gCStatus WriteToolboxContainer(gCStream* stream, uint32_t tag, gCMemFile& payload) {

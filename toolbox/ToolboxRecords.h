@@ -5,6 +5,7 @@
 #include "framework/core/gCStatus.h"
 
 class gCMemFile;
+class gCString;
 class gCStream;
 
 // The toolbox's records: tags, and the one record walk its readers share.
@@ -50,5 +51,8 @@ enum class ToolboxRecordStep : uint32_t {
 ToolboxRecordStep NextToolboxRecord(gCStream* stream, ChunkHeader* header, uint64_t* payloadEnd);
 // The payload of the record just read, copied into `out` and rewound.
 gCStatus CopyToolboxPayload(gCStream* stream, int64_t size, gCMemFile* out);
+// A text field. The text is copied with a status first: a copy that failed silently would
+// store an empty text as if it were the user's.
+gCStatus WriteToolboxText(gCStream* stream, uint32_t tag, const gCString& text);
 // A container: the tag, the payload's size and its bytes.
 gCStatus WriteToolboxContainer(gCStream* stream, uint32_t tag, gCMemFile& payload);

@@ -442,7 +442,7 @@ TEST_F(ToolboxObjectTest, LayerThumbnailBoxFollowsTheCanvas) {
   CImWidget widget;
   const IRect box{0, 0, 50, 50};
   ASSERT_EQ(layer.PrepareThumbnail(&widget, &box), kStatusOk);
-  // The 64 x 48 canvas fitted into 50 x 50.
+  // The 80 x 60 canvas fitted into 50 x 50.
   EXPECT_EQ(widget.GetWidth(), 50);
   EXPECT_EQ(widget.GetHeight(), 37);
   EXPECT_EQ(layer.PrepareThumbnail(&widget, nullptr), kStatusOk);

@@ -65,9 +65,9 @@ ToolboxStand::ToolboxStand() {
   engine = std::make_unique<CDWXBackbone>();
   SetEngineCommandTarget(engine.get());
   ok = ok && engine->Initialise() == kStatusOk;
-  (void)view.SetSize(64, 48, 0);
+  (void)view.SetSize(80, 60, 0);
   ok = ok && engine->GetCanvas() && engine->GetCanvas()->AttachView(&view) == kStatusOk;
-  CProjectInfo painting(64, 48, gCString(u"stand"), gCString(), nullptr);
+  CProjectInfo painting(80, 60, gCString(u"stand"), gCString(), nullptr);
   ok = ok && engine->HandleMessage(engine_msg::kNewPainting, 0, P(&painting), 1) == 0;
   for (int i = 0; i < 2 && ok; ++i)
     (void)engine->HandleMessage(kMsgAddLayer, 0, static_cast<uint64_t>(-1), 1);

@@ -144,12 +144,11 @@ class FakeToolboxHost final : public ToolboxHost {
   }
   bool HasSwatchManager() override { return swatchManager; }
   int32_t LocalSwatchCount() override { return static_cast<int32_t>(swatches.size()); }
-  bool LocalSwatchAt(int32_t index, ToolboxSwatch* out) override {
-    if (index < 0 || index >= LocalSwatchCount()) return false;
+  gCStatus LocalSwatchAt(int32_t index, ToolboxSwatch* out) override {
+    if (index < 0 || index >= LocalSwatchCount()) return kStatusOutOfRange;
     out->id = swatches[static_cast<size_t>(index)].id;
     out->colour = swatches[static_cast<size_t>(index)].colour;
-    out->name = gCString(swatches[static_cast<size_t>(index)].name.c_str());
-    return true;
+    return out->name.Assign(swatches[static_cast<size_t>(index)].name.c_str());
   }
   void ClearLocalSwatches(bool notify) override {
     swatches.clear();
@@ -247,6 +246,10 @@ class FakeToolboxHost final : public ToolboxHost {
     loadedSwatches.clear();
     for (CKV4ToolboxObject* object : objects) loadedObjects.push_back(object);
     for (uint32_t id : ids) loadedSwatches.push_back(id);
+    // As the workbench lays them out: each loaded swatch's item at its place.
+    swatchItems.clear();
+    for (size_t i = 0; i < loadedSwatches.size(); ++i)
+      swatchItems[loadedSwatches[i]] = static_cast<int32_t>(i);
     ++loads;
   }
 
@@ -281,8 +284,8 @@ class FakeToolboxHost final : public ToolboxHost {
   std::vector<uint32_t> loadedSwatches;
 };
 
-// The whole stand. The painting has three layers named "Sky", "Hills" and "Road" (indexes 0 to
-// 2), the first current.
+// The whole stand. The 80 x 60 painting has three layers named "Sky", "Hills" and "Road" (indexes 0
+// to 2), the first current.
 class ToolboxStand {
  public:
   ToolboxStand();
