@@ -98,6 +98,7 @@
 #include "ui/panes/SizeDialogPanes.h"
 #include "ui/panes/ToolPaneMakers.h"
 #include "ui/pods/PodHost.h"
+#include "app/ToolboxWiring.h"
 
 namespace {
 // The canvas mover's drags switch the engine's symmetry painting back on when they end.
@@ -368,4 +369,6 @@ void InstallHooks() {
   (void)RegisterGradientPaneMakers();
   // ui/panels: the keyboard shortcuts panel reads and stores the shortcut manager's bindings.
   InstallShortcutStore();
+  // toolbox: its maker, its host, the panels' toolbox hooks and the toolbox commands.
+  RegisterToolboxParts();
 }
