@@ -517,7 +517,7 @@ TEST_F(ToolboxFileTest, CreateObjectMakesTheSixKinds) {
 TEST_F(ToolboxFileTest, SaveAndLoadThroughTheirDialogs) {
   Fill();
   const std::vector<std::string> all = Describe(tb());
-  const std::filesystem::path path = s.Folder() / "mine.kvtb";
+  const std::filesystem::path path = s.Folder() / "mine.ktb";
   s.host.dialogAnswers.push_back({kStatusOk, path.string()});
   ASSERT_EQ(tb().Save(), kStatusOk);
   EXPECT_EQ(s.host.dialogs, (std::vector<std::string>{std::to_string(0xFF00411Bu) + " save"}));
@@ -564,7 +564,7 @@ TEST_F(ToolboxFileTest, FileEdgeCases) {
   EXPECT_TRUE(s.host.dialogs.empty());
   // Only layers, stencils and references: the header, the version and the size.
   ASSERT_EQ(tb().AddLayer(0), kStatusOk);
-  const std::filesystem::path path = s.Folder() / "layers.kvtb";
+  const std::filesystem::path path = s.Folder() / "layers.ktb";
   s.host.dialogAnswers.push_back({kStatusOk, path.string()});
   ASSERT_EQ(tb().Save(), kStatusOk);
   Builder block;
@@ -595,7 +595,7 @@ TEST_F(ToolboxFileTest, FileEdgeCases) {
   auto lowerFile = Stream(lower.bytes);
   EXPECT_TRUE(CKV4Toolbox::IsToolboxFile(lowerFile.get()));
   EXPECT_EQ(lowerFile->Tell(), 0);
-  const std::filesystem::path lowerPath = s.Folder() / "lower.kvtb";
+  const std::filesystem::path lowerPath = s.Folder() / "lower.ktb";
   WriteFile(lowerPath, lower.bytes);
   s.host.dialogAnswers.push_back({kStatusOk, lowerPath.string()});
   ASSERT_EQ(tb().Load(), kStatusOk);
@@ -640,7 +640,7 @@ TEST_F(ToolboxFileTest, FailuresShowTheirTexts) {
       {"unwritable target",
        true,
        kStatusOk,
-       (folder / "missing" / "x.kvtb").string(),
+       (folder / "missing" / "x.ktb").string(),
        {},
        "The file could not be made."},
       {"load cancelled", false, kStatusHandled, "", {}, ""},
@@ -648,12 +648,12 @@ TEST_F(ToolboxFileTest, FailuresShowTheirTexts) {
       {"no such file",
        false,
        kStatusOk,
-       (folder / "none.kvtb").string(),
+       (folder / "none.ktb").string(),
        {},
        "The file could not be read."},
-      {"not a toolbox file", false, kStatusOk, (folder / "other.kvtb").string(), notToolbox.bytes,
+      {"not a toolbox file", false, kStatusOk, (folder / "other.ktb").string(), notToolbox.bytes,
        "Not a toolbox file."},
-      {"cut short mid-block", false, kStatusOk, (folder / "cut.kvtb").string(), cutShort.bytes,
+      {"cut short mid-block", false, kStatusOk, (folder / "cut.ktb").string(), cutShort.bytes,
        "The file could not be read."},
   };
   for (const Case& c : cases) {
@@ -678,7 +678,7 @@ TEST_F(ToolboxFileTest, FailuresShowTheirTexts) {
 
 TEST_F(ToolboxFileTest, ACutShortFileKeepsWhatWasRead) {
   ASSERT_EQ(tb().AddObject(new CKV4ToolboxPicker(gCString(u"c"), gCString(u"k")), 0), kStatusOk);
-  const std::filesystem::path path = s.Folder() / "two.kvtb";
+  const std::filesystem::path path = s.Folder() / "two.ktb";
   s.host.dialogAnswers.push_back({kStatusOk, path.string()});
   ASSERT_EQ(tb().Save(), kStatusOk);
   Bytes file = ReadFile(path);
@@ -698,7 +698,7 @@ TEST_F(ToolboxFileTest, ACutShortFileKeepsWhatWasRead) {
 // Saving is atomic: a failure at any point keeps the previous file byte for byte.
 TEST_F(ToolboxFileTest, AFailedSaveKeepsThePreviousFile) {
   Fill();
-  const std::filesystem::path path = s.Folder() / "kept.kvtb";
+  const std::filesystem::path path = s.Folder() / "kept.ktb";
   s.host.dialogAnswers.push_back({kStatusOk, path.string()});
   ASSERT_EQ(tb().Save(), kStatusOk);
   const Bytes whole = ReadFile(path);
