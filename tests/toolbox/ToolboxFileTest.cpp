@@ -59,7 +59,9 @@ Bytes Of(gCMemFile& file) { return Bytes(file.GetData(), file.GetData() + file.G
 
 std::unique_ptr<gCMemFile> Stream(const Bytes& bytes) {
   auto file = std::make_unique<gCMemFile>();
-  if (!bytes.empty()) EXPECT_EQ(file->WriteBytes(bytes.data(), bytes.size()), kStatusOk);
+  if (!bytes.empty()) {
+    EXPECT_EQ(file->WriteBytes(bytes.data(), bytes.size()), kStatusOk);
+  }
   EXPECT_EQ(file->Rewind(), kStatusOk);
   return file;
 }
@@ -468,7 +470,9 @@ TEST_F(ToolboxFileTest, ThumbnailsThatDoNotDecodeDropOnlyTheirObject) {
     const auto objects = Describe(tb());
     ASSERT_EQ(objects.size(), c.kept ? 2u : 1u);
     EXPECT_EQ(objects.back(), "6 '' @-1 picker c|k");
-    if (c.kept) EXPECT_EQ(objects.front(), "0 '' @-1 preset 5 c|p thumb 20x20");
+    if (c.kept) {
+      EXPECT_EQ(objects.front(), "0 '' @-1 preset 5 c|p thumb 20x20");
+    }
   }
   // A thumbnail record whose size runs past its record ends the record: the object goes.
   Builder r;
@@ -505,7 +509,9 @@ TEST_F(ToolboxFileTest, CreateObjectMakesTheSixKinds) {
     std::unique_ptr<CKV4ToolboxObject> object(tb().CreateObject(kind, nullptr));
     const bool made = kind == 0 || (kind >= 2 && kind <= 6);
     ASSERT_EQ(object != nullptr, made);
-    if (made) EXPECT_EQ(object->GetKind(), kind);
+    if (made) {
+      EXPECT_EQ(object->GetKind(), kind);
+    }
   }
   // A header cut short inside a record: 2, and no object.
   auto record = Stream(Bytes{1, 0, 0, 0, 4});
