@@ -13,6 +13,7 @@
 #include "toolbox/ToolboxCollectionObjects.h"
 #include "toolbox/ToolboxHost.h"
 #include "ui/data/CKV3ToolPreset.h"
+#include "ui/data/StencilUiData.h"
 #include "ui/data/SwatchToolboxHost.h"
 #include "ui/data/ToolPresetHost.h"
 #include "ui/panels/LibraryToolbox.h"
@@ -120,6 +121,15 @@ TEST_F(ToolboxWiringTest, ThePanelsAndTheCommandsReachTheToolbox) {
   ASSERT_EQ(payload.Rewind(), kStatusOk);
   ASSERT_EQ(host.ReadToolboxObjects(&payload), kStatusOk);
   EXPECT_EQ(toolbox->GetObjectCount(), 1u);
+
+  EXPECT_TRUE(boxes.Shown().empty());
+  // The stencil menu's entry adds a stencil object, pinned at once. Its name prompt is asked of
+  // the UI manager, which has no prompt pane to make here and says so.
+  TheUiStencilHost().AddStencilToToolbox(41);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  boxes.Clear();
+  ASSERT_EQ(toolbox->GetObjectCount(), 2u);
+  EXPECT_EQ(toolbox->PinnedObjects()[toolbox->PinnedObjects().Count() - 1]->GetKind(), 3u);
 
   // "Clear Toolbox" runs the toolbox's Clear.
   (void)manager->HandleCommand(0xB2DFA15Eu, nullptr, manager.get());  // always 0
