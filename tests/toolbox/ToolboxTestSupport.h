@@ -114,13 +114,13 @@ class RecordingUiHost final : public UiHost {
 // The manager a stencil lives under, as far as showing and hiding asks: no view, no maps.
 class QuietStencilHost final : public StencilHost {
  public:
-  bool HasView() override { return false; }
+  bool HasView() override { return view; }
   float GetZoom() override { return 1.0f; }
   float GetViewRotation() override { return 0.0f; }
   IRect GetViewRect() override { return IRect{0, 0, 64, 48}; }
   IPoint GetCanvasSize() override { return IPoint{64, 48}; }
   FPoint CanvasToView(FPoint canvas) override { return canvas; }
-  FPoint ViewToCanvas(FPoint view) override { return view; }
+  FPoint ViewToCanvas(FPoint point) override { return point; }
   gCStatus RebuildStencilMap(const IRect&) override { return kStatusOk; }
   gCStatus RebuildRulerMap(const IRect&) override { return kStatusOk; }
   int64_t ForwardToEngine(uint32_t, CFrisketWidget*) override { return 0; }
@@ -128,6 +128,8 @@ class QuietStencilHost final : public StencilHost {
   uint32_t GetRecorderState() override { return 0; }
   void RecordFrisketXForm(CFrisketWidget*) override {}
   void RemoveFrisket(CFrisketWidget*) override {}
+  // A view makes the stencil place and draw itself (its preview too).
+  bool view = false;
 };
 
 // A prompt pane as far as the toolbox reads it: its custom data.
