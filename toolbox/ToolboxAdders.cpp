@@ -14,6 +14,14 @@ void ReportCannotAdd() {
   ReportError(kStatusCreateFailed, ToolboxWholeString(tbx::kTextCannotAdd));
 }
 
+// An object made by an adder: a null one could not be made.
+void AddMadeObject(CKV4Toolbox& toolbox, CKV4ToolboxObject* object) {
+  if (object == nullptr)
+    ReportCannotAdd();
+  else
+    (void)toolbox.AddObject(object, 0);  // what it does not keep it destroys
+}
+
 }  // namespace
 
 gCStatus CKV4Toolbox::AddLayer(uint32_t layerIndex) {
@@ -24,30 +32,17 @@ gCStatus CKV4Toolbox::AddLayer(uint32_t layerIndex) {
     ReportCannotAdd();
     return kStatusOk;
   }
-  auto* object = new CKV4ToolboxLayer(lookup.layer->GetUniqueId());
-  if (object == nullptr) {
-    ReportCannotAdd();
-    return kStatusOk;
-  }
-  (void)AddObject(object, 0);  // what it does not keep it destroys
+  AddMadeObject(*this, new CKV4ToolboxLayer(lookup.layer->GetUniqueId()));
   return kStatusOk;
 }
 
 gCStatus CKV4Toolbox::AddReference(uint32_t referenceId) {
-  auto* object = new CKV4ToolboxRef(referenceId);
-  if (object == nullptr)
-    ReportCannotAdd();
-  else
-    (void)AddObject(object, 0);  // what it does not keep it destroys
+  AddMadeObject(*this, new CKV4ToolboxRef(referenceId));
   return kStatusOk;
 }
 
 gCStatus CKV4Toolbox::AddStencil(uint32_t stencilId) {
-  auto* object = new CKV4ToolboxStencil(stencilId);
-  if (object == nullptr)
-    ReportCannotAdd();
-  else
-    (void)AddObject(object, 0);  // what it does not keep it destroys
+  AddMadeObject(*this, new CKV4ToolboxStencil(stencilId));
   return kStatusOk;
 }
 

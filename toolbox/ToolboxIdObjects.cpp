@@ -22,10 +22,15 @@ constexpr uint32_t kItemsFirstUnits[4] = {3000000722u, 3000000719u, 3000000721u,
 constexpr uint32_t kItemsSecondUnits[4] = {3000000726u, 3000000723u, 3000000725u, 3000000724u};
 constexpr uint32_t kItemsRulerDisabled[2] = {3000000354u, 3000000355u};
 
-// An id field: the four bytes when the payload holds them.
-gCStatus ReadIdField(int64_t size, gCStream* stream, uint32_t* value) {
-  if (stream == nullptr || size < 4) return kStatusReadWrite;
-  return stream->ReadUInt32(value);
+// A stencil's or reference's id field: the saved id looked up among the present ones. Without
+// a match the object stands for nothing (id 0); that is still read, never a failure.
+gCStatus ReadSavedIdField(uint32_t tag, int64_t size, gCStream* stream, uint32_t* id,
+                          uint32_t (ToolboxHost::*lookup)(uint32_t)) {
+  uint32_t saved = 0;
+  if (tag == kTagKindField && stream != nullptr && size >= 4 &&
+      stream->ReadUInt32(&saved) == kStatusOk)
+    *id = (GetToolboxHost()->*lookup)(saved);
+  return kStatusOk;
 }
 
 }  // namespace
@@ -216,11 +221,7 @@ gCStatus CKV4ToolboxStencil::Write(gCStream* stream) {
 }
 
 gCStatus CKV4ToolboxStencil::Read(uint32_t tag, int64_t size, gCStream* stream) {
-  uint32_t saved = 0;
-  // Without a match the object stands for no stencil: still read, never a failure.
-  if (tag == kTagKindField && ReadIdField(size, stream, &saved) == kStatusOk)
-    stencilId_ = GetToolboxHost()->StencilIdForSavedId(saved);
-  return kStatusOk;
+  return ReadSavedIdField(tag, size, stream, &stencilId_, &ToolboxHost::StencilIdForSavedId);
 }
 
 // ---- Reference ----
@@ -277,8 +278,5 @@ gCStatus CKV4ToolboxRef::Write(gCStream* stream) {
 }
 
 gCStatus CKV4ToolboxRef::Read(uint32_t tag, int64_t size, gCStream* stream) {
-  uint32_t saved = 0;
-  if (tag == kTagKindField && ReadIdField(size, stream, &saved) == kStatusOk)
-    referenceId_ = GetToolboxHost()->ReferenceIdForSavedId(saved);
-  return kStatusOk;
+  return ReadSavedIdField(tag, size, stream, &referenceId_, &ToolboxHost::ReferenceIdForSavedId);
 }
