@@ -47,8 +47,10 @@ gCStatus ReadToolboxText(gCStream* stream, int64_t size, gCString* text) {
 uint32_t CKV4ToolboxCollectionObject::IsSameAs(CKV4ToolboxObject& other) {
   auto* collection = dynamic_cast<CKV4ToolboxCollectionObject*>(&other);
   if (collection == nullptr) return 0;
+  // The other's name is its item path (GetName): compared in place, without a copy, since the
+  // holder compares every object read with every one it holds.
   return ToolboxTextsEqual(category_, collection->category_) &&
-                 ToolboxTextsEqual(itemPath_, other.GetName())
+                 ToolboxTextsEqual(itemPath_, collection->itemPath_)
              ? 1
              : 0;
 }

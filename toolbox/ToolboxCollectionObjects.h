@@ -10,7 +10,8 @@ class CImage;
 // of its tool's collection, a picker of the custom picker library.
 class CKV4ToolboxCollectionObject : public CKV4ToolboxObject {
  public:
-  gCString GetName() override { return itemPath_.Copy(); }
+  // Final: IsSameAs compares item paths as the names they are.
+  gCString GetName() final { return itemPath_.Copy(); }
   uint32_t IsSameAs(CKV4ToolboxObject& other) override;
   // Takes its arguments and keeps nothing: the kinds set their fields themselves.
   virtual void SetItem(const gCString& category, const gCString& path);

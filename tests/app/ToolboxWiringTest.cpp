@@ -138,5 +138,21 @@ TEST_F(ToolboxWiringTest, ThePanelsAndTheCommandsReachTheToolbox) {
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
+// "CID_AddSpecificLayerToToolbox" hands its index to AddLayer; -1 asks the engine for the
+// current layer first. Without an engine there is no layer: index 2 is reported as not made,
+// and -1 stays without a layer and adds nothing.
+TEST_F(ToolboxWiringTest, AddSpecificLayerGoesToAddLayer) {
+  MakeToolbox();
+  (void)manager->HandleScriptCommand(0xB2DFA18Du, reinterpret_cast<void*>(uintptr_t{2}), nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text.rfind(u"An error occurred on attempting to create an object.", 0),
+            0u);
+  boxes.Clear();
+  (void)manager->HandleScriptCommand(
+      0xB2DFA18Du, reinterpret_cast<void*>(static_cast<uintptr_t>(0xFFFFFFFFu)), nullptr);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(toolbox->GetObjectCount(), 0u);
+}
+
 }  // namespace
 }  // namespace toolboxwiring
