@@ -14,6 +14,7 @@
 #include "app/ReferenceCommands.h"
 #include "app/ShortcutMakers.h"
 #include "app/StencilCommands.h"
+#include "app/ToolboxWiring.h"
 #include "app/UiDataMakers.h"
 #include "app/UiManagerEditCommands.h"
 #include "app/UserCommandCases.h"
@@ -98,7 +99,6 @@
 #include "ui/panes/SizeDialogPanes.h"
 #include "ui/panes/ToolPaneMakers.h"
 #include "ui/pods/PodHost.h"
-#include "app/ToolboxWiring.h"
 
 namespace {
 // The canvas mover's drags switch the engine's symmetry painting back on when they end.

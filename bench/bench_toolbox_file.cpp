@@ -79,11 +79,12 @@ struct Stand {
       (void)toolbox.AddObject(preset, 1);
     }
     for (int i = 0; i < kPickers; ++i)
-      (void)toolbox.AddObject(new CKV4ToolboxPicker(gCString(u"Warm"),
-                                                    gCString(u"/pickers/p").Concat(
-                                                        gCString::FromInt(i))),
-                              1);
-    for (int i = 0; i < kSwatches; ++i) host.colours.push_back(0x102030u * static_cast<uint32_t>(i));
+      (void)toolbox.AddObject(
+          new CKV4ToolboxPicker(gCString(u"Warm"),
+                                gCString(u"/pickers/p").Concat(gCString::FromInt(i))),
+          1);
+    for (int i = 0; i < kSwatches; ++i)
+      host.colours.push_back(0x102030u * static_cast<uint32_t>(i));
     (void)toolbox.WriteObjects(&block, 0);
     for (CImage* thumbnail : thumbnails) {
       auto* png = new gCMemFile();
@@ -118,7 +119,8 @@ void BM_PngEncodeAlone(benchmark::State& state) {
   for (auto _ : state)
     for (CImage* thumbnail : s.thumbnails) {
       gCMemFile out;
-      benchmark::DoNotOptimize(SaveImageAs(&out, thumbnail, gCString(u"PNG"), DefaultImageSaveParams));
+      benchmark::DoNotOptimize(
+          SaveImageAs(&out, thumbnail, gCString(u"PNG"), DefaultImageSaveParams));
     }
 }
 BENCHMARK(BM_PngEncodeAlone)->Unit(benchmark::kMillisecond);
