@@ -69,6 +69,10 @@ class AppEngineHost final : public EngineHost {
   // A painting's local swatches, through the swatch manager; nothing while there is none.
   void ClearSwatches() override;
   gCStatus ReadSwatches(gCStream* stream) override;
+  // The toolbox block of paintings (app/ToolboxWiring.cpp): while the UI manager has a toolbox.
+  bool HasToolbox() override;
+  gCStatus WriteToolboxObjects(gCStream* stream) override;
+  gCStatus ReadToolboxObjects(gCStream* stream) override;
   // The script recorder and player the engine keeps for its lifetime.
   std::unique_ptr<EngineScriptManager> MakeScriptManager() override;
 

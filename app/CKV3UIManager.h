@@ -387,6 +387,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   CKV3UIBaseObject* GetToolTip() const { return toolTip_; }
   // Deletes the tool tip pane; the next tip makes a new one.
   void DeleteToolTip();
+  // The menu rules the interface keeps: "Save Toolbox" and "Clear Toolbox" while the toolbox is
+  // empty (app/ToolboxWiring.cpp).
+  bool IsMenuEntryDisabled(uint32_t menuId, uint32_t value) override;
 
   // ---- The command table ----
   static uint32_t FindCommandByName(const gCString& name);

@@ -14,6 +14,7 @@
 #include "app/ReferenceCommands.h"
 #include "app/ShortcutMakers.h"
 #include "app/StencilCommands.h"
+#include "app/ToolboxWiring.h"
 #include "app/UiDataMakers.h"
 #include "app/UiManagerEditCommands.h"
 #include "app/UserCommandCases.h"
@@ -368,4 +369,6 @@ void InstallHooks() {
   (void)RegisterGradientPaneMakers();
   // ui/panels: the keyboard shortcuts panel reads and stores the shortcut manager's bindings.
   InstallShortcutStore();
+  // toolbox: its maker, its host, the panels' toolbox hooks and the toolbox commands.
+  RegisterToolboxParts();
 }

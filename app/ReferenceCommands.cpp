@@ -3,6 +3,7 @@
 #include "app/CKV3UIManager.h"
 #include "engine/backbone/core/ReferenceContainerWriter.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
+#include "toolbox/CKV4Toolbox.h"
 #include "ui/floating/references/CKV2Reference.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/ReferenceHost.h"
@@ -47,6 +48,10 @@ class ManagerReferenceHost final : public ReferenceHost {
  public:
   int32_t IndexOf(const CKV2Reference* pane) override {
     return gReferences != nullptr ? gReferences->IndexOf(pane) : -1;
+  }
+  // The pane menu's "Add to Toolbox".
+  void AddToToolbox(uint32_t referenceId) override {
+    if (CKV4Toolbox* toolbox = CKV4Toolbox::Get()) (void)toolbox->AddReference(referenceId);
   }
 };
 

@@ -17,6 +17,7 @@
 #include "framework/core/ErrorReporter.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CBackdrop.h"
+#include "toolbox/CKV4Toolbox.h"
 #include "ui/data/CKV3CanvasPresetManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/CKV3SwatchManager.h"
@@ -535,6 +536,16 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       uint32_t added = 0;
       if (swatches->AddSwatchInfo(1, swatch->colour, swatch->name.Copy(), 1, &added) == kStatusOk)
         (void)ForwardToUI(kSendLocalSwatchAdded, from, added);
+      return 0;
+    }
+    case 0xB2DFA18Du: {  // CID_AddSpecificLayerToToolbox: -1 is the current layer
+      int32_t layer = static_cast<int32_t>(value);
+      if (layer == -1)
+        (void)ForwardToEngineNoFlag(kSendCurrentLayer, self,
+                                    ScriptCommandHandlerPtr(&layer));  // a property read
+      if (CKV4Toolbox* toolbox = CKV4Toolbox::Get(); toolbox != nullptr && layer >= 0)
+        (void)toolbox->AddLayer(static_cast<uint32_t>(layer));  // shows its own failure
+      RecordCommandUInt32(id, value);
       return 0;
     }
     default:

@@ -9,6 +9,7 @@
 #include "framework/core/gCFolderRef.h"
 #include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/CTextList.h"
+#include "toolbox/CKV4Toolbox.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3ResourceCollection.h"
@@ -167,4 +168,8 @@ uint32_t UiStencilHost::GetAddToLibraryDialogId(uint64_t setup) {
 UiStencilHost& TheUiStencilHost() {
   static UiStencilHost host;
   return host;
+}
+
+void UiStencilHost::AddStencilToToolbox(uint32_t stencilId) {
+  if (CKV4Toolbox* toolbox = CKV4Toolbox::Get()) (void)toolbox->AddStencil(stencilId);  // shows
 }

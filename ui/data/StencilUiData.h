@@ -36,6 +36,8 @@ class UiStencilHost final : public StencilUiHost {
                             const gCString& extension, uint32_t dialogId,
                             gCCmdTarget* sender) override;
   uint32_t GetAddToLibraryDialogId(uint64_t setup) override;
+  // The stencil menu's "Add to Toolbox": the toolbox's stencil entry, when there is a toolbox.
+  void AddStencilToToolbox(uint32_t stencilId) override;
 };
 
 // The program's one host.

@@ -112,7 +112,13 @@ uint32_t BackboneDocument::CountOwned(PaintingOwner owner) {
   return count;
 }
 
+bool BackboneDocument::HasOwner(PaintingOwner owner) {
+  // The toolbox lives in the interface: only a program with one writes and reads its block.
+  return owner == PaintingOwner::kToolbox && GetEngineHost()->HasToolbox();
+}
+
 gCStatus BackboneDocument::WriteOwned(PaintingOwner owner, uint32_t index, gCStream* stream) {
+  if (owner == PaintingOwner::kToolbox) return GetEngineHost()->WriteToolboxObjects(stream);
   if (owner == PaintingOwner::kReferences) {
     if (gReferenceWriter == nullptr) return kStatusOk;
     void* pane = nullptr;
@@ -146,6 +152,8 @@ gCStatus BackboneDocument::WriteOwned(PaintingOwner owner, uint32_t index, gCStr
 gCStatus BackboneDocument::ReadOwned(PaintingOwner owner, uint32_t tag, gCStream* payload,
                                      int64_t size) {
   switch (owner) {
+    case PaintingOwner::kToolbox:
+      return GetEngineHost()->ReadToolboxObjects(payload);
     case PaintingOwner::kReferences: {
       // Each container becomes a pane on the UI side; one it cannot read is dropped there.
       const uint32_t load =

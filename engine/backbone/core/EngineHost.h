@@ -79,6 +79,8 @@ class EngineHost {
   // ---- Swatches and toolbox, stored in painting files ----
   virtual void ClearSwatches() {}
   virtual gCStatus ReadSwatches(gCStream* stream);
+  // Whether paintings carry a toolbox block; the two below write and read its payload.
+  virtual bool HasToolbox() { return false; }
   virtual gCStatus WriteToolboxObjects(gCStream* stream);
   virtual gCStatus ReadToolboxObjects(gCStream* stream);
 

@@ -32,6 +32,7 @@ class BackboneDocument final : public PaintingDocumentEngine {
   void SetRendererClip(uint32_t clip) override { rendererClip_ = clip; }
 
   uint32_t CountOwned(PaintingOwner owner) override;
+  bool HasOwner(PaintingOwner owner) override;
   gCStatus WriteOwned(PaintingOwner owner, uint32_t index, gCStream* stream) override;
   gCStatus ReadOwned(PaintingOwner owner, uint32_t tag, gCStream* payload, int64_t size) override;
 
