@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr int32_t kProjectFileReaderSmallestSide = 50;
+// Any side the canvas holds: a painting cropped below 50 pixels is saved with its size, and a
+// reader that took only 50 and up ended such a file at its header, quietly and with nothing read.
+constexpr int32_t kProjectFileReaderSmallestSide = 1;
 constexpr int32_t kProjectFileReaderLargestSide = 32000;
 constexpr uint32_t kLongestHeaderLine = 1024;
 constexpr uint32_t kMsgLayerLocked = 0xFF0010CF;

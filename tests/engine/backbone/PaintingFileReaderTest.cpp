@@ -106,16 +106,30 @@ TEST(PaintingFileReader, LoadScaleHoldsUntilTheHeaderRecord) {
   EXPECT_EQ(info.width, 120u);
 }
 
+// A header of a size no canvas holds ends reading quietly, before anything is read; every size a
+// painting can have opens, a cropped one below 50 pixels too.
 TEST(PaintingFileReader, HeaderOutsideTheSizesEndsReadingQuietly) {
-  FakeDocumentEngine source;
-  source.info.width = 40;
-  source.colours.metallic = 0.75f;
-  const Bytes file = Save(source, kContentHeader | kContentColours);
-  FakeDocumentEngine target;
-  EXPECT_EQ(Read(target, file), kStatusOk);
-  EXPECT_EQ(target.newPaintings, 0);
-  EXPECT_EQ(target.colours.metallic, 0.0f);
-  EXPECT_TRUE(target.reports.empty());
+  const struct {
+    uint32_t width, height;
+    bool opens;
+  } cases[] = {{40, 60, true}, {5, 5, true},   {1, 32000, true},
+               {0, 60, false}, {60, 0, false}, {32001, 60, false}};
+  for (const auto& c : cases) {
+    FakeDocumentEngine source;
+    source.info.width = c.width;
+    source.info.height = c.height;
+    source.colours.metallic = 0.75f;
+    const Bytes file = Save(source, kContentHeader | kContentColours);
+    FakeDocumentEngine target;
+    EXPECT_EQ(Read(target, file), kStatusOk) << c.width << " x " << c.height;
+    EXPECT_EQ(target.newPaintings, c.opens ? 1 : 0) << c.width << " x " << c.height;
+    EXPECT_EQ(target.colours.metallic, c.opens ? 0.75f : 0.0f) << c.width << " x " << c.height;
+    if (c.opens) {
+      EXPECT_EQ(target.info.width, c.width);
+      EXPECT_EQ(target.info.height, c.height);
+    }
+    EXPECT_TRUE(target.reports.empty());
+  }
 }
 
 TEST(PaintingFileReader, RasterCopyMarkSkipsOneLayerRecord) {
