@@ -66,7 +66,7 @@ gCStatus WriteChunkFloat3(gCStream* stream, uint32_t tag, const float* values) {
   return status ? status : stream->WriteFloat3(values[0], values[1], values[2]);
 }
 
-gCStatus WriteChunkString(gCStream* stream, uint32_t tag, gCString text) {
+gCStatus WriteChunkString(gCStream* stream, uint32_t tag, const gCString& text) {
   if (!stream) return kStatusBadParameter;
   // The size is what WriteString puts down: CR LF after the text, and on a memory stream a
   // terminating zero. 8-bit text is measured after conversion, since a surrogate pair becomes

@@ -33,7 +33,7 @@ gCStatus WriteChunkFPoint(gCStream* stream, uint32_t tag, const FPoint* point);
 gCStatus WriteChunkFloat3(gCStream* stream, uint32_t tag, const float* values);
 // The text as the stream writes a line (WriteString with the line end: on a memory stream a
 // NUL follows), the size being exactly those bytes.
-gCStatus WriteChunkString(gCStream* stream, uint32_t tag, gCString text);
+gCStatus WriteChunkString(gCStream* stream, uint32_t tag, const gCString& text);
 
 // A record whose payload length is known only once it is written: BeginChunk writes the tag
 // and a size of 0, the caller writes the payload, and EndChunk writes the payload's length into

@@ -11,6 +11,7 @@
 #include "framework/core/ChunkWalker.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 
@@ -128,6 +129,39 @@ TEST_P(Records, StringRecordsReadBackWhole) {
       EXPECT_TRUE(Units(text) == t) << "eightBit " << eightBit;
     }
     EXPECT_EQ(s->IsEOF(), 1u);
+  }
+}
+
+// An allocation that fails while a text record is written fails the write, or the whole text
+// is there: the text was once copied on the way in, and a copy that could not be made wrote an
+// empty record and called it done.
+TEST_P(Records, AFailedAllocationNeverWritesAShorterText) {
+  std::u16string wanted;
+  for (int32_t i = 0; i < 300; ++i) wanted += static_cast<char16_t>(u'a' + i % 26);
+  const gCString text = Text16(wanted);
+  for (bool eightBit : {false, true}) {
+    int32_t failures = 0;
+    for (uint64_t nth = 1; nth <= 12; ++nth) {
+      RecordStream stream(GetParam());
+      gCStream* s = stream.Get();
+      s->SetTextMode8(eightBit);
+      gCStatus written = kStatusOk;
+      {
+        ScopedAllocFailure fail(nth);
+        written = WriteChunkString(s, kTagText, text);
+      }
+      if (written != kStatusOk) {
+        ++failures;
+        continue;
+      }
+      ASSERT_EQ(s->Rewind(), 0u);
+      ChunkHeader header;
+      ASSERT_EQ(ReadChunkHeader(s, &header), 0u);
+      gCString back;
+      ASSERT_EQ(ReadChunkString(s, header.size, &back), 0u);
+      EXPECT_TRUE(Units(back) == wanted) << "allocation " << nth << " eightBit " << eightBit;
+    }
+    EXPECT_LT(failures, 12) << "some write must get through";
   }
 }
 
