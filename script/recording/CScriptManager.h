@@ -7,6 +7,7 @@
 #include "framework/core/gCArray.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCString.h"
+#include "framework/shell/PenState.h"
 #include "script/language/CScriptRuntime.h"
 #include "script/recording/CScriptAnnotationManager.h"
 #include "script/recording/ScriptHeaderInfo.h"
@@ -29,6 +30,10 @@ enum ScriptState : uint32_t {
 // The stroke player's mode for the current sample played again: a pen standing still inside a
 // played stroke.
 inline constexpr uint32_t kStrokeSampleRepeat = 0xFFFFFFFFu;
+
+class CToolBase;
+class gCMemFile;
+class ScriptToolSink;
 
 // The one recorder and player of scripts. It lives with the engine (made through the engine
 // host), records into a temporary file until the user saves it, and plays a script file step
@@ -69,6 +74,53 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // "Wait: " and the time since the last recorded event.
   gCString MakeWaitText();
   gCString BeginCommandEvent();
+
+  // ---- stroke events ----
+  // At pen down: closes an open event, then writes the event's opening and its header.
+  gCStatus RecordStroke(const CStrokeRecord& record);
+  // One point line of the open stroke event; a pen that has not moved writes nothing.
+  gCStatus RecordStrokeHeader(const PenState& sample, uint32_t marker, CToolBase* tool);
+  // At pen up: the last sample is always written, then the event is closed.
+  gCStatus EndStrokeAtPenUp(const PenState& last, CToolBase* tool);
+  // The six written fields of a sample, each after a tab.
+  static void FormatStrokePoint(gCString& line, const PenState& sample);
+  bool IsStrokeBlockOpen() const { return strokeBlockClosed_ == 0; }
+
+  // ---- command records ----
+  void RecordCommand(const gCString& id, const gCString& type, const gCString& value);
+  // "\t\t" and the text as a line, after an open stroke event is closed.
+  void WriteDataLine(const gCString& text);
+  // The used bytes of a memory stream as data lines; its position is untouched.
+  gCStatus WriteMemoryBinaryData(gCMemFile& stream);
+  // The whole stream as data lines, its position put back afterwards.
+  gCStatus WriteBinaryData(gCStream* stream);
+  gCStatus RecordToolPreset(uint32_t toolId, const gCString& toolName, gCMemFile& settings);
+  // A line of its own, or a "ToolProp" line inside an open stroke event.
+  gCStatus RecordSetToolProperty(uint32_t propertyId, float value);
+  // The tool's settings the first time a recording meets it, the eraser's before them.
+  void EnsureToolRecorded(CToolBase* tool);
+  gCStatus RecordToolSettingsOnce(CToolBase* tool) {
+    EnsureToolRecorded(tool);
+    return kStatusOk;
+  }
+  // The first write of this recording that failed; kStatusOk while every line went out.
+  gCStatus GetWriteFailure() const { return writeFailure_; }
+  // Event lines go to this stream instead of the recording file (null: the file again).
+  void SetRecordingStream(gCStream* stream) { outputOverride_ = stream; }
+  // The colour and metallic value last set by senders other than the manager.
+  CColourValue keptColour;
+  float keptMetallic = 0.0f;
+
+  // ---- stroke events read back ----
+  gCStatus ReadStrokeEventLine() override;
+  // The sample fields of the current line; missing keys keep what the sample holds.
+  gCStatus ReadStrokePoint(PenState* sample, uint32_t* marker, uint32_t* button);
+  gCStatus ReadStrokeHeadState(StrokeState* head);
+  // A played-back tool property; announce 0 leaves the notice for the end of playback.
+  gCStatus ApplyToolProperty(uint32_t propertyId, float value, uint32_t announce);
+  uint32_t toolPropertiesChanged = 0;
+  // The announced count of the open Smooth block.
+  uint32_t announcedSmoothCount = 0;
 
   // ---- playback ----
   // Loads a script and reads its header; without a path the user picks the file.
@@ -127,6 +179,8 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   uint32_t fillTextureRecorded = 0;
 
  private:
+  gCStream* Out();
+  // Writes one whole line; the first failure is kept for Stop to report.
   gCStatus WriteLine(const char16_t* text);
   gCStatus WriteLine(const gCString& text);
   gCStatus WriteHeaderLines(uint32_t flags);
@@ -140,6 +194,10 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // over; *skipped says whether there was one.
   gCStatus SkipBlankOrComment(bool* skipped);
   void StampEventTime();
+  void ShowWriteFailure();
+  // The recording hooks of the folders below, installed while the manager lives.
+  void InstallRecorders();
+  void RemoveRecorders();
   void StopAnnotationAudio() { annotations.StopAudio(); }
   void ClearRecordingObjects(bool deleteFile);
   // The manager as the sender of its messages.
@@ -160,4 +218,8 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCString playbackPath_;
   std::unique_ptr<gCFile> playbackFile_;
   uint32_t blankLines_ = 0;
+  PenState lastWritten_;
+  gCStatus writeFailure_ = kStatusOk;
+  gCStream* outputOverride_ = nullptr;
+  std::unique_ptr<ScriptToolSink> toolSink_;
 };

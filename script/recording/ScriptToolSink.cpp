@@ -1,0 +1,38 @@
+#include "script/recording/ScriptToolSink.h"
+
+#include "script/recording/CScriptManager.h"
+
+uint32_t ScriptToolSink::IsRecording() {
+  return manager_.GetState() == kScriptRecordingOn ? 1u : 0u;
+}
+
+bool ScriptToolSink::PlaybackScale(float* scale) {
+  const uint32_t state = manager_.GetState();
+  if (state < kScriptPlaying || state > kScriptWaitPointerSample || state == kScriptLoaded)
+    return false;
+  if (scale)
+    *scale = ScriptPlaybackScaleSize(manager_.scriptState.transform, manager_.playbackScaleX,
+                                     manager_.playbackScaleY);
+  return true;
+}
+
+gCStatus ScriptToolSink::RecordToolSettingEffect(CToolBase*, uint32_t, uint32_t, float) {
+  // "ToolSettingEffect" has no writer yet: the change is painted but not recorded.
+  return kStatusOk;
+}
+
+gCStatus ScriptToolSink::RecordStroke(const CStrokeRecord& record) {
+  if (manager_.GetState() != kScriptRecordingOn) return kStatusOk;
+  return manager_.RecordStroke(record);
+}
+
+gCStatus ScriptToolSink::RecordStrokeSample(CToolBase* tool, const PenState& sample,
+                                            uint32_t marker) {
+  if (manager_.GetState() != kScriptRecordingOn) return kStatusOk;
+  return manager_.RecordStrokeHeader(sample, marker, tool);
+}
+
+gCStatus ScriptToolSink::EndRecordedStroke(CToolBase* tool, const PenState& last) {
+  if (manager_.GetState() != kScriptRecordingOn) return kStatusOk;
+  return manager_.EndStrokeAtPenUp(last, tool);
+}
