@@ -50,6 +50,14 @@ float Turned(float turns, float rotation) {
   return r;
 }
 
+// The fields of the current line: what stands before the block's closing tag, which the
+// expression reader would otherwise take for a comparison.
+gCString FieldsOf(const ScriptText& rest) {
+  for (int64_t at = 0; at + 1 < rest.Length(); ++at)
+    if (rest.At(at) == u'<' && rest.At(at + 1) == u'/') return rest.Take(at);
+  return rest.Rest();
+}
+
 bool IsUnset(const FPoint& point) { return point.x == kUnsetPoint && point.y == kUnsetPoint; }
 
 // The reader's defaults of a sample: position unset, pressure, tilt and tangent pressure 1.
@@ -69,7 +77,7 @@ PenState DefaultReadSample() {
 }  // namespace
 
 gCStatus CScriptManager::ReadStrokePoint(PenState* sample, uint32_t* marker, uint32_t* button) {
-  const gCString line = lineRest.Rest();
+  const gCString line = FieldsOf(lineRest);
   gCStatus status = kStatusOk;
   int64_t at = AfterKey(line, u"Loc:");
   if (at >= 0) {
@@ -129,7 +137,7 @@ gCStatus CScriptManager::ReadStrokeHeadState(StrokeState* head) {
   if (status != kStatusOk) return status;
   head->head.pen = pen;
   head->head.corner = marker;
-  const gCString line = lineRest.Rest();
+  const gCString line = FieldsOf(lineRest);
   const float a = scriptState.transform.rotation;
   const float c = std::cos(a);
   const float s = std::sin(a);
@@ -223,13 +231,13 @@ gCStatus CScriptManager::ReadStrokeEventLine() {
     }
     case kBlockRecorded: {
       uint32_t flag = 0;
-      status = ReadFlagField(lineRest.Rest(), 0, &flag);
+      status = ReadFlagField(FieldsOf(lineRest), 0, &flag);
       if (status != kStatusOk) return status;
       record.flag = flag;
       break;
     }
     case kBlockRandSeed: {
-      const gCString line = lineRest.Rest();
+      const gCString line = FieldsOf(lineRest);
       const int64_t comma = line.FindOneOf(gCString(u","));
       int32_t first = 0;
       status = ReadIntField(comma >= 0 ? line.Left(comma) : line, 0, &first);
@@ -245,7 +253,7 @@ gCStatus CScriptManager::ReadStrokeEventLine() {
     case kBlockSmooth: {
       if (lineRest.StartsWith(u"Count:")) {
         float count = 0.0f;
-        status = ReadRealField(lineRest.Rest(), 6, &count);
+        status = ReadRealField(FieldsOf(lineRest), 6, &count);
         if (status != kStatusOk) return status;
         // Truncated, and held to what a Smooth block may hold.
         int32_t n = 0;
