@@ -119,8 +119,6 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // A played-back tool property; announce 0 leaves the notice for the end of playback.
   gCStatus ApplyToolProperty(uint32_t propertyId, float value, uint32_t announce);
   uint32_t toolPropertiesChanged = 0;
-  // The announced count of the open Smooth block.
-  uint32_t announcedSmoothCount = 0;
 
   // ---- playback ----
   // Loads a script and reads its header; without a path the user picks the file.

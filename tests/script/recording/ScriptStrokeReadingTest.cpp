@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -241,6 +242,109 @@ TEST(ScriptStrokeReadingTest, SizesFollowThePlayingPainting) {
     EXPECT_EQ(m.toolPropertiesChanged, 0u);
   }
   SetEngineCommandTarget(&fx.engine);
+}
+
+PenState OddPen(float x, float y, float pressure, float tilt, float azimuth, float twist) {
+  PenState pen;
+  pen.x = x;
+  pen.y = y;
+  pen.pressure = pressure;
+  pen.tilt = tilt;
+  pen.azimuth = azimuth;
+  pen.twist = twist;
+  pen.tangentPressure = 0.7f;
+  return pen;
+}
+
+gCStatus PlayWholeScript(CScriptManager& player, const std::string& path) {
+  const gCString text = PathOf(path);
+  gCStatus status = player.OpenForPlayback(&text);
+  if (status == kStatusOk) status = player.StartPlayback(0);
+  for (int i = 0; i < 500 && status == kStatusOk && player.GetState() == kScriptPlaying; ++i)
+    status = player.Tick();
+  return status;
+}
+
+// What the recorder wrote, played through the parser, gives the stroke it was given.
+TEST(ScriptStrokeReadingTest, RecordedStrokeReadsBackBitForBit) {
+  RecordingFixture fx;
+  CScriptManager& recorder = *fx.manager;
+  ASSERT_EQ(recorder.WriteScriptHeader(0), kStatusOk);
+  CStrokeRecord record;
+  CToolBase::ResetStrokeRecord(&record);
+  record.down.pen = OddPen(1234.567f, 0.1f, 1e-05f, 0.33333334f, 0.999f, 3e-8f);
+  record.inverted = 1;
+  for (int i = 0; i < 3; ++i) {
+    StrokeSample s;
+    s.pen = OddPen(100.0f / 3.0f + static_cast<float>(i), 77.77f, 0.123456789f, 1.0f, 0.0f, 0.0f);
+    ASSERT_EQ(record.stepWindow.Add(s), kStatusOk);
+  }
+  record.newest.pen = OddPen(5.5f, 6.25f, 0.2f, 0.4f, 0.6f, 0.8f);
+  record.previous.pen = OddPen(-3.75f, 1e-40f, 0.9f, 0.1f, 0.2f, 0.3f);
+  record.previousState.head.pen = OddPen(8.125f, 9.0f, 1.0f, 1.0f, 0.5f, 0.0f);
+  record.previousState.direction[0] = 0.70710677f;
+  record.previousState.direction[1] = -0.70710677f;
+  record.currentState.head.pen = OddPen(16777215.0f, 2e9f, 0.5f, 0.5f, 0.5f, 0.5f);
+  record.currentState.normal[0] = -1e-20f;
+  record.currentState.normal[1] = 123456.79f;
+  record.random[0] = 0xDEADBEEFu;
+  record.random[1] = 7;
+  ASSERT_EQ(recorder.RecordStroke(record), kStatusOk);
+  const std::vector<PenState> moves = {OddPen(1235.1f, 0.2f, 0.25f, 1.0f, 0.0f, 0.0f),
+                                       OddPen(1236.0001f, 0.3f, 0.5f, 0.5f, 0.25f, 0.125f),
+                                       OddPen(1240.5f, 12.75f, 1.0f, 0.0f, 0.75f, 0.999f)};
+  for (const PenState& pen : moves) {
+    plat::AdvanceManualClock(3'000);
+    ASSERT_EQ(recorder.RecordStrokeHeader(pen, 0, nullptr), kStatusOk);
+  }
+  const PenState last = OddPen(1241.0f, 13.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+  ASSERT_EQ(recorder.EndStrokeAtPenUp(last, nullptr), kStatusOk);
+  ASSERT_EQ(recorder.GetOutputStream()->Flush(), kStatusOk);
+
+  StrokePlayingManager player;
+  ASSERT_EQ(PlayWholeScript(player, fx.RecordingPath()), kStatusOk);
+  ASSERT_EQ(player.modes.size(), 2 + moves.size() + 1);
+  EXPECT_EQ(player.modes.front(), 0u);
+  EXPECT_EQ(player.modes.back(), 1u);
+  ExpectSameSample(player.down, record.down.pen, "down");
+  ASSERT_EQ(player.window.size(), 3u);
+  for (size_t k = 0; k < 3; ++k)
+    ExpectSameSample(player.window[k], record.stepWindow[static_cast<int32_t>(k)].pen, "window");
+  ExpectSameSample(player.prevA, record.newest.pen, "prevA");
+  ExpectSameSample(player.prevB, record.previous.pen, "prevB");
+  ExpectSameSample(player.oldHead.head.pen, record.previousState.head.pen, "old head");
+  ExpectSameSample(player.newHead.head.pen, record.currentState.head.pen, "new head");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Bits(player.oldHead.direction[i]), Bits(record.previousState.direction[i]));
+    EXPECT_EQ(Bits(player.oldHead.normal[i]), Bits(record.previousState.normal[i]));
+    EXPECT_EQ(Bits(player.newHead.direction[i]), Bits(record.currentState.direction[i]));
+    EXPECT_EQ(Bits(player.newHead.normal[i]), Bits(record.currentState.normal[i]));
+  }
+  EXPECT_EQ(player.random[0], 0xDEADBEEFu);
+  EXPECT_EQ(player.random[1], 7u);
+  EXPECT_EQ(player.recorded, 1u);
+  // The moves, the pen up's own point line, then the pen up on that sample.
+  for (size_t k = 0; k < moves.size(); ++k)
+    ExpectSameSample(player.samples[1 + k], moves[k], "move " + std::to_string(k));
+  ExpectSameSample(player.samples[1 + moves.size()], last, "last line");
+  ExpectSameSample(player.samples.back(), last, "pen up");
+}
+
+TEST(ScriptStrokeReadingTest, SmoothBlockShorterThanAnnounced) {
+  RecordingFixture fx;
+  WriteWhole(
+      fx.Path("s.ksr"),
+      ScriptBytes({u"<Events>", u"<StrokeEvent>", u"\t<StrokeHeader>", u"\t\t<Smooth>\tCount:\t3",
+                   u"\t\t\t\tLoc: (1, 1)", u"\t\t\t\tLoc: (2, 2)", u"\t\t</Smooth>",
+                   u"\t</StrokeHeader>", u"</StrokeEvent>", u"</Events>"}));
+  StrokePlayingManager player;
+  (void)PlayWholeScript(player, fx.Path("s.ksr"));
+  const auto boxes = fx.BoxTexts();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.front().find(u"Line: 7"), std::u16string::npos);
+  EXPECT_NE(boxes.front().find(u"Too few points in smoothing block?"), std::u16string::npos);
+  // The stroke is never put down.
+  EXPECT_TRUE(std::find(player.modes.begin(), player.modes.end(), 0u) == player.modes.end());
 }
 
 }  // namespace strokereading
