@@ -34,6 +34,10 @@ inline constexpr uint32_t kStrokeSampleRepeat = 0xFFFFFFFFu;
 class CToolBase;
 class gCMemFile;
 class ScriptToolSink;
+class ScriptLayerRecorder;
+class ScriptCanvasRecorder;
+struct CellTransform;
+struct PaperSettings;
 
 // The one recorder and player of scripts. It lives with the engine (made through the engine
 // host), records into a temporary file until the user saves it, and plays a script file step
@@ -97,6 +101,12 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus RecordToolPreset(uint32_t toolId, const gCString& toolName, gCMemFile& settings);
   // A line of its own, or a "ToolProp" line inside an open stroke event.
   gCStatus RecordSetToolProperty(uint32_t propertyId, float value);
+  gCStatus RecordLayerXForm(int32_t index, const CellTransform& transform);
+  gCStatus RecordLayerName(int32_t index, const gCString& name);
+  // The grain image, when it changed, as a PNG block; "NoGrain" when there is none.
+  gCStatus RecordPaperChange(int32_t index, const PaperSettings& paper, uint32_t grainChanged);
+  // The engine's canvas: its zoom, turn and view corner; 4 without a canvas.
+  gCStatus RecordCanvasXForm();
   // The tool's settings the first time a recording meets it, the eraser's before them.
   void EnsureToolRecorded(CToolBase* tool);
   gCStatus RecordToolSettingsOnce(CToolBase* tool) {
@@ -220,4 +230,6 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus writeFailure_ = kStatusOk;
   gCStream* outputOverride_ = nullptr;
   std::unique_ptr<ScriptToolSink> toolSink_;
+  std::unique_ptr<ScriptLayerRecorder> layerRecorder_;
+  std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
 };

@@ -8,6 +8,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/shell/CAppBase.h"
 #include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptLayerRecorders.h"
 #include "script/recording/ScriptManagerMessages.h"
 #include "script/recording/ScriptRealText.h"
 #include "script/recording/ScriptToolSink.h"
@@ -28,8 +29,10 @@ gCString Line(const char16_t* text) { return gCString(text); }
 
 // A data line's text: two tabs (WriteDataLine adds two more), then U+2500 plus each byte.
 gCString DataText(const unsigned char* bytes, uint64_t count) {
-  std::u16string units(2 + count, u'\t');
-  for (uint64_t i = 0; i < count; ++i) units[2 + i] = static_cast<char16_t>(0x2500u + bytes[i]);
+  // At most a line's 200 bytes: the count fits every size type.
+  const size_t n = static_cast<size_t>(count);
+  std::u16string units(2 + n, u'\t');
+  for (size_t i = 0; i < n; ++i) units[2 + i] = static_cast<char16_t>(0x2500u + bytes[i]);
   gCString text;
   (void)text.AssignN(units.data(), static_cast<int64_t>(units.size()));
   return text;
@@ -40,12 +43,20 @@ gCString DataText(const unsigned char* bytes, uint64_t count) {
 void CScriptManager::InstallRecorders() {
   toolSink_ = std::make_unique<ScriptToolSink>(*this);
   SetToolScriptSink(toolSink_.get());
+  layerRecorder_ = std::make_unique<ScriptLayerRecorder>(*this);
+  SetLayerScriptRecorder(layerRecorder_.get());
+  canvasRecorder_ = std::make_unique<ScriptCanvasRecorder>(*this);
+  SetCanvasScriptRecorder(canvasRecorder_.get());
 }
 
 void CScriptManager::RemoveRecorders() {
   // A later manager may have put its own in place; only this one's is taken back.
   if (GetToolScriptSink() == toolSink_.get()) SetToolScriptSink(nullptr);
+  if (GetLayerScriptRecorder() == layerRecorder_.get()) SetLayerScriptRecorder(nullptr);
+  if (GetCanvasScriptRecorder() == canvasRecorder_.get()) SetCanvasScriptRecorder(nullptr);
   toolSink_.reset();
+  layerRecorder_.reset();
+  canvasRecorder_.reset();
 }
 
 void CScriptManager::RecordCommand(const gCString& id, const gCString& type,

@@ -61,7 +61,9 @@ TEST(ScriptRealTextTest, EveryValueReadsBackToTheSameBits) {
     const std::string s = Text8(text);
     EXPECT_EQ(s.find("e+"), std::string::npos) << s;
     const size_t e = s.find('e');
-    if (e != std::string::npos) EXPECT_EQ(s[s[0] == '-' ? 2 : 1], '.') << s;
+    if (e != std::string::npos) {
+      EXPECT_EQ(s[s[0] == '-' ? 2 : 1], '.') << s;
+    }
   }
 }
 

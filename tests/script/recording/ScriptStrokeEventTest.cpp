@@ -196,7 +196,9 @@ TEST(ScriptStrokeEventTest, BinaryDataLines) {
     gCMemFile data;
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i == 1 ? 0xFF : i & 0x7F);
-    if (size) ASSERT_EQ(data.WriteBytes(bytes.data(), size), kStatusOk);
+    if (size) {
+      ASSERT_EQ(data.WriteBytes(bytes.data(), size), kStatusOk);
+    }
     ASSERT_EQ(m.WriteMemoryBinaryData(data), kStatusOk);
     const std::vector<std::u16string> memLines = stand.Lines();
     ASSERT_EQ(memLines.size(), size == 0 ? 0u : (size + 199) / 200) << size;

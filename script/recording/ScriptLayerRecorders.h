@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/layers/commands/LayerCommandHosts.h"
+#include "engine/layers/hosts/CanvasCommandHosts.h"
+
+class CScriptManager;
+
+// The layer manager's and the canvas's recorders, answered by the manager that owns them while
+// it lives; the layer and canvas code test IsRecording before every call.
+class ScriptLayerRecorder final : public LayerScriptRecorder {
+ public:
+  explicit ScriptLayerRecorder(CScriptManager& manager) : manager_(manager) {}
+  bool IsRecording() override;
+  bool IsPlayingBack() override;
+  FPoint GetPlaybackScale() override;
+  void RecordLayerName(int32_t index, const gCString& name) override;
+  void RecordLayerXForm(int32_t index, const CellTransform& transform) override;
+  void RecordPaperChange(int32_t index, const PaperSettings& paper, uint32_t imageChanged) override;
+  void GetPlacementMarks(int64_t* start, int64_t* end) override;
+  void SetPlacementMarks(int64_t start, int64_t end) override;
+  int64_t GetScriptLength() override;
+  void CutScriptTo(int64_t length) override;
+
+ private:
+  CScriptManager& manager_;
+  int64_t placementStart_ = 0;
+  int64_t placementEnd_ = 0;
+};
+
+class ScriptCanvasRecorder final : public CanvasScriptRecorder {
+ public:
+  explicit ScriptCanvasRecorder(CScriptManager& manager) : manager_(manager) {}
+  bool IsRecording() override;
+  void RecordCanvasXForm(CCanvas* canvas) override;
+
+ private:
+  CScriptManager& manager_;
+};
