@@ -36,6 +36,7 @@ class gCMemFile;
 class ScriptToolSink;
 class ScriptLayerRecorder;
 class ScriptCanvasRecorder;
+class ScriptContentRecorder;
 struct CellTransform;
 struct PaperSettings;
 
@@ -107,6 +108,22 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus RecordPaperChange(int32_t index, const PaperSettings& paper, uint32_t grainChanged);
   // The engine's canvas: its zoom, turn and view corner; 4 without a canvas.
   gCStatus RecordCanvasXForm();
+  // The painting's size and turns, the gradient and fill texture the engine took, written only
+  // while recording (the engine calls them after every change).
+  void RecordPaintingResize(const CanvasResizeRequest& request) override;
+  void RecordPaintingRotate90(uint32_t direction) override;
+  void RecordPaintingRotate180() override;
+  gCStatus RecordCurrentGradient(const CGradientDef& gradient) override;
+  gCStatus RecordCurrentFillTexture(const TextureFillDef& texture) override;
+  gCStatus RecordToolSettingEffect(uint32_t input, uint32_t toolId, uint32_t propertyId,
+                                   float amount);
+  // The selection tool's shapes; its points ten to a line.
+  void RecordSelectionQuad(const FPoint corners[4], uint32_t mode);
+  void RecordSelectionEllipse(const FPoint& centre, float longRadius, float shortRadius,
+                              float rotation, uint32_t mode);
+  void RecordSelectionPolygon(const gCArray<FPoint>& points, uint32_t mode);
+  void RecordSelectionMagicWand(const FPoint& point, uint32_t mode);
+  void RecordSelectionPan(const FPoint& offset);
   // The tool's settings the first time a recording meets it, the eraser's before them.
   void EnsureToolRecorded(CToolBase* tool);
   gCStatus RecordToolSettingsOnce(CToolBase* tool) {
@@ -188,6 +205,10 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
 
  private:
   gCStream* Out();
+  // "Wait: ...\tEvType: Command\tCommandID: " and the name.
+  gCString CommandLine(const char16_t* name);
+  // A whole line after an open stroke event is closed.
+  void WriteEventLine(const gCString& line);
   // Writes one whole line; the first failure is kept for Stop to report.
   gCStatus WriteLine(const char16_t* text);
   gCStatus WriteLine(const gCString& text);
@@ -232,4 +253,5 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   std::unique_ptr<ScriptToolSink> toolSink_;
   std::unique_ptr<ScriptLayerRecorder> layerRecorder_;
   std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
+  std::unique_ptr<ScriptContentRecorder> contentRecorder_;
 };

@@ -47,6 +47,8 @@ void CScriptManager::InstallRecorders() {
   SetLayerScriptRecorder(layerRecorder_.get());
   canvasRecorder_ = std::make_unique<ScriptCanvasRecorder>(*this);
   SetCanvasScriptRecorder(canvasRecorder_.get());
+  contentRecorder_ = std::make_unique<ScriptContentRecorder>(*this);
+  SetContentScriptRecorder(contentRecorder_.get());
 }
 
 void CScriptManager::RemoveRecorders() {
@@ -54,9 +56,11 @@ void CScriptManager::RemoveRecorders() {
   if (GetToolScriptSink() == toolSink_.get()) SetToolScriptSink(nullptr);
   if (GetLayerScriptRecorder() == layerRecorder_.get()) SetLayerScriptRecorder(nullptr);
   if (GetCanvasScriptRecorder() == canvasRecorder_.get()) SetCanvasScriptRecorder(nullptr);
+  if (GetContentScriptRecorder() == contentRecorder_.get()) SetContentScriptRecorder(nullptr);
   toolSink_.reset();
   layerRecorder_.reset();
   canvasRecorder_.reset();
+  contentRecorder_.reset();
 }
 
 void CScriptManager::RecordCommand(const gCString& id, const gCString& type,

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "content/stickers/selection/SelectionToolHosts.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 
@@ -33,6 +34,22 @@ class ScriptCanvasRecorder final : public CanvasScriptRecorder {
   explicit ScriptCanvasRecorder(CScriptManager& manager) : manager_(manager) {}
   bool IsRecording() override;
   void RecordCanvasXForm(CCanvas* canvas) override;
+
+ private:
+  CScriptManager& manager_;
+};
+
+// The selection tool's recorder.
+class ScriptContentRecorder final : public ContentScriptRecorder {
+ public:
+  explicit ScriptContentRecorder(CScriptManager& manager) : manager_(manager) {}
+  uint32_t State() override;
+  void RecordSelectionQuad(const FPoint corners[4], uint32_t mode) override;
+  void RecordSelectionEllipse(const FPoint& centre, float longRadius, float shortRadius,
+                              float rotation, uint32_t mode) override;
+  void RecordSelectionPolygon(const gCArray<FPoint>& points, uint32_t mode) override;
+  void RecordSelectionMagicWand(const FPoint& point, uint32_t mode) override;
+  void RecordSelectionPan(const FPoint& offset) override;
 
  private:
   CScriptManager& manager_;

@@ -1,5 +1,6 @@
 #include "script/recording/ScriptToolSink.h"
 
+#include "engine/tools/base/CToolBase.h"
 #include "script/recording/CScriptManager.h"
 
 uint32_t ScriptToolSink::IsRecording() {
@@ -16,9 +17,10 @@ bool ScriptToolSink::PlaybackScale(float* scale) {
   return true;
 }
 
-gCStatus ScriptToolSink::RecordToolSettingEffect(CToolBase*, uint32_t, uint32_t, float) {
-  // "ToolSettingEffect" has no writer yet: the change is painted but not recorded.
-  return kStatusOk;
+gCStatus ScriptToolSink::RecordToolSettingEffect(CToolBase* tool, uint32_t list,
+                                                 uint32_t propertyId, float amount) {
+  if (manager_.GetState() != kScriptRecordingOn || !tool) return kStatusOk;
+  return manager_.RecordToolSettingEffect(list, tool->GetToolId(), propertyId, amount);
 }
 
 gCStatus ScriptToolSink::RecordStroke(const CStrokeRecord& record) {
