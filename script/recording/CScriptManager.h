@@ -37,6 +37,9 @@ class ScriptToolSink;
 class ScriptLayerRecorder;
 class ScriptCanvasRecorder;
 class ScriptContentRecorder;
+class ScriptStickerRecorder;
+struct StickerAddRequest;
+struct StickerXFormValues;
 struct CellTransform;
 struct PaperSettings;
 
@@ -124,6 +127,16 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   void RecordSelectionPolygon(const gCArray<FPoint>& points, uint32_t mode);
   void RecordSelectionMagicWand(const FPoint& point, uint32_t mode);
   void RecordSelectionPan(const FPoint& offset);
+  // Annotations as script statements; their callers write them while paused for an editor too.
+  gCStatus RecordNoteBox(const gCString& text, const IPoint& size, const FPoint& anchor,
+                         int32_t side, float position, int32_t number);
+  gCStatus RecordDismissNoteBox(int32_t number);
+  gCStatus RecordCanvasHighlight(const FPoint& centre, float radius, uint32_t colour);
+  gCStatus RecordDismissCanvasHighlight();
+  // The sheet id as 32 hexadecimal digits.
+  gCStatus RecordStickerAdded(const StickerAddRequest& request, const uint8_t* sheetId);
+  gCStatus RecordStickerXForm(int32_t sticker, const StickerXFormValues& values);
+  gCStatus RecordStickerDelete(int32_t layer, int32_t sticker);
   // The tool's settings the first time a recording meets it, the eraser's before them.
   void EnsureToolRecorded(CToolBase* tool);
   gCStatus RecordToolSettingsOnce(CToolBase* tool) {
@@ -254,4 +267,5 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   std::unique_ptr<ScriptLayerRecorder> layerRecorder_;
   std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
   std::unique_ptr<ScriptContentRecorder> contentRecorder_;
+  std::unique_ptr<ScriptStickerRecorder> stickerRecorder_;
 };

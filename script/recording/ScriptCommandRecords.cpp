@@ -49,6 +49,8 @@ void CScriptManager::InstallRecorders() {
   SetCanvasScriptRecorder(canvasRecorder_.get());
   contentRecorder_ = std::make_unique<ScriptContentRecorder>(*this);
   SetContentScriptRecorder(contentRecorder_.get());
+  stickerRecorder_ = std::make_unique<ScriptStickerRecorder>(*this);
+  SetStickerScriptRecorder(stickerRecorder_.get());
 }
 
 void CScriptManager::RemoveRecorders() {
@@ -57,10 +59,12 @@ void CScriptManager::RemoveRecorders() {
   if (GetLayerScriptRecorder() == layerRecorder_.get()) SetLayerScriptRecorder(nullptr);
   if (GetCanvasScriptRecorder() == canvasRecorder_.get()) SetCanvasScriptRecorder(nullptr);
   if (GetContentScriptRecorder() == contentRecorder_.get()) SetContentScriptRecorder(nullptr);
+  if (GetStickerScriptRecorder() == stickerRecorder_.get()) SetStickerScriptRecorder(nullptr);
   toolSink_.reset();
   layerRecorder_.reset();
   canvasRecorder_.reset();
   contentRecorder_.reset();
+  stickerRecorder_.reset();
 }
 
 void CScriptManager::RecordCommand(const gCString& id, const gCString& type,

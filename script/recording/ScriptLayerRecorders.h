@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "content/stickers/selection/SelectionToolHosts.h"
+#include "content/stickers/stickers/StickerScriptRecorder.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
 
@@ -50,6 +51,19 @@ class ScriptContentRecorder final : public ContentScriptRecorder {
   void RecordSelectionPolygon(const gCArray<FPoint>& points, uint32_t mode) override;
   void RecordSelectionMagicWand(const FPoint& point, uint32_t mode) override;
   void RecordSelectionPan(const FPoint& offset) override;
+
+ private:
+  CScriptManager& manager_;
+};
+
+// The sticker manager's and sticker layer's recorder.
+class ScriptStickerRecorder final : public StickerScriptRecorder {
+ public:
+  explicit ScriptStickerRecorder(CScriptManager& manager) : manager_(manager) {}
+  bool IsRecording() override;
+  void RecordStickerAdded(const StickerAddRequest& request, const uint8_t* sheetId) override;
+  void RecordStickerDelete(int32_t layer, int32_t sticker) override;
+  void RecordStickerXForm(int32_t sticker, const StickerXFormValues& values) override;
 
  private:
   CScriptManager& manager_;
