@@ -127,6 +127,15 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   void RecordSelectionPolygon(const gCArray<FPoint>& points, uint32_t mode);
   void RecordSelectionMagicWand(const FPoint& point, uint32_t mode);
   void RecordSelectionPan(const FPoint& offset);
+  // Stencils placed, shown, removed and moved, while recording.
+  void RecordFrisketLoaded(CFrisketWidget* stencil, gCStream* image) override;
+  void RecordShowFrisket(CFrisketWidget* stencil, uint32_t visible) override;
+  void RecordDeleteFrisket(uint32_t id) override;
+  void RecordFrisketXForm(CFrisketWidget* stencil) override;
+  // A layer's file brought in (its bytes) or written out, and a tracing image's bytes.
+  gCStatus RecordImportLayer(int32_t layer, gCStream* image, const gCString& name);
+  gCStatus RecordExportLayer(int32_t layer, const gCString& path, uint32_t channels);
+  gCStatus RecordLoadTraceImage(gCStream* image);
   // Annotations as script statements; their callers write them while paused for an editor too.
   gCStatus RecordNoteBox(const gCString& text, const IPoint& size, const FPoint& anchor,
                          int32_t side, float position, int32_t number);
