@@ -34,6 +34,7 @@ inline constexpr uint32_t kStrokeSampleRepeat = 0xFFFFFFFFu;
 class CToolBase;
 class gCMemFile;
 class ScriptToolSink;
+class CKV2Reference;
 class ScriptLayerRecorder;
 class ScriptCanvasRecorder;
 class ScriptContentRecorder;
@@ -136,6 +137,13 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus RecordImportLayer(int32_t layer, gCStream* image, const gCString& name);
   gCStatus RecordExportLayer(int32_t layer, const gCString& path, uint32_t channels);
   gCStatus RecordLoadTraceImage(gCStream* image);
+  // The clone brush's new source and where it paints to; RefID -1 for the canvas.
+  gCStatus RecordCloneSourceChange(CToolBase* tool, const IPoint& source, const IPoint& target,
+                                   CKV2Reference* pane);
+  // A text layer with its RTF text, and the one a text tool click added.
+  gCStatus RecordTextLayer(int32_t index, const FPoint& location, float rotation,
+                           const uint8_t* rtf, uint64_t size);
+  gCStatus RecordTextLayerAutoAdded();
   // Annotations as script statements; their callers write them while paused for an editor too.
   gCStatus RecordNoteBox(const gCString& text, const IPoint& size, const FPoint& anchor,
                          int32_t side, float position, int32_t number);

@@ -35,6 +35,9 @@ class ScriptCanvasRecorder final : public CanvasScriptRecorder {
   explicit ScriptCanvasRecorder(CScriptManager& manager) : manager_(manager) {}
   bool IsRecording() override;
   void RecordCanvasXForm(CCanvas* canvas) override;
+  void RecordTextLayerAutoAdded() override;
+  void RecordTextLayer(int32_t index, FPoint location, float rotation, const uint8_t* rtf,
+                       uint64_t size) override;
 
  private:
   CScriptManager& manager_;

@@ -190,3 +190,12 @@ void ScriptCanvasRecorder::RecordCanvasXForm(CCanvas* canvas) {
   (void)canvas;  // the writer asks the engine for its canvas, the one a script plays on
   if (IsRecording()) (void)manager_.RecordCanvasXForm();
 }
+
+void ScriptCanvasRecorder::RecordTextLayerAutoAdded() {
+  if (IsRecording()) (void)manager_.RecordTextLayerAutoAdded();
+}
+
+void ScriptCanvasRecorder::RecordTextLayer(int32_t index, FPoint location, float rotation,
+                                           const uint8_t* rtf, uint64_t size) {
+  if (IsRecording()) (void)manager_.RecordTextLayer(index, location, rotation, rtf, size);
+}

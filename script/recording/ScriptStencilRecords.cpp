@@ -1,8 +1,13 @@
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/manager/CLayerManager.h"
+#include "engine/tools/base/CToolBase.h"
 #include "framework/core/gCStream.h"
 #include "framework/shell/CAppBase.h"
 #include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptInterfaceHost.h"
+#include "script/recording/ScriptManagerMessages.h"
 #include "script/recording/ScriptRealText.h"
 
 namespace {
@@ -140,5 +145,61 @@ gCStatus CScriptManager::RecordLoadTraceImage(gCStream* image) {
   const gCStatus status = WriteBinaryData(image);
   if (status != kStatusOk) return status;
   WriteEventLine(Part(u"    }    // End of tracing image binary data."));
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::RecordCloneSourceChange(CToolBase* tool, const IPoint& source,
+                                                 const IPoint& target, CKV2Reference* pane) {
+  EnsureToolRecorded(tool);
+  const int32_t reference = pane ? GetScriptInterfaceHost()->ReferencePaneIndex(pane) : -1;
+  WriteEventLine(CommandLine(u"CloneSourceChange")
+                     .Concat(Part(u"\tSrcLoc: ("))
+                     .Concat(gCString::FromInt(source.x))
+                     .Concat(Part(u", "))
+                     .Concat(gCString::FromInt(source.y))
+                     .Concat(Part(u")\tDstLoc: ("))
+                     .Concat(gCString::FromInt(target.x))
+                     .Concat(Part(u", "))
+                     .Concat(gCString::FromInt(target.y))
+                     .Concat(Part(u")\tRefID: "))
+                     .Concat(gCString::FromInt(reference)));
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::RecordTextLayer(int32_t index, const FPoint& location, float rotation,
+                                         const uint8_t* rtf, uint64_t size) {
+  WriteEventLine(CommandLine(u"TextLayer")
+                     .Concat(Part(u"\tIdx: "))
+                     .Concat(gCString::FromInt(index))
+                     .Concat(Part(u"\tLoc: ("))
+                     .Concat(RealXY(location))
+                     .Concat(Part(u")\tRot: "))
+                     .Concat(FormatScriptReal(rotation))
+                     .Concat(Part(u"\tText: {")));
+  // The 16-bit RTF goes in as it is, less its final character; the closing line follows it.
+  gCStream* out = Out();
+  if (out && rtf && size > 2) {
+    const gCStatus status = out->WriteBytes(rtf, size - 2);
+    if (status != kStatusOk) {
+      if (writeFailure_ == kStatusOk) writeFailure_ = status;
+      return status;
+    }
+  }
+  WriteEventLine(Part(u"    }    // End of text layer text."));
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::RecordTextLayerAutoAdded() {
+  CCanvas* canvas = nullptr;
+  (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgGetCanvas, 0, scriptmsg::Param(&canvas));
+  int32_t index = 0;
+  if (canvas) {
+    const int32_t count = canvas->GetLayerManager().GetLayerCount();
+    index = canvas->IndexOfLayer(canvas->GetCurrentLayer());
+    if (index >= count) index = count - 1;
+    if (index < 0) index = 0;
+  }
+  WriteEventLine(
+      CommandLine(u"TextLayerAutoAdded").Concat(Part(u"\tIdx: ")).Concat(gCString::FromInt(index)));
   return kStatusOk;
 }

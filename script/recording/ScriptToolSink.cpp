@@ -38,3 +38,11 @@ gCStatus ScriptToolSink::EndRecordedStroke(CToolBase* tool, const PenState& last
   if (manager_.GetState() != kScriptRecordingOn) return kStatusOk;
   return manager_.EndStrokeAtPenUp(last, tool);
 }
+
+gCStatus ScriptToolSink::RecordCloneSourceChange(CToolBase* tool, const IPoint& source,
+                                                 const IPoint& target, CCanvas* canvas,
+                                                 CKV2Reference* pane) {
+  (void)canvas;  // a canvas source is the painting itself: RefID -1
+  if (manager_.GetState() != kScriptRecordingOn) return kStatusOk;
+  return manager_.RecordCloneSourceChange(tool, source, target, pane);
+}

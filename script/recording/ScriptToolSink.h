@@ -18,6 +18,8 @@ class ScriptToolSink final : public ToolScriptSink {
   gCStatus RecordStroke(const CStrokeRecord& record) override;
   gCStatus RecordStrokeSample(CToolBase* tool, const PenState& sample, uint32_t marker) override;
   gCStatus EndRecordedStroke(CToolBase* tool, const PenState& last) override;
+  gCStatus RecordCloneSourceChange(CToolBase* tool, const IPoint& source, const IPoint& target,
+                                   CCanvas* canvas, CKV2Reference* pane) override;
 
  private:
   CScriptManager& manager_;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "content/stencils/CFrisketWidget.h"
+#include "engine/layers/hosts/CanvasCommandHosts.h"
+#include "engine/tools/base/ToolScriptSink.h"
 #include "framework/core/gCMemFile.h"
 #include "tests/script/recording/RecordingTestSupport.h"
 
@@ -91,6 +93,39 @@ TEST(ScriptStencilRecordsTest, LayerFilesAndTracingImage) {
       kHead + u"LoadTraceImage\tTracing Image: {",
       data,
       u"    }    // End of tracing image binary data.",
+  };
+  EXPECT_EQ(EventsOf(fx), expected);
+}
+
+TEST(ScriptStencilRecordsTest, CloneSourceAndTextLayers) {
+  RecordingFixture fx;
+  CScriptManager& m = *fx.manager;
+  ToolScriptSink* sink = GetToolScriptSink();
+  ASSERT_EQ(sink->RecordCloneSourceChange(nullptr, IPoint{1, 2}, IPoint{3, 4}, nullptr, nullptr),
+            kStatusOk);
+  ASSERT_EQ(m.WriteScriptHeader(0), kStatusOk);
+  ASSERT_EQ(sink->RecordCloneSourceChange(nullptr, IPoint{10, -20}, IPoint{-1000000, -1000000},
+                                          nullptr, nullptr),
+            kStatusOk);
+  // The RTF of a text layer goes in as its 16-bit characters, less the last (its terminator).
+  std::u16string rtf = u"{\\rtf1 Hi}\r\n";
+  rtf.push_back(u'\0');
+  std::string bytes;
+  for (const char16_t unit : rtf) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  CanvasScriptRecorder* canvas = GetCanvasScriptRecorder();
+  canvas->RecordTextLayer(2, FPoint{5.5f, 6}, 0.25f, reinterpret_cast<const uint8_t*>(bytes.data()),
+                          bytes.size());
+  // Without a canvas the added text layer is the first.
+  canvas->RecordTextLayerAutoAdded();
+  const std::vector<std::u16string> expected = {
+      kHead + u"CloneSourceChange\tSrcLoc: (10, -20)\tDstLoc: (-1000000, -1000000)\tRefID: -1",
+      kHead + u"TextLayer\tIdx: 2\tLoc: (5.5, 6)\tRot: 0.25\tText: {",
+      u"{\\rtf1 Hi}",
+      u"    }    // End of text layer text.",
+      kHead + u"TextLayerAutoAdded\tIdx: 0",
   };
   EXPECT_EQ(EventsOf(fx), expected);
 }
