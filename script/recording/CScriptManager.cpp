@@ -8,6 +8,7 @@
 #include "script/language/ScriptBlockTags.h"
 #include "script/recording/ScriptInterfaceHost.h"
 #include "script/recording/ScriptManagerMessages.h"
+#include "script/recording/ScriptStrokeHold.h"
 #include "script/recording/ScriptWriterText.h"
 
 CScriptManager::CScriptManager() : nameCounter_(GetMilliseconds() * 50u) { InstallRecorders(); }

@@ -34,6 +34,7 @@ inline constexpr uint32_t kStrokeSampleRepeat = 0xFFFFFFFFu;
 class CToolBase;
 class gCMemFile;
 class ScriptToolSink;
+struct ScriptStrokeHold;
 class CKV2Reference;
 class ScriptLayerRecorder;
 class ScriptCanvasRecorder;
@@ -173,6 +174,14 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // The sample fields of the current line; missing keys keep what the sample holds.
   gCStatus ReadStrokePoint(PenState* sample, uint32_t* marker, uint32_t* button);
   gCStatus ReadStrokeHeadState(StrokeState* head);
+  // Plays the playback stroke's current sample on the current tool and the engine's canvas:
+  // 0 pen down (the stroke prepared: refusals, a paint layer, the undo record, the grain),
+  // kStrokeSampleRepeat a move, 1 the pen up.
+  gCStatus PlayStrokeSample(uint32_t mode) override;
+  void ForgetHeldCanvasAndPaper() override;
+  void FlushHeldUndoRecord() override;
+  void ReleaseHeldCanvas() override;
+  bool IsApplicationQuitting() override;
   // A played-back tool property; announce 0 leaves the notice for the end of playback.
   gCStatus ApplyToolProperty(uint32_t propertyId, float value, uint32_t announce);
   uint32_t toolPropertiesChanged = 0;
@@ -254,6 +263,7 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus SkipBlankOrComment(bool* skipped);
   void StampEventTime();
   void ShowWriteFailure();
+  gCStatus PrepareStrokePlayback(CToolBase* tool);
   // The recording hooks of the folders below, installed while the manager lives.
   void InstallRecorders();
   void RemoveRecorders();
@@ -281,6 +291,7 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus writeFailure_ = kStatusOk;
   gCStream* outputOverride_ = nullptr;
   std::unique_ptr<ScriptToolSink> toolSink_;
+  std::unique_ptr<ScriptStrokeHold> strokeHold_;
   std::unique_ptr<ScriptLayerRecorder> layerRecorder_;
   std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
   std::unique_ptr<ScriptContentRecorder> contentRecorder_;
