@@ -292,6 +292,7 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStream* outputOverride_ = nullptr;
   std::unique_ptr<ScriptToolSink> toolSink_;
   std::unique_ptr<ScriptStrokeHold> strokeHold_;
+  uint32_t strokeRefused_ = 0;
   std::unique_ptr<ScriptLayerRecorder> layerRecorder_;
   std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
   std::unique_ptr<ScriptContentRecorder> contentRecorder_;

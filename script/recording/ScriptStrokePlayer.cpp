@@ -38,6 +38,7 @@ uint32_t UndoTypeOf(CToolBase* tool, const CLayerBase* layer) {
 }  // namespace
 
 void CScriptManager::ForgetHeldCanvasAndPaper() {
+  strokeRefused_ = 0;
   // A new stroke event: the grain and cells the last one held are let go of, not released;
   // its undo record stays open until the playback state is released.
   if (!strokeHold_) return;
@@ -118,13 +119,20 @@ gCStatus CScriptManager::PlayStrokeSample(uint32_t mode) {
   if (!tool) return kStatusOk;
   PenState pen = playbackStroke.down.pen;
   if (pen.x == kUnsetSample && pen.y == kUnsetSample) return kStatusOk;
+  // The rest of a refused stroke is passed over: the user was told once.
+  if (strokeRefused_ != 0) return kStatusOk;
   if (!strokeHold_ || !strokeHold_->canvas || !strokeHold_->locks.target.layer) mode = kModeDown;
   if (mode == kModeDown) {
     const gCStatus prepared = PrepareStrokePlayback(tool);
-    if (prepared != kStatusOk) {
-      ReleasePlaybackState();
-      return prepared;
+    if (prepared != kStatusOk) ReleasePlaybackState();
+    if (prepared == kStatusCancelled) {
+      // Refused (the interface said why): playback pauses here, and the parser goes on past
+      // the line, which it would otherwise read again for ever.
+      strokeRefused_ = 1;
+      if (state_ == kScriptPlaying) SetScriptState(kScriptPlaybackPaused);
+      return kStatusOk;
     }
+    if (prepared != kStatusOk) return prepared;
     if (!strokeHold_) return kStatusOk;
   }
   CCanvas* canvas = strokeHold_->canvas;

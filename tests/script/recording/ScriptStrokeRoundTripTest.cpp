@@ -186,3 +186,62 @@ TEST(ScriptStrokeRoundTripTest, PlayedStrokesPaintTheRecordedCells) {
 
 }  // namespace roundtrip
 }  // namespace kvrec
+
+namespace kvrec {
+namespace roundtrip {
+
+// Refused strokes: each message once, nothing painted, playback paused at the refusal.
+TEST(ScriptStrokeRoundTripTest, RefusedLayersPaintNothing) {
+  const struct {
+    const char* what;
+    void (*prepare)(CLayerBase&, CCanvas&);
+    uint32_t message;
+  } cases[] = {
+      {"locked", [](CLayerBase& layer, CCanvas&) { layer.SetPaintLocked(1); }, 0xFF0010CFu},
+      {"hidden", [](CLayerBase& layer, CCanvas&) { layer.SetVisible(0); }, 0xFF0010C8u},
+      {"barred", [](CLayerBase&, CCanvas& canvas) { canvas.SetPaintingBarred(1); }, 0xFF0010C9u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingFixture fx;
+    tooltest::ToolFakes fakes;
+    RegisterBrushTools();
+    StrokeEngine engine;
+    SetEngineCommandTarget(&engine);
+    SetUICommandTarget(&fx.ui);
+    fx.manager = std::make_unique<CScriptManager>();
+    PaintingStand recorded(kToolOilPaint);
+    engine.tool = recorded.tool.get();
+    engine.canvas = &recorded.canvas;
+    ASSERT_EQ(fx.manager->WriteScriptHeader(0), kStatusOk);
+    fx.manager->header.featureFlags = 1;
+    ASSERT_EQ(HandStroke(recorded, HalfPath(strokescripts::kScriptLine)), kStatusOk);
+    ASSERT_EQ(fx.manager->GetOutputStream()->Flush(), kStatusOk);
+
+    PaintingStand played(kToolOilPaint);
+    ASSERT_TRUE(played.Layer());
+    c.prepare(*played.Layer(), played.canvas);
+    engine.tool = played.tool.get();
+    engine.canvas = &played.canvas;
+    CScriptManager player;
+    const gCString text = PathOf(fx.RecordingPath());
+    ASSERT_EQ(player.OpenForPlayback(&text), kStatusOk);
+    ASSERT_EQ(player.StartPlayback(0), kStatusOk);
+    fx.ui.messages.clear();
+    for (int i = 0; i < 200 && player.GetState() == kScriptPlaying; ++i)
+      ASSERT_EQ(player.Tick(), kStatusOk);
+    EXPECT_EQ(player.GetState(), 4u);
+    EXPECT_TRUE(fx.BoxTexts().empty());
+    // Resumed, the rest of the refused stroke is passed over and the script ends.
+    ASSERT_EQ(player.SetPaused(false), kStatusOk);
+    for (int i = 0; i < 200 && player.GetState() == kScriptPlaying; ++i)
+      ASSERT_EQ(player.Tick(), kStatusOk);
+    EXPECT_EQ(player.GetState(), 5u);
+    EXPECT_EQ(fx.ui.Count(c.message), 1);
+    EXPECT_EQ(PaintedCells(*played.Layer()), 0);
+    SetEngineCommandTarget(&fx.engine);
+  }
+}
+
+}  // namespace roundtrip
+}  // namespace kvrec
