@@ -33,6 +33,18 @@ gCString StencilMode(uint32_t mode) {
   return gCString::FromUInt(mode).Concat(Part(u" (")).Concat(name).Concat(Part(u")"));
 }
 
+// "Mode", "Loc", "Scale" and "Rot", which both stencil records begin with.
+gCString StencilPlace(const CFrisketWidget& stencil) {
+  return Part(u"\tMode: ")
+      .Concat(StencilMode(stencil.GetMode()))
+      .Concat(Part(u"\tLoc: ("))
+      .Concat(RealXY(stencil.GetLocation()))
+      .Concat(Part(u")\tScale: "))
+      .Concat(FormatScriptReal(stencil.GetScale()))
+      .Concat(Part(u"\tRot: "))
+      .Concat(FormatScriptReal(stencil.GetRotation()));
+}
+
 }  // namespace
 
 void CScriptManager::RecordFrisketLoaded(CFrisketWidget* stencil, gCStream* image) {
@@ -48,14 +60,8 @@ void CScriptManager::RecordFrisketLoaded(CFrisketWidget* stencil, gCStream* imag
                       .Concat(gCString::FromInt(kind))
                       .Concat(Part(u" ("))
                       .Concat(Part(kKinds[kind]))
-                      .Concat(Part(u")\tMode: "))
-                      .Concat(StencilMode(stencil->GetMode()))
-                      .Concat(Part(u"\tLoc: ("))
-                      .Concat(RealXY(stencil->GetLocation()))
-                      .Concat(Part(u")\tScale: "))
-                      .Concat(FormatScriptReal(stencil->GetScale()))
-                      .Concat(Part(u"\tRot: "))
-                      .Concat(FormatScriptReal(stencil->GetRotation()))
+                      .Concat(Part(u")"))
+                      .Concat(StencilPlace(*stencil))
                       .Concat(Part(u"\tPin: ("))
                       .Concat(RealXY(stencil->GetPinPoint()))
                       .Concat(Part(u")"));
@@ -86,14 +92,7 @@ void CScriptManager::RecordFrisketXForm(CFrisketWidget* stencil) {
   WriteEventLine(CommandLine(u"FrisketXForm")
                      .Concat(Part(u"\tIdx: "))
                      .Concat(gCString::FromUInt(StencilIndex(*stencil)))
-                     .Concat(Part(u"\tMode: "))
-                     .Concat(StencilMode(stencil->GetMode()))
-                     .Concat(Part(u"\tLoc: ("))
-                     .Concat(RealXY(stencil->GetLocation()))
-                     .Concat(Part(u")\tScale: "))
-                     .Concat(FormatScriptReal(stencil->GetScale()))
-                     .Concat(Part(u"\tRot: "))
-                     .Concat(FormatScriptReal(stencil->GetRotation()))
+                     .Concat(StencilPlace(*stencil))
                      .Concat(Part(u"\tAspect: "))
                      .Concat(FormatScriptReal(stencil->GetAspect()))
                      .Concat(Part(u"\tMirH: "))

@@ -12,23 +12,6 @@
 namespace kvrec {
 namespace annotationrecords {
 
-std::vector<std::u16string> LinesAfterEvents(RecordingFixture& fx) {
-  if (gCStream* out = fx.manager->GetOutputStream()) (void)out->Flush();
-  const std::u16string text = Utf16(ReadWhole(fx.RecordingPath()));
-  std::vector<std::u16string> lines;
-  bool events = false;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find(u"\r\n", at);
-    if (end == std::u16string::npos) break;
-    const std::u16string line = text.substr(at, end - at);
-    if (events) lines.push_back(line);
-    events = events || line == u"<Events>";
-    at = end + 2;
-  }
-  return lines;
-}
-
 TEST(ScriptAnnotationRecordsTest, NotesAndHighlightsAsStatements) {
   RecordingFixture fx;
   CScriptManager& m = *fx.manager;
@@ -37,7 +20,7 @@ TEST(ScriptAnnotationRecordsTest, NotesAndHighlightsAsStatements) {
   CStrokeRecord record;
   CToolBase::ResetStrokeRecord(&record);
   ASSERT_EQ(m.RecordStroke(record), kStatusOk);
-  const size_t header = LinesAfterEvents(fx).size();
+  const size_t header = fx.RecordedEventLines().size();
   ASSERT_EQ(m.RecordNoteBox(gCString(u"Say \"hi\"\n50% \\ done"), IPoint{200, 80},
                             FPoint{12.5f, 30}, 2, 0.25f, 3),
             kStatusOk);
@@ -48,7 +31,7 @@ TEST(ScriptAnnotationRecordsTest, NotesAndHighlightsAsStatements) {
   ASSERT_EQ(m.SetPaused(true), kStatusOk);
   ASSERT_EQ(m.RecordDismissNoteBox(4), kStatusOk);
   ASSERT_EQ(m.SetPaused(false), kStatusOk);
-  const auto lines = LinesAfterEvents(fx);
+  const auto lines = fx.RecordedEventLines();
   ASSERT_EQ(lines.size(), header + 6);
   const std::vector<std::u16string> expected = {
       u"</StrokeEvent>\t\t// Close stroke block",
@@ -86,7 +69,7 @@ TEST(ScriptAnnotationRecordsTest, StickerRecordsThroughTheHook) {
   values.mirrorV = 1;
   recorder->RecordStickerXForm(1, values);
   recorder->RecordStickerDelete(3, 0);
-  const auto lines = LinesAfterEvents(fx);
+  const auto lines = fx.RecordedEventLines();
   const std::u16string prefix = u"Wait: 0.000s\tEvType: Command\tCommandID: ";
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], prefix +

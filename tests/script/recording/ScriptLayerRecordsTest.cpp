@@ -19,23 +19,6 @@ namespace layerrecords {
 
 const std::u16string kPrefix = u"Wait: 0.000s\tEvType: Command\tCommandID: ";
 
-std::vector<std::u16string> RecordedLines(RecordingFixture& fx) {
-  if (gCStream* out = fx.manager->GetOutputStream()) (void)out->Flush();
-  const std::u16string text = Utf16(ReadWhole(fx.RecordingPath()));
-  std::vector<std::u16string> lines;
-  bool events = false;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find(u"\r\n", at);
-    if (end == std::u16string::npos) break;
-    const std::u16string line = text.substr(at, end - at);
-    if (events) lines.push_back(line);
-    events = events || line == u"<Events>";
-    at = end + 2;
-  }
-  return lines;
-}
-
 // Answers the canvas query with its canvas.
 class CanvasEngine final : public gCCmdTarget {
  public:
@@ -68,7 +51,7 @@ TEST(ScriptLayerRecordsTest, LayerTransformsByMode) {
   quad.source = FRect{1.0f, 2.0f, 101.0f, 82.0f};
   quad.convert = 1;
   ASSERT_EQ(m.RecordLayerXForm(-1, quad), kStatusOk);
-  const auto lines = RecordedLines(fx);
+  const auto lines = fx.RecordedEventLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], kPrefix +
                           u"LayerXForm\tMode: 0 (Normal)\tIdx: 2\tScale: (2, 0.5)\tRot: 0.125"
@@ -100,7 +83,7 @@ TEST(ScriptLayerRecordsTest, LayerNameAndPaper) {
   paper.grainImage = &grain;
   paper.opacity = 255;
   ASSERT_EQ(m.RecordPaperChange(3, paper, 1), kStatusOk);
-  const auto lines = RecordedLines(fx);
+  const auto lines = fx.RecordedEventLines();
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], kPrefix + u"LayerName\tIdx: 1\tName: \"Sky \\\"high\\\"\\t50\\%\"");
   const std::u16string fields =
@@ -122,7 +105,7 @@ TEST(ScriptLayerRecordsTest, CanvasTransformNeedsACanvas) {
   CScriptManager& m = *fx.manager;
   ASSERT_EQ(m.WriteScriptHeader(0), kStatusOk);
   EXPECT_EQ(m.RecordCanvasXForm(), kStatusCancelled);
-  EXPECT_TRUE(RecordedLines(fx).empty());
+  EXPECT_TRUE(fx.RecordedEventLines().empty());
   CCanvas canvas;
   canvas.SetZoom(1.5f);
   canvas.SetRotation(0.25f);
@@ -133,7 +116,7 @@ TEST(ScriptLayerRecordsTest, CanvasTransformNeedsACanvas) {
   // Through the hook, as the canvas's view functions call it.
   GetCanvasScriptRecorder()->RecordCanvasXForm(&canvas);
   SetEngineCommandTarget(&fx.engine);
-  const auto lines = RecordedLines(fx);
+  const auto lines = fx.RecordedEventLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], kPrefix + u"CanvasXForm\tScale: 1.5\tRot: 0.25\tOff: (-12, 30)");
 }
@@ -158,7 +141,7 @@ TEST(ScriptLayerRecordsTest, LayerHooksRecordOnlyWhileRecordingAndCutAPlacement)
   // A cancelled placement takes its lines back; what follows comes after what stayed.
   recorder->CutScriptTo(start);
   recorder->RecordLayerName(0, gCString(u"after"));
-  const auto lines = RecordedLines(fx);
+  const auto lines = fx.RecordedEventLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find(u"\"kept\""), std::u16string::npos);
   EXPECT_NE(lines[1].find(u"\"after\""), std::u16string::npos);
@@ -166,7 +149,7 @@ TEST(ScriptLayerRecordsTest, LayerHooksRecordOnlyWhileRecordingAndCutAPlacement)
   ASSERT_EQ(m.SetPaused(true), kStatusOk);
   recorder->RecordLayerName(0, gCString(u"paused"));
   ASSERT_EQ(m.SetPaused(false), kStatusOk);
-  EXPECT_EQ(RecordedLines(fx).size(), 2u);
+  EXPECT_EQ(fx.RecordedEventLines().size(), 2u);
 }
 
 TEST(ScriptLayerRecordsTest, RecordersGoWithTheManager) {

@@ -18,23 +18,6 @@ namespace paintingrecords {
 
 const std::u16string kCommand = u"Wait: 0.000s\tEvType: Command\tCommandID: ";
 
-std::vector<std::u16string> WrittenLines(RecordingFixture& fx) {
-  if (gCStream* out = fx.manager->GetOutputStream()) (void)out->Flush();
-  const std::u16string text = Utf16(ReadWhole(fx.RecordingPath()));
-  std::vector<std::u16string> lines;
-  bool events = false;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find(u"\r\n", at);
-    if (end == std::u16string::npos) break;
-    const std::u16string line = text.substr(at, end - at);
-    if (events) lines.push_back(line);
-    events = events || line == u"<Events>";
-    at = end + 2;
-  }
-  return lines;
-}
-
 std::u16string PolygonLine(int first, int count, bool lastHasComma) {
   std::u16string line = u"\t";
   for (int i = 0; i < count; ++i) {
@@ -57,7 +40,7 @@ TEST(ScriptPaintingRecordsTest, PolygonPointsTenToALine) {
     for (int i = 0; i < c.points; ++i)
       ASSERT_EQ(points.Add(FPoint{static_cast<float>(i), static_cast<float>(2 * i)}), kStatusOk);
     GetContentScriptRecorder()->RecordSelectionPolygon(points, 1);
-    const auto lines = WrittenLines(fx);
+    const auto lines = fx.RecordedEventLines();
     ASSERT_EQ(lines.size(), c.lines.size() + 2) << c.points;
     const std::string n = std::to_string(c.points);
     EXPECT_EQ(lines[0], kCommand + u"SelectionPolygon\tMode: 1 ()\tPointCount: " +
@@ -84,7 +67,7 @@ TEST(ScriptPaintingRecordsTest, SelectionShapesThroughTheHook) {
   recorder->RecordSelectionEllipse(FPoint{10, 20}, 5.5f, 2.0f, 0.125f, 2);
   recorder->RecordSelectionMagicWand(FPoint{7.25f, 9}, 3);
   recorder->RecordSelectionPan(FPoint{-4, 0.5f});
-  const auto lines = WrittenLines(fx);
+  const auto lines = fx.RecordedEventLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], kCommand +
                           u"SelectionQuad\tMode: 0 ()\tPtA: (1, 2)\tPtB: (3.5, 2)"
@@ -132,7 +115,7 @@ TEST(ScriptPaintingRecordsTest, GradientColourAndAlphaPoints) {
       u"\t\t(Alpha: 0\tPos: 1\tMid: 0.25)",
       u"    }    // End of Gradient point list.",
   };
-  EXPECT_EQ(WrittenLines(fx), expected);
+  EXPECT_EQ(fx.RecordedEventLines(), expected);
 }
 
 TEST(ScriptPaintingRecordsTest, PaintingChangesAndFillTexture) {
@@ -164,7 +147,7 @@ TEST(ScriptPaintingRecordsTest, PaintingChangesAndFillTexture) {
   ASSERT_EQ(m.RecordCurrentFillTexture(texture), kStatusOk);
   ASSERT_EQ(GetToolScriptSink()->RecordToolSettingEffect(nullptr, 0, 1, 0.5f), kStatusOk);
   ASSERT_EQ(m.RecordToolSettingEffect(1, 4902, 0xB2D05E10u, 0.75f), kStatusOk);
-  const auto lines = WrittenLines(fx);
+  const auto lines = fx.RecordedEventLines();
   ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[0], kCommand +
                           u"PaintingResize\tWidth: 640\tHeight: 480\tDPI: 150\tUnits: 1"

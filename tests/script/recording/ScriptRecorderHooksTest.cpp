@@ -63,23 +63,6 @@ class FullDiskStream final : public gCStream {
   uint64_t written_ = 0;
 };
 
-std::vector<std::u16string> EventLinesOf(RecordingFixture& fx) {
-  if (gCStream* out = fx.manager->GetOutputStream()) (void)out->Flush();
-  const std::u16string text = Utf16(ReadWhole(fx.RecordingPath()));
-  std::vector<std::u16string> lines;
-  bool events = false;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find(u"\r\n", at);
-    if (end == std::u16string::npos) break;
-    const std::u16string line = text.substr(at, end - at);
-    if (events) lines.push_back(line);
-    events = events || line == u"<Events>";
-    at = end + 2;
-  }
-  return lines;
-}
-
 uint64_t From(const void* pointer) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
 }
@@ -126,7 +109,7 @@ TEST(ScriptRecorderHooksTest, SinkWritesOnlyWhileRecording) {
   pen.x = 6.0f;
   ASSERT_EQ(sink->RecordStrokeSample(nullptr, pen, 0), kStatusOk);
   ASSERT_EQ(sink->EndRecordedStroke(nullptr, pen), kStatusOk);
-  const auto lines = EventLinesOf(fx);
+  const auto lines = fx.RecordedEventLines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.front(), u"<StrokeEvent>");
   EXPECT_EQ(lines.back(), u"</StrokeEvent>");
@@ -154,7 +137,7 @@ TEST(ScriptRecorderHooksTest, PropertyChangesWhileRecording) {
   EXPECT_EQ(m.HandleMessage(0xFF001072u, other, From(&property), 1), 0);
   property.value = 0.75f;
   EXPECT_EQ(m.HandleMessage(0xFF001072u, other, From(&property), 1), 0);
-  const auto lines = EventLinesOf(fx);
+  const auto lines = fx.RecordedEventLines();
   const std::u16string prefix = u"Wait: 0.000s\tEvType: Command\tCommandID: ";
   ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[0], prefix + u"SetForeColour\tParamType: Pixel\tValue: { 0x0FFFF0000 }");
@@ -187,7 +170,7 @@ TEST(ScriptRecorderHooksTest, FeatureBitZeroWritesNoPreset) {
   m.header.featureFlags = 1;
   ToolPropertyRecord property{0xB2D05F5Eu, 0.25f};
   EXPECT_EQ(m.HandleMessage(0xFF001072u, From(&fx.ui), From(&property), 1), 0);
-  const auto lines = EventLinesOf(fx);
+  const auto lines = fx.RecordedEventLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(u"SetToolProperty"), std::u16string::npos);
   EXPECT_EQ(m.RecordedTools().Count(), 0);

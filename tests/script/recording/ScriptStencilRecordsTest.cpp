@@ -12,23 +12,6 @@
 namespace kvrec {
 namespace stencilrecords {
 
-std::vector<std::u16string> EventsOf(RecordingFixture& fx) {
-  if (gCStream* out = fx.manager->GetOutputStream()) (void)out->Flush();
-  const std::u16string text = Utf16(ReadWhole(fx.RecordingPath()));
-  std::vector<std::u16string> lines;
-  bool events = false;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find(u"\r\n", at);
-    if (end == std::u16string::npos) break;
-    const std::u16string line = text.substr(at, end - at);
-    if (events) lines.push_back(line);
-    events = events || line == u"<Events>";
-    at = end + 2;
-  }
-  return lines;
-}
-
 const std::u16string kHead = u"Wait: 0.000s\tEvType: Command\tCommandID: ";
 // A stencil that no manager lists has no index: the unsigned -1.
 const std::u16string kNoIndex = u"4294967295";
@@ -55,7 +38,7 @@ TEST(ScriptStencilRecordsTest, StencilLines) {
   m.RecordShowFrisket(&ruler, 0);
   m.RecordDeleteFrisket(7);
   m.RecordFrisketXForm(&ruler);
-  const auto lines = EventsOf(fx);
+  const auto lines = fx.RecordedEventLines();
   const std::u16string loaded = u"\tMode: 1 ()\tLoc: (40, 12.5)\tScale: 1\tRot: 0\tPin: (40, 12.5)";
   const std::vector<std::u16string> expected = {
       kHead + u"FrisketLoaded\tIdx: " + kNoIndex + u"\tType: 1 (Ruler)" + loaded,
@@ -94,7 +77,7 @@ TEST(ScriptStencilRecordsTest, LayerFilesAndTracingImage) {
       data,
       u"    }    // End of tracing image binary data.",
   };
-  EXPECT_EQ(EventsOf(fx), expected);
+  EXPECT_EQ(fx.RecordedEventLines(), expected);
 }
 
 TEST(ScriptStencilRecordsTest, CloneSourceAndTextLayers) {
@@ -127,7 +110,7 @@ TEST(ScriptStencilRecordsTest, CloneSourceAndTextLayers) {
       u"    }    // End of text layer text.",
       kHead + u"TextLayerAutoAdded\tIdx: 0",
   };
-  EXPECT_EQ(EventsOf(fx), expected);
+  EXPECT_EQ(fx.RecordedEventLines(), expected);
 }
 
 }  // namespace stencilrecords

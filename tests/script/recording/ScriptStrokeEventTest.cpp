@@ -12,23 +12,6 @@
 namespace kvrec {
 namespace strokeevents {
 
-// The lines of a script file after its "<Events>" line (UTF-16, CR LF).
-std::vector<std::u16string> EventLines(const std::string& path) {
-  const std::u16string text = Utf16(ReadWhole(path));
-  std::vector<std::u16string> lines;
-  size_t at = 0;
-  bool events = false;
-  while (at < text.size()) {
-    const size_t end = text.find(u"\r\n", at);
-    if (end == std::u16string::npos) break;
-    const std::u16string line = text.substr(at, end - at);
-    if (events) lines.push_back(line);
-    events = events || line == u"<Events>";
-    at = end + 2;
-  }
-  return lines;
-}
-
 PenState Pen(float x, float y, float pressure, float tilt = 1.0f, float azimuth = 0.0f) {
   PenState pen;
   pen.x = x;
@@ -71,7 +54,7 @@ class StrokeRecordingStand {
   CScriptManager& Manager() { return *fx.manager; }
   std::vector<std::u16string> Lines() {
     if (gCStream* out = fx.manager->GetOutputStream()) (void)out->Flush();
-    return EventLines(fx.RecordingPath());
+    return ScriptEventLines(fx.RecordingPath());
   }
   RecordingFixture fx;
 };
