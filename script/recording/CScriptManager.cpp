@@ -122,6 +122,11 @@ gCStatus CScriptManager::Stop() {
     (void)CScriptRuntime::ForwardToEngine(scriptmsg::kStrokeFinished, 0, 0);
   }
   if (state_ >= kScriptPlaying && state_ <= kScriptWaitPointerSample) {
+    // Tool properties read inside strokes are announced once, now.
+    if (toolPropertiesChanged != 0) {
+      toolPropertiesChanged = 0;
+      (void)CScriptRuntime::ForwardToEngine(scriptmsg::kStrokeFinished, 0, 0);
+    }
     if (playbackFile_) (void)playbackFile_->Close();
     context.frame.current.blockId = 0;
     pendingWait = 0;

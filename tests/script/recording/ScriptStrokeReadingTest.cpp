@@ -223,6 +223,12 @@ TEST(ScriptStrokeReadingTest, ToolPropertyLines) {
     EXPECT_EQ(m.toolPropertiesChanged, 1u);
   }
   EXPECT_TRUE(m.samples.empty());
+  // Announced once when playback stops.
+  engine.others.clear();
+  m.SetScriptState(kScriptPlaying);
+  ASSERT_EQ(m.Stop(), kStatusOk);
+  EXPECT_EQ(std::count(engine.others.begin(), engine.others.end(), 0xFF001056u), 1);
+  EXPECT_EQ(m.toolPropertiesChanged, 0u);
   SetEngineCommandTarget(&fx.engine);
 }
 
