@@ -12,6 +12,7 @@
 #include "framework/core/ImageCodecs.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
+#include "script/recording/ScriptLayerRecorders.h"
 #include "tests/script/recording/RecordingTestSupport.h"
 
 namespace kvrec {
@@ -157,9 +158,13 @@ TEST(ScriptLayerRecordsTest, RecordersGoWithTheManager) {
     RecordingFixture fx;
     EXPECT_NE(GetLayerScriptRecorder(), DefaultLayerScriptRecorder());
     EXPECT_NE(GetCanvasScriptRecorder(), DefaultCanvasScriptRecorder());
+    EXPECT_NE(GetContentScriptRecorder(), DefaultContentScriptRecorder());
+    EXPECT_TRUE(dynamic_cast<ScriptStickerRecorder*>(GetStickerScriptRecorder()) != nullptr);
   }
   EXPECT_EQ(GetLayerScriptRecorder(), DefaultLayerScriptRecorder());
   EXPECT_EQ(GetCanvasScriptRecorder(), DefaultCanvasScriptRecorder());
+  EXPECT_EQ(GetContentScriptRecorder(), DefaultContentScriptRecorder());
+  EXPECT_TRUE(dynamic_cast<ScriptStickerRecorder*>(GetStickerScriptRecorder()) == nullptr);
   EXPECT_EQ(GetToolScriptSink(), DefaultToolScriptSink());
 }
 
