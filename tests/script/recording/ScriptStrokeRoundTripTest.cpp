@@ -245,3 +245,93 @@ TEST(ScriptStrokeRoundTripTest, RefusedLayersPaintNothing) {
 
 }  // namespace roundtrip
 }  // namespace kvrec
+
+namespace kvrec {
+namespace roundtrip {
+
+// Counts the still-pen repeats the tick asks of the real player.
+class RepeatCountingPlayer final : public CScriptManager {
+ public:
+  gCStatus PlayStrokeSample(uint32_t mode) override {
+    if (mode == kStrokeSampleRepeat && context.frame.current.blockId == 8 &&
+        playbackStroke.down.pen.x == lastX && playbackStroke.down.pen.y == lastY)
+      ++repeats;
+    lastX = playbackStroke.down.pen.x;
+    lastY = playbackStroke.down.pen.y;
+    return CScriptManager::PlayStrokeSample(mode);
+  }
+  int repeats = 0;
+  float lastX = -1.0f, lastY = -1.0f;
+};
+
+// A pause inside an airbrush stroke: the played sample is given again on every tick of the
+// recorded wait, and two playbacks paint the same cells.
+TEST(ScriptStrokeRoundTripTest, StillPenPauseRepeatsTheSample) {
+  RecordingFixture fx;
+  tooltest::ToolFakes fakes;
+  RegisterBrushTools();
+  fakes.engine.colour.red = 0.6f;
+  StrokeEngine engine;
+  SetEngineCommandTarget(&engine);
+  SetUICommandTarget(&fx.ui);
+  fx.manager = std::make_unique<CScriptManager>();
+  PaintingStand recorded(kToolAirBrush);
+  ASSERT_TRUE(recorded.tool);
+  ASSERT_NE(recorded.tool->PaintsWhenStill(), 0u);
+  engine.tool = recorded.tool.get();
+  engine.canvas = &recorded.canvas;
+  ASSERT_EQ(fx.manager->WriteScriptHeader(0), kStatusOk);
+  fx.manager->header.featureFlags = 1;
+  {
+    StrokeLocks locks;
+    ASSERT_EQ(BuildStrokeTarget(&recorded.canvas, recorded.Layer(), &locks), kStatusOk);
+    PenState pen;
+    pen.x = 40;
+    pen.y = 40;
+    pen.pressure = 0.8f;
+    ASSERT_EQ(recorded.tool->PenDown(&recorded.canvas, &locks.target, &pen), kStatusOk);
+    plat::AdvanceManualClock(4'000);
+    pen.x = 44;
+    ASSERT_EQ(recorded.tool->PenMove(&recorded.canvas, &locks.target, &pen, 0), kStatusOk);
+    // The pen rests 120 ms, then moves on.
+    plat::AdvanceManualClock(120'000);
+    pen.x = 60;
+    ASSERT_EQ(recorded.tool->PenMove(&recorded.canvas, &locks.target, &pen, 0), kStatusOk);
+    plat::AdvanceManualClock(4'000);
+    ASSERT_EQ(recorded.tool->PenUp(&recorded.canvas, &locks.target, &pen), kStatusOk);
+  }
+  ASSERT_EQ(fx.manager->GetOutputStream()->Flush(), kStatusOk);
+  std::vector<std::vector<PaintCell>> results;
+  std::vector<int> repeats;
+  for (int run = 0; run < 2; ++run) {
+    PaintingStand played(kToolAirBrush);
+    engine.tool = played.tool.get();
+    engine.canvas = &played.canvas;
+    RepeatCountingPlayer player;
+    const gCString text = PathOf(fx.RecordingPath());
+    ASSERT_EQ(player.OpenForPlayback(&text), kStatusOk);
+    ASSERT_EQ(player.StartPlayback(1), kStatusOk);
+    for (int i = 0; i < 5000 && player.GetState() == kScriptPlaying; ++i) {
+      ASSERT_EQ(player.Tick(), kStatusOk);
+      plat::AdvanceManualClock(3'000);
+    }
+    EXPECT_EQ(player.GetState(), 5u);
+    repeats.push_back(player.repeats);
+    std::vector<PaintCell> cells;
+    for (int32_t y = 0; y < 128; ++y)
+      for (int32_t x = 0; x < 128; ++x) {
+        const PaintCell* p = played.Layer()->Cells().PeekCell(x, y);
+        cells.push_back(p ? *p : PaintCell{});
+      }
+    EXPECT_GT(PaintedCells(*played.Layer()), 0);
+    results.push_back(std::move(cells));
+  }
+  // About 120 ms at 3 ms a tick.
+  EXPECT_GE(repeats[0], 30);
+  EXPECT_EQ(repeats[0], repeats[1]);
+  EXPECT_TRUE(results[0] == results[1]);
+  SetEngineCommandTarget(&fx.engine);
+}
+
+}  // namespace roundtrip
+}  // namespace kvrec
