@@ -3,6 +3,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ErrorReporter.h"
+#include "script/recording/CScriptManager.h"
 #include "ui/data/CKV3CanvasPreset.h"
 #include "ui/data/CKV3CanvasPresetManager.h"
 #include "ui/data/UiDataManagers.h"
@@ -23,9 +24,18 @@ class AppFileCommandHost final : public FileCommandHost {
     else
       ReportError(kStatusBusy, title);
   }
-  gCStatus RecordImportLayer(int32_t, gCStream*, const gCString&) override { return kStatusOk; }
-  gCStatus RecordExportLayer(int32_t, const gCString&, uint32_t) override { return kStatusOk; }
-  gCStatus RecordLoadTraceImage(gCStream*) override { return kStatusOk; }
+  gCStatus RecordImportLayer(int32_t layer, gCStream* stream, const gCString& name) override {
+    CScriptManager* script = Recording();
+    return script != nullptr ? script->RecordImportLayer(layer, stream, name) : kStatusOk;
+  }
+  gCStatus RecordExportLayer(int32_t layer, const gCString& path, uint32_t channels) override {
+    CScriptManager* script = Recording();
+    return script != nullptr ? script->RecordExportLayer(layer, path, channels) : kStatusOk;
+  }
+  gCStatus RecordLoadTraceImage(gCStream* stream) override {
+    CScriptManager* script = Recording();
+    return script != nullptr ? script->RecordLoadTraceImage(stream) : kStatusOk;
+  }
   bool GetCanvasPresetPaper(PaperSettings* out) override {
     CKV3CanvasPresetManager* presets = GetUiDataManagers().GetCanvasPresets();
     CKV3CanvasPreset* current = presets != nullptr ? presets->GetCurrentPreset() : nullptr;
@@ -41,6 +51,13 @@ class AppFileCommandHost final : public FileCommandHost {
   }
 
  private:
+  // The engine's script manager while it records; null otherwise.
+  CScriptManager* Recording() {
+    if (engine_ == nullptr) return nullptr;
+    auto* script = dynamic_cast<CScriptManager*>(&engine_->GetScriptManager());
+    return script != nullptr && script->GetState() == kScriptRecordingOn ? script : nullptr;
+  }
+
   CDWXBackbone* engine_;
 };
 

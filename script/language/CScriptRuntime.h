@@ -266,6 +266,8 @@ class CScriptRuntime : public gCCmdTarget {
   // The stroke being played back and its smoothing samples read so far.
   CStrokeRecord playbackStroke;
   uint32_t smoothSamplesRead = 0;
+  // What the open Smooth block's "Count:" announced; its closing tag holds the block to it.
+  uint32_t announcedSmoothCount = 0;
   uint32_t strokePlaybackOpen = 0;
   gCProgress* progress = nullptr;
   gCString binaryKind;

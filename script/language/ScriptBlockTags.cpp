@@ -54,6 +54,7 @@ gCStatus CScriptRuntime::OnBlockOpened() {
     CToolBase::ResetStrokeRecord(&fresh);
     if (CopyStrokeRecord(playbackStroke, fresh) != kStatusOk) return kStatusNoMemory;
     smoothSamplesRead = 0;
+    announcedSmoothCount = 0;
   }
   return kStatusHandled;
 }
@@ -71,7 +72,7 @@ gCStatus CScriptRuntime::OnBlockClosing() {
     }
     return kStatusHandled;
   }
-  if (block == 10 && static_cast<int64_t>(smoothSamplesRead) != playbackStroke.stepWindow.Count()) {
+  if (block == 10 && smoothSamplesRead != announcedSmoothCount) {
     return ReportAndStop(gCString(u"Too few points in smoothing block?"));
   }
   return kStatusHandled;

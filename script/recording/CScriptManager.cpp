@@ -8,11 +8,13 @@
 #include "script/language/ScriptBlockTags.h"
 #include "script/recording/ScriptInterfaceHost.h"
 #include "script/recording/ScriptManagerMessages.h"
+#include "script/recording/ScriptStrokeHold.h"
 #include "script/recording/ScriptWriterText.h"
 
-CScriptManager::CScriptManager() : nameCounter_(GetMilliseconds() * 50u) {}
+CScriptManager::CScriptManager() : nameCounter_(GetMilliseconds() * 50u) { InstallRecorders(); }
 
 CScriptManager::~CScriptManager() {
+  RemoveRecorders();
   annotations.StopAudio();
   // The temporary file stays on disk: a recording the program could not save is not lost.
   if (recordingFile_) (void)recordingFile_->Close();
@@ -31,13 +33,19 @@ void CScriptManager::SetScriptState(uint32_t state) {
   (void)CScriptRuntime::ForwardToUI(scriptmsg::kState, SelfParam(), state);
 }
 
-int64_t CScriptManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
-  return CScriptRuntime::HandleMessage(id, a, b, flag);
-}
-
 void CScriptManager::ShowParserError(const gCString& text) {
   const gCString body = ScriptPathText().Concat(gCString(u"\r\n")).Concat(text);
   (void)ShowMessageBox(std::u16string_view(body.Text(), static_cast<size_t>(body.GetLength())),
+                       u"ScriptError");
+}
+
+void CScriptManager::ShowWriteFailure() {
+  // Before the save is offered, so that nobody keeps a truncated script believing it whole.
+  const gCString text =
+      gCString(u"The script could not be written completely (status ")
+          .Concat(gCString::FromUInt(writeFailure_))
+          .Concat(gCString(u"): the recording misses what came after the failure."));
+  (void)ShowMessageBox(std::u16string_view(text.Text(), static_cast<size_t>(text.GetLength())),
                        u"ScriptError");
 }
 
@@ -114,6 +122,11 @@ gCStatus CScriptManager::Stop() {
     (void)CScriptRuntime::ForwardToEngine(scriptmsg::kStrokeFinished, 0, 0);
   }
   if (state_ >= kScriptPlaying && state_ <= kScriptWaitPointerSample) {
+    // Tool properties read inside strokes are announced once, now.
+    if (toolPropertiesChanged != 0) {
+      toolPropertiesChanged = 0;
+      (void)CScriptRuntime::ForwardToEngine(scriptmsg::kStrokeFinished, 0, 0);
+    }
     if (playbackFile_) (void)playbackFile_->Close();
     context.frame.current.blockId = 0;
     pendingWait = 0;
@@ -125,6 +138,7 @@ gCStatus CScriptManager::Stop() {
     if (state_ == kScriptRecordingOn)
       (void)CScriptRuntime::ForwardToEngine(scriptmsg::kRecordingPaused, 0, 0);
     SetScriptState(kScriptRecordingPaused);
+    if (writeFailure_ != kStatusOk) ShowWriteFailure();
     if (unsaved_) {
       const gCStatus saved = SaveRecording();
       if (saved != kStatusOk) return saved;
@@ -140,6 +154,7 @@ gCStatus CScriptManager::EndRecording(bool offerSave) {
     if (state_ == kScriptRecordingOn)
       (void)CScriptRuntime::ForwardToEngine(scriptmsg::kRecordingPaused, 0, 0);
     SetScriptState(kScriptRecordingPaused);
+    if (writeFailure_ != kStatusOk) ShowWriteFailure();
     const gCStatus saved = SaveRecording();
     if (saved != kStatusOk) return saved;
   }
@@ -162,6 +177,7 @@ gCStatus CScriptManager::CloseScript() {
   playbackFile_.reset();
   playbackPath_ = gCString();
   strokeBlockClosed_ = 1;
+  writeFailure_ = kStatusOk;
   SetScriptState(kScriptIdle);
   unsaved_ = 0;
   headerEnd_ = 0;
@@ -181,15 +197,8 @@ void CScriptManager::DiscardRecording() {
 
 gCStatus CScriptManager::ResumeRecording() { return ResumeRecordingFromPainting(); }
 
-void CScriptManager::WriteCloseStrokeBlock() {
-  // Stroke events are written by the stroke writer, which keeps this flag; with no stroke open
-  // there is nothing to close.
-  if (strokeBlockClosed_ || !recordingFile_) return;
-  if (WriteLine(WriteBlockTag(8, true)) == kStatusOk) strokeBlockClosed_ = 1;
-}
-
 gCStream* CScriptManager::GetOutputStream() {
-  return state_ == kScriptRecordingOn ? recordingFile_.get() : nullptr;
+  return state_ == kScriptRecordingOn ? Out() : nullptr;
 }
 
 gCStatus CScriptManager::ReadUIntField(const gCString& text, int64_t index, uint32_t* value) {

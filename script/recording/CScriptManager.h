@@ -7,6 +7,7 @@
 #include "framework/core/gCArray.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCString.h"
+#include "framework/shell/PenState.h"
 #include "script/language/CScriptRuntime.h"
 #include "script/recording/CScriptAnnotationManager.h"
 #include "script/recording/ScriptHeaderInfo.h"
@@ -29,6 +30,20 @@ enum ScriptState : uint32_t {
 // The stroke player's mode for the current sample played again: a pen standing still inside a
 // played stroke.
 inline constexpr uint32_t kStrokeSampleRepeat = 0xFFFFFFFFu;
+
+class CToolBase;
+class gCMemFile;
+class ScriptToolSink;
+struct ScriptStrokeHold;
+class CKV2Reference;
+class ScriptLayerRecorder;
+class ScriptCanvasRecorder;
+class ScriptContentRecorder;
+class ScriptStickerRecorder;
+struct StickerAddRequest;
+struct StickerXFormValues;
+struct CellTransform;
+struct PaperSettings;
 
 // The one recorder and player of scripts. It lives with the engine (made through the engine
 // host), records into a temporary file until the user saves it, and plays a script file step
@@ -69,6 +84,107 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // "Wait: " and the time since the last recorded event.
   gCString MakeWaitText();
   gCString BeginCommandEvent();
+
+  // ---- stroke events ----
+  // At pen down: closes an open event, then writes the event's opening and its header.
+  gCStatus RecordStroke(const CStrokeRecord& record);
+  // One point line of the open stroke event; a pen that has not moved writes nothing.
+  gCStatus RecordStrokeHeader(const PenState& sample, uint32_t marker, CToolBase* tool);
+  // At pen up: the last sample is always written, then the event is closed.
+  gCStatus EndStrokeAtPenUp(const PenState& last, CToolBase* tool);
+  // The six written fields of a sample, each after a tab.
+  static void FormatStrokePoint(gCString& line, const PenState& sample);
+  bool IsStrokeBlockOpen() const { return strokeBlockClosed_ == 0; }
+
+  // ---- command records ----
+  void RecordCommand(const gCString& id, const gCString& type, const gCString& value);
+  // "\t\t" and the text as a line, after an open stroke event is closed.
+  void WriteDataLine(const gCString& text);
+  // The used bytes of a memory stream as data lines; its position is untouched.
+  gCStatus WriteMemoryBinaryData(gCMemFile& stream);
+  // The whole stream as data lines, its position put back afterwards.
+  gCStatus WriteBinaryData(gCStream* stream);
+  gCStatus RecordToolPreset(uint32_t toolId, const gCString& toolName, gCMemFile& settings);
+  // A line of its own, or a "ToolProp" line inside an open stroke event.
+  gCStatus RecordSetToolProperty(uint32_t propertyId, float value);
+  gCStatus RecordLayerXForm(int32_t index, const CellTransform& transform);
+  gCStatus RecordLayerName(int32_t index, const gCString& name);
+  // The grain image, when it changed, as a PNG block; "NoGrain" when there is none.
+  gCStatus RecordPaperChange(int32_t index, const PaperSettings& paper, uint32_t grainChanged);
+  // The engine's canvas: its zoom, turn and view corner; 4 without a canvas.
+  gCStatus RecordCanvasXForm();
+  // The painting's size and turns, the gradient and fill texture the engine took, written only
+  // while recording (the engine calls them after every change).
+  void RecordPaintingResize(const CanvasResizeRequest& request) override;
+  void RecordPaintingRotate90(uint32_t direction) override;
+  void RecordPaintingRotate180() override;
+  gCStatus RecordCurrentGradient(const CGradientDef& gradient) override;
+  gCStatus RecordCurrentFillTexture(const TextureFillDef& texture) override;
+  gCStatus RecordToolSettingEffect(uint32_t input, uint32_t toolId, uint32_t propertyId,
+                                   float amount);
+  // The selection tool's shapes; its points ten to a line.
+  void RecordSelectionQuad(const FPoint corners[4], uint32_t mode);
+  void RecordSelectionEllipse(const FPoint& centre, float longRadius, float shortRadius,
+                              float rotation, uint32_t mode);
+  void RecordSelectionPolygon(const gCArray<FPoint>& points, uint32_t mode);
+  void RecordSelectionMagicWand(const FPoint& point, uint32_t mode);
+  void RecordSelectionPan(const FPoint& offset);
+  // Stencils placed, shown, removed and moved, while recording.
+  void RecordFrisketLoaded(CFrisketWidget* stencil, gCStream* image) override;
+  void RecordShowFrisket(CFrisketWidget* stencil, uint32_t visible) override;
+  void RecordDeleteFrisket(uint32_t id) override;
+  void RecordFrisketXForm(CFrisketWidget* stencil) override;
+  // A layer's file brought in (its bytes) or written out, and a tracing image's bytes.
+  gCStatus RecordImportLayer(int32_t layer, gCStream* image, const gCString& name);
+  gCStatus RecordExportLayer(int32_t layer, const gCString& path, uint32_t channels);
+  gCStatus RecordLoadTraceImage(gCStream* image);
+  // The clone brush's new source and where it paints to; RefID -1 for the canvas.
+  gCStatus RecordCloneSourceChange(CToolBase* tool, const IPoint& source, const IPoint& target,
+                                   CKV2Reference* pane);
+  // A text layer with its RTF text, and the one a text tool click added.
+  gCStatus RecordTextLayer(int32_t index, const FPoint& location, float rotation,
+                           const uint8_t* rtf, uint64_t size);
+  gCStatus RecordTextLayerAutoAdded();
+  // Annotations as script statements; their callers write them while paused for an editor too.
+  gCStatus RecordNoteBox(const gCString& text, const IPoint& size, const FPoint& anchor,
+                         int32_t side, float position, int32_t number);
+  gCStatus RecordDismissNoteBox(int32_t number);
+  gCStatus RecordCanvasHighlight(const FPoint& centre, float radius, uint32_t colour);
+  gCStatus RecordDismissCanvasHighlight();
+  // The sheet id as 32 hexadecimal digits.
+  gCStatus RecordStickerAdded(const StickerAddRequest& request, const uint8_t* sheetId);
+  gCStatus RecordStickerXForm(int32_t sticker, const StickerXFormValues& values);
+  gCStatus RecordStickerDelete(int32_t layer, int32_t sticker);
+  // The tool's settings the first time a recording meets it, the eraser's before them.
+  void EnsureToolRecorded(CToolBase* tool);
+  gCStatus RecordToolSettingsOnce(CToolBase* tool) {
+    EnsureToolRecorded(tool);
+    return kStatusOk;
+  }
+  // The first write of this recording that failed; kStatusOk while every line went out.
+  gCStatus GetWriteFailure() const { return writeFailure_; }
+  // Event lines go to this stream instead of the recording file (null: the file again).
+  void SetRecordingStream(gCStream* stream) { outputOverride_ = stream; }
+  // The colour and metallic value last set by senders other than the manager.
+  CColourValue keptColour;
+  float keptMetallic = 0.0f;
+
+  // ---- stroke events read back ----
+  gCStatus ReadStrokeEventLine() override;
+  // The sample fields of the current line; missing keys keep what the sample holds.
+  gCStatus ReadStrokePoint(PenState* sample, uint32_t* marker, uint32_t* button);
+  gCStatus ReadStrokeHeadState(StrokeState* head);
+  // Plays the playback stroke's current sample on the current tool and the engine's canvas:
+  // 0 pen down (the stroke prepared: refusals, a paint layer, the undo record, the grain),
+  // kStrokeSampleRepeat a move, 1 the pen up.
+  gCStatus PlayStrokeSample(uint32_t mode) override;
+  void ForgetHeldCanvasAndPaper() override;
+  void FlushHeldUndoRecord() override;
+  void ReleaseHeldCanvas() override;
+  bool IsApplicationQuitting() override;
+  // A played-back tool property; announce 0 leaves the notice for the end of playback.
+  gCStatus ApplyToolProperty(uint32_t propertyId, float value, uint32_t announce);
+  uint32_t toolPropertiesChanged = 0;
 
   // ---- playback ----
   // Loads a script and reads its header; without a path the user picks the file.
@@ -127,6 +243,12 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   uint32_t fillTextureRecorded = 0;
 
  private:
+  gCStream* Out();
+  // "Wait: ...\tEvType: Command\tCommandID: " and the name.
+  gCString CommandLine(const char16_t* name);
+  // A whole line after an open stroke event is closed.
+  void WriteEventLine(const gCString& line);
+  // Writes one whole line; the first failure is kept for Stop to report.
   gCStatus WriteLine(const char16_t* text);
   gCStatus WriteLine(const gCString& text);
   gCStatus WriteHeaderLines(uint32_t flags);
@@ -140,6 +262,11 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // over; *skipped says whether there was one.
   gCStatus SkipBlankOrComment(bool* skipped);
   void StampEventTime();
+  void ShowWriteFailure();
+  gCStatus PrepareStrokePlayback(CToolBase* tool);
+  // The recording hooks of the folders below, installed while the manager lives.
+  void InstallRecorders();
+  void RemoveRecorders();
   void StopAnnotationAudio() { annotations.StopAudio(); }
   void ClearRecordingObjects(bool deleteFile);
   // The manager as the sender of its messages.
@@ -160,4 +287,14 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCString playbackPath_;
   std::unique_ptr<gCFile> playbackFile_;
   uint32_t blankLines_ = 0;
+  PenState lastWritten_;
+  gCStatus writeFailure_ = kStatusOk;
+  gCStream* outputOverride_ = nullptr;
+  std::unique_ptr<ScriptToolSink> toolSink_;
+  std::unique_ptr<ScriptStrokeHold> strokeHold_;
+  uint32_t strokeRefused_ = 0;
+  std::unique_ptr<ScriptLayerRecorder> layerRecorder_;
+  std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
+  std::unique_ptr<ScriptContentRecorder> contentRecorder_;
+  std::unique_ptr<ScriptStickerRecorder> stickerRecorder_;
 };

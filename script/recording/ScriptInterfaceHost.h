@@ -6,6 +6,7 @@
 #include "script/recording/ScriptCommandParameter.h"
 
 class gCStream;
+class CKV2Reference;
 class CKV3BubbleAnnotationData;
 
 // What the script manager needs of the user interface and of the parts of the program above
@@ -56,6 +57,12 @@ class ScriptInterfaceHost {
   virtual void GetRootWidgetSize(int32_t* width, int32_t* height) {
     *width = 0;
     *height = 0;
+  }
+  // A reference pane's place in the reference manager's list, for the clone brush's source;
+  // -1 until the reference manager answers.
+  virtual int32_t ReferencePaneIndex(const CKV2Reference* pane) {
+    (void)pane;
+    return -1;
   }
   // The root widget's update lock, held while a startup painting loads.
   virtual void LockRootUpdates() {}

@@ -47,9 +47,17 @@ gCStatus CScriptManager::CreateRecordingFile() {
   return kStatusOk;
 }
 
+gCStream* CScriptManager::Out() {
+  if (outputOverride_) return outputOverride_;
+  return recordingFile_.get();
+}
+
 gCStatus CScriptManager::WriteLine(const gCString& text) {
-  if (!recordingFile_) return kStatusInvalidFile;
-  return recordingFile_->WriteString(text, 1);
+  gCStream* out = Out();
+  const gCStatus status = out ? out->WriteString(text, 1) : kStatusInvalidFile;
+  // A line lost makes the script incomplete: the first failure is what Stop reports.
+  if (status != kStatusOk && writeFailure_ == kStatusOk) writeFailure_ = status;
+  return status;
 }
 
 gCStatus CScriptManager::WriteLine(const char16_t* text) { return WriteLine(gCString(text)); }
@@ -152,6 +160,7 @@ gCStatus CScriptManager::WriteScriptHeader(uint32_t flags) {
   if (!recordingFile_) {
     const gCStatus created = CreateRecordingFile();
     if (created != kStatusOk) return created;
+    writeFailure_ = kStatusOk;
     gCStatus status = recordingFile_->WriteBOM();
     if (status == kStatusOk) status = WriteHeaderLines(flags);
     if (status == kStatusOk) status = recordingFile_->Flush();

@@ -8,6 +8,7 @@
 #include "engine/layers/canvas/BackdropViewValues.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasStrokeInput.h"
+#include "engine/layers/canvas/StrokeLocks.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/layers/detail/CanvasPointer.h"
 #include "engine/layers/detail/MousePressure.h"
@@ -122,51 +123,6 @@ void ToCanvas(const CCanvas* canvas, PenState* pen) {
   SnapPointToGrid(canvas->GetGridSettings(), &p);
   pen->x = p.x;
   pen->y = p.y;
-}
-
-// The navigators of one stroke, released when the stroke ends.
-struct StrokeLocks {
-  std::optional<CPaintCellNav> cells;
-  std::optional<CPaintCellNav> scratchCells;
-  std::optional<CImNav8> paper;
-  std::optional<CImNav16> selection;
-  StrokeTarget target;
-};
-
-gCStatus BuildStrokeTarget(CCanvas* canvas, CLayer* layer, StrokeLocks* locks) {
-  CLayerManager& manager = canvas->GetLayerManager();
-  StrokeTarget& t = locks->target;
-  t.layer = layer;
-  t.cells = &locks->cells.emplace(&layer->Cells(), nullptr);
-  const bool masked = canvas->GetSelectionOn() != 0 || canvas->GetStencilMaskOn() != 0;
-  if (masked) {
-    if (CLayer* scratch = manager.GetScratchLayer()) {
-      t.scratchCells = &locks->scratchCells.emplace(&scratch->Cells(), nullptr);
-    }
-    if (CImage16* mask = canvas->GetSelectionMask()) {
-      t.selection = &locks->selection.emplace(mask);
-      if (!t.selection->IsLocked()) return kStatusNoMemory;
-    }
-  }
-  const CImage8* own = layer->GetPaperImage();
-  const CImage8* grain = own != nullptr ? own : manager.GetPaperImage();
-  float strength = own != nullptr ? layer->GetPaperDepth() : manager.GetPaperDepth();
-  const float slider = own != nullptr ? layer->GetPaperScale() : manager.GetPaperScale();
-  const FPoint offset = own != nullptr ? layer->GetPaperOffset() : manager.GetPaperOffset();
-  if (grain == nullptr) {
-    grain = &canvas->GetPaperImage();
-    strength = 0.0f;
-  }
-  // The navigator only reads the grain; it locks the image for the stroke.
-  t.paper = &locks->paper.emplace(const_cast<CImage8*>(grain));
-  if (!t.paper->IsLocked()) return kStatusNoMemory;
-  t.paperStrength = RoundHalfAway(strength * 512.0f);
-  const float scale = SliderToScale(slider);
-  t.inversePaperScale =
-      scale > 0.0f && std::isfinite(scale) ? RoundHalfAway(65536.0f / scale) : 65536;
-  t.paperOffsetX = RoundHalfAway(offset.x);
-  t.paperOffsetY = RoundHalfAway(offset.y);
-  return kStatusOk;
 }
 
 uint32_t UndoTypeFor(CanvasTool* tool, const CLayerBase* layer) {

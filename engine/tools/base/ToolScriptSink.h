@@ -29,8 +29,8 @@ class ToolScriptSink {
   // The strokes of a recording; a sink that records no strokes writes nothing. At pen down:
   // the opening of the stroke event.
   virtual gCStatus RecordStroke(const CStrokeRecord&) { return 0; }
-  // Each sample taken during the stroke.
-  virtual gCStatus RecordStrokeSample(CToolBase*, const PenState&) { return 0; }
+  // Each sample taken during the stroke, with its marker (non-zero where the stroke turns back).
+  virtual gCStatus RecordStrokeSample(CToolBase*, const PenState&, uint32_t) { return 0; }
   // The pen lifted: the last pen position becomes unset and, while the stroke is still open,
   // `last` is written as its last point and the stroke event closed.
   virtual gCStatus EndRecordedStroke(CToolBase*, const PenState&) { return 0; }

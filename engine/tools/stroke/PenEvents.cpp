@@ -279,7 +279,8 @@ void CToolBase::TakeSample(const PenState& pen, int32_t pendingBefore, bool reco
   ToolScriptSink* sink = GetToolScriptSink();
   if (record && canvas && canvas->GetCanvasKind() == kCanvasDocument && cloneIndex_ == 0 &&
       sink->IsRecording())
-    (void)sink->RecordStrokeSample(this, pen);  // the recorder's failure is the script's
+    (void)sink->RecordStrokeSample(this, pen,  // the recorder's failure is the script's
+                                   pendingSamples_[pendingSamples_.Count() - 1].corner);
   previousSample_ = newestSample_;
   newestSample_ = sample;
 }

@@ -191,7 +191,7 @@ class CStrokeSink final : public ToolScriptSink {
     randoms.push_back(record.random[0]);
     return kStatusOk;
   }
-  gCStatus RecordStrokeSample(CToolBase*, const PenState& sample) override {
+  gCStatus RecordStrokeSample(CToolBase*, const PenState& sample, uint32_t) override {
     samples.push_back(sample);
     return kStatusOk;
   }

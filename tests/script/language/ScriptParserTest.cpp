@@ -295,7 +295,7 @@ TEST(ScriptBlocks, MisplacedTagsAndSmoothingStopPlayback) {
     PlayedScript script(c.lines);
     // The stroke reader would have announced two smoothing samples.
     script.runtime.onRead = [&script](int read) {
-      if (read == 5) (void)script.runtime.playbackStroke.stepWindow.Add(StrokeSample{});
+      if (read == 5) script.runtime.announcedSmoothCount = 2;
     };
     script.Play();
     EXPECT_EQ(script.runtime.errorTexts, std::vector<std::u16string>{c.error}) << c.what;

@@ -153,6 +153,23 @@ inline std::u16string Utf16(const std::string& bytes, size_t from = 2) {
   return text;
 }
 
+// The lines of a script file after its "<Events>" line (UTF-16, CR LF).
+inline std::vector<std::u16string> ScriptEventLines(const std::string& path) {
+  const std::u16string text = Utf16(ReadWhole(path));
+  std::vector<std::u16string> lines;
+  size_t at = 0;
+  bool events = false;
+  while (at < text.size()) {
+    const size_t end = text.find(u"\r\n", at);
+    if (end == std::u16string::npos) break;
+    const std::u16string line = text.substr(at, end - at);
+    if (events) lines.push_back(line);
+    events = events || line == u"<Events>";
+    at = end + 2;
+  }
+  return lines;
+}
+
 // A manager with the fakes in place, its temporary files in a folder of the test's own and a
 // manual clock.
 class RecordingFixture {
@@ -190,6 +207,12 @@ class RecordingFixture {
     std::vector<std::u16string> texts;
     for (const auto& box : HeadlessMessageBoxes().Shown()) texts.push_back(box.text);
     return texts;
+  }
+
+  // The event lines the manager has written so far.
+  std::vector<std::u16string> RecordedEventLines() {
+    if (gCStream* out = manager->GetOutputStream()) (void)out->Flush();
+    return ScriptEventLines(RecordingPath());
   }
 
   ScopedTempFolder folder;

@@ -1,0 +1,136 @@
+#include "content/stickers/stickers/CStickerManager.h"
+#include "content/stickers/stickers/StickerScriptRecorder.h"
+#include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptLayerRecorders.h"
+#include "script/recording/ScriptRealText.h"
+#include "script/recording/ScriptWriterText.h"
+
+namespace {
+
+gCString Txt(const char16_t* text) { return gCString(text); }
+
+gCString Reals(float x, float y) {
+  return FormatScriptReal(x).Concat(Txt(u", ")).Concat(FormatScriptReal(y));
+}
+
+gCString Ints(int32_t x, int32_t y) {
+  return gCString::FromInt(x).Concat(Txt(u", ")).Concat(gCString::FromInt(y));
+}
+
+}  // namespace
+
+gCStatus CScriptManager::RecordNoteBox(const gCString& text, const IPoint& size,
+                                       const FPoint& anchor, int32_t side, float position,
+                                       int32_t number) {
+  gCString escaped = text.Copy();
+  EscapeScriptText(escaped);
+  WriteEventLine(MakeWaitText()
+                     .Concat(Txt(u"\tNoteBox(\""))
+                     .Concat(escaped)
+                     .Concat(Txt(u"\", "))
+                     .Concat(Ints(size.x, size.y))
+                     .Concat(Txt(u", "))
+                     .Concat(Reals(anchor.x, anchor.y))
+                     .Concat(Txt(u", "))
+                     .Concat(gCString::FromInt(side))
+                     .Concat(Txt(u", "))
+                     .Concat(FormatScriptReal(position))
+                     .Concat(Txt(u", "))
+                     .Concat(gCString::FromInt(number))
+                     .Concat(Txt(u")")));
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::RecordDismissNoteBox(int32_t number) {
+  WriteEventLine(MakeWaitText()
+                     .Concat(Txt(u"\tDismissNoteBox("))
+                     .Concat(gCString::FromInt(number))
+                     .Concat(Txt(u")")));
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::RecordCanvasHighlight(const FPoint& centre, float radius,
+                                               uint32_t colour) {
+  WriteEventLine(MakeWaitText()
+                     .Concat(Txt(u"\tCanvasHighlight("))
+                     .Concat(Reals(centre.x, centre.y))
+                     .Concat(Txt(u", "))
+                     .Concat(FormatScriptReal(radius))
+                     .Concat(Txt(u", "))
+                     .Concat(gCString::FromHex(colour))
+                     .Concat(Txt(u")")));
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::RecordDismissCanvasHighlight() {
+  WriteEventLine(MakeWaitText().Concat(Txt(u"\tDismissCanvasHighlight()")));
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::RecordStickerAdded(const StickerAddRequest& request,
+                                            const uint8_t* sheetId) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  char16_t id[32];
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t byte = sheetId ? sheetId[i] : 0;
+    id[2 * i] = kDigits[byte >> 4];
+    id[2 * i + 1] = kDigits[byte & 15];
+  }
+  gCString sheet;
+  (void)sheet.AssignN(id, 32);
+  WriteEventLine(CommandLine(u"StickerAdded")
+                     .Concat(Txt(u"\tSheet ID: { "))
+                     .Concat(sheet)
+                     .Concat(Txt(u" }\tIdx: "))
+                     .Concat(gCString::FromInt(request.sticker))
+                     .Concat(Txt(u"\tLoc: ("))
+                     .Concat(Reals(request.x, request.y))
+                     .Concat(Txt(u")\tScale: ("))
+                     .Concat(Reals(request.scale, request.scale))
+                     .Concat(Txt(u")\tRot: "))
+                     .Concat(FormatScriptReal(request.rotation))
+                     .Concat(Txt(u"\tShadow: "))
+                     .Concat(Txt(request.shadow != 0 ? u"YES" : u"NO")));
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::RecordStickerXForm(int32_t sticker, const StickerXFormValues& values) {
+  WriteEventLine(CommandLine(u"StickerXForm")
+                     .Concat(Txt(u"\tIdx: "))
+                     .Concat(gCString::FromInt(sticker))
+                     .Concat(Txt(u"\tScale: ("))
+                     .Concat(Reals(values.scale, values.scale))
+                     .Concat(Txt(u")\tRot: "))
+                     .Concat(FormatScriptReal(values.rotation))
+                     .Concat(Txt(u"\tOff: ("))
+                     .Concat(Reals(values.position.x, values.position.y))
+                     .Concat(Txt(u")\tMirH: "))
+                     .Concat(Txt(values.mirrorH != 0 ? u"YES" : u"NO"))
+                     .Concat(Txt(u"\tMirV: "))
+                     .Concat(Txt(values.mirrorV != 0 ? u"YES" : u"NO")));
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::RecordStickerDelete(int32_t layer, int32_t sticker) {
+  WriteEventLine(CommandLine(u"StickerDelete")
+                     .Concat(Txt(u"\tLayerIdx: "))
+                     .Concat(gCString::FromInt(layer))
+                     .Concat(Txt(u"\tStickerIdx: "))
+                     .Concat(gCString::FromInt(sticker)));
+  return kStatusOk;
+}
+
+bool ScriptStickerRecorder::IsRecording() { return manager_.GetState() == kScriptRecordingOn; }
+
+void ScriptStickerRecorder::RecordStickerAdded(const StickerAddRequest& request,
+                                               const uint8_t* sheetId) {
+  if (IsRecording()) (void)manager_.RecordStickerAdded(request, sheetId);
+}
+
+void ScriptStickerRecorder::RecordStickerDelete(int32_t layer, int32_t sticker) {
+  if (IsRecording()) (void)manager_.RecordStickerDelete(layer, sticker);
+}
+
+void ScriptStickerRecorder::RecordStickerXForm(int32_t sticker, const StickerXFormValues& values) {
+  if (IsRecording()) (void)manager_.RecordStickerXForm(sticker, values);
+}

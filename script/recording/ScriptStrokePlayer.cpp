@@ -1,0 +1,164 @@
+#include <memory>
+
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/layers/base/CLayerBase.h"
+#include "engine/layers/base/LayerRecordTags.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/StrokeLocks.h"
+#include "engine/layers/hosts/CanvasPenHost.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolIds.h"
+#include "framework/shell/CAppBase.h"
+#include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptManagerMessages.h"
+#include "script/recording/ScriptStrokeHold.h"
+
+namespace {
+
+constexpr float kUnsetSample = -1e20f;
+constexpr uint32_t kModeDown = 0;
+constexpr uint32_t kModeUp = 1;
+// The sticker spray in the mode that places stickers paints on sticker layers.
+constexpr uint32_t kStickerPlacingMode = 0;
+
+bool PaintsStickers(CToolBase* tool) {
+  const uint32_t id = tool->GetToolId();
+  return id == kToolEraser || (id == kToolStickerGun && tool->GetMode() == kStickerPlacingMode);
+}
+
+uint32_t UndoTypeOf(CToolBase* tool, const CLayerBase* layer) {
+  const uint32_t id = tool->GetToolId();
+  if (id == kToolSelection) return 25;
+  if (id == kToolStickerGun && tool->GetMode() == kStickerPlacingMode) return 27;
+  if (id == kToolEraser && layer->GetType() == kLayerSticker) return 28;
+  return 0;
+}
+
+}  // namespace
+
+void CScriptManager::ForgetHeldCanvasAndPaper() {
+  strokeRefused_ = 0;
+  // A new stroke event: the grain and cells the last one held are let go of, not released;
+  // its undo record stays open until the playback state is released.
+  if (!strokeHold_) return;
+  StrokeLocks& locks = strokeHold_->locks;
+  locks.cells.reset();
+  locks.scratchCells.reset();
+  locks.paper.reset();
+  locks.selection.reset();
+  locks.target = StrokeTarget{};
+}
+
+void CScriptManager::FlushHeldUndoRecord() {
+  if (!strokeHold_ || !strokeHold_->undoOpen || !strokeHold_->canvas) return;
+  strokeHold_->undoOpen = false;
+  (void)strokeHold_->canvas->UndoFlushRecord();  // the record is what it is; playback goes on
+}
+
+void CScriptManager::ReleaseHeldCanvas() {
+  if (!strokeHold_) return;
+  CCanvas* canvas = strokeHold_->canvas;
+  strokeHold_.reset();
+  if (canvas && !IsApplicationQuitting())
+    (void)CScriptRuntime::ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);
+}
+
+bool CScriptManager::IsApplicationQuitting() {
+  CAppBase* app = GetApp();
+  return app && app->IsQuitting() != 0;
+}
+
+gCStatus CScriptManager::PrepareStrokePlayback(CToolBase* tool) {
+  ReleasePlaybackState();
+  CCanvas* canvas = nullptr;
+  (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgGetCanvas, 0, scriptmsg::Param(&canvas));
+  if (!canvas) return kStatusCancelled;
+  CLayerBase* layer = canvas->GetCurrentLayer();
+  if (!layer) return kStatusOk;
+  const uint32_t id = tool->GetToolId();
+  const int32_t type = layer->GetType();
+  if ((id == kToolPaletteKnife && type == kLayerSticker) ||
+      ((id == kToolPaletteKnife || id == kToolEraser) && type == kLayerText)) {
+    (void)CScriptRuntime::ForwardToUI(kMsgPaintRefusedForLayer, 0, 0);
+    return kStatusCancelled;
+  }
+  if (type != kLayerPaint && !(type == kLayerSticker && PaintsStickers(tool))) {
+    const int64_t answer = CScriptRuntime::ForwardToEngine(kMsgConvertCurrentLayer, kLayerPaint, 0);
+    if (answer != 0) return static_cast<uint32_t>(answer);
+    layer = canvas->GetCurrentLayer();
+    if (!layer) return kStatusOk;
+  }
+  const auto refuse = [this](uint32_t message) {
+    (void)CScriptRuntime::ForwardToUI(message, 0, 0);
+    return kStatusCancelled;
+  };
+  if (layer->GetVisible() == 0) return refuse(kMsgPaintRefusedHidden);
+  if (canvas->GetPaintingBarred() != 0) return refuse(kMsgPaintRefusedBarred);
+  if (layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0) return refuse(kMsgLayerLocked);
+  auto* paint = dynamic_cast<CLayer*>(layer);
+  if (!paint) return kStatusOk;
+  if (id == kToolPencil) tool->SetMode(0);
+  PenState pen = playbackStroke.down.pen;
+  const int64_t refused = CScriptRuntime::ForwardToUI(kMsgStrokeBegins, 0, scriptmsg::Param(&pen));
+  if (refused != 0) return static_cast<uint32_t>(refused);
+  auto hold = std::make_unique<ScriptStrokeHold>();
+  hold->canvas = canvas;
+  const gCStatus built = BuildStrokeTarget(canvas, paint, &hold->locks);
+  if (built != kStatusOk) return built;
+  const gCStatus opened = canvas->UndoBeginTileRecord(UndoTypeOf(tool, paint));
+  if (opened != kStatusOk) return kStatusCreateFailed;
+  hold->undoOpen = true;
+  strokeHold_ = std::move(hold);
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::PlayStrokeSample(uint32_t mode) {
+  CToolBase* tool = nullptr;
+  (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0, scriptmsg::Param(&tool));
+  if (!tool) return kStatusOk;
+  PenState pen = playbackStroke.down.pen;
+  if (pen.x == kUnsetSample && pen.y == kUnsetSample) return kStatusOk;
+  // The rest of a refused stroke is passed over: the user was told once.
+  if (strokeRefused_ != 0) return kStatusOk;
+  if (!strokeHold_ || !strokeHold_->canvas || !strokeHold_->locks.target.layer) mode = kModeDown;
+  if (mode == kModeDown) {
+    const gCStatus prepared = PrepareStrokePlayback(tool);
+    if (prepared != kStatusOk) ReleasePlaybackState();
+    if (prepared == kStatusCancelled) {
+      // Refused (the interface said why): playback pauses here, and the parser goes on past
+      // the line, which it would otherwise read again for ever.
+      strokeRefused_ = 1;
+      if (state_ == kScriptPlaying) SetScriptState(kScriptPlaybackPaused);
+      return kStatusOk;
+    }
+    if (prepared != kStatusOk) return prepared;
+    if (!strokeHold_) return kStatusOk;
+  }
+  CCanvas* canvas = strokeHold_->canvas;
+  StrokeTarget* target = &strokeHold_->locks.target;
+  CanvasPenHost* host = GetCanvasPenHost();
+  const bool symmetry = host->SymmetryOn();
+  canvas->SetStrokeTool(tool);
+  gCStatus status = kStatusOk;
+  if (mode == kModeDown) {
+    // The stroke begins where the recorded one did: its generator words as they were.
+    if (playbackStroke.random[0] != 0xFFFFFFFFu || playbackStroke.random[1] != 0xFFFFFFFFu) {
+      tool->Random().b = playbackStroke.random[0];
+      tool->Random().a = playbackStroke.random[1];
+    }
+    if (symmetry) host->RoutePenDown(canvas, target, &pen);
+    status = tool->PenDown(canvas, target, &pen);
+  } else if (mode == kModeUp) {
+    // The router ends the clones' strokes and the tool's own, as the canvas's live pen up does.
+    status = host->RoutePenUp(tool, canvas, target, &pen);
+    if (status == kStatusOk) {
+      canvas->SetStrokeTool(nullptr);
+      ReleasePlaybackState();
+    }
+  } else {
+    if (symmetry) host->RoutePenMove(canvas, target, &pen);
+    status = tool->ReplayMove(canvas, target, &pen, playbackStroke.flag);
+  }
+  return status;
+}

@@ -1,0 +1,174 @@
+#include "engine/backbone/gradients/GradientRecords.h"
+#include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolIds.h"
+#include "framework/shell/CAppBase.h"
+#include "script/language/ScriptBlockTags.h"
+#include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptManagerMessages.h"
+#include "script/recording/ScriptRealText.h"
+
+namespace {
+
+constexpr uint32_t kTagStrokeEvent = 8;
+constexpr uint32_t kTagStrokeHeader = 9;
+constexpr uint32_t kTagSmooth = 10;
+constexpr uint32_t kTagPrevA = 11;
+constexpr uint32_t kTagPrevB = 12;
+constexpr uint32_t kTagOldHead = 13;
+constexpr uint32_t kTagNewHead = 14;
+constexpr uint32_t kTagEventPoint = 15;
+constexpr uint32_t kTagRecorded = 16;
+constexpr uint32_t kTagRandSeed = 17;
+// Recorded strokes carry the tool's three; more than twelve are not a smoothing window.
+constexpr int32_t kMostWrittenSmoothing = 12;
+constexpr float kUnsetPosition = -1e20f;
+
+gCString Tabs(const char16_t* tabs, uint32_t tag, bool closing) {
+  return gCString(tabs).Concat(WriteBlockTag(tag, closing));
+}
+
+const char16_t* YesNo(uint32_t flag) { return flag != 0 ? u"YES" : u"NO"; }
+
+gCString RealPair(float x, float y) {
+  return FormatScriptReal(x).Concat(gCString(u", ")).Concat(FormatScriptReal(y));
+}
+
+// A head's sample, then its direction and head vector.
+gCString HeadLine(uint32_t tag, const StrokeState& head) {
+  gCString line = Tabs(u"\t\t", tag, false);
+  CScriptManager::FormatStrokePoint(line, head.head.pen);
+  return line.Concat(gCString(u"\tDr: ("))
+      .Concat(RealPair(head.direction[0], head.direction[1]))
+      .Concat(gCString(u")\tHd: ("))
+      .Concat(RealPair(head.normal[0], head.normal[1]))
+      .Concat(gCString(u")\t"))
+      .Concat(WriteBlockTag(tag, true));
+}
+
+gCString SampleLine(uint32_t tag, const PenState& sample) {
+  gCString line = Tabs(u"\t\t", tag, false);
+  CScriptManager::FormatStrokePoint(line, sample);
+  return line.Concat(gCString(u"\t")).Concat(WriteBlockTag(tag, true));
+}
+
+bool AltKeyDown() {
+  CAppBase* app = GetApp();
+  return app && app->IsAltDown() != 0;
+}
+
+}  // namespace
+
+void CScriptManager::FormatStrokePoint(gCString& line, const PenState& sample) {
+  line = line.Concat(gCString(u"\tLoc: ("))
+             .Concat(RealPair(sample.x, sample.y))
+             .Concat(gCString(u")\tPr: "))
+             .Concat(FormatScriptReal(sample.pressure))
+             .Concat(gCString(u"\tTi: "))
+             .Concat(FormatScriptReal(sample.tilt))
+             .Concat(gCString(u"\tRo: "))
+             .Concat(FormatScriptReal(sample.azimuth))
+             .Concat(gCString(u"\tFw: "))
+             .Concat(FormatScriptReal(sample.tangentPressure))
+             .Concat(gCString(u"\tBt: "))
+             .Concat(FormatScriptReal(sample.twist));
+}
+
+void CScriptManager::WriteCloseStrokeBlock() {
+  if (strokeBlockClosed_ || !Out()) return;
+  // Closed even when the line is lost: the failure is kept, and the next event must not
+  // reopen what the file may already have ended.
+  (void)WriteLine(
+      WriteBlockTag(kTagStrokeEvent, true).Concat(gCString(u"\t\t// Close stroke block")));
+  strokeBlockClosed_ = 1;
+}
+
+gCStatus CScriptManager::RecordStroke(const CStrokeRecord& record) {
+  WriteCloseStrokeBlock();
+  CToolBase* tool = record.tool;
+  // The clone brush's Alt-click picks its source; it is not a stroke.
+  if (tool && tool->GetToolId() == kToolCloneBrush && AltKeyDown()) return kStatusOk;
+  (void)RecordToolSettingsOnce(tool);
+  if (fillTextureRecorded == 0 && tool && tool->GetToolId() == kToolFill && tool->GetMode() == 2) {
+    fillTextureRecorded = 1;
+    TextureFillDef* texture = nullptr;
+    (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgFillTexture, 0, scriptmsg::Param(&texture));
+    if (texture) (void)RecordCurrentFillTexture(*texture);
+  }
+  strokeBlockClosed_ = 0;
+
+  gCString point =
+      Tabs(u"\t\t", kTagEventPoint, false).Concat(gCString(u"\t")).Concat(MakeWaitText());
+  FormatStrokePoint(point, record.down.pen);
+  point = point.Concat(gCString(u"\tRv: NO\tIv: "))
+              .Concat(gCString(YesNo(record.inverted)))
+              .Concat(gCString(u"\t"))
+              .Concat(WriteBlockTag(kTagEventPoint, true));
+  gCStatus status = kStatusOk;
+  auto line = [&](const gCString& text) {
+    if (status == kStatusOk) status = WriteLine(text);
+  };
+  line(WriteBlockTag(kTagStrokeEvent, false));
+  line(Tabs(u"\t", kTagStrokeHeader, false));
+  line(point);
+  line(Tabs(u"\t\t", kTagRecorded, false)
+           .Concat(gCString(u"\tYes\t"))
+           .Concat(WriteBlockTag(kTagRecorded, true)));
+  line(Tabs(u"\t\t", kTagRandSeed, false)
+           .Concat(gCString(u"\t"))
+           .Concat(gCString::FromHex(record.random[0]))
+           .Concat(gCString(u", "))
+           .Concat(gCString::FromHex(record.random[1]))
+           .Concat(gCString(u"\t"))
+           .Concat(WriteBlockTag(kTagRandSeed, true)));
+  const int32_t smoothing = record.stepWindow.Count();
+  if (smoothing >= 1 && smoothing <= kMostWrittenSmoothing) {
+    line(Tabs(u"\t\t", kTagSmooth, false)
+             .Concat(gCString(u"\tCount:\t"))
+             .Concat(gCString::FromInt(smoothing)));
+    for (int32_t k = 0; k < smoothing; ++k) {
+      gCString sample(u"\t\t\t");
+      FormatStrokePoint(sample, record.stepWindow[k].pen);
+      line(sample);
+    }
+    line(Tabs(u"\t\t", kTagSmooth, true));
+  }
+  line(SampleLine(kTagPrevA, record.newest.pen));
+  line(SampleLine(kTagPrevB, record.previous.pen));
+  line(HeadLine(kTagOldHead, record.previousState));
+  line(HeadLine(kTagNewHead, record.currentState));
+  line(Tabs(u"\t", kTagStrokeHeader, true));
+  lastWritten_.x = lastWritten_.y = kUnsetPosition;
+  // The first point line's wait is measured from the end of the header.
+  stampValid_ = 0;
+  return status;
+}
+
+gCStatus CScriptManager::RecordStrokeHeader(const PenState& sample, uint32_t marker,
+                                            CToolBase* tool) {
+  (void)tool;
+  if (strokeBlockClosed_) return kStatusOk;
+  // Tilt, rotation and twist alone do not make a line: a still pen writes nothing.
+  if (sample.x == lastWritten_.x && sample.y == lastWritten_.y &&
+      sample.pressure == lastWritten_.pressure &&
+      sample.tangentPressure == lastWritten_.tangentPressure)
+    return kStatusOk;
+  lastWritten_ = sample;
+  gCString line = gCString(u"\t").Concat(MakeWaitText());
+  FormatStrokePoint(line, sample);
+  line = line.Concat(gCString(u"\tRv: "))
+             .Concat(gCString(YesNo(marker)))
+             .Concat(gCString(u"\tIv: "))
+             .Concat(gCString(YesNo(sample.button)));
+  return WriteLine(line);
+}
+
+gCStatus CScriptManager::EndStrokeAtPenUp(const PenState& last, CToolBase* tool) {
+  lastWritten_.x = lastWritten_.y = kUnsetPosition;
+  gCStatus status = RecordStrokeHeader(last, 0, tool);
+  if (!strokeBlockClosed_) {
+    const gCStatus closed = WriteLine(WriteBlockTag(kTagStrokeEvent, true));
+    if (status == kStatusOk) status = closed;
+  }
+  strokeBlockClosed_ = 1;
+  return status;
+}
