@@ -1,7 +1,5 @@
 // The floating sticker sheets: one pane per sheet id, opened from the library or the creator,
 // and opened again when the creator saved its sheet; the sticker importer, made on first use.
-#include <new>
-
 #include "app/CKV3UIManager.h"
 #include "app/detail/UiManagerParts.h"
 #include "content/stickers/stickers/CStickerManager.h"
@@ -61,7 +59,7 @@ void CKV3UIManager::StickerImporterDeleter::operator()(CStickerImportDlg* import
 
 int64_t CKV3UIManager::OpenStickerImporter(uint64_t a, uint64_t b, int32_t flag) {
   if (stickerImporter_ == nullptr) {
-    stickerImporter_.reset(new (std::nothrow) CStickerImportDlg());
+    stickerImporter_.reset(new CStickerImportDlg());  // null without memory
     if (stickerImporter_ == nullptr) return kStatusNoMemory;
   }
   stickerImporter_->SetBackdrop(GetBackdrop());
