@@ -249,5 +249,20 @@ TEST_F(BrushImportPaneTest, CancelAndOkWithoutPresetsJustClose) {
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 
+TEST_F(BrushImportPaneTest, GoldenListWithTwoRowsPicked) {
+  bw::Brush ring = Named(u"Ring", 40, 0);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 40; ++x) {
+      const int32_t dx = x - 20, dy = y - 20, d = dx * dx + dy * dy;
+      ring.tip.pixels[static_cast<size_t>(y * 40 + x)] = d > 100 && d < 300 ? 255 : 0;
+    }
+  ASSERT_NE(Open(WriteFile("Golden.abr", bw::WriteV1(2, {Named(u"Leaf", 30, 180), ring,
+                                                         Named(u"Square", 20, 255)}))),
+            nullptr);
+  PickOnly("x.x");
+  pane_->GetRootWidget()->Update();
+  EXPECT_TRUE(Matches("brush_import_two_picked.png"));
+}
+
 }  // namespace
 }  // namespace brushpanetest

@@ -204,6 +204,9 @@ gCStatus CStickerImportDlg::Build() {
                              std::max(0, (space.y - sib::kPanelHeight) / 2), 0);
     panel->SetVisible(0, 0);
     if (backdrop_->AddChild(panel, 0) != kStatusOk) status = kStatusNoMemory;
+    // The window hands presses and keys only down a chain whose widgets all take them.
+    if (status == kStatusOk)
+      panel->SetEventMask(widget_event::kLeftButton | widget_event::kKeys, 1);
   }
   if (status != kStatusOk) {
     // Never shown: the next open builds again.
