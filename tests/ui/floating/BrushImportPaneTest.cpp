@@ -220,7 +220,9 @@ TEST_F(BrushImportPaneTest, PresetsAreNamedFromTheBrushesAndNumberedWhenTaken) {
   gCFolderRef target(stickcreate::Utf8Text(out.string() + "/"));
   EXPECT_EQ(pane_->MakePresets(target), 0);
   EXPECT_EQ(PresetFiles(out), (std::vector<std::string>{"Leaf 1.kpr", "Leaf.kpr", "Soft.kpr"}));
-  for (const std::string& name : PresetFiles(out)) EXPECT_GT(fs::file_size(out / name), 0u);
+  for (const std::string& name : PresetFiles(out)) {
+    EXPECT_GT(fs::file_size(out / name), 0u);
+  }
 }
 
 TEST_F(BrushImportPaneTest, ABrushWithoutAUsableTipMakesNoPresetAndCountsAsFailed) {

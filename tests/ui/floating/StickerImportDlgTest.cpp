@@ -206,6 +206,20 @@ TEST_F(StickerImportTest, AButtonActsOnlyWhenReleasedOverItAndLooksPressedMeanwh
   EXPECT_FLOAT_EQ(button->GetBlurRadius(), 4.0f);
 }
 
+TEST_F(StickerImportTest, GoldenButtonsPressedAndReleasedWhileHeld) {
+  OpenImporter();
+  const IPoint ok = CentreOf(ids::kOk);
+  bool pressed = false, released = false;
+  // Held over OK it looks pressed; moved off while held it looks released again.
+  PressAndRelease(ok, {{ok.x + 1, ok.y}},
+                  [&] { pressed = Matches("sticker_import_ok_pressed.png"); });
+  PressAndRelease(ok, {{ok.x, ok.y + 150}},
+                  [&] { released = Matches("sticker_import_ok_released.png"); });
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(importer_->IsShown());  // OK without images does nothing
+}
+
 TEST_F(StickerImportTest, TheDraggedPanelNeverLeavesItsParent) {
   OpenImporter();
   CWidget* panel = importer_->GetRootWidget();
@@ -296,8 +310,12 @@ TEST_F(StickerImportTest, ASheetNeedsAColourImageOfTwoPixelsACell) {
     ASSERT_EQ(SaveImageAs(&grey, plane, gCString(u"PNG"), DefaultImageSaveParams), 0u);
     delete plane;
     ASSERT_EQ(importer_->LoadRowImage(5, &grey, gCString(u"g.png")), 0u);
-    if (c.colourRow == 4) ASSERT_EQ(LoadColour(0, ColourLayer(5, 30)), 0u);  // too small
-    if (c.colourRow >= 0) ASSERT_EQ(LoadColour(c.colourRow, ColourLayer(c.width, 30)), 0u);
+    if (c.colourRow == 4) {
+      ASSERT_EQ(LoadColour(0, ColourLayer(5, 30)), 0u);  // too small
+    }
+    if (c.colourRow >= 0) {
+      ASSERT_EQ(LoadColour(c.colourRow, ColourLayer(c.width, 30)), 0u);
+    }
     CStickerSheet sheet;
     EXPECT_EQ(importer_->BuildSheet(&sheet), c.expected);
     EXPECT_EQ(sheet.GetStickerCount(), c.expected == kStatusOk ? 3 : 0);
@@ -379,7 +397,9 @@ TEST_F(StickerImportTest, AReadSheetGoesBackIntoTheRowsWithItsGridAndLastKind) {
     const bool held = k == 0 || k == 2;
     ASSERT_EQ(importer_->GetImage(k) != nullptr, held);
     EXPECT_EQ(RowText(k), held ? u"<Imported Sticker Image>" : u"");
-    if (held) EXPECT_EQ(importer_->GetImage(k)->GetWidth(), 60);
+    if (held) {
+      EXPECT_EQ(importer_->GetImage(k)->GetWidth(), 60);
+    }
   }
   EXPECT_EQ(importer_->GetSelectedRow(), 2);  // the last kind met
   CImNav nav(static_cast<CImage*>(importer_->GetImage(0)));
