@@ -11,6 +11,7 @@
 
 #include "PackedFloatingWorld.h"
 #include "StickerCreatorSupport.h"
+#include "framework/core/gCCoreFolders.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMessageBox.h"
@@ -21,6 +22,10 @@
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "support/PSBrushWriter.h"
 #include "ui/controls/CKV2Button.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3PresetManager.h"
+#include "ui/data/CKV3ResourceCollection.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/floating/stickers/BrushImportIds.h"
 #include "ui/floating/stickers/CKV3PSBrushImportPane.h"
 #include "ui/floating/stickers/StickerPaneMakers.h"
@@ -249,6 +254,47 @@ TEST_F(BrushImportPaneTest, CancelAndOkWithoutPresetsJustClose) {
   EXPECT_EQ(pane_->Dismiss(kControlPaneOkId), 0u);  // no preset manager: nothing is made
   EXPECT_EQ(pane_->GetTransformWidget()->IsVisible(), 0u);
   EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// OK with the preset manager of the program: the presets land in the sticker spray's own folder
+// (no tool presets pane shows a category), the failures are reported once, and a list with
+// nothing picked makes nothing.
+TEST_F(BrushImportPaneTest, OkWritesThePickedPresetsIntoTheSprayFolderAndReportsFailuresOnce) {
+  const gCString oldProgram = CoreFolders().programFolder;
+  fs::create_directories(folder_.Path("program"));
+  CoreFolders().programFolder = stickcreate::Utf8Text(folder_.Path("program").string() + "/");
+  CKV3FileLocationManager locations;
+  ASSERT_EQ(locations.Init(), kStatusOk);
+  GetUiDataManagers().SetFileLocations(&locations);
+  CKV3PresetManager presets;
+  GetUiDataManagers().SetPresets(&presets);
+  CKV3ResourceCollection* spray = presets.GetToolCollection(bii::kStickerSprayCommand, 1);
+  ASSERT_NE(spray, nullptr);
+  ASSERT_NE(spray->GetUserRoot(), nullptr);
+  gCString rootText;
+  spray->GetUserRoot()->GetPath(&rootText);
+  const fs::path root(rootText.ToUtf8().CStr());
+  fs::create_directories(root);
+  const std::vector<std::string> before = PresetFiles(root);
+  ASSERT_NE(Open(WriteFile("Ok.abr",
+                           bw::WriteV1(2, {Named(u"Spruce"), Named(u"Tiny", 2), Named(u"Fern")}))),
+            nullptr);
+  PickOnly("xx.");
+  EXPECT_EQ(pane_->Dismiss(kControlPaneOkId), 0u);
+  std::vector<std::string> made = PresetFiles(root);
+  EXPECT_EQ(made.size(), before.size() + 1);
+  EXPECT_TRUE(std::find(made.begin(), made.end(), "Spruce.kpr") != made.end());
+  EXPECT_EQ(host_.errors, (std::vector<uint32_t>{kStatusCreateFailed}));
+  ASSERT_NE(Open(WriteFile("Ok.abr", bw::WriteV1(2, {Named(u"Pine")}))), nullptr);
+  EXPECT_EQ(pane_->Dismiss(kControlPaneOkId), 0u);  // nothing picked
+  EXPECT_EQ(PresetFiles(root).size(), made.size());
+  EXPECT_EQ(host_.errors.size(), 1u);
+  std::error_code ignored;
+  fs::remove(root / "Spruce.kpr", ignored);
+  pane_.reset();
+  GetUiDataManagers().SetPresets(nullptr);
+  GetUiDataManagers().SetFileLocations(nullptr);
+  CoreFolders().programFolder = oldProgram;
 }
 
 TEST_F(BrushImportPaneTest, GoldenListWithTwoRowsPicked) {
