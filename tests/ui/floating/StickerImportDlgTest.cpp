@@ -24,6 +24,7 @@
 #include "framework/widgets/classes/CShinyWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectShadow.h"
+#include "support/ScopedAllocFailure.h"
 
 namespace {
 
@@ -458,6 +459,35 @@ TEST_F(StickerImportTest, ASheetSizeItCannotLayOutIsRefusedAndTheRowsStay) {
     EXPECT_EQ(importer_->GetColumns(), 2);
     EXPECT_FALSE(importer_->GetLoadedSheetPath().Exists());
   }
+}
+
+// Any widget or effect that cannot be made ends the building: the half-built panel goes, the
+// open answers no memory, and the next open builds again.
+TEST_F(StickerImportTest, AFailedBuildLeavesNothingAndTheNextOpenBuildsAgain) {
+  int failures = 0;
+  for (uint64_t nth = 1; nth <= 400; nth += 29) {
+    SCOPED_TRACE(nth);
+    stickimport::ScriptedImporter importer;
+    importer.SetBackdrop(root_);
+    const int32_t children = root_->GetChildCount();
+    int64_t answer = 0;
+    {
+      ScopedAllocFailure fail(nth, true);
+      answer = importer.HandleMessage(ids::kMsgOpen, 0, 0, 1);
+    }
+    if (answer != 0) {
+      ++failures;
+      EXPECT_EQ(answer, kStatusNoMemory);
+      EXPECT_EQ(importer.GetRootWidget(), nullptr);
+      EXPECT_FALSE(importer.IsShown());
+      EXPECT_EQ(root_->GetChildCount(), children);
+      EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+    }
+    EXPECT_EQ(importer.HandleMessage(ids::kMsgOpen, 0, 0, 1), 0);
+    EXPECT_TRUE(importer.IsShown());
+    importer.Close();
+  }
+  EXPECT_GT(failures, 5);
 }
 
 TEST_F(StickerImportTest, WithoutABackdropTheOpenDoesNothing) {

@@ -66,6 +66,17 @@ CTxWidget* MakeLabel(uint32_t id, const gCString& text, int32_t size, uint32_t c
   return label;
 }
 
+// The effect into the widget's list: the widget owns it once it is in its slot, also when its
+// rebuild failed (kStatusNoMemory then, and the building stops).
+gCStatus PutEffect(CWidget* widget, CWidgetEffectBase* effect, bool behind) {
+  if (effect == nullptr) return kStatusNoMemory;
+  const gCStatus status =
+      behind ? widget->SetEffectBehind(effect, 0, 0) : widget->SetEffect(effect, 0, 0);
+  if (status == kStatusOk) return kStatusOk;
+  if ((behind ? widget->GetEffectBehind(0) : widget->GetEffect(0)) != effect) delete effect;
+  return kStatusNoMemory;
+}
+
 // A shadow behind a widget, the way every panel and button of the dialog casts one.
 gCStatus CastShadow(CWidget* widget, float radius, IPoint offset, uint32_t opacity) {
   auto* shadow = new CWidgetEffectShadow();
@@ -73,11 +84,7 @@ gCStatus CastShadow(CWidget* widget, float radius, IPoint offset, uint32_t opaci
   shadow->SetRadius(radius);
   (void)shadow->SetOffset(offset, 0);
   (void)shadow->SetOpacity(opacity, 0);
-  if (widget->SetEffectBehind(shadow, 0, 0) != kStatusOk) {
-    delete shadow;
-    return kStatusNoMemory;
-  }
-  return kStatusOk;
+  return PutEffect(widget, shadow, true);
 }
 
 CWidgetEffectShadow* ShadowOf(CWidget* widget) {
@@ -139,10 +146,7 @@ gCStatus CStickerImportDlg::Build() {
       overlay->SetAngle(0.875f);
       overlay->SetBlendMode(5);
       (void)overlay->SetOpacity(90, 0);
-      if (panel->SetEffect(overlay, 0, 0) != kStatusOk) {
-        delete overlay;
-        status = kStatusNoMemory;
-      }
+      status = PutEffect(panel, overlay, false);
     }
   }
   panel->SetClickThreshold(1);  // inside its rounded shape
@@ -170,7 +174,10 @@ gCStatus CStickerImportDlg::Build() {
                      sib::kPreviewTop + sib::kPreviewSide});
     }
     status = AddTo(panel, fill);
-    if (status == kStatusOk) status = AddTo(panel, preview);
+    if (status == kStatusOk)
+      status = AddTo(panel, preview);
+    else
+      delete preview;
     if (status == kStatusOk) preview_ = preview;
   }
   if (status == kStatusOk) {
@@ -247,20 +254,21 @@ gCStatus CStickerImportDlg::BuildRows(CWidget* panel) {
     (void)field->SetFillColour(0xFFA0A0A0u, 0, 0);
     (void)field->SetRadius(5.0f, 1, 0);
     auto* cutout = new CWidgetEffectCutout();
-    auto* glow = new CWidgetEffectGlow();
-    if (cutout == nullptr || glow == nullptr || field->SetEffect(cutout, 0, 0) != kStatusOk) {
-      delete cutout;
-      delete glow;
+    if (cutout != nullptr) cutout->SetRadius(2.0f);
+    if (PutEffect(field, cutout, false) != kStatusOk) {
       delete field;
       return kStatusNoMemory;
     }
-    cutout->SetRadius(2.0f);
+    auto* glow = new CWidgetEffectGlow();
+    if (glow == nullptr) {
+      delete field;
+      return kStatusNoMemory;
+    }
     glow->SetColour(0xFFFFFF40u);
     glow->SetRadius(2.0f);
     (void)glow->SetOffset({0, 0}, 0);
     (void)glow->SetOpacity(0, 0);
-    if (field->SetEffectBehind(glow, 0, 0) != kStatusOk) {
-      delete glow;
+    if (PutEffect(field, glow, true) != kStatusOk) {
       delete field;
       return kStatusNoMemory;
     }
@@ -296,13 +304,13 @@ gCStatus CStickerImportDlg::BuildCounts(CWidget* panel) {
     if (AddTo(panel, label) != kStatusOk) return kStatusNoMemory;
     (void)label->SetPosition(c.x, 350, 0);
     auto* frame = new CRoRectWidget();
+    if (frame == nullptr) return kStatusNoMemory;
     auto* cutout = new CWidgetEffectCutout();
-    if (frame == nullptr || cutout == nullptr || frame->SetEffect(cutout, 0, 0) != kStatusOk) {
+    if (cutout != nullptr) cutout->SetRadius(2.0f);
+    if (PutEffect(frame, cutout, false) != kStatusOk) {
       delete frame;
-      delete cutout;
       return kStatusNoMemory;
     }
-    cutout->SetRadius(2.0f);
     const int32_t left = c.x + label->GetWidth() + 7;
     (void)PlaceAt(frame, {left, 347, left + 40, 367});
     (void)frame->SetFillColour(0xFFF0F0F0u, 0, 0);
@@ -383,8 +391,8 @@ gCStatus CStickerImportDlg::MakeButton(CWidget* parent, uint32_t id, const IRect
   }
   button->SetId(id);
   (void)PlaceAt(button, {rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1});
+  // The widget holds the picture from here on, also when it could not size its heights.
   if (button->SetSourceImage(face, 0) != kStatusOk) {
-    delete face;
     delete button;
     return kStatusNoMemory;
   }
