@@ -14,6 +14,7 @@
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "framework/core/gCFile.h"
 #include "support/ScopedAllocFailure.h"
+#include "support/TestPaths.h"
 #include "ui/floating/stickers/StickerSheetCutting.h"
 
 namespace {
@@ -256,6 +257,28 @@ TEST(StickerSheetCutting, ASheetSizeBeyondItsStickersIsRefusedBeforeAnyImageIsMa
     EXPECT_EQ(sticker_cut::ReassembleSheet(read, back.images.data()), c.expected);
     EXPECT_EQ(back.images[0] != nullptr, c.expected == kStatusOk);
   }
+}
+
+// The sample sheets the build writes are laid back like any sheet of real stickers.
+TEST(StickerSheetCutting, ThePackedSampleSheetsFitTheirStickers) {
+  stickcreate::HeaderStrings strings;
+  int checked = 0;
+  for (const char* name : {"Drops", "Leaves", "Stars"}) {
+    SCOPED_TRACE(name);
+    const std::string path =
+        std::string(testpaths::kBuiltResources) + "/Stickers/Samples/" + name + ".stk";
+    gCFile file;
+    const gCFRef ref(stickcreate::Utf8Text(path));
+    ASSERT_EQ(file.OpenExisting(&ref, FileAccessMode::kRead), 0u);
+    CStickerSheet sheet;
+    ASSERT_EQ(sheet.Read(&file), 0u);
+    (void)file.Close();  // read only
+    EXPECT_TRUE(sticker_cut::SheetSizeFitsStickers(sheet));
+    CutSlots back;
+    EXPECT_EQ(sticker_cut::ReassembleSheet(sheet, back.images.data()), 0u);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
 }
 
 TEST(StickerSheetCutting, AFailedReassemblyHandsBackNothing) {
