@@ -17,6 +17,7 @@
 #include "framework/core/gCMessageBox.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
@@ -295,6 +296,26 @@ TEST_F(BrushImportPaneTest, OkWritesThePickedPresetsIntoTheSprayFolderAndReports
   GetUiDataManagers().SetPresets(nullptr);
   GetUiDataManagers().SetFileLocations(nullptr);
   CoreFolders().programFolder = oldProgram;
+}
+
+TEST_F(BrushImportPaneTest, ADarkTintLightensTheRowButtonsAndALightOneColoursThem) {
+  ASSERT_NE(Open(WriteFile("Tint.abr", bw::WriteV1(2, {Named(u"Leaf"), Named(u"Fern")}))), nullptr);
+  const struct {
+    uint32_t tint, buttons;
+  } cases[] = {{0xFF101018u, bii::kLightButtons},
+               {0xFF8090A0u, 0xFF8090A0u},
+               {0xFF000000u, bii::kLightButtons},
+               {0xFFFFFFFFu, 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tint);
+    EXPECT_EQ(pane_->ApplyValueToControls(c.tint), 0u);
+    for (CKV2Button* button : pane_->RowButtons()) {
+      auto* widget = dynamic_cast<CCoWidget*>(button->GetWidget());
+      ASSERT_NE(widget, nullptr);
+      uint32_t colour = 0;
+      EXPECT_EQ(widget->GetColour(colour), c.buttons);
+    }
+  }
 }
 
 TEST_F(BrushImportPaneTest, GoldenListWithTwoRowsPicked) {
