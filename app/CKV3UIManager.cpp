@@ -56,6 +56,7 @@ static_assert(std::size(kDeleteOrder) == kUiManagerSlots);
 CKV3UIManager::CKV3UIManager() = default;
 
 CKV3UIManager::~CKV3UIManager() {
+  stickerImporter_.reset();  // it leaves the live list while the list is whole
   strings_.reset();
   if (resourceIndex_) resourceIndex_->DeleteEntries();
   resourceIndex_.reset();

@@ -31,6 +31,7 @@ class gCProgress;
 class SettingsRecords;
 class gCFolderRef;
 class gCStringTable;
+class CStickerImportDlg;
 
 // The UI data managers and the other UI objects the UI manager owns, in its field order.
 enum class UiManagerSlot : uint32_t {
@@ -358,6 +359,10 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   gCStatus OpenStickerSheet(const uint8_t* sheetId);
   // A shown sheet's pane closed and opened again over the sheet saved anew (0xFF0010FF).
   gCStatus ReopenStickerSheet(const uint8_t* sheetId);
+  // The sticker importer's open message (0xFF0010ED): the importer made on first use and kept,
+  // then given the message; 5 when it cannot be made.
+  int64_t OpenStickerImporter(uint64_t a, uint64_t b, int32_t flag);
+  CStickerImportDlg* GetStickerImporter() const { return stickerImporter_.get(); }
 
   // ---- Prompts and helper operations ----
   // The one-button notice that a command cannot run while a script is recorded.
@@ -545,4 +550,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   bool promptAnswered_ = false;
   std::unique_ptr<FileCommandHost> fileHost_;
   std::unique_ptr<FileCommandHost> appFileHost_;
+  struct StickerImporterDeleter {
+    void operator()(CStickerImportDlg* importer) const;
+  };
+  std::unique_ptr<CStickerImportDlg, StickerImporterDeleter> stickerImporter_;
 };

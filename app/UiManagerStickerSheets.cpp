@@ -1,10 +1,11 @@
 // The floating sticker sheets: one pane per sheet id, opened from the library or the creator,
-// and opened again when the creator saved its sheet.
+// and opened again when the creator saved its sheet; the sticker importer, made on first use.
 #include "app/CKV3UIManager.h"
 #include "app/detail/UiManagerParts.h"
 #include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "ui/floating/stickers/CKV3FloatingStickerSheet.h"
+#include "ui/floating/stickers/CStickerImportDlg.h"
 
 namespace {
 
@@ -50,4 +51,17 @@ gCStatus CKV3UIManager::ReopenStickerSheet(const uint8_t* sheetId) {
   // Off the list at once, so that the sheet's new pane is not taken for it.
   (void)RetirePane(open);
   return OpenStickerSheet(sheetId);
+}
+
+void CKV3UIManager::StickerImporterDeleter::operator()(CStickerImportDlg* importer) const {
+  delete importer;
+}
+
+int64_t CKV3UIManager::OpenStickerImporter(uint64_t a, uint64_t b, int32_t flag) {
+  if (stickerImporter_ == nullptr) {
+    stickerImporter_.reset(new CStickerImportDlg());  // null without memory
+    if (stickerImporter_ == nullptr) return kStatusNoMemory;
+  }
+  stickerImporter_->SetBackdrop(GetBackdrop());
+  return stickerImporter_->HandleMessage(0xFF0010EDu, a, b, flag);
 }

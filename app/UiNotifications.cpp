@@ -58,6 +58,7 @@ constexpr uint32_t kMsgResolutionUnit = 0xFF00107Eu;
 constexpr uint32_t kMsgSymmetryCentre = 0xFF00116Eu;
 constexpr uint32_t kMsgRestartAnswer = 0xFF001159u;
 constexpr uint32_t kMsgStickerSheetSaved = 0xFF0010FFu;
+constexpr uint32_t kMsgOpenStickerImporter = 0xFF0010EDu;
 
 constexpr PaneId kColourAdjustPane = 122121;
 constexpr PaneId kBlurPane = 122120;
@@ -258,6 +259,9 @@ bool CKV3UIManager::AnswerMessage(uint32_t id, uint64_t a, uint64_t b, int32_t f
     case kMsgStickerSheetSaved:
       // The engine passes it on: the creator saved the sheet with this id.
       (void)ReopenStickerSheet(Param<const uint8_t>(b));
+      return true;
+    case kMsgOpenStickerImporter:
+      *result = OpenStickerImporter(a, b, flag);
       return true;
     default:
       return false;

@@ -1,6 +1,7 @@
 // Any bytes as a sticker sheet file, read by the sheet reader and then laid back into the
 // sticker creator's eight layer images, as opening a sheet for editing does: a dialog without
-// its widgets takes the sheet, its grid and its slots. Sizes past the largest painting side
+// its widgets takes the sheet, its grid and its slots; the sticker importer takes the same sheet
+// into its eight rows and cuts them again. Sizes past the largest painting side
 // are refused before any image is made; nothing may crash, hang or ask for gigabytes.
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "framework/shell/ResourceWriter.h"
 #include "framework/shell/gCStringTable.h"
 #include "ui/floating/stickers/CKV3StickerCreatorDialog.h"
+#include "ui/floating/stickers/CStickerImportDlg.h"
 #include "ui/floating/stickers/StickerSheetCutting.h"
 
 namespace {
@@ -89,6 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What was laid out cuts again along the grid it came with.
     CStickerSheet again;
     (void)dialog->FillSheet(&again);
+  }
+  static CStickerImportDlg* importer = new CStickerImportDlg();
+  if (importer->ImportSheet(sheet) == kStatusOk) {
+    const IPoint size3 = sheet.GetSheetSize();
+    for (int32_t k = 0; k < CStickerImportDlg::kRowCount; ++k)
+      if (CImageBase* image = importer->GetImage(k))
+        if (image->GetWidth() != size3.x || image->GetHeight() != size3.y) __builtin_trap();
+    if (importer->GetColumns() < 0 || importer->GetColumns() > 50) __builtin_trap();
+    CStickerSheet cut;
+    (void)importer->BuildSheet(&cut);
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "framework/shell/CTextList.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/classes/CFrameWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "support/ScopedAllocFailure.h"
 #include "ui/controls/CKV3PopupListControl.h"
 #include "ui/controls/CKV3TextEdit.h"
@@ -454,6 +455,25 @@ TEST_F(StickerCreatorDialogTest, ALoadedFileMustBeAnImageAndKeysCloseOrCreate) {
   EXPECT_EQ(other->open, 0u);
   EXPECT_EQ(creatorEngine_.Count(ids::kMsgSheetSaved), 1);
   ReleaseClosed();
+}
+
+// The program's creator (the test's own keeps no title bar): its bar shows the title text.
+TEST_F(StickerCreatorDialogTest, TheCreatorsTitleBarShowsItsTitle) {
+  UseLibrary({"Flowers"});
+  auto* dialog = new CKV3StickerCreatorDialog();
+  ASSERT_EQ(dialog->Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(dialog->Open(0, 0, 0, &owner_), 0u);
+  CImWidget* frame = dialog->GetFrameWidget();
+  ASSERT_NE(frame, nullptr);
+  auto* title = dynamic_cast<CTxWidget*>(frame->FindChildById(kPaneTitleTextId));
+  ASSERT_NE(title, nullptr);
+  gCString text;
+  title->GetText(text);
+  EXPECT_EQ(Utf8Of(text), "Create Sticker Sheet");
+  EXPECT_NE(title->IsVisible(), 0u);
+  (void)dialog->Close(0, 0, 0);
+  ReleaseClosed();
+  if (!Released(dialog)) delete dialog;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "support/GoldenImage.h"
 #include "support/TestPaths.h"
+#include "ui/controls/CKV2Control.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/floating/stickers/CKV3FloatingStickerSheet.h"
 #include "ui/floating/stickers/StickerSheetCutting.h"

@@ -14,6 +14,7 @@
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "framework/core/gCFile.h"
 #include "support/ScopedAllocFailure.h"
+#include "support/TestPaths.h"
 #include "ui/floating/stickers/StickerSheetCutting.h"
 
 namespace {
@@ -216,6 +217,68 @@ TEST(StickerSheetCutting, ASheetWithoutGridOrWithAHugeSizeIsHeldToItsBounds) {
     EXPECT_EQ(sticker_cut::ReassembleSheet(sheet, out.data()), kStatusInvalidFile);
     for (CImageBase* image : out) EXPECT_EQ(image, nullptr);
   }
+}
+
+// A written sheet whose size claims far more than its stickers hold (a damaged or made-up
+// file) is refused before any sheet-sized image is made; room up to four times their extent is
+// taken.
+TEST(StickerSheetCutting, ASheetSizeBeyondItsStickersIsRefusedBeforeAnyImageIsMade) {
+  stickcreate::HeaderStrings strings;
+  struct Case {
+    const char* name;
+    IPoint grid;  // {0, 0} writes the sheet without its grid
+    IPoint size;
+    gCStatus expected;
+  };
+  const Case cases[] = {
+      {"grid, as cut", {2, 1}, {20, 9}, kStatusOk},
+      {"grid, four times", {2, 1}, {80, 36}, kStatusOk},
+      {"grid, wide claim", {2, 1}, {81, 9}, kStatusInvalidFile},
+      {"grid, tall claim", {2, 1}, {20, 37}, kStatusInvalidFile},
+      {"grid, thousands", {2, 1}, {5632, 2569}, kStatusInvalidFile},
+      {"free, one row of two", {0, 0}, {80, 72}, kStatusOk},
+      {"free, thousands", {0, 0}, {5632, 2569}, kStatusInvalidFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CutSlots slots;
+    slots.images[0] = ColourLayer(20, 9);
+    CStickerSheet cut;
+    ASSERT_EQ(sticker_cut::FillSheet(&cut, slots.images.data(), 2, 1), 0u);
+    if (c.grid.x == 0) cut.SetGrid({-1, -1});
+    cut.SetSheetSize(c.size);
+    gCMemFile file;
+    ASSERT_EQ(cut.Write(&file, true), 0u);
+    ASSERT_EQ(file.Rewind(), 0u);
+    CStickerSheet read;
+    ASSERT_EQ(read.Read(&file), 0u);
+    ASSERT_EQ(read.GetSheetSize(), c.size);
+    CutSlots back;
+    EXPECT_EQ(sticker_cut::ReassembleSheet(read, back.images.data()), c.expected);
+    EXPECT_EQ(back.images[0] != nullptr, c.expected == kStatusOk);
+  }
+}
+
+// The sample sheets the build writes are laid back like any sheet of real stickers.
+TEST(StickerSheetCutting, ThePackedSampleSheetsFitTheirStickers) {
+  stickcreate::HeaderStrings strings;
+  int checked = 0;
+  for (const char* name : {"Drops", "Leaves", "Stars"}) {
+    SCOPED_TRACE(name);
+    const std::string path =
+        std::string(testpaths::kBuiltResources) + "/Stickers/Samples/" + name + ".stk";
+    gCFile file;
+    const gCFRef ref(stickcreate::Utf8Text(path));
+    ASSERT_EQ(file.OpenExisting(&ref, FileAccessMode::kRead), 0u);
+    CStickerSheet sheet;
+    ASSERT_EQ(sheet.Read(&file), 0u);
+    (void)file.Close();  // read only
+    EXPECT_TRUE(sticker_cut::SheetSizeFitsStickers(sheet));
+    CutSlots back;
+    EXPECT_EQ(sticker_cut::ReassembleSheet(sheet, back.images.data()), 0u);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
 }
 
 TEST(StickerSheetCutting, AFailedReassemblyHandsBackNothing) {

@@ -116,10 +116,38 @@ IPoint ClampedGrid(const CStickerSheet& sheet) {
   return {std::clamp(grid.x, 0, kMaxGrid), std::clamp(grid.y, 0, kMaxGrid)};
 }
 
+bool SheetSizeFitsStickers(const CStickerSheet& sheet) {
+  int32_t widest = 0, tallest = 0, held = 0;
+  for (int32_t i = 0; i < sheet.GetStickerCount(); ++i) {
+    const CSticker* sticker = sheet.GetSticker(i);
+    if (sticker == nullptr) continue;
+    bool any = false;
+    for (int32_t k = 0; k < kSlotCount; ++k) {
+      CImageBase* image = sticker->GetImage(k);
+      if (!IsUsable(image)) continue;
+      widest = std::max(widest, image->GetWidth());
+      tallest = std::max(tallest, image->GetHeight());
+      any = true;
+    }
+    if (any) ++held;
+  }
+  if (held == 0) return true;  // nothing is laid out, so nothing is made
+  // Our sheets are their largest cell times the grid; a sheet laid out freely (no grid) spans
+  // at most all its stickers in one row or column. Room around them is allowed up to
+  // kSheetRoom times that extent, which no sheet of real stickers comes near.
+  const IPoint grid = sheet.GetGrid();
+  const bool gridded = grid.x >= 1 && grid.y >= 1;
+  const int64_t across = gridded ? std::min(grid.x, kMaxGrid) : held;
+  const int64_t down = gridded ? std::min(grid.y, kMaxGrid) : held;
+  const IPoint size = sheet.GetSheetSize();
+  return size.x <= kSheetRoom * widest * across && size.y <= kSheetRoom * tallest * down;
+}
+
 gCStatus ReassembleSheet(const CStickerSheet& sheet, CImageBase* out[kSlotCount]) {
   const IPoint size = sheet.GetSheetSize();
   if (size.x < 1 || size.y < 1 || size.x > kMaxSheetSide || size.y > kMaxSheetSide)
     return kStatusInvalidFile;
+  if (!SheetSizeFitsStickers(sheet)) return kStatusInvalidFile;
   CImageBase* made[kSlotCount] = {};
   const auto drop = [&made] {
     for (CImageBase*& image : made) {

@@ -19,6 +19,9 @@ inline constexpr int32_t kMaxGrid = 50;
 // images would ask for gigabytes.
 inline constexpr int32_t kMaxSheetSide = 32000;
 
+// How many times its stickers' extent a read sheet may claim on a side.
+inline constexpr int64_t kSheetRoom = 4;
+
 inline bool IsColourKind(int32_t kind) { return kind == 0 || kind == 4; }
 
 // Cell (c, r) of a width x height image cut into columns x rows: x from W c / C to
@@ -49,9 +52,16 @@ gCStatus FillSheet(CStickerSheet* sheet, CImageBase* const images[kSlotCount], i
 // The grid a read sheet holds, each count limited to 0..50.
 IPoint ClampedGrid(const CStickerSheet& sheet);
 
+// Whether the sheet's size is one its stickers' pixels can account for: at most the largest
+// sticker image times the grid (times the sticker count for a sheet without a grid), times
+// kSheetRoom. A sheet
+// claiming more would have its slot images made, and then cut, for pixels it does not hold.
+bool SheetSizeFitsStickers(const CStickerSheet& sheet);
+
 // The sheet's stickers laid back into sheet-sized images, made only for the kinds a sticker
 // has, into `out` (which must start empty; the caller owns what it receives). kStatusInvalidFile
-// (17) for a sheet size without pixels or above 32000 on a side, kStatusNoMemory when an image
+// (17) for a sheet size without pixels, above 32000 on a side or beyond what its stickers
+// hold, kStatusNoMemory when an image
 // cannot be made: on either `out` is left empty.
 gCStatus ReassembleSheet(const CStickerSheet& sheet, CImageBase* out[kSlotCount]);
 
