@@ -126,6 +126,15 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus AddRecordedTool(uint32_t toolId);
   uint32_t fillTextureRecorded = 0;
 
+  // ---- annotation lines: written in a paused recording too (the editors pause it) ----
+  // Each closes an open stroke event first; write failures are not reported (always 0).
+  gCStatus RecordNoteBox(gCString text, IPoint size, FPoint point, int32_t side, float position,
+                         int32_t id);
+  gCStatus RecordDismissNoteBox(int32_t id);
+  gCStatus RecordCanvasHighlight(const FPoint& centre, float radius, const uint32_t* colour);
+  // The id the note editor gives the next plain note; never reset while the program runs.
+  uint32_t noteCounter = 0;
+
  private:
   gCStatus WriteLine(const char16_t* text);
   gCStatus WriteLine(const gCString& text);
