@@ -97,6 +97,8 @@
 #include "ui/panes/PaneRegistry.h"
 #include "ui/panes/SizeDialogPanes.h"
 #include "ui/panes/ToolPaneMakers.h"
+#include "ui/panes/script/CKV3SpotlightAnnotationEditor.h"
+#include "ui/panes/script/NotePaneSupport.h"
 #include "ui/pods/PodHost.h"
 
 namespace {
@@ -368,4 +370,13 @@ void InstallHooks() {
   (void)RegisterGradientPaneMakers();
   // ui/panels: the keyboard shortcuts panel reads and stores the shortcut manager's bindings.
   InstallShortcutStore();
+  // ui/panes/script: a plain note the editor finished is shown, and a closed highlight editor
+  // deleted, by the UI manager.
+  SetNoteBoxShower([](const CKV3BubbleAnnotationData& data) -> gCStatus {
+    auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+    return ui != nullptr ? ui->ShowBubbleAnnotation(&data) : kStatusCreateFailed;
+  });
+  SetHighlightEditorDeleter([](CKV3SpotlightAnnotationEditor*) {
+    if (auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost())) ui->DeleteHighlightEditor();
+  });
 }

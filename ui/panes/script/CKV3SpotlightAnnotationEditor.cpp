@@ -10,6 +10,7 @@
 #include "framework/shell/CTimer.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CWidgetWatch.h"
 #include "framework/widgets/HeldPress.h"
 #include "framework/widgets/classes/CTimeTrack.h"
 #include "script/recording/CScriptManager.h"
@@ -73,7 +74,7 @@ void SetHighlightEditorDeleter(std::function<void(CKV3SpotlightAnnotationEditor*
 CKV3SpotlightAnnotationEditor::CKV3SpotlightAnnotationEditor() = default;
 
 CKV3SpotlightAnnotationEditor::~CKV3SpotlightAnnotationEditor() {
-  if (overlay_ != nullptr) {
+  if (overlay_ != nullptr && overlayWatch_ && overlayWatch_->Alive()) {
     if (CWidget* parent = overlay_->GetParent())
       (void)parent->DeleteChild(overlay_, 0);
     else
@@ -96,6 +97,7 @@ gCStatus CKV3SpotlightAnnotationEditor::Init() {
     overlay_ = nullptr;
     return kStatusCreateFailed;
   }
+  overlayWatch_ = std::make_unique<CWidgetWatch>(overlay_);
   (void)overlay_->SetSize(root->GetWidth(), root->GetHeight(), 0);
   overlay_->SetKeyDownCallback(&OnKey, this);
   centre_ = overlay_->FindChildById(spot_ids::kCentreHandle);

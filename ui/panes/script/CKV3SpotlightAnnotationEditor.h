@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
@@ -10,6 +11,7 @@
 
 class CKV2Control;
 class CWidget;
+class CWidgetWatch;
 
 namespace spot_ids {
 inline constexpr uint32_t kOverlay = 140200;
@@ -96,6 +98,8 @@ class CKV3SpotlightAnnotationEditor : public gCCmdTarget {
 
  private:
   CWidget* overlay_ = nullptr;
+  // The main window may go first at shut-down, and its root with the overlay.
+  std::unique_ptr<CWidgetWatch> overlayWatch_;
   CWidget* centre_ = nullptr;
   CWidget* size_ = nullptr;
   CWidget* row_ = nullptr;
