@@ -167,20 +167,32 @@ gCStatus CKV3BubbleAnnotationPane::OnOpening(uint32_t, uint32_t, uint64_t) {
     corner.y -= back;
     if (side == notebox::kRight) corner.x -= tree->GetWidth();
   }
-  const IPoint rootOffset = tree->GetPosition();
-  corner.x -= rootOffset.x + 2;
-  corner.y -= rootOffset.y + 3;
+  corner.x -= 2;
+  corner.y -= 3;
   const IRect work = NoteWorkArea();
   if (work.right > work.left && work.bottom > work.top) {
     corner.x = std::max(work.left, std::min(corner.x, work.right - tree->GetWidth()));
     corner.y = std::max(work.top, std::min(corner.y, work.bottom - tree->GetHeight()));
   }
   CXFormWidget* t = GetTransformWidget();
-  if (t == nullptr) return 0;
+  CWidget* parent = t != nullptr ? t->GetParent() : nullptr;
+  if (parent == nullptr) return 0;
   // Embedded in the backdrop: the window's coordinates are the backdrop's parent frame.
   IPoint local = corner;
-  if (CWidget* parent = t->GetParent()) parent->WindowToLocal(local);
-  (void)t->SetPosition(local.x, local.y, 0);
+  parent->WindowToLocal(local);
+  // The transform widget is placed by its centre and may hold the tree inside a margin: the
+  // tree's corner is measured where it lands and moved onto the wanted point.
+  const auto treeCorner = [t]() {
+    const FPoint q = t->LocalToContainer({0.0f, 0.0f});
+    IPoint at{static_cast<int32_t>(std::lround(q.x)), static_cast<int32_t>(std::lround(q.y))};
+    t->LocalToParent(at);
+    return at;
+  };
+  const IPoint now = treeCorner();
+  const FPoint centre = t->GetCentre();
+  (void)t->SetCentre({centre.x + static_cast<float>(local.x - now.x),
+                      centre.y + static_cast<float>(local.y - now.y)},
+                     1, 0);
   return 0;
 }
 

@@ -102,6 +102,12 @@ NoteOutcome DefaultNoteOutcome() {
 }
 
 IRect NoteWorkArea() {
+  // The notes live in the main window's backdrop: what of them lies outside it is never seen.
+  if (CWidget* root = NoteMainRoot()) {
+    IRect area{0, 0, root->GetWidth(), root->GetHeight()};
+    root->LocalToWindowRect(area);
+    return area;
+  }
   IRect work{};
   return GetMonitorWorkArea(work, plat::WindowId{});
 }

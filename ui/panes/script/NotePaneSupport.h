@@ -47,7 +47,8 @@ struct NoteOutcome {
   FPoint point{0.0f, 0.0f};
 };
 NoteOutcome DefaultNoteOutcome();
-// The work area of the main window's monitor.
+// Where a note may stand, in window coordinates: the main window's root (the notes are
+// embedded in it); the monitor's work area without one.
 IRect NoteWorkArea();
 
 // Shows a note box for the record (the UI manager's ShowBubbleAnnotation once the program sets
