@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Writes resources/images/notes/tail0.png .. tail7.png: the tails of note bubbles.
 
-Each is 25 x 25, grey and alpha: a light wedge with a darker rim whose base lies on the bubble's
+Each is 25 x 25, RGBA: a light wedge with a grey rim whose base lies on the bubble's
 edge and whose point reaches out to where the tail points. Frames by edge and half: 0 and 1 the
 left edge (lower, upper), 2 and 3 the top (left, right), 4 and 5 the right (lower, upper), 6 and 7
 the bottom (left, right); the point of frames 3, 7, 0 and 4 lies at the far end of the picture.
 """
 import os
+import struct
 import sys
-
-from grey_png import write_grey_png
+import zlib
 
 SIZE = 25
 FILL, RIM = 250, 150
@@ -54,24 +54,43 @@ def render(frame):
                 for sx in range(4):
                     if inside((x + (sx + 0.5) / 4, y + (sy + 0.5) / 4), *tri):
                         hits += 1
-            alpha[y][x] = hits * 255 // 16
-    # The rim: covered pixels beside uncovered ones.
+            # Crisp: the widgets draw a picture's alpha as on or off.
+            alpha[y][x] = 255 if hits >= 8 else 0
+    # The rim: covered pixels beside uncovered ones, the diagonals too.
     for y in range(SIZE):
         for x in range(SIZE):
             if alpha[y][x] == 0:
                 continue
-            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-                nx, ny = x + dx, y + dy
-                if 0 <= nx < SIZE and 0 <= ny < SIZE and alpha[ny][nx] == 0:
-                    grey[y][x] = RIM
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    nx, ny = x + dx, y + dy
+                    if 0 <= nx < SIZE and 0 <= ny < SIZE and alpha[ny][nx] == 0:
+                        grey[y][x] = RIM
     return grey, alpha
+
+
+def write_rgba(path, grey, alpha):
+    raw = b"".join(
+        b"\x00" + b"".join(bytes((g, g, g, a)) for g, a in zip(row, arow))
+        for row, arow in zip(grey, alpha))
+
+    def chunk(tag, data):
+        body = tag + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
 
 
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     for frame in range(8):
         grey, alpha = render(frame)
-        write_grey_png(os.path.join(folder, "tail%d.png" % frame), SIZE, grey, alpha)
+        write_rgba(os.path.join(folder, "tail%d.png" % frame), grey, alpha)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ScriptNoteWorld.h"
+#include "framework/image/gCImageList.h"
 #include "framework/textwidgets/CMLTxEdWidget.h"
+#include "framework/widgets/CImWidget.h"
 #include "ui/panes/script/NoteBoxGeometry.h"
 
 namespace scriptnotes {
@@ -45,6 +47,13 @@ TEST_F(NoteEditorTests, BuildsWithBothWaitFlags) {
     const int32_t line = editor->GetTextEdit()->GetRowHeight();
     EXPECT_EQ(editor->GetRootWidget()->GetHeight(), line + (waiting != 0 ? 132 : 110));
     EXPECT_EQ(tail->GetPosition().y, editor->GetRootWidget()->GetHeight() - 40);
+    // The tail's picture is the bottom edge's of the right half, below the handle's centre.
+    auto* picture = dynamic_cast<CImWidget*>(editor->GetTailImage());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->GetImageList(), nullptr);
+    EXPECT_EQ(picture->GetImageList()->Count(), 8);
+    EXPECT_EQ(tail->GetUserData(1), 7u);
+    EXPECT_EQ(picture->GetWidth(), 25);
     ASSERT_EQ(editor->Close(0, 1, 0), kStatusOk);
   }
 }

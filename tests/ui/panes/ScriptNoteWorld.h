@@ -14,6 +14,7 @@
 #include "engine/layers/canvas/CCanvasHighlightOverlayManager.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "framework/widgets/CCoWidget.h"
 #include "script/language/ScriptBubbleRecord.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/RecordingTestSupport.h"
@@ -34,7 +35,11 @@ class NoteWorld : public dialogtest::DialogWorld {
     tmp_ = std::make_unique<ScopedEnvVar>("TMPDIR", folder_.Path());
     SetScriptInterfaceHost(&scriptHost_);
     script_ = std::make_unique<CScriptManager>();
-    view_ = new CWidget();
+    // The view shows a warm paper colour, so the pictures show the notes as over a painting.
+    auto* paper = new CCoWidget();
+    ASSERT_EQ(paper->SetColour(0xFFC9BBA0u, 0), kStatusOk);
+    view_ = paper;
+    view_->SetVisible(1, 0);
     ASSERT_EQ(view_->SetSize(kWidth, kHeight, 0), kStatusOk);
     ASSERT_EQ(root_->AddChild(view_, 0), kStatusOk);
     penBefore_ = GetCanvasPenHost();

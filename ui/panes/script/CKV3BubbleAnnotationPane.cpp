@@ -113,8 +113,8 @@ gCStatus CKV3BubbleAnnotationPane::BuildContents(uint64_t creationParameter) {
   (void)container->SetPosition(kBubbleInset, kBubbleInset, 0);
   (void)container->SetSize(textWidth, height - 2 * kBubbleInset, 0);
   if (label != nullptr) {
-    (void)label->SetPosition(0, kTextTopInContainer + textHeight, 0);
-    (void)label->SetWidth(textWidth, 0);
+    (void)label->SetPosition(4, kTextTopInContainer + textHeight + 2, 0);
+    (void)label->SetWidth(textWidth - 8, 0);
   }
   if (CWidget* mark = container->FindChildById(note_ids::kShownMark))
     (void)mark->SetPosition(textWidth - mark->GetWidth() - 4, 4, 0);

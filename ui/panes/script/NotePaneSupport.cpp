@@ -55,8 +55,10 @@ CMLTxEdWidget* MakeNoteTextEdit() {
   font.SetFontName(gCString(note_ids::kNoteFont));
   font.colour = note_ids::kNoteTextColour;
   (void)edit->SetFont(font, 0);
+  // The bubble shows through every line.
   const uint32_t paper = 0x00FFFFFFu;
   edit->SetRowColour(paper, 0);
+  (void)edit->SetColour(paper, 0);
   return edit;
 }
 
