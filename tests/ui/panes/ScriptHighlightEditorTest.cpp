@@ -106,10 +106,11 @@ TEST_F(HighlightEditorTests, TheButtonRowGoesBelowNearTheTopAndAboveNearTheBotto
     CWidget* row = spot->GetButtonRow();
     EXPECT_EQ(row->GetUserData(0), c.side) << c.y;
     const int32_t cy = Centre(spot->GetCentreHandle()).y;
-    if (c.side == 1)
+    if (c.side == 1) {
       EXPECT_GT(row->GetPosition().y, cy);
-    else
+    } else {
       EXPECT_LT(row->GetPosition().y + row->GetHeight(), cy);
+    }
     EXPECT_GE(row->GetPosition().y, 0);
     EXPECT_LE(row->GetPosition().y + row->GetHeight(), root_->GetHeight());
     spot->Close(0);
@@ -167,7 +168,9 @@ TEST_F(HighlightEditorTests, OkWritesOneLineFromARunningAndFromAPausedRecording)
     CWidget* handledBy = nullptr;
     (void)CKV3SpotlightAnnotationEditor::OnKey(spot, spot->GetOverlay(), handledBy, 13);
     EXPECT_EQ(script_->GetState(), state);
-    if (state == 2) ASSERT_EQ(script_->SetPaused(false), kStatusOk);
+    if (state == 2) {
+      ASSERT_EQ(script_->SetPaused(false), kStatusOk);
+    }
     const std::vector<std::u16string> lines = Lines();
     ASSERT_EQ(lines.size(), 1u) << state;
     EXPECT_EQ(lines[0], u"\tCanvasHighlight(210, 140.5, 66, 0xFF000000)") << state;
