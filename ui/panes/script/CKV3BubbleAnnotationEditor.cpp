@@ -50,9 +50,8 @@ bool StepWidthDrag(void* context) {
   const int32_t before = tree->GetWidth();
   const int32_t width = notebox::ClampNoteWidth(before + 2 * drag->sign * dx);
   if (width == before) return true;
+  // The transform widget keeps its anchor: the note grows on both sides about its middle.
   editor->ApplyWidth(width);
-  // The note grows on both sides: its centre stays where it was.
-  if (CXFormWidget* t = editor->GetTransformWidget()) (void)t->MoveBy((before - width) / 2, 0, 1);
   return true;
 }
 
