@@ -33,7 +33,9 @@ TEST(ScriptAnnotationLines, NotesDismissalsAndHighlightsByteForByte) {
     ASSERT_EQ(fx.manager->GetOutputStream()->Flush(), kStatusOk);
     const size_t header = Utf16(ReadWhole(fx.RecordingPath())).size();
     // The editors write while they hold the recording paused.
-    if (paused) ASSERT_EQ(fx.manager->SetPaused(true), kStatusOk);
+    if (paused) {
+      ASSERT_EQ(fx.manager->SetPaused(true), kStatusOk);
+    }
     EXPECT_EQ(fx.manager->RecordNoteBox(gCString(u"Say \"hi\"\tat 50%"), {230, 34}, {12.5f, -3.0f},
                                         2, 0.75f, 4),
               kStatusOk);
@@ -44,7 +46,9 @@ TEST(ScriptAnnotationLines, NotesDismissalsAndHighlightsByteForByte) {
     EXPECT_EQ(fx.manager->RecordCanvasHighlight({210.0f, 140.5f}, 66.0f, &white), kStatusOk);
     const uint32_t dim = 0x80102A0Bu;
     EXPECT_EQ(fx.manager->RecordCanvasHighlight({-1.0f, 1234567.0f}, 50.25f, &dim), kStatusOk);
-    if (paused) ASSERT_EQ(fx.manager->SetPaused(false), kStatusOk);
+    if (paused) {
+      ASSERT_EQ(fx.manager->SetPaused(false), kStatusOk);
+    }
     ASSERT_EQ(fx.manager->GetOutputStream()->Flush(), kStatusOk);
     // Reals as every script real is written (gCString::FromReal: three exponent digits).
     const std::vector<std::u16string> expected = {
