@@ -77,15 +77,7 @@ bool StepTailDrag(void* context) {
 }  // namespace
 
 CKV3BubbleAnnotationEditor::CKV3BubbleAnnotationEditor() {
-  paneId = note_ids::kEditorPane;
-  titleBar = 0;
-  titleBarMenu = 0;
-  closeButton = 0;
-  shadow = 0;
-  scalable = 0;
-  rotatable = 0;
-  embedded = 1;
-  destroyWhenClosed = 1;
+  MakeNotePane(*this, note_ids::kEditorPane);
 }
 
 CKV3BubbleAnnotationEditor::~CKV3BubbleAnnotationEditor() { dialogs::DeleteControls(controls_); }

@@ -29,16 +29,8 @@ constexpr int32_t kTextTopInContainer = 5;
 }  // namespace
 
 CKV3BubbleAnnotationPane::CKV3BubbleAnnotationPane() {
-  paneId = note_ids::kNotePane;
-  titleBar = 0;
-  titleBarMenu = 0;
-  closeButton = 0;
-  shadow = 0;
-  scalable = 0;
-  rotatable = 0;
+  MakeNotePane(*this, note_ids::kNotePane);
   draggable = 0;
-  embedded = 1;
-  destroyWhenClosed = 1;
 }
 
 CKV3BubbleAnnotationPane::~CKV3BubbleAnnotationPane() { dialogs::DeleteControls(controls_); }

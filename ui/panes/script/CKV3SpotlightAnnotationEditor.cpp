@@ -274,31 +274,28 @@ bool CKV3SpotlightAnnotationEditor::MoveSizeHandleTo(IPoint topLeft) {
 }
 
 gCStatus CKV3SpotlightAnnotationEditor::TrackCentreDrag(CKV2Control* control, IPoint grab) {
-  if (GetApp() == nullptr || centre_ == nullptr) return 0;
-  HandleDrag drag{this, false, grab, {-100000, -100000}};
-  HeldPress press;
-  press.widget = centre_;
-  press.owner = control != nullptr ? &control->Life() : &life_;
-  press.step = &StepHandleDrag;
-  press.context = &drag;
-  const CLifeToken life(&life_);
-  if (RunHeldPress(press) == HeldPressEnd::kGone || !life.Alive()) return 2;
-  PlaceButtonRow(1, 1);
-  return 2;
+  return TrackHandleDrag(false, control, grab);
 }
 
 gCStatus CKV3SpotlightAnnotationEditor::TrackSizeDrag(CKV2Control* control, IPoint grab) {
-  if (GetApp() == nullptr || size_ == nullptr) return 0;
-  HandleDrag drag{this, true, grab, {-100000, -100000}};
+  return TrackHandleDrag(true, control, grab);
+}
+
+gCStatus CKV3SpotlightAnnotationEditor::TrackHandleDrag(bool size, CKV2Control* control,
+                                                        IPoint grab) {
+  CWidget* handle = size ? size_ : centre_;
+  if (GetApp() == nullptr || handle == nullptr) return 0;
+  HandleDrag drag{this, size, grab, {-100000, -100000}};
   HeldPress press;
-  press.widget = size_;
+  press.widget = handle;
   press.owner = control != nullptr ? &control->Life() : &life_;
   press.step = &StepHandleDrag;
   press.context = &drag;
   const CLifeToken life(&life_);
   if (RunHeldPress(press) == HeldPressEnd::kGone || !life.Alive()) return 2;
   PlaceButtonRow(1, 1);
-  if (centre_ != nullptr && size_ != nullptr)
+  // A new radius moves the size handle's place about the centre.
+  if (size && centre_ != nullptr && size_ != nullptr)
     sizeOffset_ = {size_->GetPosition().x - centre_->GetPosition().x,
                    size_->GetPosition().y - centre_->GetPosition().y};
   return 2;

@@ -97,6 +97,9 @@ class CKV3SpotlightAnnotationEditor : public gCCmdTarget {
   const CKV3SpotlightData& GetStart() const { return start_; }
 
  private:
+  // The held-press drag of either handle; the row is placed again once the button is up.
+  gCStatus TrackHandleDrag(bool size, CKV2Control* control, IPoint grab);
+
   CWidget* overlay_ = nullptr;
   // The main window may go first at shut-down, and its root with the overlay.
   std::unique_ptr<CWidgetWatch> overlayWatch_;

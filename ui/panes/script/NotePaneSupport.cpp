@@ -12,6 +12,7 @@
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
 #include "ui/controls/CKV2Button.h"
+#include "ui/panes/CKV3Pane.h"
 #include "ui/panes/script/CKV3BubbleAnnotationEditor.h"
 #include "ui/panes/script/ScriptPaneHooks.h"
 
@@ -23,6 +24,19 @@ NoteBoxShower& NoteShower() {
 }
 
 }  // namespace
+
+void MakeNotePane(CKV3Pane& pane, uint32_t id) {
+  pane.paneId = id;
+  pane.titleBar = 0;
+  pane.titleBarMenu = 0;
+  pane.closeButton = 0;
+  pane.shadow = 0;
+  pane.scalable = 0;
+  pane.rotatable = 0;
+  // Its tail meets canvas points: it never floats in a window of its own.
+  pane.embedded = 1;
+  pane.destroyWhenClosed = 1;
+}
 
 CKV2Button* AddNoteButton(CWidget* tree, uint32_t id, gCCmdTarget* owner,
                           gCArray<CKV2Control*>& controls) {

@@ -12,11 +12,15 @@
 class CImWidget;
 class CKV2Button;
 class CKV2Control;
+class CKV3Pane;
 class CKV3BubbleAnnotationData;
 class CMLTxEdWidget;
 class CWidget;
 class gCCmdTarget;
 
+// A note's pane: no frame, title, shadow, turn or scale, in the main window's backdrop, deleted
+// once closed.
+void MakeNotePane(CKV3Pane& pane, uint32_t id);
 // A plain button on the tree's widget `id`, owned by `owner` and kept in `controls`; null when
 // the widget is missing or the button cannot be set up (it is deleted then).
 CKV2Button* AddNoteButton(CWidget* tree, uint32_t id, gCCmdTarget* owner,
