@@ -14,6 +14,11 @@ uint32_t AppScriptInterfaceHost::RunScriptCommand(uint32_t command,
   return manager != nullptr ? manager->ExecuteScriptCommand(command, parameter) : 0;
 }
 
+void AppScriptInterfaceHost::ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) {
+  if (auto* manager = dynamic_cast<CKV3UIManager*>(GetUiHost()))
+    (void)manager->ShowBubbleAnnotation(&record);  // failures are shown there
+}
+
 AppScriptInterfaceHost& TheAppScriptInterfaceHost() {
   static AppScriptInterfaceHost host;
   return host;

@@ -9,6 +9,8 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   // 0 for a name without a row.
   uint32_t FindCommandByName(const gCString& name) override;
   uint32_t RunScriptCommand(uint32_t command, const ScriptParameter& parameter) override;
+  // "NoteBox" and "MessageTip" through the UI manager's note boxes.
+  void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) override;
 };
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost();

@@ -44,6 +44,7 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/GradientCollection.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panes/script/ScriptPaneHooks.h"
 
 namespace {
 
@@ -355,6 +356,9 @@ gCStatus CDWXApp::StartUp() {
   engine_.reset(MakeBackbone());
   if (!engine_) return kStatusNoMemory;
   SetEngineCommandTarget(engine_.get());
+  // A played "CanvasHighlight" draws through the engine's highlight overlay.
+  if (auto* script = dynamic_cast<CScriptManager*>(&engine_->GetScriptManager()))
+    script->highlightOverlay = NoteHighlightOverlay();
   SetUICommandTarget(ui_.get());
   ui_->SetBackdrop(backdrop_);
   ui_->SetEngine(engine_.get());

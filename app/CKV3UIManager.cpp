@@ -70,6 +70,7 @@ CKV3UIManager::~CKV3UIManager() {
   CKV3UIBaseObject* toolTip = toolTip_;
   toolTip_ = nullptr;
   delete toolTip;
+  ReleaseHighlightEditors();
   DeleteListedPanes();
   (void)objects_.Free();  // only frees
   (void)resourceFile_.Close();

@@ -18,6 +18,10 @@ class CBackdrop;
 class CImage8;
 class CDWXBackbone;
 class CKV3Pane;
+class CKV3BubbleAnnotationData;
+class CKV3SpotlightAnnotationEditor;
+class CKV3SpotlightData;
+struct CKV3NoteEditorParams;
 class CWidgetWatch;
 class CDWXSound;
 class EngineScriptManager;
@@ -449,6 +453,21 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // The form a "CID_" command takes; kNone for an id without one.
   static ScriptParamForm ScriptCommandForm(uint32_t id);
 
+  // ---- Script note boxes and the highlight editor (app/UiManagerScriptNotes.cpp) ----
+  // A note box for the record: 6 for null; a pane that cannot be made is reported (text
+  // 3000000215) and answers 0, one that cannot be listed 24. A waiting note holds playback in
+  // state 6 with the state it had saved.
+  gCStatus ShowBubbleAnnotation(const CKV3BubbleAnnotationData* data);
+  // CID_ShowScriptNoteEditor and CID_ShowScriptHighlightEditor; failures are reported (24).
+  gCStatus ShowScriptNoteEditor(const CKV3NoteEditorParams* params);
+  gCStatus ShowScriptHighlightEditor(const CKV3SpotlightData* record);
+  // The closed highlight editor goes at the next heartbeat (it may still be on the stack of
+  // the click that closed it); the manager holds no editor from now on.
+  void DeleteHighlightEditor();
+  CKV3SpotlightAnnotationEditor* GetHighlightEditor() const { return highlightEditor_; }
+  // Both the open and the closed editor go: at shut-down and with the manager.
+  void ReleaseHighlightEditors();
+
  protected:
   // The script manager's state: 1 and 2 while a script is recorded.
   virtual uint32_t ScriptState();
@@ -554,4 +573,6 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
     void operator()(CStickerImportDlg* importer) const;
   };
   std::unique_ptr<CStickerImportDlg, StickerImporterDeleter> stickerImporter_;
+  CKV3SpotlightAnnotationEditor* highlightEditor_ = nullptr;
+  CKV3SpotlightAnnotationEditor* spentHighlightEditor_ = nullptr;
 };

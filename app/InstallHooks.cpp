@@ -98,6 +98,8 @@
 #include "ui/panes/PaneRegistry.h"
 #include "ui/panes/SizeDialogPanes.h"
 #include "ui/panes/ToolPaneMakers.h"
+#include "ui/panes/script/CKV3SpotlightAnnotationEditor.h"
+#include "ui/panes/script/NotePaneSupport.h"
 #include "ui/pods/PodHost.h"
 
 namespace {
@@ -371,4 +373,13 @@ void InstallHooks() {
   InstallShortcutStore();
   // toolbox: its maker, its host, the panels' toolbox hooks and the toolbox commands.
   RegisterToolboxParts();
+  // ui/panes/script: a plain note the editor finished is shown, and a closed highlight editor
+  // deleted, by the UI manager.
+  SetNoteBoxShower([](const CKV3BubbleAnnotationData& data) -> gCStatus {
+    auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+    return ui != nullptr ? ui->ShowBubbleAnnotation(&data) : kStatusCreateFailed;
+  });
+  SetHighlightEditorDeleter([](CKV3SpotlightAnnotationEditor*) {
+    if (auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost())) ui->DeleteHighlightEditor();
+  });
 }

@@ -92,6 +92,8 @@ constexpr uint32_t kExportFailedText = 3000000238u;
 constexpr uint32_t kCommandSetLayerOpacity = 0xB2DFA064u;
 constexpr uint32_t kCommandSetLayerName = 0xB2DFA065u;
 constexpr uint32_t kScriptShowStringPrompt = 0xB2DFA199u;
+constexpr uint32_t kShowScriptNoteEditor = 0xB2DFA1C4u;
+constexpr uint32_t kShowScriptHighlightEditor = 0xB2DFA1C5u;
 constexpr uint32_t kGroupOpen = 1;
 constexpr uint32_t kGroupClosed = 2;
 
@@ -187,6 +189,10 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       !std::isfinite(record->Real()))
     return kStatusBadParameter;
 
+  if (id == kShowScriptNoteEditor)
+    return ShowScriptNoteEditor(static_cast<const CKV3NoteEditorParams*>(parameters));
+  if (id == kShowScriptHighlightEditor)
+    return ShowScriptHighlightEditor(static_cast<const CKV3SpotlightData*>(parameters));
   if (const PaneRow* row = FindRow(kPaneRows, id)) {
     uint64_t open = ScriptCommandHandlerPtr(parameters);
     if (row->mode == 1)

@@ -12,6 +12,7 @@
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/panes/CKV3Pane.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/script/CKV3SpotlightAnnotationEditor.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ gCStatus CKV3UIManager::DeleteRetiredPanes() {
     if (pane == toolTip_) toolTip_ = nullptr;
     delete pane;
   }
+  delete spentHighlightEditor_;
+  spentHighlightEditor_ = nullptr;
   return kStatusOk;
 }
 

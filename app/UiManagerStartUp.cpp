@@ -233,6 +233,7 @@ gCStatus CKV3UIManager::ShutDownPanes() {
   CKV3UIBaseObject* toolTip = toolTip_;
   toolTip_ = nullptr;
   delete toolTip;
+  ReleaseHighlightEditors();
   (void)ForwardToUI(kMsgPanesClosing, 0, 0);  // a notice
   // The panes' widgets and windows go while the main window's still stand; the objects stay
   // until the manager is deleted.

@@ -59,6 +59,7 @@ const char16_t* const kSeedScripts[] = {
     u"SetTransScale(0, 5000); SetTransCentre(1, 2); SetTransRotation((1) * 2);\r\n"
     u"SetColourHLS(1.25, 2, -1); SetColourRGB(0.5, 2, -3); SetColourMetal(3); PushState();"
     u"\r\nPopState(); PopState(); Randomize(); DismissNoteBox(-1); Assert(1);\r\n",
+    u"SampleMouse(); real x = MouseX(); SampleMouse(1);\r\n",
 };
 
 // Words the parser knows, for the mutator to splice in.
@@ -170,6 +171,7 @@ const char* const kDictionary[] = {
     "PushState",
     "PopState",
     "Assert",
+    "SampleMouse",
 };
 
 // Each UTF-16 unit as its two bytes, the way libFuzzer's dictionary escapes them.

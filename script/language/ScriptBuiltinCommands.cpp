@@ -219,6 +219,12 @@ gCStatus RunWaitResumeAtMouse(ScriptText& text, ScriptLookup& lookup) {
   return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
 }
 
+gCStatus RunSampleMouse(ScriptText& text, ScriptLookup& lookup) {
+  if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
+  SampleScriptPointer(*lookup.runtime);
+  return TakeSeparator(text, u')') ? kStatusOk : kStatusBadParameter;
+}
+
 gCStatus RunWaitSampleMouse(ScriptText& text, ScriptLookup& lookup) {
   if (!TakeSeparator(text, u'(')) return kStatusBadParameter;
   RestIn(*lookup.runtime, 8);
@@ -337,6 +343,7 @@ constexpr CommandEntry kCommands[] = {
     {u"PlaySoundFile", RunPlaySoundFile},
     {u"WaitResumeAtMouse", RunWaitResumeAtMouse},
     {u"WaitSampleMouse", RunWaitSampleMouse},
+    {u"SampleMouse", RunSampleMouse},
 };
 
 }  // namespace

@@ -242,6 +242,9 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus AddRecordedTool(uint32_t toolId);
   uint32_t fillTextureRecorded = 0;
 
+  // The id the note editor gives the next plain note; never reset while the program runs.
+  uint32_t noteCounter = 0;
+
  private:
   gCStream* Out();
   // "Wait: ...\tEvType: Command\tCommandID: " and the name.

@@ -17,6 +17,17 @@ gCString Ints(int32_t x, int32_t y) {
   return gCString::FromInt(x).Concat(Txt(u", ")).Concat(gCString::FromInt(y));
 }
 
+// "0x" and eight upper-case digits, as the highlight's colour is read back.
+gCString HighlightColourText(uint32_t colour) {
+  char16_t text[11] = {u'0', u'x'};
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t nibble = (colour >> (28 - 4 * i)) & 0xFu;
+    text[2 + i] = static_cast<char16_t>(nibble < 10 ? u'0' + nibble : u'A' + nibble - 10);
+  }
+  text[10] = 0;
+  return gCString(text);
+}
+
 }  // namespace
 
 gCStatus CScriptManager::RecordNoteBox(const gCString& text, const IPoint& size,
@@ -57,7 +68,7 @@ gCStatus CScriptManager::RecordCanvasHighlight(const FPoint& centre, float radiu
                      .Concat(Txt(u", "))
                      .Concat(FormatScriptReal(radius))
                      .Concat(Txt(u", "))
-                     .Concat(gCString::FromHex(colour))
+                     .Concat(HighlightColourText(colour))
                      .Concat(Txt(u")")));
   return kStatusOk;
 }

@@ -14,6 +14,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/overlay/CXFormOverlayManager.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/cells/PageFileHost.h"
 #include "engine/cells/TransformCells.h"
@@ -72,6 +73,10 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     auto* script = dynamic_cast<CScriptManager*>(&engine->GetScriptManager());
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->GetState(), 0u);
+    // Its "CanvasHighlight" draws through the engine's highlight overlay.
+    auto* overlay = dynamic_cast<CXFormOverlayManager*>(&engine->GetTransformOverlay());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(script->highlightOverlay, &overlay->Highlight());
     EXPECT_EQ(engine->GetScriptManager().Tick(), kStatusOk);
     // The UI manager is the interface target and the UI host, and owns the sounds.
     ASSERT_NE(app.GetUiManager(), nullptr);

@@ -37,7 +37,7 @@ TEST(ScriptAnnotationRecordsTest, NotesAndHighlightsAsStatements) {
       u"</StrokeEvent>\t\t// Close stroke block",
       u"Wait: 0.000s\tNoteBox(\"Say \\\"hi\\\"\\n50\\% \\\\ done\", 200, 80, 12.5, 30, 2, 0.25, 3)",
       u"Wait: 0.000s\tDismissNoteBox(-1)",
-      u"Wait: 0.000s\tCanvasHighlight(64, 32.75, 25, 0x0FF000000)",
+      u"Wait: 0.000s\tCanvasHighlight(64, 32.75, 25, 0xFF000000)",
       u"Wait: 0.000s\tDismissCanvasHighlight()",
       u"Wait: 0.000s\tDismissNoteBox(4)",
   };

@@ -31,6 +31,7 @@
 #include "framework/shell/AppResourceHosts.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CApp.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CResourcePool.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/FontEngine.h"
