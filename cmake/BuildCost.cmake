@@ -10,7 +10,7 @@ set(KOLVANE_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit (0
 # A test unit spends half its time reading GoogleTest, the standard headers and the fixtures'
 # shared headers, and its code is built at -O0 (-Og in the 32-bit tree), so twice the files per
 # unit read them half as often: the sanitized tree's 121 test units became 78 and compiled in
-# 1236 against 1559 CPU-s.
+# 1236 against 1559 CPU-s, the 32-bit tree's 103 became 63 (1443 against 1726 CPU-s).
 # The libraries keep KOLVANE_UNITY_BATCH: code generation at -O1/-O2 is most of their cost (the
 # blend spans: 30 of 31 s), and at 16 their files' ids in shared namespaces clash.
 set(KOLVANE_TEST_UNITY_BATCH 16 CACHE STRING "Test sources compiled together in one unit (0: one unit each)")
