@@ -7,6 +7,13 @@
 
 set(KOLVANE_LINKER "auto" CACHE STRING "Linker for executables: auto (lld, else mold), lld, mold or default")
 set(KOLVANE_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit (0: one unit each)")
+# A test unit spends half its time reading GoogleTest, the standard headers and the fixtures'
+# shared headers, and its code is built at -O0 (-Og in the 32-bit tree), so twice the files per
+# unit read them half as often: the sanitized tree's 121 test units became 78 and compiled in
+# 1236 against 1559 CPU-s, the 32-bit tree's 103 became 63 (1443 against 1726 CPU-s).
+# The libraries keep KOLVANE_UNITY_BATCH: code generation at -O1/-O2 is most of their cost (the
+# blend spans: 30 of 31 s), and at 16 their files' ids in shared namespaces clash.
+set(KOLVANE_TEST_UNITY_BATCH 16 CACHE STRING "Test sources compiled together in one unit (0: one unit each)")
 # Libraries share units too: parsing the headers once per unit rather than once per file halved
 # the widget library's compile time (26.6 against 11.1 s). Compiled together, files inline more
 # of each other, which changes no result: floating point is SSE in both trees and never

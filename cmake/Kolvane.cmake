@@ -172,6 +172,8 @@ function(kolvane_test target)
     list(APPEND hot ${path})
   endforeach()
   if(NOT ARG_NO_UNITY)
+    # Only this function's scope: the libraries keep their own batch.
+    set(KOLVANE_UNITY_BATCH ${KOLVANE_TEST_UNITY_BATCH})
     kolvane_unity_sources(${target} srcs ${srcs})
     kolvane_unity_sources(${target}_optimised hot ${hot})
   endif()

@@ -10,9 +10,10 @@
 #include "content/stickers/stickers/PSBrushImport.h"
 #include "support/PSBrushWriter.h"
 
-using namespace spraytest;
-
+// Inside the namespace, so the names reach no file compiled in one unit after this one.
 namespace spraysheet {
+
+using namespace spraytest;
 
 PSBrush Tip(int32_t w, int32_t h, uint16_t spacing, const char16_t* name) {
   PSBrush brush;
@@ -28,10 +29,6 @@ IPoint StickerSize(const CStickerGun& tool) {
   const CSticker* sticker = tool.GetOwnSheet() ? tool.GetOwnSheet()->GetSticker(0) : nullptr;
   return sticker ? sticker->GetSize() : IPoint{-1, -1};
 }
-
-}  // namespace spraysheet
-
-using namespace spraysheet;
 
 TEST(StickerGunBrushTip, TipsAreEnlargedUsedAsTheyAreOrIgnored) {
   SprayPainting p(64, 64);
@@ -165,3 +162,5 @@ TEST(StickerGunSheets, ALibraryRescanBeforeAStrokeLeavesNoPointerToAFreedSheet) 
   EXPECT_EQ(p.Stickers()->GetSticker(1)->sheet, tool.GetCurrentSheet());
   p.engine.tool = nullptr;
 }
+
+}  // namespace spraysheet

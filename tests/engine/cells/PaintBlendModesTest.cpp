@@ -296,31 +296,34 @@ namespace {
 TEST(PaintBlendModes, CompositeSpansEqualPixelFunctionsForEveryChannelPair) {
   constexpr int32_t kPairs = 65536;
   constexpr int32_t kCount = (kPairs + 2) / 3;
-  std::vector<uint32_t> dst(kCount), src(kCount), expected(kCount);
-  for (uint32_t limit : kSpanVectorLimits)
-    for (uint32_t kind : {1u, 2u}) {
-      paintblend::ScopedSpanVectorLimit vectors(limit);
-      Pass pass(kind);
-      for (uint32_t below : {0xFFu, 0xC0u})
-        for (uint32_t alpha = 0; alpha < 256; ++alpha) {
-          for (int32_t i = 0; i < kCount; ++i) {
-            uint32_t d = below << 24, s = alpha << 24;
-            for (uint32_t c = 0; c < 3; ++c) {
-              const uint32_t pair = static_cast<uint32_t>(3 * i) + c;
-              d |= (pair & 255u) << (8 * c);
-              s |= ((pair >> 8) & 255u) << (8 * c);
-            }
-            dst[static_cast<size_t>(i)] = d;
-            src[static_cast<size_t>(i)] = s;
-            expected[static_cast<size_t>(i)] = pass.Blend(kLayerBlendNormal, d, s);
+  std::vector<uint32_t> below(kCount), src(kCount), expected(kCount), dst(kCount);
+  // The pixel functions take no vector form, so one reference serves every limit.
+  for (uint32_t kind : {1u, 2u}) {
+    Pass pass(kind);
+    for (uint32_t under : {0xFFu, 0xC0u})
+      for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+        for (int32_t i = 0; i < kCount; ++i) {
+          uint32_t d = under << 24, s = alpha << 24;
+          for (uint32_t c = 0; c < 3; ++c) {
+            const uint32_t pair = static_cast<uint32_t>(3 * i) + c;
+            d |= (pair & 255u) << (8 * c);
+            s |= ((pair >> 8) & 255u) << (8 * c);
           }
+          below[static_cast<size_t>(i)] = d;
+          src[static_cast<size_t>(i)] = s;
+          expected[static_cast<size_t>(i)] = pass.Blend(kLayerBlendNormal, d, s);
+        }
+        for (uint32_t limit : kSpanVectorLimits) {
+          paintblend::ScopedSpanVectorLimit vectors(limit);
+          dst = below;
           PaintBlendSpan(kLayerBlendNormal, dst.data(), src.data(), kCount, pass.pass);
           for (int32_t i = 0; i < kCount; ++i)
             ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
                 << "vectors " << limit << " kind " << kind << " alpha " << alpha << " below "
-                << below << " at " << i;
+                << under << " at " << i;
         }
-    }
+      }
+  }
 }
 
 }  // namespace
