@@ -176,7 +176,7 @@ __attribute__((target("avx2"))) int32_t RunAvx2(const PaintCell* cells, int32_t 
   return k;
 }
 
-bool HasAvx2() {
+bool RenderRunsHaveAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
@@ -222,7 +222,7 @@ bool Run(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* surface, uint3
   int32_t k = 0;
   bool shown = false;
 #if defined(__x86_64__)
-  if (HasAvx2()) {
+  if (RenderRunsHaveAvx2()) {
     uint32_t any = 0;
     k = surface ? RunAvx2<true>(cells, n, o, surface, src, &any)
                 : RunAvx2<false>(cells, n, o, surface, src, &any);
@@ -296,7 +296,7 @@ void HeightRun(const PaintCell* cells, int32_t n, uint32_t o, uint32_t bump, int
   // held sum are taken in 32 bits; the lerp and heavier weights go the plain way.
   if (bump != kLayerBumpLerp && o <= 256) {
 #if defined(__x86_64__)
-    if (HasAvx2()) k = HeightRunAvx2<false>(cells, n, o, bump, heights);
+    if (RenderRunsHaveAvx2()) k = HeightRunAvx2<false>(cells, n, o, bump, heights);
 #endif
     const __m128i weight = _mm_set1_epi32(static_cast<int32_t>(o));
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
@@ -328,7 +328,7 @@ void HeightRunOverZero(const PaintCell* cells, int32_t n, uint32_t o, uint32_t b
                        int32_t* heights) {
   int32_t k = 0;
 #if defined(__x86_64__)
-  if (bump != kLayerBumpLerp && o <= 256 && HasAvx2())
+  if (bump != kLayerBumpLerp && o <= 256 && RenderRunsHaveAvx2())
     k = HeightRunAvx2<true>(cells, n, o, bump, heights);
 #endif
   std::fill(heights + k, heights + n, 0);
@@ -440,7 +440,7 @@ __attribute__((target("avx2"))) void FillWordsAvx2(uint32_t* p, int32_t n, uint3
 
 void FillWords(uint32_t* p, int32_t n, uint32_t v) {
 #if defined(__x86_64__)
-  if (HasAvx2()) {
+  if (RenderRunsHaveAvx2()) {
     FillWordsAvx2(p, n, v);
     return;
   }
@@ -480,7 +480,7 @@ __attribute__((target("avx2"))) int32_t SameColoursAvx2(const PaintCell* cells, 
 bool SameColours(const PaintCell* cells, int32_t n, uint32_t colour) {
   int32_t k = 0;
 #if defined(__x86_64__)
-  if (HasAvx2() && (k = SameColoursAvx2(cells, n, colour)) < 0) return false;
+  if (RenderRunsHaveAvx2() && (k = SameColoursAvx2(cells, n, colour)) < 0) return false;
 #endif
 #if defined(__SSE2__)
   const __m128i c = _mm_set1_epi32(static_cast<int32_t>(colour));
@@ -526,7 +526,7 @@ __attribute__((target("avx2"))) int32_t SameMaskedCellsAvx2(const PaintCell* cel
   return k;
 }
 
-bool HasAvx512() {
+bool RenderRunsHaveAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f");
   return has;
 }
@@ -555,8 +555,8 @@ __attribute__((target("avx512f"))) int32_t SameMaskedCellsWide(const PaintCell* 
 bool SameMaskedCells(const PaintCell* cells, int32_t n, uint64_t cell, uint64_t mask) {
   int32_t k = 0;
 #if defined(__x86_64__)
-  if (HasAvx512() && (k = SameMaskedCellsWide(cells, n, cell, mask)) < 0) return false;
-  if (HasAvx2() && k + 16 <= n) {
+  if (RenderRunsHaveAvx512() && (k = SameMaskedCellsWide(cells, n, cell, mask)) < 0) return false;
+  if (RenderRunsHaveAvx2() && k + 16 <= n) {
     const int32_t more = SameMaskedCellsAvx2(cells + k, n - k, cell, mask);
     if (more < 0) return false;
     k += more;
@@ -615,7 +615,7 @@ __attribute__((target("avx2"))) int32_t OpaqueLeadAvx2(const uint32_t* pixels, i
 
 int32_t OpaqueLead(const uint32_t* pixels, int32_t n) {
 #if defined(__x86_64__)
-  if (HasAvx2()) return OpaqueLeadAvx2(pixels, n);
+  if (RenderRunsHaveAvx2()) return OpaqueLeadAvx2(pixels, n);
 #endif
   return OpaqueLeadPlain(pixels, n);
 }
@@ -627,7 +627,7 @@ void BlendSpanRepeating(uint32_t mode, uint32_t* dst, const uint32_t* src, int32
     return;
   }
 #if defined(__x86_64__)
-  if (HasAvx2()) {
+  if (RenderRunsHaveAvx2()) {
     BlendSpanRepeatingAvx2(mode, dst, src, n, pass, memo);
     return;
   }
