@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "OwnLockFolder.h"
 #include "WindowScriptApp.h"
@@ -147,6 +149,38 @@ void OpenAssignDialog(ShortcutsApp& app, std::vector<ScriptStep>& s, uint32_t co
   s.push_back(appgui::ScriptPause(10));
 }
 
+// What a played script left: whether it ran to its end in time.
+struct ScriptOutcome {
+  bool timedOut = false;
+  bool finished = false;
+  size_t failedStep = 0;
+};
+
+// Runs a program of its own with the script `write` makes; the panel is opened by its command
+// first, `before` running just ahead of the command.
+ScriptOutcome Play(XTestInput& input, const std::function<void(ShortcutsApp&)>& before,
+                   const std::function<void(ShortcutsApp&, std::vector<ScriptStep>&)>& write) {
+  ScriptOutcome outcome;
+  appgui::OwnLockFolder lockFolder;
+  ShortcutsApp app;
+  lockFolder.PutBack();
+  InstallHooks();
+  app.input = &input;
+  auto& s = app.script;
+  s.push_back(appgui::ScriptRun([&] {
+    before(app);
+    (void)app.GetUiManager()->HandleCommand(kSetShortcutsCommand, nullptr, nullptr);
+  }));
+  s.push_back(appgui::ScriptWait([&] { return app.Shows(si::kPane); }));
+  s.push_back(appgui::ScriptPause(20));
+  write(app, s);
+  EXPECT_EQ(app.Run(gCString(), 1), 0u);
+  outcome.timedOut = app.timedOut;
+  outcome.finished = app.finished;
+  outcome.failedStep = app.failedStep;
+  return outcome;
+}
+
 TEST(ShortcutsWindowGui, AKeyAssignedInTheDialogRunsItsCommand) {
   auto session = std::make_unique<widgetgui::GtkSession>();
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
@@ -161,21 +195,8 @@ TEST(ShortcutsWindowGui, AKeyAssignedInTheDialogRunsItsCommand) {
   bool dialogShown = false, slotAdded = false, rowFound = false;
   float zoomBefore = 0, zoomAfter = 0;
   int64_t recordedKey = -2;
-  bool timedOut = false, finished = false;
-  size_t failedStep = 0;
-  appgui::OwnLockFolder lockFolder;
-  {
-    ShortcutsApp app;
-    lockFolder.PutBack();
-    InstallHooks();
-    app.input = &input;
-    auto& s = app.script;
-    s.push_back(appgui::ScriptRun([&] {
-      boundBefore = app.BoundTo();
-      (void)app.GetUiManager()->HandleCommand(kSetShortcutsCommand, nullptr, nullptr);
-    }));
-    s.push_back(appgui::ScriptWait([&] { return app.Shows(si::kPane); }));
-    s.push_back(appgui::ScriptPause(20));
+  const auto before = [&](ShortcutsApp& app) { boundBefore = app.BoundTo(); };
+  const ScriptOutcome run = Play(input, before, [&](ShortcutsApp& app, std::vector<ScriptStep>& s) {
     Click(s, [&] {
       CKV3KeyboardShortcutsPane* pane = app.Shortcuts();
       CWidget* row = pane != nullptr ? pane->FindRow(zoomIn) : nullptr;
@@ -214,14 +235,10 @@ TEST(ShortcutsWindowGui, AKeyAssignedInTheDialogRunsItsCommand) {
     CtrlShiftM(s);
     s.push_back(appgui::ScriptWait([&] { return app.Canvas()->GetZoom() != zoomBefore; }));
     s.push_back(appgui::ScriptRun([&] { zoomAfter = app.Canvas()->GetZoom(); }));
-    EXPECT_EQ(app.Run(gCString(), 1), 0u);
-    timedOut = app.timedOut;
-    finished = app.finished;
-    failedStep = app.failedStep;
-  }
+  });
   session.reset();
-  EXPECT_FALSE(timedOut) << "the script stood still at step " << failedStep;
-  EXPECT_TRUE(finished);
+  EXPECT_FALSE(run.timedOut) << "the script stood still at step " << run.failedStep;
+  EXPECT_TRUE(run.finished);
   EXPECT_EQ(boundBefore, kNoCommand) << "Ctrl+Shift+M runs nothing by default";
   EXPECT_TRUE(rowFound);
   EXPECT_TRUE(dialogShown) << "the add button opened the assign dialog";
@@ -252,23 +269,11 @@ TEST(ShortcutsWindowGui, KeysHeldByAnotherCommandMoveWhenTheQuestionIsAnswered) 
   uint32_t lAfterClick = 0, lWhileAsked = 0, nAfterEnter = 0;
   bool clickQuestion = false, enterQuestion = false, assignGoneFirst = false;
   float zoomBefore = 0, zoomIn2 = 0, zoomOut2 = 0;
-  bool timedOut = false, finished = false;
-  size_t failedStep = 0;
-  appgui::OwnLockFolder lockFolder;
-  {
-    ShortcutsApp app;
-    lockFolder.PutBack();
-    InstallHooks();
-    app.input = &input;
-    auto& s = app.script;
-    s.push_back(appgui::ScriptRun([&] {
-      lBefore = app.BoundTo('L');
-      nBefore = app.BoundTo('N');
-      (void)app.GetUiManager()->HandleCommand(kSetShortcutsCommand, nullptr, nullptr);
-    }));
-    s.push_back(appgui::ScriptWait([&] { return app.Shows(si::kPane); }));
-    s.push_back(appgui::ScriptPause(20));
-
+  const auto before = [&](ShortcutsApp& app) {
+    lBefore = app.BoundTo('L');
+    nBefore = app.BoundTo('N');
+  };
+  const ScriptOutcome run = Play(input, before, [&](ShortcutsApp& app, std::vector<ScriptStep>& s) {
     // Answered by a click.
     OpenAssignDialog(app, s, zoomIn);
     CtrlShift(s, "l");
@@ -318,14 +323,10 @@ TEST(ShortcutsWindowGui, KeysHeldByAnotherCommandMoveWhenTheQuestionIsAnswered) 
     CtrlShift(s, "n");
     s.push_back(appgui::ScriptWait([&] { return app.Canvas()->GetZoom() < zoomIn2; }));
     s.push_back(appgui::ScriptRun([&] { zoomOut2 = app.Canvas()->GetZoom(); }));
-    EXPECT_EQ(app.Run(gCString(), 1), 0u);
-    timedOut = app.timedOut;
-    finished = app.finished;
-    failedStep = app.failedStep;
-  }
+  });
   session.reset();
-  EXPECT_FALSE(timedOut) << "the script stood still at step " << failedStep;
-  EXPECT_TRUE(finished);
+  EXPECT_FALSE(run.timedOut) << "the script stood still at step " << run.failedStep;
+  EXPECT_TRUE(run.finished);
   EXPECT_EQ(lBefore, lighting);
   EXPECT_EQ(nBefore, newLayer);
   EXPECT_TRUE(clickQuestion) << "the question came after the assign dialog";
