@@ -21,6 +21,7 @@
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Clock.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/panels/KeyAssignDialog.h"
@@ -138,6 +139,17 @@ void CtrlShiftM(std::vector<ScriptStep>& s) { CtrlShift(s, "m"); }
 // Down and up in one step: a Return held over slow passes would repeat into the next question.
 void TapReturn(std::vector<ScriptStep>& s) { appgui::ScriptTap(s, {"Return"}); }
 
+// Return held down while the program reads the key repeating, then let go; `repeated` says
+// whether the last key down it read was a repeat.
+void HoldReturn(ShortcutsApp& app, std::vector<ScriptStep>& s, bool* repeated) {
+  auto since = std::make_shared<uint64_t>(0);
+  s.push_back(appgui::ScriptKey("Return", true));
+  s.push_back(appgui::ScriptRun([since] { *since = plat::MicroClock(); }));
+  s.push_back(appgui::ScriptWait([since] { return plat::MicroClock() - *since > 1'500'000; }));
+  s.push_back(appgui::ScriptRun([&app, repeated] { *repeated = app.GetLastKeyRepeated() != 0; }));
+  s.push_back(appgui::ScriptKey("Return", false));
+}
+
 // A click on the add button of the command's row opens the assign dialog.
 void OpenAssignDialog(ShortcutsApp& app, std::vector<ScriptStep>& s, uint32_t command) {
   Click(s, [&app, command] {
@@ -249,8 +261,9 @@ TEST(ShortcutsWindowGui, AKeyAssignedInTheDialogRunsItsCommand) {
 }
 
 // Ctrl+Shift+L toggles the canvas lighting and Ctrl+Shift+N adds a layer by default: given to the
-// zoom commands, each asks whether to move the keys. The first question is answered with a
-// click on its first button, the second with Enter; OK is clicked and the keys then zoom.
+// zoom commands, each asks whether to move the keys. The first question comes after a held
+// Return and is answered with a click on its first button, the second with Enter; OK is
+// clicked and the keys then zoom.
 TEST(ShortcutsWindowGui, KeysHeldByAnotherCommandMoveWhenTheQuestionIsAnswered) {
   auto session = std::make_unique<widgetgui::GtkSession>();
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
@@ -268,21 +281,24 @@ TEST(ShortcutsWindowGui, KeysHeldByAnotherCommandMoveWhenTheQuestionIsAnswered) 
   uint32_t lBefore = 0, nBefore = 0, lAfter = 0, nAfter = 0;
   uint32_t lAfterClick = 0, lWhileAsked = 0, nAfterEnter = 0;
   bool clickQuestion = false, enterQuestion = false, assignGoneFirst = false;
+  bool returnRepeated = false, panelStayed = false;
   float zoomBefore = 0, zoomIn2 = 0, zoomOut2 = 0;
   const auto before = [&](ShortcutsApp& app) {
     lBefore = app.BoundTo('L');
     nBefore = app.BoundTo('N');
   };
   const ScriptOutcome run = Play(input, before, [&](ShortcutsApp& app, std::vector<ScriptStep>& s) {
-    // Answered by a click.
+    // Answered by a click. Return is held: its repeats answer neither the question its first
+    // press opened nor the panel.
     OpenAssignDialog(app, s, zoomIn);
     CtrlShift(s, "l");
     s.push_back(appgui::ScriptPause(10));
-    TapReturn(s);
+    HoldReturn(app, s, &returnRepeated);
     s.push_back(appgui::ScriptWait([&] { return app.AsksAboutConflict(); }));
     s.push_back(appgui::ScriptRun([&] {
       clickQuestion = true;
       assignGoneFirst = !app.Shows(si::kAssignDialog);
+      panelStayed = app.Shows(si::kPane);
       lWhileAsked = app.HeldInPanel('L');
     }));
     s.push_back(appgui::ScriptPause(10));
@@ -331,6 +347,8 @@ TEST(ShortcutsWindowGui, KeysHeldByAnotherCommandMoveWhenTheQuestionIsAnswered) 
   EXPECT_EQ(nBefore, newLayer);
   EXPECT_TRUE(clickQuestion) << "the question came after the assign dialog";
   EXPECT_TRUE(assignGoneFirst) << "the assign dialog had closed";
+  EXPECT_TRUE(returnRepeated) << "the held Return repeated";
+  EXPECT_TRUE(panelStayed) << "the repeats left the panel open";
   EXPECT_EQ(lWhileAsked, lighting) << "nothing moves before the answer";
   EXPECT_EQ(lAfterClick, zoomIn) << "the click on the first answer moved the keys";
   EXPECT_TRUE(enterQuestion) << "the second question came too";

@@ -367,6 +367,20 @@ TEST_F(ShortcutsWorld, TheTreeKeepsTheOkBarBelowTheListAtEveryOpening) {
   }
 }
 
+// Enter repeating while held (its first press closed the assign dialog) leaves the panel open;
+// a fresh Enter is OK.
+TEST_F(ShortcutsWorld, AHeldEnterRepeatingDoesNotCloseThePanel) {
+  OpenPane();
+  app_->SetLastKeyRepeated(1);
+  Key(13);
+  EXPECT_EQ(pane_->open, 1u);
+  EXPECT_EQ(store_.sets, 0);
+  app_->SetLastKeyRepeated(0);
+  Key(13);
+  EXPECT_EQ(pane_->open, 0u);
+  EXPECT_EQ(store_.sets, 1) << "OK handed the copy to the store";
+}
+
 TEST_F(ShortcutsWorld, TheAssignDialogsAnswerAddsOrEditsABinding) {
   store_.saved = {Binding(undo_, 'Z', 1, 0, 0)};
   OpenPane();
