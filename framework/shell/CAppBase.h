@@ -210,6 +210,10 @@ class CAppBase : public gCCmdTarget {
   // Whether the last character came from a key of the extended block (the keypad's Enter).
   uint32_t GetLastCharExtended() const { return lastCharExtended_; }
   void SetLastCharExtended(uint32_t extended) { lastCharExtended_ = extended; }
+  // Whether the last key down was the key repeating while held; its character comes after it.
+  // A held Enter must not answer the question its first press opened.
+  uint32_t GetLastKeyRepeated() const { return lastKeyRepeated_; }
+  void SetLastKeyRepeated(uint32_t repeated) { lastKeyRepeated_ = repeated; }
   uint32_t IsModal() const { return modal_; }
   // When a push button last acted, on the millisecond clock: a canvas press that follows it
   // within 100 ms belongs to the button's click and is ignored.
@@ -290,6 +294,7 @@ class CAppBase : public gCCmdTarget {
   CTimer appTimer_;
   CShortcutManagerBase* shortcutManager_ = nullptr;
   uint32_t lastCharExtended_ = 0;
+  uint32_t lastKeyRepeated_ = 0;
 
   std::mutex jobsLock_;
   std::condition_variable jobsDone_;

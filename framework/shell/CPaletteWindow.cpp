@@ -234,7 +234,13 @@ void CPaletteWindow::PresentLayered() {
 void CPaletteWindow::ApplyInputShape() {
   static const std::vector<plat::Rect> kNowhere;
   if (plat::ActiveBackend() != nullptr && handle_ != 0)
-    plat::ActiveBackend()->SetInputShape(handle_, passThrough_ ? &kNowhere : &shape_);
+    plat::ActiveBackend()->SetInputShape(handle_,
+                                         passThrough_ || clickThrough_ ? &kNowhere : &shape_);
+}
+
+void CPaletteWindow::SetClickThrough(uint32_t on) {
+  clickThrough_ = on != 0 ? 1 : 0;
+  ApplyInputShape();
 }
 
 bool CPaletteWindow::OtherWindowsPopupOpen() {
@@ -314,7 +320,8 @@ int64_t CPaletteWindow::WindowProc(const plat::Message& m) {
       IPoint origin;
       ClientToScreen(origin);
       const IPoint client{plat::PointX(m.l) - origin.x, plat::PointY(m.l) - origin.y};
-      if (!IsOpaqueAt(client) || OtherWindowsPopupOpen()) return palettemsg::HitTransparent;
+      if (clickThrough_ != 0 || !IsOpaqueAt(client) || OtherWindowsPopupOpen())
+        return palettemsg::HitTransparent;
       break;
     }
     case plat::msg::DisplayChange:

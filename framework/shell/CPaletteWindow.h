@@ -100,6 +100,10 @@ class CPaletteWindow : public CAppWindow {
   // Whether the root's image is visible (alpha above 0) at a client point.
   bool IsOpaqueAt(IPoint client) const;
   uint32_t GetRaiseOnActivation() const { return raiseOnActivation_; }
+  // A window that only shows something beside the pointer (a tool tip) lets every press through
+  // to what lies under it, its visible pixels too.
+  void SetClickThrough(uint32_t on);
+  uint32_t IsClickThrough() const { return clickThrough_; }
 
  private:
   // The root's widgets first; what none takes goes on to the main window.
@@ -116,6 +120,7 @@ class CPaletteWindow : public CAppWindow {
   uint32_t raiseOnActivation_ = 0;
   std::vector<plat::Rect> shape_;  // the visible pixels, as runs grown downwards
   uint32_t passThrough_ = 0;
+  uint32_t clickThrough_ = 0;
 };
 
 // The widget toolkit tells which backdrop holds a widget; until it installs its answer a

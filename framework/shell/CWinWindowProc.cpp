@@ -180,6 +180,7 @@ int64_t CWinWindow::OnKeyMessage(const plat::Message& message) {
   const auto key = static_cast<uint32_t>(message.w);
   switch (message.id) {
     case plat::msg::KeyDown:
+      if (app != nullptr) app->SetLastKeyRepeated(((message.l >> 30) & 1) != 0 ? 1 : 0);
       if (shortcuts == nullptr || shortcuts->ProcessKey(key) != 2) TranslateKeyDown(key);
       return 0;
     case plat::msg::KeyUp:

@@ -328,7 +328,9 @@ gCStatus CKV3KeyboardShortcutsPane::BuildShortcutList() {
     if (bar != nullptr) (void)bar->SetX(listWidth, 0);
     (void)root->SetWidth(listWidth + barWidth, 0);
     (void)SetWidth(listWidth + barWidth);
-    (void)Resize(listWidth + barWidth, root->GetHeight(), 0);
+    // The tree's height, not the content's: it also holds the handle and the OK bar, which the
+    // content's would cut off.
+    if (CWidget* tree = GetRootWidget()) (void)Resize(listWidth + barWidth, tree->GetHeight(), 0);
   }
   if (incomplete) (void)ShowMessageBox(ShortcutText(si::kIncompleteText).Text(), u"Message");
   LayoutRows(0, 1);

@@ -252,6 +252,7 @@ gCStatus CKV3ControlPane::OnModalKeyDown(void* context, CWidget* widget, CWidget
   const gCStatus asked = pane->OnKeyDown(widget, handledBy, key);
   if (asked == 2) return 0;
   if (asked != 0) return asked;
+  if (IsHeldAnswerKey(key)) return 0;
   if (key == 13) return pane->Dismiss(kControlPaneOkId);
   if (key == 27) return pane->Dismiss(0);
   return 0;

@@ -6,6 +6,7 @@
 #include "framework/image/CImage.h"
 #include "framework/image/ops/NineSlice.h"
 #include "framework/shell/AppResources.h"
+#include "framework/shell/CAppBase.h"
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CTimeStep.h"
 #include "framework/widgets/CBackdrop.h"
@@ -452,4 +453,9 @@ gCStatus CKV3Pane::OnEnterEscapeKey(void* context, CWidget* widget, CWidget*& ha
 
 const CKV4DialogCustomData* CKV3Pane::FindCommandParam(uint32_t key) const {
   return ::FindCommandParam(customData_, key);
+}
+
+bool IsHeldAnswerKey(uint32_t key) {
+  const CAppBase* app = GetApp();
+  return (key == 13 || key == 27) && app != nullptr && app->GetLastKeyRepeated() != 0;
 }

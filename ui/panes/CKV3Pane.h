@@ -264,3 +264,7 @@ class CKV3Pane : public PanelPane {
   AppStateRecord suspended_{};
   gCArray<CKV4DialogCustomData> customData_;
 };
+
+// Whether the key just pressed is Enter or Escape repeating while held: the first press may have
+// opened the dialog now on top, which the repeats must not answer.
+bool IsHeldAnswerKey(uint32_t key);

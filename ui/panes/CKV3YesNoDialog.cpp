@@ -26,6 +26,7 @@ CKV3YesNoDialog::~CKV3YesNoDialog() { DeleteControls(controls_); }
 gCStatus CKV3YesNoDialog::OnKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key) {
   handledBy = widget;
   auto* self = static_cast<CKV3YesNoDialog*>(pane);
+  if (IsHeldAnswerKey(key)) return 0;
   if (key == 13) return self->Close(0, 1, kYesNoFirstButton);
   if (key == 27) return self->Close(0, 1, 0);
   return 0;

@@ -138,6 +138,24 @@ TEST_F(KeyboardTest, CharactersKeyUpsAndTheExtendedFlag) {
   window->Destroy();
 }
 
+// The key down says whether it is the key repeating while held (bit 30, the previous state):
+// dialogs leave a held Enter's repeats alone.
+TEST_F(KeyboardTest, AKeyDownTellsTheApplicationWhetherTheKeyRepeats) {
+  InputApp app;
+  InputRoot* root = nullptr;
+  CAppWindow* window = Make(200, 100, &root);
+  const struct {
+    int64_t l;
+    uint32_t repeated;
+  } cases[] = {{1 | int64_t{1} << 30, 1}, {1, 0}, {1 | int64_t{1} << 30, 1}};
+  for (const auto& c : cases) {
+    (void)window->WindowProc(
+        plat::Message{window->GetHandle(), plat::msg::KeyDown, Return, c.l, nullptr});
+    EXPECT_EQ(app.GetLastKeyRepeated(), c.repeated);
+  }
+  window->Destroy();
+}
+
 TEST_F(KeyboardTest, ScrollGesturesArriveAsTheLastFunctionKeys) {
   InputApp app;
   InputRoot* root = nullptr;

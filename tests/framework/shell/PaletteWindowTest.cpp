@@ -151,6 +151,35 @@ TEST_F(PaletteWindowTest, AClickOnATransparentPixelReachesTheWindowBelow) {
   EXPECT_EQ(pos->flags & palettemsg::NoZOrder, palettemsg::NoZOrder);
 }
 
+// A tool tip's window shows beside the pointer but never takes a press: its visible pixels let
+// it through too, also after it presents a new picture, until it takes presses again.
+TEST_F(PaletteWindowTest, AClickThroughWindowLetsPressesOnItsVisiblePixelsThrough) {
+  CPaletteWindow* palette = MakePaletteOverMain();
+  ASSERT_NE(palette, nullptr);
+  IRect client;
+  palette->GetClientRect(client);
+  const int x = client.left + 180, y = client.top + 50;
+  const auto hit = [&] {
+    return palette->WindowProc(plat::Message{palette->GetHandle(), palettemsg::NcHitTest, 0,
+                                             plat::PackPoint(x, y), nullptr});
+  };
+  ASSERT_EQ(ClickAt(x, y), palette->GetHandle()) << "a visible pixel takes the press";
+  struct Step {
+    uint32_t through;
+    bool present;
+    plat::WindowId expected;
+  };
+  for (const Step step : {Step{1, false, main_->GetHandle()}, Step{1, true, main_->GetHandle()},
+                          Step{0, false, palette->GetHandle()}}) {
+    SCOPED_TRACE(step.through * 10 + (step.present ? 1 : 0));
+    palette->SetClickThrough(step.through);
+    if (step.present) palette->PresentLayered();
+    EXPECT_EQ(palette->IsClickThrough(), step.through);
+    EXPECT_EQ(ClickAt(x, y), step.expected);
+    EXPECT_EQ(hit() == palettemsg::HitTransparent, step.through != 0);
+  }
+}
+
 TEST_F(PaletteWindowTest, KeysNoWidgetTakesReachTheMainWindow) {
   CPaletteWindow* palette = MakePalette(IRect{10, 10, 110, 110});
   ASSERT_NE(palette, nullptr);

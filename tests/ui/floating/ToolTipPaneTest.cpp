@@ -69,6 +69,24 @@ TEST_F(ToolTipPaneTest, OpensBesideThePointerWithItsText) {
   EXPECT_EQ(tip_->GetFrameWidget()->IsVisible(), 0u);
 }
 
+// The tip opens under the pointer: its window answers every hit test as see-through, so a
+// press on its visible box reaches what it covers.
+TEST_F(ToolTipPaneTest, ItsWindowLetsPressesThroughToWhatItCovers) {
+  PointerAt(500, 300);
+  ASSERT_EQ(OpenWith(u"Turn the canvas"), 0u);
+  CPaletteWindow* window = tip_->GetPaletteWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->IsClickThrough(), 1u);
+  const plat::Rect frame = Frame();
+  const IPoint inside{frame.x + frame.width / 2, frame.y + frame.height / 2};
+  IPoint origin{};
+  window->ClientToScreen(origin);
+  ASSERT_TRUE(window->IsOpaqueAt({inside.x - origin.x, inside.y - origin.y}));
+  EXPECT_EQ(window->WindowProc(plat::Message{window->GetHandle(), palettemsg::NcHitTest, 0,
+                                             plat::PackPoint(inside.x, inside.y), nullptr}),
+            palettemsg::HitTransparent);
+}
+
 TEST_F(ToolTipPaneTest, FourPixelsKeepTheTipAndFiveCloseIt) {
   struct Row {
     int32_t dx, dy;

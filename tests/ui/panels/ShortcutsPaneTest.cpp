@@ -14,6 +14,7 @@
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
+#include "framework/image/CImage.h"
 #include "framework/shell/CShortcutManagerBase.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -226,6 +227,22 @@ class ShortcutsWorld : public dialogtest::DialogWorld {
       if (item.key == key) return item.value;
     return -999;
   }
+  // The world's picture down to `height`, for a world made taller than the dialogs' own.
+  ::testing::AssertionResult MatchesWhole(const char* file, int32_t height) {
+    root_->Invalidate(0);
+    if (root_->RenderInvalidArea() != 0) return ::testing::AssertionFailure() << "not drawn";
+    root_->ClearInvalidRegion();
+    plat::PixelView view;
+    if (!root_->GetWindowImage(view)) return ::testing::AssertionFailure() << "no image";
+    if (view.width < kWidth || view.height < height)
+      return ::testing::AssertionFailure() << "the world is " << view.width << " x " << view.height;
+    CImage shot(kWidth, height);
+    auto* out = reinterpret_cast<uint32_t*>(shot.GetPixels());
+    const int64_t stride = shot.GetStride() / 4;
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) out[y * stride + x] = view.pixels[y * view.stride + x];
+    return golden::MatchesGolden(shot, std::string(testpaths::kGoldenDir) + "/" + file);
+  }
   CKV2Control* SlotButton(uint32_t command, int32_t index) {
     CWidget* keys = pane_->FindRow(command)->FindChildById(si::kKeyList);
     return dynamic_cast<CKV2Control*>(keys->GetChild(index)->GetAttachment(1));
@@ -322,6 +339,46 @@ TEST_F(ShortcutsWorld, EachBindingHasASlotAndTheRowGrowsWithThem) {
               rows.GetAtChecked(i - 1)->GetContentBounds().bottom + 1);
   EXPECT_EQ(pane_->GetList()->GetHeight(),
             rows.GetAtChecked(rows.Count() - 1)->GetContentBounds().bottom + 1);
+}
+
+// The list's width is set at each opening; the tree keeps the height of its handle, content and
+// OK bar, so the bar stays inside the pane where a press can reach it.
+TEST_F(ShortcutsWorld, TheTreeKeepsTheOkBarBelowTheListAtEveryOpening) {
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    if (opening == 0) {
+      OpenPane();
+    } else {
+      ASSERT_EQ(pane_->Close(0, 0, 0), 0u);
+      ASSERT_EQ(pane_->Open(0, 0, 0, nullptr), 0u);
+    }
+    CWidget* tree = pane_->GetRootWidget();
+    CWidget* content = pane_->GetContentWidget();
+    CWidget* bar = tree->FindChildById(kControlPaneBarId);
+    CKV2Control* ok = pane_->FindControl(kControlPaneOkId);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(bar->GetPosition().y, content->GetContentBounds().bottom);
+    EXPECT_EQ(tree->GetHeight(), bar->GetContentBounds().bottom);
+    EXPECT_EQ(tree->GetWidth(), content->GetWidth());
+    IPoint okBottom{0, ok->GetWidget()->GetHeight()};
+    for (CWidget* w = ok->GetWidget(); w != tree; w = w->GetParent()) w->LocalToParent(okBottom);
+    EXPECT_LE(okBottom.y, tree->GetHeight()) << "the OK button lies inside the tree";
+  }
+}
+
+// Enter repeating while held (its first press closed the assign dialog) leaves the panel open;
+// a fresh Enter is OK.
+TEST_F(ShortcutsWorld, AHeldEnterRepeatingDoesNotCloseThePanel) {
+  OpenPane();
+  app_->SetLastKeyRepeated(1);
+  Key(13);
+  EXPECT_EQ(pane_->open, 1u);
+  EXPECT_EQ(store_.sets, 0);
+  app_->SetLastKeyRepeated(0);
+  Key(13);
+  EXPECT_EQ(pane_->open, 0u);
+  EXPECT_EQ(store_.sets, 1) << "OK handed the copy to the store";
 }
 
 TEST_F(ShortcutsWorld, TheAssignDialogsAnswerAddsOrEditsABinding) {
@@ -578,15 +635,21 @@ TEST_F(ShortcutsWorld, GroupsCollapseAndOpenOneOrAll) {
 }
 
 TEST_F(ShortcutsWorld, GoldenPaneWithTwoKeySlots) {
+  // The world is as tall as the whole pane with its handle and OK bar, and a margin.
+  constexpr int32_t kShotHeight = 520;
+  window_->SetSize(kWidth, kShotHeight);
   store_.saved = {Binding(undo_, 'Z', 1, 0, 0), Binding(undo_, 'U', 0, 1, 1),
                   Binding(redo_, 'Y', 1, 0, 0)};
   OpenPane();
+  const IRect whole = pane_->GetTransformWidget()->GetOuterBounds();
+  EXPECT_GE(whole.top, 0);
+  EXPECT_LE(whole.bottom, kShotHeight) << "the shot holds the whole pane";
   // Only the group that holds Undo is open.
   CWidget* row = pane_->FindRow(undo_);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(pane_->OnPopupCommand(si::kMenu, si::kCollapseAllText), 2);
   pane_->SetGroupsOpen(static_cast<uint32_t>(row->GetUserData(0)), 1);
-  EXPECT_TRUE(Matches("shortcuts-pane.png"));
+  EXPECT_TRUE(MatchesWhole("shortcuts-pane.png", kShotHeight));
 }
 
 // The assign dialog's keys: what it records, and how it closes.

@@ -77,6 +77,27 @@ TEST_F(YesNoDialogs, EachWayOfClosingGivesItsAnswerToTheOwner) {
   }
 }
 
+// Enter or Escape repeating while held came down before the dialog opened: only a fresh press
+// answers.
+TEST_F(YesNoDialogs, AHeldEnterOrEscapeRepeatingAnswersNothing) {
+  for (const uint32_t key : {13u, 27u}) {
+    SCOPED_TRACE(key);
+    owner_.heard.clear();
+    auto dialog = Make<CKV3YesNoDialog>();
+    ASSERT_TRUE(dialog);
+    CKV3YesNoDialogSetup setup = ThreeAnswers();
+    ASSERT_EQ(dialog->Open(0, 1, reinterpret_cast<uint64_t>(&setup), &owner_), 0u);
+    app_->SetLastKeyRepeated(1);
+    Key(key);
+    EXPECT_EQ(dialog->open, 1u);
+    EXPECT_TRUE(owner_.Of(kMsgPaneAnswer).empty());
+    app_->SetLastKeyRepeated(0);
+    Key(key);
+    EXPECT_EQ(dialog->open, 0u);
+    EXPECT_EQ(owner_.Of(kMsgPaneAnswer).size(), key == 13 ? 1u : 0u);
+  }
+}
+
 // A press through the main window's event path, as the pointer gives it: the tree passes it down
 // to the button.
 TEST_F(YesNoDialogs, ARealPressOnEachButtonGivesItsAnswer) {

@@ -16,7 +16,8 @@ inline constexpr uint32_t kText = 128402;
 
 // The one-line help beside the pointer. The UI manager makes one on the first request and
 // opens it with the text; the tip closes itself once the pointer has moved 5 pixels from where
-// it appeared, and a new text while it shows moves it to the pointer. Main thread only.
+// it appeared, and a new text while it shows moves it to the pointer. Its window never takes a
+// press: what it covers does. Main thread only.
 class CKV3ToolTip : public CKV3Pane, public ToolTipText {
  public:
   CKV3ToolTip();

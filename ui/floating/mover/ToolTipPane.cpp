@@ -46,6 +46,9 @@ gCStatus CKV3ToolTip::BuildContents(uint64_t) {
   // The tip draws its own box: the pane's frame would only show past it, and its press would
   // start a pane drag.
   if (CImWidget* frame = GetFrameWidget()) frame->SetVisible(0, 0);
+  // The tip opens under the pointer: a press there, or on the tip while it fades, belongs to
+  // the control it covers.
+  if (CPaletteWindow* window = GetPaletteWindow()) window->SetClickThrough(1);
   return DrawFrameImage();
 }
 

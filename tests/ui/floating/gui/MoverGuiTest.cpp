@@ -14,6 +14,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/tools/brushes/BrushRegistry.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/ToolTipTracker.h"
@@ -124,6 +125,18 @@ class MoverGui : public panegui::PackedPaneGui {
     app_->onTick = nullptr;
   }
   CWidget* MoverWidget(uint32_t id) { return mover_->GetRootWidget()->FindChildById(id); }
+  // The pointer rests on the control and the tip is asked for, as the controls' tracker asks
+  // once the delay is over; `at` is the control's middle on the screen.
+  void ShowTipOver(CKV2Control* control, IPoint* at) {
+    ASSERT_NE(control, nullptr);
+    *at = ScreenPoint(*mover_, control->GetWidget());
+    x_.MoveTo(at->x, at->y);
+    plat::SleepMs(50);
+    (void)PumpUntil([] { return false; }, 100'000);
+    ASSERT_EQ(GetUiHost()->ShowToolTip(control->GetLabel()), kStatusOk);
+    ASSERT_TRUE(tips_.tip != nullptr) << "the tip was made: " << tips_.createStatus;
+    ASSERT_TRUE(tips_.tip->IsShown());
+  }
 
   TipHost tips_;
   QuietEngineHost engineHost_;
@@ -201,16 +214,8 @@ TEST_F(MoverGui, DraggingThePuckMovesTheSymmetryCentre) {
 
 TEST_F(MoverGui, AButtonsTipShowsAtThePointerAndFivePixelsCloseIt) {
   StartPainting();
-  CKV2Control* button = mover_->FindControl(mover_ids::kTurn90);
-  ASSERT_NE(button, nullptr);
-  const IPoint at = ScreenPoint(*mover_, button->GetWidget());
-  x_.MoveTo(at.x, at.y);
-  plat::SleepMs(50);
-  (void)PumpUntil([] { return false; }, 100'000);
-  // What the controls' tracker asks once the pointer has rested for the delay.
-  ASSERT_EQ(GetUiHost()->ShowToolTip(button->GetLabel()), kStatusOk);
-  ASSERT_TRUE(tips_.tip != nullptr) << "the tip was made: " << tips_.createStatus;
-  ASSERT_TRUE(tips_.tip->IsShown());
+  IPoint at{};
+  ASSERT_NO_FATAL_FAILURE(ShowTipOver(mover_->FindControl(mover_ids::kTurn90), &at));
   gCString text;
   tips_.tip->GetTextChild()->GetText(text);
   EXPECT_EQ(std::u16string(text.Text()), u"Turn the canvas to 90°");
@@ -233,6 +238,33 @@ TEST_F(MoverGui, AButtonsTipShowsAtThePointerAndFivePixelsCloseIt) {
     (void)CKV3ToolTip::Track(tips_.tip.get(), nullptr);
     return !tips_.tip->IsShown();
   }));
+}
+
+// A press on a shown tip's own pixels, the pointer gone 8 pixels into it before the tip hears of
+// the move, belongs to the button under it: the button turns the canvas and the tip closes.
+TEST_F(MoverGui, APressOnAShownTipReachesTheButtonUnderIt) {
+  StartPainting();
+  IPoint at{};
+  ASSERT_NO_FATAL_FAILURE(ShowTipOver(mover_->FindControl(mover_ids::kTurn90), &at));
+  CPaletteWindow* window = tips_.tip->GetPaletteWindow();
+  ASSERT_NE(window, nullptr);
+  (void)PumpUntil([] { return false; }, 100'000);
+  IPoint origin{};
+  window->ClientToScreen(origin);
+  const IPoint press{at.x + 8, at.y + 8};
+  ASSERT_TRUE(window->IsOpaqueAt({press.x - origin.x, press.y - origin.y}))
+      << "the press lands on the tip's own pixels";
+  const float before = engine_->GetCanvas()->GetRotation();
+  x_.MoveTo(press.x, press.y);
+  x_.Button(1, true);
+  x_.Button(1, false);
+  EXPECT_TRUE(PumpUntil([&] { return engine_->GetCanvas()->GetRotation() != before; }))
+      << "the button under the tip took the click";
+  EXPECT_NEAR(engine_->GetCanvas()->GetRotation(), 0.25f, 0.02f);
+  EXPECT_TRUE(PumpUntil([&] {
+    (void)CKV3ToolTip::Track(tips_.tip.get(), nullptr);
+    return !tips_.tip->IsShown();
+  })) << "the tip closed";
 }
 
 }  // namespace
