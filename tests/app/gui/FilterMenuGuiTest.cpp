@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ClientShot.h"
 #include "OwnLockFolder.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -129,6 +130,17 @@ class FilterMenuApp final : public CDWXApp {
         const std::vector<uint32_t> now = Colours(canvas);
         if (now == seen.back() && idles < wait) return ticked;
         seen.push_back(now);
+        step = 5;
+        wait = idles + 40;
+        return ticked;
+      }
+      case 5: {
+        // The inverted square as the window shows it, for a person to look at.
+        if (idles < wait) return ticked;
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        if (gtk.CaptureClient(main->GetHandle(), pixels, w, h))
+          appgui::SaveClientShot(pixels, w, h, "filter-menu-inverted.png");
         (void)GetUiManager()->HandleCommand(kUndoCommand, nullptr, nullptr);
         step = 4;
         wait = idles + 300;
