@@ -1,8 +1,9 @@
 // A filter plug-in run from the real menu: the program starts with settings of its own whose
-// user plug-in folder holds our test plug-ins, the current layer is given a pattern, a right
-// click made at the X server on the canvas opens the canvas menu, its Filters sub-menu lists the
-// scanned filters by category, "Invert" chosen there runs through the runner program and inverts
-// the layer's colours cell by cell, and Undo brings the pattern back.
+// user plug-in folder holds one of our test plug-ins, the current layer is given a pattern, a
+// right click made at the X server on the canvas opens the canvas menu, and its Filters sub-menu
+// lists the scanned filters by category. "Invert" chosen there runs through the runner program
+// and inverts the layer's colours cell by cell, and Undo brings the pattern back; "Loop", which
+// never returns, is ended by Escape with the layer untouched and the window going on.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,7 +62,7 @@ class FilterMenuApp final : public CDWXApp {
     switch (step) {
       case 0: {
         if (idles < 20) return ticked;
-        if (!FindInvert(engine)) return Finish(main, nullptr);
+        if (!FindFilter(engine)) return Finish(main, nullptr);
         auto* layer = dynamic_cast<CLayer*>(canvas->GetCurrentLayer());
         if (layer == nullptr) return Finish(main, "the current layer is not a paint layer");
         for (int32_t row = 0; row < kSide; ++row)
@@ -95,8 +96,9 @@ class FilterMenuApp final : public CDWXApp {
         x->Button(3, false);
         // The open menu holds the pointer and keys: they are typed from beside the loop. From no
         // selection Up reaches the last entry, "Filters"; Right opens it on its one category and
-        // Right again on that category's first filter, Down walks to "Invert".
-        typist = std::thread([this, downs = invertRow] {
+        // Right again on that category's first filter, Down walks to the one chosen. Escape is
+        // pressed until the loop sees the run over.
+        typist = std::thread([this, downs = filterRow] {
           plat::SleepMs(800);
           std::vector<const char*> sequence{"Up", "Right", "Right"};
           for (int32_t i = 0; i < downs; ++i) sequence.push_back("Down");
@@ -107,6 +109,13 @@ class FilterMenuApp final : public CDWXApp {
             plat::SleepMs(30);
             keys.Key(key, false);
             plat::SleepMs(250);
+          }
+          while (pressEscape && !done && !runOver) {
+            plat::SleepMs(700);
+            keys.Key("Escape", true);
+            plat::SleepMs(30);
+            keys.Key("Escape", false);
+            ++escapes;
           }
           for (int i = 0; i < 80 && !done; ++i) {
             keys.MoveTo(target.x + 300 + (i & 1), target.y + 100);
@@ -128,8 +137,22 @@ class FilterMenuApp final : public CDWXApp {
         return ticked;
       case 3: {
         const std::vector<uint32_t> now = Colours(canvas);
+        if (pressEscape) {
+          // The run is over when the registry names it its last filter; the window's ticks go
+          // on meanwhile.
+          ReadLastFilter(engine);
+          if (lastFilter != filterSerial || escapes == 0) {
+            if (escapes > 0) ++passesAfterEscape;
+            if (idles > wait) return Finish(main, "the looping filter's run did not end");
+            return ticked;
+          }
+          runOver = true;
+          seen.push_back(now);
+          return Finish(main, nullptr);
+        }
         if (now == seen.back() && idles < wait) return ticked;
         seen.push_back(now);
+        ReadLastFilter(engine);
         step = 5;
         wait = idles + 40;
         return ticked;
@@ -157,9 +180,9 @@ class FilterMenuApp final : public CDWXApp {
     }
   }
 
-  // The row of "Invert" among the shown filters of its category, asked of the registry as the
-  // menu asks it.
-  bool FindInvert(CDWXBackbone* engine) {
+  // The row of the chosen filter among the shown filters of its category, asked of the registry
+  // as the menu asks it.
+  bool FindFilter(CDWXBackbone* engine) {
     uint32_t categories = 0;
     (void)engine->HandleMessage(kMsgFilterCategoryCount, 0, reinterpret_cast<uint64_t>(&categories),
                                 0);
@@ -181,14 +204,24 @@ class FilterMenuApp final : public CDWXApp {
       entry.filter = j;
       (void)engine->HandleMessage(kMsgFilterEntry, 0, reinterpret_cast<uint64_t>(&entry), 0);
       if (entry.incompatible != 0 || entry.name.IsEmpty()) continue;
-      if (entry.name == gCString(u"Invert")) {
-        invertRow = row;
+      gCString wanted;
+      (void)wanted.AssignUtf8(filterName.c_str());
+      if (entry.name == wanted) {
+        filterRow = row;
+        filterSerial = entry.serial;
         return true;
       }
       ++row;
     }
-    failure = "the scan found no Invert filter";
+    failure = "the scan found no filter " + filterName;
     return false;
+  }
+
+  // The registry's last filter: set by a run that ended, cancelled or not.
+  void ReadLastFilter(CDWXBackbone* engine) {
+    FilterRunRequest last;
+    (void)engine->HandleMessage(kMsgFilterRun, 0, reinterpret_cast<uint64_t>(&last), 0);
+    lastFilter = last.serial;
   }
 
   void ReadMenu() {
@@ -223,7 +256,15 @@ class FilterMenuApp final : public CDWXApp {
   std::thread typist;
   std::atomic<bool> done{false};
   std::string failure;
-  int32_t invertRow = -1;
+  std::string filterName;
+  bool pressEscape = false;
+  std::atomic<int32_t> escapes{0};
+  std::atomic<bool> runOver{false};
+  // The window's passes between the first Escape and the run's end.
+  int32_t passesAfterEscape = 0;
+  int32_t filterRow = -1;
+  int32_t filterSerial = -1;
+  int32_t lastFilter = -1;
   std::vector<std::vector<uint32_t>> seen;
   std::string topLabel, categoryLabel;
   std::vector<std::string> filterLabels;
@@ -244,36 +285,50 @@ class FilterMenuApp final : public CDWXApp {
   IPoint target{};
 };
 
-TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) {
+// Runs the program with the plug-in file in the user's folder for filters and the filter of
+// that name chosen from the canvas menu; why it could not run, or "" when it ran.
+std::string RunFilterFromMenu(FilterMenuApp& app, const char* pluginFile) {
   auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  if (!session->Ready()) return "no display: " + session->error;
   XTestInput x;
-  if (!x.Open()) GTEST_SKIP() << "no X test extension";
+  if (!x.Open() || !app.keys.Open()) return "no X test extension";
   ScopedTempFolder folder;
   ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
   ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
   // The user's folder of the file location for filters.
   const std::filesystem::path plugins = folder.Path() + "/data/Kolvane/Content/Filters";
   std::filesystem::create_directories(plugins);
-  std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/run_filters.8bf",
-                             plugins / "run_filters.8bf");
+  std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/" + pluginFile,
+                             plugins / pluginFile);
   SetFilterRunnerCommand({testpaths::kFilterRunner});
   appgui::OwnLockFolder lockFolder;
-  FilterMenuApp app;
   app.x = &x;
-  if (!app.keys.Open()) GTEST_SKIP() << "no second X test connection";
   lockFolder.PutBack();
   InstallHooks();
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   app.done = true;
   if (app.typist.joinable()) app.typist.join();
+  app.x = nullptr;
   SetFilterRunnerCommand({});
-  ASSERT_TRUE(app.failure.empty()) << app.failure;
+  return "";
+}
+
+void ExpectTheMenuListedIt(const FilterMenuApp& app, const char* category) {
   EXPECT_EQ(app.topLabel, "Filters");
-  EXPECT_EQ(app.categoryLabel, "Kolvane Tests");
-  ASSERT_GE(app.invertRow, 0);
-  ASSERT_LT(static_cast<size_t>(app.invertRow), app.filterLabels.size());
-  EXPECT_EQ(app.filterLabels[static_cast<size_t>(app.invertRow)], "Invert");
+  EXPECT_EQ(app.categoryLabel, category);
+  ASSERT_GE(app.filterRow, 0);
+  ASSERT_LT(static_cast<size_t>(app.filterRow), app.filterLabels.size());
+  EXPECT_EQ(app.filterLabels[static_cast<size_t>(app.filterRow)], app.filterName);
+}
+
+TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) {
+  FilterMenuApp app;
+  app.filterName = "Invert";
+  const std::string skipped = RunFilterFromMenu(app, "run_filters.8bf");
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  ASSERT_TRUE(app.failure.empty()) << app.failure;
+  ExpectTheMenuListedIt(app, "Kolvane Tests");
+  EXPECT_EQ(app.lastFilter, app.filterSerial) << "the run ended as the registry's last filter";
   ASSERT_EQ(app.seen.size(), 3u);
   const std::vector<uint32_t>& before = app.seen[0];
   ASSERT_EQ(before.size(), static_cast<size_t>(kSide * kSide));
@@ -281,6 +336,21 @@ TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) 
   for (uint32_t c : before) inverted.push_back((c & 0xFF000000u) | (~c & 0x00FFFFFFu));
   EXPECT_EQ(app.seen[1], inverted) << "the filter inverts every colour, alpha kept";
   EXPECT_EQ(app.seen[2], before) << "and undo brings the pattern back";
+}
+
+TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
+  FilterMenuApp app;
+  app.filterName = "Loop";
+  app.pressEscape = true;
+  const std::string skipped = RunFilterFromMenu(app, "hostile_filters.8bf");
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  ASSERT_TRUE(app.failure.empty()) << app.failure;
+  ExpectTheMenuListedIt(app, "Kolvane Hostile");
+  EXPECT_GT(app.escapes.load(), 0);
+  EXPECT_GT(app.passesAfterEscape, 0) << "the window kept ticking while the runner was ended";
+  EXPECT_EQ(app.lastFilter, app.filterSerial) << "the run was made and ended";
+  ASSERT_EQ(app.seen.size(), 2u);
+  EXPECT_EQ(app.seen[1], app.seen[0]) << "the cancelled run changed nothing";
 }
 
 }  // namespace filtermenugui
