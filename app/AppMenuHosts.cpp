@@ -144,3 +144,20 @@ gCStatus AppEngineHost::ShowListMenu(const EngineMenuRequest& request) {
 bool AppCanvasInterfaceHost::HasOutlinePoints() { return GetAppCursorHooks()->HasOutlinePoints(); }
 
 void AppCanvasInterfaceHost::CloseOutline() { GetAppCursorHooks()->CloseOutline(); }
+
+void AppFilterPluginHost::GetPluginFolders(gCFolderRef* folder, gCFolderRef* defaultFolder) {
+  // A folder that cannot be had is left unset and so not searched; the other still is.
+  gCFolderRef found;
+  if (folder != nullptr &&
+      CKV3FileLocationManager::GetFolder(kLocationFilterPlugins, &found) == kStatusOk)
+    *folder = found;
+  gCFolderRef own;
+  if (defaultFolder != nullptr &&
+      CKV3FileLocationManager::GetDefaultFolder(kLocationFilterPlugins, &own, 1) == kStatusOk)
+    *defaultFolder = own;
+}
+
+AppFilterPluginHost& TheAppFilterPluginHost() {
+  static AppFilterPluginHost host;
+  return host;
+}

@@ -2,6 +2,7 @@
 #include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/tools/base/ToolUiHooks.h"
 #include "platform/Message.h"
+#include "plugins/FilterPluginHost.h"
 #include "ui/controls/ControlMenuHost.h"
 #include "ui/controls/ControlPopupMenu.h"
 
@@ -56,3 +57,12 @@ AppCanvasInterfaceHost& TheAppCanvasInterfaceHost();
 // The application's per-message hook: a menu choice of the main window goes to the menu manager.
 // False for other messages.
 bool HandleAppMenuMessage(const plat::Message& message);
+
+// The filter plug-ins' folders from the file location for filters: the program's own and the
+// user's, the latter made when missing. The rest as the registry's default host.
+class AppFilterPluginHost final : public FilterPluginHost {
+ public:
+  void GetPluginFolders(gCFolderRef* folder, gCFolderRef* defaultFolder) override;
+};
+
+AppFilterPluginHost& TheAppFilterPluginHost();

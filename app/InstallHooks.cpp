@@ -258,10 +258,10 @@ void InstallHooks() {
   // (CDWXApp::StartUp), which installs itself; UI objects made before it stay unregistered.
   SetUiHost(nullptr);
 
-  // plugins: the registry finds no plug-in folders, user folders or splash until the file
-  // locations, the settings file and the splash screen install theirs; the skip list and texts
+  // plugins: the registry's folders come from the file location for filters; no user folders
+  // or splash until the settings file and the splash screen answer too; the skip list and texts
   // come from the program's own resources.
-  SetFilterPluginHost(nullptr);
+  SetFilterPluginHost(&TheAppFilterPluginHost());
 
   // ui/data: the UI manager makes its data managers from these rows of its creation table.
   RegisterUiDataMakers();

@@ -107,14 +107,17 @@ std::string ProgramFolderRunner() {
   return self.substr(0, slash + 1) + "kolvane-filter-runner";
 }
 
-// Escape held, or a key-down Escape waiting in the queue (taken out of it).
+// Escape held, or a key-down Escape waiting in the queue (taken out of it). The system's ready
+// events are taken in first: an application tick does not, and a real key press would never
+// reach the queue while a filter runs.
 bool EscapePressed() {
   plat::Backend* backend = plat::ActiveBackend();
   if (!backend) return false;
-  if (backend->IsKeyDown(plat::vk::Escape)) return true;
   plat::Message m;
-  if (backend->Queue().Peek(m, 0, kKeyDown, kKeyDown, false) && m.w == plat::vk::Escape)
-    return backend->Queue().Peek(m, 0, kKeyDown, kKeyDown, true);
+  const bool keyDown = backend->PeekMessage(m, 0, kKeyDown, kKeyDown, false);
+  if (backend->IsKeyDown(plat::vk::Escape)) return true;
+  if (keyDown && m.w == plat::vk::Escape)
+    return backend->PeekMessage(m, 0, kKeyDown, kKeyDown, true);
   return false;
 }
 

@@ -417,8 +417,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   // engine/backbone: the default host until the application object starts the engine.
   EXPECT_EQ(GetEngineHost(), DefaultEngineHost());
   EXPECT_EQ(GetUiHost(), DefaultUiHost());
-  // plugins
-  EXPECT_EQ(GetFilterPluginHost(), DefaultFilterPluginHost());
+  // plugins: the folders of the file location for filters.
+  EXPECT_EQ(GetFilterPluginHost(), &TheAppFilterPluginHost());
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

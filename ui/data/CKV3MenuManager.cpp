@@ -14,6 +14,7 @@
 #include "framework/shell/CTextList.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CWidget.h"
+#include "plugins/CPSFilterPluginManager.h"
 #include "ui/data/detail/MenuRows.h"
 #include "ui/data/detail/SettingsChunks.h"
 
@@ -62,13 +63,6 @@ const gCString& ArrowText() {
   static const gCString arrow(u">");
   return arrow;
 }
-
-// The record of a filter run: the layer, the chosen filter and the selection's answer.
-struct FilterRun {
-  int32_t layer = -1;
-  uint32_t value = 0;
-  int32_t selection = 0;
-};
 
 }  // namespace
 
@@ -402,12 +396,15 @@ gCStatus CKV3MenuManager::OnMenuCommand(uint32_t listId, uint32_t value, gCCmdTa
     else
       (void)host->HandleCommand(value, nullptr, this);
   } else if (listId >= kFirstFilterList && listId <= kLastFilterList) {
-    FilterRun run;
-    run.layer = -1;
-    (void)ForwardToEngineNoFlag(menu_rows::kMsgCurrentLayer, Ptr(this), Ptr(&run.layer));
-    if (run.layer >= 0) {
-      run.value = value;
-      (void)ForwardToEngineNoFlag(kMsgSelectionState, Ptr(this), Ptr(&run.selection));
+    // The registry reads its own run record: any other layout would hand it a wrong layer
+    // and serial.
+    int32_t layer = -1;
+    (void)ForwardToEngineNoFlag(menu_rows::kMsgCurrentLayer, Ptr(this), Ptr(&layer));
+    if (layer >= 0) {
+      FilterRunRequest run;
+      run.layerIndex = layer;
+      run.serial = static_cast<int32_t>(value);
+      (void)ForwardToEngineNoFlag(kMsgSelectionState, Ptr(this), Ptr(&run.selectionFlag));
       const auto result = static_cast<gCStatus>(
           static_cast<uint32_t>(ForwardToEngine(kMsgRunFilter, Ptr(this), Ptr(&run))));
       if (result != kStatusOk) ReportErrorCode(result);

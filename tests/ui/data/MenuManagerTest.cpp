@@ -16,6 +16,7 @@
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
 #include "framework/shell/CTextList.h"
+#include "plugins/CPSFilterPluginManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/detail/MenuRows.h"
 
@@ -93,6 +94,8 @@ class AnsweringEngine final : public gCCmdTarget {
     asked.push_back(id);
     if (flag != 0) {
       told.push_back(id);
+      if (id == kMsgFilterRun && b != 0)
+        runs.push_back(*reinterpret_cast<const FilterRunRequest*>(static_cast<uintptr_t>(b)));
       return 0;
     }
     void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(b));
@@ -141,6 +144,7 @@ class AnsweringEngine final : public gCCmdTarget {
   CToolBase* tool = nullptr;
   std::map<int32_t, std::pair<int32_t, int32_t>> groups;  // index: type, header
   std::vector<uint32_t> asked, told;
+  std::vector<FilterRunRequest> runs;
   std::vector<int32_t> layersAsked;
   const std::set<uint32_t> layerProps{
       kMsgLayerVisibility, kMsgBlendMode, kMsgBumpBlend, kMsgLockedFlag,   kMsgPaintLock,
@@ -697,6 +701,44 @@ TEST_F(MenuStand, TheSettingsRecordHoldsTheFlag) {
   gCMemFile none;
   EXPECT_EQ(menus->HandleMessage(0xFF001106u, 0, reinterpret_cast<uintptr_t>(&none), 0), 0);
   EXPECT_EQ(none.GetSize(), 0);
+}
+
+// A filter's entry runs it on the current layer in the registry's own record: the chosen value
+// is the serial, the selection's answer its flag; without a current layer nothing runs.
+TEST_F(MenuStand, AFilterEntryRunsThatFilterOnTheCurrentLayer) {
+  struct Case {
+    int32_t layer;
+    int32_t selection;
+    uint32_t list;
+    uint32_t value;
+    bool runs;
+  };
+  const Case cases[] = {
+      {2, 1, 0x17000000u, 7, true},
+      {0, 0, 0x17000003u, 0, true},
+      {5, 0, 0x17100000u, 41, true},
+      {-1, 1, 0x17000000u, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    engine.runs.clear();
+    engine.answers[menu_rows::kMsgCurrentLayer] = c.layer;
+    engine.answers[0xFF00111Eu] = c.selection;
+    EXPECT_EQ(menus->OnMenuCommand(c.list, c.value, nullptr), kStatusOk);
+    if (!c.runs) {
+      EXPECT_TRUE(engine.runs.empty());
+      continue;
+    }
+    ASSERT_EQ(engine.runs.size(), 1u);
+    EXPECT_EQ(engine.runs[0].layerIndex, c.layer);
+    EXPECT_EQ(engine.runs[0].serial, static_cast<int32_t>(c.value));
+    EXPECT_EQ(engine.runs[0].selectionFlag, c.selection);
+  }
+  // Past the filter lists a value is not a filter.
+  engine.runs.clear();
+  engine.answers[menu_rows::kMsgCurrentLayer] = 1;
+  EXPECT_EQ(menus->OnMenuCommand(0x17100001u, 3, nullptr), kStatusOk);
+  EXPECT_TRUE(engine.runs.empty());
 }
 
 }  // namespace menutest

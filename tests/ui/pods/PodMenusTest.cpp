@@ -66,6 +66,9 @@ class PodMenus : public podtest::PodWorld {
     for (int32_t i = 0; i < list.Count(); ++i) {
       gCString text;
       list.GetEntryText(&text, i);
+      // A sub-menu's entry shows the text before its arrow.
+      const int64_t arrow = text.FindOneOf(gCString(u">"));
+      if (arrow >= 0) text = text.Left(arrow);
       out.push_back(text.ToUtf8().CStr());
     }
     return out;
@@ -130,6 +133,14 @@ TEST_F(PodMenus, EveryMenuListsItsEntriesWithTheCommandsOwnTexts) {
         continue;
       }
       if (id == pod_id::kMenuTitles) continue;
+      const int64_t arrow = text.FindOneOf(gCString(u">"));
+      if (arrow >= 0) {
+        // A sub-menu's entry names a list that is there.
+        EXPECT_FALSE(text.Left(arrow).IsEmpty());
+        EXPECT_NE(CTextList::GetByName(text.MidToEnd(arrow + 1), nullptr, nullptr, nullptr),
+                  nullptr);
+        continue;
+      }
       // Every other entry is a command of the table, shown with the interface's text of it.
       ASSERT_TRUE(IsCommand(value)) << value;
       EXPECT_FALSE(GetCommandName(value).IsEmpty());

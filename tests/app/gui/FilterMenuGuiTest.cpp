@@ -1,0 +1,356 @@
+// A filter plug-in run from the real menu: the program starts with settings of its own whose
+// user plug-in folder holds one of our test plug-ins, the current layer is given a pattern, a
+// right click made at the X server on the canvas opens the canvas menu, and its Filters sub-menu
+// lists the scanned filters by category. "Invert" chosen there runs through the runner program
+// and inverts the layer's colours cell by cell, and Undo brings the pattern back; "Loop", which
+// never returns, is ended by Escape with the layer untouched and the window going on.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ClientShot.h"
+#include "OwnLockFolder.h"
+#include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/cells/PaintCellNav.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/paint/CLayer.h"
+#include "framework/shell/CWinWindow.h"
+#include "framework/shell/gui/XTestInput.h"
+#include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "platform/Clock.h"
+#include "platform/gtk/GtkBackend.h"
+#include "plugins/CPSFilterPluginManager.h"
+#include "plugins/host/FilterRunSession.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TestPaths.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
+
+namespace filtermenugui {
+
+constexpr uint32_t kUndoCommand = 0xB2DFA09Du;
+// The patterned square at the layer's top left.
+constexpr int32_t kSide = 48;
+
+uint32_t PatternColour(int32_t x, int32_t y) {
+  return 0xFF000000u | static_cast<uint32_t>(x * 5 % 256) << 16 |
+         static_cast<uint32_t>(y * 3 % 256) << 8 | static_cast<uint32_t>((x + 2 * y) % 256);
+}
+
+class FilterMenuApp final : public CDWXApp {
+ public:
+  gCStatus OnIdle() override {
+    const gCStatus ticked = CDWXApp::OnIdle();
+    auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+    CDWXBackbone* engine = GetEngine();
+    if (main == nullptr || engine == nullptr || GetUiManager() == nullptr || done) return ticked;
+    CCanvas* canvas = engine->GetCanvas();
+    if (canvas == nullptr || canvas->GetViewWidget() == nullptr) return ticked;
+    auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
+    ++idles;
+    plat::SleepMs(10);
+    if (idles > 3000) return Finish(main, "the steps did not finish in time");
+    switch (step) {
+      case 0: {
+        if (idles < 20) return ticked;
+        if (!FindFilter(engine)) return Finish(main, nullptr);
+        auto* layer = dynamic_cast<CLayer*>(canvas->GetCurrentLayer());
+        if (layer == nullptr) return Finish(main, "the current layer is not a paint layer");
+        for (int32_t row = 0; row < kSide; ++row)
+          for (int32_t column = 0; column < kSide; ++column) {
+            const IRect one{column, row, column + 1, row + 1};
+            const PaintCell cell{PatternColour(column, row), 0, 0, 0};
+            CPaintCellNav nav(&layer->Cells(), &one);
+            nav.Fill(&cell);
+          }
+        seen.push_back(Colours(canvas));
+        FPoint at{float(canvas->GetWidth()) / 2, float(canvas->GetHeight()) / 2};
+        canvas->CanvasToView(&at);
+        IPoint screen = canvas->ViewToRoot(IPoint{int32_t(at.x), int32_t(at.y)});
+        IPoint origin{0, 0};
+        main->ClientToScreen(origin);
+        target = {screen.x + origin.x, screen.y + origin.y};
+        x->MoveTo(target.x, target.y);
+        step = 1;
+        wait = idles + 30;
+        return ticked;
+      }
+      case 1: {
+        if (idles < wait) return ticked;
+        int px = 0, py = 0;
+        if (!gtk.GetPointerPosition(px, py) || px != target.x || py != target.y) {
+          x->MoveTo(target.x, target.y);
+          wait = idles + 5;
+          return ticked;
+        }
+        x->Button(3, true);
+        x->Button(3, false);
+        // The open menu holds the pointer and keys: they are typed from beside the loop. From no
+        // selection Up reaches the last entry, "Filters"; Right opens it on its one category and
+        // Right again on that category's first filter, Down walks to the one chosen. Escape is
+        // pressed until the loop sees the run over.
+        typist = std::thread([this, downs = filterRow] {
+          plat::SleepMs(800);
+          std::vector<const char*> sequence{"Up", "Right", "Right"};
+          for (int32_t i = 0; i < downs; ++i) sequence.push_back("Down");
+          sequence.push_back("Return");
+          for (const char* key : sequence) {
+            if (done) return;
+            keys.Key(key, true);
+            plat::SleepMs(30);
+            keys.Key(key, false);
+            plat::SleepMs(250);
+          }
+          while (pressEscape && !done && !runOver) {
+            plat::SleepMs(700);
+            keys.Key("Escape", true);
+            plat::SleepMs(30);
+            keys.Key("Escape", false);
+            ++escapes;
+          }
+          for (int i = 0; i < 80 && !done; ++i) {
+            keys.MoveTo(target.x + 300 + (i & 1), target.y + 100);
+            plat::SleepMs(50);
+          }
+        });
+        step = 2;
+        wait = idles + 500;
+        return ticked;
+      }
+      case 2:
+        if (!gtk.PopupMenuOpen()) {
+          if (idles > wait) return Finish(main, "the right click opened no menu");
+          return ticked;
+        }
+        ReadMenu();
+        step = 3;
+        wait = idles + 1500;
+        return ticked;
+      case 3: {
+        const std::vector<uint32_t> now = Colours(canvas);
+        if (pressEscape) {
+          // The run is over when the registry names it its last filter; the window's ticks go
+          // on meanwhile.
+          ReadLastFilter(engine);
+          if (lastFilter != filterSerial || escapes == 0) {
+            if (escapes > 0) ++passesAfterEscape;
+            if (idles > wait) return Finish(main, "the looping filter's run did not end");
+            return ticked;
+          }
+          runOver = true;
+          seen.push_back(now);
+          return Finish(main, nullptr);
+        }
+        if (now == seen.back() && idles < wait) return ticked;
+        seen.push_back(now);
+        ReadLastFilter(engine);
+        step = 5;
+        wait = idles + 40;
+        return ticked;
+      }
+      case 5: {
+        // The inverted square as the window shows it, for a person to look at.
+        if (idles < wait) return ticked;
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        if (gtk.CaptureClient(main->GetHandle(), pixels, w, h))
+          appgui::SaveClientShot(pixels, w, h, "filter-menu-inverted.png");
+        (void)GetUiManager()->HandleCommand(kUndoCommand, nullptr, nullptr);
+        step = 4;
+        wait = idles + 300;
+        return ticked;
+      }
+      case 4: {
+        const std::vector<uint32_t> now = Colours(canvas);
+        if (now == seen.back() && idles < wait) return ticked;
+        seen.push_back(now);
+        return Finish(main, nullptr);
+      }
+      default:
+        return ticked;
+    }
+  }
+
+  // The row of the chosen filter among the shown filters of its category, asked of the registry
+  // as the menu asks it.
+  bool FindFilter(CDWXBackbone* engine) {
+    uint32_t categories = 0;
+    (void)engine->HandleMessage(kMsgFilterCategoryCount, 0, reinterpret_cast<uint64_t>(&categories),
+                                0);
+    if (categories != 1) {
+      gCFolderRef own;
+      (void)CKV3FileLocationManager::GetDefaultFolder(kLocationFilterPlugins, &own, 0);
+      gCString path;
+      own.GetPath(&path);
+      const gCByteString bytes = path.ToUtf8();
+      failure = "the scan found " + std::to_string(categories) + " categories, not 1, in " +
+                std::string(bytes.CStr(), static_cast<size_t>(bytes.Size()));
+      return false;
+    }
+    FilterCategoryRecord category;
+    (void)engine->HandleMessage(kMsgFilterCategory, 0, reinterpret_cast<uint64_t>(&category), 0);
+    int32_t row = 0;
+    for (int32_t j = 0; j < category.count; ++j) {
+      FilterEntryRecord entry;
+      entry.filter = j;
+      (void)engine->HandleMessage(kMsgFilterEntry, 0, reinterpret_cast<uint64_t>(&entry), 0);
+      if (entry.incompatible != 0 || entry.name.IsEmpty()) continue;
+      gCString wanted;
+      (void)wanted.AssignUtf8(filterName.c_str());
+      if (entry.name == wanted) {
+        filterRow = row;
+        filterSerial = entry.serial;
+        return true;
+      }
+      ++row;
+    }
+    failure = "the scan found no filter " + filterName;
+    return false;
+  }
+
+  // The registry's last filter: set by a run that ended, cancelled or not.
+  void ReadLastFilter(CDWXBackbone* engine) {
+    FilterRunRequest last;
+    (void)engine->HandleMessage(kMsgFilterRun, 0, reinterpret_cast<uint64_t>(&last), 0);
+    lastFilter = last.serial;
+  }
+
+  void ReadMenu() {
+    CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
+    const plat::PopupMenu* menu = menus != nullptr ? menus->CurrentMenu() : nullptr;
+    if (menu == nullptr || menu->items.empty()) return;
+    const plat::PopupMenuItem& last = menu->items.back();
+    topLabel = last.label;
+    if (last.subMenu == nullptr || last.subMenu->items.empty()) return;
+    const plat::PopupMenuItem& category = last.subMenu->items.front();
+    categoryLabel = category.label;
+    if (category.subMenu == nullptr) return;
+    for (const plat::PopupMenuItem& item : category.subMenu->items)
+      filterLabels.push_back(item.label);
+  }
+
+  static std::vector<uint32_t> Colours(CCanvas* canvas) {
+    std::vector<uint32_t> out;
+    auto* layer = dynamic_cast<CLayer*>(canvas->GetCurrentLayer());
+    if (layer == nullptr) return out;
+    for (int32_t row = 0; row < kSide; ++row)
+      for (int32_t column = 0; column < kSide; ++column) {
+        const PaintCell* cell = layer->Cells().PeekCell(column, row);
+        out.push_back(cell != nullptr ? cell->colour : 0u);
+      }
+    return out;
+  }
+
+  XTestInput* x = nullptr;
+  // A connection of its own for the keys typed beside the loop.
+  XTestInput keys;
+  std::thread typist;
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::string filterName;
+  bool pressEscape = false;
+  std::atomic<int32_t> escapes{0};
+  std::atomic<bool> runOver{false};
+  // The window's passes between the first Escape and the run's end.
+  int32_t passesAfterEscape = 0;
+  int32_t filterRow = -1;
+  int32_t filterSerial = -1;
+  int32_t lastFilter = -1;
+  std::vector<std::vector<uint32_t>> seen;
+  std::string topLabel, categoryLabel;
+  std::vector<std::string> filterLabels;
+
+ private:
+  gCStatus Finish(CWinWindow* main, const char* why) {
+    if (why != nullptr) failure = why;
+    done = true;
+    if (x != nullptr) x->Key("Escape", true), x->Key("Escape", false);
+    if (CDWXBackbone* engine = GetEngine())
+      engine->GetProjectInfo().modified = 0;  // closes without asking to save
+    static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
+    return kStatusOk;
+  }
+  int32_t idles = 0;
+  int32_t step = 0;
+  int32_t wait = 0;
+  IPoint target{};
+};
+
+// Runs the program with the plug-in file in the user's folder for filters and the filter of
+// that name chosen from the canvas menu; why it could not run, or "" when it ran.
+std::string RunFilterFromMenu(FilterMenuApp& app, const char* pluginFile) {
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) return "no display: " + session->error;
+  XTestInput x;
+  if (!x.Open() || !app.keys.Open()) return "no X test extension";
+  ScopedTempFolder folder;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  // The user's folder of the file location for filters.
+  const std::filesystem::path plugins = folder.Path() + "/data/Kolvane/Content/Filters";
+  std::filesystem::create_directories(plugins);
+  std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/" + pluginFile,
+                             plugins / pluginFile);
+  SetFilterRunnerCommand({testpaths::kFilterRunner});
+  appgui::OwnLockFolder lockFolder;
+  app.x = &x;
+  lockFolder.PutBack();
+  InstallHooks();
+  EXPECT_EQ(app.Run(gCString(), 1), 0u);
+  app.done = true;
+  if (app.typist.joinable()) app.typist.join();
+  app.x = nullptr;
+  SetFilterRunnerCommand({});
+  return "";
+}
+
+void ExpectTheMenuListedIt(const FilterMenuApp& app, const char* category) {
+  EXPECT_EQ(app.topLabel, "Filters");
+  EXPECT_EQ(app.categoryLabel, category);
+  ASSERT_GE(app.filterRow, 0);
+  ASSERT_LT(static_cast<size_t>(app.filterRow), app.filterLabels.size());
+  EXPECT_EQ(app.filterLabels[static_cast<size_t>(app.filterRow)], app.filterName);
+}
+
+TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) {
+  FilterMenuApp app;
+  app.filterName = "Invert";
+  const std::string skipped = RunFilterFromMenu(app, "run_filters.8bf");
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  ASSERT_TRUE(app.failure.empty()) << app.failure;
+  ExpectTheMenuListedIt(app, "Kolvane Tests");
+  EXPECT_EQ(app.lastFilter, app.filterSerial) << "the run ended as the registry's last filter";
+  ASSERT_EQ(app.seen.size(), 3u);
+  const std::vector<uint32_t>& before = app.seen[0];
+  ASSERT_EQ(before.size(), static_cast<size_t>(kSide * kSide));
+  std::vector<uint32_t> inverted;
+  for (uint32_t c : before) inverted.push_back((c & 0xFF000000u) | (~c & 0x00FFFFFFu));
+  EXPECT_EQ(app.seen[1], inverted) << "the filter inverts every colour, alpha kept";
+  EXPECT_EQ(app.seen[2], before) << "and undo brings the pattern back";
+}
+
+TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
+  FilterMenuApp app;
+  app.filterName = "Loop";
+  app.pressEscape = true;
+  const std::string skipped = RunFilterFromMenu(app, "hostile_filters.8bf");
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  ASSERT_TRUE(app.failure.empty()) << app.failure;
+  ExpectTheMenuListedIt(app, "Kolvane Hostile");
+  EXPECT_GT(app.escapes.load(), 0);
+  EXPECT_GT(app.passesAfterEscape, 0) << "the window kept ticking while the runner was ended";
+  EXPECT_EQ(app.lastFilter, app.filterSerial) << "the run was made and ended";
+  ASSERT_EQ(app.seen.size(), 2u);
+  EXPECT_EQ(app.seen[1], app.seen[0]) << "the cancelled run changed nothing";
+}
+
+}  // namespace filtermenugui
