@@ -50,13 +50,13 @@ TEST(ScriptAnnotationLines, NotesDismissalsAndHighlightsByteForByte) {
       ASSERT_EQ(fx.manager->SetPaused(false), kStatusOk);
     }
     ASSERT_EQ(fx.manager->GetOutputStream()->Flush(), kStatusOk);
-    // Reals as every script real is written (gCString::FromReal: three exponent digits).
+    // Reals as a recording writes them (FormatScriptReal: no exponent, at most nine digits).
     const std::vector<std::u16string> expected = {
         u"\tNoteBox(\"Say \\\"hi\\\"\\tat 50\\%\", 230, 34, 12.5, -3, 2, 0.75, 4)",
-        u"\tNoteBox(\"wait\", 200, 17, 0, 1e-005, 0, 1, -1)",
+        u"\tNoteBox(\"wait\", 200, 17, 0, 0.00001, 0, 1, -1)",
         u"\tDismissNoteBox(4)",
         u"\tCanvasHighlight(210, 140.5, 66, 0xFFFFFFFF)",
-        u"\tCanvasHighlight(-1, 1.23457e+006, 50.25, 0x80102A0B)",
+        u"\tCanvasHighlight(-1, 1234567, 50.25, 0x80102A0B)",
     };
     EXPECT_EQ(AnnotationLines(fx, header), expected) << paused;
   }

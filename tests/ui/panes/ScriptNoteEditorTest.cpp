@@ -5,6 +5,7 @@
 #include "framework/image/gCImageList.h"
 #include "framework/textwidgets/CMLTxEdWidget.h"
 #include "framework/widgets/CImWidget.h"
+#include "script/recording/ScriptRealText.h"
 #include "ui/panes/script/NoteBoxGeometry.h"
 
 namespace scriptnotes {
@@ -161,8 +162,8 @@ TEST_F(NoteEditorTests, OkWritesTheNoteLineAndResumes) {
       u", " +
       gCString::FromInt(editor->GetRootWidget()->FindChildById(note_ids::kTextArea)->GetHeight())
           .Text() +
-      u", " + gCString::FromReal(canvasPoint.x).Text() + u", " +
-      gCString::FromReal(canvasPoint.y).Text() + u", 2, " + gCString::FromReal(position).Text() +
+      u", " + FormatScriptReal(canvasPoint.x).Text() + u", " +
+      FormatScriptReal(canvasPoint.y).Text() + u", 2, " + FormatScriptReal(position).Text() +
       u", " + gCString::FromInt(static_cast<int32_t>(firstId)).Text() + u")";
   EXPECT_EQ(lines[0], expected);
   // A second plain note gets the next id.
