@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Checks the map of what builds each part of the design (tools/parts.tsv) against the design's
-pieces, the tree and the README.
+"""Checks the map of what builds each section of the design (tools/parts.tsv) against the design's
+documents, the tree and the README.
 
-The pieces are read from ../shared/spec beside the checkout (or the folder given); without them
-the check says so and passes, as a checkout without the design cannot be checked.
+The documents are read from the design folder beside the checkout (or the folder given); without
+them the check says so and passes, as a checkout without the design cannot be checked.
 
-Usage: check_parts.py REPO [SPEC_FOLDER]
+Usage: check_parts.py REPO [DESIGN_FOLDER]
 Exit status 0 when the map holds, 1 with one line per fault otherwise.
 """
 
@@ -13,7 +13,12 @@ import os
 import re
 import sys
 
-HEADING = re.compile(r"^# Part (\d+)\.(\d+): (.+?)\s*$")
+# How the design's documents are named and how they head a section: the one place either is said.
+SECTION_WORD = "Part"
+DOCUMENT_NAME = "piece-{:02d}.md"
+DESIGN_FOLDER = os.path.join("..", "shared", "spec")
+HEADING = re.compile(r"^# " + SECTION_WORD + r" (\d+)\.(\d+): (.+?)\s*$")
+DOCUMENT = re.compile(re.escape(DOCUMENT_NAME.split("{")[0]) + r"(\d+)\.md")
 TICKED = re.compile(r"`([^`\n]+)`")
 NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 STATES = ("built", "left out")
@@ -21,15 +26,14 @@ COLUMNS = ["part", "name", "sources", "tests", "state", "reason"]
 README_SECTION = "## What Kolvane does not do yet"
 
 
-def read_parts(spec):
-    """The pieces' parts of subsystems 1 to 22 in their order: (number, name, body)."""
-    pieces = sorted(
-        (f for f in os.listdir(spec) if re.fullmatch(r"piece-\d+\.md", f)),
-        key=lambda f: int(re.search(r"\d+", f).group()))
+def read_parts(design):
+    """The documents' sections of subsystems 1 to 22 in their order: (number, name, body)."""
+    documents = sorted((f for f in os.listdir(design) if DOCUMENT.fullmatch(f)),
+                       key=lambda f: int(DOCUMENT.fullmatch(f).group(1)))
     parts = []
-    for piece in pieces:
+    for document in documents:
         current = None
-        with open(os.path.join(spec, piece), encoding="utf-8") as text:
+        with open(os.path.join(design, document), encoding="utf-8") as text:
             for line in text:
                 m = HEADING.match(line)
                 if m:
@@ -101,8 +105,8 @@ def mentions(path, names):
     return bool(words & names)
 
 
-def check(repo, spec):
-    parts = read_parts(spec)
+def check(repo, design):
+    parts = read_parts(design)
     rows, faults = read_map(os.path.join(repo, "tools", "parts.tsv"))
     known = {number: (name, body) for number, name, body in parts}
     order = {number: k for k, (number, _, _) in enumerate(parts)}
@@ -112,14 +116,14 @@ def check(repo, spec):
         where = f"parts.tsv:{row['line']}: {row['part']}"
         number = row["part"]
         if number not in known:
-            faults.append(f"{where}: no such part in the pieces")
+            faults.append(f"{where}: no such section in the design")
             continue
         if number in seen:
             faults.append(f"{where}: a second row (the first is line {seen[number]})")
             continue
         seen[number] = row["line"]
         if order[number] < last:
-            faults.append(f"{where}: out of the pieces' order")
+            faults.append(f"{where}: out of the design's order")
         last = max(last, order[number])
         name, body = known[number]
         if row["name"] != name:
@@ -158,11 +162,11 @@ def main(argv):
         print(__doc__.strip().splitlines()[-2], file=sys.stderr)
         return 2
     repo = os.path.abspath(argv[1])
-    spec = argv[2] if len(argv) > 2 else os.path.join(repo, "..", "shared", "spec")
-    if not os.path.isdir(spec):
-        print(f"check_parts: no design pieces at {spec}; nothing checked")
+    design = argv[2] if len(argv) > 2 else os.path.join(repo, DESIGN_FOLDER)
+    if not os.path.isdir(design):
+        print(f"check_parts: no design documents at {design}; nothing checked")
         return 0
-    faults = check(repo, spec)
+    faults = check(repo, design)
     for fault in faults:
         print(fault)
     if faults:

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The part-map check on small planted trees: each fault is found, and a sound tree passes."""
+"""The section-map check on small planted trees: each fault is found, and a sound tree passes."""
 
 import os
 import sys
@@ -9,23 +9,27 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_parts  # noqa: E402
 
-PIECE_1 = """# Overview
-Text before the parts.
+def heading(number, name):
+    return f"# {check_parts.SECTION_WORD} {number}: {name}"
 
-# Part 0.3: Services of something
+
+DOCUMENT_1 = f"""# Overview
+Text before the sections.
+
+{heading("0.3", "Services of something")}
 `ShouldNotCount` is a shared slice.
 
-# Part 1.101: Object roots
+{heading("1.101", "Object roots")}
 The table `AllocHooks` and `gCCmdTarget::ForwardToUI` (message, a, b).
 
-# Part 1.102: Strings
+{heading("1.102", "Strings")}
 `gCString::Append` grows the text.
 """
 
-PIECE_2 = """# Part 2.101: Sounds
+DOCUMENT_2 = f"""{heading("2.101", "Sounds")}
 `CSound::PlayFromStream` plays.
 
-# Part 23.101: Beyond the subsystems
+{heading("23.101", "Beyond the subsystems")}
 Not mapped.
 """
 
@@ -55,11 +59,12 @@ FILES = {
 
 
 def make_tree(root, rows, readme=README, extra=None):
-    spec = os.path.join(root, "shared", "spec")
     repo = os.path.join(root, "repo")
-    os.makedirs(spec)
-    for name, text in (("piece-01.md", PIECE_1), ("piece-02.md", PIECE_2)):
-        with open(os.path.join(spec, name), "w", encoding="utf-8") as f:
+    design = os.path.normpath(os.path.join(repo, check_parts.DESIGN_FOLDER))
+    os.makedirs(design)
+    for index, text in ((1, DOCUMENT_1), (2, DOCUMENT_2)):
+        name = check_parts.DOCUMENT_NAME.format(index)
+        with open(os.path.join(design, name), "w", encoding="utf-8") as f:
             f.write(text)
     files = dict(FILES)
     files.update(extra or {})
@@ -70,13 +75,13 @@ def make_tree(root, rows, readme=README, extra=None):
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "w", encoding="utf-8") as f:
             f.write(text)
-    return repo, spec
+    return repo, design
 
 
 def faults_of(rows, readme=README, extra=None):
     with tempfile.TemporaryDirectory() as root:
-        repo, spec = make_tree(root, rows, readme, extra)
-        return check_parts.check(repo, spec)
+        repo, design = make_tree(root, rows, readme, extra)
+        return check_parts.check(repo, design)
 
 
 def replaced(index, row):
@@ -93,19 +98,19 @@ class CheckParts(unittest.TestCase):
         cases = [
             ("a part without a row", SOUND_ROWS[:1] + SOUND_ROWS[2:], README,
              "no row for 1.102"),
-            ("a row for a part the pieces do not have",
+            ("a row for a section the design does not have",
              SOUND_ROWS + ["1.199\tNothing\t\ttests/Other.cpp\tbuilt\t"], README,
-             "no such part"),
+             "no such section"),
             ("a row for a part beyond the mapped subsystems",
              SOUND_ROWS + ["23.101\tBeyond the subsystems\t\t\tbuilt\t"], README,
-             "no such part"),
+             "no such section"),
             ("a shared slice mapped as a part",
              ["0.3\tServices of something\t\t\tbuilt\t"] + SOUND_ROWS, README,
-             "no such part"),
+             "no such section"),
             ("a second row for one part", SOUND_ROWS + [SOUND_ROWS[1]], README,
              "a second row"),
-            ("rows out of the pieces' order", [SOUND_ROWS[1], SOUND_ROWS[0], SOUND_ROWS[2]],
-             README, "out of the pieces' order"),
+            ("rows out of the design's order", [SOUND_ROWS[1], SOUND_ROWS[0], SOUND_ROWS[2]],
+             README, "out of the design's order"),
             ("a row naming a missing source",
              replaced(0, "1.101\tObject roots\tframework/core/Gone.cpp\ttests/RootsTest.cpp"
                          "\tbuilt\t"), README, "Gone.cpp does not exist"),
@@ -148,19 +153,19 @@ class CheckParts(unittest.TestCase):
 
     def test_a_wrong_header_is_reported_before_any_row(self):
         with tempfile.TemporaryDirectory() as root:
-            repo, spec = make_tree(root, SOUND_ROWS)
+            repo, design = make_tree(root, SOUND_ROWS)
             with open(os.path.join(repo, "tools", "parts.tsv"), "w", encoding="utf-8") as f:
                 f.write("part\tname\n" + "\n".join(SOUND_ROWS) + "\n")
-            faults = check_parts.check(repo, spec)
+            faults = check_parts.check(repo, design)
             self.assertIn("the header must be", faults[0])
 
-    def test_without_the_pieces_nothing_is_checked(self):
+    def test_without_the_design_nothing_is_checked(self):
         with tempfile.TemporaryDirectory() as root:
             repo, _ = make_tree(root, SOUND_ROWS[:1])
             self.assertEqual(check_parts.main(["check_parts.py", repo,
                                                os.path.join(root, "absent")]), 0)
-            self.assertEqual(check_parts.main(["check_parts.py", repo,
-                                               os.path.join(root, "shared", "spec")]), 1)
+            # Beside the checkout, where the check looks without being told.
+            self.assertEqual(check_parts.main(["check_parts.py", repo]), 1)
 
 
 if __name__ == "__main__":
