@@ -5,6 +5,7 @@
 // without asking to save when the script ends or its time runs out.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -174,6 +175,19 @@ inline CanvasStep WaitUntil(std::function<bool()> until) {
   CanvasStep s{CanvasStep::kWait};
   s.until = std::move(until);
   return s;
+}
+
+// Real time between two moves of a drag. A tool takes a pen sample at most every 18 ms, so moves
+// made closer together than that come to one sample: a drag of quick moves yields as many
+// samples as the machine's speed lets it, and a stroke of two samples is all end, which the oil
+// brush fades out within a few dabs of the press.
+inline CanvasStep Hold(int32_t milliseconds) {
+  auto since = std::make_shared<uint64_t>(0);
+  return WaitUntil([since, milliseconds] {
+    const uint64_t now = plat::MicroClock();
+    if (*since == 0) *since = now;
+    return now - *since >= static_cast<uint64_t>(milliseconds) * 1000u;
+  });
 }
 
 }  // namespace appgui

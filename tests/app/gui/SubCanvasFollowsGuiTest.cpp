@@ -94,11 +94,7 @@ struct Seen {
   bool pendingEmpty = false;
 };
 
-// Off until its fault is found: on an idle machine about half the runs lay only the press's dab
-// of the drag (the program built at the start of the day as well); a write to stderr right after
-// the press made eight of eight pass, a wait of 100 ms did not, which points to a thread of the
-// program kept from a lock by the busy tick loop rather than to the script.
-TEST(SubCanvasFollowsGui, DISABLED_AViewFollowsACanvasStrokeItsUndoAndAFullRedraw) {
+TEST(SubCanvasFollowsGui, AViewFollowsACanvasStrokeItsUndoAndAFullRedraw) {
   auto session = std::make_unique<widgetgui::GtkSession>();
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   XTestInput input;
@@ -178,7 +174,10 @@ TEST(SubCanvasFollowsGui, DISABLED_AViewFollowsACanvasStrokeItsUndoAndAFullRedra
     s.push_back(MoveTo(-160, -40));
     s.push_back(Press(true));
     s.push_back(Pause(10));
-    for (int i = 1; i <= 16; ++i) s.push_back(MoveTo(-160 + 20 * i, -40 + 5 * i));
+    for (int i = 1; i <= 16; ++i) {
+      s.push_back(MoveTo(-160 + 20 * i, -40 + 5 * i));
+      s.push_back(appgui::Hold(25));
+    }
     s.push_back(Press(false));
     // The painting's display catches up with a laid stroke on the program's own time: loaded,
     // a reading 60 passes on still saw only the first dab drawn.
