@@ -91,7 +91,7 @@ class AppFilterFolders : public ::testing::Test {
     InstallHooks();
     SetMessageBoxHost(nullptr);
     ASSERT_EQ(app.InitInstance(), kStatusOk);
-    SetMessageBoxHost(&gHeadlessBoxes());
+    SetMessageBoxHost(&HeadlessBoxes());
     if (host != nullptr) SetFilterPluginHost(host);
     // The whole start: splash, interface, main window, first painting.
     ASSERT_EQ(app.StartUp(gCArray<gCString>()), kStatusOk);
@@ -101,7 +101,7 @@ class AppFilterFolders : public ::testing::Test {
     if (CWindowBase* main = GetMainWindow()) main->Destroy();
     SetMessageBoxHost(nullptr);
   }
-  static gCHeadlessMessageBoxes& gHeadlessBoxes() {
+  static gCHeadlessMessageBoxes& HeadlessBoxes() {
     static gCHeadlessMessageBoxes boxes;
     return boxes;
   }
