@@ -303,10 +303,10 @@ class FilterMenuApp final : public CDWXApp {
   IPoint target{};
 };
 
-// Runs the program with the plug-in file in the user's folder for filters and the filter of
-// that name chosen from the canvas menu; why it could not run, or "" when it ran. With `root`
-// the settings and data are kept there from one run to the next, and a null `pluginFile` puts
-// no plug-in in the user's folder for filters.
+// Runs the program (made in a lock folder of its own) with the plug-in file in the user's folder
+// for filters and the filter of that name chosen from the canvas menu; why it could not run, or ""
+// when it ran. With `root` the settings and data are kept there from one run to the next, and a
+// null `pluginFile` puts no plug-in in the user's folder for filters.
 std::string RunFilterFromMenu(FilterMenuApp& app, const char* pluginFile,
                               const std::string& root = "") {
   auto session = std::make_unique<widgetgui::GtkSession>();
@@ -324,9 +324,7 @@ std::string RunFilterFromMenu(FilterMenuApp& app, const char* pluginFile,
     std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/" + pluginFile,
                                plugins / pluginFile);
   SetFilterRunnerCommand({testpaths::kFilterRunner});
-  appgui::OwnLockFolder lockFolder;
   app.x = &x;
-  lockFolder.PutBack();
   InstallHooks();
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   app.done = true;
@@ -345,7 +343,11 @@ void ExpectTheMenuListedIt(const FilterMenuApp& app, const char* category) {
 }
 
 TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) {
+  // The instance lock is taken as the app is made: in a folder of the test's own, so that
+  // another of our programs running meanwhile does not end the run at once.
+  appgui::OwnLockFolder lockFolder;
   FilterMenuApp app;
+  lockFolder.PutBack();
   app.filterName = "Invert";
   const std::string skipped = RunFilterFromMenu(app, "run_filters.8bf");
   if (!skipped.empty()) GTEST_SKIP() << skipped;
@@ -362,7 +364,11 @@ TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) 
 }
 
 TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
+  // The instance lock is taken as the app is made: in a folder of the test's own, so that
+  // another of our programs running meanwhile does not end the run at once.
+  appgui::OwnLockFolder lockFolder;
   FilterMenuApp app;
+  lockFolder.PutBack();
   app.filterName = "Loop";
   app.pressEscape = true;
   const std::string skipped = RunFilterFromMenu(app, "hostile_filters.8bf");
@@ -385,13 +391,19 @@ TEST(FilterMenuGui, AFilterInAFolderTheUserAddedIsInTheMenuAtTheNextStart) {
   std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/run_filters.8bf",
                              extra + "/nested/run_filters.8bf");
   {
+    appgui::OwnLockFolder firstLock;
     FilterMenuApp first;
+    firstLock.PutBack();
     first.addFolder = extra;
     const std::string skipped = RunFilterFromMenu(first, nullptr, folder.Path());
     if (!skipped.empty()) GTEST_SKIP() << skipped;
     ASSERT_TRUE(first.failure.empty()) << first.failure;
   }
+  // The instance lock is taken as the app is made: in a folder of the test's own, so that
+  // another of our programs running meanwhile does not end the run at once.
+  appgui::OwnLockFolder lockFolder;
   FilterMenuApp app;
+  lockFolder.PutBack();
   app.filterName = "Invert";
   ASSERT_EQ(RunFilterFromMenu(app, nullptr, folder.Path()), "");
   ASSERT_TRUE(app.failure.empty()) << app.failure;
