@@ -10,6 +10,7 @@
 #include "platform/PopupMenu.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
+#include "ui/data/CKV3PersistencyManager.h"
 #include "ui/data/UiDataManagers.h"
 
 namespace {
@@ -155,6 +156,17 @@ void AppFilterPluginHost::GetPluginFolders(gCFolderRef* folder, gCFolderRef* def
   if (defaultFolder != nullptr &&
       CKV3FileLocationManager::GetDefaultFolder(kLocationFilterPlugins, &own, 1) == kStatusOk)
     *defaultFolder = own;
+}
+
+gCStatus AppFilterPluginHost::ReadFolderRecord(gCMemFile* payload) {
+  // Before the interface has read its settings file (or with none) there is no record.
+  CKV3PersistencyManager* settings = GetUiDataManagers().GetPersistency();
+  return settings != nullptr ? settings->ReadBlob(kFilterFolderRecord, payload)
+                             : kStatusResourceNotFound;
+}
+
+void AppFilterPluginHost::SetSplashStatus(uint32_t textId) {
+  if (auto* app = dynamic_cast<CDWXApp*>(GetApp())) (void)app->SetSplashStatus(textId);
 }
 
 AppFilterPluginHost& TheAppFilterPluginHost() {

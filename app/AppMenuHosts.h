@@ -59,10 +59,13 @@ AppCanvasInterfaceHost& TheAppCanvasInterfaceHost();
 bool HandleAppMenuMessage(const plat::Message& message);
 
 // The filter plug-ins' folders from the file location for filters: the program's own and the
-// user's, the latter made when missing. The rest as the registry's default host.
+// user's, the latter made when missing; the user's extra folders from the settings file; the
+// scan's line on the splash screen. The rest as the registry's default host.
 class AppFilterPluginHost final : public FilterPluginHost {
  public:
   void GetPluginFolders(gCFolderRef* folder, gCFolderRef* defaultFolder) override;
+  gCStatus ReadFolderRecord(gCMemFile* payload) override;
+  void SetSplashStatus(uint32_t textId) override;
 };
 
 AppFilterPluginHost& TheAppFilterPluginHost();

@@ -258,9 +258,9 @@ void InstallHooks() {
   // (CDWXApp::StartUp), which installs itself; UI objects made before it stay unregistered.
   SetUiHost(nullptr);
 
-  // plugins: the registry's folders come from the file location for filters; no user folders
-  // or splash until the settings file and the splash screen answer too; the skip list and texts
-  // come from the program's own resources.
+  // plugins: the registry's folders come from the file location for filters, the user's extra
+  // folders from the settings file, and its scan shows on the splash screen; the skip list and
+  // texts come from the program's own resources.
   SetFilterPluginHost(&TheAppFilterPluginHost());
 
   // ui/data: the UI manager makes its data managers from these rows of its creation table.

@@ -1,5 +1,7 @@
 #include "plugins/CPSFilterPluginManager.h"
 
+#include <climits>
+
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCArray.h"
@@ -8,6 +10,7 @@
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/gCProgress.h"
 #include "plugins/ElfPiPL.h"
+#include "plugins/FilterFolderRecord.h"
 #include "plugins/FilterPluginHost.h"
 #include "plugins/FilterSkipList.h"
 
@@ -70,10 +73,11 @@ gCStatus CPSFilterPluginManager::Init() {
   if (GetUICommandTarget() == nullptr) return kStatusOk;
   FilterPluginHost* host = GetFilterPluginHost();
   LoadPluginFolders();
-  LoadFolderList();
-  host->SetSplashStatus(host->GetText(kTextSearchingPlugins));
+  // A damaged record gives the folders it holds; the start goes on quietly.
+  (void)LoadFolderList();
+  host->SetSplashStatus(kTextSearchingPlugins);
   (void)ScanPlugins();
-  host->SetSplashStatus(gCString());
+  host->SetSplashStatus(kSplashTextNone);
   return kStatusOk;
 }
 
@@ -81,38 +85,24 @@ void CPSFilterPluginManager::LoadPluginFolders() {
   GetFilterPluginHost()->GetPluginFolders(&pluginFolder_, &defaultPluginFolder_);
 }
 
-void CPSFilterPluginManager::LoadFolderList() {
+gCStatus CPSFilterPluginManager::LoadFolderList() {
   gCMemFile record;
-  if (GetFilterPluginHost()->ReadFolderRecord(&record) != kStatusOk) return;
-  if (record.Rewind() != kStatusOk) return;
-  if (record.Tell() + 4 >= record.GetLength()) return;
-  int32_t count = 0;
-  if (record.ReadInt32(&count) != kStatusOk) return;
-  const gCString blanks(u"\t \r\n");
-  for (int32_t i = 0; i < count && !record.IsEOF(); ++i) {
-    gCString text;
-    if (record.ReadString(&text) != kStatusOk) return;
-    text.TrimSet(blanks);
-    folders_.emplace_back(text);
-  }
+  // No record (or no settings file) is the usual first start, not a fault.
+  if (GetFilterPluginHost()->ReadFolderRecord(&record) != kStatusOk) return kStatusOk;
+  std::vector<gCString> paths;
+  const gCStatus read =
+      ReadFolderRecord({record.GetData(), static_cast<size_t>(record.GetSize())}, &paths);
+  for (const gCString& path : paths) folders_.emplace_back(path);
+  return read;
 }
 
 gCStatus CPSFilterPluginManager::SaveFolderList(gCStream* settings) {
   if (settings == nullptr || folders_.empty()) return kStatusOk;
-  gCMemFile payload;
-  if (gCStatus st = payload.WriteInt32(static_cast<int32_t>(folders_.size()))) return st;
-  for (const gCFolderRef& folder : folders_) {
-    const gCString text = PathText(folder);
-    if (gCStatus st = payload.WriteString(text, 0)) return st;
-    if (text.IsEmpty())
-      if (gCStatus st = payload.WriteUInt16(0)) return st;
-  }
-  CMemBlock bytes;
-  const int64_t length = payload.GetLength();
-  if (!bytes.SetSize(static_cast<uint64_t>(length), 0)) return kStatusNoMemory;
-  if (gCStatus st = payload.Rewind()) return st;
-  if (gCStatus st = payload.ReadBytes(bytes.GetData(), bytes.GetSize())) return st;
-  return WriteChunk(settings, kFilterFolderRecord, bytes.GetData(), static_cast<int32_t>(length));
+  std::vector<uint8_t> payload;
+  if (gCStatus st = WriteFolderRecord(folders_, &payload)) return st;
+  if (payload.size() > static_cast<size_t>(INT32_MAX)) return kStatusOutOfRange;
+  return WriteChunk(settings, kFilterFolderRecord, payload.data(),
+                    static_cast<int32_t>(payload.size()));
 }
 
 gCStatus CPSFilterPluginManager::ScanPlugins() {

@@ -79,7 +79,9 @@ class CPSFilterPluginManager final : public EngineFilterPlugins {
   gCStatus Init() override;
   // The plug-in folder and default plug-in folder, from the host.
   void LoadPluginFolders();
-  void LoadFolderList();
+  // The user's folders from the settings record: 0, or the record's damage (kStatusDamaged)
+  // with every folder it holds read.
+  gCStatus LoadFolderList();
   gCStatus SaveFolderList(gCStream* settings);
   gCStatus ScanPlugins();
   // 0 when the file became a module or had no accepted filter, 2 when it is no filter module,

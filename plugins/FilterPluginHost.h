@@ -17,6 +17,7 @@ class gCMemFile;
 inline constexpr uint32_t kFilterPluginLocation = 0xFF004110u;
 inline constexpr uint32_t kFilterFolderRecord = 0xFF003F8Fu;
 inline constexpr uint32_t kTextSearchingPlugins = 3000000205u;
+inline constexpr uint32_t kSplashTextNone = 0xFFFFFFFFu;
 // The detail shown when a filter's runner died or misbehaved.
 inline constexpr uint32_t kTextFilterRunnerFailed = 3000000790u;
 
@@ -30,7 +31,8 @@ class FilterPluginHost {
   virtual gCStatus ReadFolderRecord(gCMemFile* payload);
   // Opens the skip list IncompatibleFilterList.txt of the resource folder; non-zero when it cannot.
   virtual gCStatus OpenSkipList(gCFile* file);
-  virtual void SetSplashStatus(const gCString& text) { (void)text; }
+  // The splash screen's line: an interface text by id, or kSplashTextNone for the empty line.
+  virtual void SetSplashStatus(uint32_t textId) { (void)textId; }
   // An interface text by id; "" without a program.
   virtual gCString GetText(uint32_t id);
   // The main window's X11 window id, handed to running plug-ins: the backend's; 0 without a

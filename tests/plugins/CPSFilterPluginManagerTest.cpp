@@ -283,7 +283,7 @@ TEST(CPSFilterPluginManagerTest, FolderListSavedAndRead) {
   EXPECT_EQ(bytes[4], length - 12);
   host.record.assign(bytes.begin() + 12, bytes.end());
   Manager again;
-  again.LoadFolderList();
+  EXPECT_EQ(again.LoadFolderList(), kStatusOk);
   ASSERT_EQ(again.Folders().size(), 3u);
   const char16_t* expected[] = {u"/plug/one/", u"/plug/two two/", u"/plug/drei/"};
   for (size_t i = 0; i < 3; ++i) {
@@ -294,11 +294,11 @@ TEST(CPSFilterPluginManagerTest, FolderListSavedAndRead) {
   // A record whose count says more than it holds gives what it holds; a short one gives none.
   host.record[0] = 200;
   Manager more;
-  more.LoadFolderList();
+  EXPECT_EQ(more.LoadFolderList(), kStatusDamaged);
   EXPECT_EQ(more.Folders().size(), 3u);
   host.record.resize(4);
   Manager none;
-  none.LoadFolderList();
+  EXPECT_EQ(none.LoadFolderList(), kStatusDamaged);
   EXPECT_TRUE(none.Folders().empty());
 }
 
@@ -321,7 +321,8 @@ TEST(CPSFilterPluginManagerTest, InitScansOnlyWithAnInterface) {
   SetUICommandTarget(nullptr);
   EXPECT_EQ(m.Scanned(), 1);
   EXPECT_EQ(m.Categories().size(), 1u);
-  EXPECT_EQ(host.splash, (std::vector<std::u16string>{u"Looking for filters", u""}));
+  EXPECT_EQ(host.splash, (std::vector<uint32_t>{kTextSearchingPlugins, kSplashTextNone}));
+  EXPECT_EQ(host.splashDuringScan, kTextSearchingPlugins);
 }
 
 }  // namespace

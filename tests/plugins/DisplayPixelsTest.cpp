@@ -254,4 +254,116 @@ TEST_F(DisplayPixels, PicturesOfEachKindMatchTheirGoldens) {
   EXPECT_EQ(gShown.pixels[0], base);
 }
 
+// The picture as the display's steps read, one pixel at a time from the map's own layout: the
+// reference every layout and size must give byte for byte.
+struct DisplayLayout {
+  const char* what;
+  int32_t mode;           // 3 RGB, 1 gray, another not converted
+  int32_t column;         // column stride of the colours; 0 as the map says it
+  int32_t plane;          // plane stride; 0 is 1
+  int32_t maskColumn;     // 0: no mask
+  int32_t description;    // 4 inverts the mask
+  int32_t overlayColumn;  // 0: no overlay
+  int32_t algorithm;
+  int32_t version;
+  int32_t width, height;  // of the source rect
+  int32_t row, columnAt;  // where the picture goes: the checkerboard's phase
+};
+
+uint32_t ReferencePixel(const KvPixelMap& map, int64_t mx, int64_t my, int32_t x, int32_t y,
+                        int32_t row, int32_t column) {
+  const int64_t mapWidth = int64_t{map.bounds.right} - map.bounds.left;
+  const int64_t col = map.colBytes != 0 ? map.colBytes : map.rowBytes / mapWidth;
+  const int64_t plane = map.planeBytes != 0 ? map.planeBytes : 1;
+  const uint8_t* p = static_cast<const uint8_t*>(map.baseAddr) + my * map.rowBytes + mx * col;
+  const uint32_t check = Checker(column + x, row + y);
+  uint32_t colour = check;
+  if (map.imageMode == 3)
+    colour = 0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[plane]} << 8 | p[2 * plane];
+  else if (map.imageMode == 1)
+    colour = 0xFF000000u | uint32_t{p[0]} * 0x010101u;
+  int opacity = 255;
+  if (const KvPixelMask* m = map.masks) {
+    const int v = static_cast<const uint8_t*>(m->maskData)[my * m->rowBytes + mx * m->colBytes];
+    opacity = m->maskDescription == 4 ? (256 - v) * 255 / 256 : v;
+  }
+  if (const KvPixelOverlay* o = map.version >= 2 ? map.pixelOverlays : nullptr) {
+    const int byte = static_cast<const uint8_t*>(o->data)[my * o->rowBytes + mx * o->colBytes];
+    const int amount = o->overlayAlgorithm == 1 ? byte : 255 - byte;
+    const uint32_t tint = 0xFF000000u | uint32_t{o->red} << 16 | uint32_t{o->green} << 8 | o->blue;
+    colour = ReferenceBlend(tint, colour, ((amount + 1) * o->opacity) / 256);
+  }
+  return ReferenceBlend(colour, check, opacity) | 0xFF000000u;
+}
+
+const DisplayLayout kDisplayLayouts[] = {
+    {"interleaved RGB, mask and overlay", 3, 3, 1, 1, 0, 1, 1, 2, 61, 5, 0, 0},
+    {"interleaved RGB, inverted mask, overlay of 255 less", 3, 3, 1, 1, 4, 1, 2, 2, 40, 4, 3, 5},
+    {"a row wider than the gathered stretch", 3, 3, 1, 1, 0, 1, 1, 2, 600, 2, 7, 1},
+    {"one pixel", 3, 3, 1, 1, 4, 1, 1, 2, 1, 1, 1, 1},
+    {"seven, eight and nine pixels", 3, 3, 1, 1, 0, 1, 1, 2, 9, 3, 0, 6},
+    {"padded RGB of four bytes", 3, 4, 1, 2, 0, 3, 1, 2, 33, 3, 2, 2},
+    {"planar RGB", 3, 1, 0, 1, 4, 1, 2, 2, 27, 3, 1, 3},
+    {"column stride from the row bytes", 3, 0, 1, 0, 0, 0, 1, 1, 19, 2, 0, 0},
+    {"gray, mask and overlay", 1, 1, 1, 1, 0, 1, 1, 2, 45, 3, 5, 4},
+    {"gray of two bytes, masks of two", 1, 2, 1, 2, 4, 2, 2, 2, 23, 3, 0, 7},
+    {"a mode not converted", 4, 3, 1, 1, 0, 1, 1, 2, 30, 3, 2, 0},
+    {"version 1 has no overlays", 3, 3, 1, 1, 0, 1, 1, 1, 26, 2, 0, 0},
+    {"colours alone", 3, 3, 1, 0, 0, 0, 1, 2, 50, 2, 4, 4},
+};
+
+TEST_F(DisplayPixels, EveryLayoutAndSizeGivesThePictureOfTheRule) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (const DisplayLayout& c : kDisplayLayouts) {
+    SCOPED_TRACE(c.what);
+    // The map is larger than the rect on every side, so offsets into it are exercised too.
+    const int32_t mw = c.width + 5, mh = c.height + 3;
+    const int32_t col = c.column != 0 ? c.column : 3;
+    const int32_t rowBytes = c.column == 1 ? mw : mw * col;
+    const size_t planeSpan = c.column == 1 && c.mode == 3 ? static_cast<size_t>(rowBytes * mh) : 0;
+    std::vector<uint8_t> colours(static_cast<size_t>(rowBytes * mh) * 3 + 8);
+    std::vector<uint8_t> maskBytes(static_cast<size_t>(mw * mh * 2) + 8);
+    std::vector<uint8_t> overlayBytes(maskBytes.size());
+    // Masks and overlays at 0 and 255 often enough that the ends of the rule are met.
+    auto edgy = [&next] {
+      const uint8_t b = next();
+      return b < 16 ? uint8_t{0} : b > 240 ? uint8_t{255} : b;
+    };
+    for (uint8_t& b : colours) b = next();
+    for (uint8_t& b : maskBytes) b = edgy();
+    for (uint8_t& b : overlayBytes) b = edgy();
+    KvPixelMap map{};
+    map.version = c.version;
+    map.bounds = {10, -4, 10 + mh, -4 + mw};
+    map.imageMode = c.mode;
+    map.rowBytes = rowBytes;
+    map.colBytes = c.column;
+    map.planeBytes = planeSpan != 0 ? static_cast<int32_t>(planeSpan) : c.plane;
+    map.baseAddr = colours.data();
+    KvPixelMask mask{nullptr, maskBytes.data(), mw * c.maskColumn, c.maskColumn, c.description};
+    if (c.maskColumn != 0) map.masks = &mask;
+    KvPixelOverlay overlay{
+        nullptr, overlayBytes.data(), mw * c.overlayColumn, c.overlayColumn, next(), next(), next(),
+        next(),  c.algorithm};
+    if (c.overlayColumn != 0) map.pixelOverlays = &overlay;
+    // Two columns and one row in from the map's corner.
+    const KvRect32 rect{11, -2, 11 + c.height, -2 + c.width};
+    ASSERT_EQ(runner::PSDisplayPixels(&map, &rect, c.row, c.columnAt, nullptr), 0);
+    ASSERT_EQ(gShown.pixels.size(), static_cast<size_t>(c.width * c.height));
+    size_t wrong = 0;
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        const uint32_t want = ReferencePixel(map, x + 2, y + 1, x, y, c.row, c.columnAt);
+        const uint32_t got = gShown.pixels[static_cast<size_t>(y * c.width + x)];
+        if (got != want && ++wrong <= 3)
+          ADD_FAILURE() << "at " << x << "," << y << std::hex << ": " << got << " not " << want;
+      }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 }  // namespace displaypixelstest

@@ -53,11 +53,13 @@ class FakePluginHost final : public FilterPluginHost {
     return payload->WriteBytes(record.data(), record.size());
   }
   gCStatus OpenSkipList(gCFile* file) override {
+    // The skip list is read at the end of a scan: the splash line then is the scan's.
+    splashDuringScan = splash.empty() ? 0u : splash.back();
     if (skipList.empty()) return kStatusOpenFailed;
     gCFPath path(Text(skipList));
     return file->OpenExisting(&path, FileAccessMode::kRead);
   }
-  void SetSplashStatus(const gCString& text) override { splash.emplace_back(text.Text()); }
+  void SetSplashStatus(uint32_t textId) override { splash.push_back(textId); }
   gCString GetText(uint32_t id) override {
     if (id == kTextFilterRunnerFailed) return gCString(u"The filter stopped working");
     return id == kTextSearchingPlugins ? gCString(u"Looking for filters") : gCString();
@@ -65,7 +67,8 @@ class FakePluginHost final : public FilterPluginHost {
 
   std::string pluginFolder, defaultFolder_, skipList;
   std::vector<uint8_t> record;
-  std::vector<std::u16string> splash;
+  std::vector<uint32_t> splash;
+  uint32_t splashDuringScan = 0;
 };
 
 }  // namespace plugintest

@@ -1,9 +1,10 @@
 // A filter plug-in run from the real menu: the program starts with settings of its own whose
 // user plug-in folder holds one of our test plug-ins, the current layer is given a pattern, a
 // right click made at the X server on the canvas opens the canvas menu, and its Filters sub-menu
-// lists the scanned filters by category. "Invert" chosen there runs through the runner program
-// and inverts the layer's colours cell by cell, and Undo brings the pattern back; "Loop", which
-// never returns, is ended by Escape with the layer untouched and the window going on.
+// lists the scanned filters by category, also those of a folder the user added in a former run.
+// "Invert" chosen there runs through the runner program and inverts the layer's colours cell by
+// cell, and Undo brings the pattern back; "Loop", which never returns, is ended by Escape with
+// the layer untouched and the window going on.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
+#include "framework/core/gCFolderRef.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "framework/widgets/gui/WidgetGuiSupport.h"
@@ -46,6 +48,12 @@ uint32_t PatternColour(int32_t x, int32_t y) {
          static_cast<uint32_t>(y * 3 % 256) << 8 | static_cast<uint32_t>((x + 2 * y) % 256);
 }
 
+gCString Utf8Text(const std::string& text) {
+  gCString out;
+  (void)out.AssignUtf8(text.c_str());
+  return out;
+}
+
 class FilterMenuApp final : public CDWXApp {
  public:
   gCStatus OnIdle() override {
@@ -62,6 +70,14 @@ class FilterMenuApp final : public CDWXApp {
     switch (step) {
       case 0: {
         if (idles < 20) return ticked;
+        if (!addFolder.empty()) {
+          // As the preferences page adds a folder; the closing keeps it in the settings file.
+          gCFolderRef add(Utf8Text(addFolder + "/"));
+          if (engine->ForwardToEngine(kMsgFilterFolderAdd, 0, reinterpret_cast<uint64_t>(&add)) !=
+              0)
+            return Finish(main, "the registry refused the folder");
+          return Finish(main, nullptr);
+        }
         if (!FindFilter(engine)) return Finish(main, nullptr);
         auto* layer = dynamic_cast<CLayer*>(canvas->GetCurrentLayer());
         if (layer == nullptr) return Finish(main, "the current layer is not a paint layer");
@@ -257,6 +273,8 @@ class FilterMenuApp final : public CDWXApp {
   std::atomic<bool> done{false};
   std::string failure;
   std::string filterName;
+  // Set: the run adds this folder to the user's filter folders and closes.
+  std::string addFolder;
   bool pressEscape = false;
   std::atomic<int32_t> escapes{0};
   std::atomic<bool> runOver{false};
@@ -285,25 +303,28 @@ class FilterMenuApp final : public CDWXApp {
   IPoint target{};
 };
 
-// Runs the program with the plug-in file in the user's folder for filters and the filter of
-// that name chosen from the canvas menu; why it could not run, or "" when it ran.
-std::string RunFilterFromMenu(FilterMenuApp& app, const char* pluginFile) {
+// Runs the program (made in a lock folder of its own) with the plug-in file in the user's folder
+// for filters and the filter of that name chosen from the canvas menu; why it could not run, or ""
+// when it ran. With `root` the settings and data are kept there from one run to the next, and a
+// null `pluginFile` puts no plug-in in the user's folder for filters.
+std::string RunFilterFromMenu(FilterMenuApp& app, const char* pluginFile,
+                              const std::string& root = "") {
   auto session = std::make_unique<widgetgui::GtkSession>();
   if (!session->Ready()) return "no display: " + session->error;
   XTestInput x;
   if (!x.Open() || !app.keys.Open()) return "no X test extension";
   ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  const std::string base = root.empty() ? folder.Path() : root;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", base + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", base + "/data"};
   // The user's folder of the file location for filters.
-  const std::filesystem::path plugins = folder.Path() + "/data/Kolvane/Content/Filters";
+  const std::filesystem::path plugins = base + "/data/Kolvane/Content/Filters";
   std::filesystem::create_directories(plugins);
-  std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/" + pluginFile,
-                             plugins / pluginFile);
+  if (pluginFile != nullptr)
+    std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/" + pluginFile,
+                               plugins / pluginFile);
   SetFilterRunnerCommand({testpaths::kFilterRunner});
-  appgui::OwnLockFolder lockFolder;
   app.x = &x;
-  lockFolder.PutBack();
   InstallHooks();
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   app.done = true;
@@ -322,7 +343,11 @@ void ExpectTheMenuListedIt(const FilterMenuApp& app, const char* category) {
 }
 
 TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) {
+  // The instance lock is taken as the app is made: in a folder of the test's own, so that
+  // another of our programs running meanwhile does not end the run at once.
+  appgui::OwnLockFolder lockFolder;
   FilterMenuApp app;
+  lockFolder.PutBack();
   app.filterName = "Invert";
   const std::string skipped = RunFilterFromMenu(app, "run_filters.8bf");
   if (!skipped.empty()) GTEST_SKIP() << skipped;
@@ -339,7 +364,11 @@ TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) 
 }
 
 TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
+  // The instance lock is taken as the app is made: in a folder of the test's own, so that
+  // another of our programs running meanwhile does not end the run at once.
+  appgui::OwnLockFolder lockFolder;
   FilterMenuApp app;
+  lockFolder.PutBack();
   app.filterName = "Loop";
   app.pressEscape = true;
   const std::string skipped = RunFilterFromMenu(app, "hostile_filters.8bf");
@@ -351,6 +380,38 @@ TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
   EXPECT_EQ(app.lastFilter, app.filterSerial) << "the run was made and ended";
   ASSERT_EQ(app.seen.size(), 2u);
   EXPECT_EQ(app.seen[1], app.seen[0]) << "the cancelled run changed nothing";
+}
+
+// A folder the user added is kept in the settings file at closing; the next start searches it,
+// and the filter found there is chosen from the real menu and runs.
+TEST(FilterMenuGui, AFilterInAFolderTheUserAddedIsInTheMenuAtTheNextStart) {
+  ScopedTempFolder folder;
+  const std::string extra = folder.Path() + "/my filters";
+  std::filesystem::create_directories(extra + "/nested");
+  std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/run_filters.8bf",
+                             extra + "/nested/run_filters.8bf");
+  {
+    appgui::OwnLockFolder firstLock;
+    FilterMenuApp first;
+    firstLock.PutBack();
+    first.addFolder = extra;
+    const std::string skipped = RunFilterFromMenu(first, nullptr, folder.Path());
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    ASSERT_TRUE(first.failure.empty()) << first.failure;
+  }
+  // The instance lock is taken as the app is made: in a folder of the test's own, so that
+  // another of our programs running meanwhile does not end the run at once.
+  appgui::OwnLockFolder lockFolder;
+  FilterMenuApp app;
+  lockFolder.PutBack();
+  app.filterName = "Invert";
+  ASSERT_EQ(RunFilterFromMenu(app, nullptr, folder.Path()), "");
+  ASSERT_TRUE(app.failure.empty()) << app.failure;
+  ExpectTheMenuListedIt(app, "Kolvane Tests");
+  ASSERT_EQ(app.seen.size(), 3u);
+  std::vector<uint32_t> inverted;
+  for (uint32_t c : app.seen[0]) inverted.push_back((c & 0xFF000000u) | (~c & 0x00FFFFFFu));
+  EXPECT_EQ(app.seen[1], inverted) << "the filter from the user's folder ran";
 }
 
 }  // namespace filtermenugui
