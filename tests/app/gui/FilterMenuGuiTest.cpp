@@ -14,22 +14,19 @@
 #include <vector>
 
 #include "ClientShot.h"
-#include "OwnLockFolder.h"
+#include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
-#include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/gui/XTestInput.h"
-#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "plugins/host/FilterRunSession.h"
-#include "support/ScopedEnvironment.h"
 #include "support/TestPaths.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
@@ -285,26 +282,20 @@ class FilterMenuApp final : public CDWXApp {
   IPoint target{};
 };
 
-// Runs the program with the plug-in file in the user's folder for filters and the filter of
-// that name chosen from the canvas menu; why it could not run, or "" when it ran.
-std::string RunFilterFromMenu(FilterMenuApp& app, const char* pluginFile) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) return "no display: " + session->error;
-  XTestInput x;
-  if (!x.Open() || !app.keys.Open()) return "no X test extension";
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+// Runs the program, made after `start` took its lock folder, with the plug-in file in the
+// user's folder for filters and the filter of that name chosen from the canvas menu; why it
+// could not run, or "" when it ran.
+std::string RunFilterFromMenu(appgui::WindowTestStart& start, FilterMenuApp& app,
+                              const char* pluginFile) {
+  if (!app.keys.Open()) return "no X test extension";
   // The user's folder of the file location for filters.
-  const std::filesystem::path plugins = folder.Path() + "/data/Kolvane/Content/Filters";
+  const std::filesystem::path plugins = start.Folder() + "/data/Kolvane/Content/Filters";
   std::filesystem::create_directories(plugins);
   std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/" + pluginFile,
                              plugins / pluginFile);
   SetFilterRunnerCommand({testpaths::kFilterRunner});
-  appgui::OwnLockFolder lockFolder;
-  app.x = &x;
-  lockFolder.PutBack();
-  InstallHooks();
+  app.x = &start.Input();
+  start.AppMade();
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   app.done = true;
   if (app.typist.joinable()) app.typist.join();
@@ -322,9 +313,12 @@ void ExpectTheMenuListedIt(const FilterMenuApp& app, const char* category) {
 }
 
 TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) {
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
   FilterMenuApp app;
   app.filterName = "Invert";
-  const std::string skipped = RunFilterFromMenu(app, "run_filters.8bf");
+  const std::string skipped = RunFilterFromMenu(start, app, "run_filters.8bf");
   if (!skipped.empty()) GTEST_SKIP() << skipped;
   ASSERT_TRUE(app.failure.empty()) << app.failure;
   ExpectTheMenuListedIt(app, "Kolvane Tests");
@@ -339,10 +333,13 @@ TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) 
 }
 
 TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
   FilterMenuApp app;
   app.filterName = "Loop";
   app.pressEscape = true;
-  const std::string skipped = RunFilterFromMenu(app, "hostile_filters.8bf");
+  const std::string skipped = RunFilterFromMenu(start, app, "hostile_filters.8bf");
   if (!skipped.empty()) GTEST_SKIP() << skipped;
   ASSERT_TRUE(app.failure.empty()) << app.failure;
   ExpectTheMenuListedIt(app, "Kolvane Hostile");

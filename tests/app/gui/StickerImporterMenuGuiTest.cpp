@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "ClientShot.h"
-#include "OwnLockFolder.h"
 #include "WindowScriptApp.h"
+#include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
-#include "app/InstallHooks.h"
 #include "content/stickers/stickers/CStickerManager.h"
 #include "framework/widgets/CBackdrop.h"
-#include "framework/widgets/gui/WidgetGuiSupport.h"
-#include "support/ScopedEnvironment.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/floating/stickers/CStickerImportDlg.h"
@@ -64,25 +61,19 @@ class ImporterMenuApp final : public appgui::WindowScriptApp {
 };
 
 TEST(StickerImporterMenuGui, TheStickersPodMenuOpensTheImporterAndCancelClosesIt) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
-  XTestInput input;
-  if (!input.Open()) GTEST_SKIP() << "no X test extension";
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
   std::vector<std::string> labels;
   bool shownBeforeMenu = true, named = false, capturing = false, closedCleanly = false;
   std::vector<uint32_t> shot;
   int w = 0, h = 0;
   bool timedOut = false, finished = false;
   size_t failedStep = 0;
-  appgui::OwnLockFolder lockFolder;
+  start.BeforeApp();
   {
     ImporterMenuApp app;
-    lockFolder.PutBack();
-    InstallHooks();
-    app.input = &input;
+    start.AppMade();
+    app.input = &start.Input();
     auto& s = app.script;
     s.push_back(appgui::ScriptRun([&] { shownBeforeMenu = app.ImporterShown(); }));
     // Held down until its menu shows, as the pod's long press asks.
@@ -126,7 +117,7 @@ TEST(StickerImporterMenuGui, TheStickersPodMenuOpensTheImporterAndCancelClosesIt
     finished = app.finished;
     failedStep = app.failedStep;
   }
-  session.reset();
+  start.EndSession();
   appgui::SaveClientShot(shot, w, h, "sticker-importer-from-menu.png");
   EXPECT_FALSE(timedOut) << "stopped at step " << failedStep;
   EXPECT_TRUE(finished);
