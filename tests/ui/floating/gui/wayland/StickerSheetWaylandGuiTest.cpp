@@ -14,31 +14,23 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "content/stickers/stickers/CStickerSheet.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
-#include "ui/floating/StickerCreatorParts.h"
-#include "ui/floating/stickers/CKV3FloatingStickerSheet.h"
-#include "ui/floating/stickers/StickerSheetCutting.h"
-#include "ui/panes/TempCollection.h"
-#include "ui/panes/gui/PackedPaneGuiWorld.h"
+#include "ui/floating/gui/StickerSheetGuiWorld.h"
 
 extern char** environ;
 
 namespace stickerwaylandgui {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr char kWaylandSocket[] = "kolvane-sticker-drag";
 // The compositor's window covers the X screen's top-left 1024 x 768 (it places itself at the
@@ -117,7 +109,7 @@ WaylandSession& Session() {
   return session;
 }
 
-class StickerSheetWaylandGui : public panegui::PackedPaneGui {
+class StickerSheetWaylandGui : public stickersheetgui::StickerSheetGuiWorld {
  protected:
   void SetUp() override {
     const char* x = std::getenv("DISPLAY");
@@ -128,31 +120,13 @@ class StickerSheetWaylandGui : public panegui::PackedPaneGui {
     runtimeDir_.emplace("XDG_RUNTIME_DIR", session.runtime.Path());
     wayland_.emplace("WAYLAND_DISPLAY", kWaylandSocket);
     gdkBackend_.emplace("GDK_BACKEND", "wayland");
-    PackedPaneGui::SetUp();
+    StickerSheetGuiWorld::SetUp();
   }
   void TearDown() override {
-    PackedPaneGui::TearDown();
+    StickerSheetGuiWorld::TearDown();
     gdkBackend_.reset();
     wayland_.reset();
     runtimeDir_.reset();
-  }
-  void InstallTargets() override {
-    collection_ = std::make_unique<tempcollection::TempCollection>(
-        "stickwayland", std::vector<std::string>{"Leaves"});
-    library_.collection = collection_->Get();
-    library_.root = collection_->Dir();
-    previous_ = GetStickerUiHost();
-    SetStickerUiHost(&library_);
-    manager_ = std::make_unique<CStickerManager>();
-    engine_.manager = manager_.get();
-    SetEngineCommandTarget(&engine_);
-  }
-  void RemoveTargets() override {
-    pane_.reset();
-    SetEngineCommandTarget(nullptr);
-    manager_.reset();
-    SetStickerUiHost(previous_);
-    collection_.reset();
   }
   // The X pointer sent to a point, and where the program then reads it, once that has moved
   // from `before` and stopped changing. The compositor follows the pointer only once it has
@@ -184,35 +158,13 @@ class StickerSheetWaylandGui : public panegui::PackedPaneGui {
   }
 
   std::optional<ScopedEnvVar> runtimeDir_, wayland_, gdkBackend_;
-  stickcreate::LibraryHost library_;
-  stickcreate::CreatorEngine engine_;
-  StickerUiHost* previous_ = nullptr;
-  std::unique_ptr<tempcollection::TempCollection> collection_;
-  std::unique_ptr<CStickerManager> manager_;
-  std::unique_ptr<CKV3FloatingStickerSheet> pane_;
 };
 
 TEST_F(StickerSheetWaylandGui, ADraggedStickerRidesOnTheBackdropAndIsPlacedAtTheRelease) {
   ASSERT_TRUE(GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) << "GTK is not on Wayland";
   ASSERT_FALSE(Gtk().CanPlaceWindows()) << "a Wayland session places its windows itself";
-  CImageBase* images[8] = {};
-  images[0] = stickcreate::ColourLayer(160, 80);
-  CStickerSheet cut;
-  ASSERT_EQ(sticker_cut::FillSheet(&cut, images, 2, 1), 0u);
-  delete images[0];
-  const uint8_t id[16] = {78};
-  cut.SetId(id);
-  const fs::path path = collection_->User("Leaves") / "Pair.stk";
-  ASSERT_EQ(sticker_cut::WriteSheetFile(&cut, stickcreate::Utf8Text(path.string())), 0u);
-  ASSERT_EQ(manager_->ScanLibrary(), 0u);
-  CStickerSheet* sheet = manager_->FindSheet(id);
-  ASSERT_NE(sheet, nullptr);
-  ASSERT_EQ(sheet->LoadFromFile(), 0u);
-  pane_ = std::make_unique<CKV3FloatingStickerSheet>();
-  pane_->destroyWhenClosed = 0;
-  ASSERT_EQ(pane_->Create(&engine_, root_, reinterpret_cast<uintptr_t>(sheet)), 0u);
-  ASSERT_EQ(pane_->Open(0, 1, 0, &engine_), 0u);
-  ASSERT_TRUE(Shown(*pane_));
+  OpenPairSheet(78);
+  if (HasFatalFailure()) return;
 
   // Where an X point lands in the program: the compositor's window and the program's surface
   // lie where they were put, which no Wayland client can ask. Two points give the offset and
@@ -279,7 +231,7 @@ TEST_F(StickerSheetWaylandGui, ADraggedStickerRidesOnTheBackdropAndIsPlacedAtThe
   EXPECT_EQ(root_->GetChildCount(), childrenBefore) << "and left it at the drop";
   const StickerAddRequest& block = engine_.placed[0];
   EXPECT_EQ(block.sticker, 1);
-  EXPECT_EQ(block.sheetIndex, manager_->IndexOfLibrarySheet(sheet));
+  EXPECT_EQ(block.sheetIndex, manager_->IndexOfLibrarySheet(sheet_));
   // The drop in the main window's root, through the engine's view conversion (x 2 + 0.25).
   EXPECT_EQ(block.x, static_cast<float>(RoundHalfAway(dropLocal.x * 2.0f + 0.25f)));
   EXPECT_EQ(block.y, static_cast<float>(RoundHalfAway(dropLocal.y * 2.0f + 0.25f)));
