@@ -1,8 +1,8 @@
 #pragma once
-// The floating sticker sheet's window tests: a real sticker manager over a library of temporary
-// category folders, an engine that hands the manager out and records the placements, and a
-// sheet of two stickers cut from a colour picture by our cutter, written by our writer, found
-// by the manager and shown in a pane on the main window's backdrop.
+// The sticker panes' window tests: a real sticker manager over a library of temporary category
+// folders and an engine that hands the manager out and records the placements; for the floating
+// sheet's tests, a sheet of two stickers cut from a colour picture by our cutter, written by our
+// writer, found by the manager and shown in a pane on the main window's backdrop.
 #include <gtest/gtest.h>
 
 #include <filesystem>
