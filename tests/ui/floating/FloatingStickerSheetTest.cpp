@@ -264,6 +264,7 @@ TEST_F(FloatingStickerSheetTest, ADraggedStickerRidesOnTheBackdropWhereWindowsCa
     IRect frontBox{};
     uint32_t frontMask = 1;
     int32_t childrenCarrying = 0;
+    ::testing::AssertionResult carriedLook = ::testing::AssertionSuccess();
     const int start = app_->ticks;
     app_->onTick = [&, start](int tick) {
       plat::AdvanceManualClock(10'000);  // the peel runs on the clock
@@ -276,6 +277,8 @@ TEST_F(FloatingStickerSheetTest, ADraggedStickerRidesOnTheBackdropWhereWindowsCa
         frontIsPicture = dynamic_cast<CImWidget*>(front) != nullptr;
         frontBox = front->GetContentBounds();
         frontMask = front->GetEventMask();
+        // The backdrop a person sees while the sticker rides on it.
+        if (!placeable) carriedLook = Matches("sticker_carried_on_backdrop.png");
       }
       if (t >= 75) backend_.InjectButton(plat::vk::LButton, false);
       Drain();
@@ -292,6 +295,7 @@ TEST_F(FloatingStickerSheetTest, ADraggedStickerRidesOnTheBackdropWhereWindowsCa
       ASSERT_EQ(childrenCarrying, childrenBefore + 1);
       EXPECT_TRUE(frontIsPicture);
       EXPECT_EQ(frontMask, 0u) << "the carried picture takes no input";
+      EXPECT_TRUE(carriedLook);
       // Centred under the pointer, to the pixel of its odd half.
       EXPECT_NEAR((frontBox.left + frontBox.right) / 2, dropLocal.x, 1);
       EXPECT_NEAR((frontBox.top + frontBox.bottom) / 2, dropLocal.y, 1);
