@@ -35,6 +35,12 @@ using stickimport::ids::kEditX;
 using stickimport::ids::kEditY;
 namespace ids = stickimport::ids;
 
+// A file's bytes as they are on the disk (empty when it cannot be read).
+std::vector<char> ImportedFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
 class StickerImportTest : public stickimport::ImportWorld {
  protected:
   // A sheet file written by our writer from images cut by the importer's own cutting.
@@ -361,11 +367,7 @@ TEST_F(StickerImportTest, SavingBackToTheLoadedFileKeepsItsIdAndElsewhereGivesAN
 TEST_F(StickerImportTest, AFailedOrCancelledSaveLeavesTheDialogOpenAndTheOldSheet) {
   stickcreate::ScratchFolder folder("import_fail");
   const std::string kept = WriteCutSheet(folder, "Kept.stk", 20, 20, 1, 1);
-  const auto bytes = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-  };
-  const std::vector<char> before = bytes(kept);
+  const std::vector<char> before = ImportedFileBytes(kept);
   OpenImporter();
   ASSERT_EQ(LoadColour(0, ColourLayer(90, 90)), 0u);
   importer_->answers.push_back({kStatusHandled, ""});  // cancelled
@@ -379,7 +381,7 @@ TEST_F(StickerImportTest, AFailedOrCancelledSaveLeavesTheDialogOpenAndTheOldShee
   std::filesystem::permissions(folder.Root(), std::filesystem::perms::owner_all);
   if (::geteuid() != 0) {
     EXPECT_TRUE(importer_->IsShown());
-    EXPECT_EQ(bytes(kept), before);
+    EXPECT_EQ(ImportedFileBytes(kept), before);
   }
   EXPECT_EQ(engine_.Count(ids::kMsgSheetsChanged), ::geteuid() != 0 ? 0 : 1);
 }
@@ -390,11 +392,7 @@ TEST_F(StickerImportTest, AFailedOrCancelledSaveLeavesTheDialogOpenAndTheOldShee
 TEST_F(StickerImportTest, ASaveThatFailsPartWayOverAnExistingSheetKeepsIt) {
   stickcreate::ScratchFolder folder("import_partway");
   const std::string kept = WriteCutSheet(folder, "Kept.stk", 20, 20, 1, 1);
-  const auto bytes = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-  };
-  const std::vector<char> before = bytes(kept);
+  const std::vector<char> before = ImportedFileBytes(kept);
   ASSERT_FALSE(before.empty());
   OpenImporter();
   ASSERT_EQ(LoadColour(0, ColourLayer(90, 90)), 0u);
@@ -406,7 +404,7 @@ TEST_F(StickerImportTest, ASaveThatFailsPartWayOverAnExistingSheetKeepsIt) {
   importer_->ActOnButton(ids::kOk, false);
   SetAppResources(&withTexts);
   EXPECT_TRUE(importer_->IsShown());
-  EXPECT_EQ(bytes(kept), before);
+  EXPECT_EQ(ImportedFileBytes(kept), before);
   int32_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder.Root())) {
     (void)entry;
@@ -418,7 +416,7 @@ TEST_F(StickerImportTest, ASaveThatFailsPartWayOverAnExistingSheetKeepsIt) {
   importer_->answers.push_back({kStatusOk, kept});
   importer_->ActOnButton(ids::kOk, false);
   EXPECT_FALSE(importer_->IsShown());
-  EXPECT_NE(bytes(kept), before);
+  EXPECT_NE(ImportedFileBytes(kept), before);
   EXPECT_EQ(engine_.Count(ids::kMsgSheetsChanged), 1);
 }
 
