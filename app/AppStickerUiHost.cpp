@@ -18,6 +18,7 @@
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/FileLocationIds.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/floating/stickers/StickerImportIds.h"
 #include "ui/panes/CKV3Pane.h"
 
 namespace {
@@ -229,9 +230,12 @@ gCStatus AppStickerUiHost::RunCommand(StickerCommand command, void* data) {
                                reinterpret_cast<void*>(static_cast<uintptr_t>(uint32_t(layer))),
                                relay);
     }
-    case StickerCommand::kLibraryCommand:
+    case StickerCommand::kLibraryCommand: {
       if (data == nullptr) return kStatusBadParameter;
-      return ui->HandleCommand(*static_cast<const uint32_t*>(data), nullptr, relay);
+      const uint32_t entry = *static_cast<const uint32_t*>(data);
+      if (entry == sticker_import_ids::kMenuEntryText) return OpenStickerImporter();
+      return ui->HandleCommand(entry, nullptr, relay);
+    }
   }
   return kStatusBadParameter;
 }
@@ -239,6 +243,14 @@ gCStatus AppStickerUiHost::RunCommand(StickerCommand command, void* data) {
 AppStickerUiHost& TheAppStickerUiHost() {
   static AppStickerUiHost host;
   return host;
+}
+
+gCStatus AppStickerUiHost::OpenStickerImporter() {
+  // The importer's open message goes through the UI manager, which makes the importer once.
+  gCCmdTarget* ui = GetUICommandTarget();
+  if (ui == nullptr) return kStatusCreateFailed;
+  return static_cast<gCStatus>(static_cast<uint32_t>(
+      ui->HandleMessage(sticker_import_ids::kMsgOpen, StickerHostPtr(relay_.get()), 0, 1)));
 }
 
 void AppStickerUiHost::OpenStickerSheet(const uint8_t* id) {

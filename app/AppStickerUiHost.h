@@ -29,6 +29,9 @@ class AppStickerUiHost final : public StickerUiHost {
   void SetSplashStatus(uint32_t textId) override;
   // The UI manager's floating pane of the sheet.
   void OpenStickerSheet(const uint8_t* id) override;
+  // The library menu's importer entry: the UI manager's open message for the sticker importer;
+  // its status (5 when the importer cannot be made or built).
+  gCStatus OpenStickerImporter();
   gCStatus ShowMenu(uint32_t menuId, const gCArray<StickerMenuEntry>& entries, int32_t layer,
                     int32_t sticker) override;
   bool GetMenuEntry(uint32_t menuId, uint32_t key, int32_t* value) override;

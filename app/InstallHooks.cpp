@@ -294,7 +294,8 @@ void InstallHooks() {
   });
   // ui/pods: the pod manager's row of the creation table and the menu bar's pane maker; the
   // pods' other menus, references, workbench and recorder answer as absent (PodHost); the
-  // stencil pod held down shows the stencil library's menu.
+  // stencil pod held down shows the stencil library's menu, the stickers pod the sticker
+  // library's.
   RegisterPodMakers();
   SetPodHost(&TheAppPodHost());
   // ui/panes: the colour panes for the pane factory.

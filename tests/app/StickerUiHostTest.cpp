@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AppMenuHosts.h"
+#include "app/AppPodHost.h"
 #include "app/AppStickerUiHost.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -30,6 +31,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
+#include "support/ScopedAllocFailure.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestPaths.h"
 #include "tests/content/stickers/StickerTestSupport.h"
@@ -38,6 +40,8 @@
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/FileLocationIds.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/floating/stickers/CStickerImportDlg.h"
+#include "ui/floating/stickers/StickerImportIds.h"
 #include "ui/panes/CKV3Pane.h"
 
 namespace stickeruihosttest {
@@ -46,6 +50,10 @@ namespace stickeruihosttest {
 class PropertiesEngine final : public gCCmdTarget {
  public:
   int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) override {
+    if (id == stickermsg::kManager && b != 0 && stickers != nullptr) {
+      *reinterpret_cast<CStickerManager**>(b) = stickers;
+      return 1;
+    }
     if (id == kMsgStickerProperties && b != 0) {
       auto* props = reinterpret_cast<StickerProperties*>(b);
       if (props->layerIndex != 2 || props->index != 1) return 0;
@@ -61,6 +69,7 @@ class PropertiesEngine final : public gCCmdTarget {
   }
   float opacity = 0.8f;
   std::vector<StickerProperties> applied;
+  CStickerManager* stickers = nullptr;  // the engine's sticker manager, once a test names one
 };
 
 // The UI manager with the string prompt's command caught: its pane is not made here.
@@ -301,4 +310,49 @@ TEST_F(StickerUiHostTest, TheLibraryMenuHoldsItsCommandsAndCategoriesAndOpensACh
   const uint32_t category = library->GetCategoryAt(0)->GetId();
   EXPECT_EQ(host.ActivateLibraryMenuItem(category + 100, 100), 0);
   EXPECT_EQ(library->GetRecentFiles().CountNow(), 1);
+}
+
+// The stickers pod held down shows the library's menu, and its importer entry opens the sticker
+// importer on the main window's backdrop through the UI manager's open message.
+TEST_F(StickerUiHostTest, TheStickersPodShowsTheLibraryMenuWhoseImporterEntryOpensTheImporter) {
+  auto* backdrop = dynamic_cast<CBackdrop*>(window->GetRootWidget());
+  ASSERT_NE(backdrop, nullptr);
+  ui->SetBackdrop(backdrop);
+  CStickerManager manager;
+  EXPECT_FALSE(TheAppPodHost().ShowStickerMenu(nullptr, nullptr)) << "no manager: no menu";
+  EXPECT_TRUE(backend.ShownMenus().empty());
+  engine.stickers = &manager;
+  ASSERT_TRUE(TheAppPodHost().ShowStickerMenu(nullptr, nullptr));
+  ASSERT_EQ(backend.ShownMenus().size(), 1u);
+  const plat::PopupMenu& shown = backend.ShownMenus().back().menu;
+  ASSERT_GE(shown.items.size(), 3u);
+  EXPECT_EQ(shown.items[2].label, "Import Sticker Sheet from Images...");
+  EXPECT_EQ(ui->GetStickerImporter(), nullptr);
+  Choose({2});
+  CStickerImportDlg* importer = ui->GetStickerImporter();
+  ASSERT_NE(importer, nullptr);
+  EXPECT_TRUE(importer->IsShown());
+  CWidget* panel = backdrop->FindChildByName(gCString(u"Sticker Importer"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel, importer->GetRootWidget());
+  EXPECT_EQ(panel->GetParent(), backdrop);
+  CWidget* preview = panel->FindChildByName(gCString(u"Preview"));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->GetId(), sticker_import_ids::kPreview);
+  importer->Close();
+  engine.stickers = nullptr;
+}
+
+TEST_F(StickerUiHostTest, AnImporterThatCannotBeMadeFromTheMenuEntryAnswersNoMemory) {
+  ui->SetBackdrop(dynamic_cast<CBackdrop*>(window->GetRootWidget()));
+  uint32_t entry = sticker_import_ids::kMenuEntryText;
+  {
+    ScopedAllocFailure fail(1);
+    EXPECT_EQ(host.RunCommand(StickerCommand::kLibraryCommand, &entry), kStatusNoMemory);
+  }
+  EXPECT_EQ(ui->GetStickerImporter(), nullptr);
+  EXPECT_EQ(host.RunCommand(StickerCommand::kLibraryCommand, &entry), kStatusOk);
+  ASSERT_NE(ui->GetStickerImporter(), nullptr);
+  EXPECT_TRUE(ui->GetStickerImporter()->IsShown());
+  ui->GetStickerImporter()->Close();
 }

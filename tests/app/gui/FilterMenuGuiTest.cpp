@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "ClientShot.h"
-#include "OwnLockFolder.h"
+#include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
-#include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -26,12 +25,10 @@
 #include "framework/core/gCFolderRef.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/gui/XTestInput.h"
-#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "plugins/host/FilterRunSession.h"
-#include "support/ScopedEnvironment.h"
 #include "support/TestPaths.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
@@ -303,29 +300,22 @@ class FilterMenuApp final : public CDWXApp {
   IPoint target{};
 };
 
-// Runs the program (made in a lock folder of its own) with the plug-in file in the user's folder
-// for filters and the filter of that name chosen from the canvas menu; why it could not run, or ""
-// when it ran. With `root` the settings and data are kept there from one run to the next, and a
-// null `pluginFile` puts no plug-in in the user's folder for filters.
-std::string RunFilterFromMenu(FilterMenuApp& app, const char* pluginFile,
-                              const std::string& root = "") {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) return "no display: " + session->error;
-  XTestInput x;
-  if (!x.Open() || !app.keys.Open()) return "no X test extension";
-  ScopedTempFolder folder;
-  const std::string base = root.empty() ? folder.Path() : root;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", base + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", base + "/data"};
+// Runs the program, made after `start` took its lock folder, with the plug-in file in the
+// user's folder for filters and the filter of that name chosen from the canvas menu; why it
+// could not run, or "" when it ran. A null `pluginFile` puts no plug-in in that folder; the
+// settings and data stay in `start`'s folder from one run to the next.
+std::string RunFilterFromMenu(appgui::WindowTestStart& start, FilterMenuApp& app,
+                              const char* pluginFile) {
+  if (!app.keys.Open()) return "no X test extension";
   // The user's folder of the file location for filters.
-  const std::filesystem::path plugins = base + "/data/Kolvane/Content/Filters";
+  const std::filesystem::path plugins = start.Folder() + "/data/Kolvane/Content/Filters";
   std::filesystem::create_directories(plugins);
   if (pluginFile != nullptr)
     std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/" + pluginFile,
                                plugins / pluginFile);
   SetFilterRunnerCommand({testpaths::kFilterRunner});
-  app.x = &x;
-  InstallHooks();
+  app.x = &start.Input();
+  start.AppMade();
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   app.done = true;
   if (app.typist.joinable()) app.typist.join();
@@ -343,13 +333,12 @@ void ExpectTheMenuListedIt(const FilterMenuApp& app, const char* category) {
 }
 
 TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) {
-  // The instance lock is taken as the app is made: in a folder of the test's own, so that
-  // another of our programs running meanwhile does not end the run at once.
-  appgui::OwnLockFolder lockFolder;
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
   FilterMenuApp app;
-  lockFolder.PutBack();
   app.filterName = "Invert";
-  const std::string skipped = RunFilterFromMenu(app, "run_filters.8bf");
+  const std::string skipped = RunFilterFromMenu(start, app, "run_filters.8bf");
   if (!skipped.empty()) GTEST_SKIP() << skipped;
   ASSERT_TRUE(app.failure.empty()) << app.failure;
   ExpectTheMenuListedIt(app, "Kolvane Tests");
@@ -364,14 +353,13 @@ TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) 
 }
 
 TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
-  // The instance lock is taken as the app is made: in a folder of the test's own, so that
-  // another of our programs running meanwhile does not end the run at once.
-  appgui::OwnLockFolder lockFolder;
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
   FilterMenuApp app;
-  lockFolder.PutBack();
   app.filterName = "Loop";
   app.pressEscape = true;
-  const std::string skipped = RunFilterFromMenu(app, "hostile_filters.8bf");
+  const std::string skipped = RunFilterFromMenu(start, app, "hostile_filters.8bf");
   if (!skipped.empty()) GTEST_SKIP() << skipped;
   ASSERT_TRUE(app.failure.empty()) << app.failure;
   ExpectTheMenuListedIt(app, "Kolvane Hostile");
@@ -385,27 +373,25 @@ TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
 // A folder the user added is kept in the settings file at closing; the next start searches it,
 // and the filter found there is chosen from the real menu and runs.
 TEST(FilterMenuGui, AFilterInAFolderTheUserAddedIsInTheMenuAtTheNextStart) {
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
   ScopedTempFolder folder;
   const std::string extra = folder.Path() + "/my filters";
   std::filesystem::create_directories(extra + "/nested");
   std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/run_filters.8bf",
                              extra + "/nested/run_filters.8bf");
   {
-    appgui::OwnLockFolder firstLock;
+    start.BeforeApp();
     FilterMenuApp first;
-    firstLock.PutBack();
     first.addFolder = extra;
-    const std::string skipped = RunFilterFromMenu(first, nullptr, folder.Path());
+    const std::string skipped = RunFilterFromMenu(start, first, nullptr);
     if (!skipped.empty()) GTEST_SKIP() << skipped;
     ASSERT_TRUE(first.failure.empty()) << first.failure;
   }
-  // The instance lock is taken as the app is made: in a folder of the test's own, so that
-  // another of our programs running meanwhile does not end the run at once.
-  appgui::OwnLockFolder lockFolder;
+  start.BeforeApp();
   FilterMenuApp app;
-  lockFolder.PutBack();
   app.filterName = "Invert";
-  ASSERT_EQ(RunFilterFromMenu(app, nullptr, folder.Path()), "");
+  ASSERT_EQ(RunFilterFromMenu(start, app, nullptr), "");
   ASSERT_TRUE(app.failure.empty()) << app.failure;
   ExpectTheMenuListedIt(app, "Kolvane Tests");
   ASSERT_EQ(app.seen.size(), 3u);

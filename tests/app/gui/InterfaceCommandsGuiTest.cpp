@@ -9,20 +9,17 @@
 #include <vector>
 
 #include "ClientShot.h"
-#include "OwnLockFolder.h"
+#include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
-#include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/gui/XTestInput.h"
-#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
-#include "support/ScopedEnvironment.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/UiDataManagers.h"
@@ -103,19 +100,13 @@ void Save(const Shot& shot, const char* file) {
 }
 
 TEST(InterfaceCommandsGui, CanvasAndToolKeysAndRetractedPanelsInTheRunningProgram) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
-  XTestInput x;
-  if (!x.Open()) GTEST_SKIP() << "no X test extension";
   // A new user's settings and bindings: the default shortcuts.
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
-  appgui::OwnLockFolder lockFolder;
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
   KeyApp app;
-  app.x = &x;
-  lockFolder.PutBack();
-  InstallHooks();
+  app.x = &start.Input();
+  start.AppMade();
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   Save(app.before, "canvas-before-zoom.png");
   Save(app.zoomed, "canvas-zoomed-out.png");
@@ -199,18 +190,12 @@ class PromptApp final : public CDWXApp {
 };
 
 TEST(InterfaceCommandsGui, ATypedNameBecomesASwatchCategory) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
-  XTestInput x;
-  if (!x.Open()) GTEST_SKIP() << "no X test extension";
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
-  appgui::OwnLockFolder lockFolder;
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
   PromptApp app;
-  app.x = &x;
-  lockFolder.PutBack();
-  InstallHooks();
+  app.x = &start.Input();
+  start.AppMade();
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   Save(app.after, "category-named.png");
   EXPECT_TRUE(app.promptShown);

@@ -12,15 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "OwnLockFolder.h"
 #include "WindowScriptApp.h"
+#include "WindowTestStart.h"
 #include "app/CKV3UIManager.h"
-#include "app/InstallHooks.h"
 #include "framework/shell/CPaletteWindow.h"
-#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "net/CKV3NewsBundle.h"
-#include "support/ScopedEnvironment.h"
 #include "support/TestPaths.h"
 #include "support/TestPeer.h"
 #include "support/UpdateAnswerWriter.h"
@@ -92,30 +89,24 @@ void Click(std::vector<ScriptStep>& s, std::function<IPoint()> at) {
 class NewsWindowGui : public ::testing::Test {
  protected:
   void SetUp() override {
-    session_ = std::make_unique<widgetgui::GtkSession>();
-    if (!session_->Ready()) GTEST_SKIP() << "no display: " << session_->error;
-    if (!input_.Open()) GTEST_SKIP() << "no X test extension";
-    config_ = std::make_unique<ScopedEnvVar>("XDG_CONFIG_HOME", folder_.Path() + "/config");
-    data_ = std::make_unique<ScopedEnvVar>("XDG_DATA_HOME", folder_.Path() + "/data");
-    opener_ = std::make_unique<panelsopener::RecordingOpener>(folder_.Path());
+    start_ = std::make_unique<appgui::WindowTestStart>();
+    if (!start_->SkipReason().empty()) GTEST_SKIP() << start_->SkipReason();
+    opener_ = std::make_unique<panelsopener::RecordingOpener>(start_->Folder());
     ASSERT_TRUE(opener_->Ready());
   }
   void TearDown() override {
     opener_.reset();
-    data_.reset();
-    config_.reset();
-    session_.reset();
+    start_.reset();
   }
   // `build` fills the script of the program made for it.
   void Play(const std::function<void(NewsApp&, std::vector<ScriptStep>&)>& build) {
     bool timedOut = false, finished = false;
     size_t failedStep = 0;
-    appgui::OwnLockFolder lockFolder;
+    start_->BeforeApp();
     {
       NewsApp app;
-      lockFolder.PutBack();
-      InstallHooks();
-      app.input = &input_;
+      start_->AppMade();
+      app.input = &start_->Input();
       build(app, app.script);
       EXPECT_EQ(app.Run(gCString(), 1), 0u);
       timedOut = app.timedOut;
@@ -125,12 +116,9 @@ class NewsWindowGui : public ::testing::Test {
     EXPECT_FALSE(timedOut) << "the script stood still at step " << failedStep;
     EXPECT_TRUE(finished);
   }
-  bool Opened() const { return std::filesystem::exists(folder_.Path() + "/opened"); }
+  bool Opened() const { return std::filesystem::exists(start_->Folder() + "/opened"); }
 
-  std::unique_ptr<widgetgui::GtkSession> session_;
-  XTestInput input_;
-  ScopedTempFolder folder_;
-  std::unique_ptr<ScopedEnvVar> config_, data_;
+  std::unique_ptr<appgui::WindowTestStart> start_;
   std::unique_ptr<panelsopener::RecordingOpener> opener_;
 };
 

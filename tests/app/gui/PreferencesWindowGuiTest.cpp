@@ -6,10 +6,9 @@
 #include <cmath>
 #include <memory>
 
-#include "OwnLockFolder.h"
+#include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
-#include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/core/gCFile.h"
@@ -18,11 +17,9 @@
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "framework/widgets/CCoWidget.h"
-#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
-#include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/data/CKV3SwatchInfo.h"
 #include "ui/data/CKV3SwatchManager.h"
@@ -145,18 +142,12 @@ class PrefsWindowApp final : public CDWXApp {
 };
 
 TEST(PreferencesWindowGui, ATintPresetAndOkTintTheRunningProgram) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
-  XTestInput x;
-  if (!x.Open()) GTEST_SKIP() << "no X test extension";
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
-  appgui::OwnLockFolder lockFolder;
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
   PrefsWindowApp app;
-  app.x = &x;
-  lockFolder.PutBack();
-  InstallHooks();
+  app.x = &start.Input();
+  start.AppMade();
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   ASSERT_TRUE(app.written) << "the user's preset file";
   ASSERT_NE(app.style, nullptr) << "the command opened no preferences panel with its preset";

@@ -10,19 +10,16 @@
 #include <memory>
 #include <vector>
 
-#include "OwnLockFolder.h"
 #include "WindowScriptApp.h"
+#include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3ShortcutManager.h"
 #include "app/CKV3UIManager.h"
-#include "app/InstallHooks.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/shell/CPaletteWindow.h"
-#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Clock.h"
-#include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/panels/KeyAssignDialog.h"
 #include "ui/panels/ShortcutPaneIds.h"
@@ -170,14 +167,13 @@ struct ScriptOutcome {
 
 // Runs a program of its own with the script `write` makes; the panel is opened by its command
 // first, `before` running just ahead of the command.
-ScriptOutcome Play(XTestInput& input, const std::function<void(ShortcutsApp&)>& before,
+ScriptOutcome Play(appgui::WindowTestStart& start, const std::function<void(ShortcutsApp&)>& before,
                    const std::function<void(ShortcutsApp&, std::vector<ScriptStep>&)>& write) {
   ScriptOutcome outcome;
-  appgui::OwnLockFolder lockFolder;
+  start.BeforeApp();
   ShortcutsApp app;
-  lockFolder.PutBack();
-  InstallHooks();
-  app.input = &input;
+  start.AppMade();
+  app.input = &start.Input();
   auto& s = app.script;
   s.push_back(appgui::ScriptRun([&] {
     before(app);
@@ -194,13 +190,8 @@ ScriptOutcome Play(XTestInput& input, const std::function<void(ShortcutsApp&)>& 
 }
 
 TEST(ShortcutsWindowGui, AKeyAssignedInTheDialogRunsItsCommand) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
-  XTestInput input;
-  if (!input.Open()) GTEST_SKIP() << "no X test extension";
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
   const uint32_t zoomIn = FindCommandByName(gCString(u"Canvas Zoom In"));
   ASSERT_NE(zoomIn, kNoCommand);
   uint32_t boundBefore = 0, boundAfter = 0;
@@ -208,7 +199,7 @@ TEST(ShortcutsWindowGui, AKeyAssignedInTheDialogRunsItsCommand) {
   float zoomBefore = 0, zoomAfter = 0;
   int64_t recordedKey = -2;
   const auto before = [&](ShortcutsApp& app) { boundBefore = app.BoundTo(); };
-  const ScriptOutcome run = Play(input, before, [&](ShortcutsApp& app, std::vector<ScriptStep>& s) {
+  const ScriptOutcome run = Play(start, before, [&](ShortcutsApp& app, std::vector<ScriptStep>& s) {
     Click(s, [&] {
       CKV3KeyboardShortcutsPane* pane = app.Shortcuts();
       CWidget* row = pane != nullptr ? pane->FindRow(zoomIn) : nullptr;
@@ -248,7 +239,7 @@ TEST(ShortcutsWindowGui, AKeyAssignedInTheDialogRunsItsCommand) {
     s.push_back(appgui::ScriptWait([&] { return app.Canvas()->GetZoom() != zoomBefore; }));
     s.push_back(appgui::ScriptRun([&] { zoomAfter = app.Canvas()->GetZoom(); }));
   });
-  session.reset();
+  start.EndSession();
   EXPECT_FALSE(run.timedOut) << "the script stood still at step " << run.failedStep;
   EXPECT_TRUE(run.finished);
   EXPECT_EQ(boundBefore, kNoCommand) << "Ctrl+Shift+M runs nothing by default";
@@ -265,13 +256,8 @@ TEST(ShortcutsWindowGui, AKeyAssignedInTheDialogRunsItsCommand) {
 // Return and is answered with a click on its first button, the second with Enter; OK is
 // clicked and the keys then zoom.
 TEST(ShortcutsWindowGui, KeysHeldByAnotherCommandMoveWhenTheQuestionIsAnswered) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
-  XTestInput input;
-  if (!input.Open()) GTEST_SKIP() << "no X test extension";
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
   const uint32_t zoomIn = FindCommandByName(gCString(u"Canvas Zoom In"));
   const uint32_t zoomOut = FindCommandByName(gCString(u"Canvas Zoom Out"));
   const uint32_t lighting = FindCommandByName(gCString(u"Canvas Toggle Lighting"));
@@ -287,7 +273,7 @@ TEST(ShortcutsWindowGui, KeysHeldByAnotherCommandMoveWhenTheQuestionIsAnswered) 
     lBefore = app.BoundTo('L');
     nBefore = app.BoundTo('N');
   };
-  const ScriptOutcome run = Play(input, before, [&](ShortcutsApp& app, std::vector<ScriptStep>& s) {
+  const ScriptOutcome run = Play(start, before, [&](ShortcutsApp& app, std::vector<ScriptStep>& s) {
     // Answered by a click. Return is held: its repeats answer neither the question its first
     // press opened nor the panel.
     OpenAssignDialog(app, s, zoomIn);
@@ -340,7 +326,7 @@ TEST(ShortcutsWindowGui, KeysHeldByAnotherCommandMoveWhenTheQuestionIsAnswered) 
     s.push_back(appgui::ScriptWait([&] { return app.Canvas()->GetZoom() < zoomIn2; }));
     s.push_back(appgui::ScriptRun([&] { zoomOut2 = app.Canvas()->GetZoom(); }));
   });
-  session.reset();
+  start.EndSession();
   EXPECT_FALSE(run.timedOut) << "the script stood still at step " << run.failedStep;
   EXPECT_TRUE(run.finished);
   EXPECT_EQ(lBefore, lighting);

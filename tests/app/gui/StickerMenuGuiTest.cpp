@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "ClientShot.h"
-#include "OwnLockFolder.h"
+#include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
-#include "app/InstallHooks.h"
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/StickerMenu.h"
@@ -23,10 +22,8 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/gui/XTestInput.h"
-#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
-#include "support/ScopedEnvironment.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
 
@@ -192,19 +189,13 @@ class StickerMenuApp final : public CDWXApp {
 };
 
 TEST(StickerMenuGui, ARightClickOnAStickerOpensItsMenuAndSendToBackIsUndone) {
-  auto session = std::make_unique<widgetgui::GtkSession>();
-  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
-  XTestInput x;
-  if (!x.Open()) GTEST_SKIP() << "no X test extension";
-  ScopedTempFolder folder;
-  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
-  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
-  appgui::OwnLockFolder lockFolder;
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
   StickerMenuApp app;
-  app.x = &x;
+  app.x = &start.Input();
   if (!app.keys.Open()) GTEST_SKIP() << "no second X test connection";
-  lockFolder.PutBack();
-  InstallHooks();
+  start.AppMade();
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   app.done = true;
   if (app.typist.joinable()) app.typist.join();

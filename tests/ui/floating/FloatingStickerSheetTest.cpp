@@ -222,6 +222,97 @@ TEST_F(FloatingStickerSheetTest, APressThatMovesUnderFourPixelsIsAClick) {
   EXPECT_NE(button->GetWidget()->IsVisible(), 0u);
 }
 
+// Counts the carrying windows a drag asks for.
+class WindowCountingSheet final : public CKV3FloatingStickerSheet {
+ public:
+  int windows = 0;
+
+ protected:
+  CPaletteWindow* MakeDragWindow(CImage* image, IPoint centre) override {
+    ++windows;
+    return CKV3FloatingStickerSheet::MakeDragWindow(image, centre);
+  }
+};
+
+// A sticker pressed, pulled past the start distance, carried to a point of the main window and
+// let go there: where the window system places windows itself (native Wayland) it rides as a
+// picture on the main window's backdrop under the pointer instead of in a window of its own,
+// and the drop lands at the same canvas point either way.
+TEST_F(FloatingStickerSheetTest, ADraggedStickerRidesOnTheBackdropWhereWindowsCannotBePlaced) {
+  CStickerSheet* sheet = LibrarySheet("Discs", 200, 100, 2, 1, 9);
+  ASSERT_NE(sheet, nullptr);
+  for (const bool placeable : {true, false}) {
+    SCOPED_TRACE(placeable ? "windows placed" : "windows placed by the session");
+    backend_.SetCanPlaceWindows(placeable);
+    creatorEngine_.placed.clear();
+    auto* pane = new WindowCountingSheet();
+    pane->destroyWhenClosed = 0;
+    panes_.push_back(pane);
+    ASSERT_EQ(pane->Create(&owner_, root_, SheetP(sheet)), 0u);
+    ASSERT_EQ(pane->Open(0, 0, 0, &owner_), 0u);
+    CKV2Button* button = pane->GetStickerButton(1);
+    IPoint press{20, 20};
+    button->GetWidget()->LocalToWindow(press);
+    const IPoint dropLocal{520, 420};
+    IPoint drop = dropLocal;
+    root_->LocalToWindow(drop);
+    const int32_t childrenBefore = root_->GetChildCount();
+    backend_.InjectPointerMove(press.x, press.y);
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();
+    bool frontIsPicture = false;
+    IRect frontBox{};
+    uint32_t frontMask = 1;
+    int32_t childrenCarrying = 0;
+    ::testing::AssertionResult carriedLook = ::testing::AssertionSuccess();
+    const int start = app_->ticks;
+    app_->onTick = [&, start](int tick) {
+      plat::AdvanceManualClock(10'000);  // the peel runs on the clock
+      const int t = tick - start;
+      if (t == 2) backend_.InjectPointerMove(press.x + 12, press.y);
+      if (t == 60) backend_.InjectPointerMove(drop.x, drop.y);
+      if (t == 70) {
+        childrenCarrying = root_->GetChildCount();
+        CWidget* front = root_->GetChild(0);
+        frontIsPicture = dynamic_cast<CImWidget*>(front) != nullptr;
+        frontBox = front->GetContentBounds();
+        frontMask = front->GetEventMask();
+        // The backdrop a person sees while the sticker rides on it.
+        if (!placeable) carriedLook = Matches("sticker_carried_on_backdrop.png");
+      }
+      if (t >= 75) backend_.InjectButton(plat::vk::LButton, false);
+      Drain();
+    };
+    const int64_t result =
+        pane->OnWidgetEvent(control_msg::kPress, SheetP(button), SheetP(&press), 1);
+    app_->onTick = nullptr;
+    EXPECT_EQ(result, 2);
+    if (placeable) {
+      EXPECT_EQ(pane->windows, 1);
+      EXPECT_EQ(childrenCarrying, childrenBefore) << "the window carries it, not the backdrop";
+    } else {
+      EXPECT_EQ(pane->windows, 0);
+      ASSERT_EQ(childrenCarrying, childrenBefore + 1);
+      EXPECT_TRUE(frontIsPicture);
+      EXPECT_EQ(frontMask, 0u) << "the carried picture takes no input";
+      EXPECT_TRUE(carriedLook);
+      // Centred under the pointer, to the pixel of its odd half.
+      EXPECT_NEAR((frontBox.left + frontBox.right) / 2, dropLocal.x, 1);
+      EXPECT_NEAR((frontBox.top + frontBox.bottom) / 2, dropLocal.y, 1);
+    }
+    EXPECT_EQ(root_->GetChildCount(), childrenBefore) << "nothing is left on the backdrop";
+    ASSERT_EQ(creatorEngine_.placed.size(), 1u);
+    const StickerAddRequest& block = creatorEngine_.placed[0];
+    EXPECT_EQ(block.sticker, 1);
+    // The engine's view conversion (x 2 + 0.25) of the drop in the main window's root, rounded.
+    EXPECT_EQ(block.x, static_cast<float>(RoundHalfAway(dropLocal.x * 2.0f + 0.25f)));
+    EXPECT_EQ(block.y, static_cast<float>(RoundHalfAway(dropLocal.y * 2.0f + 0.25f)));
+    EXPECT_NE(button->GetWidget()->IsVisible(), 0u);
+    EXPECT_EQ(pane->Close(0, 0, 0), 0u);
+  }
+  backend_.SetCanPlaceWindows(true);
+}
+
 TEST_F(FloatingStickerSheetTest, ThePeelFoldsTheCornerBackTintedOverTheSticker) {
   constexpr int32_t s = 20;
   CImage sticker(s, s);

@@ -19,6 +19,7 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/shell/AppResources.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CShinyWidget.h"
@@ -33,6 +34,12 @@ using stickcreate::GreyLayer;
 using stickimport::ids::kEditX;
 using stickimport::ids::kEditY;
 namespace ids = stickimport::ids;
+
+// A file's bytes as they are on the disk (empty when it cannot be read).
+std::vector<char> ImportedFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
 
 class StickerImportTest : public stickimport::ImportWorld {
  protected:
@@ -360,11 +367,7 @@ TEST_F(StickerImportTest, SavingBackToTheLoadedFileKeepsItsIdAndElsewhereGivesAN
 TEST_F(StickerImportTest, AFailedOrCancelledSaveLeavesTheDialogOpenAndTheOldSheet) {
   stickcreate::ScratchFolder folder("import_fail");
   const std::string kept = WriteCutSheet(folder, "Kept.stk", 20, 20, 1, 1);
-  const auto bytes = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-  };
-  const std::vector<char> before = bytes(kept);
+  const std::vector<char> before = ImportedFileBytes(kept);
   OpenImporter();
   ASSERT_EQ(LoadColour(0, ColourLayer(90, 90)), 0u);
   importer_->answers.push_back({kStatusHandled, ""});  // cancelled
@@ -378,9 +381,43 @@ TEST_F(StickerImportTest, AFailedOrCancelledSaveLeavesTheDialogOpenAndTheOldShee
   std::filesystem::permissions(folder.Root(), std::filesystem::perms::owner_all);
   if (::geteuid() != 0) {
     EXPECT_TRUE(importer_->IsShown());
-    EXPECT_EQ(bytes(kept), before);
+    EXPECT_EQ(ImportedFileBytes(kept), before);
   }
   EXPECT_EQ(engine_.Count(ids::kMsgSheetsChanged), ::geteuid() != 0 ? 0 : 1);
+}
+
+// A write that fails part way (here the sheet's header text is missing, as a full disk would
+// stop it after the file was opened) leaves the sheet that was there, whoever runs the test,
+// and no temporary file beside it; the dialog stays open and the engine hears nothing.
+TEST_F(StickerImportTest, ASaveThatFailsPartWayOverAnExistingSheetKeepsIt) {
+  stickcreate::ScratchFolder folder("import_partway");
+  const std::string kept = WriteCutSheet(folder, "Kept.stk", 20, 20, 1, 1);
+  const std::vector<char> before = ImportedFileBytes(kept);
+  ASSERT_FALSE(before.empty());
+  OpenImporter();
+  ASSERT_EQ(LoadColour(0, ColourLayer(90, 90)), 0u);
+  const AppResourceSet withTexts = GetAppResources();
+  AppResourceSet withoutTexts = withTexts;
+  withoutTexts.strings = nullptr;
+  SetAppResources(&withoutTexts);
+  importer_->answers.push_back({kStatusOk, kept});
+  importer_->ActOnButton(ids::kOk, false);
+  SetAppResources(&withTexts);
+  EXPECT_TRUE(importer_->IsShown());
+  EXPECT_EQ(ImportedFileBytes(kept), before);
+  int32_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Root())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1) << "no temporary file is left beside the sheet";
+  EXPECT_EQ(engine_.Count(ids::kMsgSheetsChanged), 0);
+  // With its texts back the same save goes through.
+  importer_->answers.push_back({kStatusOk, kept});
+  importer_->ActOnButton(ids::kOk, false);
+  EXPECT_FALSE(importer_->IsShown());
+  EXPECT_NE(ImportedFileBytes(kept), before);
+  EXPECT_EQ(engine_.Count(ids::kMsgSheetsChanged), 1);
 }
 
 TEST_F(StickerImportTest, AReadSheetGoesBackIntoTheRowsWithItsGridAndLastKind) {

@@ -1,5 +1,6 @@
 // Dragging a sticker off the floating sheet: the peel as it leaves, the window that carries it
-// under the pointer, and the drop on the canvas.
+// under the pointer (a picture on the main window's backdrop where the window system places
+// windows itself), and the drop on the canvas.
 #include <algorithm>
 #include <cmath>
 
@@ -16,8 +17,10 @@
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/CWidgetWatch.h"
 #include "framework/widgets/HeldPress.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/floating/stickers/CKV3FloatingStickerSheet.h"
@@ -74,8 +77,12 @@ bool StepUntilMoved(void* context) {
   return std::sqrt(dx * dx + dy * dy) < static_cast<float>(fsd::kDragStart);
 }
 
+// What carries the sticker: a window of its own, or a picture on the main window's backdrop.
 struct CarryDrag {
   CPaletteWindow* window = nullptr;
+  CImWidget* carrier = nullptr;
+  CWidget* root = nullptr;
+  const CWidgetWatch* carrierWatch = nullptr;
   IPoint size{};
   IPoint last{};
 };
@@ -83,10 +90,48 @@ struct CarryDrag {
 bool StepCarry(void* context) {
   auto* drag = static_cast<CarryDrag*>(context);
   drag->last = DragPointer();
-  if (drag->window != nullptr)
-    (void)drag->window->SetPosition(drag->last.x - drag->size.x / 2,
-                                    drag->last.y - drag->size.y / 2, 1);
+  const IPoint corner{drag->last.x - drag->size.x / 2, drag->last.y - drag->size.y / 2};
+  if (drag->window != nullptr) (void)drag->window->SetPosition(corner.x, corner.y, 1);
+  if (drag->carrier != nullptr && drag->carrierWatch->Alive()) {
+    IPoint at = corner;
+    drag->root->WindowToLocal(at);
+    (void)drag->carrier->SetPosition(at.x, at.y, 1);
+  }
   return true;
+}
+
+// A session that places windows itself (native Wayland) would leave a carrying window wherever
+// it chose, not under the pointer.
+bool StickerWindowsFollowThePointer() {
+  const plat::Backend* backend = plat::ActiveBackend();
+  return backend == nullptr || backend->CanPlaceWindows();
+}
+
+CWidget* MainBackdropRoot() {
+  CWindowBase* main = GetMainWindow();
+  return main != nullptr ? dynamic_cast<CWidget*>(main->GetRootWidget()) : nullptr;
+}
+
+// The dragged sticker as a picture in front of everything on the main window's backdrop,
+// centred on the screen point; it takes no input. Null when it cannot be made.
+CImWidget* MakeBackdropCarrier(CWidget* root, CImage* image, IPoint centre) {
+  if (root == nullptr || image == nullptr) return nullptr;
+  const int32_t w = image->GetWidth(), h = image->GetHeight();
+  auto* carrier = new CImWidget();
+  if (carrier == nullptr) return nullptr;
+  IPoint at{centre.x - w / 2, centre.y - h / 2};
+  root->WindowToLocal(at);
+  carrier->ClearEventMask(~0u);
+  carrier->SetClickThreshold(0);  // never the widget under the pointer
+  if (carrier->SetSize(w, h, 0) != kStatusOk || carrier->SetPosition(at.x, at.y, 0) != kStatusOk ||
+      carrier->PrepareImage() != kStatusOk || carrier->GetImage() == nullptr ||
+      ConvertImage(carrier->GetImage(), image) != kStatusOk ||
+      root->AddChild(carrier, 0) != kStatusOk) {
+    delete carrier;
+    return nullptr;
+  }
+  carrier->SetVisible(1, 1);
+  return carrier;
 }
 
 }  // namespace
@@ -210,8 +255,15 @@ int64_t CKV3FloatingStickerSheet::DragStickerOut(CKV2Button* button) {
   CarryDrag carry;
   carry.size = {drawn.image->GetWidth(), drawn.image->GetHeight()};
   carry.last = DragPointer();
-  carry.window = MakeDragWindow(drawn.image, carry.last);
-  if (carry.window != nullptr) {
+  if (StickerWindowsFollowThePointer()) {
+    carry.window = MakeDragWindow(drawn.image, carry.last);
+  } else {
+    carry.root = MainBackdropRoot();
+    carry.carrier = MakeBackdropCarrier(carry.root, drawn.image, carry.last);
+  }
+  const CWidgetWatch carrierWatch(carry.carrier);
+  carry.carrierWatch = &carrierWatch;
+  if (carry.window != nullptr || carry.carrier != nullptr) {
     uint32_t solo = 1;
     (void)GetUiHost()->HandleCommand(fsd::kCmdPanelSoloMode, &solo, this);
     HeldPress hold;
@@ -223,7 +275,8 @@ int64_t CKV3FloatingStickerSheet::DragStickerOut(CKV2Button* button) {
     const HeldPressEnd end = RunHeldPress(hold);
     solo = 0;
     (void)GetUiHost()->HandleCommand(fsd::kCmdPanelSoloMode, &solo, nullptr);
-    carry.window->Destroy();
+    if (carry.window != nullptr) carry.window->Destroy();
+    if (carrierWatch.Alive()) (void)carry.root->DeleteChild(carry.carrier, 1);
     if (end != HeldPressEnd::kReleased || !alive.Alive()) {
       ResumeAppState(saved);
       return 2;

@@ -132,6 +132,7 @@ gCStatus CStickerImportDlg::Build() {
   auto* panel = new CRoRectWidget();
   if (panel == nullptr) return kStatusNoMemory;
   panel->SetId(sib::kPanel);
+  panel->Name() = gCString(sib::kPanelName);
   gCStatus status = panel->SetSize(sib::kPanelWidth, sib::kPanelHeight, 0);
   if (status == kStatusOk) status = panel->SetFillColour(0xFFB0B0B0u, 0, 0);
   if (status == kStatusOk) status = panel->SetBorderColour(0xFF000000u, 0, 0);
@@ -160,6 +161,7 @@ gCStatus CStickerImportDlg::Build() {
     auto* preview = new CImWidget();
     if (preview != nullptr) {
       preview->SetId(sib::kPreview);
+      preview->Name() = gCString(sib::kPreviewName);
       (void)preview->SetColour(0xFF404048u, 0);
       (void)PlaceAt(preview,
                     {sib::kPreviewLeft, sib::kPreviewTop, sib::kPreviewLeft + sib::kPreviewSide,

@@ -20,6 +20,9 @@ inline constexpr uint32_t kEditY = 0x73696765u;      // "sige"
 inline constexpr uint32_t kOk = 0x73694F4Bu;         // "siOK"
 inline constexpr uint32_t kCancel = 0x73694E4Fu;     // "siNO"
 inline constexpr uint32_t kLoadSheet = 0x73694C53u;  // "siLS"
+// The names the panel and the preview are found by.
+inline constexpr char16_t kPanelName[] = u"Sticker Importer";
+inline constexpr char16_t kPreviewName[] = u"Preview";
 
 inline constexpr uint32_t kTitleText = 3000000490u;
 inline constexpr uint32_t kFirstGroupText = 3000000500u;
@@ -31,6 +34,8 @@ inline constexpr uint32_t kRowsText = 3000000508u;
 inline constexpr uint32_t kOkText = 3000000015u;
 inline constexpr uint32_t kCancelText = 3000000014u;
 inline constexpr uint32_t kSheetPatternText = 219u;
+// The sticker library menu's entry that sends the open message: the importer is no command.
+inline constexpr uint32_t kMenuEntryText = 3000000509u;
 
 inline constexpr uint32_t kSheetLocation = 0xFF004105u;
 inline constexpr uint32_t kImageLocation = 0xFF00410Cu;

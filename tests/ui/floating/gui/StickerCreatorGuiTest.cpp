@@ -6,14 +6,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "StickerSheetGuiWorld.h"
 #include "content/stickers/stickers/CSticker.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "framework/core/gCFile.h"
 #include "framework/image/codecs/ImageFiles.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/floating/StickerCreatorParts.h"
-#include "ui/panes/TempCollection.h"
-#include "ui/panes/gui/PackedPaneGuiWorld.h"
 
 namespace stickcreategui {
 namespace {
@@ -22,25 +21,11 @@ namespace fs = std::filesystem;
 namespace ids = sticker_creator_ids;
 using stickcreate::Utf8Text;
 
-class StickerCreatorGui : public panegui::PackedPaneGui {
+class StickerCreatorGui : public stickersheetgui::StickerSheetGuiWorld {
  protected:
-  void InstallTargets() override {
-    collection_ = std::make_unique<tempcollection::TempCollection>(
-        "stickgui", std::vector<std::string>{"Leaves"});
-    library_.collection = collection_->Get();
-    library_.root = collection_->Dir();
-    previous_ = GetStickerUiHost();
-    SetStickerUiHost(&library_);
-    manager_ = std::make_unique<CStickerManager>();
-    engine_.manager = manager_.get();
-    SetEngineCommandTarget(&engine_);
-  }
   void RemoveTargets() override {
     dialog_.reset();
-    SetEngineCommandTarget(nullptr);
-    manager_.reset();
-    SetStickerUiHost(previous_);
-    collection_.reset();
+    StickerSheetGuiWorld::RemoveTargets();
   }
   // A picture file written by our own PNG writer.
   std::string Picture(const char* name, CImageBase* image) {
@@ -54,11 +39,6 @@ class StickerCreatorGui : public panegui::PackedPaneGui {
     return path.string();
   }
 
-  stickcreate::LibraryHost library_;
-  stickcreate::CreatorEngine engine_;
-  StickerUiHost* previous_ = nullptr;
-  std::unique_ptr<tempcollection::TempCollection> collection_;
-  std::unique_ptr<CStickerManager> manager_;
   std::unique_ptr<stickcreate::TestCreator> dialog_;
 };
 

@@ -3,70 +3,17 @@
 // button comes up, converted to canvas coordinates; the sheet shows it again afterwards.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-
-#include "content/stickers/stickers/CStickerSheet.h"
+#include "StickerSheetGuiWorld.h"
 #include "ui/controls/CKV2Button.h"
-#include "ui/floating/StickerCreatorParts.h"
-#include "ui/floating/stickers/CKV3FloatingStickerSheet.h"
-#include "ui/floating/stickers/StickerSheetCutting.h"
-#include "ui/panes/TempCollection.h"
-#include "ui/panes/gui/PackedPaneGuiWorld.h"
 
 namespace stickersheetgui {
 namespace {
 
-namespace fs = std::filesystem;
-
-class StickerSheetGui : public panegui::PackedPaneGui {
- protected:
-  void InstallTargets() override {
-    collection_ = std::make_unique<tempcollection::TempCollection>(
-        "stickdrag", std::vector<std::string>{"Leaves"});
-    library_.collection = collection_->Get();
-    library_.root = collection_->Dir();
-    previous_ = GetStickerUiHost();
-    SetStickerUiHost(&library_);
-    manager_ = std::make_unique<CStickerManager>();
-    engine_.manager = manager_.get();
-    SetEngineCommandTarget(&engine_);
-  }
-  void RemoveTargets() override {
-    pane_.reset();
-    SetEngineCommandTarget(nullptr);
-    manager_.reset();
-    SetStickerUiHost(previous_);
-    collection_.reset();
-  }
-
-  stickcreate::LibraryHost library_;
-  stickcreate::CreatorEngine engine_;
-  StickerUiHost* previous_ = nullptr;
-  std::unique_ptr<tempcollection::TempCollection> collection_;
-  std::unique_ptr<CStickerManager> manager_;
-  std::unique_ptr<CKV3FloatingStickerSheet> pane_;
-};
+using StickerSheetGui = StickerSheetGuiWorld;
 
 TEST_F(StickerSheetGui, AStickerDraggedOffTheSheetIsPlacedWhereTheButtonComesUp) {
-  CImageBase* images[8] = {};
-  images[0] = stickcreate::ColourLayer(160, 80);
-  CStickerSheet cut;
-  ASSERT_EQ(sticker_cut::FillSheet(&cut, images, 2, 1), 0u);
-  delete images[0];
-  const uint8_t id[16] = {77};
-  cut.SetId(id);
-  const fs::path path = collection_->User("Leaves") / "Pair.stk";
-  ASSERT_EQ(sticker_cut::WriteSheetFile(&cut, stickcreate::Utf8Text(path.string())), 0u);
-  ASSERT_EQ(manager_->ScanLibrary(), 0u);
-  CStickerSheet* sheet = manager_->FindSheet(id);
-  ASSERT_NE(sheet, nullptr);
-  ASSERT_EQ(sheet->LoadFromFile(), 0u);
-  pane_ = std::make_unique<CKV3FloatingStickerSheet>();
-  pane_->destroyWhenClosed = 0;
-  ASSERT_EQ(pane_->Create(&engine_, root_, reinterpret_cast<uintptr_t>(sheet)), 0u);
-  ASSERT_EQ(pane_->Open(0, 1, 0, &engine_), 0u);
-  ASSERT_TRUE(Shown(*pane_));
+  OpenPairSheet(77);
+  if (HasFatalFailure()) return;
   CWidget* sticker = pane_->GetStickerButton(1)->GetWidget();
   const IPoint from = ScreenPoint(*pane_, sticker);
   IPoint origin{};
@@ -88,7 +35,7 @@ TEST_F(StickerSheetGui, AStickerDraggedOffTheSheetIsPlacedWhereTheButtonComesUp)
   app_->onTick = nullptr;
   const StickerAddRequest& block = engine_.placed[0];
   EXPECT_EQ(block.sticker, 1);
-  EXPECT_EQ(block.sheetIndex, manager_->IndexOfLibrarySheet(sheet));
+  EXPECT_EQ(block.sheetIndex, manager_->IndexOfLibrarySheet(sheet_));
   // The drop in the main window's root (its client area), through the engine's view
   // conversion (x 2 + 0.25), rounded.
   const IPoint local{to.x - origin.x, to.y - origin.y};
