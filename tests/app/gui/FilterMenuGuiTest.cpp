@@ -370,17 +370,26 @@ TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
   EXPECT_EQ(app.seen[1], app.seen[0]) << "the cancelled run changed nothing";
 }
 
+// One user's settings and data in `root`, over those of a start's own: each run starts afresh on
+// the display, as the program does, and the two runs share what the first one saved.
+struct SameUser {
+  explicit SameUser(const std::string& root)
+      : config("XDG_CONFIG_HOME", root + "/config"), data("XDG_DATA_HOME", root + "/data") {}
+  ScopedEnvVar config, data;
+};
+
 // A folder the user added is kept in the settings file at closing; the next start searches it,
 // and the filter found there is chosen from the real menu and runs.
 TEST(FilterMenuGui, AFilterInAFolderTheUserAddedIsInTheMenuAtTheNextStart) {
-  appgui::WindowTestStart start;
-  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
   ScopedTempFolder folder;
   const std::string extra = folder.Path() + "/my filters";
   std::filesystem::create_directories(extra + "/nested");
   std::filesystem::copy_file(std::string(testpaths::kRunFixtures) + "/run_filters.8bf",
                              extra + "/nested/run_filters.8bf");
   {
+    appgui::WindowTestStart start;
+    if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+    const SameUser user(folder.Path());
     start.BeforeApp();
     FilterMenuApp first;
     first.addFolder = extra;
@@ -388,6 +397,9 @@ TEST(FilterMenuGui, AFilterInAFolderTheUserAddedIsInTheMenuAtTheNextStart) {
     if (!skipped.empty()) GTEST_SKIP() << skipped;
     ASSERT_TRUE(first.failure.empty()) << first.failure;
   }
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  const SameUser user(folder.Path());
   start.BeforeApp();
   FilterMenuApp app;
   app.filterName = "Invert";
