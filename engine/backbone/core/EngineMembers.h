@@ -149,6 +149,13 @@ class EngineScriptManager : public gCCmdTarget {
   virtual gCStatus ReadFlagField(const gCString& text, int64_t index, uint32_t* value);
   virtual gCStatus ReadRealField(const gCString& text, int64_t index, float* value);
   virtual gCStatus ReadRealPoint2D(const gCString& text, int64_t index, float* x, float* y);
+
+  // ---- The tracing image's record ----
+  // "TracingXForm": the tracing image's offset and scale once a move or scale was applied.
+  virtual void RecordTracingXForm(const IPoint& offset, float scale) {
+    (void)offset;
+    (void)scale;
+  }
 };
 
 // The update check, news and downloads, with the network layer under them.
