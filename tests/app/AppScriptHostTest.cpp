@@ -13,6 +13,7 @@
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
+#include "content/stencils/CKV3FrisketManager.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/tracing/CTracingManager.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -243,6 +244,25 @@ TEST_F(ScriptHostWorld, StreamCommandsRunOverTheBlocksBytes) {
   ASSERT_EQ(other.Rewind(), kStatusOk);
   EXPECT_EQ(host.LoadTracingImage(&other), kStatusOk);
   EXPECT_EQ(engine->GetTracing().GetImage()->GetWidth(), 9);
+
+  // A stencil from the bytes, placed as the program places one it is handed.
+  auto* stencils = dynamic_cast<CKV3FrisketManager*>(ui->GetManager(UiManagerSlot::kStencil));
+  ASSERT_NE(stencils, nullptr);
+  const int32_t stencilsBefore = stencils->GetFrisketCount();
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  EXPECT_EQ(host.HandleStreamCommand(host.FindCommandByName(gCString(u"CID_LoadStencilFromStream")),
+                                     &bytes),
+            kStatusOk);
+  EXPECT_EQ(stencils->GetFrisketCount(), stencilsBefore + 1);
+  // A reference pane from the bytes.
+  auto* references = dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference));
+  ASSERT_NE(references, nullptr);
+  const int32_t panesBefore = references->Count();
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  EXPECT_EQ(host.HandleStreamCommand(
+                host.FindCommandByName(gCString(u"CID_CreateReferenceFromStream")), &bytes),
+            kStatusOk);
+  EXPECT_EQ(references->Count(), panesBefore + 1);
 
   // The file import takes a path, which bytes are not: refused.
   EXPECT_EQ(host.HandleStreamCommand(host.FindCommandByName(gCString(u"CID_FileImportFromStream")),
