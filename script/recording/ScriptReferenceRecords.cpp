@@ -4,18 +4,11 @@
 #include "framework/image/codecs/ImageFiles.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/ScriptRealText.h"
+#include "script/recording/ScriptWriterText.h"
 
 namespace {
 
 gCString RefText(const char16_t* text) { return gCString(text); }
-
-gCString RefRealPair(float x, float y) {
-  return FormatScriptReal(x).Concat(RefText(u", ")).Concat(FormatScriptReal(y));
-}
-
-gCString RefIntPair(int32_t x, int32_t y) {
-  return gCString::FromInt(x).Concat(RefText(u", ")).Concat(gCString::FromInt(y));
-}
 
 }  // namespace
 
@@ -24,9 +17,9 @@ void CScriptManager::RecordTracingXForm(const IPoint& offset, float scale) {
   // The image keeps one scale; both axes are written so the line reads like the others.
   WriteEventLine(CommandLine(u"TracingXForm")
                      .Concat(RefText(u"\tScale: ("))
-                     .Concat(RefRealPair(scale, scale))
+                     .Concat(FormatScriptRealPair(scale, scale))
                      .Concat(RefText(u")\tOff: ("))
-                     .Concat(RefIntPair(offset.x, offset.y))
+                     .Concat(FormatScriptIntPair(offset.x, offset.y))
                      .Concat(RefText(u")")));
 }
 
@@ -75,15 +68,15 @@ gCStatus CScriptManager::RecordReferenceImageXForm(int32_t index, const FPoint& 
                      .Concat(RefText(u"\tIdx: "))
                      .Concat(gCString::FromInt(index))
                      .Concat(RefText(u"\tLoc: ("))
-                     .Concat(RefRealPair(location.x, location.y))
+                     .Concat(FormatScriptRealPair(location.x, location.y))
                      .Concat(RefText(u")\tSize: ("))
-                     .Concat(RefIntPair(size.x, size.y))
+                     .Concat(FormatScriptIntPair(size.x, size.y))
                      .Concat(RefText(u")\tScale: "))
                      .Concat(FormatScriptReal(zoom))
                      .Concat(RefText(u"\tRot: "))
                      .Concat(FormatScriptReal(rotation))
                      .Concat(RefText(u"\tOff: ("))
-                     .Concat(RefRealPair(pan.x, pan.y))
+                     .Concat(FormatScriptRealPair(pan.x, pan.y))
                      .Concat(RefText(u")")));
   return kStatusOk;
 }
