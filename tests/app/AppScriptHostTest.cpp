@@ -289,6 +289,17 @@ TEST_F(ScriptHostWorld, ReferencePanesAreFoundAndRecorded) {
   EXPECT_EQ(host.ReferencePaneIndex(nullptr), -1);
   EXPECT_EQ(references->ShowReference(0, -1), kStatusOk);
   pane->RecordTransform();
+  // A clone source taken from the second pane names that pane's place in the list.
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  ReferenceStreamBlock second;
+  second.stream = &bytes;
+  ASSERT_EQ(references->CreateFromStream(&second), kStatusOk);
+  ASSERT_EQ(references->Count(), 2);
+  EXPECT_EQ(second.index, 1);
+  EXPECT_EQ(host.ReferencePaneIndex(references->At(1)), 1);
+  ASSERT_EQ(
+      scripts->RecordCloneSourceChange(nullptr, IPoint{3, 4}, IPoint{5, 6}, references->At(1)),
+      kStatusOk);
   EXPECT_EQ(references->DeleteReference(nullptr), kStatusOk);
   const std::vector<std::u16string> lines = EventLines();
   // Paused, nothing more is written.
@@ -311,10 +322,12 @@ TEST_F(ScriptHostWorld, ReferencePanesAreFoundAndRecorded) {
   ASSERT_LT(at, lines.size());
   EXPECT_EQ(lines[at], u"    }    // End of reference image binary data.");
   const std::vector<std::u16string> commands = Commands();
-  ASSERT_EQ(commands.size(), 4u);
+  ASSERT_EQ(commands.size(), 6u);
   EXPECT_EQ(commands[1], u"ShowReferenceImage\tIdx: -1\tVisible: NO");
   EXPECT_EQ(commands[2].rfind(u"ReferenceImageXForm\tIdx: 0\tLoc: (", 0), 0u) << "the listed pane";
-  EXPECT_EQ(commands[3], u"DeleteReferenceImage\tIdx: -1");
+  EXPECT_EQ(commands[3], u"LoadReferenceImage\tIdx: 1\tReference Image: {");
+  EXPECT_EQ(commands[4], u"CloneSourceChange\tSrcLoc: (3, 4)\tDstLoc: (5, 6)\tRefID: 1");
+  EXPECT_EQ(commands[5], u"DeleteReferenceImage\tIdx: -1");
 }
 
 TEST_F(ScriptHostWorld, AnAppliedPresetIsWrittenWithItsToolsSettings) {
