@@ -3,6 +3,7 @@
 // and an applied preset, each through the program's own objects over its packed resources.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/tracing/CTracingManager.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/tools/base/CToolBase.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCMessageBox.h"
@@ -268,6 +270,36 @@ TEST_F(ScriptHostWorld, StreamCommandsRunOverTheBlocksBytes) {
   EXPECT_EQ(host.HandleStreamCommand(host.FindCommandByName(gCString(u"CID_FileImportFromStream")),
                                      &bytes),
             kStatusBadParameter);
+}
+
+TEST_F(ScriptHostWorld, TheTracingImagesAppliedMoveGoesIntoTheRecording) {
+  const std::string png = ScriptHostPng(10, 10);
+  gCMemFile bytes;
+  ASSERT_EQ(bytes.WriteBytes(png.data(), png.size()), kStatusOk);
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  ASSERT_EQ(host.LoadTracingImage(&bytes), kStatusOk);
+  CTracingManager& tracing = engine->GetTracing();
+  ASSERT_NE(tracing.GetImage(), nullptr);
+  // The overlay's place is measured from the canvas's centre in whole pixels.
+  FPoint centre{};
+  if (CCanvas* canvas = engine->GetCanvas())
+    centre = {std::round(static_cast<float>(canvas->GetWidth()) / 2.0f),
+              std::round(static_cast<float>(canvas->GetHeight()) / 2.0f)};
+  XFormParams state;
+  state.offset = {centre.x + 7.0f, centre.y - 3.0f};
+  state.scaleX = 1.25f;
+  state.scaleY = 1.75f;
+  ASSERT_EQ(scripts->WriteScriptHeader(0), kStatusOk);
+  const size_t before = Commands().size();
+  // A move still under way is not recorded; the apply is, with the one scale the image keeps.
+  ASSERT_EQ(CTracingManager::OnTransform(&tracing, 0, &state, 3), kStatusOk);
+  EXPECT_EQ(Commands().size(), before);
+  ASSERT_EQ(CTracingManager::OnTransform(&tracing, 0, &state, kXFormConfirm), kStatusOk);
+  EXPECT_EQ(tracing.GetOffset().x, 7);
+  EXPECT_EQ(tracing.GetOffset().y, -3);
+  const std::vector<std::u16string> commands = Commands();
+  ASSERT_EQ(commands.size(), before + 1);
+  EXPECT_EQ(commands.back(), u"TracingXForm\tScale: (1.5, 1.5)\tOff: (7, -3)");
 }
 
 TEST_F(ScriptHostWorld, ReferencePanesAreFoundAndRecorded) {
