@@ -11,6 +11,7 @@
 #include "script/language/CScriptRuntime.h"
 #include "script/recording/CScriptAnnotationManager.h"
 #include "script/recording/ScriptHeaderInfo.h"
+#include "script/recording/ScriptRealText.h"
 
 // Script states: what the manager is doing.
 enum ScriptState : uint32_t {
@@ -306,6 +307,7 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
  public:
   // Written only while recording, like the engine's other slots.
   void RecordTracingXForm(const IPoint& offset, float scale) override;
+  gCString FormatRecordedReal(float value) override { return FormatScriptReal(value); }
   // The stream's bytes, or without one the image as PNG; kStatusBadParameter with neither,
   // and nothing is written when the image cannot be encoded.
   gCStatus RecordLoadReferenceImage(int32_t index, gCStream* stream, CImage* image);

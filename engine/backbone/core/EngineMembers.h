@@ -156,6 +156,9 @@ class EngineScriptManager : public gCCmdTarget {
     (void)offset;
     (void)scale;
   }
+  // A real in the form the recorder's reader takes back to the same float; the members that
+  // write their own command lines use it. Without a recorder nothing reads it: the plain form.
+  virtual gCString FormatRecordedReal(float value) { return gCString::FromReal(value); }
 };
 
 // The update check, news and downloads, with the network layer under them.

@@ -119,6 +119,18 @@ TEST(ScriptLateRecordsTest, TheTracingXFormWaitsForARunningRecording) {
   EXPECT_EQ(fx.RecordedEventLines(), expected);
 }
 
+TEST(ScriptLateRecordsTest, TheEnginesMembersWriteRealsInTheReadersForm) {
+  RecordingFixture fx;
+  EngineScriptManager& engineSlot = *fx.manager;
+  // The plain "%g" would give "1e-05" (read as 1 - 5) and "1234.57".
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{1e-05f, "0.00001"}, {1234.567f, "1234.567"}, {0.5f, "0.5"}, {-0.0f, "-0.0"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Text8(engineSlot.FormatRecordedReal(c.value)), c.text) << c.value;
+}
+
 TEST(ScriptLateRecordsTest, AnImageWithoutItsFileIsWrittenAsAPngThatReadsBack) {
   RecordingFixture fx;
   CScriptManager& m = *fx.manager;
