@@ -11,7 +11,6 @@
 #include "script/language/CScriptRuntime.h"
 #include "script/recording/CScriptAnnotationManager.h"
 #include "script/recording/ScriptHeaderInfo.h"
-#include "script/recording/ScriptRealText.h"
 
 // Script states: what the manager is doing.
 enum ScriptState : uint32_t {
@@ -303,11 +302,12 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   std::unique_ptr<ScriptContentRecorder> contentRecorder_;
   std::unique_ptr<ScriptStickerRecorder> stickerRecorder_;
 
-  // ---- the tracing image's and the reference panes' records ----
+  // ---- the tracing image's and the reference panes' records, the engine members' reals ----
  public:
   // Written only while recording, like the engine's other slots.
   void RecordTracingXForm(const IPoint& offset, float scale) override;
-  gCString FormatRecordedReal(float value) override { return FormatScriptReal(value); }
+  // FormatScriptReal: what the reader takes back to the same float.
+  gCString FormatRecordedReal(float value) override;
   // The stream's bytes, or without one the image as PNG; kStatusBadParameter with neither,
   // and nothing is written when the image cannot be encoded.
   gCStatus RecordLoadReferenceImage(int32_t index, gCStream* stream, CImage* image);

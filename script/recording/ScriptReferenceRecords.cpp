@@ -1,4 +1,5 @@
-// The tracing image's and the reference panes' command lines.
+// The tracing image's and the reference panes' command lines, and the reals of the lines the
+// engine's members write themselves.
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
@@ -11,6 +12,8 @@ namespace {
 gCString RefText(const char16_t* text) { return gCString(text); }
 
 }  // namespace
+
+gCString CScriptManager::FormatRecordedReal(float value) { return FormatScriptReal(value); }
 
 void CScriptManager::RecordTracingXForm(const IPoint& offset, float scale) {
   if (state_ != kScriptRecordingOn) return;

@@ -150,7 +150,7 @@ class EngineScriptManager : public gCCmdTarget {
   virtual gCStatus ReadRealField(const gCString& text, int64_t index, float* value);
   virtual gCStatus ReadRealPoint2D(const gCString& text, int64_t index, float* x, float* y);
 
-  // ---- The tracing image's record ----
+  // ---- The tracing image's record, and the reals of the members' own lines ----
   // "TracingXForm": the tracing image's offset and scale once a move or scale was applied.
   virtual void RecordTracingXForm(const IPoint& offset, float scale) {
     (void)offset;
