@@ -131,6 +131,25 @@ TEST(ScriptLateRecordsTest, TheEnginesMembersWriteRealsInTheReadersForm) {
     EXPECT_EQ(Text8(engineSlot.FormatRecordedReal(c.value)), c.text) << c.value;
 }
 
+TEST(ScriptLateRecordsTest, TheHeadersResolutionReadsBackToTheSameFloat) {
+  RecordingFixture fx;
+  CProjectInfo info;
+  info.width = 64;
+  info.height = 48;
+  info.resolution = 1234.567f;
+  fx.engine.info = &info;
+  CScriptManager& m = *fx.manager;
+  ASSERT_EQ(m.WriteScriptHeader(0), kStatusOk);
+  const std::string path = fx.Path("dpi.ksr");
+  fx.host.answers.push_back({kStatusOk, path});
+  ASSERT_EQ(m.Stop(), kStatusOk);
+  const std::u16string text = Utf16(ReadWhole(path));
+  EXPECT_NE(text.find(u"    Painting DPI: 1234.567\r\n"), std::u16string::npos);
+  const gCString script = PathOf(path);
+  ASSERT_EQ(m.OpenForPlayback(&script), kStatusOk);
+  EXPECT_EQ(m.header.paintingDpi, 1234.567f);
+}
+
 TEST(ScriptLateRecordsTest, AnImageWithoutItsFileIsWrittenAsAPngThatReadsBack) {
   RecordingFixture fx;
   CScriptManager& m = *fx.manager;
