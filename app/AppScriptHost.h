@@ -1,4 +1,7 @@
 #pragma once
+#include <optional>
+
+#include "framework/widgets/CBackdrop.h"
 #include "script/recording/ScriptInterfaceHost.h"
 
 // What the script player asks of the interface that the UI manager answers while it is the UI
@@ -6,11 +9,38 @@
 // playback entry. Without a UI manager nothing runs, as the script code's default does.
 class AppScriptInterfaceHost final : public ScriptInterfaceHost {
  public:
+  AppScriptInterfaceHost();
+  ~AppScriptInterfaceHost() override;
   // 0 for a name without a row.
   uint32_t FindCommandByName(const gCString& name) override;
   uint32_t RunScriptCommand(uint32_t command, const ScriptParameter& parameter) override;
   // "NoteBox" and "MessageTip" through the UI manager's note boxes.
   void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) override;
+
+  // ---- the file dialog, stream commands, tool tip, root widget and reference panes ----
+  // The scripts' file location (0xFF004119) and its dialog; a closed dialog is a cancel.
+  gCStatus AskScriptFile(bool save, const gCString& proposed, gCString* path) override;
+  // The UI manager's "...FromStream" commands over the block's bytes.
+  gCStatus HandleStreamCommand(uint32_t command, gCStream* stream) override;
+  gCStatus LoadTracingImage(gCStream* stream) override;
+  void ShowToolTip(const gCString& text) override;
+  void GetRootWidgetSize(int32_t* width, int32_t* height) override;
+  int32_t ReferencePaneIndex(const CKV2Reference* pane) override;
+  // The first lock holds the main window's backdrop until the last unlock; an unlock without
+  // a lock does nothing.
+  void LockRootUpdates() override;
+  void UnlockRootUpdates() override;
+  uint32_t RootLockDepth() const { return lockDepth_; }
+
+ private:
+  std::optional<BackdropUpdateHold> hold_;
+  uint32_t lockDepth_ = 0;
 };
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost();
+
+class CScriptManager;
+// The engine's script manager; null without an engine or with another recorder in its place.
+CScriptManager* RunningScriptManager();
+// The same while it records (state 1), else null: the recorders' callers write only then.
+CScriptManager* RecordingScriptManager();

@@ -1,8 +1,10 @@
 #include "app/ReferenceCommands.h"
 
+#include "app/AppScriptHost.h"
 #include "app/CKV3UIManager.h"
 #include "engine/backbone/core/ReferenceContainerWriter.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
+#include "script/recording/CScriptManager.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "ui/floating/references/CKV2Reference.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
@@ -42,8 +44,7 @@ class ManagerReferenceNotices final : public CanvasReferenceNotices {
   }
 };
 
-// The panes' index in the manager's list; the rest keeps the quiet answers until the toolbox
-// and the script recorder answer them.
+// The panes' index in the manager's list, the toolbox's entries and the script records.
 class ManagerReferenceHost final : public ReferenceHost {
  public:
   int32_t IndexOf(const CKV2Reference* pane) override {
@@ -52,6 +53,25 @@ class ManagerReferenceHost final : public ReferenceHost {
   // The pane menu's "Add to Toolbox".
   void AddToToolbox(uint32_t referenceId) override {
     if (CKV4Toolbox* toolbox = CKV4Toolbox::Get()) (void)toolbox->AddReference(referenceId);
+  }
+  // The engine's script manager writes the records while it records.
+  bool IsRecording() override { return RecordingScriptManager() != nullptr; }
+  void RecordReferenceImageXForm(const ReferenceXForm& xform) override {
+    if (CScriptManager* script = RecordingScriptManager())
+      (void)script->RecordReferenceImageXForm(xform.index, xform.location, xform.size, xform.zoom,
+                                              xform.rotation, xform.pan);  // a line, never fails
+  }
+  gCStatus RecordLoadReferenceImage(int32_t index, gCStream* stream, CImage* image) override {
+    CScriptManager* script = RecordingScriptManager();
+    return script != nullptr ? script->RecordLoadReferenceImage(index, stream, image) : kStatusOk;
+  }
+  gCStatus RecordShowReferenceImage(int32_t index, bool visible) override {
+    CScriptManager* script = RecordingScriptManager();
+    return script != nullptr ? script->RecordShowReferenceImage(index, visible ? 1 : 0) : kStatusOk;
+  }
+  gCStatus RecordDeleteReferenceImage(int32_t index) override {
+    CScriptManager* script = RecordingScriptManager();
+    return script != nullptr ? script->RecordDeleteReferenceImage(index) : kStatusOk;
   }
 };
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "script/recording/ScriptRealText.h"
+
 namespace {
 
 struct KindRow {
@@ -156,14 +158,15 @@ ScriptValueKind ScriptKindFromText(const gCString& literal) {
 
 gCString ScriptUIntText(uint32_t value) { return gCString::FromUInt(value); }
 gCString ScriptIntText(int32_t value) { return gCString::FromInt(value); }
-gCString ScriptRealText(float value) { return gCString::FromReal(value); }
+// The recorder's form: read back, it gives the same float ("%g" lost digits).
+gCString ScriptRealText(float value) { return FormatScriptReal(value); }
 gCString ScriptPixelText(uint32_t colour) { return gCString::FromHex(colour); }
 gCString ScriptFlagText(int32_t value) { return gCString(value != 0 ? u"true" : u"false"); }
 gCString ScriptTwoOpText(uint32_t first, uint32_t second) {
   return gCString::FromUInt(first).Concat(gCString(u", ")).ConcatUInt(second);
 }
 gCString ScriptPropText(uint32_t layer, float value) {
-  return gCString::FromUInt(layer).Concat(gCString(u", ")).ConcatReal(value);
+  return gCString::FromUInt(layer).Concat(gCString(u", ")).Concat(FormatScriptReal(value));
 }
 
 ScriptParamForm ScriptFormOfKind(ScriptValueKind kind) {

@@ -2,6 +2,7 @@
 // panels' toolbox hooks and the toolbox commands.
 #include "app/ToolboxWiring.h"
 
+#include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CFrisketWidget.h"
@@ -9,6 +10,7 @@
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
 #include "framework/widgets/CImWidget.h"
+#include "script/recording/CScriptManager.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "toolbox/CKV4ToolboxObjectHolder.h"
 #include "toolbox/ToolboxCollectionObjects.h"
@@ -297,6 +299,16 @@ class AppToolPresetHost final : public ToolPresetHost {
  public:
   gCStatus PinToToolbox(const CKV4CreatePresetData& data, uint32_t toolCommand) override {
     return presets.AddPreset(data, toolCommand);
+  }
+  // An applied preset goes into the script the engine's manager records.
+  uint32_t GetScriptState() override {
+    CScriptManager* script = RunningScriptManager();
+    return script != nullptr ? script->GetState() : 0;
+  }
+  gCStatus RecordToolPreset(uint32_t toolId, const gCString& toolName,
+                            gCMemFile& settings) override {
+    CScriptManager* script = RecordingScriptManager();
+    return script != nullptr ? script->RecordToolPreset(toolId, toolName, settings) : kStatusOk;
   }
   AppPresetToolbox presets;
 };

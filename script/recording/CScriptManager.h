@@ -36,6 +36,7 @@ class gCMemFile;
 class ScriptToolSink;
 struct ScriptStrokeHold;
 class CKV2Reference;
+class CImage;
 class ScriptLayerRecorder;
 class ScriptCanvasRecorder;
 class ScriptContentRecorder;
@@ -300,4 +301,19 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
   std::unique_ptr<ScriptContentRecorder> contentRecorder_;
   std::unique_ptr<ScriptStickerRecorder> stickerRecorder_;
+
+  // ---- the tracing image's and the reference panes' records, the engine members' reals ----
+ public:
+  // Written only while recording, like the engine's other slots.
+  void RecordTracingXForm(const IPoint& offset, float scale) override;
+  // FormatScriptReal: what the reader takes back to the same float.
+  gCString FormatRecordedReal(float value) override;
+  // The stream's bytes, or without one the image as PNG; kStatusBadParameter with neither,
+  // and nothing is written when the image cannot be encoded.
+  gCStatus RecordLoadReferenceImage(int32_t index, gCStream* stream, CImage* image);
+  gCStatus RecordDeleteReferenceImage(int32_t index);
+  gCStatus RecordShowReferenceImage(int32_t index, uint32_t visible);
+  // A pane the reference manager does not list (index -1) is written nothing.
+  gCStatus RecordReferenceImageXForm(int32_t index, const FPoint& location, const IPoint& size,
+                                     float zoom, float rotation, const FPoint& pan);
 };

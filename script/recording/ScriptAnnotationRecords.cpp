@@ -9,14 +9,6 @@ namespace {
 
 gCString Txt(const char16_t* text) { return gCString(text); }
 
-gCString Reals(float x, float y) {
-  return FormatScriptReal(x).Concat(Txt(u", ")).Concat(FormatScriptReal(y));
-}
-
-gCString Ints(int32_t x, int32_t y) {
-  return gCString::FromInt(x).Concat(Txt(u", ")).Concat(gCString::FromInt(y));
-}
-
 // "0x" and eight upper-case digits, as the highlight's colour is read back.
 gCString HighlightColourText(uint32_t colour) {
   char16_t text[11] = {u'0', u'x'};
@@ -39,9 +31,9 @@ gCStatus CScriptManager::RecordNoteBox(const gCString& text, const IPoint& size,
                      .Concat(Txt(u"\tNoteBox(\""))
                      .Concat(escaped)
                      .Concat(Txt(u"\", "))
-                     .Concat(Ints(size.x, size.y))
+                     .Concat(FormatScriptIntPair(size.x, size.y))
                      .Concat(Txt(u", "))
-                     .Concat(Reals(anchor.x, anchor.y))
+                     .Concat(FormatScriptRealPair(anchor.x, anchor.y))
                      .Concat(Txt(u", "))
                      .Concat(gCString::FromInt(side))
                      .Concat(Txt(u", "))
@@ -64,7 +56,7 @@ gCStatus CScriptManager::RecordCanvasHighlight(const FPoint& centre, float radiu
                                                uint32_t colour) {
   WriteEventLine(MakeWaitText()
                      .Concat(Txt(u"\tCanvasHighlight("))
-                     .Concat(Reals(centre.x, centre.y))
+                     .Concat(FormatScriptRealPair(centre.x, centre.y))
                      .Concat(Txt(u", "))
                      .Concat(FormatScriptReal(radius))
                      .Concat(Txt(u", "))
@@ -95,9 +87,9 @@ gCStatus CScriptManager::RecordStickerAdded(const StickerAddRequest& request,
                      .Concat(Txt(u" }\tIdx: "))
                      .Concat(gCString::FromInt(request.sticker))
                      .Concat(Txt(u"\tLoc: ("))
-                     .Concat(Reals(request.x, request.y))
+                     .Concat(FormatScriptRealPair(request.x, request.y))
                      .Concat(Txt(u")\tScale: ("))
-                     .Concat(Reals(request.scale, request.scale))
+                     .Concat(FormatScriptRealPair(request.scale, request.scale))
                      .Concat(Txt(u")\tRot: "))
                      .Concat(FormatScriptReal(request.rotation))
                      .Concat(Txt(u"\tShadow: "))
@@ -110,11 +102,11 @@ gCStatus CScriptManager::RecordStickerXForm(int32_t sticker, const StickerXFormV
                      .Concat(Txt(u"\tIdx: "))
                      .Concat(gCString::FromInt(sticker))
                      .Concat(Txt(u"\tScale: ("))
-                     .Concat(Reals(values.scale, values.scale))
+                     .Concat(FormatScriptRealPair(values.scale, values.scale))
                      .Concat(Txt(u")\tRot: "))
                      .Concat(FormatScriptReal(values.rotation))
                      .Concat(Txt(u"\tOff: ("))
-                     .Concat(Reals(values.position.x, values.position.y))
+                     .Concat(FormatScriptRealPair(values.position.x, values.position.y))
                      .Concat(Txt(u")\tMirH: "))
                      .Concat(Txt(values.mirrorH != 0 ? u"YES" : u"NO"))
                      .Concat(Txt(u"\tMirV: "))

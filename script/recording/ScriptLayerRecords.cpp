@@ -16,14 +16,6 @@ gCString T(const char16_t* text) { return gCString(text); }
 
 const char16_t* YesOrNo(uint32_t flag) { return flag != 0 ? u"YES" : u"NO"; }
 
-gCString RealPoint(float x, float y) {
-  return FormatScriptReal(x).Concat(T(u", ")).Concat(FormatScriptReal(y));
-}
-
-gCString IntPoint(int32_t x, int32_t y) {
-  return gCString::FromInt(x).Concat(T(u", ")).Concat(gCString::FromInt(y));
-}
-
 }  // namespace
 
 gCStatus CScriptManager::RecordLayerXForm(int32_t index, const CellTransform& transform) {
@@ -38,24 +30,24 @@ gCStatus CScriptManager::RecordLayerXForm(int32_t index, const CellTransform& tr
                       .Concat(gCString::FromInt(index));
   if (mode == 0) {
     line = line.Concat(T(u"\tScale: ("))
-               .Concat(RealPoint(transform.scaleX, transform.scaleY))
+               .Concat(FormatScriptRealPair(transform.scaleX, transform.scaleY))
                .Concat(T(u")\tRot: "))
                .Concat(FormatScriptReal(transform.angle));
   } else {
     const FRect& s = transform.source;
     line = line.Concat(T(u"\tSrc: ("))
-               .Concat(RealPoint(s.left, s.top))
+               .Concat(FormatScriptRealPair(s.left, s.top))
                .Concat(T(u", "))
-               .Concat(RealPoint(s.right, s.bottom))
+               .Concat(FormatScriptRealPair(s.right, s.bottom))
                .Concat(T(u")\tQuad: {"));
     for (int k = 0; k < 4; ++k)
       line = line.Concat(T(u" ("))
-                 .Concat(RealPoint(transform.corners[k].x, transform.corners[k].y))
+                 .Concat(FormatScriptRealPair(transform.corners[k].x, transform.corners[k].y))
                  .Concat(T(k < 3 ? u")," : u")"));
     line = line.Concat(T(u" }"));
   }
   line = line.Concat(T(u"\tOff: ("))
-             .Concat(RealPoint(transform.offsetX, transform.offsetY))
+             .Concat(FormatScriptRealPair(transform.offsetX, transform.offsetY))
              .Concat(T(u")\tMirH: "))
              .Concat(T(YesOrNo(transform.flipX)))
              .Concat(T(u"\tMirV: "))
@@ -128,7 +120,7 @@ gCStatus CScriptManager::RecordCanvasXForm() {
                             .Concat(T(u"\tRot: "))
                             .Concat(FormatScriptReal(canvas->GetRotation()))
                             .Concat(T(u"\tOff: ("))
-                            .Concat(IntPoint(view.left, view.top))
+                            .Concat(FormatScriptIntPair(view.left, view.top))
                             .Concat(T(u")"));
   WriteCloseStrokeBlock();
   (void)WriteLine(line);

@@ -8,6 +8,7 @@
 #include "script/recording/CScriptManager.h"
 #include "script/recording/ScriptInterfaceHost.h"
 #include "script/recording/ScriptManagerMessages.h"
+#include "script/recording/ScriptRealText.h"
 #include "script/recording/ScriptTempFiles.h"
 #include "script/recording/ScriptWriterText.h"
 
@@ -107,9 +108,8 @@ gCStatus CScriptManager::WriteHeaderLines(uint32_t flags) {
         Text(u"    Painting Width: ").Concat(gCString::FromInt(static_cast<int32_t>(info->width))));
     line(Text(u"    Painting Height: ")
              .Concat(gCString::FromInt(static_cast<int32_t>(info->height))));
-    gCString dpi;
-    (void)dpi.FromFloat(info->resolution, 0xFFFFFFFFu);
-    line(Text(u"    Painting DPI: ").Concat(dpi));
+    // Read back through the evaluator: its form keeps every digit ("%g" kept six).
+    line(Text(u"    Painting DPI: ").Concat(FormatScriptReal(info->resolution)));
   }
   int32_t edgeWidth = 0;
   int32_t edgeHeight = 0;

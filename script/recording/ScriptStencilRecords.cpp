@@ -9,14 +9,13 @@
 #include "script/recording/ScriptInterfaceHost.h"
 #include "script/recording/ScriptManagerMessages.h"
 #include "script/recording/ScriptRealText.h"
+#include "script/recording/ScriptWriterText.h"
 
 namespace {
 
 gCString Part(const char16_t* text) { return gCString(text); }
 
-gCString RealXY(const FPoint& point) {
-  return FormatScriptReal(point.x).Concat(Part(u", ")).Concat(FormatScriptReal(point.y));
-}
+gCString RealXY(const FPoint& point) { return FormatScriptRealPair(point.x, point.y); }
 
 const char16_t* YesNoText(uint32_t flag) { return flag != 0 ? u"YES" : u"NO"; }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/core/gCStream.h"
+#include "script/recording/ScriptRealText.h"
 
 void EscapeScriptText(gCString& text) {
   static constexpr struct {
@@ -16,6 +17,14 @@ void EscapeScriptText(gCString& text) {
 }
 
 gCString AppendClosingQuote(const gCString& text) { return text.Concat(gCString(u"\"")); }
+
+gCString FormatScriptRealPair(float x, float y) {
+  return FormatScriptReal(x).Concat(gCString(u", ")).Concat(FormatScriptReal(y));
+}
+
+gCString FormatScriptIntPair(int32_t x, int32_t y) {
+  return gCString::FromInt(x).Concat(gCString(u", ")).Concat(gCString::FromInt(y));
+}
 
 gCString FormatScriptTime(uint64_t milliseconds) {
   const uint64_t minutes = milliseconds / 60000;

@@ -17,6 +17,9 @@ gCString AppendClosingQuote(const gCString& text);
 gCString FormatScriptTime(uint64_t milliseconds);
 // "0x0" and eight upper-case hexadecimal digits.
 gCString FormatFeatureFlags(uint32_t flags);
+// "x, y" of a point: reals as FormatScriptReal writes them, integers in decimal.
+gCString FormatScriptRealPair(float x, float y);
+gCString FormatScriptIntPair(int32_t x, int32_t y);
 // A path's extension against the script extension, letter case aside.
 bool ScriptExtensionMatches(const gCString& extension, const gCString& scriptExtension);
 

@@ -392,7 +392,7 @@ TEST_F(ScriptCommandsTest, WritersComposeTheLinesAndThePlayerReadsThemBack) {
       {[](CKV3UIManager& m) { m.RecordCommandReal(0xB2DFA18Fu, 100.0f); }, 0xB2DFA18Fu,
        u"CID_SetSpecificToolSize\tParamType: real\tValue: { 100 }", real(100.0f)},
       {[](CKV3UIManager& m) { m.RecordCommandReal(0xB2DFA18Fu, 1.0f / 3.0f); }, 0xB2DFA18Fu,
-       u"CID_SetSpecificToolSize\tParamType: real\tValue: { 0.333333 }", real(0.333333f)},
+       u"CID_SetSpecificToolSize\tParamType: real\tValue: { 0.33333334 }", real(1.0f / 3.0f)},
       {[](CKV3UIManager& m) { m.RecordCommandLayerTwoOp(0xB2DFA189u, 3, 2); }, 0xB2DFA189u,
        u"CID_MoveSpecificLayer\tParamType: LayerTwoOp\tValue: { 3, 2 }",
        ScriptParameter{ScriptParamForm::kLayerTwoOp, 3, 2, 0}},

@@ -136,25 +136,30 @@ gCStatus ReadAdjustmentRecord(uint32_t message, const uint8_t* block, uint32_t l
   return kStatusOk;
 }
 
-gCString AdjustmentLineFields(const AdjustmentRecord& record) {
+gCString AdjustmentLineFields(const AdjustmentRecord& record, EngineScriptManager* script) {
+  // The recorder's form where there is one: "%g" loses digits and writes exponents its reader
+  // cannot take.
+  const auto real = [script](float value) {
+    return script != nullptr ? script->FormatRecordedReal(value) : gCString::FromReal(value);
+  };
   gCString line = Text(u"\tCommandID: LayerAdjustment\tID: ");
   line = line.Concat(gCString::FromHex(record.kind)).Concat(Text(u"\tIdx: "));
   line = line.Concat(gCString::FromInt(record.layerIndex));
   switch (record.kind) {
     case kAdjustKindBlur:
-      return line.Concat(Text(u"\tBlur Radius: ")).Concat(gCString::FromReal(record.radius));
+      return line.Concat(Text(u"\tBlur Radius: ")).Concat(real(record.radius));
     case kAdjustKindColour: {
       const ColourAdjustSettings& c = record.colour;
-      line = line.Concat(Text(u"\tContrast: ")).Concat(gCString::FromReal(c.contrast));
-      line = line.Concat(Text(u"\tBrightness: ")).Concat(gCString::FromReal(c.brightness));
-      line = line.Concat(Text(u"\tSaturation: ")).Concat(gCString::FromReal(c.saturation));
-      line = line.Concat(Text(u"\tHue Shift: ")).Concat(gCString::FromReal(c.hueShift));
+      line = line.Concat(Text(u"\tContrast: ")).Concat(real(c.contrast));
+      line = line.Concat(Text(u"\tBrightness: ")).Concat(real(c.brightness));
+      line = line.Concat(Text(u"\tSaturation: ")).Concat(real(c.saturation));
+      line = line.Concat(Text(u"\tHue Shift: ")).Concat(real(c.hueShift));
       line = line.Concat(Text(u"\tFlatten: ")).Concat(YesNo(c.flatten));
       return line.Concat(Text(u"\tColourize: ")).Concat(YesNo(c.colourize));
     }
     default: {
       const NoiseSettings& n = record.noise;
-      line = line.Concat(Text(u"\tAmount: ")).Concat(gCString::FromReal(n.amount));
+      line = line.Concat(Text(u"\tAmount: ")).Concat(real(n.amount));
       line = line.Concat(Text(u"\tGaussian: ")).Concat(YesNo(n.gaussian));
       line = line.Concat(Text(u"\tMonochrome: ")).Concat(YesNo(n.monochrome));
       return line.Concat(Text(u"\tSeed: ")).Concat(gCString::FromUInt(n.seed));
@@ -164,7 +169,7 @@ gCString AdjustmentLineFields(const AdjustmentRecord& record) {
 
 void WriteAdjustmentLine(EngineScriptManager& script, const AdjustmentRecord& record) {
   if (script.GetState() != 1) return;
-  const gCString line = script.CommandEventPrefix().Concat(AdjustmentLineFields(record));
+  const gCString line = script.CommandEventPrefix().Concat(AdjustmentLineFields(record, &script));
   script.WriteCloseStrokeBlock();
   if (gCStream* out = script.GetOutputStream()) {
     // The recorder reports its own stream's failure when it closes the script.

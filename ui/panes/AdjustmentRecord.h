@@ -47,8 +47,10 @@ uint32_t WriteAdjustmentRecord(const AdjustmentRecord& record, uint8_t out[kAdju
 gCStatus ReadAdjustmentRecord(uint32_t message, const uint8_t* block, uint32_t length,
                               uint32_t dialogSeed, AdjustmentRecord* out);
 
-// "\tCommandID: LayerAdjustment\tID: ..." and the kind's fields, after the event prefix.
-gCString AdjustmentLineFields(const AdjustmentRecord& record);
+// "\tCommandID: LayerAdjustment\tID: ..." and the kind's fields, after the event prefix; reals
+// in the recorder's form when one is given.
+gCString AdjustmentLineFields(const AdjustmentRecord& record,
+                              EngineScriptManager* script = nullptr);
 // Writes the line while the script manager records; nothing otherwise.
 void WriteAdjustmentLine(EngineScriptManager& script, const AdjustmentRecord& record);
 // A played-back line of the kind: defaults, then every key the line holds. A reader's failure, or

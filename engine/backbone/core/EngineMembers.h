@@ -149,6 +149,16 @@ class EngineScriptManager : public gCCmdTarget {
   virtual gCStatus ReadFlagField(const gCString& text, int64_t index, uint32_t* value);
   virtual gCStatus ReadRealField(const gCString& text, int64_t index, float* value);
   virtual gCStatus ReadRealPoint2D(const gCString& text, int64_t index, float* x, float* y);
+
+  // ---- The tracing image's record, and the reals of the members' own lines ----
+  // "TracingXForm": the tracing image's offset and scale once a move or scale was applied.
+  virtual void RecordTracingXForm(const IPoint& offset, float scale) {
+    (void)offset;
+    (void)scale;
+  }
+  // A real in the form the recorder's reader takes back to the same float; the members that
+  // write their own command lines use it. Without a recorder nothing reads it: the plain form.
+  virtual gCString FormatRecordedReal(float value) { return gCString::FromReal(value); }
 };
 
 // The update check, news and downloads, with the network layer under them.

@@ -149,7 +149,7 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   // One inner record's payload of `size` bytes; a payload too short for its value is refused.
   gCStatus ReadStateChunk(gCStream* stream, uint32_t tag, int64_t size);
   // The line as it would be recorded, without the command-event prefix.
-  gCString ScriptCommandFields() const;
+  gCString ScriptCommandFields(EngineScriptManager& script) const;
   void WriteScriptCommand();
   gCStatus ReadScriptCommand(const gCString& text);
 

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -21,16 +20,6 @@ const char16_t* const kTypeNames[] = {u"MirrorH", u"MirrorV", u"MirrorHV", u"Rot
 gCString Text(const char16_t* text) { return gCString(text); }
 
 gCString YesNo(uint32_t flag) { return gCString(flag != 0 ? u"YES" : u"NO"); }
-
-// "%g" without the locale: six significant digits, the shorter of fixed and exponent forms.
-gCString Real(float value) {
-  char buffer[40];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<double>(value),
-                                    std::chars_format::general, 6);
-  gCString out;
-  (void)out.AssignAnsiN(buffer, result.ptr - buffer);  // an exhausted text leaves it empty
-  return out;
-}
 
 // Where the field's value starts: just after the first occurrence of its name; -1 without one.
 int64_t FieldValueAt(const gCString& text, const char16_t* name) {
@@ -158,7 +147,7 @@ gCStatus CPaintSymmetryManager::ReadState(gCStream* stream, int64_t size) {
   return kStatusOk;
 }
 
-gCString CPaintSymmetryManager::ScriptCommandFields() const {
+gCString CPaintSymmetryManager::ScriptCommandFields(EngineScriptManager& script) const {
   const uint32_t type = type_;
   gCString line = Text(u"\tCommandID: SymmetryChange\tType: ");
   line = line.Concat(gCString::FromUInt(type)).Concat(Text(u" ("));
@@ -166,15 +155,17 @@ gCString CPaintSymmetryManager::ScriptCommandFields() const {
   line = line.Concat(Text(u")\tActive: ")).Concat(YesNo(active_));
   line = line.Concat(Text(u"\tShowControl: ")).Concat(YesNo(showControl_));
   line = line.Concat(Text(u"\tSeg: ")).Concat(gCString::FromInt(segments_));
-  line = line.Concat(Text(u"\tLoc: (")).Concat(Real(centre_.x)).Concat(Text(u", "));
-  line = line.Concat(Real(centre_.y)).Concat(Text(u")\tRot: ")).Concat(Real(rotation_));
+  // The recorder's form: "%g" would lose digits and write exponents its reader cannot take.
+  line = line.Concat(Text(u"\tLoc: (")).Concat(script.FormatRecordedReal(centre_.x));
+  line = line.Concat(Text(u", ")).Concat(script.FormatRecordedReal(centre_.y));
+  line = line.Concat(Text(u")\tRot: ")).Concat(script.FormatRecordedReal(rotation_));
   return line.Concat(Text(u"\tEdit: ")).Concat(YesNo(edit_));
 }
 
 void CPaintSymmetryManager::WriteScriptCommand() {
   EngineScriptManager& script = engine_->GetScriptManager();
   if (script.GetState() != 1) return;
-  const gCString line = script.CommandEventPrefix().Concat(ScriptCommandFields());
+  const gCString line = script.CommandEventPrefix().Concat(ScriptCommandFields(script));
   script.WriteCloseStrokeBlock();
   if (gCStream* out = script.GetOutputStream()) {
     // The recorder reports its own stream's failure when it closes the script.

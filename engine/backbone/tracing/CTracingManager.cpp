@@ -344,23 +344,14 @@ gCStatus CTracingManager::OnTransform(void* target, int32_t index, XFormParams* 
       self->Refresh();
     }
   }
-  if (phase == kXFormConfirm) self->RecordTransform(*state);
+  if (phase == kXFormConfirm) self->RecordTransform();
   return kStatusOk;
 }
 
-void CTracingManager::RecordTransform(const XFormParams& state) const {
+// The definition, not the overlay's two scales: playback sets the one scale the image keeps.
+void CTracingManager::RecordTransform() const {
   if (!engine_) return;
   EngineScriptManager& script = engine_->GetScriptManager();
   if (script.GetState() != kTracingManagerScriptRecording) return;
-  gCString line = script.CommandEventPrefix().Concat(gCString(u"\tCommandID: TracingXForm"));
-  line = line.Concat(gCString(u"\tScale: (")).Concat(gCString::FromReal(state.scaleX));
-  line = line.Concat(gCString(u", ")).Concat(gCString::FromReal(state.scaleY));
-  line = line.Concat(gCString(u")\tOff: (")).Concat(gCString::FromInt(definition_.offset.x));
-  line = line.Concat(gCString(u", ")).Concat(gCString::FromInt(definition_.offset.y));
-  line = line.Concat(gCString(u")"));
-  script.WriteCloseStrokeBlock();
-  if (gCStream* out = script.GetOutputStream()) {
-    // The recorder reports its own stream's failure when it closes the script.
-    (void)out->WriteString(line, 1);
-  }
+  script.RecordTracingXForm(definition_.offset, definition_.scale);
 }

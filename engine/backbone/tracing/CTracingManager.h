@@ -116,7 +116,7 @@ class CTracingManager : public gCCmdTarget {
   gCStatus ConvertToPaint();
   // The canvas's centre in whole pixels, as the overlay's position is measured from it.
   FPoint CanvasCentre() const;
-  void RecordTransform(const XFormParams& state) const;
+  void RecordTransform() const;
 
   CDWXBackbone* engine_;
   CCanvas* canvas_ = nullptr;

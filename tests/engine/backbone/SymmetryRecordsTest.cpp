@@ -171,6 +171,16 @@ TEST_F(SymmetryRecords, TheDefaultStateSwitchedOnWritesItsLine) {
   EXPECT_EQ(script->closes, 1) << "nothing while not recording";
 }
 
+TEST_F(SymmetryRecords, TheLinesRealsAreInTheRecordersForm) {
+  ASSERT_EQ(Send(engine_msg::kSelectTool, 4900), 0);
+  ASSERT_EQ(script->out.Clear(), kStatusOk);
+  script->markReals = true;
+  ASSERT_EQ(SetU32(kMsgActive, 1), 0);
+  const std::u16string written = script->Written();
+  EXPECT_NE(written.find(u"\tLoc: (<0.5>, <0.5>)\tRot: <0>\t"), std::u16string::npos)
+      << std::string(written.begin(), written.end());
+}
+
 TEST_F(SymmetryRecords, PlayedBackLinesAreHeldAndAFailedFieldLeavesItReset) {
   ASSERT_EQ(Send(engine_msg::kSelectTool, 4900), 0);
   const struct {

@@ -106,6 +106,11 @@ class LineScript final : public EngineScriptManager {
   gCStatus ReadFlagField(const gCString& text, int64_t index, uint32_t* value) override;
   gCStatus ReadRealField(const gCString& text, int64_t index, float* value) override;
   gCStatus ReadRealPoint2D(const gCString& text, int64_t index, float* x, float* y) override;
+  // Marked, so a test sees which form a real was written in.
+  gCString FormatRecordedReal(float value) override {
+    const gCString plain = EngineScriptManager::FormatRecordedReal(value);
+    return markReals ? gCString(u"<").Concat(plain).Concat(gCString(u">")) : plain;
+  }
   // The lines written, without the NUL units a memory stream ends each with.
   std::u16string Written();
 
@@ -113,6 +118,7 @@ class LineScript final : public EngineScriptManager {
   int closes = 0;
   gCMemFile out;
   std::u16string failOn;
+  bool markReals = false;
 };
 
 class SymmetryStand : public backbonetest::BackboneStand {

@@ -366,7 +366,7 @@ TEST_F(TracingManagerTest, TheOverlayMovesAndScalesTheImageAndRecordsTheLine) {
   EXPECT_EQ(Tracing().GetOffset().x, 11);
   EXPECT_EQ(Tracing().GetOffset().y, -11);
   EXPECT_EQ(Tracing().GetDefinition().scale, 2.0f);
-  EXPECT_EQ(script->out.GetSize(), 0) << "nothing recorded while not recording";
+  EXPECT_TRUE(script->tracingXForms.empty()) << "nothing recorded while not recording";
 
   // What is no number leaves the image where it was.
   XFormParams wild = state;
@@ -376,15 +376,22 @@ TEST_F(TracingManagerTest, TheOverlayMovesAndScalesTheImageAndRecordsTheLine) {
   EXPECT_EQ(Tracing().GetOffset().x, 11);
   EXPECT_EQ(Tracing().GetDefinition().scale, 2.0f);
 
-  // Applied while recording: one "TracingXForm" line.
+  // Applied while recording: one "TracingXForm" with the one scale the image keeps, though the
+  // overlay's axes differ.
   script->state = 1;
+  state.scaleX = 1.5f;
+  state.scaleY = 2.5f;
   EXPECT_EQ(overlay.client(overlay.target, overlay.index, &state, kXFormConfirm), kStatusOk);
-  const std::string line = script->Text();
-  EXPECT_NE(line.find("TracingXForm"), std::string::npos) << line;
-  EXPECT_NE(line.find("Scale: (2, 2)"), std::string::npos) << line;
-  EXPECT_NE(line.find("Off: (11, -11)"), std::string::npos) << line;
+  ASSERT_EQ(script->tracingXForms.size(), 1u);
+  EXPECT_EQ(script->tracingXForms[0].offset.x, 11);
+  EXPECT_EQ(script->tracingXForms[0].offset.y, -11);
+  EXPECT_EQ(script->tracingXForms[0].scale, 2.0f);
+  EXPECT_EQ(script->out.GetSize(), 0) << "the recorder writes the line, not the tracing image";
   EXPECT_EQ(overlay.client(overlay.target, overlay.index, &state, 3), kStatusOk);
-  EXPECT_EQ(script->Text(), line) << "only an apply is recorded";
+  EXPECT_EQ(script->tracingXForms.size(), 1u) << "only an apply is recorded";
+  script->state = 2;
+  EXPECT_EQ(overlay.client(overlay.target, overlay.index, &state, kXFormConfirm), kStatusOk);
+  EXPECT_EQ(script->tracingXForms.size(), 1u) << "nothing while the recording is paused";
 
   // Without an image, or hidden, or fully transparent, there is nothing to move.
   float none = 0.0f;

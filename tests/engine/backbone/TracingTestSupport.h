@@ -54,9 +54,17 @@ class LineScript final : public EngineScriptManager {
  public:
   uint32_t GetState() override { return state; }
   gCStream* GetOutputStream() override { return &out; }
+  void RecordTracingXForm(const IPoint& offset, float scale) override {
+    tracingXForms.push_back({offset, scale});
+  }
   std::string Text();
   uint32_t state = 0;
   gCMemFile out;
+  struct TracingXForm {
+    IPoint offset;
+    float scale;
+  };
+  std::vector<TracingXForm> tracingXForms;
 };
 
 // The overlay as the layers see it: notes what a transform starts with.

@@ -186,11 +186,18 @@ TEST_F(ReferenceManagerTest, ViewsAndScrapsWaitForTheirMakers) {
 }
 
 TEST_F(ReferenceManagerTest, AnImageGivenBecomesAPane) {
+  script_.recording = false;
   auto picture = refworld::MakePicture(90, 60);
   ASSERT_EQ(manager_->AddImageReference(picture.release()), kStatusOk);
   ASSERT_EQ(manager_->Count(), 1);
   EXPECT_EQ(manager_->At(0)->GetImageWidget()->GetWidth(), 90);
   EXPECT_EQ(engine_.Count(rm::kPaintingChanged), 1);
+  EXPECT_TRUE(script_.lines.empty()) << "not recording";
+  // While recording, the picture itself is the record: there is no file behind it.
+  script_.recording = true;
+  ASSERT_EQ(manager_->AddImageReference(refworld::MakePicture(30, 20).release()), kStatusOk);
+  ASSERT_EQ(manager_->Count(), 2);
+  EXPECT_EQ(script_.lines, std::vector<std::string>{"Load 1 image"});
 }
 
 }  // namespace

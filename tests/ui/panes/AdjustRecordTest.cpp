@@ -158,6 +158,18 @@ TEST(AdjustLine, BlurOfFourOnLayerOneReadsExactly) {
   EXPECT_EQ(idle.Written(), "");
 }
 
+TEST(AdjustLine, TheWrittenRealsAreInTheRecordersForm) {
+  LineRecorder script;
+  script.markReals = true;
+  AdjustmentRecord colour = DefaultAdjustment(kAdjustKindColour, 0, 0);
+  colour.colour = {-0.5f, 0.25f, 0.125f, 0.75f, 1, 0, 0};
+  WriteAdjustmentLine(script, colour);
+  EXPECT_NE(script.Written().find("\tContrast: <-0.5>\tBrightness: <0.25>\tSaturation: "
+                                  "<0.125>\tHue Shift: <0.75>\t"),
+            std::string::npos)
+      << script.Written();
+}
+
 TEST(AdjustLine, OtherKindsText) {
   AdjustmentRecord colour = DefaultAdjustment(kAdjustKindColour, 0, 0);
   colour.colour = {-0.5f, 0.25f, 0.125f, 0.75f, 1, 0, 0};

@@ -40,6 +40,12 @@ class LineRecorder final : public EngineScriptManager {
   gCStatus ReadRealField(const gCString& t, int64_t i, float* v) override {
     return reader.ReadRealField(t, i, v);
   }
+  // Marked, so a test sees which form a real was written in.
+  gCString FormatRecordedReal(float value) override {
+    const gCString plain = EngineScriptManager::FormatRecordedReal(value);
+    return markReals ? gCString(u"<").Concat(plain).Concat(gCString(u">")) : plain;
+  }
+  bool markReals = false;
   // The stream holds UTF-16 text; the lines are ASCII.
   std::string Written() {
     std::string text;

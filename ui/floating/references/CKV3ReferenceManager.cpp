@@ -166,7 +166,12 @@ gCStatus CKV3ReferenceManager::AddImageReference(CImage* image) {
     reference->SetImageShared(image);
     return kReferenceNotOpened;
   }
-  return Append(reference.release(), true);
+  const gCStatus added = Append(reference.release(), true);
+  if (added != kStatusOk) return added;
+  // Without a file the picture itself goes into the script, so playback opens the same pane.
+  ReferenceHost& host = GetReferenceHost();
+  return host.IsRecording() ? host.RecordLoadReferenceImage(list_.Count() - 1, nullptr, image)
+                            : kStatusOk;
 }
 
 gCStatus CKV3ReferenceManager::CreateReference(gCStream* stream, uint64_t size, int32_t kind) {

@@ -1,0 +1,413 @@
+// The script manager's interface host and recorders answered by the running program: the
+// scripts' file dialog, the stream commands, the tool tip, the root widget, the reference panes
+// and an applied preset, each through the program's own objects over its packed resources.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/AppScriptHost.h"
+#include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
+#include "content/stencils/CKV3FrisketManager.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/tracing/CTracingManager.h"
+#include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/commands/LayerCommandHosts.h"
+#include "engine/tools/base/CToolBase.h"
+#include "framework/core/gCMemFile.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/image/CImage.h"
+#include "framework/image/codecs/ImageFiles.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CWidget.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDialogs.h"
+#include "script/recording/CScriptManager.h"
+#include "support/ScopedEnvironment.h"
+#include "ui/data/CKV3ToolPreset.h"
+#include "ui/data/ToolPresetHost.h"
+#include "ui/floating/references/CKV2Reference.h"
+#include "ui/floating/references/CKV3ReferenceManager.h"
+#include "ui/floating/references/ReferenceHost.h"
+#include "ui/panes/CKV3Pane.h"
+
+namespace appscripthost {
+namespace {
+
+class ScriptHostEnglishApp final : public CDWXApp {
+ public:
+  uint32_t GetUserLanguage() override { return 0; }
+};
+
+std::string ScriptHostUtf8(const gCString& text) { return std::string(text.ToUtf8().CStr()); }
+
+gCString ScriptHostText(const std::string& text) {
+  gCString out;
+  (void)out.AssignUtf8(text.c_str());
+  return out;
+}
+
+std::string ScriptHostPng(int32_t width, int32_t height) {
+  CImage picture(width, height);
+  gCMemFile png;
+  EXPECT_EQ(SaveImageAs(&png, &picture, gCString(u"PNG"), DefaultImageSaveParams), kStatusOk);
+  return std::string(reinterpret_cast<const char*>(png.GetData()),
+                     static_cast<size_t>(png.GetSize()));
+}
+
+class ScriptHostWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetActiveBackend(&backend_);
+    InstallHooks();
+    ASSERT_EQ(app_.InitInstance(), kStatusOk);
+    SetMessageBoxHost(&boxes_);
+    ASSERT_EQ(app_.StartUp(gCArray<gCString>()), kStatusOk);
+    ui = app_.GetUiManager();
+    engine = app_.GetEngine();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(engine, nullptr);
+    scripts = dynamic_cast<CScriptManager*>(&engine->GetScriptManager());
+    ASSERT_NE(scripts, nullptr);
+    plat::HeadlessFileDialogs().Clear();
+  }
+  void TearDown() override {
+    if (scripts != nullptr) (void)scripts->CloseScript();
+    plat::HeadlessFileDialogs().Clear();
+    app_.ShutDownEngine();
+    if (CWindowBase* main = GetMainWindow()) main->Destroy();
+    SetMessageBoxHost(nullptr);
+    plat::SetActiveBackend(nullptr);
+    for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
+      SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
+    for (uint32_t id = 0xB2DFA042u; id <= 0xB2DFA16Du; ++id)
+      (void)SetUserCommandCase(id, {});  // an id in range: always kStatusOk
+  }
+
+  void Choose(const std::string& path) {
+    plat::FileDialogAnswer answer;
+    answer.chosen = true;
+    answer.path = path;
+    plat::HeadlessFileDialogs().QueueAnswer(answer);
+  }
+
+  // The recording's lines after its "<Events>" line.
+  std::vector<std::u16string> EventLines() {
+    if (gCStream* out = scripts->GetOutputStream()) (void)out->Flush();
+    std::ifstream in(ScriptHostUtf8(scripts->GetRecordingPath()), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    std::vector<std::u16string> lines;
+    bool events = false;
+    for (size_t at = 0, end; (end = text.find(u"\r\n", at)) != std::u16string::npos; at = end + 2) {
+      const std::u16string line = text.substr(at, end - at);
+      if (events) lines.push_back(line);
+      events = events || line == u"<Events>";
+    }
+    return lines;
+  }
+  // The command name of each command line, after its "CommandID: ".
+  std::vector<std::u16string> Commands() {
+    std::vector<std::u16string> names;
+    for (const std::u16string& line : EventLines()) {
+      const size_t at = line.find(u"\tCommandID: ");
+      if (at == std::u16string::npos) continue;
+      names.push_back(line.substr(at + 12));
+    }
+    return names;
+  }
+
+  ScopedTempFolder folder_;
+  ScopedEnvVar data_{"XDG_DATA_HOME", folder_.Path() + "/data"};
+  ScopedEnvVar config_{"XDG_CONFIG_HOME", folder_.Path() + "/config"};
+  ScopedEnvVar cache_{"XDG_CACHE_HOME", folder_.Path() + "/cache"};
+  ScopedEnvVar home_{"HOME", folder_.Path()};
+  ScopedEnvVar tmp_{"TMPDIR", folder_.Path()};
+  plat::HeadlessBackend backend_;
+  gCHeadlessMessageBoxes boxes_;
+  ScriptHostEnglishApp app_;
+  CKV3UIManager* ui = nullptr;
+  CDWXBackbone* engine = nullptr;
+  CScriptManager* scripts = nullptr;
+  AppScriptInterfaceHost& host = TheAppScriptInterfaceHost();
+};
+
+TEST_F(ScriptHostWorld, TheScriptsDialogSavesAndOpensAndACloseIsACancel) {
+  EXPECT_EQ(GetScriptInterfaceHost(), &host) << "installed with the hooks";
+  ASSERT_EQ(scripts->WriteScriptHeader(0), kStatusOk);
+  // Nothing queued: the dialog is closed. The recording stays, unsaved, in state 2.
+  EXPECT_EQ(scripts->Stop(), kStatusCancelled);
+  EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptRecordingPaused));
+  ASSERT_EQ(plat::HeadlessFileDialogs().Requests().size(), 1u);
+  const plat::FileDialogRequest asked = plat::HeadlessFileDialogs().Requests()[0];
+  EXPECT_EQ(asked.kind, plat::FileDialogKind::Save);
+  ASSERT_FALSE(asked.filters.empty());
+  ASSERT_FALSE(asked.filters[0].patterns.empty());
+  EXPECT_NE(asked.filters[0].patterns[0].find("ksr"), std::string::npos)
+      << asked.filters[0].patterns[0];
+
+  const std::string lesson = folder_.Path() + "/lesson.ksr";
+  Choose(lesson);
+  EXPECT_EQ(scripts->Stop(), kStatusOk);
+  EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptIdle));
+  ASSERT_TRUE(std::filesystem::exists(lesson));
+  EXPECT_TRUE(CScriptManager::IsScriptFile(ScriptHostText(lesson)));
+
+  // Opened through the same location's open dialog.
+  Choose(lesson);
+  EXPECT_EQ(scripts->OpenForPlayback(nullptr), kStatusOk);
+  ASSERT_EQ(plat::HeadlessFileDialogs().Requests().size(), 3u);
+  EXPECT_EQ(plat::HeadlessFileDialogs().Requests()[2].kind, plat::FileDialogKind::Open);
+  EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptLoaded));
+  EXPECT_EQ(ScriptHostUtf8(scripts->GetPlaybackPath()), lesson);
+  // A closed open dialog loads nothing and keeps the script that was loaded.
+  EXPECT_EQ(scripts->OpenForPlayback(nullptr), kStatusCancelled);
+  EXPECT_EQ(ScriptHostUtf8(scripts->GetPlaybackPath()), lesson);
+  EXPECT_EQ(host.AskScriptFile(false, gCString(), nullptr), kStatusBadParameter);
+}
+
+TEST_F(ScriptHostWorld, TheRootWidgetGivesTheSizeAndHoldsItsUpdatesWhileLocked) {
+  CWindowBase* window = GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  auto* root = dynamic_cast<CWidget*>(window->GetRootWidget());
+  ASSERT_NE(root, nullptr);
+  ASSERT_GT(root->GetWidth(), 0);
+  int32_t width = -1, height = -1;
+  host.GetRootWidgetSize(&width, &height);
+  EXPECT_EQ(width, root->GetWidth());
+  EXPECT_EQ(height, root->GetHeight());
+  // The recording's header takes the edge map's size from it.
+  ASSERT_EQ(scripts->WriteScriptHeader(0), kStatusOk);
+  if (gCStream* out = scripts->GetOutputStream()) (void)out->Flush();
+  std::ifstream in(ScriptHostUtf8(scripts->GetRecordingPath()), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string narrow;
+  for (size_t i = 2; i < bytes.size(); i += 2) narrow.push_back(bytes[i]);
+  EXPECT_NE(narrow.find("Mask Edge Map Width: " + std::to_string(width) + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(narrow.find("Mask Edge Map Height: " + std::to_string(height) + "\r\n"),
+            std::string::npos);
+
+  CBackdrop* backdrop = GetMainRootBackdrop();
+  ASSERT_NE(backdrop, nullptr);
+  ASSERT_EQ(backdrop->IsUpdateSuspended(), 0u);
+  host.UnlockRootUpdates();  // without a lock: nothing to lower
+  EXPECT_EQ(backdrop->IsUpdateSuspended(), 0u);
+  host.LockRootUpdates();
+  host.LockRootUpdates();
+  EXPECT_EQ(backdrop->IsUpdateSuspended(), 1u);
+  host.UnlockRootUpdates();
+  EXPECT_EQ(backdrop->IsUpdateSuspended(), 1u) << "held until the last unlock";
+  host.UnlockRootUpdates();
+  EXPECT_EQ(backdrop->IsUpdateSuspended(), 0u);
+  EXPECT_EQ(host.RootLockDepth(), 0u);
+}
+
+TEST_F(ScriptHostWorld, AScriptsToolTipShowsInTheProgramsTipPane) {
+  EXPECT_EQ(ui->GetToolTip(), nullptr);
+  scripts->ShowScriptToolTip(gCString(u"Click where the next stroke goes"));
+  auto* tip = dynamic_cast<CKV3Pane*>(ui->GetToolTip());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_NE(tip->GetRootWidget(), nullptr);
+}
+
+TEST_F(ScriptHostWorld, StreamCommandsRunOverTheBlocksBytes) {
+  const std::string png = ScriptHostPng(6, 5);
+  gCMemFile bytes;
+  ASSERT_EQ(bytes.WriteBytes(png.data(), png.size()), kStatusOk);
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  const uint32_t command = host.FindCommandByName(gCString(u"CID_LoadTraceImageFromStream"));
+  ASSERT_EQ(command, CID_LoadTraceImageFromStream);
+  EXPECT_EQ(host.HandleStreamCommand(command, &bytes), kStatusOk);
+  ASSERT_NE(engine->GetTracing().GetImage(), nullptr);
+  EXPECT_EQ(engine->GetTracing().GetImage()->GetWidth(), 6);
+  EXPECT_EQ(engine->GetTracing().GetImage()->GetHeight(), 5);
+
+  // The "Tracing Image" block's loader: bytes that are no image are refused, the image stays.
+  gCMemFile words;
+  ASSERT_EQ(words.WriteBytes("not a picture", 13), kStatusOk);
+  ASSERT_EQ(words.Rewind(), kStatusOk);
+  EXPECT_NE(host.LoadTracingImage(&words), kStatusOk);
+  ASSERT_NE(engine->GetTracing().GetImage(), nullptr);
+  EXPECT_EQ(engine->GetTracing().GetImage()->GetWidth(), 6);
+  const std::string wide = ScriptHostPng(9, 3);
+  gCMemFile other;
+  ASSERT_EQ(other.WriteBytes(wide.data(), wide.size()), kStatusOk);
+  ASSERT_EQ(other.Rewind(), kStatusOk);
+  EXPECT_EQ(host.LoadTracingImage(&other), kStatusOk);
+  EXPECT_EQ(engine->GetTracing().GetImage()->GetWidth(), 9);
+
+  // A stencil from the bytes, placed as the program places one it is handed.
+  auto* stencils = dynamic_cast<CKV3FrisketManager*>(ui->GetManager(UiManagerSlot::kStencil));
+  ASSERT_NE(stencils, nullptr);
+  const int32_t stencilsBefore = stencils->GetFrisketCount();
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  EXPECT_EQ(host.HandleStreamCommand(host.FindCommandByName(gCString(u"CID_LoadStencilFromStream")),
+                                     &bytes),
+            kStatusOk);
+  EXPECT_EQ(stencils->GetFrisketCount(), stencilsBefore + 1);
+  // A reference pane from the bytes.
+  auto* references = dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference));
+  ASSERT_NE(references, nullptr);
+  const int32_t panesBefore = references->Count();
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  EXPECT_EQ(host.HandleStreamCommand(
+                host.FindCommandByName(gCString(u"CID_CreateReferenceFromStream")), &bytes),
+            kStatusOk);
+  EXPECT_EQ(references->Count(), panesBefore + 1);
+
+  // The file import takes a path, which bytes are not: refused.
+  EXPECT_EQ(host.HandleStreamCommand(host.FindCommandByName(gCString(u"CID_FileImportFromStream")),
+                                     &bytes),
+            kStatusBadParameter);
+}
+
+TEST_F(ScriptHostWorld, TheTracingImagesAppliedMoveGoesIntoTheRecording) {
+  const std::string png = ScriptHostPng(10, 10);
+  gCMemFile bytes;
+  ASSERT_EQ(bytes.WriteBytes(png.data(), png.size()), kStatusOk);
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  ASSERT_EQ(host.LoadTracingImage(&bytes), kStatusOk);
+  CTracingManager& tracing = engine->GetTracing();
+  ASSERT_NE(tracing.GetImage(), nullptr);
+  // The overlay's place is measured from the canvas's centre in whole pixels.
+  FPoint centre{};
+  if (CCanvas* canvas = engine->GetCanvas())
+    centre = {std::round(static_cast<float>(canvas->GetWidth()) / 2.0f),
+              std::round(static_cast<float>(canvas->GetHeight()) / 2.0f)};
+  XFormParams state;
+  state.offset = {centre.x + 7.0f, centre.y - 3.0f};
+  state.scaleX = 1.25f;
+  state.scaleY = 1.75f;
+  ASSERT_EQ(scripts->WriteScriptHeader(0), kStatusOk);
+  const size_t before = Commands().size();
+  // A move still under way is not recorded; the apply is, with the one scale the image keeps.
+  ASSERT_EQ(CTracingManager::OnTransform(&tracing, 0, &state, 3), kStatusOk);
+  EXPECT_EQ(Commands().size(), before);
+  ASSERT_EQ(CTracingManager::OnTransform(&tracing, 0, &state, kXFormConfirm), kStatusOk);
+  EXPECT_EQ(tracing.GetOffset().x, 7);
+  EXPECT_EQ(tracing.GetOffset().y, -3);
+  const std::vector<std::u16string> commands = Commands();
+  ASSERT_EQ(commands.size(), before + 1);
+  EXPECT_EQ(commands.back(), u"TracingXForm\tScale: (1.5, 1.5)\tOff: (7, -3)");
+}
+
+TEST_F(ScriptHostWorld, ReferencePanesAreFoundAndRecorded) {
+  auto* references = dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference));
+  ASSERT_NE(references, nullptr);
+  EXPECT_FALSE(GetReferenceHost().IsRecording());
+  ASSERT_EQ(scripts->WriteScriptHeader(0), kStatusOk);
+  EXPECT_TRUE(GetReferenceHost().IsRecording());
+  const std::string png = ScriptHostPng(12, 8);
+  gCMemFile bytes;
+  ASSERT_EQ(bytes.WriteBytes(png.data(), png.size()), kStatusOk);
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  ReferenceStreamBlock block;
+  block.stream = &bytes;
+  ASSERT_EQ(references->CreateFromStream(&block), kStatusOk);
+  ASSERT_EQ(references->Count(), 1);
+  CKV2Reference* pane = references->At(0);
+  EXPECT_EQ(host.ReferencePaneIndex(pane), 0);
+  EXPECT_EQ(host.ReferencePaneIndex(nullptr), -1);
+  EXPECT_EQ(references->ShowReference(0, -1), kStatusOk);
+  pane->RecordTransform();
+  // A clone source taken from the second pane names that pane's place in the list.
+  ASSERT_EQ(bytes.Rewind(), kStatusOk);
+  ReferenceStreamBlock second;
+  second.stream = &bytes;
+  ASSERT_EQ(references->CreateFromStream(&second), kStatusOk);
+  ASSERT_EQ(references->Count(), 2);
+  EXPECT_EQ(second.index, 1);
+  EXPECT_EQ(host.ReferencePaneIndex(references->At(1)), 1);
+  ASSERT_EQ(
+      scripts->RecordCloneSourceChange(nullptr, IPoint{3, 4}, IPoint{5, 6}, references->At(1)),
+      kStatusOk);
+  EXPECT_EQ(references->DeleteReference(nullptr), kStatusOk);
+  const std::vector<std::u16string> lines = EventLines();
+  // Paused, nothing more is written.
+  ASSERT_EQ(scripts->SetPaused(true), kStatusOk);
+  EXPECT_FALSE(GetReferenceHost().IsRecording());
+  EXPECT_EQ(references->ShowReference(1, -1), kStatusOk);
+  ASSERT_EQ(scripts->SetPaused(false), kStatusOk);
+  EXPECT_EQ(EventLines(), lines);
+
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_NE(lines[0].find(u"\tCommandID: LoadReferenceImage\tIdx: 0\tReference Image: {"),
+            std::u16string::npos);
+  // The file's own bytes, in data lines.
+  std::string written;
+  size_t at = 1;
+  for (; at < lines.size() && lines[at].rfind(u"\t\t\t\t", 0) == 0; ++at)
+    for (size_t k = 4; k < lines[at].size(); ++k)
+      written.push_back(static_cast<char>(lines[at][k] - 0x2500));
+  EXPECT_EQ(written, png);
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at], u"    }    // End of reference image binary data.");
+  const std::vector<std::u16string> commands = Commands();
+  ASSERT_EQ(commands.size(), 6u);
+  EXPECT_EQ(commands[1], u"ShowReferenceImage\tIdx: -1\tVisible: NO");
+  EXPECT_EQ(commands[2].rfind(u"ReferenceImageXForm\tIdx: 0\tLoc: (", 0), 0u) << "the listed pane";
+  EXPECT_EQ(commands[3], u"LoadReferenceImage\tIdx: 1\tReference Image: {");
+  EXPECT_EQ(commands[4], u"CloneSourceChange\tSrcLoc: (3, 4)\tDstLoc: (5, 6)\tRefID: 1");
+  EXPECT_EQ(commands[5], u"DeleteReferenceImage\tIdx: -1");
+}
+
+TEST_F(ScriptHostWorld, AnAppliedPresetIsWrittenWithItsToolsSettings) {
+  CToolBase* tool = engine->GetCurrentTool();
+  ASSERT_NE(tool, nullptr);
+  gCMemFile stream;
+  CKV3ToolPreset written;
+  ASSERT_EQ(written.Write(&stream, tool), kStatusOk);
+  ASSERT_EQ(stream.Rewind(), kStatusOk);
+  CKV3ToolPreset preset;
+  ASSERT_EQ(preset.ReadFromStream(&stream, 0), kStatusOk);
+  // Not recording: applied, nothing written.
+  EXPECT_EQ(GetToolPresetHost()->GetScriptState(), 0u);
+  EXPECT_EQ(preset.Apply(), kStatusOk);
+  ASSERT_EQ(scripts->WriteScriptHeader(0), kStatusOk);
+  EXPECT_EQ(GetToolPresetHost()->GetScriptState(), 1u);
+  const size_t before = EventLines().size();
+  EXPECT_EQ(preset.Apply(), kStatusOk);
+  const std::vector<std::u16string> lines = EventLines();
+  ASSERT_GT(lines.size(), before);
+  // The preset's colours go in as property changes first; then one record: the tool's id and
+  // the preset's settings as data lines, and the block's end.
+  const std::u16string head = u"\tCommandID: ToolPreset\tToolID: " +
+                              std::u16string(gCString::FromUInt(tool->GetToolId()).Text()) + u" (";
+  size_t record = before;
+  while (record < lines.size() &&
+         lines[record].find(u"\tCommandID: ToolPreset") == std::u16string::npos)
+    ++record;
+  ASSERT_LT(record, lines.size());
+  EXPECT_NE(lines[record].find(head), std::u16string::npos);
+  EXPECT_NE(lines[record].find(u")\tTool Data: {"), std::u16string::npos);
+  gCMemFile settings;
+  ASSERT_EQ(tool->WriteSettings(&settings), kStatusOk);
+  std::string data;
+  size_t at = record + 1;
+  for (; at < lines.size() && lines[at].rfind(u"\t\t\t\t", 0) == 0; ++at)
+    for (size_t k = 4; k < lines[at].size(); ++k)
+      data.push_back(static_cast<char>(lines[at][k] - 0x2500));
+  EXPECT_EQ(data, std::string(reinterpret_cast<const char*>(settings.GetData()),
+                              static_cast<size_t>(settings.GetSize())));
+  ASSERT_EQ(at + 1, lines.size());
+  EXPECT_EQ(lines[at], u"    }    // End of tool preset binary data.");
+  ASSERT_EQ(scripts->SetPaused(true), kStatusOk);
+  EXPECT_EQ(GetToolPresetHost()->GetScriptState(), 2u);
+  EXPECT_EQ(preset.Apply(), kStatusOk);
+  ASSERT_EQ(scripts->SetPaused(false), kStatusOk);
+  EXPECT_EQ(EventLines(), lines) << "nothing while paused";
+}
+
+}  // namespace
+}  // namespace appscripthost
