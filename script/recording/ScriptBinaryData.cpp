@@ -68,8 +68,9 @@ gCStatus CScriptManager::ApplyGrainImage() {
   pendingPaper.grainImage = grain.get();
   // The layer manager copies the grain; the record must not point at it afterwards.
   const auto index = static_cast<int32_t>(pendingPaperIndex);
-  (void)CScriptRuntime::ForwardToEngine(kMsgPaperSettingsSet, BinaryParam(&pendingPaper),
-                                        static_cast<uint64_t>(static_cast<int64_t>(index)));
+  (void)CScriptRuntime::ForwardToEngine(kMsgPaperSettingsSet,
+                                        static_cast<uint64_t>(static_cast<int64_t>(index)),
+                                        BinaryParam(&pendingPaper));
   pendingPaper.grainImage = nullptr;
   return kStatusOk;
 }

@@ -185,10 +185,11 @@ gCStatus PlayPaperChange(CScriptManager& manager, const gCString& text) {
   uint32_t index = 0xFFFFFFFFu;
   gCStatus status = fields.UInt(u"Idx:", &index);
   if (status != kStatusOk) return status;
+  // The engine reads the layer index from the sender's place and the record from the parameter.
   PaperSettings paper;
   const uint64_t layer = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(index)));
   const auto asked = scriptplay::StatusOf(
-      scriptplay::AskEngine(scriptplay::msg::kPaper, scriptplay::Param(&paper), layer));
+      scriptplay::AskEngine(scriptplay::msg::kPaper, layer, scriptplay::Param(&paper)));
   if (asked != kStatusOk) return asked;
   int32_t colour = static_cast<int32_t>(paper.colour);
   float opacity = static_cast<float>(paper.opacity) / 255.0f;
@@ -211,7 +212,7 @@ gCStatus PlayPaperChange(CScriptManager& manager, const gCString& text) {
   paper.reflect = scriptplay::Limit(paper.reflect, 0.0f, 1.0f);
   if (noGrain != 0) paper.grainImage = nullptr;
   if (!fields.Has(u"Grain Image:")) {
-    (void)scriptplay::ToEngine(scriptplay::msg::kPaper, scriptplay::Param(&paper), layer);
+    (void)scriptplay::ToEngine(scriptplay::msg::kPaper, layer, scriptplay::Param(&paper));
     return kStatusOk;
   }
   if (noGrain != 0 || !fields.OpensBlock(u"Grain Image:")) return kStatusBadParameter;

@@ -20,7 +20,7 @@ namespace scriptplay {
 namespace msg {
 inline constexpr uint32_t kRedraw = 0xFF001001;          // b: 1
 inline constexpr uint32_t kCurrentLayer = 0xFF001004;    // b: int32_t*
-inline constexpr uint32_t kPaper = 0xFF001006;           // a: PaperSettings*, b: layer index
+inline constexpr uint32_t kPaper = 0xFF001006;           // a: layer index, b: PaperSettings*
 inline constexpr uint32_t kLayerName = 0xFF00101D;       // b: LayerProp*
 inline constexpr uint32_t kAddLayer = 0xFF001034;        // b: the layer type
 inline constexpr uint32_t kSelectTool = 0xFF000034;      // b: the tool id
