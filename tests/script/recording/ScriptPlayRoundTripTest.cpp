@@ -245,6 +245,8 @@ TEST(ScriptPlayRoundTripTest, RecordedSessionPlaysBackIntoAFreshEngine) {
   const std::vector<std::u16string> lines = ScriptEventLines(recordingPath);
   ASSERT_EQ(recorder->SetPaused(true), kStatusOk);
 
+  // What was recorded changed the painting: the fresh engine differs until it plays.
+  EXPECT_NE(FirstCellDifference(a, *engines.played), "");
   SetEngineCommandTarget(engines.played.get());
   std::vector<std::string> played;
   PlayEventLines(*recorder, lines, &played);
