@@ -46,8 +46,9 @@ struct TwoEngines {
   }
   ~TwoEngines() {
     SetEngineCommandTarget(nullptr);
-    recorded.reset();
+    // The later engine first: each puts back the program-wide hooks it found when it was made.
     played.reset();
+    recorded.reset();
     SetSystemFontSource(nullptr);
     delete fonts;
     app.reset();
