@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint32_t kFirstStreamCommand = 0xB2DFA1D9;
 constexpr uint32_t kLastStreamCommand = 0xB2DFA1DF;
-constexpr uint32_t kLayerImportFromStream = 0xB2DFA1DE;
+constexpr uint32_t kLayerImportStreamCommand = 0xB2DFA1DE;
 constexpr uint32_t kMsgPaperSettingsSet = 0xFF001006;
 constexpr uint32_t kMsgSelectLayerForImport = 0xFF001004;
 constexpr uint32_t kMsgReferenceFromStream = 0xFF0010BA;
@@ -81,7 +81,7 @@ gCStatus CScriptManager::ApplyImportImage() {
   if (pendingImportIndex != -1) {
     int32_t index = pendingImportIndex;
     (void)CScriptRuntime::ForwardToEngine(kMsgSelectLayerForImport, 0, BinaryParam(&index));
-    return host->HandleStreamCommand(kLayerImportFromStream, &stream);
+    return host->HandleStreamCommand(kLayerImportStreamCommand, &stream);
   }
   gCProgress shown(100, StringText(3000000203u), 1);
   auto image = std::unique_ptr<CImage>(new CImage());
