@@ -20,6 +20,8 @@
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/image/CImage.h"
+#include "framework/core/ImageCodecs.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
 #include "script/recording/ScriptNamedCommands.h"
 
 namespace {
@@ -179,6 +181,8 @@ void Seed(const std::string& name, const std::u16string& line,
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   (void)scriptfuzz::Folder();
+  InstallImageCodecs();
+  (void)EnumerateImageCodecs();
   // Seeds: the recorders' own lines for a layer transform, a name, paper with a grain image,
   // a resize, a gradient and a sticker.
   CScriptManager manager;

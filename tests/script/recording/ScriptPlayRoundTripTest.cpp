@@ -272,5 +272,80 @@ TEST(ScriptPlayRoundTripTest, RecordedSessionPlaysBackIntoAFreshEngine) {
   SetEngineCommandTarget(nullptr);
 }
 
+// Every layer's cells and name, to compare a painting with itself at another time.
+struct PaintingSnapshot {
+  std::vector<std::string> names;
+  std::vector<std::vector<uint64_t>> cells;
+  bool operator==(const PaintingSnapshot& other) const {
+    return names == other.names && cells == other.cells;
+  }
+};
+
+PaintingSnapshot Snapshot(CDWXBackbone& engine) {
+  PaintingSnapshot shot;
+  CLayerManager& layers = engine.GetCanvas()->GetLayerManager();
+  const int32_t w = engine.GetCanvas()->GetWidth(), h = engine.GetCanvas()->GetHeight();
+  for (int32_t l = 0; l < layers.GetLayerCount(); ++l) {
+    shot.names.push_back(Text8(layers.GetLayer(l)->GetName()));
+    std::vector<uint64_t> cells;
+    if (auto* paint = dynamic_cast<CLayer*>(layers.GetLayer(l)))
+      for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i) {
+          const PaintCell* p = paint->Cells().PeekCell(i, j);
+          const PaintCell c = p ? *p : PaintCell{};
+          cells.push_back(static_cast<uint64_t>(c.colour) << 32 |
+                          static_cast<uint64_t>(c.amount) << 16 |
+                          static_cast<uint64_t>(c.surface) << 8 | c.metallic);
+        }
+    shot.cells.push_back(std::move(cells));
+  }
+  return shot;
+}
+
+TEST(ScriptPlayRoundTripTest, UndoTakesBackEachPlayedCommand) {
+  RecordingFixture fx;
+  TwoEngines engines;
+  ASSERT_TRUE(engines.ok);
+  PaintLayers(*engines.recorded);
+  PaintLayers(*engines.played);
+  CScriptManager* recorder = fx.manager.get();
+  engines.recorded->SetScriptManager(std::move(fx.manager));
+  SetEngineCommandTarget(engines.recorded.get());
+  ASSERT_EQ(recorder->WriteScriptHeader(0), kStatusOk);
+  const std::string recordingPath = Text8(recorder->GetRecordingPath());
+  CLayerManager& layers = engines.recorded->GetCanvas()->GetLayerManager();
+  gCString name(u"Ground");
+  LayerProp rename;
+  rename.index = 0;
+  rename.text = &name;
+  ASSERT_EQ(engines.recorded->HandleMessage(kMsgLayerName, 0, P(&rename), 1), 0);
+  CellTransform move;
+  move.offsetX = 9.0f;
+  move.angle = 0.05f;
+  ASSERT_EQ(layers.ApplyTransformRecord(2, &move), kStatusOk);
+  ASSERT_EQ(layers.ApplyTransformRecord(-1, &move), kStatusOk);
+  ASSERT_EQ(recorder->GetOutputStream()->Flush(), kStatusOk);
+  const std::vector<std::u16string> lines = ScriptEventLines(recordingPath);
+  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(recorder->SetPaused(true), kStatusOk);
+
+  CDWXBackbone& b = *engines.played;
+  SetEngineCommandTarget(&b);
+  std::vector<PaintingSnapshot> before;
+  std::vector<std::string> played;
+  for (const std::u16string& line : lines) {
+    before.push_back(Snapshot(b));
+    PlayEventLines(*recorder, {line}, &played);
+    EXPECT_FALSE(Snapshot(b) == before.back()) << Text8(gCString(line.c_str()));
+  }
+  EXPECT_EQ(FirstCellDifference(*engines.recorded, b), "");
+  for (size_t k = before.size(); k-- > 0;) {
+    SCOPED_TRACE(played[k]);
+    ASSERT_EQ(b.HandleMessage(0xFF000007u, 0, 0, 1), 0);
+    EXPECT_TRUE(Snapshot(b) == before[k]);
+  }
+  SetEngineCommandTarget(nullptr);
+}
+
 }  // namespace playroundtrip
 }  // namespace kvrec
