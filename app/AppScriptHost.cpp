@@ -1,7 +1,11 @@
 #include "app/AppScriptHost.h"
 
 #include "app/CKV3UIManager.h"
+#include "content/stencils/CFrisketWidget.h"
+#include "content/stencils/CKV3FrisketManager.h"
 #include "engine/backbone/uihost/CommandTable.h"
+#include "ui/floating/references/CKV2Reference.h"
+#include "ui/floating/references/CKV3ReferenceManager.h"
 
 uint32_t AppScriptInterfaceHost::FindCommandByName(const gCString& name) {
   const uint32_t id = CKV3UIManager::FindCommandByName(name);
@@ -17,6 +21,68 @@ uint32_t AppScriptInterfaceHost::RunScriptCommand(uint32_t command,
 void AppScriptInterfaceHost::ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) {
   if (auto* manager = dynamic_cast<CKV3UIManager*>(GetUiHost()))
     (void)manager->ShowBubbleAnnotation(&record);  // failures are shown there
+}
+
+// ---- the named commands' players ----
+namespace {
+
+CKV3FrisketManager* PlayedStencils() {
+  auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  return ui ? dynamic_cast<CKV3FrisketManager*>(ui->GetManager(UiManagerSlot::kStencil)) : nullptr;
+}
+
+CKV3ReferenceManager* PlayedReferences() {
+  auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  return ui ? dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference))
+            : nullptr;
+}
+
+}  // namespace
+
+bool AppScriptInterfaceHost::HasFrisketManager() { return PlayedStencils() != nullptr; }
+
+CFrisketWidget* AppScriptInterfaceHost::FrisketAt(uint32_t index) {
+  CKV3FrisketManager* stencils = PlayedStencils();
+  return stencils ? stencils->GetFrisketAt(static_cast<int32_t>(index)) : nullptr;
+}
+
+gCStatus AppScriptInterfaceHost::AddFrisketFromScript(const ScriptPendingFrisket& stencil,
+                                                      gCStream* image) {
+  CKV3FrisketManager* stencils = PlayedStencils();
+  if (!stencils) return kStatusBadParameter;
+  return stencils->AddFrisketFromScript(
+      static_cast<uint32_t>(stencil.index), static_cast<int32_t>(stencil.type), stencil.mode,
+      stencil.location, stencil.scale, stencil.rotation, stencil.pin, image);
+}
+
+void AppScriptInterfaceHost::ShowFrisket(CFrisketWidget* stencil, uint32_t visible) {
+  if (stencil) (void)stencil->Show(visible, 0, 1);  // a failed redraw leaves it as it is
+}
+
+void AppScriptInterfaceHost::SetFrisketTransform(CFrisketWidget* stencil,
+                                                 const ScriptFrisketTransform& t) {
+  if (!stencil) return;
+  (void)stencil->ApplyTransform(t.mode, t.location, t.scale, t.rotation, t.aspect, t.mirrorH,
+                                t.mirrorV, t.invert, t.length, t.unitA, t.unitB, t.pin);
+}
+
+bool AppScriptInterfaceHost::HasReferenceManager() { return PlayedReferences() != nullptr; }
+
+CKV2Reference* AppScriptInterfaceHost::ReferencePaneAt(int32_t index) {
+  CKV3ReferenceManager* references = PlayedReferences();
+  return references && index >= 0 && index < references->Count() ? references->At(index) : nullptr;
+}
+
+void AppScriptInterfaceHost::ShowReference(uint32_t index, uint32_t visible) {
+  if (CKV3ReferenceManager* references = PlayedReferences())
+    (void)references->ShowReference(visible, static_cast<int32_t>(index));
+}
+
+gCStatus AppScriptInterfaceHost::SetReferenceTransform(CKV2Reference* pane, FPoint size,
+                                                       float scale, float rotation, FPoint offset) {
+  if (!pane) return kStatusOk;
+  const IPoint whole{RoundHalfAway(size.x), RoundHalfAway(size.y)};
+  return pane->SetTransform(whole, scale, rotation, offset);
 }
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost() {

@@ -11,6 +11,19 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   uint32_t RunScriptCommand(uint32_t command, const ScriptParameter& parameter) override;
   // "NoteBox" and "MessageTip" through the UI manager's note boxes.
   void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) override;
+
+  // ---- the named commands' players: the stencil and reference managers of the UI manager ----
+  bool HasFrisketManager() override;
+  // By the place in the manager's list, as the recorder writes it.
+  CFrisketWidget* FrisketAt(uint32_t index) override;
+  gCStatus AddFrisketFromScript(const ScriptPendingFrisket& stencil, gCStream* image) override;
+  void ShowFrisket(CFrisketWidget* stencil, uint32_t visible) override;
+  void SetFrisketTransform(CFrisketWidget* stencil, const ScriptFrisketTransform& t) override;
+  bool HasReferenceManager() override;
+  CKV2Reference* ReferencePaneAt(int32_t index) override;
+  void ShowReference(uint32_t index, uint32_t visible) override;
+  gCStatus SetReferenceTransform(CKV2Reference* pane, FPoint size, float scale, float rotation,
+                                 FPoint offset) override;
 };
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost();
