@@ -76,10 +76,12 @@ gCStatus PlayTextLayer(CScriptManager& manager, const gCString& text) {
   if (!layer) return kStatusBadParameter;
   ScriptInterfaceHost* host = GetScriptInterfaceHost();
   if (host->IsAutoAddedLayer(layer)) {
-    // A text tool click's placeholder becomes a real text layer in its place.
-    layers.DeleteLayer(at);
+    // A text tool click's placeholder becomes a real text layer in its place. The new layer
+    // goes in first, so that a layer that cannot be made leaves the placeholder where it was.
     status = layers.AddLayer(1, 0, kLayerText, at, 0);
     if (status != kStatusOk) return status;
+    layers.DeleteLayer(at + 1);
+    (void)layers.SetCurrentLayer(at);
     (void)scriptplay::ToUI(scriptplay::msg::kRedraw, 0, 1);
     layer = layers.GetCurrentLayer();
   }

@@ -101,6 +101,10 @@ class PlayEngine final : public gCCmdTarget {
         line += "texture " + S(At<TextureFillDef>(b).name) +
                 (At<TextureFillDef>(b).image ? " image" : " none");
         break;
+      case 0xFF0010BAu:
+        line += "reference " + std::to_string(At<ScriptPendingReference>(b).index) + " bytes " +
+                std::to_string(At<ScriptPendingReference>(b).stream->GetLength());
+        break;
       case 0xFF00002Fu:
         line += "tracing scale " + Real(At<float>(b));
         break;
@@ -769,6 +773,93 @@ TEST(ScriptPlayReadersTest, TextLayersAndTheirTextBlock) {
   EXPECT_EQ(stand.Play(u"TextLayer\tIdx: 1\tText: x"), kStatusBadParameter);
   EXPECT_TRUE(stand.host.calls.empty());
   EXPECT_EQ(stand.Play(u"TextLayer\tIdx: 1"), kStatusOk);
+}
+
+// The bytes of a data block as the recorder writes them, one character per byte.
+void FeedBlock(CScriptManager& manager, const std::string& bytes) {
+  std::u16string line;
+  for (const char byte : bytes)
+    line.push_back(static_cast<char16_t>(0x2500 + static_cast<uint8_t>(byte)));
+  manager.SetCurrentLine(gCString(line.c_str()));
+  ASSERT_EQ(manager.ReadBinaryLine(), kStatusHandled);
+}
+
+std::string PngBytes(int32_t width, int32_t height) {
+  InstallImageCodecs();
+  (void)EnumerateImageCodecs();
+  CImage image;
+  EXPECT_EQ(image.Resize(width, height), kStatusOk);
+  gCMemFile png;
+  EXPECT_EQ(SaveImageAs(&png, &image, gCString(u"PNG"), DefaultImageSaveParams), kStatusOk);
+  EXPECT_EQ(png.Rewind(), kStatusOk);
+  std::string bytes(static_cast<size_t>(png.GetLength()), '\0');
+  EXPECT_EQ(png.ReadBytes(bytes.data(), bytes.size()), kStatusOk);
+  return bytes;
+}
+
+TEST(ScriptPlayReadersTest, ImageBlocksReachTheirTargets) {
+  PlayStand stand;
+  stand.host.stencils = 1;
+  const std::string png = PngBytes(5, 3);
+  const std::string size = std::to_string(png.size());
+  struct BlockCase {
+    std::u16string text;
+    std::vector<std::string> heard;
+    std::vector<std::string> calls;
+  };
+  const std::vector<BlockCase> cases = {
+      {u"LoadReferenceImage\tIdx: 1\tReference Image: {", {"4282:reference 1 bytes " + size}, {}},
+      {u"FrisketLoaded\tIdx: 2\tRot: 0\tFrisket Image: {",
+       {},
+       {"AddFrisket 2 rot 0 scale 1 image " + size}},
+      {u"ImportLayer\tIdx: 1\tName: \"Scan\"\tImage: {",
+       {"4100:current 1"},
+       {"StreamCommand " + std::to_string(0xB2DFA1DEu) + " " + size}},
+      {u"ImportLayer\tIdx: 4294967295\tName: \"Scan\"\tImage: {", {}, {"ImportImage 5 Scan 72"}},
+      {u"ImportLayer\tIdx: 4294967295\tImage: {", {}, {"ImportImage 5  72"}},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(S(gCString(c.text.c_str())));
+    stand.engine.heard.clear();
+    stand.host.calls.clear();
+    ASSERT_EQ(stand.Play(c.text), kStatusOk);
+    ASSERT_EQ(stand.M().context.frame.current.blockId, 5);
+    FeedBlock(stand.M(), png);
+    EXPECT_EQ(stand.M().ReadBinaryData(), kStatusOk);
+    EXPECT_EQ(stand.engine.heard, c.heard);
+    EXPECT_EQ(stand.host.calls, c.calls);
+    EXPECT_EQ(stand.M().binaryData.GetSize(), 0u);
+  }
+  // A grain that is no image is refused, its bytes kept, and the paper left alone.
+  ASSERT_EQ(stand.Play(u"PaperChange\tIdx: 0\tGrain Image: {"), kStatusOk);
+  FeedBlock(stand.M(), "not an image");
+  stand.engine.heard.clear();
+  EXPECT_NE(stand.M().ReadBinaryData(), kStatusOk);
+  EXPECT_TRUE(stand.engine.heard.empty());
+  EXPECT_EQ(stand.M().binaryData.GetSize(), 12u);
+  // Without a stencil manager the stencil's block is refused.
+  stand.host.stencils = -1;
+  ASSERT_EQ(stand.Play(u"FrisketLoaded\tIdx: 0\tFrisket Image: {"), kStatusOk);
+  FeedBlock(stand.M(), png);
+  EXPECT_EQ(stand.M().ReadBinaryData(), kStatusBadParameter);
+}
+
+TEST(ScriptPlayReadersTest, AutoAddedLayerBecomesTheTextLayer) {
+  PlayStand stand;
+  CLayerManager& layers = stand.canvas.GetLayerManager();
+  const std::vector<std::u16string> script = {u"{\\rtf1 hi}", u"}"};
+  WriteWhole(stand.fx.Path("auto.ksr"), ScriptBytes(script));
+  const gCString path = PathOf(stand.fx.Path("auto.ksr"));
+  ASSERT_EQ(stand.M().OpenForPlayback(&path), kStatusOk);
+  ASSERT_EQ(stand.M().StartPlayback(0), kStatusOk);
+  stand.host.autoAdded = layers.GetLayer(1);
+  // Without the text layers' code the manager cannot make the replacement: the command fails
+  // with the manager's status and the placeholder stays, nothing lost.
+  CLayerBase* placeholder = layers.GetLayer(1);
+  EXPECT_EQ(stand.Play(u"TextLayer\tIdx: 1\tText: {"), kStatusNoMemory);
+  EXPECT_EQ(layers.GetLayerCount(), 3);
+  EXPECT_EQ(layers.GetLayer(1), placeholder);
+  EXPECT_TRUE(stand.host.calls.empty());
 }
 
 // A recorded real that is no finite number refuses its command before anything is sent or
