@@ -6,6 +6,7 @@
 
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/tracing/CTracingManager.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/TransformCells.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -13,11 +14,14 @@
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/PaperSettings.h"
+#include "engine/tools/base/TextureFillDef.h"
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "framework/core/ImageCodecs.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/fonts/SystemFontSource.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
+#include "framework/image/codecs/ImageFiles.h"
 #include "framework/shell/CApp.h"
 #include "framework/widgets/CWidget.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -344,6 +348,59 @@ TEST(ScriptPlayRoundTripTest, UndoTakesBackEachPlayedCommand) {
     ASSERT_EQ(b.HandleMessage(0xFF000007u, 0, 0, 1), 0);
     EXPECT_TRUE(Snapshot(b) == before[k]);
   }
+  SetEngineCommandTarget(nullptr);
+}
+
+std::u16string DataLine(const std::string& bytes) {
+  std::u16string line = u"\t\t\t\t";
+  for (const char byte : bytes)
+    line.push_back(static_cast<char16_t>(0x2500 + static_cast<uint8_t>(byte)));
+  return line;
+}
+
+TEST(ScriptPlayRoundTripTest, TracingFillTextureAndToolReachTheEngine) {
+  RecordingFixture fx;
+  TwoEngines engines;
+  ASSERT_TRUE(engines.ok);
+  CDWXBackbone& b = *engines.played;
+  SetEngineCommandTarget(&b);
+  CImage texture;
+  ASSERT_EQ(texture.Resize(5, 3), kStatusOk);
+  gCMemFile png;
+  ASSERT_EQ(SaveImageAs(&png, &texture, gCString(u"PNG"), DefaultImageSaveParams), kStatusOk);
+  ASSERT_EQ(png.Rewind(), kStatusOk);
+  std::string bytes(static_cast<size_t>(png.GetLength()), '\0');
+  ASSERT_EQ(png.ReadBytes(bytes.data(), bytes.size()), kStatusOk);
+  std::vector<std::string> played;
+  PlayEventLines(*fx.manager,
+                 {u"Wait: 0\tEvType: Command\tCommandID: TracingXForm\tScale: (1, 3)"
+                  u"\tOff: (10.5, -10.5)",
+                  u"Wait: 0\tEvType: Command\tCommandID: ToolPreset\tToolID: 3001000048",
+                  u"Wait: 0\tEvType: Command\tCommandID: CurrentFillTexture\tName: \"Burlap\""
+                  u"\tImage: {",
+                  DataLine(bytes), u"    }    // End of fill texture image binary data."},
+                 &played);
+  EXPECT_EQ(played, (std::vector<std::string>{"TracingXForm", "ToolPreset", "CurrentFillTexture"}));
+  EXPECT_FLOAT_EQ(b.GetTracing().GetDefinition().scale, 2.0f);
+  EXPECT_EQ(b.GetTracing().GetOffset().x, 11);
+  EXPECT_EQ(b.GetTracing().GetOffset().y, -11);
+  uint32_t tool = 0;
+  (void)b.HandleMessage(engine_msg::kCurrentToolId, 0, P(&tool), 0);
+  EXPECT_EQ(tool, 4901u);
+  TextureFillDef* current = nullptr;
+  (void)b.HandleMessage(0xFF001182u, 0, P(&current), 0);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(Text8(current->name), "Burlap");
+  ASSERT_NE(current->image, nullptr);
+  EXPECT_EQ(current->image->GetWidth(), 5);
+  // Without an image the texture keeps its name and loses the picture.
+  PlayEventLines(*fx.manager,
+                 {u"Wait: 0\tEvType: Command\tCommandID: CurrentFillTexture\tName: \"Plain\""},
+                 &played);
+  (void)b.HandleMessage(0xFF001182u, 0, P(&current), 0);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(Text8(current->name), "Plain");
+  EXPECT_EQ(current->image, nullptr);
   SetEngineCommandTarget(nullptr);
 }
 
