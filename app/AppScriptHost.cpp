@@ -3,6 +3,9 @@
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "content/stickers/selection/SelectionOffset.h"
+#include "content/stickers/selection/SelectionShapes.h"
+#include "content/stickers/selection/SelectionTool.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "ui/floating/references/CKV2Reference.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
@@ -83,6 +86,29 @@ gCStatus AppScriptInterfaceHost::SetReferenceTransform(CKV2Reference* pane, FPoi
   if (!pane) return kStatusOk;
   const IPoint whole{RoundHalfAway(size.x), RoundHalfAway(size.y)};
   return pane->SetTransform(whole, scale, rotation, offset);
+}
+
+gCStatus AppScriptInterfaceHost::SelectQuad(CToolBase* tool, const FPoint corners[4],
+                                            uint32_t mode) {
+  auto* selection = dynamic_cast<CSelectionTool*>(tool);
+  return selection ? ReplaySelectionQuad(selection, corners, mode) : kStatusOk;
+}
+
+gCStatus AppScriptInterfaceHost::SelectEllipse(CToolBase* tool, FPoint centre, float longRadius,
+                                               float shortRadius, float rotation, uint32_t mode) {
+  auto* selection = dynamic_cast<CSelectionTool*>(tool);
+  return selection
+             ? ReplaySelectionEllipse(selection, centre, longRadius, shortRadius, rotation, mode)
+             : kStatusOk;
+}
+
+gCStatus AppScriptInterfaceHost::SelectMagicWand(CToolBase* tool, FPoint point, uint32_t mode) {
+  auto* selection = dynamic_cast<CSelectionTool*>(tool);
+  return selection ? ReplaySelectionMagicWand(selection, point, mode) : kStatusOk;
+}
+
+gCStatus AppScriptInterfaceHost::OffsetSelectionMask(CCanvas* canvas, FPoint offset) {
+  return canvas ? OffsetSelection(canvas, offset, 0) : kStatusOk;
 }
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost() {

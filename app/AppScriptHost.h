@@ -24,6 +24,12 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   void ShowReference(uint32_t index, uint32_t visible) override;
   gCStatus SetReferenceTransform(CKV2Reference* pane, FPoint size, float scale, float rotation,
                                  FPoint offset) override;
+  // The selection tool's shapes as its own playback makes them, and the selection moved.
+  gCStatus SelectQuad(CToolBase* tool, const FPoint corners[4], uint32_t mode) override;
+  gCStatus SelectEllipse(CToolBase* tool, FPoint centre, float longRadius, float shortRadius,
+                         float rotation, uint32_t mode) override;
+  gCStatus SelectMagicWand(CToolBase* tool, FPoint point, uint32_t mode) override;
+  gCStatus OffsetSelectionMask(CCanvas* canvas, FPoint offset) override;
 };
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost();
