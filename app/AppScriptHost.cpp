@@ -1,5 +1,7 @@
 #include "app/AppScriptHost.h"
 
+#include <cstddef>
+
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
@@ -27,6 +29,12 @@ void AppScriptInterfaceHost::ShowBubbleAnnotation(const CKV3BubbleAnnotationData
 }
 
 // ---- the named commands' players ----
+// "LoadReferenceImage" hands the reference manager its pending record as the manager's own.
+static_assert(sizeof(ScriptPendingReference) == sizeof(ReferenceStreamBlock));
+static_assert(offsetof(ScriptPendingReference, stream) == offsetof(ReferenceStreamBlock, stream));
+static_assert(offsetof(ScriptPendingReference, placementH) ==
+              offsetof(ReferenceStreamBlock, placementH));
+
 namespace {
 
 CKV3FrisketManager* PlayedStencils() {

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/backbone/core/EngineMembers.h"
+#include "engine/backbone/gradients/CGradientDef.h"
+#include "engine/layers/project/PaperSettings.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCFile.h"
@@ -11,8 +13,6 @@
 #include "script/language/CScriptRuntime.h"
 #include "script/recording/CScriptAnnotationManager.h"
 #include "script/recording/ScriptHeaderInfo.h"
-#include "engine/backbone/gradients/CGradientDef.h"
-#include "engine/layers/project/PaperSettings.h"
 #include "script/recording/ScriptPlayRecords.h"
 
 // Script states: what the manager is doing.

@@ -108,6 +108,16 @@ gCStatus CommandFields::MappedPoint(const char16_t* key, FPoint* point) {
   return kStatusOk;
 }
 
+gCStatus CommandFields::ShownIndex(uint32_t* index, uint32_t* visible, bool* given) {
+  *given = false;
+  if (!Has(u"Idx:")) return kStatusOk;
+  gCStatus status = UInt(u"Idx:", index);
+  if (status != kStatusOk || !Has(u"Visible:")) return status;
+  status = Flag(u"Visible:", visible);
+  *given = status == kStatusOk;
+  return status;
+}
+
 bool CommandFields::OpensBlock(const char16_t* key) const {
   int64_t at = Find(key);
   if (at < 0) return false;

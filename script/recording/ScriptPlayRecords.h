@@ -48,8 +48,9 @@ struct ScriptFrisketTransform {
   FPoint pin{0.0f, 0.0f};
 };
 
-// A reference image being opened (0xFF0010BA): its pane index and, once read, its bytes; the
-// reference manager's own record, field for field, the placement not given.
+// A reference image being opened (0xFF0010BA): its pane index and, once read, its bytes. The
+// reference manager (ui/, above this folder) reads it as its own stream record, so the fields
+// stand as that record's do, the placement not given.
 struct ScriptPendingReference {
   int32_t index = -1;
   CImage* image = nullptr;

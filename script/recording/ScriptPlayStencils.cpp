@@ -58,13 +58,11 @@ gCStatus PlayFrisketLoaded(CScriptManager& manager, const gCString& text) {
 
 gCStatus PlayShowFrisket(CScriptManager& manager, const gCString& text) {
   scriptplay::CommandFields fields(manager, text);
-  if (!fields.Has(u"Idx:")) return kStatusOk;
   uint32_t index = 0;
-  gCStatus status = fields.UInt(u"Idx:", &index);
-  if (status != kStatusOk || !fields.Has(u"Visible:")) return status;
   uint32_t visible = 1;
-  status = fields.Flag(u"Visible:", &visible);
-  if (status != kStatusOk) return status;
+  bool given = false;
+  const gCStatus status = fields.ShownIndex(&index, &visible, &given);
+  if (status != kStatusOk || !given) return status;
   ScriptInterfaceHost* host = GetScriptInterfaceHost();
   CFrisketWidget* stencil = host->HasFrisketManager() ? host->FrisketAt(index) : nullptr;
   if (!stencil) return kStatusOk;

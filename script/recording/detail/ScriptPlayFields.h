@@ -63,6 +63,9 @@ class CommandFields {
   gCStatus RealRect(const char16_t* key, float out[4]);
   // A real pair mapped onto the playing canvas; without the key the point stays unmapped.
   gCStatus MappedPoint(const char16_t* key, FPoint* point);
+  // "Idx:" and "Visible:" of the show commands; *given is false when either key is missing (the
+  // command then does nothing).
+  gCStatus ShownIndex(uint32_t* index, uint32_t* visible, bool* given);
   // The value after the key, without leading blanks, begins with "{" (a block follows).
   bool OpensBlock(const char16_t* key) const;
 
