@@ -132,13 +132,12 @@ gCStatus PlayLayerXForm(CScriptManager& manager, const gCString& text) {
   CLayerBase* layer = layers.GetLayer(at);
   if (!layer) return kStatusOk;
   const int32_t type = layer->GetType();
+  // Rasterising converts the addressed layer only (a group's marker stays what it is).
+  if (transform.convert != 0 && (status = layers.ConvertToPaintLayer(at)) != kStatusOk)
+    return status;
   if (IsGroupBeginMarker(type)) {
-    if (transform.convert != 0 && (status = layers.ConvertRangeToPaint(at)) != kStatusOk)
-      return status;
     status = TransformGroup(layers, at, transform);
   } else if (IsPaintTypeLayer(type)) {
-    if (transform.convert != 0 && (status = layers.ConvertToPaintLayer(at)) != kStatusOk)
-      return status;
     status = layers.ApplyTransformRecord(at, &transform);
   }
   if (status != kStatusOk) return status;

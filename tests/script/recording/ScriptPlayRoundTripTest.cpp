@@ -351,6 +351,58 @@ TEST(ScriptPlayRoundTripTest, UndoTakesBackEachPlayedCommand) {
   SetEngineCommandTarget(nullptr);
 }
 
+bool PaintedAt(CDWXBackbone& engine, int32_t layer, int32_t x, int32_t y) {
+  auto* paint = dynamic_cast<CLayer*>(engine.GetCanvas()->GetLayerManager().GetLayer(layer));
+  const PaintCell* cell = paint ? paint->Cells().PeekCell(x, y) : nullptr;
+  return cell && cell->amount != 0;
+}
+
+TEST(ScriptPlayRoundTripTest, GroupTransformMovesItsMembersOnly) {
+  RecordingFixture fx;
+  TwoEngines engines;
+  ASSERT_TRUE(engines.ok);
+  CDWXBackbone& b = *engines.played;
+  SetEngineCommandTarget(&b);
+  CLayerManager& layers = b.GetCanvas()->GetLayerManager();
+  // A group (its end at 1, its begin at 3) holding the paint layer at 2, and a paint layer
+  // above it at 4.
+  ASSERT_EQ(b.HandleMessage(kMsgAddLayer, 0, kLayerPaint, 1), 0);
+  ASSERT_EQ(layers.SetCurrentLayer(0), kStatusOk);
+  ASSERT_EQ(b.HandleMessage(kMsgAddLayer, 0, kLayerGroupOpen, 1), 0);
+  ASSERT_EQ(layers.GetLayer(1)->GetType(), kLayerGroupEnd);
+  ASSERT_EQ(layers.SetCurrentLayer(1), kStatusOk);
+  ASSERT_EQ(b.HandleMessage(kMsgAddLayer, 0, kLayerPaint, 1), 0);
+  ASSERT_EQ(layers.GetLayerCount(), 5);
+  ASSERT_TRUE(IsGroupBeginMarker(layers.GetLayer(3)->GetType()));
+  ASSERT_EQ(layers.FindGroupEnd(3), 1);
+  for (int32_t l : {0, 2, 4}) {
+    auto* paint = dynamic_cast<CLayer*>(layers.GetLayer(l));
+    ASSERT_NE(paint, nullptr) << l;
+    const IRect all{0, 0, 128, 128};
+    CPaintCellNav nav(&paint->Cells(), &all);
+    nav.MoveTo(20, 20);
+    PaintCell* cell = nav.Step(true);
+    ASSERT_NE(cell, nullptr);
+    cell->colour = 0xFF204060u;
+    cell->amount = 300;
+  }
+  const PaintingSnapshot before = Snapshot(b);
+  std::vector<std::string> played;
+  PlayEventLines(*fx.manager,
+                 {u"Wait: 0\tEvType: Command\tCommandID: LayerXForm\tMode: 0"
+                  u"\tIdx: 3\tScale: (1, 1)\tRot: 0\tOff: (10, 0)"},
+                 &played);
+  EXPECT_TRUE(PaintedAt(b, 2, 30, 20));
+  EXPECT_FALSE(PaintedAt(b, 2, 20, 20));
+  for (int32_t l : {0, 4}) {
+    EXPECT_TRUE(PaintedAt(b, l, 20, 20)) << l;
+    EXPECT_FALSE(PaintedAt(b, l, 30, 20)) << l;
+  }
+  ASSERT_EQ(b.HandleMessage(0xFF000007u, 0, 0, 1), 0);
+  EXPECT_TRUE(Snapshot(b) == before);
+  SetEngineCommandTarget(nullptr);
+}
+
 std::u16string DataLine(const std::string& bytes) {
   std::u16string line = u"\t\t\t\t";
   for (const char byte : bytes)
