@@ -403,6 +403,48 @@ TEST(ScriptPlayRoundTripTest, GroupTransformMovesItsMembersOnly) {
   SetEngineCommandTarget(nullptr);
 }
 
+// The current tool of an engine.
+CToolBase* CurrentTool(CDWXBackbone& engine) {
+  CToolBase* tool = nullptr;
+  (void)engine.HandleMessage(0xFF001101u, 0, P(&tool), 0);
+  return tool;
+}
+
+TEST(ScriptPlayRoundTripTest, ToolPresetWithItsSettingsPlaysBack) {
+  RecordingFixture fx;
+  TwoEngines engines;
+  ASSERT_TRUE(engines.ok);
+  CDWXBackbone& a = *engines.recorded;
+  SetEngineCommandTarget(&a);
+  ASSERT_EQ(a.HandleMessage(0xFF000034u, 0, 4901, 1), 0);
+  CToolBase* pencil = CurrentTool(a);
+  ASSERT_NE(pencil, nullptr);
+  ASSERT_EQ(pencil->GetToolId(), 4901u);
+  pencil->SetScaledSize(2.5f, 1.0f);
+  ASSERT_FLOAT_EQ(pencil->GetScaledSize(), 2.5f);
+  ASSERT_EQ(fx.manager->WriteScriptHeader(0), kStatusOk);
+  gCMemFile settings;
+  ASSERT_EQ(pencil->WriteSettings(&settings), kStatusOk);
+  ASSERT_EQ(fx.manager->RecordToolPreset(4901, gCString(u"Pencil"), settings), kStatusOk);
+  const std::vector<std::u16string> lines = fx.RecordedEventLines();
+  ASSERT_GE(lines.size(), 3u);
+  ASSERT_EQ(fx.manager->SetPaused(true), kStatusOk);
+
+  CDWXBackbone& b = *engines.played;
+  SetEngineCommandTarget(&b);
+  ASSERT_EQ(b.HandleMessage(0xFF000034u, 0, 4901, 1), 0);
+  ASSERT_NE(CurrentTool(b)->GetScaledSize(), 2.5f);
+  ASSERT_EQ(b.HandleMessage(0xFF000034u, 0, 4900, 1), 0);
+  std::vector<std::string> played;
+  PlayEventLines(*fx.manager, lines, &played);
+  EXPECT_EQ(played, (std::vector<std::string>{"ToolPreset"}));
+  CToolBase* tool = CurrentTool(b);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->GetToolId(), 4901u);
+  EXPECT_FLOAT_EQ(tool->GetScaledSize(), 2.5f);
+  SetEngineCommandTarget(nullptr);
+}
+
 std::u16string DataLine(const std::string& bytes) {
   std::u16string line = u"\t\t\t\t";
   for (const char byte : bytes)
