@@ -8,7 +8,11 @@
 #include "content/stickers/selection/SelectionOffset.h"
 #include "content/stickers/selection/SelectionShapes.h"
 #include "content/stickers/selection/SelectionTool.h"
+#include "content/stickers/stickers/CStickerLayer.h"
+#include "content/stickers/stickers/StickerEditMath.h"
+#include "content/stickers/stickers/StickerScriptRecorder.h"
 #include "engine/backbone/uihost/CommandTable.h"
+#include "engine/layers/commands/LayerCommandHosts.h"
 #include "ui/floating/references/CKV2Reference.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 
@@ -117,6 +121,20 @@ gCStatus AppScriptInterfaceHost::SelectMagicWand(CToolBase* tool, FPoint point, 
 
 gCStatus AppScriptInterfaceHost::OffsetSelectionMask(CCanvas* canvas, FPoint offset) {
   return canvas ? OffsetSelection(canvas, offset, 0) : kStatusOk;
+}
+
+gCStatus AppScriptInterfaceHost::TransformSticker(CLayerBase* layer, uint32_t sticker,
+                                                  const ScriptStickerTransform& transform) {
+  auto* stickers = dynamic_cast<CStickerLayer*>(layer);
+  if (!stickers) return kStatusBadParameter;
+  // The recorder wrote the overlay's values of the sticker; they become the overlay's state.
+  StickerXFormValues values;
+  values.scale = transform.scaleX;
+  values.rotation = transform.rotation;
+  values.position = transform.offset;
+  values.mirrorH = transform.mirrorH;
+  values.mirrorV = transform.mirrorV;
+  return stickers->ApplyScriptTransform(static_cast<int32_t>(sticker), StickerParamsOf(values));
 }
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost() {

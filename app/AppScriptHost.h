@@ -30,6 +30,9 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
                          float rotation, uint32_t mode) override;
   gCStatus SelectMagicWand(CToolBase* tool, FPoint point, uint32_t mode) override;
   gCStatus OffsetSelectionMask(CCanvas* canvas, FPoint offset) override;
+  // The sticker layer's own played-back transform.
+  gCStatus TransformSticker(CLayerBase* layer, uint32_t sticker,
+                            const ScriptStickerTransform& transform) override;
 };
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost();
