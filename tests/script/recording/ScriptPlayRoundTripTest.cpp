@@ -6,6 +6,7 @@
 
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/backbone/tracing/CTracingManager.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/cells/TransformCells.h"
@@ -442,6 +443,35 @@ TEST(ScriptPlayRoundTripTest, ToolPresetWithItsSettingsPlaysBack) {
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->GetToolId(), 4901u);
   EXPECT_FLOAT_EQ(tool->GetScaledSize(), 2.5f);
+  SetEngineCommandTarget(nullptr);
+}
+
+TEST(ScriptPlayRoundTripTest, SymmetryChangeIsTheSymmetryManagersOwnLine) {
+  RecordingFixture fx;
+  TwoEngines engines;
+  ASSERT_TRUE(engines.ok);
+  auto* recorded = dynamic_cast<CPaintSymmetryManager*>(&engines.recorded->GetSymmetry());
+  auto* played = dynamic_cast<CPaintSymmetryManager*>(&engines.played->GetSymmetry());
+  ASSERT_NE(recorded, nullptr);
+  ASSERT_NE(played, nullptr);
+  SetEngineCommandTarget(engines.recorded.get());
+  recorded->SetSegments(6);
+  recorded->SetCentre(FPoint{0.25f, 0.75f}, 0);
+  recorded->SetRotation(0.125f);
+  recorded->SetActive(1, 0);
+  const gCString fields = recorded->ScriptCommandFields();
+  ASSERT_FALSE(played->ScriptCommandFields() == fields);
+  // The symmetry manager reads its fields through its engine's script manager, the player.
+  CScriptManager* player = fx.manager.get();
+  engines.played->SetScriptManager(std::move(fx.manager));
+  SetEngineCommandTarget(engines.played.get());
+  std::vector<std::string> heard;
+  PlayEventLines(*player,
+                 {u"Wait: 0\tEvType: Command" +
+                  std::u16string(fields.Text(), static_cast<size_t>(fields.GetLength()))},
+                 &heard);
+  EXPECT_EQ(heard, (std::vector<std::string>{"SymmetryChange"}));
+  EXPECT_EQ(Text8(played->ScriptCommandFields()), Text8(fields));
   SetEngineCommandTarget(nullptr);
 }
 
