@@ -11,6 +11,7 @@
 #include "engine/layers/manager/CLayerManager.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/PaperSettings.h"
+#include "framework/shell/gCProgress.h"
 #include "script/language/ScriptEvaluator.h"
 #include "script/language/ScriptText.h"
 #include "script/recording/CScriptManager.h"
@@ -18,6 +19,8 @@
 #include "script/recording/detail/ScriptPlayFields.h"
 
 namespace {
+
+constexpr uint32_t kLayerTransformText = 3000000203u;
 
 bool QuadBlank(char16_t unit) {
   return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
@@ -115,6 +118,7 @@ gCStatus PlayLayerXForm(CScriptManager& manager, const gCString& text) {
   CCanvas* canvas = scriptplay::AskCanvas();
   if (!canvas) return kStatusCancelled;
   CLayerManager& layers = canvas->GetLayerManager();
+  gCProgress shown(100, scriptplay::AppString(kLayerTransformText), 1);
   const auto signedIndex = static_cast<int32_t>(index);
   if (signedIndex < 0) {
     if (transform.convert != 0 && (status = layers.ConvertRangeToPaint(-1)) != kStatusOk)

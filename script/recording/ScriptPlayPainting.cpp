@@ -121,8 +121,10 @@ gCStatus PlayPaintingResize(CScriptManager& manager, const gCString& text) {
   if (status == kStatusOk) status = fields.UInt(u"StretchType:", &stretchType);
   if (status != kStatusOk) return status;
   CanvasResizeRequest request;
-  request.width = static_cast<int32_t>(width);
-  request.height = static_cast<int32_t>(height);
+  // Sizes past the signed range stay the largest size, for the engine to refuse; the offsets are
+  // recorded signed and read back through the unsigned pair.
+  request.width = static_cast<int32_t>(width > 0x7FFFFFFFu ? 0x7FFFFFFFu : width);
+  request.height = static_cast<int32_t>(height > 0x7FFFFFFFu ? 0x7FFFFFFFu : height);
   request.resolution = resolution;
   request.unit = units;
   request.mode = stretch;
