@@ -18,9 +18,9 @@
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
+#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/image/CImage.h"
-#include "framework/core/ImageCodecs.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "script/recording/ScriptNamedCommands.h"
 
