@@ -230,6 +230,7 @@ TEST(ScriptPlayRoundTripTest, RecordedSessionPlaysBackIntoAFreshEngine) {
 
   a.GetCanvas()->SetZoom(2.0f);
   a.GetCanvas()->SetRotation(0.25f);
+  a.GetCanvas()->SetViewPosition(FPoint{-30.0f, 12.0f});
   ASSERT_EQ(recorder->RecordCanvasXForm(), kStatusOk);
 
   CanvasResizeRequest resize;
@@ -251,8 +252,11 @@ TEST(ScriptPlayRoundTripTest, RecordedSessionPlaysBackIntoAFreshEngine) {
   const std::vector<std::u16string> lines = ScriptEventLines(recordingPath);
   ASSERT_EQ(recorder->SetPaused(true), kStatusOk);
 
-  // What was recorded changed the painting: the fresh engine differs until it plays.
+  // What was recorded changed the painting and its view: the fresh engine differs until it
+  // plays.
   EXPECT_NE(FirstCellDifference(a, *engines.played), "");
+  EXPECT_NE(engines.played->GetCanvas()->GetZoom(), a.GetCanvas()->GetZoom());
+  EXPECT_NE(engines.played->GetCanvas()->GetViewPosition().x, a.GetCanvas()->GetViewPosition().x);
   SetEngineCommandTarget(engines.played.get());
   std::vector<std::string> played;
   PlayEventLines(*recorder, lines, &played);
@@ -274,6 +278,8 @@ TEST(ScriptPlayRoundTripTest, RecordedSessionPlaysBackIntoAFreshEngine) {
               want.grainImage->GetPixels()[k / 8 * want.grainImage->GetPixelsPerRow() + k % 8]);
   EXPECT_EQ(engines.played->GetCanvas()->GetZoom(), a.GetCanvas()->GetZoom());
   EXPECT_EQ(engines.played->GetCanvas()->GetRotation(), a.GetCanvas()->GetRotation());
+  EXPECT_EQ(engines.played->GetCanvas()->GetViewPosition().x, a.GetCanvas()->GetViewPosition().x);
+  EXPECT_EQ(engines.played->GetCanvas()->GetViewPosition().y, a.GetCanvas()->GetViewPosition().y);
   SetEngineCommandTarget(nullptr);
 }
 
