@@ -160,16 +160,6 @@ class ScriptInterfaceHost {
     (void)offset;
     return kStatusOk;
   }
-  // The clone brush's source: a reference pane or the canvas (null), a point on it, and where
-  // it paints to.
-  virtual gCStatus SetCloneSource(CToolBase* tool, CKV2Reference* pane, FPoint source,
-                                  IPoint target) {
-    (void)tool;
-    (void)pane;
-    (void)source;
-    (void)target;
-    return kStatusOk;
-  }
   // The stencil manager: whether there is one, its widget at an index, a stencil made from a
   // script (its image, when it has one, from `image`), shown or hidden, and transformed.
   virtual bool HasFrisketManager() { return false; }

@@ -1,12 +1,13 @@
 // The sticker, tracing-image, reference-image and clone-source commands played back. Stickers
 // and the tracing image answer engine messages; the sticker layer's transform, the reference
-// panes and the cloner's source are reached through the interface host.
+// panes are reached through the interface host.
 #include <cmath>
 
 #include "content/stickers/stickers/CStickerManager.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/brushes/CloneBrush.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/ScriptCommandPlayers.h"
 #include "script/recording/ScriptInterfaceHost.h"
@@ -224,7 +225,9 @@ gCStatus PlayCloneSourceChange(CScriptManager& manager, const gCString& text) {
     pane = host->ReferencePaneAt(static_cast<int32_t>(reference));
   CToolBase* tool = nullptr;
   (void)scriptplay::AskEngine(scriptplay::msg::kCurrentTool, 0, scriptplay::Param(&tool));
-  if (!tool || tool->GetToolId() != kClonerToolId) return kStatusOk;
-  const IPoint destination{scriptplay::RoundToInt32(target.x), scriptplay::RoundToInt32(target.y)};
-  return host->SetCloneSource(tool, pane, source, destination);
+  auto* cloner =
+      tool && tool->GetToolId() == kClonerToolId ? dynamic_cast<CCloneBrush*>(tool) : nullptr;
+  if (!cloner) return kStatusOk;
+  return cloner->SetSourceFromScript(pane, source.x, source.y, scriptplay::RoundToInt32(target.x),
+                                     scriptplay::RoundToInt32(target.y));
 }

@@ -18,6 +18,7 @@
 #include "engine/tools/base/TextureFillDef.h"
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/brushes/BrushRegistry.h"
+#include "engine/tools/brushes/CloneBrush.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
@@ -200,12 +201,6 @@ class PlayHost final : public TestScriptInterfaceHost {
   }
   gCStatus SetReferenceTransform(CKV2Reference*, FPoint, float scale, float, FPoint) override {
     calls.push_back("ReferenceTransform " + PlayEngine::Real(scale));
-    return kStatusOk;
-  }
-  gCStatus SetCloneSource(CToolBase*, CKV2Reference* pane, FPoint source, IPoint target) override {
-    calls.push_back("CloneSource " + std::string(pane ? "pane " : "canvas ") +
-                    PlayEngine::Real(source.x) + " " + std::to_string(target.x) + "," +
-                    std::to_string(target.y));
     return kStatusOk;
   }
   bool HasFrisketManager() override { return stencils >= 0; }
@@ -595,7 +590,6 @@ TEST(ScriptPlayReadersTest, ReferencesAndTheClonerSource) {
       {u"ReferenceImageXForm\tIdx: 1\tLoc: (1, 1)\tSize: (10, 10)\tScale: 3",
        {"ReferenceTransform 3"}},
       {u"ReferenceImageXForm\tScale: 3", {}},
-      {u"CloneSourceChange\tSrcLoc: (4, 5)\tDstLoc: (10.5, -2.5)\tRefID: 4294967295", {}},
   };
   for (const HostCase& c : cases) {
     SCOPED_TRACE(S(gCString(c.text.c_str())));
@@ -608,11 +602,25 @@ TEST(ScriptPlayReadersTest, ReferencesAndTheClonerSource) {
   CToolBase* cloner = nullptr;
   ASSERT_EQ(MakeTool(4923, &cloner), kStatusOk);
   std::unique_ptr<CToolBase> owned(cloner);
+  auto* brush = dynamic_cast<CCloneBrush*>(cloner);
+  ASSERT_NE(brush, nullptr);
+  const IPoint unset = brush->GetSourcePoint();
+  CToolBase* pencil = nullptr;
+  ASSERT_EQ(MakeTool(4901, &pencil), kStatusOk);
+  std::unique_ptr<CToolBase> ownedPencil(pencil);
+  stand.engine.tool = pencil;
+  EXPECT_EQ(stand.Play(u"CloneSourceChange\tSrcLoc: (4, 5)\tDstLoc: (10.5, -2.5)"), kStatusOk);
+  EXPECT_EQ(brush->GetSourcePoint().x, unset.x);
+  EXPECT_EQ(brush->GetSourcePoint().y, unset.y);
   stand.engine.tool = cloner;
-  stand.host.calls.clear();
-  EXPECT_EQ(stand.Play(u"CloneSourceChange\tSrcLoc: (4, 5)\tDstLoc: (10.5, -2.5)\tRefID: 1"),
-            kStatusOk);
-  EXPECT_EQ(stand.host.calls, (std::vector<std::string>{"CloneSource pane 4 11,-3"}));
+  EXPECT_EQ(
+      stand.Play(u"CloneSourceChange\tSrcLoc: (4, 5)\tDstLoc: (10.5, -2.5)\tRefID: 4294967295"),
+      kStatusOk);
+  EXPECT_EQ(brush->GetSourcePoint().x, 4);
+  EXPECT_EQ(brush->GetSourcePoint().y, 5);
+  EXPECT_EQ(brush->GetDestinationPoint().x, 11);
+  EXPECT_EQ(brush->GetDestinationPoint().y, -3);
+  stand.engine.tool = nullptr;
   stand.engine.heard.clear();
   EXPECT_EQ(stand.Play(u"DeleteReferenceImage\tIdx: 5"), kStatusOk);
   EXPECT_EQ(stand.engine.heard, (std::vector<std::string>{"4277:0"}));
