@@ -186,9 +186,6 @@ class ScriptInterfaceHost {
     (void)height;
     return kStatusOk;
   }
-  // The tracing image's new place drawn: the shadow refreshed, the view invalidated, the root
-  // widget updated.
-  virtual void RefreshTracingView(CCanvas* canvas) { (void)canvas; }
 };
 
 // Never null: the default host until one is installed. Main thread only; null puts the default

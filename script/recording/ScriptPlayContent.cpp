@@ -8,6 +8,9 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/brushes/CloneBrush.h"
+#include "framework/shell/CBackdropSurface.h"
+#include "framework/shell/CWindowBase.h"
+#include "framework/widgets/CWidget.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/ScriptCommandPlayers.h"
 #include "script/recording/ScriptInterfaceHost.h"
@@ -144,7 +147,16 @@ gCStatus PlayTracingXForm(CScriptManager& manager, const gCString& text) {
   IPoint place{scriptplay::RoundToInt32(offset.x), scriptplay::RoundToInt32(offset.y)};
   (void)scriptplay::ToEngine(scriptplay::msg::kTracingScale, 0, scriptplay::Param(&scale));
   (void)scriptplay::ToEngine(scriptplay::msg::kTracingOffset, 0, scriptplay::Param(&place));
-  GetScriptInterfaceHost()->RefreshTracingView(canvas);
+  // The image is drawn over the view: its new place shows once the view is drawn again.
+  CWindowBase* window = GetMainWindow();
+  auto* root = window ? dynamic_cast<CWidget*>(window->GetRootWidget()) : nullptr;
+  CWidget* view = canvas->GetViewWidget();
+  if (view && root) {
+    canvas->GetUpdater().UpdateShadow();
+    const IRect shown = canvas->GetViewRect();
+    if (shown.right > shown.left && shown.bottom > shown.top) view->Invalidate(0);
+    root->Update();
+  }
   return kStatusOk;
 }
 

@@ -225,7 +225,6 @@ class PlayHost final : public TestScriptInterfaceHost {
     calls.push_back("WorkImage " + std::to_string(width) + "x" + std::to_string(height));
     return kStatusOk;
   }
-  void RefreshTracingView(CCanvas*) override { calls.push_back("RefreshTracing"); }
 
   CLayerBase* autoAdded = nullptr;
   std::string text;
