@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "app/CDWXBackdrop.h"
 #include "app/CKV3UIManager.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
@@ -135,6 +136,12 @@ gCStatus AppScriptInterfaceHost::TransformSticker(CLayerBase* layer, uint32_t st
   values.mirrorH = transform.mirrorH;
   values.mirrorV = transform.mirrorV;
   return stickers->ApplyScriptTransform(static_cast<int32_t>(sticker), StickerParamsOf(values));
+}
+
+gCStatus AppScriptInterfaceHost::EnsureBackdropWorkImage(int32_t width, int32_t height) {
+  auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  auto* backdrop = ui ? dynamic_cast<CDWXBackdrop*>(ui->GetBackdrop()) : nullptr;
+  return backdrop ? backdrop->EnsureWorkImage(width, height, 1) : kStatusOk;
 }
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost() {
