@@ -869,6 +869,57 @@ TEST(ScriptPlayReadersTest, AutoAddedLayerBecomesTheTextLayer) {
   EXPECT_TRUE(stand.host.calls.empty());
 }
 
+// The recorders' own lines, played back: each player hands on what its recorder wrote.
+TEST(ScriptPlayReadersTest, RecordedLinesPlayBackAsWritten) {
+  PlayStand stand;
+  int tool = 0;
+  stand.engine.selection = reinterpret_cast<CToolBase*>(&tool);
+  CScriptManager& m = stand.M();
+  ASSERT_EQ(m.WriteScriptHeader(0), kStatusOk);
+  const FPoint corners[4] = {{1.5f, 2.0f}, {60.0f, 2.0f}, {60.0f, 40.25f}, {1.5f, 40.25f}};
+  m.RecordSelectionQuad(corners, 1);
+  m.RecordSelectionEllipse({30.0f, 20.0f}, 12.5f, 4.0f, 0.3f, 2);
+  m.RecordSelectionMagicWand({7.0f, 9.0f}, 0);
+  m.RecordSelectionPan({-3.0f, 4.5f});
+  StickerAddRequest sticker;
+  sticker.sticker = 4;
+  sticker.x = 33.0f;
+  sticker.y = 44.0f;
+  sticker.scale = 1.5f;
+  const uint8_t sheet[16] = {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_EQ(m.RecordStickerAdded(sticker, sheet), kStatusOk);
+  ASSERT_EQ(m.RecordStickerDelete(2, 5), kStatusOk);
+  ASSERT_EQ(m.RecordToolSettingEffect(2, 4901, 3000000060u, 0.75f), kStatusOk);
+  CanvasResizeRequest resize;
+  resize.width = 90;
+  resize.height = 70;
+  resize.offset = {-4, 6};
+  m.RecordPaintingResize(resize);
+  m.RecordPaintingRotate90(0);
+  m.RecordPaintingRotate90(1);
+  const auto lines = stand.fx.RecordedEventLines();
+  ASSERT_EQ(lines.size(), 10u);
+  ASSERT_EQ(m.SetPaused(true), kStatusOk);
+  MessageLog ui;
+  SetUICommandTarget(&ui);
+  stand.engine.heard.clear();
+  for (const std::u16string& line : lines) {
+    const size_t key = line.find(u"CommandID: ");
+    ASSERT_NE(key, std::u16string::npos);
+    EXPECT_EQ(stand.Play(line.substr(key + 11)), kStatusOk) << S(gCString(line.c_str()));
+  }
+  SetUICommandTarget(&stand.fx.ui);
+  EXPECT_EQ(stand.host.calls,
+            (std::vector<std::string>{"Quad 1 1.5,2 60,2 60,40.25 1.5,40.25",
+                                      "Ellipse 2 30,20 12.5 4 0.3", "Wand 0 7,9", "Pan -3,4.5"}));
+  EXPECT_EQ(stand.engine.heard,
+            (std::vector<std::string>{
+                "4148:5",
+                "4341:sticker 4 at 33,44 scale 1.5 id 222 173 190 239 1 2 3 4 5 6 7 8 9 10 11 12",
+                "4408:1", "4344:delete 2,5", "4496:effect 4901 2 3000000060 0.75",
+                "4220:resize 90x70 off -4,6 mode 0", "4483:1", "4483:0"}));
+}
+
 // A recorded real that is no finite number refuses its command before anything is sent or
 // changed; "1.0e50" overflows a 32-bit real.
 TEST(ScriptPlayReadersTest, NonFiniteRealsRefuseEveryCommand) {
