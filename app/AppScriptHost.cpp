@@ -14,6 +14,7 @@
 #include "content/stickers/stickers/StickerScriptRecorder.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
+#include "framework/core/gCFPath.h"
 #include "ui/floating/references/CKV2Reference.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 
@@ -136,6 +137,13 @@ gCStatus AppScriptInterfaceHost::TransformSticker(CLayerBase* layer, uint32_t st
   values.mirrorH = transform.mirrorH;
   values.mirrorV = transform.mirrorV;
   return stickers->ApplyScriptTransform(static_cast<int32_t>(sticker), StickerParamsOf(values));
+}
+
+gCStatus AppScriptInterfaceHost::RunImportFromPath(uint32_t command, const gCString& path) {
+  auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  if (!ui) return kStatusOk;
+  gCFPath file(path);
+  return gCStatus(ui->HandleStreamCommand(command, &file));
 }
 
 gCStatus AppScriptInterfaceHost::EnsureBackdropWorkImage(int32_t width, int32_t height) {

@@ -33,6 +33,8 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   // The sticker layer's own played-back transform.
   gCStatus TransformSticker(CLayerBase* layer, uint32_t sticker,
                             const ScriptStickerTransform& transform) override;
+  // "CID_FileImportFromStream" with the file's path.
+  gCStatus RunImportFromPath(uint32_t command, const gCString& path) override;
   // The main window's backdrop keeps a larger work image it already has.
   gCStatus EnsureBackdropWorkImage(int32_t width, int32_t height) override;
 };
