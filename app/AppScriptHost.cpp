@@ -98,7 +98,12 @@ void AppScriptInterfaceHost::ShowReference(uint32_t index, uint32_t visible) {
 gCStatus AppScriptInterfaceHost::SetReferenceTransform(CKV2Reference* pane, FPoint size,
                                                        float scale, float rotation, FPoint offset) {
   if (!pane) return kStatusOk;
-  const IPoint whole{RoundHalfAway(size.x), RoundHalfAway(size.y)};
+  // Half away from zero, held to the 32-bit range: a recorded size is any finite real.
+  auto round = [](float v) {
+    const double d = static_cast<double>(v);
+    return SaturateToInt32(d >= 0.0 ? d + 0.5 : d - 0.5);
+  };
+  const IPoint whole{round(size.x), round(size.y)};
   return pane->SetTransform(whole, scale, rotation, offset);
 }
 
