@@ -124,11 +124,6 @@ class ScriptInterfaceHost {
     (void)offset;
     return kStatusOk;
   }
-  // Whether the layer carries the layer manager's auto-added mark (a text tool click's layer).
-  virtual bool IsAutoAddedLayer(CLayerBase* layer) {
-    (void)layer;
-    return false;
-  }
   // A text layer given its RTF text (fonts scaled by `fontScale`), place and turn, and laid out;
   // the parse's, the scaling's or the layout's failure.
   virtual gCStatus SetTextLayerText(CLayerBase* layer, const uint8_t* rtf, uint64_t size,

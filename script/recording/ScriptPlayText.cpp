@@ -75,9 +75,10 @@ gCStatus PlayTextLayer(CScriptManager& manager, const gCString& text) {
   CLayerBase* layer = layers.GetLayer(at);
   if (!layer) return kStatusBadParameter;
   ScriptInterfaceHost* host = GetScriptInterfaceHost();
-  if (host->IsAutoAddedLayer(layer)) {
-    // A text tool click's placeholder becomes a real text layer in its place. The new layer
-    // goes in first, so that a layer that cannot be made leaves the placeholder where it was.
+  // The layer manager marks the layers it added by itself (for a stroke) as fresh.
+  if (layer->GetFresh() != 0) {
+    // Such a placeholder becomes a real text layer in its place. The new layer goes in first,
+    // so that a layer that cannot be made leaves the placeholder where it was.
     status = layers.AddLayer(1, 0, kLayerText, at, 0);
     if (status != kStatusOk) return status;
     layers.DeleteLayer(at + 1);

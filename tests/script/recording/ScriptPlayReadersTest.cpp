@@ -183,7 +183,6 @@ class PlayHost final : public TestScriptInterfaceHost {
     calls.push_back("Pan " + PlayEngine::Real(offset.x) + "," + PlayEngine::Real(offset.y));
     return kStatusOk;
   }
-  bool IsAutoAddedLayer(CLayerBase* layer) override { return layer == autoAdded; }
   gCStatus SetTextLayerText(CLayerBase*, const uint8_t* rtf, uint64_t size, float scale,
                             FPoint location, float rotation) override {
     text.assign(reinterpret_cast<const char*>(rtf), static_cast<size_t>(size));
@@ -226,7 +225,6 @@ class PlayHost final : public TestScriptInterfaceHost {
     return kStatusOk;
   }
 
-  CLayerBase* autoAdded = nullptr;
   std::string text;
   int32_t references = 0;
   int32_t stencils = -1;
@@ -859,7 +857,7 @@ TEST(ScriptPlayReadersTest, AutoAddedLayerBecomesTheTextLayer) {
   const gCString path = PathOf(stand.fx.Path("auto.ksr"));
   ASSERT_EQ(stand.M().OpenForPlayback(&path), kStatusOk);
   ASSERT_EQ(stand.M().StartPlayback(0), kStatusOk);
-  stand.host.autoAdded = layers.GetLayer(1);
+  layers.GetLayer(1)->SetFresh(1);
   // Without the text layers' code the manager cannot make the replacement: the command fails
   // with the manager's status and the placeholder stays, nothing lost.
   CLayerBase* placeholder = layers.GetLayer(1);
