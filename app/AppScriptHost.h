@@ -32,6 +32,32 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   void UnlockRootUpdates() override;
   uint32_t RootLockDepth() const { return lockDepth_; }
 
+  // ---- the named commands' players: the stencil and reference managers of the UI manager ----
+  bool HasFrisketManager() override;
+  // By the place in the manager's list, as the recorder writes it.
+  CFrisketWidget* FrisketAt(uint32_t index) override;
+  gCStatus AddFrisketFromScript(const ScriptPendingFrisket& stencil, gCStream* image) override;
+  void ShowFrisket(CFrisketWidget* stencil, uint32_t visible) override;
+  void SetFrisketTransform(CFrisketWidget* stencil, const ScriptFrisketTransform& t) override;
+  bool HasReferenceManager() override;
+  CKV2Reference* ReferencePaneAt(int32_t index) override;
+  void ShowReference(uint32_t index, uint32_t visible) override;
+  gCStatus SetReferenceTransform(CKV2Reference* pane, FPoint size, float scale, float rotation,
+                                 FPoint offset) override;
+  // The selection tool's shapes as its own playback makes them, and the selection moved.
+  gCStatus SelectQuad(CToolBase* tool, const FPoint corners[4], uint32_t mode) override;
+  gCStatus SelectEllipse(CToolBase* tool, FPoint centre, float longRadius, float shortRadius,
+                         float rotation, uint32_t mode) override;
+  gCStatus SelectMagicWand(CToolBase* tool, FPoint point, uint32_t mode) override;
+  gCStatus OffsetSelectionMask(CCanvas* canvas, FPoint offset) override;
+  // The sticker layer's own played-back transform.
+  gCStatus TransformSticker(CLayerBase* layer, uint32_t sticker,
+                            const ScriptStickerTransform& transform) override;
+  // "CID_FileImportFromStream" with the file's path.
+  gCStatus RunImportFromPath(uint32_t command, const gCString& path) override;
+  // The main window's backdrop keeps a larger work image it already has.
+  gCStatus EnsureBackdropWorkImage(int32_t width, int32_t height) override;
+
  private:
   std::optional<BackdropUpdateHold> hold_;
   uint32_t lockDepth_ = 0;

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/backbone/core/EngineMembers.h"
+#include "engine/backbone/gradients/CGradientDef.h"
+#include "engine/layers/project/PaperSettings.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCFile.h"
@@ -11,6 +13,7 @@
 #include "script/language/CScriptRuntime.h"
 #include "script/recording/CScriptAnnotationManager.h"
 #include "script/recording/ScriptHeaderInfo.h"
+#include "script/recording/ScriptPlayRecords.h"
 
 // Script states: what the manager is doing.
 enum ScriptState : uint32_t {
@@ -316,4 +319,36 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // A pane the reference manager does not list (index -1) is written nothing.
   gCStatus RecordReferenceImageXForm(int32_t index, const FPoint& location, const IPoint& size,
                                      float zoom, float rotation, const FPoint& pan);
+
+ public:
+  // ---- what the named commands' players leave for the block that follows their line ----
+  // "PaperChange": the paper record and its layer index (0xFFFFFFFF the canvas's paper) until
+  // the "Grain Image" block is read.
+  PaperSettings pendingPaper;
+  uint32_t pendingPaperIndex = 0xFFFFFFFFu;
+  // "ImportLayer": the layer the image goes to (-1 a new layer) and the new layer's name.
+  int32_t pendingImportIndex = -1;
+  gCString pendingImportName;
+  // "CurrentFillTexture": the texture's name.
+  gCString pendingFillTextureName;
+  // "LoadReferenceImage" and "FrisketLoaded".
+  ScriptPendingReference pendingReference;
+  ScriptPendingFrisket pendingFrisket;
+  // The points block of "SelectionPolygon" and "CurrentGradient": the current block operation
+  // ("Selection Polygon" or "Gradient"), the polygon's points with the announced count and
+  // mode, and the pending gradient with its announced colour and alpha point counts.
+  gCString blockOperation;
+  gCArray<FPoint> polygonPoints;
+  uint32_t pendingPolygonCount = 0;
+  uint32_t pendingPolygonMode = 0;
+  CGradientDef pendingGradient;
+  uint32_t announcedColourPoints = 0;
+  uint32_t announcedAlphaPoints = 0;
+
+ private:
+  // The data blocks those commands opened, decoded and handed on (ScriptBinaryData.cpp).
+  gCStatus ApplyGrainImage();
+  gCStatus ApplyImportImage();
+  gCStatus ApplyFillTextureImage();
+  static gCString StringText(uint32_t id);
 };

@@ -4,10 +4,16 @@
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 #include "script/recording/ScriptCommandParameter.h"
+#include "script/recording/ScriptPlayRecords.h"
 
 class gCStream;
 class CKV2Reference;
 class CKV3BubbleAnnotationData;
+class CCanvas;
+class CFrisketWidget;
+class CImage;
+class CLayerBase;
+class CToolBase;
 
 // What the script manager needs of the user interface and of the parts of the program above
 // script/. The interface's side is built later, so the manager reaches it only through this
@@ -67,6 +73,114 @@ class ScriptInterfaceHost {
   // The root widget's update lock, held while a startup painting loads.
   virtual void LockRootUpdates() {}
   virtual void UnlockRootUpdates() {}
+
+  // ---- what the named commands' players reach above script/ (defaults: nothing there) ----
+  // "CID_FileImportFromStream" with the path of an image file that opened.
+  virtual gCStatus RunImportFromPath(uint32_t command, const gCString& path) {
+    (void)command;
+    (void)path;
+    return kStatusOk;
+  }
+  // A decoded image as a new layer with its name and resolution.
+  virtual gCStatus ImportImageAsLayer(CImage* image, const gCString& name, FPoint resolution) {
+    (void)image;
+    (void)name;
+    (void)resolution;
+    return kStatusOk;
+  }
+  // One sticker of a sticker layer transformed.
+  virtual gCStatus TransformSticker(CLayerBase* layer, uint32_t sticker,
+                                    const ScriptStickerTransform& transform) {
+    (void)layer;
+    (void)sticker;
+    (void)transform;
+    return kStatusOk;
+  }
+  // The selection tool's shapes (the engine's tool 4922) and the selection moved.
+  virtual gCStatus SelectQuad(CToolBase* tool, const FPoint corners[4], uint32_t mode) {
+    (void)tool;
+    (void)corners;
+    (void)mode;
+    return kStatusOk;
+  }
+  virtual gCStatus SelectEllipse(CToolBase* tool, FPoint centre, float longRadius,
+                                 float shortRadius, float rotation, uint32_t mode) {
+    (void)tool;
+    (void)centre;
+    (void)longRadius;
+    (void)shortRadius;
+    (void)rotation;
+    (void)mode;
+    return kStatusOk;
+  }
+  virtual gCStatus SelectMagicWand(CToolBase* tool, FPoint point, uint32_t mode) {
+    (void)tool;
+    (void)point;
+    (void)mode;
+    return kStatusOk;
+  }
+  virtual gCStatus OffsetSelectionMask(CCanvas* canvas, FPoint offset) {
+    (void)canvas;
+    (void)offset;
+    return kStatusOk;
+  }
+  // A text layer given its RTF text (fonts scaled by `fontScale`), place and turn, and laid out;
+  // the parse's, the scaling's or the layout's failure.
+  virtual gCStatus SetTextLayerText(CLayerBase* layer, const uint8_t* rtf, uint64_t size,
+                                    float fontScale, FPoint location, float rotation) {
+    (void)layer;
+    (void)rtf;
+    (void)size;
+    (void)fontScale;
+    (void)location;
+    (void)rotation;
+    return kStatusOk;
+  }
+  // The reference manager: whether there is one, its pane at an index (null for none).
+  virtual bool HasReferenceManager() { return false; }
+  virtual CKV2Reference* ReferencePaneAt(int32_t index) {
+    (void)index;
+    return nullptr;
+  }
+  virtual void ShowReference(uint32_t index, uint32_t visible) {
+    (void)index;
+    (void)visible;
+  }
+  virtual gCStatus SetReferenceTransform(CKV2Reference* pane, FPoint size, float scale,
+                                         float rotation, FPoint offset) {
+    (void)pane;
+    (void)size;
+    (void)scale;
+    (void)rotation;
+    (void)offset;
+    return kStatusOk;
+  }
+  // The stencil manager: whether there is one, its widget at an index, a stencil made from a
+  // script (its image, when it has one, from `image`), shown or hidden, and transformed.
+  virtual bool HasFrisketManager() { return false; }
+  virtual CFrisketWidget* FrisketAt(uint32_t index) {
+    (void)index;
+    return nullptr;
+  }
+  virtual gCStatus AddFrisketFromScript(const ScriptPendingFrisket& stencil, gCStream* image) {
+    (void)stencil;
+    (void)image;
+    return kStatusBadParameter;
+  }
+  virtual void ShowFrisket(CFrisketWidget* stencil, uint32_t visible) {
+    (void)stencil;
+    (void)visible;
+  }
+  virtual void SetFrisketTransform(CFrisketWidget* stencil, const ScriptFrisketTransform& t) {
+    (void)stencil;
+    (void)t;
+  }
+  // The main window's backdrop holds a work image of at least this size.
+  virtual gCStatus EnsureBackdropWorkImage(int32_t width, int32_t height) {
+    (void)width;
+    (void)height;
+    return kStatusOk;
+  }
 };
 
 // Never null: the default host until one is installed. Main thread only; null puts the default

@@ -2,29 +2,49 @@
 
 #include <iterator>
 
+#include "script/recording/ScriptCommandPlayers.h"
+
 namespace {
 
 // The order in which recordings have always been matched; only the prefix rule above may
 // reorder it.
 const ScriptNamedCommand kNamedCommands[] = {
-    {u"LayerXForm", nullptr},         {u"LayerName", nullptr},
-    {u"PaperChange", nullptr},        {u"CanvasXForm", nullptr},
-    {u"ToolPreset", nullptr},         {u"StickerAdded", nullptr},
-    {u"StickerXForm", nullptr},       {u"StickerDelete", nullptr},
-    {u"LoadTraceImage", nullptr},     {u"TracingXForm", nullptr},
-    {u"LoadReferenceImage", nullptr}, {u"DeleteReferenceImage", nullptr},
-    {u"ShowReferenceImage", nullptr}, {u"ReferenceImageXForm", nullptr},
-    {u"CloneSourceChange", nullptr},  {u"LayerAdjustment", nullptr},
-    {u"FrisketLoaded", nullptr},      {u"ShowFrisket", nullptr},
-    {u"DeleteFrisket", nullptr},      {u"FrisketXForm", nullptr},
-    {u"SelectionQuad", nullptr},      {u"SelectionEllipse", nullptr},
-    {u"SelectionPolygon", nullptr},   {u"SelectionMagicWand", nullptr},
-    {u"SelectionPan", nullptr},       {u"TextLayerAutoAdded", nullptr},
-    {u"TextLayer", nullptr},          {u"ExportLayer", nullptr},
-    {u"ImportLayer", nullptr},        {u"PaintingResize", nullptr},
-    {u"PaintingRotate90", nullptr},   {u"PaintingRotate180", nullptr},
-    {u"CurrentGradient", nullptr},    {u"CurrentFillTexture", nullptr},
-    {u"ToolSettingEffect", nullptr},  {u"SymmetryChange", nullptr},
+    {u"LayerXForm", PlayLayerXForm},
+    {u"LayerName", PlayLayerName},
+    {u"PaperChange", PlayPaperChange},
+    {u"CanvasXForm", PlayCanvasXForm},
+    {u"ToolPreset", PlayToolPreset},
+    {u"StickerAdded", PlayStickerAdded},
+    {u"StickerXForm", PlayStickerXForm},
+    {u"StickerDelete", PlayStickerDelete},
+    {u"LoadTraceImage", PlayLoadTraceImage},
+    {u"TracingXForm", PlayTracingXForm},
+    {u"LoadReferenceImage", PlayLoadReferenceImage},
+    {u"DeleteReferenceImage", PlayDeleteReferenceImage},
+    {u"ShowReferenceImage", PlayShowReferenceImage},
+    {u"ReferenceImageXForm", PlayReferenceImageXForm},
+    {u"CloneSourceChange", PlayCloneSourceChange},
+    {u"LayerAdjustment", PlayLayerAdjustment},
+    {u"FrisketLoaded", PlayFrisketLoaded},
+    {u"ShowFrisket", PlayShowFrisket},
+    {u"DeleteFrisket", PlayDeleteFrisket},
+    {u"FrisketXForm", PlayFrisketXForm},
+    {u"SelectionQuad", PlaySelectionQuad},
+    {u"SelectionEllipse", PlaySelectionEllipse},
+    {u"SelectionPolygon", PlaySelectionPolygon},
+    {u"SelectionMagicWand", PlaySelectionMagicWand},
+    {u"SelectionPan", PlaySelectionPan},
+    {u"TextLayerAutoAdded", PlayTextLayerAutoAdded},
+    {u"TextLayer", PlayTextLayer},
+    {u"ExportLayer", PlayExportLayer},
+    {u"ImportLayer", PlayImportLayer},
+    {u"PaintingResize", PlayPaintingResize},
+    {u"PaintingRotate90", PlayPaintingRotate90},
+    {u"PaintingRotate180", PlayPaintingRotate180},
+    {u"CurrentGradient", PlayCurrentGradient},
+    {u"CurrentFillTexture", PlayCurrentFillTexture},
+    {u"ToolSettingEffect", PlayToolSettingEffect},
+    {u"SymmetryChange", PlaySymmetryChange},
 };
 
 bool NameBeginsText(const gCString& text, const char16_t* name) {
