@@ -121,142 +121,142 @@ void AppScriptInterfaceHost::LockRootUpdates() {
 void AppScriptInterfaceHost::UnlockRootUpdates() {
   if (lockDepth_ == 0) return;
   if (--lockDepth_ == 0) hold_.reset();  // the hold's end lowers the backdrop's count
-  // ---- the named commands' players ----
-  // "LoadReferenceImage" hands the reference manager its pending record as the manager's own.
-  static_assert(sizeof(ScriptPendingReference) == sizeof(ReferenceStreamBlock));
-  static_assert(offsetof(ScriptPendingReference, stream) == offsetof(ReferenceStreamBlock, stream));
-  static_assert(offsetof(ScriptPendingReference, placementH) ==
-                offsetof(ReferenceStreamBlock, placementH));
+}
 
-  namespace {
+// ---- the named commands' players ----
+// "LoadReferenceImage" hands the reference manager its pending record as the manager's own.
+static_assert(sizeof(ScriptPendingReference) == sizeof(ReferenceStreamBlock));
+static_assert(offsetof(ScriptPendingReference, stream) == offsetof(ReferenceStreamBlock, stream));
+static_assert(offsetof(ScriptPendingReference, placementH) ==
+              offsetof(ReferenceStreamBlock, placementH));
 
-  CKV3FrisketManager* PlayedStencils() {
-    auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
-    return ui ? dynamic_cast<CKV3FrisketManager*>(ui->GetManager(UiManagerSlot::kStencil))
-              : nullptr;
-  }
+namespace {
 
-  CKV3ReferenceManager* PlayedReferences() {
-    auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
-    return ui ? dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference))
-              : nullptr;
-  }
+CKV3FrisketManager* PlayedStencils() {
+  auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  return ui ? dynamic_cast<CKV3FrisketManager*>(ui->GetManager(UiManagerSlot::kStencil)) : nullptr;
+}
 
-  }  // namespace
+CKV3ReferenceManager* PlayedReferences() {
+  auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  return ui ? dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference))
+            : nullptr;
+}
 
-  bool AppScriptInterfaceHost::HasFrisketManager() { return PlayedStencils() != nullptr; }
+}  // namespace
 
-  CFrisketWidget* AppScriptInterfaceHost::FrisketAt(uint32_t index) {
-    CKV3FrisketManager* stencils = PlayedStencils();
-    return stencils ? stencils->GetFrisketAt(static_cast<int32_t>(index)) : nullptr;
-  }
+bool AppScriptInterfaceHost::HasFrisketManager() { return PlayedStencils() != nullptr; }
 
-  gCStatus AppScriptInterfaceHost::AddFrisketFromScript(const ScriptPendingFrisket& stencil,
-                                                        gCStream* image) {
-    CKV3FrisketManager* stencils = PlayedStencils();
-    if (!stencils) return kStatusBadParameter;
-    return stencils->AddFrisketFromScript(
-        static_cast<uint32_t>(stencil.index), static_cast<int32_t>(stencil.type), stencil.mode,
-        stencil.location, stencil.scale, stencil.rotation, stencil.pin, image);
-  }
+CFrisketWidget* AppScriptInterfaceHost::FrisketAt(uint32_t index) {
+  CKV3FrisketManager* stencils = PlayedStencils();
+  return stencils ? stencils->GetFrisketAt(static_cast<int32_t>(index)) : nullptr;
+}
 
-  void AppScriptInterfaceHost::ShowFrisket(CFrisketWidget * stencil, uint32_t visible) {
-    if (stencil) (void)stencil->Show(visible, 0, 1);  // a failed redraw leaves it as it is
-  }
+gCStatus AppScriptInterfaceHost::AddFrisketFromScript(const ScriptPendingFrisket& stencil,
+                                                      gCStream* image) {
+  CKV3FrisketManager* stencils = PlayedStencils();
+  if (!stencils) return kStatusBadParameter;
+  return stencils->AddFrisketFromScript(
+      static_cast<uint32_t>(stencil.index), static_cast<int32_t>(stencil.type), stencil.mode,
+      stencil.location, stencil.scale, stencil.rotation, stencil.pin, image);
+}
 
-  void AppScriptInterfaceHost::SetFrisketTransform(CFrisketWidget * stencil,
-                                                   const ScriptFrisketTransform& t) {
-    if (!stencil) return;
-    (void)stencil->ApplyTransform(t.mode, t.location, t.scale, t.rotation, t.aspect, t.mirrorH,
-                                  t.mirrorV, t.invert, t.length, t.unitA, t.unitB, t.pin);
-  }
+void AppScriptInterfaceHost::ShowFrisket(CFrisketWidget* stencil, uint32_t visible) {
+  if (stencil) (void)stencil->Show(visible, 0, 1);  // a failed redraw leaves it as it is
+}
 
-  bool AppScriptInterfaceHost::HasReferenceManager() { return PlayedReferences() != nullptr; }
+void AppScriptInterfaceHost::SetFrisketTransform(CFrisketWidget* stencil,
+                                                 const ScriptFrisketTransform& t) {
+  if (!stencil) return;
+  (void)stencil->ApplyTransform(t.mode, t.location, t.scale, t.rotation, t.aspect, t.mirrorH,
+                                t.mirrorV, t.invert, t.length, t.unitA, t.unitB, t.pin);
+}
 
-  CKV2Reference* AppScriptInterfaceHost::ReferencePaneAt(int32_t index) {
-    CKV3ReferenceManager* references = PlayedReferences();
-    return references && index >= 0 && index < references->Count() ? references->At(index)
-                                                                   : nullptr;
-  }
+bool AppScriptInterfaceHost::HasReferenceManager() { return PlayedReferences() != nullptr; }
 
-  void AppScriptInterfaceHost::ShowReference(uint32_t index, uint32_t visible) {
-    if (CKV3ReferenceManager* references = PlayedReferences())
-      (void)references->ShowReference(visible, static_cast<int32_t>(index));
-  }
+CKV2Reference* AppScriptInterfaceHost::ReferencePaneAt(int32_t index) {
+  CKV3ReferenceManager* references = PlayedReferences();
+  return references && index >= 0 && index < references->Count() ? references->At(index) : nullptr;
+}
 
-  gCStatus AppScriptInterfaceHost::SetReferenceTransform(
-      CKV2Reference * pane, FPoint size, float scale, float rotation, FPoint offset) {
-    if (!pane) return kStatusOk;
-    // Half away from zero, held to the 32-bit range: a recorded size is any finite real.
-    auto round = [](float v) {
-      const double d = static_cast<double>(v);
-      return SaturateToInt32(d >= 0.0 ? d + 0.5 : d - 0.5);
-    };
-    const IPoint whole{round(size.x), round(size.y)};
-    return pane->SetTransform(whole, scale, rotation, offset);
-  }
+void AppScriptInterfaceHost::ShowReference(uint32_t index, uint32_t visible) {
+  if (CKV3ReferenceManager* references = PlayedReferences())
+    (void)references->ShowReference(visible, static_cast<int32_t>(index));
+}
 
-  gCStatus AppScriptInterfaceHost::SelectQuad(CToolBase * tool, const FPoint corners[4],
-                                              uint32_t mode) {
-    auto* selection = dynamic_cast<CSelectionTool*>(tool);
-    return selection ? ReplaySelectionQuad(selection, corners, mode) : kStatusOk;
-  }
+gCStatus AppScriptInterfaceHost::SetReferenceTransform(CKV2Reference* pane, FPoint size,
+                                                       float scale, float rotation, FPoint offset) {
+  if (!pane) return kStatusOk;
+  // Half away from zero, held to the 32-bit range: a recorded size is any finite real.
+  auto round = [](float v) {
+    const double d = static_cast<double>(v);
+    return SaturateToInt32(d >= 0.0 ? d + 0.5 : d - 0.5);
+  };
+  const IPoint whole{round(size.x), round(size.y)};
+  return pane->SetTransform(whole, scale, rotation, offset);
+}
 
-  gCStatus AppScriptInterfaceHost::SelectEllipse(CToolBase * tool, FPoint centre, float longRadius,
-                                                 float shortRadius, float rotation, uint32_t mode) {
-    auto* selection = dynamic_cast<CSelectionTool*>(tool);
-    return selection
-               ? ReplaySelectionEllipse(selection, centre, longRadius, shortRadius, rotation, mode)
-               : kStatusOk;
-  }
+gCStatus AppScriptInterfaceHost::SelectQuad(CToolBase* tool, const FPoint corners[4],
+                                            uint32_t mode) {
+  auto* selection = dynamic_cast<CSelectionTool*>(tool);
+  return selection ? ReplaySelectionQuad(selection, corners, mode) : kStatusOk;
+}
 
-  gCStatus AppScriptInterfaceHost::SelectMagicWand(CToolBase * tool, FPoint point, uint32_t mode) {
-    auto* selection = dynamic_cast<CSelectionTool*>(tool);
-    return selection ? ReplaySelectionMagicWand(selection, point, mode) : kStatusOk;
-  }
+gCStatus AppScriptInterfaceHost::SelectEllipse(CToolBase* tool, FPoint centre, float longRadius,
+                                               float shortRadius, float rotation, uint32_t mode) {
+  auto* selection = dynamic_cast<CSelectionTool*>(tool);
+  return selection
+             ? ReplaySelectionEllipse(selection, centre, longRadius, shortRadius, rotation, mode)
+             : kStatusOk;
+}
 
-  gCStatus AppScriptInterfaceHost::OffsetSelectionMask(CCanvas * canvas, FPoint offset) {
-    return canvas ? OffsetSelection(canvas, offset, 0) : kStatusOk;
-  }
+gCStatus AppScriptInterfaceHost::SelectMagicWand(CToolBase* tool, FPoint point, uint32_t mode) {
+  auto* selection = dynamic_cast<CSelectionTool*>(tool);
+  return selection ? ReplaySelectionMagicWand(selection, point, mode) : kStatusOk;
+}
 
-  gCStatus AppScriptInterfaceHost::TransformSticker(CLayerBase * layer, uint32_t sticker,
-                                                    const ScriptStickerTransform& transform) {
-    auto* stickers = dynamic_cast<CStickerLayer*>(layer);
-    if (!stickers) return kStatusBadParameter;
-    // The recorder wrote the overlay's values of the sticker; they become the overlay's state.
-    StickerXFormValues values;
-    values.scale = transform.scaleX;
-    values.rotation = transform.rotation;
-    values.position = transform.offset;
-    values.mirrorH = transform.mirrorH;
-    values.mirrorV = transform.mirrorV;
-    return stickers->ApplyScriptTransform(static_cast<int32_t>(sticker), StickerParamsOf(values));
-  }
+gCStatus AppScriptInterfaceHost::OffsetSelectionMask(CCanvas* canvas, FPoint offset) {
+  return canvas ? OffsetSelection(canvas, offset, 0) : kStatusOk;
+}
 
-  gCStatus AppScriptInterfaceHost::RunImportFromPath(uint32_t command, const gCString& path) {
-    auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
-    if (!ui) return kStatusOk;
-    gCFPath file(path);
-    return gCStatus(ui->HandleStreamCommand(command, &file));
-  }
+gCStatus AppScriptInterfaceHost::TransformSticker(CLayerBase* layer, uint32_t sticker,
+                                                  const ScriptStickerTransform& transform) {
+  auto* stickers = dynamic_cast<CStickerLayer*>(layer);
+  if (!stickers) return kStatusBadParameter;
+  // The recorder wrote the overlay's values of the sticker; they become the overlay's state.
+  StickerXFormValues values;
+  values.scale = transform.scaleX;
+  values.rotation = transform.rotation;
+  values.position = transform.offset;
+  values.mirrorH = transform.mirrorH;
+  values.mirrorV = transform.mirrorV;
+  return stickers->ApplyScriptTransform(static_cast<int32_t>(sticker), StickerParamsOf(values));
+}
 
-  gCStatus AppScriptInterfaceHost::EnsureBackdropWorkImage(int32_t width, int32_t height) {
-    auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
-    auto* backdrop = ui ? dynamic_cast<CDWXBackdrop*>(ui->GetBackdrop()) : nullptr;
-    return backdrop ? backdrop->EnsureWorkImage(width, height, 1) : kStatusOk;
-  }
+gCStatus AppScriptInterfaceHost::RunImportFromPath(uint32_t command, const gCString& path) {
+  auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  if (!ui) return kStatusOk;
+  gCFPath file(path);
+  return gCStatus(ui->HandleStreamCommand(command, &file));
+}
 
-  AppScriptInterfaceHost& TheAppScriptInterfaceHost() {
-    static AppScriptInterfaceHost host;
-    return host;
-  }
+gCStatus AppScriptInterfaceHost::EnsureBackdropWorkImage(int32_t width, int32_t height) {
+  auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  auto* backdrop = ui ? dynamic_cast<CDWXBackdrop*>(ui->GetBackdrop()) : nullptr;
+  return backdrop ? backdrop->EnsureWorkImage(width, height, 1) : kStatusOk;
+}
 
-  CScriptManager* RunningScriptManager() {
-    auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
-    return engine != nullptr ? dynamic_cast<CScriptManager*>(&engine->GetScriptManager()) : nullptr;
-  }
+AppScriptInterfaceHost& TheAppScriptInterfaceHost() {
+  static AppScriptInterfaceHost host;
+  return host;
+}
 
-  CScriptManager* RecordingScriptManager() {
-    CScriptManager* script = RunningScriptManager();
-    return script != nullptr && script->GetState() == kScriptRecordingOn ? script : nullptr;
-  }
+CScriptManager* RunningScriptManager() {
+  auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
+  return engine != nullptr ? dynamic_cast<CScriptManager*>(&engine->GetScriptManager()) : nullptr;
+}
+
+CScriptManager* RecordingScriptManager() {
+  CScriptManager* script = RunningScriptManager();
+  return script != nullptr && script->GetState() == kScriptRecordingOn ? script : nullptr;
+}
