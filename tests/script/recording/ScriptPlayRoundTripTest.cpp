@@ -465,10 +465,11 @@ TEST(ScriptPlayRoundTripTest, SymmetryChangeIsTheSymmetryManagersOwnLine) {
   recorded->SetCentre(FPoint{0.25f, 0.75f}, 0);
   recorded->SetRotation(0.125f);
   recorded->SetActive(1, 0);
-  const gCString fields = recorded->ScriptCommandFields();
-  ASSERT_FALSE(played->ScriptCommandFields() == fields);
-  // The symmetry manager reads its fields through its engine's script manager, the player.
+  // The symmetry manager reads its fields through its engine's script manager, the player; the
+  // lines are formatted by that one manager throughout.
   CScriptManager* player = fx.manager.get();
+  const gCString fields = recorded->ScriptCommandFields(*player);
+  ASSERT_FALSE(played->ScriptCommandFields(*player) == fields);
   engines.played->SetScriptManager(std::move(fx.manager));
   SetEngineCommandTarget(engines.played.get());
   std::vector<std::string> heard;
@@ -477,7 +478,7 @@ TEST(ScriptPlayRoundTripTest, SymmetryChangeIsTheSymmetryManagersOwnLine) {
                   std::u16string(fields.Text(), static_cast<size_t>(fields.GetLength()))},
                  &heard);
   EXPECT_EQ(heard, (std::vector<std::string>{"SymmetryChange"}));
-  EXPECT_EQ(Text8(played->ScriptCommandFields()), Text8(fields));
+  EXPECT_EQ(Text8(played->ScriptCommandFields(*player)), Text8(fields));
   SetEngineCommandTarget(nullptr);
 }
 
