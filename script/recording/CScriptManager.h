@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/backbone/core/EngineMembers.h"
+#include "engine/backbone/gradients/CGradientDef.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCFile.h"
@@ -10,6 +11,8 @@
 #include "framework/shell/PenState.h"
 #include "script/language/CScriptRuntime.h"
 #include "script/recording/CScriptAnnotationManager.h"
+#include "script/recording/ScriptCanvasPenHost.h"
+#include "script/recording/ScriptCommandEvent.h"
 #include "script/recording/ScriptHeaderInfo.h"
 
 // Script states: what the manager is doing.
@@ -300,4 +303,29 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
   std::unique_ptr<ScriptContentRecorder> contentRecorder_;
   std::unique_ptr<ScriptStickerRecorder> stickerRecorder_;
+
+  // ---- command events and points blocks played back ----
+ public:
+  // The current line from "CommandID:": split into the command, its kind and its value, then
+  // run; 2 for a binary-data block that follows, 16 for a line of the wrong shape.
+  gCStatus ReadCommandEvent() override;
+  // The five property commands, the named commands by the start of the text, else the
+  // command table through the interface host.
+  gCStatus ExecuteCommand(const gCString& command, const gCString& type, const gCString& value);
+  gCStatus ApplyToolProperty(const ScriptToolProperty& property, uint32_t announce);
+  // The lines of a points block ("Selection Polygon" or "Gradient", the block's scope name)
+  // and its "}": the polygon selected, the gradient made current.
+  gCStatus ReadPointsArrayLine() override;
+  gCStatus FinishPointsArray() override;
+  // What the "SelectionPolygon" and "CurrentGradient" lines leave for their points block.
+  gCArray<FPoint> polygonPoints;
+  uint32_t polygonPointCount = 0;
+  uint32_t polygonMode = 0;
+  CGradientDef pendingGradient;
+  uint32_t gradientColourPointCount = 0;
+  uint32_t gradientAlphaPointCount = 0;
+
+ private:
+  // The canvas's pen asks the manager while it lives: presses and samples for a waiting script.
+  ScriptPenHostLink penHostLink_{*this};
 };

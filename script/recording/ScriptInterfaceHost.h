@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 #include "script/recording/ScriptCommandParameter.h"
@@ -67,6 +69,17 @@ class ScriptInterfaceHost {
   // The root widget's update lock, held while a startup painting loads.
   virtual void LockRootUpdates() {}
   virtual void UnlockRootUpdates() {}
+
+  // ---- points blocks played back ----
+  // The selection tool (the engine's tool 4922) selects the closed polygon, in canvas units,
+  // combined by the recorded mode. Without a selection answer nothing is selected: 0.
+  virtual gCStatus SelectScriptPolygon(void* selectionTool, const gCArray<FPoint>& points,
+                                       uint32_t mode) {
+    (void)selectionTool;
+    (void)points;
+    (void)mode;
+    return kStatusOk;
+  }
 };
 
 // Never null: the default host until one is installed. Main thread only; null puts the default
