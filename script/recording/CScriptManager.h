@@ -35,6 +35,8 @@ enum ScriptState : uint32_t {
 inline constexpr uint32_t kStrokeSampleRepeat = 0xFFFFFFFFu;
 
 class CToolBase;
+class CanvasTool;
+class CCanvas;
 class gCMemFile;
 class ScriptToolSink;
 struct ScriptStrokeHold;
@@ -325,7 +327,16 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   uint32_t gradientColourPointCount = 0;
   uint32_t gradientAlphaPointCount = 0;
 
+  // The pen button's holdings of a played stroke, given back by ReleasePlaybackState.
+  void FinishHeldSelectionEdit() override;
+  void RebuildHeldClones() override;
+
  private:
+  // The tool a played sample paints with: the canvas's alternate tool for a pressed pen
+  // button (its clones rebuilt once a stroke), or the selection tool in its edit state.
+  CToolBase* ApplyPenButton(CToolBase* tool, CCanvas* canvas);
+  CanvasTool* heldSelectionEdit_ = nullptr;
+  uint32_t heldCloneRebuild_ = 0;
   // The canvas's pen asks the manager while it lives: presses and samples for a waiting script.
   ScriptPenHostLink penHostLink_{*this};
 };
