@@ -89,14 +89,18 @@ void CScriptManager::RebuildHeldClones() {
 }
 
 CToolBase* CScriptManager::ApplyPenButton(CToolBase* tool, CCanvas* canvas) {
-  if (playbackStroke.inverted == 0) return tool;
+  const bool pressed = playbackStroke.inverted != 0;
   if (tool->GetToolId() == kToolSelection) {
-    if (!heldSelectionEdit_) {
+    if (pressed && !heldSelectionEdit_) {
       GetCanvasContentHost()->BeginSelectionEdit(tool);
       heldSelectionEdit_ = tool;
     }
     return tool;
   }
+  // The point lines carry the barrel button, not the turned stylus of the stroke's first
+  // sample: a stroke that went down with the alternate tool ends with it, or the brush would
+  // take moves of a stroke it never began.
+  if (!pressed && heldCloneRebuild_ == 0) return tool;
   // Without an alternate tool the current one paints: a recording made on a canvas with one
   // is still played rather than refused.
   auto* alternate = dynamic_cast<CToolBase*>(canvas->GetEraserTool());
