@@ -208,7 +208,9 @@ TEST(ScriptPointsArrayTest, GradientGroupsTable) {
       EXPECT_EQ(g.AlphaPoints()[0].position, 0.0f) << where;
       EXPECT_EQ(g.AlphaPoints()[0].alpha, 1.0f) << where;
     }
-    if (c.alphas == 1) EXPECT_EQ(g.AlphaPoints()[0].midpoint, 0.25f) << where;
+    if (c.alphas == 1) {
+      EXPECT_EQ(g.AlphaPoints()[0].midpoint, 0.25f) << where;
+    }
   }
 }
 
