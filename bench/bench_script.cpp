@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -311,13 +312,18 @@ RecordedSession& Session(SessionEngine& engine) {
 }
 
 bool SameCells(CLayer& a, CLayer& b) {
+  int64_t differ = 0;
   for (int32_t y = 0; y < kSessionHeight; ++y)
     for (int32_t x = 0; x < kSessionWidth; ++x) {
       const PaintCell* p = a.Cells().PeekCell(x, y);
       const PaintCell* q = b.Cells().PeekCell(x, y);
-      if (!((p ? *p : PaintCell{}) == (q ? *q : PaintCell{}))) return false;
+      if (!((p ? *p : PaintCell{}) == (q ? *q : PaintCell{}))) {
+        if (differ == 0) std::printf("DBG first %d %d\n", x, y);
+        ++differ;
+      }
     }
-  return true;
+  std::printf("DBG differ %lld\n", static_cast<long long>(differ));
+  return differ == 0;
 }
 
 // Goal: the playback's wall time at most 1/20 of the recorded time, with every cell equal to
@@ -356,8 +362,11 @@ void BM_ScriptPlaybackSession(benchmark::State& state) {
     }
     played = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     state.PauseTiming();
-    const bool same = player.GetState() == kScriptLoaded &&
-                      SameCells(*session.painting->Layer(), *painting.Layer());
+    if (player.GetState() != kScriptLoaded) {
+      state.SkipWithError("the playback did not run to its end");
+      break;
+    }
+    const bool same = SameCells(*session.painting->Layer(), *painting.Layer());
     engine.painting = session.painting.get();
     state.ResumeTiming();
     if (!same) {

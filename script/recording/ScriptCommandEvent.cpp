@@ -43,20 +43,6 @@ bool CommandIdAbove(uint32_t id, uint32_t limit) {
   return static_cast<int32_t>(id) > static_cast<int32_t>(limit);
 }
 
-bool IsEventTypeNoCase(const gCString& type, const char16_t* name) {
-  const std::u16string_view t(type.Text(), static_cast<size_t>(type.GetLength()));
-  const std::u16string_view n(name);
-  if (t.size() != n.size()) return false;
-  for (size_t i = 0; i < t.size(); ++i) {
-    char16_t a = t[i];
-    char16_t b = n[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + (u'a' - u'A'));
-    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + (u'a' - u'A'));
-    if (a != b) return false;
-  }
-  return true;
-}
-
 int64_t SendEventToEngine(CScriptManager& m, uint32_t id, const void* value) {
   CScriptRuntime& runtime = m;
   return runtime.ForwardToEngine(id, scriptmsg::Param(&runtime), scriptmsg::Param(value));
@@ -143,7 +129,7 @@ gCStatus RunEventPropertyCommand(CScriptManager& m, ScriptCommandID property, co
   };
   switch (property) {
     case ScriptCommandID::kSetForeColour: {
-      if (!IsEventTypeNoCase(type, u"Pixel")) return kStatusReadWrite;
+      if (!IsScriptWordNoCase(type, u"Pixel")) return kStatusReadWrite;
       int32_t pixel = 0;
       const gCStatus status = m.ReadIntField(value, 0, &pixel);
       if (status != kStatusOk) return status;
@@ -156,7 +142,7 @@ gCStatus RunEventPropertyCommand(CScriptManager& m, ScriptCommandID property, co
       return kStatusOk;
     }
     case ScriptCommandID::kAutoCleanTool: {
-      if (!IsEventTypeNoCase(type, u"flag")) return kStatusReadWrite;
+      if (!IsScriptWordNoCase(type, u"flag")) return kStatusReadWrite;
       uint32_t flag = 0;
       const gCStatus status = m.ReadFlagField(value, 0, &flag);
       if (status != kStatusOk) return status;
@@ -165,7 +151,7 @@ gCStatus RunEventPropertyCommand(CScriptManager& m, ScriptCommandID property, co
     }
     case ScriptCommandID::kSetMetallicValue:
     case ScriptCommandID::kSetToolWeight: {
-      if (!IsEventTypeNoCase(type, u"real")) return kStatusReadWrite;
+      if (!IsScriptWordNoCase(type, u"real")) return kStatusReadWrite;
       float amount = 0.0f;
       const gCStatus status = m.ReadRealField(value, 0, &amount);
       if (status != kStatusOk) return status;

@@ -30,6 +30,8 @@ enum class ScriptParamType : uint32_t {
 };
 
 ScriptParamType MatchScriptParamType(const gCString& type);
+// The whole text is the word, letters of either case alike.
+bool IsScriptWordNoCase(const gCString& text, const char16_t* word);
 
 // Two numbers for a layer: its index in the low half of the first slot, a second index or a
 // float's bits in the low half of the second. Both slots start zero.

@@ -19,6 +19,11 @@ bool SameParamTypeNoCase(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
+bool IsScriptWordNoCase(const gCString& text, const char16_t* word) {
+  return SameParamTypeNoCase(
+      std::u16string_view(text.Text(), static_cast<size_t>(text.GetLength())), word);
+}
+
 float ScriptLayerPair::SecondReal() const {
   const uint32_t bits = SecondWord();
   float value = 0.0f;

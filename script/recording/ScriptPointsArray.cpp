@@ -86,6 +86,20 @@ gCStatus ReadGradientMidpoint(CScriptManager& m, PointsLine& line, float* midpoi
   return kStatusOk;
 }
 
+// What both kinds of point end with: "Pos:", "Mid:", the group's ")", and a fresh id.
+gCStatus ReadGradientPlace(CScriptManager& m, PointsLine& line, KVPointHead* point) {
+  const int64_t pos = line.Find(u"Pos:");
+  if (pos < 0) return kStatusBadParameter;
+  const gCStatus status = m.ReadRealField(line.text, pos + 4, &point->position);
+  if (status != kStatusOk) return status;
+  line.at = pos + 4;
+  point->position = ClampGradientUnit(point->position);
+  const gCStatus mid = ReadGradientMidpoint(m, line, &point->midpoint);
+  if (mid != kStatusOk) return mid;
+  point->id = NextGradientPointId();
+  return kStatusOk;
+}
+
 gCStatus ReadGradientColourGroup(CScriptManager& m, PointsLine& line) {
   CGradientDef& gradient = m.pendingGradient;
   if (static_cast<uint32_t>(gradient.ColourPoints().Count()) >= m.gradientColourPointCount)
@@ -108,15 +122,8 @@ gCStatus ReadGradientColourGroup(CScriptManager& m, PointsLine& line) {
   point.red = ClampGradientUnit(colour[0]);
   point.green = ClampGradientUnit(colour[1]);
   point.blue = ClampGradientUnit(colour[2]);
-  const int64_t pos = line.Find(u"Pos:");
-  if (pos < 0) return kStatusBadParameter;
-  status = m.ReadRealField(line.text, pos + 4, &point.position);
+  status = ReadGradientPlace(m, line, &point);
   if (status != kStatusOk) return status;
-  line.at = pos + 4;
-  point.position = ClampGradientUnit(point.position);
-  status = ReadGradientMidpoint(m, line, &point.midpoint);
-  if (status != kStatusOk) return status;
-  point.id = NextGradientPointId();
   return gradient.ColourPoints().AddKey(point);
 }
 
@@ -131,15 +138,8 @@ gCStatus ReadGradientAlphaGroup(CScriptManager& m, PointsLine& line) {
   gCStatus status = m.ReadRealField(line.text, line.at, &point.alpha);
   if (status != kStatusOk) return status;
   point.alpha = ClampGradientUnit(point.alpha);
-  const int64_t pos = line.Find(u"Pos:");
-  if (pos < 0) return kStatusBadParameter;
-  status = m.ReadRealField(line.text, pos + 4, &point.position);
+  status = ReadGradientPlace(m, line, &point);
   if (status != kStatusOk) return status;
-  line.at = pos + 4;
-  point.position = ClampGradientUnit(point.position);
-  status = ReadGradientMidpoint(m, line, &point.midpoint);
-  if (status != kStatusOk) return status;
-  point.id = NextGradientPointId();
   return gradient.AlphaPoints().AddKey(point);
 }
 

@@ -18,6 +18,7 @@
 #include "tests/engine/tools/ToolBench.h"
 #include "tests/engine/tools/ToolStrokeScripts.h"
 #include "tests/engine/tools/ToolTestSupport.h"
+#include "tests/script/recording/PlaybackStrokeSupport.h"
 #include "tests/script/recording/RecordingTestSupport.h"
 
 namespace kvrec {
@@ -109,34 +110,6 @@ class SessionHost final : public ScriptInterfaceHost {
   SessionEngine& engine_;
 };
 
-gCStatus SessionHandStroke(SessionStand& stand, CToolBase& tool,
-                           const std::vector<PenState>& path) {
-  StrokeLocks locks;
-  gCStatus status = BuildStrokeTarget(&stand.canvas, stand.Layer(), &locks);
-  if (status != kStatusOk) return status;
-  if (tool.GetToolId() == kToolPencil) tool.SetMode(0);
-  PenState pen = path.front();
-  status = tool.PenDown(&stand.canvas, &locks.target, &pen);
-  for (size_t k = 1; k < path.size() && status == kStatusOk; ++k) {
-    plat::AdvanceManualClock(4'000);
-    pen = path[k];
-    status = tool.PenMove(&stand.canvas, &locks.target, &pen, 0);
-  }
-  if (status != kStatusOk) return status;
-  plat::AdvanceManualClock(4'000);
-  pen = path.back();
-  return tool.PenUp(&stand.canvas, &locks.target, &pen);
-}
-
-std::vector<PenState> SessionPath(strokescripts::StrokeScript script, float dx, float dy) {
-  std::vector<PenState> path = strokescripts::ScriptPath(script);
-  for (PenState& pen : path) {
-    pen.x = pen.x * 0.5f + dx;
-    pen.y = pen.y * 0.5f + dy;
-  }
-  return path;
-}
-
 std::string SessionDifference(CLayer& a, CLayer& b) {
   for (int32_t y = 0; y < 128; ++y)
     for (int32_t x = 0; x < 128; ++x) {
@@ -214,11 +187,12 @@ TEST(ScriptPlaybackSessionTest, CommandsBetweenStrokesPlayBackCellForCell) {
       ASSERT_EQ(tool.HandleMessage(0xFF001072u, 0, scriptmsg::Param(&size), 1), kStatusOk) << id;
       ASSERT_EQ(recorder.RecordSetToolProperty(size.id, size.value), kStatusOk);
       for (int s = 0; s < strokescripts::kScriptCount; ++s)
-        ASSERT_EQ(SessionHandStroke(
-                      recorded, tool,
-                      SessionPath(static_cast<strokescripts::StrokeScript>(s),
-                                  4.0f * static_cast<float>(k), 3.0f * static_cast<float>(k))),
-                  kStatusOk)
+        ASSERT_EQ(
+            playback::PlayHandStroke(
+                recorded.canvas, recorded.Layer(), tool,
+                playback::HalfPathAt(static_cast<strokescripts::StrokeScript>(s),
+                                     4.0f * static_cast<float>(k), 3.0f * static_cast<float>(k))),
+            kStatusOk)
             << id << " stroke " << s;
       ++k;
     }
@@ -228,9 +202,10 @@ TEST(ScriptPlaybackSessionTest, CommandsBetweenStrokesPlayBackCellForCell) {
     recorder.RecordCommand(gCString(u"CID_ToolSelect"), gCString(u"ToolID"),
                            gCString::FromUInt(kToolPaletteKnife));
     PenValues().eraserEnd = 1;
-    ASSERT_EQ(SessionHandStroke(recorded, *recorded.tools[kToolEraser],
-                                SessionPath(strokescripts::kScriptSCurve, 20.0f, -4.0f)),
-              kStatusOk);
+    ASSERT_EQ(
+        playback::PlayHandStroke(recorded.canvas, recorded.Layer(), *recorded.tools[kToolEraser],
+                                 playback::HalfPathAt(strokescripts::kScriptSCurve, 20.0f, -4.0f)),
+        kStatusOk);
     PenValues().eraserEnd = 0;
     ASSERT_EQ(recorder.GetOutputStream()->Flush(), kStatusOk);
     ASSERT_EQ(recorder.GetWriteFailure(), kStatusOk);
