@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/brushes/BrushRegistry.h"
+#include "framework/core/WorkerJob.h"
 #include "platform/Clock.h"
 #include "script/language/CScriptRuntime.h"
 #include "script/language/ScriptEvaluator.h"
@@ -244,11 +244,11 @@ PenState SessionSample(int stroke, int k) {
   const float t = static_cast<float>(k) / static_cast<float>(kSessionSamples - 1);
   const float row = static_cast<float>(stroke % 10) * 140.0f + 80.0f;
   const float column = static_cast<float>(stroke / 10) * 180.0f + 60.0f;
-  PenState pen;
+  PenState pen = kDefaultPenSample;
+  pen.state = 1;  // the tip down
   pen.x = column + t * 420.0f;
   pen.y = row + 40.0f * std::sin(t * 6.0f + static_cast<float>(stroke));
   pen.pressure = 0.4f + 0.5f * std::sin(t * 3.1f);
-  pen.tilt = 0.8f;
   return pen;
 }
 
@@ -269,6 +269,8 @@ RecordedSession& Session(SessionEngine& engine) {
     SetScriptInterfaceHost(&engine);
     made.painting = std::make_unique<SessionPainting>();
     made.recorder = std::make_unique<CScriptManager>();
+    // Recorded on the main thread alone: the reference every playback is held to.
+    WorkerJob::SetThreading(0);
     if (!made.painting->ready || made.recorder->WriteScriptHeader(0) != kStatusOk) return made;
     made.recorder->header.featureFlags = 1;
     engine.painting = made.painting.get();
@@ -311,19 +313,17 @@ RecordedSession& Session(SessionEngine& engine) {
   return session;
 }
 
-bool SameCells(CLayer& a, CLayer& b) {
-  int64_t differ = 0;
+// The first cell where the two layers differ, or "" when none does.
+std::string FirstDifferentCell(CLayer& a, CLayer& b) {
   for (int32_t y = 0; y < kSessionHeight; ++y)
     for (int32_t x = 0; x < kSessionWidth; ++x) {
       const PaintCell* p = a.Cells().PeekCell(x, y);
       const PaintCell* q = b.Cells().PeekCell(x, y);
-      if (!((p ? *p : PaintCell{}) == (q ? *q : PaintCell{}))) {
-        if (differ == 0) std::printf("DBG first %d %d\n", x, y);
-        ++differ;
-      }
+      if (!((p ? *p : PaintCell{}) == (q ? *q : PaintCell{})))
+        return "the played cells differ from the recorded ones, first at (" + std::to_string(x) +
+               ", " + std::to_string(y) + ")";
     }
-  std::printf("DBG differ %lld\n", static_cast<long long>(differ));
-  return differ == 0;
+  return "";
 }
 
 // Goal: the playback's wall time at most 1/20 of the recorded time, with every cell equal to
@@ -336,6 +336,9 @@ void BM_ScriptPlaybackSession(benchmark::State& state) {
     state.SkipWithError("the session could not be recorded");
     return;
   }
+  // 0: the main thread alone; else that many workers.
+  WorkerJob::SetThreading(state.range(0) > 0 ? 1u : 0u);
+  if (state.range(0) > 0) WorkerJob::SetWorkerCount(static_cast<int32_t>(state.range(0)));
   double played = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -366,11 +369,12 @@ void BM_ScriptPlaybackSession(benchmark::State& state) {
       state.SkipWithError("the playback did not run to its end");
       break;
     }
-    const bool same = SameCells(*session.painting->Layer(), *painting.Layer());
+    const std::string difference =
+        FirstDifferentCell(*session.painting->Layer(), *painting.Layer());
     engine.painting = session.painting.get();
     state.ResumeTiming();
-    if (!same) {
-      state.SkipWithError("the played cells differ from the recorded ones");
+    if (!difference.empty()) {
+      state.SkipWithError(difference.c_str());
       break;
     }
   }
@@ -378,6 +382,6 @@ void BM_ScriptPlaybackSession(benchmark::State& state) {
   state.counters["played_s"] = played;
   state.counters["speedup"] = played > 0.0 ? session.recordedSeconds / played : 0.0;
 }
-BENCHMARK(BM_ScriptPlaybackSession)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptPlaybackSession)->Arg(0)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
