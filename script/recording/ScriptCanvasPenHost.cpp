@@ -40,7 +40,8 @@ void ResumeScript(CScriptManager& manager) {
 class ScriptCanvasPenHost final : public CanvasPenHost {
  public:
   void Attach(CScriptManager* manager) {
-    if (!installed_) {
+    // A test or a caller that put the default back has taken this host out of the chain.
+    if (!installed_ || GetCanvasPenHost() == DefaultCanvasPenHost()) {
       previous_ = GetCanvasPenHost();
       SetCanvasPenHost(this);
       installed_ = true;
@@ -78,8 +79,15 @@ class ScriptCanvasPenHost final : public CanvasPenHost {
   }
   void UpdateSelectionOutline() override { previous_->UpdateSelectionOutline(); }
 
+  // Only the states the canvas acts on: playing, and the two waits for the pen. Recording, a
+  // loaded script or a pause leave the canvas and the reference views to the user.
   uint32_t GetScriptState() override {
-    return manager_ != nullptr ? manager_->GetScriptState() : previous_->GetScriptState();
+    if (manager_ == nullptr) return previous_->GetScriptState();
+    const uint32_t state = manager_->GetScriptState();
+    return state == kScriptPlaying || state == kScriptWaitResumeAtPointer ||
+                   state == kScriptWaitPointerSample
+               ? state
+               : 0;
   }
   void TakePenPress(const FPoint& point, const PenState& pen, uint32_t inverted) override {
     if (manager_ == nullptr) return previous_->TakePenPress(point, pen, inverted);
