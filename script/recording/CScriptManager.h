@@ -319,13 +319,14 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // and its "}": the polygon selected, the gradient made current.
   gCStatus ReadPointsArrayLine() override;
   gCStatus FinishPointsArray() override;
-  // What the "SelectionPolygon" and "CurrentGradient" lines leave for their points block.
+  // What the "SelectionPolygon" and "CurrentGradient" lines leave for their points block. The
+  // named commands' players declare the same members by the same names: one set stays.
   gCArray<FPoint> polygonPoints;
-  uint32_t polygonPointCount = 0;
-  uint32_t polygonMode = 0;
+  uint32_t pendingPolygonCount = 0;
+  uint32_t pendingPolygonMode = 0;
   CGradientDef pendingGradient;
-  uint32_t gradientColourPointCount = 0;
-  uint32_t gradientAlphaPointCount = 0;
+  uint32_t announcedColourPoints = 0;
+  uint32_t announcedAlphaPoints = 0;
 
   // The pen button's holdings of a played stroke, given back by ReleasePlaybackState.
   void FinishHeldSelectionEdit() override;

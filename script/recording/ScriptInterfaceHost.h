@@ -10,6 +10,7 @@
 class gCStream;
 class CKV2Reference;
 class CKV3BubbleAnnotationData;
+class CToolBase;
 
 // What the script manager needs of the user interface and of the parts of the program above
 // script/. The interface's side is built later, so the manager reaches it only through this
@@ -73,9 +74,8 @@ class ScriptInterfaceHost {
   // ---- points blocks played back ----
   // The selection tool (the engine's tool 4922) selects the closed polygon, in canvas units,
   // combined by the recorded mode. Without a selection answer nothing is selected: 0.
-  virtual gCStatus SelectScriptPolygon(void* selectionTool, const gCArray<FPoint>& points,
-                                       uint32_t mode) {
-    (void)selectionTool;
+  virtual gCStatus SelectPolygon(CToolBase* tool, const gCArray<FPoint>& points, uint32_t mode) {
+    (void)tool;
     (void)points;
     (void)mode;
     return kStatusOk;

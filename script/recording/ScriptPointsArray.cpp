@@ -102,7 +102,7 @@ gCStatus ReadGradientPlace(CScriptManager& m, PointsLine& line, KVPointHead* poi
 
 gCStatus ReadGradientColourGroup(CScriptManager& m, PointsLine& line) {
   CGradientDef& gradient = m.pendingGradient;
-  if (static_cast<uint32_t>(gradient.ColourPoints().Count()) >= m.gradientColourPointCount)
+  if (static_cast<uint32_t>(gradient.ColourPoints().Count()) >= m.announcedColourPoints)
     return kStatusBadParameter;
   KVGradientPoint point;
   point.position = 0.0f;
@@ -129,7 +129,7 @@ gCStatus ReadGradientColourGroup(CScriptManager& m, PointsLine& line) {
 
 gCStatus ReadGradientAlphaGroup(CScriptManager& m, PointsLine& line) {
   CGradientDef& gradient = m.pendingGradient;
-  if (static_cast<uint32_t>(gradient.AlphaPoints().Count()) >= m.gradientAlphaPointCount)
+  if (static_cast<uint32_t>(gradient.AlphaPoints().Count()) >= m.announcedAlphaPoints)
     return kStatusBadParameter;
   KVAlphaPoint point;
   point.position = 0.0f;
@@ -188,7 +188,7 @@ gCStatus CScriptManager::ReadPointsArrayLine() {
 gCStatus CScriptManager::FinishPointsArray() {
   const gCString& operation = context.frame.current.name;
   if (operation == kPolygonOperation && polygonPoints.Count() > 0) {
-    if (static_cast<uint32_t>(polygonPoints.Count()) != polygonPointCount)
+    if (static_cast<uint32_t>(polygonPoints.Count()) != pendingPolygonCount)
       return kStatusBadParameter;
     const FPoint first = polygonPoints[0];
     const FPoint last = polygonPoints[polygonPoints.Count() - 1];
@@ -203,13 +203,13 @@ gCStatus CScriptManager::FinishPointsArray() {
     (void)self.ForwardToEngineNoFlag(engine_msg::kFindTool, scriptmsg::Param(&self),
                                      scriptmsg::Param(&request));
     if (request.tool != nullptr) {
-      const gCStatus selected =
-          GetScriptInterfaceHost()->SelectScriptPolygon(request.tool, polygonPoints, polygonMode);
+      const gCStatus selected = GetScriptInterfaceHost()->SelectPolygon(
+          static_cast<CToolBase*>(request.tool), polygonPoints, pendingPolygonMode);
       if (selected != kStatusOk) return selected;
     }
   } else if (operation == kGradientOperation) {
-    if (static_cast<uint32_t>(pendingGradient.ColourPoints().Count()) != gradientColourPointCount ||
-        static_cast<uint32_t>(pendingGradient.AlphaPoints().Count()) != gradientAlphaPointCount)
+    if (static_cast<uint32_t>(pendingGradient.ColourPoints().Count()) != announcedColourPoints ||
+        static_cast<uint32_t>(pendingGradient.AlphaPoints().Count()) != announcedAlphaPoints)
       return kStatusBadParameter;
     CGradientDef* slot = &pendingGradient;
     CScriptRuntime& self = *this;

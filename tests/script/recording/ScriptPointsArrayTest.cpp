@@ -41,7 +41,7 @@ class PointsEngine final : public gCCmdTarget {
 
 class PolygonHost final : public ScriptInterfaceHost {
  public:
-  gCStatus SelectScriptPolygon(void* tool, const gCArray<FPoint>& points, uint32_t mode) override {
+  gCStatus SelectPolygon(CToolBase* tool, const gCArray<FPoint>& points, uint32_t mode) override {
     ++selections;
     toolGiven = tool;
     modeGiven = mode;
@@ -50,7 +50,7 @@ class PolygonHost final : public ScriptInterfaceHost {
     return answer;
   }
   int selections = 0;
-  void* toolGiven = nullptr;
+  CToolBase* toolGiven = nullptr;
   uint32_t modeGiven = 0;
   std::vector<FPoint> selected;
   gCStatus answer = kStatusOk;
@@ -68,13 +68,13 @@ struct PointsStand {
   CScriptManager& M() { return *fx.manager; }
   // What the command line leaves: the counts, and the block's scope by its operation's name.
   void OpenGradient(uint32_t colours, uint32_t alphas) {
-    M().gradientColourPointCount = colours;
-    M().gradientAlphaPointCount = alphas;
+    M().announcedColourPoints = colours;
+    M().announcedAlphaPoints = alphas;
     Open(u"Gradient");
   }
   void OpenPolygon(uint32_t count, uint32_t mode) {
-    M().polygonPointCount = count;
-    M().polygonMode = mode;
+    M().pendingPolygonCount = count;
+    M().pendingPolygonMode = mode;
     Open(u"Selection Polygon");
   }
   void Open(const char16_t* operation) {
@@ -282,7 +282,7 @@ TEST(ScriptPointsArrayTest, PolygonsAreClosedMappedAndSelected) {
     }
     ASSERT_EQ(stand.host.selections, 1);
     EXPECT_EQ(stand.engine.toolAsked, 4922);
-    EXPECT_EQ(stand.host.toolGiven, &tool);
+    EXPECT_EQ(static_cast<void*>(stand.host.toolGiven), static_cast<void*>(&tool));
     EXPECT_EQ(stand.host.modeGiven, 2u);
     ASSERT_EQ(stand.host.selected.size(), c.selected.size());
     for (size_t i = 0; i < c.selected.size(); ++i) {
