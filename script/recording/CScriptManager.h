@@ -319,8 +319,7 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // and its "}": the polygon selected, the gradient made current.
   gCStatus ReadPointsArrayLine() override;
   gCStatus FinishPointsArray() override;
-  // What the "SelectionPolygon" and "CurrentGradient" lines leave for their points block. The
-  // named commands' players declare the same members by the same names: one set stays.
+  // What the "SelectionPolygon" and "CurrentGradient" lines leave for their points block.
   gCArray<FPoint> polygonPoints;
   uint32_t pendingPolygonCount = 0;
   uint32_t pendingPolygonMode = 0;
