@@ -135,15 +135,24 @@ struct SessionCase {
   uint32_t honourWaits;
   bool threading;
   int32_t workers;
+  std::vector<uint32_t> tools;
 };
 
 // A session of six tools with a colour, a metallic value, a weight and a size set before each,
 // and one stroke with the stylus turned over, recorded by the real manager and played onto a
-// fresh painting of the same size: every cell comes back.
+// fresh painting of the same size: every cell comes back. With the waits skipped, the tools
+// whose strokes do not hang on time.
 TEST(ScriptPlaybackSessionTest, CommandsBetweenStrokesPlayBackCellForCell) {
-  const SessionCase cases[] = {{1, false, 1}, {1, true, 2}, {1, true, 8}};
+  const std::vector<uint32_t> all(std::begin(kSessionTools), std::end(kSessionTools));
+  const std::vector<uint32_t> unhurried = {kToolOilPaint, kToolPencil, kToolEraser};
+  const SessionCase cases[] = {{1, false, 1, all},
+                               {1, true, 2, all},
+                               {1, true, 8, all},
+                               {0, false, 1, unhurried},
+                               {0, true, 8, unhurried}};
   for (const SessionCase& c : cases) {
-    SCOPED_TRACE("workers " + std::to_string(c.threading ? c.workers : 0));
+    SCOPED_TRACE("workers " + std::to_string(c.threading ? c.workers : 0) + " waits " +
+                 std::to_string(c.honourWaits));
     toolbench::ThreadingScope threads(c.threading, c.workers);
     RecordingFixture fx;
     tooltest::ToolFakes fakes;
@@ -162,7 +171,7 @@ TEST(ScriptPlaybackSessionTest, CommandsBetweenStrokesPlayBackCellForCell) {
     ASSERT_EQ(recorder.WriteScriptHeader(0), kStatusOk);
     recorder.header.featureFlags = 1;
     int k = 0;
-    for (uint32_t id : kSessionTools) {
+    for (uint32_t id : c.tools) {
       CToolBase& tool = *recorded.tools[id];
       engine.tool = &tool;
       recorder.RecordCommand(gCString(u"CID_ToolSelect"), gCString(u"ToolID"),
@@ -196,11 +205,12 @@ TEST(ScriptPlaybackSessionTest, CommandsBetweenStrokesPlayBackCellForCell) {
             << id << " stroke " << s;
       ++k;
     }
-    // The stylus turned over with the knife current: the eraser paints, as the canvas's
-    // alternate tool.
-    engine.tool = recorded.tools[kToolPaletteKnife].get();
+    // The stylus turned over with the knife (or the pencil) current: the eraser paints, as the
+    // canvas's alternate tool.
+    const uint32_t current = c.tools.size() > 4 ? kToolPaletteKnife : kToolPencil;
+    engine.tool = recorded.tools[current].get();
     recorder.RecordCommand(gCString(u"CID_ToolSelect"), gCString(u"ToolID"),
-                           gCString::FromUInt(kToolPaletteKnife));
+                           gCString::FromUInt(current));
     PenValues().eraserEnd = 1;
     ASSERT_EQ(
         playback::PlayHandStroke(recorded.canvas, recorded.Layer(), *recorded.tools[kToolEraser],
@@ -228,10 +238,12 @@ TEST(ScriptPlaybackSessionTest, CommandsBetweenStrokesPlayBackCellForCell) {
     EXPECT_EQ(player.GetState(), 5u);
     EXPECT_TRUE(fx.BoxTexts().empty())
         << (fx.BoxTexts().empty() ? "" : Text8(gCString(fx.BoxTexts()[0].c_str())));
-    EXPECT_EQ(host.selections, 7);
+    EXPECT_EQ(host.selections, static_cast<int>(c.tools.size()) + 1);
     // Every metallic value went to the engine as recorded (the end of playback may put the
     // user's own back).
-    const std::vector<float> recordedMetallics = {0.0f, 0.125f, 0.25f, 0.0f, 0.125f, 0.25f};
+    std::vector<float> recordedMetallics;
+    for (size_t m = 0; m < c.tools.size(); ++m)
+      recordedMetallics.push_back(0.125f * static_cast<float>(m % 3));
     EXPECT_NE(std::search(engine.metallicsSet.begin(), engine.metallicsSet.end(),
                           recordedMetallics.begin(), recordedMetallics.end()),
               engine.metallicsSet.end());
