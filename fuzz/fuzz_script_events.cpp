@@ -68,7 +68,7 @@ std::vector<uint8_t> Utf16(const std::u16string& text) {
 const std::u16string kEventsOpening = u"<Events>\r\n";
 PlayEngine gEngine;
 
-// The events part of what the manager wrote, as a seed.
+// The events section of what the manager wrote, as a seed.
 void WriteEventsSeed(CScriptManager& recorder, const char* name) {
   if (gCStream* out = recorder.GetOutputStream()) (void)out->Flush();
   const std::vector<uint8_t> file =

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of a recorded command event line ("EvType: Command\tCommandID: ...") that the
+// What a recorded command event line ("EvType: Command\tCommandID: ...") is made of, which the
 // event reader and its tests share: the parameter kinds a line may name, the two-number layer
 // record and the tool property a line carries, and the five commands the dispatcher plays itself.
 #include <cstdint>
