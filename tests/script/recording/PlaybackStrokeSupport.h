@@ -1,6 +1,7 @@
 #pragma once
 // The hand strokes the playback tests record: a tool's pen down, moves 4 ms apart on the manual
 // clock and pen up on a canvas's layer, as the canvas drives a live stroke.
+#include <string>
 #include <vector>
 
 #include "engine/layers/canvas/CCanvas.h"
@@ -41,6 +42,22 @@ inline std::vector<PenState> HalfPathAt(strokescripts::StrokeScript script, floa
     pen.y = pen.y * 0.5f + dy;
   }
   return path;
+}
+
+// The first cell of a side x side painting where the two layers differ, or "" when none does.
+inline std::string FirstDifferentCell(CLayer& a, CLayer& b, int32_t side = 128) {
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) {
+      const PaintCell* p = a.Cells().PeekCell(x, y);
+      const PaintCell* q = b.Cells().PeekCell(x, y);
+      const PaintCell pc = p ? *p : PaintCell{};
+      const PaintCell qc = q ? *q : PaintCell{};
+      if (!(pc == qc))
+        return "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): colour " +
+               std::to_string(pc.colour) + " vs " + std::to_string(qc.colour) + ", amount " +
+               std::to_string(pc.amount) + " vs " + std::to_string(qc.amount);
+    }
+  return "";
 }
 
 }  // namespace playback

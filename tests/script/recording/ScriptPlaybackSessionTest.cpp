@@ -110,21 +110,6 @@ class SessionHost final : public ScriptInterfaceHost {
   SessionEngine& engine_;
 };
 
-std::string SessionDifference(CLayer& a, CLayer& b) {
-  for (int32_t y = 0; y < 128; ++y)
-    for (int32_t x = 0; x < 128; ++x) {
-      const PaintCell* p = a.Cells().PeekCell(x, y);
-      const PaintCell* q = b.Cells().PeekCell(x, y);
-      const PaintCell pc = p ? *p : PaintCell{};
-      const PaintCell qc = q ? *q : PaintCell{};
-      if (!(pc == qc))
-        return "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): colour " +
-               std::to_string(pc.colour) + " vs " + std::to_string(qc.colour) + ", amount " +
-               std::to_string(pc.amount) + " vs " + std::to_string(qc.amount);
-    }
-  return "";
-}
-
 gCString SessionText(const std::string& text) {
   gCString out;
   (void)out.AssignUtf8(text.c_str());
@@ -248,7 +233,7 @@ TEST(ScriptPlaybackSessionTest, CommandsBetweenStrokesPlayBackCellForCell) {
                           recordedMetallics.begin(), recordedMetallics.end()),
               engine.metallicsSet.end());
     EXPECT_EQ(played.tools[kToolEraser]->GetWeight(), recorded.tools[kToolEraser]->GetWeight());
-    EXPECT_EQ(SessionDifference(*recorded.Layer(), *played.Layer()), "");
+    EXPECT_EQ(playback::FirstDifferentCell(*recorded.Layer(), *played.Layer()), "");
     SetScriptInterfaceHost(&fx.host);
     SetEngineCommandTarget(&fx.engine);
   }
