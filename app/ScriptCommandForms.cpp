@@ -12,6 +12,8 @@ namespace {
 
 using Form = ScriptParamForm;
 
+constexpr uint32_t kFirstPlainCommand = 0xB2DFA041u;
+constexpr uint32_t kLastPlainCommand = 0xB2DFA170u;
 constexpr uint32_t kFirstScriptCommand = 0xB2DFA171u;
 constexpr uint32_t kLastScriptCommand = 0xB2DFA1D7u;
 constexpr uint32_t kSetLayerOpacity = 0xB2DFA182u;
@@ -141,6 +143,10 @@ ScriptParamForm CKV3UIManager::ScriptCommandForm(uint32_t id) {
 }
 
 uint32_t CKV3UIManager::ExecuteScriptCommand(uint32_t id, const ScriptParameter& parameter) {
+  // A recorded menu command runs as the user's choice would; a line that gave it a value
+  // names something else.
+  if (id >= kFirstPlainCommand && id <= kLastPlainCommand)
+    return parameter.form == Form::kNone ? HandleUserCommand(id, nullptr) : 0;
   const Form form = ScriptCommandForm(id);
   if (id < kFirstScriptCommand || id > kLastScriptCommand) return 0;
   if (form == Form::kNotFromLine || parameter.form != form || id == kSetSwatchDisplayMode) return 0;

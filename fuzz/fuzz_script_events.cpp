@@ -1,13 +1,16 @@
 // Any bytes as the events of a script (after a fixed opening) played by the real manager onto a
 // 64 x 64 painting with a real oil brush, at most 2 000 steps, waits skipped. No input may
 // crash, leak or hang the player, the tool or the canvas. Seeds: a session of strokes the
-// recorder wrote from the brush's own strokes.
+// recorder wrote from the brush's own strokes, and one of command events and points blocks
+// (colour, metallic value, weight, a tool property, table commands of every kind, a gradient
+// and a polygon selection) as the recorder writes them.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "FuzzSeeds.h"
 #include "ScriptManagerFuzz.h"
+#include "engine/backbone/gradients/CGradientDef.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeLocks.h"
 #include "engine/layers/paint/CLayer.h"
@@ -65,6 +68,52 @@ std::vector<uint8_t> Utf16(const std::u16string& text) {
 const std::u16string kEventsOpening = u"<Events>\r\n";
 PlayEngine gEngine;
 
+// The events section of what the manager wrote, as a seed.
+void WriteEventsSeed(CScriptManager& recorder, const char* name) {
+  if (gCStream* out = recorder.GetOutputStream()) (void)out->Flush();
+  const std::vector<uint8_t> file =
+      scriptfuzz::ReadFileBytes(std::string(recorder.GetRecordingPath().ToUtf8().CStr()));
+  const std::vector<uint8_t> opening = Utf16(kEventsOpening);
+  const auto found = std::search(file.begin(), file.end(), opening.begin() + 2, opening.end());
+  if (found != file.end())
+    WriteFuzzSeed(name,
+                  std::vector<uint8_t>(found + static_cast<long>(opening.size() - 2), file.end()));
+}
+
+void RecordCommandSession(CScriptManager& recorder) {
+  static constexpr const char16_t* kLines[][3] = {
+      {u"SetForeColour", u"Pixel", u"0xFF804020"},
+      {u"SetMetallicValue", u"real", u"0.25"},
+      {u"SetToolWeight", u"real", u"0.5"},
+      {u"AutoCleanTool", u"flag", u"YES"},
+      {u"CID_DeleteSpecificLayer", u"int32", u"1"},
+      {u"CID_MoveSpecificLayer", u"LayerTwoOp", u"1, 0"},
+      {u"CID_SetSpecificLayerOpacity", u"LayerProp", u"0, 0.5"},
+      {u"CID_SetSpecificToolSize", u"real", u"12"},
+      {u"CID_GridSetVisibility", u"flag", u"NO"},
+  };
+  for (const auto& line : kLines)
+    recorder.RecordCommand(gCString(line[0]), gCString(line[1]), gCString(line[2]));
+  (void)recorder.RecordSetToolProperty(3000000100u, 20.0f);
+  CGradientDef gradient;
+  for (int i = 0; i < 2; ++i) {
+    KVGradientPoint colour;
+    colour.position = static_cast<float>(i);
+    colour.colourSource = static_cast<uint32_t>(i);
+    colour.red = 0.5f;
+    (void)gradient.ColourPoints().AddKey(colour);
+    KVAlphaPoint alpha;
+    alpha.position = static_cast<float>(i);
+    alpha.alpha = 1.0f - 0.5f * static_cast<float>(i);
+    (void)gradient.AlphaPoints().AddKey(alpha);
+  }
+  (void)recorder.RecordCurrentGradient(gradient);
+  gCArray<FPoint> polygon;
+  for (const FPoint& p : {FPoint{4, 4}, FPoint{40, 6}, FPoint{30, 50}, FPoint{4, 4}})
+    (void)polygon.Add(p);
+  recorder.RecordSelectionPolygon(polygon, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -96,14 +145,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     (void)painting.tool->PenUp(&painting.canvas, &locks.target, &pen);
   }
-  if (gCStream* out = recorder.GetOutputStream()) (void)out->Flush();
-  const std::vector<uint8_t> file =
-      scriptfuzz::ReadFileBytes(std::string(recorder.GetRecordingPath().ToUtf8().CStr()));
-  const std::vector<uint8_t> opening = Utf16(kEventsOpening);
-  const auto found = std::search(file.begin(), file.end(), opening.begin() + 2, opening.end());
-  if (found != file.end())
-    WriteFuzzSeed("strokes.txt",
-                  std::vector<uint8_t>(found + static_cast<long>(opening.size() - 2), file.end()));
+  WriteEventsSeed(recorder, "strokes.txt");
+  CScriptManager commands;
+  if (commands.WriteScriptHeader(0) == kStatusOk) {
+    commands.header.featureFlags = 1;
+    RecordCommandSession(commands);
+    WriteEventsSeed(commands, "commands.txt");
+  }
   gEngine.tool = nullptr;
   gEngine.canvas = nullptr;
   HeadlessMessageBoxes().Clear();

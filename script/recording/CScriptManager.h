@@ -12,6 +12,8 @@
 #include "framework/shell/PenState.h"
 #include "script/language/CScriptRuntime.h"
 #include "script/recording/CScriptAnnotationManager.h"
+#include "script/recording/ScriptCanvasPenHost.h"
+#include "script/recording/ScriptCommandEvent.h"
 #include "script/recording/ScriptHeaderInfo.h"
 #include "script/recording/ScriptPlayRecords.h"
 
@@ -35,6 +37,8 @@ enum ScriptState : uint32_t {
 inline constexpr uint32_t kStrokeSampleRepeat = 0xFFFFFFFFu;
 
 class CToolBase;
+class CanvasTool;
+class CCanvas;
 class gCMemFile;
 class ScriptToolSink;
 struct ScriptStrokeHold;
@@ -338,12 +342,39 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // ("Selection Polygon" or "Gradient"), the polygon's points with the announced count and
   // mode, and the pending gradient with its announced colour and alpha point counts.
   gCString blockOperation;
+  // ---- command events and points blocks played back ----
+ public:
+  // The current line from "CommandID:": split into the command, its kind and its value, then
+  // run; 2 for a binary-data block that follows, 16 for a line of the wrong shape.
+  gCStatus ReadCommandEvent() override;
+  // The five property commands, the named commands by the start of the text, else the
+  // command table through the interface host.
+  gCStatus ExecuteCommand(const gCString& command, const gCString& type, const gCString& value);
+  gCStatus ApplyToolProperty(const ScriptToolProperty& property, uint32_t announce);
+  // The lines of a points block ("Selection Polygon" or "Gradient", the block's scope name)
+  // and its "}": the polygon selected, the gradient made current.
+  gCStatus ReadPointsArrayLine() override;
+  gCStatus FinishPointsArray() override;
+  // What the "SelectionPolygon" and "CurrentGradient" lines leave for their points block.
   gCArray<FPoint> polygonPoints;
   uint32_t pendingPolygonCount = 0;
   uint32_t pendingPolygonMode = 0;
   CGradientDef pendingGradient;
   uint32_t announcedColourPoints = 0;
   uint32_t announcedAlphaPoints = 0;
+
+  // The pen button's holdings of a played stroke, given back by ReleasePlaybackState.
+  void FinishHeldSelectionEdit() override;
+  void RebuildHeldClones() override;
+
+ private:
+  // The tool a played sample paints with: the canvas's alternate tool for a pressed pen
+  // button (its clones rebuilt once a stroke), or the selection tool in its edit state.
+  CToolBase* ApplyPenButton(CToolBase* tool, CCanvas* canvas);
+  CanvasTool* heldSelectionEdit_ = nullptr;
+  uint32_t heldCloneRebuild_ = 0;
+  // The canvas's pen asks the manager while it lives: presses and samples for a waiting script.
+  ScriptPenHostLink penHostLink_{*this};
 
  private:
   // The data blocks those commands opened, decoded and handed on (ScriptBinaryData.cpp).

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/PointRect.h"
+#include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
 #include "script/recording/ScriptCommandParameter.h"
@@ -179,6 +181,15 @@ class ScriptInterfaceHost {
   virtual gCStatus EnsureBackdropWorkImage(int32_t width, int32_t height) {
     (void)width;
     (void)height;
+    return kStatusOk;
+  }
+  // ---- points blocks played back ----
+  // The selection tool (the engine's tool 4922) selects the closed polygon, in canvas units,
+  // combined by the recorded mode. Without a selection answer nothing is selected: 0.
+  virtual gCStatus SelectPolygon(CToolBase* tool, const gCArray<FPoint>& points, uint32_t mode) {
+    (void)tool;
+    (void)points;
+    (void)mode;
     return kStatusOk;
   }
 };

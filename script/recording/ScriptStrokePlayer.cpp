@@ -5,6 +5,7 @@
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/StrokeLocks.h"
+#include "engine/layers/hosts/CanvasInputHosts.h"
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
@@ -25,6 +26,11 @@ constexpr uint32_t kStickerPlacingMode = 0;
 bool PaintsStickers(CToolBase* tool) {
   const uint32_t id = tool->GetToolId();
   return id == kToolEraser || (id == kToolStickerGun && tool->GetMode() == kStickerPlacingMode);
+}
+
+// Halves away from zero, as the canvas rounds a press.
+int32_t RoundPressUnit(float value) {
+  return static_cast<int32_t>(value > 0.0f ? value + 0.5f : value - 0.5f);
 }
 
 uint32_t UndoTypeOf(CToolBase* tool, const CLayerBase* layer) {
@@ -69,11 +75,66 @@ bool CScriptManager::IsApplicationQuitting() {
   return app && app->IsQuitting() != 0;
 }
 
-gCStatus CScriptManager::PrepareStrokePlayback(CToolBase* tool) {
+void CScriptManager::FinishHeldSelectionEdit() {
+  CanvasTool* edited = heldSelectionEdit_;
+  heldSelectionEdit_ = nullptr;
+  if (edited) GetCanvasContentHost()->FinishSelectionEdit(edited);
+}
+
+void CScriptManager::RebuildHeldClones() {
+  if (heldCloneRebuild_ == 0) return;
+  heldCloneRebuild_ = 0;
+  // The clones follow the current tool again, as after a live stroke with the stylus turned.
+  GetCanvasPenHost()->RebuildClones(0);
+}
+
+CToolBase* CScriptManager::ApplyPenButton(CToolBase* tool, CCanvas* canvas) {
+  const bool pressed = playbackStroke.inverted != 0;
+  if (tool->GetToolId() == kToolSelection) {
+    if (pressed && !heldSelectionEdit_) {
+      GetCanvasContentHost()->BeginSelectionEdit(tool);
+      heldSelectionEdit_ = tool;
+    }
+    return tool;
+  }
+  // The point lines carry the barrel button, not the turned stylus of the stroke's first
+  // sample: a stroke that went down with the alternate tool ends with it, or the brush would
+  // take moves of a stroke it never began.
+  if (!pressed && heldCloneRebuild_ == 0) return tool;
+  // Without an alternate tool the current one paints: a recording made on a canvas with one
+  // is still played rather than refused.
+  auto* alternate = dynamic_cast<CToolBase*>(canvas->GetEraserTool());
+  if (!alternate) return tool;
+  if (heldCloneRebuild_ == 0) {
+    GetCanvasPenHost()->RebuildClones(1);
+    heldCloneRebuild_ = 1;
+  }
+  return alternate;
+}
+
+gCStatus CScriptManager::PrepareStrokePlayback(CToolBase* current) {
   ReleasePlaybackState();
   CCanvas* canvas = nullptr;
   (void)CScriptRuntime::ForwardToEngineNoFlag(kMsgGetCanvas, 0, scriptmsg::Param(&canvas));
   if (!canvas) return kStatusCancelled;
+  if (GetCanvasContentHost()->IsSelectionOutlineAnimated() &&
+      current->GetToolId() != kToolSelection) {
+    GetCanvasPenHost()->UpdateSelectionOutline();
+    (void)CScriptRuntime::ForwardToUI(kMsgLayersAboutToChange, 0, 0);  // a notice
+  }
+  const FPoint view =
+      canvas->CanvasToView(FPoint{playbackStroke.down.pen.x, playbackStroke.down.pen.y});
+  // The canvas refuses a locked fresh layer itself, telling the interface: told once, the
+  // refusal below stays silent.
+  CLayerBase* pressed = canvas->GetCurrentLayer();
+  const bool lockToldAlready = pressed && pressed->GetFresh() != 0 &&
+                               (pressed->GetPaintLocked() != 0 || pressed->GetLockAll() != 0);
+  CWidget* handledBy = nullptr;
+  const gCStatus begun = canvas->BeginStroke(
+      current, handledBy, IPoint{RoundPressUnit(view.x), RoundPressUnit(view.y)});
+  if (begun == kStatusHandled) return kStatusOk;
+  if (begun != kStatusOk) return begun;
+  CToolBase* tool = ApplyPenButton(current, canvas);
   CLayerBase* layer = canvas->GetCurrentLayer();
   if (!layer) return kStatusOk;
   const uint32_t id = tool->GetToolId();
@@ -95,7 +156,8 @@ gCStatus CScriptManager::PrepareStrokePlayback(CToolBase* tool) {
   };
   if (layer->GetVisible() == 0) return refuse(kMsgPaintRefusedHidden);
   if (canvas->GetPaintingBarred() != 0) return refuse(kMsgPaintRefusedBarred);
-  if (layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0) return refuse(kMsgLayerLocked);
+  if (layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0)
+    return lockToldAlready ? kStatusCancelled : refuse(kMsgLayerLocked);
   auto* paint = dynamic_cast<CLayer*>(layer);
   if (!paint) return kStatusOk;
   if (id == kToolPencil) tool->SetMode(0);
@@ -139,14 +201,17 @@ gCStatus CScriptManager::PlayStrokeSample(uint32_t mode) {
   StrokeTarget* target = &strokeHold_->locks.target;
   CanvasPenHost* host = GetCanvasPenHost();
   const bool symmetry = host->SymmetryOn();
+  tool = ApplyPenButton(tool, canvas);
   canvas->SetStrokeTool(tool);
   gCStatus status = kStatusOk;
   if (mode == kModeDown) {
-    // The stroke begins where the recorded one did: its generator words as they were.
+    // The stroke begins where the recorded one did: its generator words as they were, its
+    // heads, samples and step window.
     if (playbackStroke.random[0] != 0xFFFFFFFFu || playbackStroke.random[1] != 0xFFFFFFFFu) {
       tool->Random().b = playbackStroke.random[0];
       tool->Random().a = playbackStroke.random[1];
     }
+    tool->RestoreStrokeHeads(playbackStroke);
     if (symmetry) host->RoutePenDown(canvas, target, &pen);
     status = tool->PenDown(canvas, target, &pen);
   } else if (mode == kModeUp) {

@@ -1134,3 +1134,24 @@ TEST_F(ScriptCommandsTest, AFailingFilterShowsItsCodeAndTheCommandFailure) {
 }
 
 }  // namespace scriptcmdtest
+
+namespace scriptcmdtest {
+
+// A recorded menu command without a parameter runs as the menu's choice; a line that gave it
+// a value names something else and runs nothing.
+TEST_F(ScriptCommandsTest, PlayedParameterlessCommandsRunAsChosenFromTheMenu) {
+  engine.answer = [](uint32_t id, uint64_t, uint64_t b, int32_t flag) -> int64_t {
+    if (flag == 0 && id == 0xFF001004u) *reinterpret_cast<int32_t*>(static_cast<uintptr_t>(b)) = -1;
+    return 0;
+  };
+  EXPECT_EQ(manager.ExecuteScriptCommand(0xB2DFA123u, ScriptParameter{}), 0u);
+  EXPECT_EQ(log, std::vector<std::string>{"E?FF001004 w4294967295"});
+  for (const ScriptParamForm form : {ScriptParamForm::kValue, ScriptParamForm::kWordPointer,
+                                     ScriptParamForm::kRealPointer, ScriptParamForm::kLayerProp}) {
+    Reset();
+    EXPECT_EQ(manager.ExecuteScriptCommand(0xB2DFA123u, {form, 1, 0, 1.0f}), 0u);
+    EXPECT_TRUE(log.empty()) << static_cast<int>(form);
+  }
+}
+
+}  // namespace scriptcmdtest

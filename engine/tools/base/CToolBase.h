@@ -293,6 +293,10 @@ class CToolBase : public CanvasTool {
   // A stroke record as before any stroke; the snapshot of this tool's stroke start.
   static void ResetStrokeRecord(CStrokeRecord* record);
   void FillStrokeRecord(CStrokeRecord* record, const StrokeSample& down) const;
+  // Its inverse for a played stroke: both heads without their paint tables, the newest and
+  // previous samples, and the first three samples of the record's step window (the rest of
+  // the window left as a fresh stroke has it).
+  void RestoreStrokeHeads(const CStrokeRecord& record);
   static void CopyStrokeState(StrokeState* to, const StrokeState& from) { *to = from; }
   static StrokeState CopyConstructStrokeState(const StrokeState& from) { return from; }
 

@@ -54,6 +54,24 @@ void CToolBase::FillStrokeRecord(CStrokeRecord* record, const StrokeSample& down
   record->random[1] = random_.a;
 }
 
+void CToolBase::RestoreStrokeHeads(const CStrokeRecord& record) {
+  const auto restoreHead = [](StrokeState* to, const StrokeState& from) {
+    to->head = from.head;
+    for (int i = 0; i < 4; ++i) to->corners[i] = from.corners[i];
+    for (int i = 0; i < 2; ++i) {
+      to->direction[i] = from.direction[i];
+      to->normal[i] = from.normal[i];
+    }
+  };
+  restoreHead(&previousState_, record.previousState);
+  restoreHead(&currentState_, record.currentState);
+  newestSample_ = record.newest;
+  previousSample_ = record.previous;
+  for (StrokeSample& w : stepWindow_) w = StrokeSample{};
+  const int32_t kept = record.stepWindow.Count() < 3 ? record.stepWindow.Count() : 3;
+  for (int32_t i = 0; i < kept; ++i) stepWindow_[i] = record.stepWindow[i];
+}
+
 void CToolBase::SaveStrokeState(ToolStrokeState* state) {
   if (!state) return;
   state->lastSample = newestSample_.pen;
