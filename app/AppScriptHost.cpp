@@ -215,6 +215,12 @@ gCStatus AppScriptInterfaceHost::SelectMagicWand(CToolBase* tool, FPoint point, 
   return selection ? ReplaySelectionMagicWand(selection, point, mode) : kStatusOk;
 }
 
+gCStatus AppScriptInterfaceHost::SelectPolygon(CToolBase* tool, const gCArray<FPoint>& points,
+                                               uint32_t mode) {
+  auto* selection = dynamic_cast<CSelectionTool*>(tool);
+  return selection ? ReplaySelectionPolygon(selection, points, mode) : kStatusOk;
+}
+
 gCStatus AppScriptInterfaceHost::OffsetSelectionMask(CCanvas* canvas, FPoint offset) {
   return canvas ? OffsetSelection(canvas, offset, 0) : kStatusOk;
 }

@@ -50,6 +50,8 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
                          float rotation, uint32_t mode) override;
   gCStatus SelectMagicWand(CToolBase* tool, FPoint point, uint32_t mode) override;
   gCStatus OffsetSelectionMask(CCanvas* canvas, FPoint offset) override;
+  // The points block's closed polygon through the selection tool's own playback.
+  gCStatus SelectPolygon(CToolBase* tool, const gCArray<FPoint>& points, uint32_t mode) override;
   // The sticker layer's own played-back transform.
   gCStatus TransformSticker(CLayerBase* layer, uint32_t sticker,
                             const ScriptStickerTransform& transform) override;

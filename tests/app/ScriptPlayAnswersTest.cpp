@@ -7,6 +7,7 @@
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
+#include "content/stickers/selection/SelectionTool.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "framework/core/gCFPath.h"
@@ -66,6 +67,22 @@ TEST_F(ScriptPlayAnswers, AStencilOrStickerWithoutItsTargetIsRefused) {
   // A paint layer is no sticker layer.
   CLayer paint;
   EXPECT_EQ(host.TransformSticker(&paint, 0, ScriptStickerTransform()), kStatusBadParameter);
+}
+
+// The selection shapes reach the selection tool's own playback: a tool without a canvas refuses
+// each shape there, and any other tool is passed over.
+TEST_F(ScriptPlayAnswers, SelectionShapesGoToTheSelectionTool) {
+  AppScriptInterfaceHost& host = TheAppScriptInterfaceHost();
+  CSelectionTool selection;
+  ASSERT_EQ(selection.Initialise(), kStatusOk);
+  gCArray<FPoint> points;
+  for (const FPoint p : {FPoint{1, 1}, FPoint{9, 1}, FPoint{5, 8}}) ASSERT_EQ(points.Add(p), 0);
+  const FPoint corners[4] = {{1, 1}, {9, 1}, {9, 9}, {1, 9}};
+  EXPECT_EQ(host.SelectPolygon(&selection, points, 0), kStatusBadParameter);
+  EXPECT_EQ(host.SelectQuad(&selection, corners, 0), kStatusBadParameter);
+  EXPECT_EQ(host.SelectEllipse(&selection, FPoint{5, 5}, 3, 2, 0, 0), kStatusBadParameter);
+  EXPECT_EQ(host.SelectMagicWand(&selection, FPoint{5, 5}, 0), kStatusBadParameter);
+  EXPECT_EQ(host.SelectPolygon(nullptr, points, 0), kStatusOk);
 }
 
 }  // namespace play2answers
