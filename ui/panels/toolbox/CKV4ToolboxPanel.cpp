@@ -48,7 +48,8 @@ CKV4ToolboxPanel::~CKV4ToolboxPanel() {
   delete scrollBar_;
   if (holds_ > 0)
     if (CWidget* root = GetRootWidget())
-      if (auto* backdrop = dynamic_cast<CBackdrop*>(root->GetBackdrop())) backdrop->SuspendUpdate(0);
+      if (auto* backdrop = dynamic_cast<CBackdrop*>(root->GetBackdrop()))
+        backdrop->SuspendUpdate(0);
 }
 
 CKV3SwatchManager* CKV4ToolboxPanel::Swatches() const { return GetUiDataManagers().GetSwatches(); }
@@ -145,7 +146,8 @@ gCStatus CKV4ToolboxPanel::CreateControls(uint64_t) {
         editWidget->SetVisible(0, 0);
         // The swatch panel's rename callbacks finish the field of whichever pane holds it.
         if (CWidget* field = editWidget->FindChildById(tbp::kRenameField)) {
-          field->SetKeyDownCallback(&CKV3SwatchPane::OnRenameKey, static_cast<CKV3ControlPane*>(this));
+          field->SetKeyDownCallback(&CKV3SwatchPane::OnRenameKey,
+                                    static_cast<CKV3ControlPane*>(this));
           field->SetMessageCallback(&CKV3SwatchPane::OnRenameMessage,
                                     static_cast<CKV3ControlPane*>(this));
         }
@@ -276,8 +278,7 @@ int64_t CKV4ToolboxPanel::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int
       if (IsShown()) (void)RefreshCurrentLayerThumbnail(1, 0, nullptr);
       return 0;
     case tbp::kMsgStencilChanged:
-      if (a != 0)
-        (void)RefreshStencilThumbnail(reinterpret_cast<CFrisketWidget*>(a)->GetId());
+      if (a != 0) (void)RefreshStencilThumbnail(reinterpret_cast<CFrisketWidget*>(a)->GetId());
       return 0;
     case tbp::kMsgReferenceChanged: {
       uint32_t reference = 0;

@@ -60,8 +60,7 @@ class CKV4ToolboxPanel : public CKV3ControlPane {
                              CKV4ToolboxObject* object);
   // -1 or -2: the current layer.
   void FindCurrentLayerItem(int32_t layer);
-  gCStatus RefreshCurrentLayerThumbnail(uint32_t redraw, uint32_t resize,
-                                        const CProjectInfo* size);
+  gCStatus RefreshCurrentLayerThumbnail(uint32_t redraw, uint32_t resize, const CProjectInfo* size);
   gCStatus FitLayerThumbnails(const CProjectInfo* size);
   CKV2Button* FindReferenceItem(uint32_t referenceId) const;
   gCStatus RefreshStencilThumbnail(uint32_t stencilId);

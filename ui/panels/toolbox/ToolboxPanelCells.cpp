@@ -135,8 +135,8 @@ gCStatus CKV4ToolboxPanel::LayoutSection(uint32_t kind, CWidget* section, uint32
     int32_t y = 1;
     gCArray<CWidget*> placed;
     CKV4Toolbox* toolbox = CKV4Toolbox::Get();
-    if (CKV4ToolboxObjectHolder* holder = toolbox != nullptr ? toolbox->GetHolder(kind, false)
-                                                             : nullptr)
+    if (CKV4ToolboxObjectHolder* holder =
+            toolbox != nullptr ? toolbox->GetHolder(kind, false) : nullptr)
       for (CKV4ToolboxObject* object : holder->Objects()) {
         CWidget* cell = nullptr;
         for (int32_t i = 0; i < grid->GetChildCount() && object != nullptr; ++i)
@@ -173,7 +173,8 @@ void CKV4ToolboxPanel::DestroyItemControl(int32_t index) {
   if (control == currentLayer_) currentLayer_ = nullptr;
   CWidget* cell = control != nullptr ? control->GetWidget() : nullptr;
   delete control;
-  if (cell != nullptr && cell->GetParent() != nullptr) (void)cell->GetParent()->DeleteChild(cell, 0);
+  if (cell != nullptr && cell->GetParent() != nullptr)
+    (void)cell->GetParent()->DeleteChild(cell, 0);
 }
 
 gCStatus CKV4ToolboxPanel::RemoveItems(int32_t objectId) {

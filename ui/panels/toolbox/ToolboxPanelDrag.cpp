@@ -165,13 +165,13 @@ bool CKV4ToolboxPanel::StepItemDrag(void* context) {
       drop = ToolboxItemDrop(inGrid, d->grid->GetHeight(), d->grid->GetChildCount(), d->start,
                              markerH);
     else if (d->names)
-      drop = ToolboxSwatchListDrop(inGrid, d->grid->GetHeight(),
-                                   static_cast<int32_t>(panel->swatches_.Count()), d->start,
-                                   markerH);
+      drop =
+          ToolboxSwatchListDrop(inGrid, d->grid->GetHeight(),
+                                static_cast<int32_t>(panel->swatches_.Count()), d->start, markerH);
     else
-      drop = ToolboxSwatchGridDrop(inGrid, d->cell, d->section->GetHeight(),
-                                   static_cast<int32_t>(panel->swatches_.Count()), d->start,
-                                   markerW);
+      drop =
+          ToolboxSwatchGridDrop(inGrid, d->cell, d->section->GetHeight(),
+                                static_cast<int32_t>(panel->swatches_.Count()), d->start, markerW);
     d->target = drop.target;
     if (d->marker != nullptr && d->body != nullptr) {
       IPoint at = drop.marker;
@@ -216,7 +216,8 @@ gCStatus CKV4ToolboxPanel::DragItem(uint32_t objectId, CWidget* cell) {
   d.body = body;
   d.screenAtPress = pressScreen_;
   d.rootAtPress = pressRoot_;
-  if (CImWidget* image = AddOrDrop(body, CImWidget::Create(tpd::kItemDragImage, nullptr, nullptr))) {
+  if (CImWidget* image =
+          AddOrDrop(body, CImWidget::Create(tpd::kItemDragImage, nullptr, nullptr))) {
     image->SetVisible(0, 0);
     (void)object->DrawThumbnail(image, 0);
     d.image = image;
@@ -236,9 +237,9 @@ gCStatus CKV4ToolboxPanel::DragItem(uint32_t objectId, CWidget* cell) {
     if (d.image != nullptr) (void)body->DeleteChild(d.image, 0);
     if (d.marker != nullptr) (void)body->DeleteChild(d.marker, 0);
   }
-  CKV4ToolboxObjectHolder* still =
-      CKV4Toolbox::Get() != nullptr ? CKV4Toolbox::Get()->GetHolder(object->GetKind(), false)
-                                    : nullptr;
+  CKV4ToolboxObjectHolder* still = CKV4Toolbox::Get() != nullptr
+                                       ? CKV4Toolbox::Get()->GetHolder(object->GetKind(), false)
+                                       : nullptr;
   if (still == holder && FindItemCell(objectId) == cell &&
       holder->MoveObject(objectId, d.target) == kStatusOk)
     (void)LayoutSection(object->GetKind(), nullptr, 1);
@@ -255,7 +256,8 @@ gCStatus CKV4ToolboxPanel::DragSwatch(uint32_t swatchId, CWidget* cell) {
   d.panel = this;
   d.swatch = true;
   const CKV3SwatchInfo* record = manager->GetSwatchInfo(swatchId);
-  if (record == nullptr || record->list != 1 || manager->FindSwatchInfo(swatchId, &d.start) == nullptr)
+  if (record == nullptr || record->list != 1 ||
+      manager->FindSwatchInfo(swatchId, &d.start) == nullptr)
     return kStatusOk;
   d.section = GetSection(tbx::kKindSwatches, false);
   if (d.section == nullptr) return kStatusOk;
@@ -265,7 +267,8 @@ gCStatus CKV4ToolboxPanel::DragSwatch(uint32_t swatchId, CWidget* cell) {
   d.cell = ToolboxSwatchGridCell(d.section->GetWidth());
   d.screenAtPress = pressScreen_;
   d.rootAtPress = pressRoot_;
-  if (CMaskWidget* image = AddOrDrop(body, CMaskWidget::Create(kToolboxSwatchChip, nullptr, nullptr))) {
+  if (CMaskWidget* image =
+          AddOrDrop(body, CMaskWidget::Create(kToolboxSwatchChip, nullptr, nullptr))) {
     (void)image->SetColour(0xFF000000u | (record->colour & 0xFFFFFFu), 0);
     image->SetVisible(0, 0);
     d.image = image;

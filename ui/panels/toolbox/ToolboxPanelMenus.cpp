@@ -1,6 +1,7 @@
 // The toolbox panel's clicks and menus: the panel menu under its button, the menus of a swatch
 // and of each kind of object, and the commands chosen from them.
 #include "content/stencils/CFrisketWidget.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTextList.h"
@@ -15,7 +16,6 @@
 #include "ui/data/CKV3SwatchInfo.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/UiDataManagers.h"
-#include "engine/backbone/uihost/UiHost.h"
 #include "ui/panels/toolbox/CKV4ToolboxPanel.h"
 #include "ui/panels/toolbox/ToolboxPanelIds.h"
 
@@ -109,7 +109,8 @@ int64_t CKV4ToolboxPanel::OnControlChanged(CKV2Control* control, uint64_t) {
       return 2;
     }
     case tpm::kNewSwatchCell:
-      if (UiHost* host = GetUiHost()) (void)host->HandleCommand(tpm::kCmdAddLocalSwatch, nullptr, this);
+      if (UiHost* host = GetUiHost())
+        (void)host->HandleCommand(tpm::kCmdAddLocalSwatch, nullptr, this);
       return 0;
     case tpm::kAddSwatchButton:
       if (UiHost* host = GetUiHost())
@@ -126,8 +127,8 @@ gCStatus CKV4ToolboxPanel::ShowPanelMenu(CKV2Control* control) {
   if (list == nullptr) return kStatusResourceNotFound;
   // The list is shared and stays in memory: its toolbox entries go in once.
   if (LastValueIs(list, tpm::kEntryGroupBreak)) {
-    const uint32_t added[] = {tpm::kCmdSaveToolbox,     tpm::kCmdLoadToolbox,   tpm::kEntryGroupBreak,
-                              tpm::kCmdClearToolbox,    tpm::kEntryGroupBreak,  tpm::kCmdUnassigned,
+    const uint32_t added[] = {tpm::kCmdSaveToolbox,    tpm::kCmdLoadToolbox,  tpm::kEntryGroupBreak,
+                              tpm::kCmdClearToolbox,   tpm::kEntryGroupBreak, tpm::kCmdUnassigned,
                               tpm::kCmdShowSwatchNames};
     for (uint32_t id : added)
       if (AddTextEntry(list, id) != kStatusOk) break;  // a shorter menu under memory pressure
@@ -145,8 +146,8 @@ gCStatus CKV4ToolboxPanel::ShowPanelMenu(CKV2Control* control) {
   (void)ForwardToUINoFlag(tpm::kMsgSwatchDisplay, MenuArg(this), MenuArg(&mode));
   if (mode != 0) (void)ticked.Add(tpm::kCmdShowSwatchNames);
   if (menus == nullptr) return kStatusOk;
+  // The menu manager loads the list itself, so that its own rules grey what it knows of.
   CKV3MenuInfo info;
-  info.list = list;
   info.menuId = tpm::kPanelMenu;
   info.checked = &ticked;
   info.disabled = &disabled;
@@ -184,7 +185,6 @@ gCStatus CKV4ToolboxPanel::ShowSwatchMenu(CWidget* cell) {
   if (!NamesShown()) (void)disabled.Add(tpm::kEntryRenameSwatch);
   if (toolbox != nullptr && toolbox->IsPinned(id)) (void)ticked.Add(tpm::kEntryPinned);
   CKV3MenuInfo info;
-  info.list = list;
   info.menuId = listId;
   info.checked = &ticked;
   info.disabled = &disabled;
@@ -196,9 +196,9 @@ gCStatus CKV4ToolboxPanel::ShowSwatchMenu(CWidget* cell) {
 gCStatus CKV4ToolboxPanel::ShowItemMenu(CWidget* cell) {
   CKV4Toolbox* toolbox = CKV4Toolbox::Get();
   CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
-  CKV4ToolboxObject* object =
-      toolbox != nullptr ? toolbox->FindObject(static_cast<uint32_t>(cell->GetUserData(0)))
-                         : nullptr;
+  CKV4ToolboxObject* object = toolbox != nullptr
+                                  ? toolbox->FindObject(static_cast<uint32_t>(cell->GetUserData(0)))
+                                  : nullptr;
   if (object == nullptr || menus == nullptr) return kStatusOk;
   const bool pinned = object->GetWorkbenchPosition() != -1;
   gCArray<uint32_t> ticked;
@@ -259,7 +259,6 @@ gCStatus CKV4ToolboxPanel::ShowItemMenu(CWidget* cell) {
       if (list == nullptr) return kStatusOk;
       break;
   }
-  info.list = list;
   info.checked = &ticked;
   info.disabled = &disabled;
   if (source != 0xFFFFFFFFu) (void)info.customData.Add(CKV3MenuCustomData(tpm::kKeySource, source));

@@ -53,7 +53,8 @@ CWidget* CKV4ToolboxPanel::GetSection(uint32_t kind, bool create) {
   int32_t at = sections_.Count();
   if (!title.IsEmpty())
     for (int32_t i = 0; i < sections_.Count(); ++i) {
-      const gCString other = ToolboxSectionTitle(static_cast<uint32_t>(sections_[i]->GetUserData(1)));
+      const gCString other =
+          ToolboxSectionTitle(static_cast<uint32_t>(sections_[i]->GetUserData(1)));
       if (!other.IsEmpty() && CompareToolboxTitles(other, title) > 0) {
         at = i;
         break;
@@ -75,8 +76,8 @@ void CKV4ToolboxPanel::ToggleSection(uint32_t kind, uint32_t redraw) {
   const bool collapse = section->GetUserData(2) == 0;
   (void)section->SetUserData(2, collapse ? 1 : 0);
   grid->SetVisible(collapse ? 0 : 1, 0);
-  (void)section->SetHeight(
-      collapse ? header->GetHeight() : header->GetHeight() + grid->GetHeight(), 0);
+  (void)section->SetHeight(collapse ? header->GetHeight() : header->GetHeight() + grid->GetHeight(),
+                           0);
   if (auto* arrow = dynamic_cast<CImWidget*>(header->FindChildById(tps::kSectionArrow)))
     (void)arrow->ShowFrame(collapse ? 1 : 0, 0, 0);
   RestackSections(redraw, static_cast<int32_t>(kind));

@@ -192,8 +192,7 @@ int32_t CKV4ToolboxPanel::LayoutSwatches(CWidget* section) {
         control->SetLabel(text);
       }
       (void)cell->SetSize(tpw::kGridCell, tpw::kGridCell, 0);
-      if (box != nullptr)
-        (void)box->SetX((tpw::kGridCell - box->GetWidth()) / 2, 0);
+      if (box != nullptr) (void)box->SetX((tpw::kGridCell - box->GetWidth()) / 2, 0);
       if (listOnly != nullptr) listOnly->SetVisible(0, 0);
       if (inRow == tpw::kGridColumns) {
         x = 4;
@@ -216,7 +215,8 @@ void CKV4ToolboxPanel::DestroySwatchControl(int32_t index) {
   swatches_.RemoveAt(index);
   CWidget* cell = control != nullptr ? control->GetWidget() : nullptr;
   delete control;
-  if (cell != nullptr && cell->GetParent() != nullptr) (void)cell->GetParent()->DeleteChild(cell, 0);
+  if (cell != nullptr && cell->GetParent() != nullptr)
+    (void)cell->GetParent()->DeleteChild(cell, 0);
 }
 
 gCStatus CKV4ToolboxPanel::RemoveSwatchCells(const SwatchRemoval& record, uint32_t redraw,

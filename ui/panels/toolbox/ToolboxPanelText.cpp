@@ -7,10 +7,12 @@
 
 namespace {
 
-constexpr uint32_t kToolboxTitleIds[] = {112160u, 3000000699u, 113001u, 124000u,
+constexpr uint32_t kToolboxTitleIds[] = {112160u, 3000000699u, 113001u,     124000u,
                                          124200u, 2011u,       3000000531u, 124400u};
 
-char16_t FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t FoldAscii(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
 
 }  // namespace
 

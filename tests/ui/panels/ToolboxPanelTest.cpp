@@ -1,0 +1,672 @@
+// The toolbox panel over the real toolbox, swatch manager and menu manager: sections in title
+// order, folding, the message table with the pane open and closed, batch mode, captions, pin
+// marks, the current layer's thumbnail, both swatch layouts, renaming, clicks, the menus and the
+// drop rules of a drag.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/layers/commands/LayerMessages.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/CBackdrop.h"
+#include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/CImWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Input.h"
+#include "platform/PopupMenu.h"
+#include "support/ScopedEnvironment.h"
+#include "toolbox/CKV4Toolbox.h"
+#include "toolbox/CKV4ToolboxObjectHolder.h"
+#include "toolbox/ToolboxCollectionObjects.h"
+#include "toolbox/ToolboxIdObjects.h"
+#include "ui/controls/CKV2Button.h"
+#include "ui/controls/CKV3TextEdit.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/CKV3SwatchManager.h"
+#include "ui/data/UiDataManagers.h"
+#include "ui/panels/toolbox/CKV4ToolboxPanel.h"
+#include "ui/panels/toolbox/ToolboxDropIndex.h"
+#include "ui/panels/toolbox/ToolboxPanelIds.h"
+#include "ui/panes/DialogTestSupport.h"
+
+namespace toolboxpaneltest {
+namespace {
+
+namespace tb = toolbox_panel_ids;
+
+uint64_t Tp(const void* p) { return reinterpret_cast<uint64_t>(p); }
+
+// The UI manager's part: the swatch display mode, and every notice handed on to the panel.
+class TbRelay : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
+    if (id == tb::kMsgSwatchDisplay && flag == 0 && b != 0) {
+      *reinterpret_cast<uint32_t*>(b) = mode;
+      return 0;
+    }
+    heard.push_back(id);
+    return pane != nullptr ? pane->HandleMessage(id, a, b, flag) : 0;
+  }
+  uint32_t mode = 0;
+  gCCmdTarget* pane = nullptr;
+  std::vector<uint32_t> heard;
+};
+
+// The engine as the panel asks it: three layers by id, the current one, the canvas size, and
+// the colours it is given.
+class TbEngine : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    switch (id) {
+      case tb::kMsgCurrentLayer:
+        if (b != 0) *reinterpret_cast<int32_t*>(b) = current;
+        return 0;
+      case tb::kMsgLayerOfIndex: {
+        auto* lookup = reinterpret_cast<LayerLookup*>(b);
+        lookup->id = 0;
+        for (const auto& [layerId, index] : layers)
+          if (index == lookup->index) lookup->id = layerId;
+        return 0;
+      }
+      case tb::kMsgIndexOfLayer: {
+        auto* lookup = reinterpret_cast<LayerLookup*>(b);
+        const auto found = layers.find(lookup->id);
+        lookup->found = found != layers.end() ? found->second : -1;
+        return 0;
+      }
+      case tb::kMsgPaintingInfo:
+        if (b != 0) *reinterpret_cast<CProjectInfo**>(b) = &painting;
+        return 0;
+      case tb::kMsgFirstRgb: {
+        const auto* rgb = reinterpret_cast<const float*>(b);
+        colours.push_back({rgb[0], rgb[1], rgb[2]});
+        return 0;
+      }
+      default:
+        return 0;
+    }
+  }
+  std::map<uint32_t, int32_t> layers{{11, 0}, {12, 1}, {13, 2}};
+  int32_t current = 0;
+  CProjectInfo painting{60, 30, gCString(u"p"), gCString(), 0};
+  std::vector<std::vector<float>> colours;
+};
+
+class TbHost : public dialogtest::DialogHost {
+ public:
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
+    commands.push_back({id, sender});
+    return DialogHost::HandleCommand(id, parameters, sender);
+  }
+  // The application's rule for the panel menu's save and clear entries.
+  bool IsMenuEntryDisabled(uint32_t menuId, uint32_t value) override {
+    (void)menuId;
+    CKV4Toolbox* toolbox = CKV4Toolbox::Get();
+    return (value == tb::kCmdSaveToolbox || value == tb::kCmdClearToolbox) && toolbox != nullptr &&
+           !toolbox->HasContents();
+  }
+  struct Run {
+    uint32_t id;
+    gCCmdTarget* sender;
+  };
+  std::vector<Run> commands;
+};
+
+class ToolboxPanelWorld : public dialogtest::DialogWorld {
+ public:
+  void SetUp() override {
+    DialogWorld::SetUp();
+    SetUiHost(&host_);
+    SetUICommandTarget(&relay_);
+    SetEngineCommandTarget(&engine_);
+    ASSERT_EQ(locations_.Init(), kStatusOk);
+    GetUiDataManagers().SetFileLocations(&locations_);
+    GetUiDataManagers().SetMenus(&menus_);
+    swatches_ = std::make_unique<CKV3SwatchManager>();
+    (void)swatches_->Init();
+    GetUiDataManagers().SetSwatches(swatches_.get());
+    ASSERT_EQ(swatches_->RemoveSwatchInfo(0, 0, 0), kStatusOk);
+    ASSERT_EQ(swatches_->RemoveSwatchInfo(0, 1, 0), kStatusOk);
+    toolbox_ = std::make_unique<CKV4Toolbox>();
+    ASSERT_EQ(CKV4Toolbox::Get(), toolbox_.get());
+  }
+  void TearDown() override {
+    Drop();
+    toolbox_.reset();
+    GetUiDataManagers().SetSwatches(nullptr);
+    swatches_.reset();
+    GetUiDataManagers().SetFileLocations(nullptr);
+    GetUiDataManagers().SetMenus(nullptr);
+    DialogWorld::TearDown();
+  }
+  void Drop() {
+    relay_.pane = nullptr;
+    pane_.reset();
+  }
+  CKV4ToolboxPanel* Open() {
+    Drop();
+    pane_ = Make<CKV4ToolboxPanel>();
+    EXPECT_TRUE(pane_);
+    if (!pane_) return nullptr;
+    relay_.pane = pane_.get();
+    EXPECT_EQ(pane_->Open(0, 0, 0, nullptr), 0u);
+    return pane_.get();
+  }
+  // Objects go in quietly (no name prompt); with the pane open their notice adds the cell.
+  template <typename O>
+  O* Hold(O* object, const char16_t* name = nullptr) {
+    if (name != nullptr) object->SetName(gCString(name));
+    EXPECT_EQ(toolbox_->AddObject(object, 1), kStatusOk);
+    return object;
+  }
+  CKV4ToolboxPreset* Preset(const char16_t* path) {
+    auto* preset = new CKV4ToolboxPreset();
+    (void)preset->SetPreset(gCString(u"Pens"), gCString(path), nullptr, 0xB2DFA0B0u);
+    return Hold(preset);
+  }
+  uint32_t Swatch(uint32_t colour, const char16_t* name, uint32_t notify = 0) {
+    uint32_t id = 0;
+    EXPECT_EQ(swatches_->AddSwatchInfo(1, colour, gCString(name), notify, &id), kStatusOk);
+    return id;
+  }
+  std::vector<uint32_t> SectionKinds() const {
+    std::vector<uint32_t> kinds;
+    for (CWidget* s : pane_->Sections()) kinds.push_back(static_cast<uint32_t>(s->GetUserData(1)));
+    return kinds;
+  }
+  static std::u16string TextOf(CWidget* widget) {
+    gCString text;
+    if (auto* t = dynamic_cast<CTxWidget*>(widget)) t->GetText(text);
+    return text.Text();
+  }
+  CWidget* Cell(uint32_t objectId) { return pane_->FindItemCell(objectId); }
+  CWidget* SwatchCell(uint32_t id) {
+    CKV2Button* c = pane_->FindSwatchControl(id);
+    return c != nullptr ? c->GetWidget() : nullptr;
+  }
+  struct ShownEntry {
+    std::string label;
+    bool greyed, checked;
+    bool operator==(const ShownEntry&) const = default;
+    friend void PrintTo(const ShownEntry& e, std::ostream* os) {
+      *os << "{" << e.label << ", " << e.greyed << ", " << e.checked << "}";
+    }
+  };
+  std::vector<ShownEntry> Shown() {
+    std::vector<ShownEntry> out;
+    if (const plat::PopupMenu* menu = menus_.CurrentMenu())
+      for (const plat::PopupMenuItem& item : menu->items)
+        if (item.kind == plat::PopupMenuItem::Kind::Plain)
+          out.push_back({item.label, !item.enabled, item.checked});
+    return out;
+  }
+  int64_t ClickWith(CKV2Control* control, uint32_t key) {
+    if (key != 0) backend_.InjectKey(key, true);
+    const int64_t r = pane_->OnControlChanged(control, 0);
+    if (key != 0) backend_.InjectKey(key, false);
+    return r;
+  }
+
+  ScopedTempFolder temp_;
+  ScopedEnvVar data_{"XDG_DATA_HOME", temp_.Path() + "/data"};
+  TbHost host_;
+  TbRelay relay_;
+  TbEngine engine_;
+  CKV3FileLocationManager locations_;
+  CKV3MenuManager menus_;
+  std::unique_ptr<CKV3SwatchManager> swatches_;
+  std::unique_ptr<CKV4Toolbox> toolbox_;
+  std::unique_ptr<CKV4ToolboxPanel> pane_;
+};
+
+TEST_F(ToolboxPanelWorld, AnEmptyToolboxShowsNoSectionsAndGreysTheSectionEntries) {
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(pane_->Sections().Count(), 0);
+  EXPECT_EQ(pane_->GetContent()->GetHeight(), 0);
+  EXPECT_EQ(pane_->GetContent()->GetPosition().y, 0);
+  CKV2Control* button = pane_->FindControl(tb::kMenuButton);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(pane_->OnControlPressed(button, 0), 2);
+  const std::vector<ShownEntry> first = Shown();
+  EXPECT_EQ(first, (std::vector<ShownEntry>{{"Expand All Groups", true, false},
+                                            {"Collapse All Groups", true, false},
+                                            {"Save Toolbox", true, false},
+                                            {"Load Toolbox", false, false},
+                                            {"Clear Toolbox", true, false},
+                                            {"More Toolbox Commands", true, false},
+                                            {"Show Swatches With Names", false, false}}));
+  // The shared list keeps its added entries: a second opening adds none.
+  EXPECT_EQ(pane_->OnControlPressed(button, 0), 2);
+  EXPECT_EQ(Shown(), first);
+  relay_.mode = 1;
+  EXPECT_EQ(pane_->OnControlPressed(button, 0), 2);
+  EXPECT_TRUE(Shown().back().checked) << "ticked while the mode is not 0";
+}
+
+TEST_F(ToolboxPanelWorld, SectionsStandInTheOrderOfTheirTitlesWhateverTheKind) {
+  (void)Hold(new CKV4ToolboxLayer(11), u"Sky");
+  (void)Preset(u"/p/round.kvp");
+  (void)Hold(new CKV4ToolboxPicker(gCString(u"Warm"), gCString(u"a.png")));
+  (void)Hold(new CKV4ToolboxStencil(7), u"Leaf");
+  (void)Swatch(0x336699u, u"Blue");
+  ASSERT_NE(Open(), nullptr);
+  // CUSTOM PICKER, LAYERS, PAINTING SWATCHES, STENCILS, TOOL PRESETS.
+  EXPECT_EQ(SectionKinds(), (std::vector<uint32_t>{6, 2, 1, 3, 0}));
+  int32_t y = 0;
+  for (CWidget* section : pane_->Sections()) {
+    EXPECT_EQ(section->GetPosition().y, y);
+    y = section->GetContentBounds().bottom + 1;
+  }
+  EXPECT_EQ(pane_->GetContent()->GetHeight(), y - 1);
+  EXPECT_EQ(TextOf(pane_->Sections()[1]->FindChildById(tb::kSectionTitle)), u"LAYERS");
+  // A kind without a title (above 7) goes last, titled sections keep their order.
+  ASSERT_NE(pane_->GetSection(9, true), nullptr);
+  EXPECT_EQ(SectionKinds(), (std::vector<uint32_t>{6, 2, 1, 3, 0, 9}));
+}
+
+TEST_F(ToolboxPanelWorld, FoldingASectionMovesTheLaterOnesByItsGridHeight) {
+  (void)Hold(new CKV4ToolboxPicker(gCString(u"Warm"), gCString(u"a.png")));
+  (void)Hold(new CKV4ToolboxPicker(gCString(u"Warm"), gCString(u"b.png")));
+  (void)Preset(u"/p/round.kvp");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(SectionKinds(), (std::vector<uint32_t>{6, 0}));
+  CWidget* pickers = pane_->Sections()[0];
+  CWidget* presets = pane_->Sections()[1];
+  const int32_t grid = pickers->FindChildById(tb::kSectionGrid)->GetHeight();
+  EXPECT_EQ(grid, 1 + 2 * 41 - 1) << "two cells of 40 from y 1, one pixel apart";
+  const int32_t before = presets->GetPosition().y;
+  pane_->ToggleSection(6, 0);
+  EXPECT_EQ(presets->GetPosition().y, before - grid);
+  EXPECT_FALSE(pickers->FindChildById(tb::kSectionGrid)->IsVisible());
+  EXPECT_EQ(pickers->GetUserData(2), 1u);
+  pane_->ToggleSection(6, 0);
+  EXPECT_EQ(presets->GetPosition().y, before);
+  // Expand all and collapse all from the panel menu.
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kPanelMenu, tb::kEntryCollapseAll), 2);
+  for (CWidget* s : pane_->Sections()) EXPECT_EQ(s->GetUserData(2), 1u);
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kPanelMenu, tb::kEntryExpandAll), 2);
+  for (CWidget* s : pane_->Sections()) EXPECT_EQ(s->GetUserData(2), 0u);
+  // An object added to a folded section unfolds it.
+  pane_->ToggleSection(0, 0);
+  (void)Preset(u"/p/flat.kvp");
+  EXPECT_EQ(presets->GetUserData(2), 0u);
+}
+
+TEST_F(ToolboxPanelWorld, RemovingCellsAtTheEndOfAScrolledListPullsTheContentDown) {
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 14; ++i) {
+    const std::u16string path = u"/p/" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+    ids.push_back(Preset(path.c_str())->GetId());
+  }
+  ASSERT_NE(Open(), nullptr);
+  CWidget* content = pane_->GetContent();
+  CWidget* viewport = pane_->GetViewport();
+  ASSERT_GT(content->GetHeight(), viewport->GetHeight());
+  pane_->ScrollCellIntoView(pane_->FindItemControl(ids.back()), 0);
+  EXPECT_EQ(content->GetContentBounds().bottom, viewport->GetHeight());
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(toolbox_->RemoveObject(ids[13 - i], 1), kStatusOk);
+  EXPECT_EQ(content->GetContentBounds().bottom, viewport->GetHeight())
+      << "no empty space below the list";
+  for (int i = 5; i < 14; ++i) ASSERT_EQ(toolbox_->RemoveObject(ids[13 - i], 1), kStatusOk);
+  EXPECT_EQ(pane_->Sections().Count(), 0) << "the last object took its section along";
+  EXPECT_EQ(content->GetPosition().y, 0);
+  EXPECT_EQ(content->GetHeight(), 0);
+}
+
+// Each row: a message, whether it acts while the pane is closed, and what it changes.
+TEST_F(ToolboxPanelWorld, TheMessageTableOpenAndClosed) {
+  const uint32_t a = Swatch(0x102030u, u"A");
+  auto* layer = Hold(new CKV4ToolboxLayer(12), u"Ground");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(SwatchCell(a), nullptr);
+  struct Row {
+    const char* what;
+    bool closedActs;
+    std::function<void()> send;
+    std::function<bool()> acted;
+  };
+  uint32_t b = 0;
+  const std::vector<Row> rows = {
+      {"swatch removed 0xFF00114C", false,
+       [&] { ASSERT_EQ(swatches_->RemoveSwatchInfo(a, 0xFFFFFFFFu, 1), kStatusOk); },
+       [&] { return SwatchCell(a) == nullptr; }},
+      {"swatch added 0xFF00114F", true, [&] { b = Swatch(0x405060u, u"B", 1); },
+       [&] { return SwatchCell(b) != nullptr; }},
+      {"current layer 0xFF001005", false,
+       [&] { (void)pane_->HandleMessage(tb::kMsgCurrentLayerChanged, 0, 1, 0); },
+       [&] { return pane_->CurrentLayerItem() != nullptr; }},
+      {"object renamed 0xFF00119E", true,
+       [&] {
+         layer->SetName(gCString(u"Earth"));
+         (void)pane_->HandleMessage(tb::kMsgObjectRenamed, 0, layer->GetId(), 0);
+       },
+       [&] { return TextOf(Cell(layer->GetId())->FindChildById(tb::kItemCaption)) == u"Earth"; }},
+  };
+  ASSERT_EQ(pane_->Close(0, 0, 0), 0u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.send();
+    EXPECT_EQ(row.acted(), row.closedActs);
+  }
+  // The opening catches up with a rebuild.
+  ASSERT_EQ(pane_->Open(0, 0, 0, nullptr), 0u);
+  engine_.current = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (std::string(row.what).find("current") != std::string::npos)
+      (void)pane_->HandleMessage(tb::kMsgCurrentLayerChanged, 0, 1, 0);
+    EXPECT_TRUE(row.acted());
+  }
+}
+
+TEST_F(ToolboxPanelWorld, ABatchOfAHundredAdditionsPaintsOnlyAtItsEnd) {
+  ASSERT_NE(Open(), nullptr);
+  root_->Update();
+  const uint32_t frames = root_->GetFrameCount();
+  (void)pane_->HandleMessage(tb::kMsgBatch, 0, 0, 0);
+  EXPECT_EQ(pane_->InBatch(), 1u);
+  for (int i = 0; i < 100; ++i) {
+    std::u16string path = u"/p/";
+    for (char c : std::to_string(i)) path += static_cast<char16_t>(c);
+    (void)Preset(path.c_str());
+  }
+  EXPECT_EQ(root_->GetFrameCount(), frames) << "nothing painted during the batch";
+  EXPECT_EQ(pane_->ItemControls().Count(), 100);
+  (void)pane_->HandleMessage(tb::kMsgBatch, 0, 1, 0);
+  EXPECT_EQ(pane_->InBatch(), 0u);
+  EXPECT_GT(root_->GetFrameCount(), frames) << "the end of the batch paints what changed";
+}
+
+TEST_F(ToolboxPanelWorld, CaptionsShrinkAtMostSixPointsAndNeverBelowNine) {
+  ASSERT_NE(Open(), nullptr);
+  const struct {
+    const char16_t* name;
+    float points;
+    int32_t y;
+  } cases[] = {{u"Sky", 14.0f, 11},
+               {u"A rather long layer name", 0.0f, 0},
+               {u"A very very very long layer name that never fits its cell", 9.0f, 15}};
+  uint32_t layerId = 11;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(gCString(c.name).ToUtf8().CStr()));
+    auto* layer = Hold(new CKV4ToolboxLayer(layerId++), c.name);
+    (void)toolbox_;
+    auto* caption = dynamic_cast<CTxWidget*>(Cell(layer->GetId())->FindChildById(tb::kItemCaption));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(TextOf(caption), std::u16string(c.name));
+    if (c.points > 0) {
+      EXPECT_FLOAT_EQ(caption->GetPointSize(), c.points);
+      EXPECT_EQ(caption->GetPosition().y, c.y);
+    } else {
+      EXPECT_LT(caption->GetPointSize(), 14.0f);
+      EXPECT_GE(caption->GetPointSize(), 9.0f);
+      EXPECT_LE(caption->GetWidth(), Cell(layer->GetId())->GetWidth() - 60);
+    }
+  }
+}
+
+TEST_F(ToolboxPanelWorld, PinMarksFollowThePinNotices) {
+  auto* first = Hold(new CKV4ToolboxPicker(gCString(u"Warm"), gCString(u"a.png")));
+  auto* second = Hold(new CKV4ToolboxPicker(gCString(u"Warm"), gCString(u"b.png")));
+  ASSERT_NE(Open(), nullptr);
+  auto frame = [&](CKV4ToolboxObject* o) {
+    auto* image = dynamic_cast<CImWidget*>(Cell(o->GetId())->FindChildById(tb::kItemPinImage));
+    return image != nullptr ? image->GetFrame() : -1;
+  };
+  EXPECT_EQ(frame(first), 0);
+  ASSERT_EQ(first->PinToWorkbench(), kStatusOk);  // the toolbox sends 0xFF0011A1
+  EXPECT_EQ(frame(first), 1);
+  EXPECT_EQ(frame(second), 0);
+  ASSERT_EQ(first->UnpinFromWorkbench(), kStatusOk);
+  EXPECT_EQ(frame(first), 0);
+  // Null stands for every cell.
+  second->SetWorkbenchPosition(0);
+  first->SetWorkbenchPosition(1);
+  (void)pane_->HandleMessage(tb::kMsgObjectPinned, 0, 0, 0);
+  EXPECT_EQ(frame(first), 1);
+  EXPECT_EQ(frame(second), 1);
+  first->SetWorkbenchPosition(-1);
+  second->SetWorkbenchPosition(-1);
+  // The pin button's click toggles through the toolbox.
+  auto* pin = dynamic_cast<CKV2Control*>(Cell(second->GetId())->GetAttachment(1));
+  ASSERT_NE(pin, nullptr);
+  EXPECT_EQ(pane_->OnControlChanged(pin, 0), 0);
+  EXPECT_NE(second->GetWorkbenchPosition(), -1);
+  EXPECT_EQ(frame(second), 1);
+}
+
+TEST_F(ToolboxPanelWorld, TheCurrentLayersThumbnailFollowsTheLayerAndTheCanvasSize) {
+  auto* ground = Hold(new CKV4ToolboxLayer(11), u"Ground");
+  auto* sky = Hold(new CKV4ToolboxLayer(12), u"Sky");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(pane_->CurrentLayerItem(), nullptr);
+  EXPECT_EQ(pane_->CurrentLayerItem()->GetWidget(), Cell(ground->GetId()));
+  (void)pane_->HandleMessage(tb::kMsgCurrentLayerChanged, 0, 1, 0);
+  EXPECT_EQ(pane_->CurrentLayerItem()->GetWidget(), Cell(sky->GetId()));
+  (void)pane_->HandleMessage(tb::kMsgCurrentLayerChanged, 0, 2, 0);
+  EXPECT_EQ(pane_->CurrentLayerItem(), nullptr) << "layer 2 has no item";
+  const struct {
+    uint32_t w, h;
+    int32_t tw, th;
+  } sizes[] = {{60, 30, 30, 15}, {20, 10, 20, 10}, {300, 600, 15, 30}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(s.w);
+    CProjectInfo info(s.w, s.h, gCString(u"p"), gCString(), 0);
+    (void)pane_->HandleMessage(tb::kMsgNewCanvasSize, 0, Tp(&info), 0);
+    for (CKV4ToolboxObject* o :
+         {static_cast<CKV4ToolboxObject*>(ground), static_cast<CKV4ToolboxObject*>(sky)}) {
+      CWidget* t = Cell(o->GetId())->FindChildById(tb::kItemThumbnail);
+      EXPECT_EQ(t->GetWidth(), s.tw);
+      EXPECT_EQ(t->GetHeight(), s.th);
+    }
+  }
+}
+
+TEST_F(ToolboxPanelWorld, SwatchesAsNamedRowsOrAGridOfEightWithTheNewSwatchCellLast) {
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < 9; ++i) ids.push_back(Swatch(0x101010u * (i + 1), u"Tone"));
+  (void)swatches_->RenameSwatchInfo(ids[1], gCString(u"%%"));
+  ASSERT_NE(Open(), nullptr);
+  CWidget* section = pane_->GetSection(1, false);
+  ASSERT_NE(section, nullptr);
+  auto* add = dynamic_cast<CKV2Control*>(section->GetAttachment(0));
+  ASSERT_NE(add, nullptr);
+  // Rows: one pixel apart from y 1, the new-swatch cell after the ninth.
+  EXPECT_EQ(SwatchCell(ids[0])->GetPosition().y, 1);
+  EXPECT_EQ(SwatchCell(ids[8])->GetPosition().y, 1 + 8 * 31);
+  EXPECT_EQ(add->GetWidget()->GetPosition().y, 1 + 9 * 31);
+  EXPECT_EQ(add->GetWidget()->GetId(), tb::kNewSwatchCell);
+  EXPECT_EQ(add->GetWidget()->GetOpacity(), 180u);
+  CWidget* unnamed = SwatchCell(ids[1])->FindChildById(tb::kSwatchName);
+  EXPECT_EQ(TextOf(unnamed), u"Unnamed");
+  EXPECT_EQ(unnamed->GetOpacity(), 80u);
+  // The grid: eight to a row, the ninth on a new row at x 4, the new-swatch cell after it.
+  relay_.mode = 1;
+  (void)pane_->HandleMessage(tb::kMsgSwatchDisplay, 0, 0, 1);
+  const struct {
+    size_t index;
+    int32_t x, y;
+  } cells[] = {{0, 4, 4}, {1, 26, 4}, {7, 158, 4}, {8, 4, 26}};
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.index);
+    CWidget* w = SwatchCell(ids[c.index]);
+    EXPECT_EQ(w->GetPosition().x, c.x);
+    EXPECT_EQ(w->GetPosition().y, c.y);
+    EXPECT_EQ(w->GetWidth(), 22);
+  }
+  add = dynamic_cast<CKV2Control*>(pane_->GetSection(1, false)->GetAttachment(0));
+  EXPECT_EQ(add->GetWidget()->GetPosition().x, 26);
+  EXPECT_EQ(add->GetWidget()->GetPosition().y, 26);
+  // The layout ends at y 4 + 22 + 22 + 4; the grid, like every section's, one pixel less.
+  EXPECT_EQ(pane_->GetSection(1, false)->FindChildById(tb::kSectionGrid)->GetHeight(),
+            4 + 22 + 22 + 4 - 1);
+  // Removing the last swatch takes the section and its new-swatch cell.
+  for (uint32_t id : ids) ASSERT_EQ(swatches_->RemoveSwatchInfo(id, 0xFFFFFFFFu, 1), kStatusOk);
+  EXPECT_EQ(pane_->GetSection(1, false), nullptr);
+}
+
+TEST_F(ToolboxPanelWorld, RenamingASwatchCommitsCancelsAndStoresNoNameAsPercentPercent) {
+  const uint32_t id = Swatch(0x336699u, u"Old");
+  ASSERT_NE(Open(), nullptr);
+  CKV3TextEdit* edit = pane_->GetRenameEdit();
+  ASSERT_NE(edit, nullptr);
+  CTxEdWidget* field = edit->Field();
+  ASSERT_NE(field, nullptr);
+  const struct {
+    const char* how;
+    std::u16string typed;
+    uint32_t key;
+    std::u16string after;
+  } cases[] = {{"enter", u"Sea", 13, u"Sea"},
+               {"escape", u"Lake", 27, u"Sea"},
+               {"emptied", u"", 13, u"%%"},
+               {"placeholder", u"Unnamed", 13, u"%%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    // The UI manager's request starts it, as the swatch manager's command does.
+    (void)pane_->HandleMessage(tb::kMsgSwatchRename, Tp(&relay_), id, 0);
+    ASSERT_TRUE(edit->GetWidget()->IsVisible());
+    EXPECT_EQ(edit->GetWidget()->GetUserData(0), id);
+    ASSERT_EQ(field->SetText(gCString(c.typed.c_str()), 1, 0), kStatusOk);
+    CWidget* handledBy = nullptr;
+    (void)field->HandleKeyDown(handledBy, c.key);
+    EXPECT_FALSE(edit->GetWidget()->IsVisible());
+    EXPECT_EQ(std::u16string(swatches_->GetSwatchInfo(id)->name.Text()), c.after);
+  }
+  EXPECT_EQ(TextOf(SwatchCell(id)->FindChildById(tb::kSwatchName)), u"Unnamed");
+  // A request from anyone else is not the panel's; without names nothing starts.
+  (void)pane_->HandleMessage(tb::kMsgSwatchRename, Tp(&engine_), id, 0);
+  EXPECT_FALSE(edit->GetWidget()->IsVisible());
+  relay_.mode = 1;
+  EXPECT_EQ(pane_->StartSwatchRename(id, 1), kStatusOk);
+  EXPECT_FALSE(edit->GetWidget()->IsVisible());
+}
+
+TEST_F(ToolboxPanelWorld, ClicksActivateRemovePickAndAdd) {
+  const uint32_t orange = Swatch(0xFF8000u, u"Orange");
+  const uint32_t white = Swatch(0xFFFFFFu, u"White");
+  auto* picker = Hold(new CKV4ToolboxPicker(gCString(u"Warm"), gCString(u"a.png")));
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(ClickWith(pane_->FindSwatchControl(orange), 0), 2);
+  ASSERT_EQ(engine_.colours.size(), 1u);
+  EXPECT_FLOAT_EQ(engine_.colours[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(engine_.colours[0][1], 128.0f / 255.0f);
+  EXPECT_FLOAT_EQ(engine_.colours[0][2], 0.0f);
+  EXPECT_EQ(ClickWith(pane_->FindSwatchControl(white), 0), 0) << "white does nothing";
+  EXPECT_EQ(engine_.colours.size(), 1u);
+  EXPECT_EQ(ClickWith(pane_->FindSwatchControl(orange), plat::vk::Menu), 2);
+  EXPECT_EQ(swatches_->GetSwatchInfo(orange), nullptr);
+  EXPECT_EQ(pane_->FindSwatchControl(orange), nullptr);
+  const uint32_t pickerId = picker->GetId();
+  EXPECT_EQ(ClickWith(pane_->FindItemControl(pickerId), plat::vk::Menu), 0);
+  EXPECT_EQ(toolbox_->FindObject(pickerId), nullptr);
+  EXPECT_EQ(pane_->FindItemControl(pickerId), nullptr);
+  auto* add = dynamic_cast<CKV2Control*>(pane_->GetSection(1, false)->GetAttachment(0));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(pane_->OnControlChanged(add, 0), 0);
+  EXPECT_EQ(pane_->OnControlChanged(pane_->FindControl(tb::kAddSwatchButton), 0), 0);
+  ASSERT_EQ(host_.commands.size(), 2u);
+  EXPECT_EQ(host_.commands[0].id, tb::kCmdAddLocalSwatch);
+  EXPECT_EQ(host_.commands[0].sender, pane_.get());
+  EXPECT_EQ(host_.commands[1].sender, nullptr);
+}
+
+TEST_F(ToolboxPanelWorld, ItemAndSwatchMenusShowTheirEntriesAndActOnTheirObject) {
+  auto* layer = Hold(new CKV4ToolboxLayer(12), u"Ground");
+  auto* picker = Hold(new CKV4ToolboxPicker(gCString(u"Warm"), gCString(u"a.png")));
+  const uint32_t swatch = Swatch(0x123456u, u"Ink");
+  ASSERT_NE(Open(), nullptr);
+  // The object menu of a picker: pin ticked once pinned.
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(picker->GetId()), 0), 0);
+  EXPECT_EQ(Shown(), (std::vector<ShownEntry>{{"Show in Toolbox", false, false},
+                                              {"Remove from Toolbox", false, false}}));
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kItemMenu, tb::kEntryPinned), 2);
+  EXPECT_NE(picker->GetWorkbenchPosition(), -1);
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(picker->GetId()), 0), 0);
+  EXPECT_TRUE(Shown()[0].checked);
+  const uint32_t pickerId = picker->GetId();
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kItemMenu, tb::kEntryRemove), 2);
+  EXPECT_EQ(toolbox_->FindObject(pickerId), nullptr);
+  // The same command again finds its object gone: 2, nothing done.
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kItemMenu, tb::kEntryPinned), 2);
+  // A layer's menu: the toolbox entries in front, its own after them, added once.
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(layer->GetId()), 0), 0);
+  const std::vector<ShownEntry> layerMenu = Shown();
+  ASSERT_GE(layerMenu.size(), 2u);
+  EXPECT_EQ(layerMenu[0].label, "Show in Toolbox");
+  EXPECT_EQ(layerMenu[1].label, "Remove from Toolbox");
+  EXPECT_EQ(menus_.GetMenuEntry(tb::kKeySource)->value, 1u) << "the layer's index";
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(layer->GetId()), 0), 0);
+  EXPECT_EQ(Shown(), layerMenu);
+  // A layer that is gone opens no menu and ends the event.
+  engine_.layers.erase(12);
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(layer->GetId()), 0), 2);
+  // The swatch menu: rename greyed without names, pin ticked while pinned.
+  (void)toolbox_->Pin(swatch);
+  relay_.mode = 1;
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindSwatchControl(swatch), 0), 2);
+  EXPECT_EQ(Shown(), (std::vector<ShownEntry>{{"Remove Swatch", false, false},
+                                              {"Rename Swatch", true, false},
+                                              {"Show in Toolbox", false, true}}));
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kSwatchMenu, tb::kEntryPinned), 2);
+  EXPECT_FALSE(toolbox_->IsPinned(swatch));
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kSwatchMenu, tb::kEntryDeleteSwatch), 2);
+  EXPECT_EQ(swatches_->GetSwatchInfo(swatch), nullptr);
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kSwatchMenu, tb::kEntryDeleteSwatch), 2) << "gone: 2";
+}
+
+// The drop rules, by the pointer's place in the grid; the last rows are the mended divisions.
+TEST(ToolboxDropIndexTest, ItemRowsGiveThePlaceAndTheTarget) {
+  const struct {
+    const char* what;
+    int32_t y, height, count, start;
+    int32_t index, target;
+  } cases[] = {
+      {"top of the first cell", 1, 122, 3, 2, 0, 0},
+      {"lower half of the first", 30, 122, 3, 2, 1, 1},
+      {"below the last", 200, 122, 3, 0, 3, 2},
+      {"its own place", 10, 122, 3, 0, 0, 0},
+      {"just after itself", 30, 122, 3, 0, 1, 0},
+      {"above the grid", -30, 122, 3, 1, 0, 0},
+      {"a 10-pixel grid of 12 cells", 5, 10, 12, 0, 4, 3},
+      {"a grid of 12 cells and no height", 0, 0, 12, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolboxDrop d = ToolboxItemDrop({10, c.y}, c.height, c.count, c.start, 3);
+    EXPECT_EQ(d.index, c.index);
+    EXPECT_EQ(d.target, c.target);
+  }
+}
+
+TEST(ToolboxDropIndexTest, SwatchListAndGridDrops) {
+  // Rows of 31 pixels.
+  EXPECT_EQ(ToolboxSwatchListDrop({5, 40}, 93, 3, 0, 3).index, 1);
+  EXPECT_EQ(ToolboxSwatchListDrop({5, 500}, 93, 3, 0, 3).index, 2) << "clamped to the last";
+  // The grid of a 224-pixel section: cells of 27; beyond the last swatch lands last.
+  EXPECT_EQ(ToolboxSwatchGridCell(224), 27);
+  const ToolboxDrop beyond = ToolboxSwatchGridDrop({200, 5}, 27, 60, 3, 0, 3);
+  EXPECT_EQ(beyond.index, 3);
+  EXPECT_EQ(beyond.target, 2) << "the end of the list, before the new-swatch cell";
+  const ToolboxDrop second = ToolboxSwatchGridDrop({30, 5}, 27, 60, 9, 5, 3);
+  EXPECT_EQ(second.index, 1);
+  EXPECT_EQ(second.target, 1);
+  EXPECT_EQ(ToolboxSwatchGridDrop({5, 30}, 27, 60, 9, 0, 3).index, 8) << "second row, first column";
+  EXPECT_EQ(ToolboxSwatchGridDrop({30, 30}, 27, 60, 9, 0, 3).index, 9) << "past the last: the end";
+  // A section 12 pixels wide: the cell is taken as 1, never 0 or below.
+  EXPECT_EQ(ToolboxSwatchGridCell(12), 1);
+  EXPECT_EQ(ToolboxSwatchGridCell(4), 1);
+  const ToolboxDrop narrow = ToolboxSwatchGridDrop({3, 2}, ToolboxSwatchGridCell(12), 30, 4, 0, 3);
+  EXPECT_GE(narrow.index, 0);
+  EXPECT_LE(narrow.index, 4);
+}
+
+}  // namespace
+}  // namespace toolboxpaneltest
