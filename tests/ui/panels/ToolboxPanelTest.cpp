@@ -12,6 +12,7 @@
 
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "framework/image/CImage.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
@@ -25,6 +26,7 @@
 #include "toolbox/CKV4ToolboxObjectHolder.h"
 #include "toolbox/ToolboxCollectionObjects.h"
 #include "toolbox/ToolboxIdObjects.h"
+#include "toolbox/ToolboxTracing.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/data/CKV3FileLocationManager.h"
@@ -620,6 +622,54 @@ TEST_F(ToolboxPanelWorld, ItemAndSwatchMenusShowTheirEntriesAndActOnTheirObject)
   EXPECT_EQ(pane_->OnPopupCommand(tb::kSwatchMenu, tb::kEntryDeleteSwatch), 2);
   EXPECT_EQ(swatches_->GetSwatchInfo(swatch), nullptr);
   EXPECT_EQ(pane_->OnPopupCommand(tb::kSwatchMenu, tb::kEntryDeleteSwatch), 2) << "gone: 2";
+}
+
+// The panel as the program draws it from its packed resources.
+class ToolboxPanelGolden : public ToolboxPanelWorld {
+ public:
+  void Fill() {
+    CImage icon(30, 30);
+    auto* px = reinterpret_cast<uint32_t*>(icon.GetPixels());
+    const int64_t stride = icon.GetStride() / 4;
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 30; ++x)
+        px[y * stride + x] = (x - 15) * (x - 15) + (y - 15) * (y - 15) < 140 ? 0xFF2F6FB0u : 0u;
+    auto* preset = new CKV4ToolboxPreset();
+    (void)preset->SetPreset(gCString(u"Pens"), gCString(u"Round Soft"), &icon, 0xB2DFA0B0u);
+    (void)Hold(preset);
+    (void)Hold(new CKV4ToolboxLayer(11), u"Background");
+    (void)Hold(new CKV4ToolboxStencil(7), u"Leaf Stencil");
+    (void)Hold(new CKV4ToolboxRef(5), u"Model Photo");
+    (void)Hold(new CKV4ToolboxTracing(), u"Trace");
+    (void)Hold(new CKV4ToolboxPicker(gCString(u"Warm"), gCString(u"Sunset")));
+    (void)Swatch(0xC02020u, u"Brick");
+    (void)Swatch(0x2060C0u, u"%%");
+    (void)Swatch(0x30A040u, u"Moss");
+  }
+};
+
+TEST_F(ToolboxPanelGolden, AllSixKindsWithSwatchesAsRowsAndAsAGrid) {
+  Fill();
+  ASSERT_NE(Open(), nullptr);
+  (void)toolbox_->Pin(swatches_->GetList(1)->front()->id);
+  (void)toolbox_->FindObject(pane_->ItemControls()[0]->GetWidget()->GetUserData(0))
+      ->PinToWorkbench();
+  EXPECT_TRUE(Matches("toolbox-panel-rows.png"));
+  relay_.mode = 1;
+  (void)pane_->HandleMessage(tb::kMsgSwatchDisplay, 0, 0, 1);
+  EXPECT_TRUE(Matches("toolbox-panel-grid.png"));
+  // The end of the list: the presets (the first one pinned) and the tracing image.
+  pane_->ScrollCellIntoView(pane_->ItemControls()[pane_->ItemControls().Count() - 1], 1);
+  pane_->ScrollCellIntoView(pane_->ItemControls()[4], 1);
+  EXPECT_TRUE(Matches("toolbox-panel-grid-end.png"));
+}
+
+TEST_F(ToolboxPanelGolden, AFoldedSectionAndTheRenameFieldOverASwatch) {
+  Fill();
+  ASSERT_NE(Open(), nullptr);
+  pane_->ToggleSection(2, 1);
+  ASSERT_EQ(pane_->StartSwatchRename(swatches_->GetList(1)->front()->id, 1), kStatusOk);
+  EXPECT_TRUE(Matches("toolbox-panel-folded-rename.png"));
 }
 
 // The drop rules, by the pointer's place in the grid; the last rows are the mended divisions.

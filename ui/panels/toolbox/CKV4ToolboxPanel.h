@@ -5,6 +5,7 @@
 #include "framework/core/gCArray.h"
 #include "ui/panes/CKV3ControlPane.h"
 
+class CImWidget;
 class CKV2Button;
 class CKV3ScrollBar;
 class CKV3SwatchInfo;
@@ -77,6 +78,10 @@ class CKV4ToolboxPanel : public CKV3ControlPane {
   CKV2Button* FindSwatchControl(uint32_t swatchId) const;
   gCStatus StartSwatchRename(uint32_t swatchId, uint32_t redraw);
   gCStatus ScrollSwatchIntoView(uint32_t swatchId, CKV2Button* control);
+
+  // The objects draw into the thumbnail widget's own image: one of the widget's size, cleared,
+  // when it has none or one of another size. False when it cannot be had.
+  static bool ReadyThumbnailImage(CImWidget* thumbnail);
 
   // ---- Drags ----
   gCStatus DragItem(uint32_t objectId, CWidget* cell);

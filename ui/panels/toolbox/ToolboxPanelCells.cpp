@@ -4,6 +4,7 @@
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/Geometry.h"
+#include "framework/image/CImage.h"
 #include "framework/shell/AppResources.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
@@ -55,6 +56,26 @@ CImWidget* ThumbnailOf(CWidget* cell) {
 }
 
 }  // namespace
+
+bool CKV4ToolboxPanel::ReadyThumbnailImage(CImWidget* thumbnail) {
+  const int32_t w = thumbnail->GetWidth();
+  const int32_t h = thumbnail->GetHeight();
+  if (w <= 0 || h <= 0) return false;
+  const CImage* image = thumbnail->GetImage();
+  if (image != nullptr && image->GetWidth() == w && image->GetHeight() == h) return true;
+  auto* fresh = new CImage(w, h);
+  if (fresh == nullptr || !fresh->IsAllocated()) {
+    delete fresh;
+    return false;
+  }
+  fresh->Clear();
+  if (thumbnail->SetImage(fresh, 0, 0) != kStatusOk) {
+    delete fresh;
+    return false;
+  }
+  if (thumbnail->GetImage() != fresh) delete fresh;  // a widget that copies keeps its own
+  return true;
+}
 
 gCStatus CKV4ToolboxPanel::AddItem(CKV4ToolboxObject* object, uint32_t relayout, uint32_t redraw) {
   if (object == nullptr) return kStatusBadParameter;
@@ -112,7 +133,7 @@ gCStatus CKV4ToolboxPanel::AddItem(CKV4ToolboxObject* object, uint32_t relayout,
       const IRect box{0, 0, tpc::kThumbnailBox, tpc::kThumbnailBox};
       (void)object->PrepareThumbnail(thumbnail, &box);
     }
-    (void)object->DrawThumbnail(thumbnail, 0);
+    if (ReadyThumbnailImage(thumbnail)) (void)object->DrawThumbnail(thumbnail, 0);
   }
   (void)UpdateItemCaption(object->GetId(), 0, cell, object);
   if (section->GetUserData(2) != 0) ToggleSection(object->GetKind(), 0);
@@ -343,6 +364,7 @@ gCStatus CKV4ToolboxPanel::FitLayerThumbnails(const CProjectInfo* size) {
     if (thumbnail == nullptr || (thumbnail->GetWidth() == w && thumbnail->GetHeight() == h))
       continue;
     (void)thumbnail->SetSize(w, h, 0);
+    if (!ReadyThumbnailImage(thumbnail)) continue;
     if (CKV4ToolboxObject* object =
             toolbox != nullptr ? toolbox->FindObject(static_cast<uint32_t>(cell->GetUserData(0)))
                                : nullptr)

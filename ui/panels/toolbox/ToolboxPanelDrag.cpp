@@ -219,7 +219,7 @@ gCStatus CKV4ToolboxPanel::DragItem(uint32_t objectId, CWidget* cell) {
   if (CImWidget* image =
           AddOrDrop(body, CImWidget::Create(tpd::kItemDragImage, nullptr, nullptr))) {
     image->SetVisible(0, 0);
-    (void)object->DrawThumbnail(image, 0);
+    if (ReadyThumbnailImage(image)) (void)object->DrawThumbnail(image, 0);
     d.image = image;
   }
   d.marker = AddOrDrop(body, MakeMarker(tpd::kListMarker));
