@@ -718,5 +718,23 @@ TEST(ToolboxDropIndexTest, SwatchListAndGridDrops) {
   EXPECT_LE(narrow.index, 4);
 }
 
+// Held above the list, the steps grow every 100 ms from 1 to 6 and stay there; back inside the
+// list the speed starts again.
+TEST(ToolboxDropIndexTest, AutoscrollStepsGrowFromOneToSixAndResetInside) {
+  ToolboxAutoscroll scroll;
+  std::vector<int32_t> steps;
+  for (uint32_t t = 50; t <= 3050; t += 101) steps.push_back(scroll.Step(t, true));
+  EXPECT_EQ(steps.front(), 1);
+  EXPECT_EQ(steps[3], 1) << "speed 0.4 still rounds to 1";
+  EXPECT_EQ(steps[4], 2) << "speed 0.6 rounds to 2";
+  EXPECT_EQ(steps.back(), 6);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i], steps[i - 1]);
+  EXPECT_FLOAT_EQ(scroll.speed, 5.0f);
+  // Moves within 100 ms keep the speed.
+  EXPECT_EQ(scroll.Step(3060, true), 6);
+  EXPECT_EQ(scroll.Step(3070, false), 0);
+  EXPECT_EQ(scroll.Step(3080, true), 1);
+}
+
 }  // namespace
 }  // namespace toolboxpaneltest

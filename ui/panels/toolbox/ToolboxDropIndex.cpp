@@ -1,6 +1,7 @@
 #include "ui/panels/toolbox/ToolboxDropIndex.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -57,4 +58,18 @@ ToolboxDrop ToolboxSwatchGridDrop(IPoint at, int32_t cell, int32_t sectionHeight
   drop.target = TargetOf(drop.index, start);
   drop.marker = {column * c - markerWidth / 2 + 4, row * c + 3};
   return drop;
+}
+
+int32_t ToolboxAutoscroll::Step(uint32_t now, bool outside) {
+  if (!outside) {
+    speed = 0.0f;
+    timer = now;
+    return 0;
+  }
+  const auto pixels = static_cast<int32_t>(std::lround(speed + 1.0f));
+  if (now - timer > 100) {
+    speed = std::min(5.0f, speed + 0.2f);
+    timer = now;
+  }
+  return pixels;
 }

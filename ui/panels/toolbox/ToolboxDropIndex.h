@@ -24,3 +24,13 @@ ToolboxDrop ToolboxSwatchListDrop(IPoint at, int32_t gridHeight, int32_t count, 
 int32_t ToolboxSwatchGridCell(int32_t sectionWidth);
 ToolboxDrop ToolboxSwatchGridDrop(IPoint at, int32_t cell, int32_t sectionHeight, int32_t swatches,
                                   int32_t start, int32_t markerWidth);
+
+// The scroll of a drag held above or below the list: a step of the speed plus one, rounded,
+// each time the pointer moves there; the speed grows by 0.2 every 100 ms up to 5.0 and drops to
+// 0 as soon as the pointer is back inside.
+struct ToolboxAutoscroll {
+  float speed = 0.0f;
+  uint32_t timer = 0;  // milliseconds
+  // The pixels to scroll for a pointer move at `now`; 0 inside the list.
+  int32_t Step(uint32_t now, bool outside);
+};

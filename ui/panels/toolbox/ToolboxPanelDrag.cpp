@@ -48,8 +48,7 @@ struct ToolboxDragState {
   bool names = true;
   int32_t cell = 1;  // the grid layout's cell size, fixed for the drag
   IPoint last{-100000, -100000};
-  float speed = 0.0f;
-  uint32_t timer = 0;
+  ToolboxAutoscroll scroll;
   IPoint screenAtPress{};
   IPoint rootAtPress{};
   bool swatch = false;
@@ -141,18 +140,9 @@ bool CKV4ToolboxPanel::StepItemDrag(void* context) {
   if (inContent.x == d->last.x && inContent.y == d->last.y) return true;
   d->last = inContent;
   const IPoint inView = RootIn(panel->viewport_, root);
-  const uint32_t now = plat::MilliClock();
-  if (inView.y < 1 || inView.y >= panel->viewport_->GetHeight()) {
-    if (panel->scrollBar_ != nullptr)
-      panel->scrollBar_->ScrollBy(inView.y < 1, static_cast<int32_t>(std::lround(d->speed + 1.0f)));
-    if (now - d->timer > 100) {
-      d->speed = std::min(5.0f, d->speed + 0.2f);
-      d->timer = now;
-    }
-  } else {
-    d->speed = 0.0f;
-    d->timer = now;
-  }
+  const bool outside = inView.y < 1 || inView.y >= panel->viewport_->GetHeight();
+  const int32_t pixels = d->scroll.Step(plat::MilliClock(), outside);
+  if (pixels > 0 && panel->scrollBar_ != nullptr) panel->scrollBar_->ScrollBy(inView.y < 1, pixels);
   bool moved = false;
   const IPoint inSection = RootIn(d->section, root);
   if (d->grid != nullptr && inSection.x >= 0 && inSection.y >= 0 &&
@@ -224,7 +214,7 @@ gCStatus CKV4ToolboxPanel::DragItem(uint32_t objectId, CWidget* cell) {
   }
   d.marker = AddOrDrop(body, MakeMarker(tpd::kListMarker));
   cell->SetOpacity(40, 1);
-  d.timer = plat::MilliClock();
+  d.scroll.timer = plat::MilliClock();
   HeldPress hold;
   hold.widget = cell;
   hold.step = &CKV4ToolboxPanel::StepItemDrag;
@@ -275,7 +265,7 @@ gCStatus CKV4ToolboxPanel::DragSwatch(uint32_t swatchId, CWidget* cell) {
   }
   d.marker = AddOrDrop(body, MakeMarker(d.names ? tpd::kListMarker : tpd::kGridMarker));
   cell->SetOpacity(40, 1);
-  d.timer = plat::MilliClock();
+  d.scroll.timer = plat::MilliClock();
   HeldPress hold;
   hold.widget = cell;
   hold.step = &CKV4ToolboxPanel::StepSwatchDrag;
