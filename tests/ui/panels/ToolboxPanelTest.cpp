@@ -25,6 +25,7 @@
 #include "toolbox/CKV4Toolbox.h"
 #include "toolbox/CKV4ToolboxObjectHolder.h"
 #include "toolbox/ToolboxCollectionObjects.h"
+#include "toolbox/ToolboxHost.h"
 #include "toolbox/ToolboxIdObjects.h"
 #include "toolbox/ToolboxTracing.h"
 #include "ui/controls/CKV2Button.h"
@@ -35,6 +36,7 @@
 #include "ui/data/UiDataManagers.h"
 #include "ui/panels/toolbox/CKV4ToolboxPanel.h"
 #include "ui/panels/toolbox/ToolboxDropIndex.h"
+#include "ui/panels/toolbox/ToolboxPanelHost.h"
 #include "ui/panels/toolbox/ToolboxPanelIds.h"
 #include "ui/panes/DialogTestSupport.h"
 
@@ -622,6 +624,40 @@ TEST_F(ToolboxPanelWorld, ItemAndSwatchMenusShowTheirEntriesAndActOnTheirObject)
   EXPECT_EQ(pane_->OnPopupCommand(tb::kSwatchMenu, tb::kEntryDeleteSwatch), 2);
   EXPECT_EQ(swatches_->GetSwatchInfo(swatch), nullptr);
   EXPECT_EQ(pane_->OnPopupCommand(tb::kSwatchMenu, tb::kEntryDeleteSwatch), 2) << "gone: 2";
+}
+
+// A reference that exists, and the pane side that runs its own entries.
+class TbReferences : public ToolboxHost, public ToolboxPanelHost {
+ public:
+  bool ReferenceExists(uint32_t id) override { return id == 5; }
+  bool RunReferenceEntry(uint32_t referenceId, uint32_t entry) override {
+    ran.push_back({referenceId, entry});
+    return referenceId == 5;
+  }
+  std::vector<std::vector<uint32_t>> ran;
+};
+
+TEST_F(ToolboxPanelWorld, AReferenceMenuPinsAndHandsItsOwnEntriesToTheReference) {
+  TbReferences references;
+  SetToolboxHost(&references);
+  SetToolboxPanelHost(&references);
+  auto* gone = Hold(new CKV4ToolboxRef(6), u"Gone");
+  auto* photo = Hold(new CKV4ToolboxRef(5), u"Photo");
+  ASSERT_NE(Open(), nullptr);
+  // A reference the manager no longer has opens no menu.
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(gone->GetId()), 0), 0);
+  EXPECT_EQ(menus_.CurrentMenu(), nullptr);
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(photo->GetId()), 0), 0);
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ(Shown()[0].label, "Show in Toolbox");
+  EXPECT_EQ(menus_.GetMenuEntry(tb::kKeySource)->value, 5u);
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kReferenceMenu, 777u), 2);
+  EXPECT_EQ(references.ran, (std::vector<std::vector<uint32_t>>{{5u, 777u}}));
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kReferenceMenu, tb::kEntryPinned), 2);
+  EXPECT_NE(photo->GetWorkbenchPosition(), -1);
+  EXPECT_EQ(references.ran.size(), 1u) << "the pin is the panel's own entry";
+  SetToolboxPanelHost(nullptr);
+  SetToolboxHost(nullptr);
 }
 
 // The panel as the program draws it from its packed resources.

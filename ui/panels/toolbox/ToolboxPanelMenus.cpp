@@ -17,6 +17,7 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panels/toolbox/CKV4ToolboxPanel.h"
+#include "ui/panels/toolbox/ToolboxPanelHost.h"
 #include "ui/panels/toolbox/ToolboxPanelIds.h"
 
 namespace {
@@ -333,6 +334,12 @@ int64_t CKV4ToolboxPanel::RunMenuCommand(uint32_t menuId, uint32_t itemId) {
   }
   if (itemId == tpm::kEntryPinned) {
     TogglePinned(object);
+    return 2;
+  }
+  if (menuId == tpm::kReferenceMenu) {
+    uint32_t reference = 0;
+    if (MenuValue(tpm::kKeySource, &reference))
+      (void)GetToolboxPanelHost()->RunReferenceEntry(reference, itemId);  // gone: nothing done
     return 2;
   }
   if (menuId == tpm::kStencilMenu) {
