@@ -107,6 +107,8 @@ class CKV4ToolboxPanel : public CKV3ControlPane {
   void Hold();
   void Unhold();
   void UpdateRoot();
+  // Moves the content so that the cell lies wholly in the viewport; false when it already did.
+  bool MoveCellIntoView(CWidget* cell);
   void ForgetWidgets();
   void DestroyItemControl(int32_t index);
   void DestroySwatchControl(int32_t index);

@@ -115,19 +115,23 @@ void CKV4ToolboxPanel::SetContentHeight(int32_t height, uint32_t redraw) {
   if (redraw != 0) UpdateRoot();
 }
 
+bool CKV4ToolboxPanel::MoveCellIntoView(CWidget* cell) {
+  if (cell == nullptr || viewport_ == nullptr || content_ == nullptr) return false;
+  IRect box = cell->GetContentBounds();
+  for (CWidget* w = cell->GetParent(); w != nullptr && w != viewport_; w = w->GetParent())
+    w->LocalToParentRect(box);
+  if (box.top >= 1 && box.bottom < viewport_->GetHeight()) return false;
+  if (box.top < 0)
+    (void)content_->MoveBy(0, -box.top, 0);
+  else if (box.bottom > viewport_->GetHeight())
+    (void)content_->MoveBy(0, viewport_->GetHeight() - box.bottom, 0);
+  return true;
+}
+
 void CKV4ToolboxPanel::ScrollCellIntoView(CKV2Control* control, uint32_t redraw) {
   BackdropUpdateHold hold(GetRootWidget());
-  CWidget* cell = control != nullptr ? control->GetWidget() : nullptr;
-  if (cell != nullptr && viewport_ != nullptr && content_ != nullptr) {
-    IRect box = cell->GetContentBounds();
-    for (CWidget* w = cell->GetParent(); w != nullptr && w != viewport_; w = w->GetParent())
-      w->LocalToParentRect(box);
-    if (box.top < 1 || box.bottom >= viewport_->GetHeight()) {
-      if (box.top < 0)
-        (void)content_->MoveBy(0, -box.top, 0);
-      else if (box.bottom > viewport_->GetHeight())
-        (void)content_->MoveBy(0, viewport_->GetHeight() - box.bottom, 0);
-    }
+  if (control != nullptr && control->GetWidget() != nullptr) {
+    (void)MoveCellIntoView(control->GetWidget());
     if (scrollBar_ != nullptr) scrollBar_->UpdateThumbPosition(0);
   }
   hold.Release();

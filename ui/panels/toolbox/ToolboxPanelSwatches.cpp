@@ -14,6 +14,7 @@
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/data/CKV3SwatchInfo.h"
 #include "ui/data/CKV3SwatchManager.h"
+#include "ui/panels/SwatchPlusMark.h"
 #include "ui/panels/toolbox/CKV4ToolboxPanel.h"
 #include "ui/panels/toolbox/ToolboxPanelIds.h"
 #include "ui/panels/toolbox/ToolboxPanelText.h"
@@ -61,26 +62,9 @@ CKV2Button* CKV4ToolboxPanel::AddNewSwatchCell(CWidget* section) {
     delete cell;
     return nullptr;
   }
-  if (CWidget* box = cell->FindChildById(tpw::kSwatchBox)) {
-    (void)box->DeleteEffectFront(2);
-    ColourBox(box, 0xFFAAAAAAu);
-    // A mask widget's resource: the panes' tree loader makes only the containers' kinds.
-    CMaskWidget* plus = CMaskWidget::Create(tpw::kNewSwatchCell, nullptr, nullptr);
-    CImage8* mask = CImage8::Get(tpw::kNewSwatchCell, nullptr, nullptr);
-    auto* own = mask != nullptr ? new CImage8(mask->GetWidth(), mask->GetHeight()) : nullptr;
-    if (plus != nullptr && own != nullptr && own->GetPixels() != nullptr &&
-        ConvertImage(own, mask) == kStatusOk && plus->SetImage(own, 1, 0) == kStatusOk) {
-      own = nullptr;
-      if (box->AddChild(plus, 0) == kStatusOk) plus = nullptr;
-    }
-    delete own;
-    delete plus;
-  }
-  if (auto* name = dynamic_cast<CTxWidget*>(cell->FindChildById(tpw::kSwatchName))) {
-    gCString text;
-    GetAppString(&text, tpw::kAddSwatchText, 0);
-    (void)name->SetText(text, 1, 0);
-  }
+  CWidget* box = cell->FindChildById(tpw::kSwatchBox);
+  if (box != nullptr) (void)box->DeleteEffectFront(2);
+  DressSwatchAddCell(box, cell->FindChildById(tpw::kSwatchName));
   if (grid->AddChild(cell, 0) != kStatusOk) {
     delete button;
     delete cell;
@@ -292,20 +276,10 @@ gCStatus CKV4ToolboxPanel::StartSwatchRename(uint32_t swatchId, uint32_t redraw)
 
 gCStatus CKV4ToolboxPanel::ScrollSwatchIntoView(uint32_t swatchId, CKV2Button* control) {
   if (control == nullptr) control = FindSwatchControl(swatchId);
-  CWidget* cell = control != nullptr ? control->GetWidget() : nullptr;
-  if (cell == nullptr || viewport_ == nullptr || content_ == nullptr) return kStatusOk;
-  IRect box = cell->GetContentBounds();
-  for (CWidget* w = cell->GetParent(); w != nullptr && w != viewport_; w = w->GetParent())
-    w->LocalToParentRect(box);
-  if (box.top < 1 || box.bottom >= viewport_->GetHeight()) {
-    if (box.top < 0)
-      (void)content_->MoveBy(0, -box.top, 0);
-    else if (box.bottom > viewport_->GetHeight())
-      (void)content_->MoveBy(0, viewport_->GetHeight() - box.bottom, 0);
-    CWidget* edit = rename_ != nullptr ? rename_->GetWidget() : nullptr;
-    if (edit != nullptr && edit->IsVisible() != 0 && edit->GetUserData(0) != swatchId)
-      (void)StartSwatchRename(static_cast<uint32_t>(edit->GetUserData(0)), 0);
-  }
+  if (control == nullptr || !MoveCellIntoView(control->GetWidget())) return kStatusOk;
+  CWidget* edit = rename_ != nullptr ? rename_->GetWidget() : nullptr;
+  if (edit != nullptr && edit->IsVisible() != 0 && edit->GetUserData(0) != swatchId)
+    (void)StartSwatchRename(static_cast<uint32_t>(edit->GetUserData(0)), 0);
   if (scrollBar_ != nullptr) scrollBar_->UpdateThumbPosition(0);
   return kStatusOk;
 }
