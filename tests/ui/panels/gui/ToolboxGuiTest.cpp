@@ -59,9 +59,12 @@ class ToolboxGuiEngine : public gCCmdTarget {
     } else if (id == tg::kMsgLayerOfIndex && b != 0) {
       auto* lookup = reinterpret_cast<LayerLookup*>(b);
       lookup->id = lookup->index == 0 ? 21 : 0;
+    } else if (id == tg::kMsgFirstRgb) {
+      ++colours;
     }
     return 0;
   }
+  int colours = 0;
 };
 
 class ToolboxGui : public sidepanelgui::SidePanelGui {
@@ -115,6 +118,28 @@ class ToolboxGui : public sidepanelgui::SidePanelGui {
       CWinWindow::DispatchWindowMessage(m);
     }
     return false;
+  }
+  // A press at `from` that moves by `by` in one step, stays there for some ticks of the
+  // program's own loop (so the press has seen where it went) and lets go.
+  void PressMovedBy(IPoint from, IPoint by) {
+    x_.MoveTo(from.x, from.y);
+    plat::SleepMs(50);
+    (void)PumpUntil([] { return false; }, 100'000);
+    int ticks = 0;
+    bool released = false;
+    app_->onTick = [&](int) {
+      if (released) return;
+      ++ticks;
+      if (ticks == 2) x_.MoveTo(from.x + by.x, from.y + by.y);
+      if (ticks == 40) {
+        x_.Button(1, false);
+        released = true;
+      }
+    };
+    x_.Button(1, true);
+    ASSERT_TRUE(PumpUntil([&] { return released; }, 10'000'000)) << "the press never ran";
+    (void)PumpUntil([] { return false; }, 200'000);
+    app_->onTick = nullptr;
   }
   void Tap(const char* key) {
     x_.Key(key, true);
@@ -181,6 +206,25 @@ TEST_F(ToolboxGui, ARightClickedLayerItemIsPinnedFromItsMenu) {
   auto* mark = dynamic_cast<CImWidget*>(cell->FindChildById(tg::kItemPinImage));
   ASSERT_NE(mark, nullptr);
   EXPECT_EQ(mark->GetFrame(), 1);
+}
+
+// A press that moves 4 pixels before its release is a click, which makes the swatch's colour
+// current; 5 pixels start a drag, which dropped on its own place moves nothing and sets nothing.
+TEST_F(ToolboxGui, FourPixelsAreAClickAndFiveADrag) {
+  uint32_t id = 0, other = 0;
+  ASSERT_EQ(swatches_.AddSwatchInfo(1, 0xFF0000u, gCString(u"red"), 0, &id), kStatusOk);
+  ASSERT_EQ(swatches_.AddSwatchInfo(1, 0x00FF00u, gCString(u"green"), 0, &other), kStatusOk);
+  ASSERT_NO_FATAL_FAILURE(OpenToolbox());
+  const IPoint at = ScreenPoint(*pane_, pane_->FindSwatchControl(id)->GetWidget());
+  ASSERT_NO_FATAL_FAILURE(PressMovedBy(at, {4, 4}));
+  ASSERT_TRUE(PumpUntil([&] { return engine_.colours == 1; })) << "4 pixels were no click";
+  ASSERT_NO_FATAL_FAILURE(PressMovedBy(at, {0, 5}));
+  (void)PumpUntil([] { return false; }, 200'000);
+  EXPECT_EQ(engine_.colours, 1) << "5 pixels were a click";
+  const SwatchList* list = swatches_.GetList(1);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0]->id, id) << "dropped on its own place";
+  EXPECT_EQ(pane_->FindSwatchControl(id)->GetWidget()->GetOpacity(), 255u);
 }
 
 TEST_F(ToolboxGui, ASwatchIsRenamedByTypingAndEnter) {
