@@ -254,6 +254,56 @@ TEST_F(ToolboxPanelWorld, AnEmptyToolboxShowsNoSectionsAndGreysTheSectionEntries
   EXPECT_TRUE(Shown().back().checked) << "ticked while the mode is not 0";
 }
 
+// A panel whose content tree loses the widgets of `missing` as it loads.
+class TbTrimmed : public CKV4ToolboxPanel {
+ public:
+  std::vector<uint32_t> missing;
+
+ protected:
+  CWidget* LoadWidget(uint32_t id) override {
+    CWidget* tree = CKV4ToolboxPanel::LoadWidget(id);
+    if (tree == nullptr || id != tb::kPane) return tree;
+    for (uint32_t gone : missing)
+      if (CWidget* child = tree->FindChildById(gone))
+        if (CWidget* parent = child->GetParent()) (void)parent->DeleteChild(child, 0);
+    return tree;
+  }
+};
+
+// Without the viewport or the content the pane is not built (24); the scroll bar, the rename
+// field and the two buttons may be missing and only their features go; without a toolbox 6.
+TEST_F(ToolboxPanelWorld, CreatingNeedsTheToolboxTheViewportAndTheContent) {
+  const struct {
+    const char* what;
+    std::vector<uint32_t> missing;
+    gCStatus status;
+  } cases[] = {
+      {"no viewport", {tb::kViewport}, kStatusCreateFailed},
+      {"no content", {tb::kContent}, kStatusCreateFailed},
+      {"optional parts",
+       {tb::kScrollBar, tb::kRenameEdit, tb::kMenuButton, tb::kAddSwatchButton, tb::kHeader},
+       kStatusOk}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TbTrimmed pane;
+    pane.missing = c.missing;
+    EXPECT_EQ(pane.Create(&owner_, root_, 0), c.status);
+    if (c.status != kStatusOk) continue;
+    EXPECT_EQ(pane.GetScrollBar(), nullptr);
+    EXPECT_EQ(pane.GetRenameEdit(), nullptr);
+    EXPECT_EQ(pane.FindControl(tb::kMenuButton), nullptr);
+    (void)Swatch(0x102030u, u"A", 0);
+    EXPECT_EQ(pane.Open(0, 0, 0, nullptr), 0u);
+    EXPECT_EQ(pane.SwatchControls().Count(), 1);
+    EXPECT_EQ(pane.StartSwatchRename(pane.SwatchControls()[0]->GetWidget()->GetUserData(0), 1),
+              kStatusResourceNotFound);
+  }
+  toolbox_.reset();
+  CKV4ToolboxPanel orphan;
+  EXPECT_EQ(orphan.CreateControls(0), kStatusBadParameter);
+  EXPECT_NE(orphan.Create(&owner_, root_, 0), kStatusOk) << "the control pane fails the build";
+}
+
 TEST_F(ToolboxPanelWorld, SectionsStandInTheOrderOfTheirTitlesWhateverTheKind) {
   (void)Hold(new CKV4ToolboxLayer(11), u"Sky");
   (void)Preset(u"/p/round.kvp");

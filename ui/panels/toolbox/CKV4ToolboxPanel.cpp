@@ -96,13 +96,12 @@ gCStatus CKV4ToolboxPanel::GetDefaultPlacement(WidgetLayout& layout, uint32_t& a
 
 gCStatus CKV4ToolboxPanel::CreateControls(uint64_t) {
   CWidget* root = GetContentWidget();
-  if (root == nullptr) return kStatusCreateFailed;
   const struct {
     uint32_t id, caption;
   } buttons[] = {{tbp::kMenuButton, tbp::kMenuButtonText},
                  {tbp::kAddSwatchButton, tbp::kAddSwatchText}};
   for (const auto& b : buttons) {
-    CWidget* widget = root->FindChildById(b.id);
+    CWidget* widget = root != nullptr ? root->FindChildById(b.id) : nullptr;
     if (widget == nullptr) continue;
     auto* button = new CKV3PushButton();
     if (button == nullptr) continue;
@@ -113,6 +112,7 @@ gCStatus CKV4ToolboxPanel::CreateControls(uint64_t) {
   }
   toolbox_ = CKV4Toolbox::Get();
   if (toolbox_ == nullptr) return kStatusBadParameter;
+  if (root == nullptr) return kStatusCreateFailed;
   if (CWidget* header = root->FindChildById(tbp::kHeader))
     (void)AddShadedBackdrop(nullptr, nullptr, 1, header);
   viewport_ = root->FindChildById(tbp::kViewport);
