@@ -420,6 +420,27 @@ TEST_F(ToolboxPanelWorld, TheMessageTableOpenAndClosed) {
   }
 }
 
+// The rows that rebuild from the model: a list change, a replaced toolbox, all cells removed.
+TEST_F(ToolboxPanelWorld, RebuildingRowsReadTheModelAgain) {
+  ASSERT_NE(Open(), nullptr);
+  const uint32_t quiet = Swatch(0x112233u, u"Quiet");  // no notice: no cell yet
+  EXPECT_EQ(SwatchCell(quiet), nullptr);
+  (void)pane_->HandleMessage(tb::kMsgSwatchListChanged, 0, 0, 0);
+  EXPECT_EQ(SwatchCell(quiet), nullptr) << "list 0 is not the panel's";
+  (void)pane_->HandleMessage(tb::kMsgSwatchListChanged, 0, 1, 0);
+  EXPECT_NE(SwatchCell(quiet), nullptr);
+  auto* preset = new CKV4ToolboxPreset();
+  (void)preset->SetPreset(gCString(u"Pens"), gCString(u"/p/quiet"), nullptr, 0xB2DFA0B0u);
+  ASSERT_EQ(toolbox_->GetHolder(tbx::kKindPreset, true)->Append(preset), kStatusOk);
+  EXPECT_EQ(Cell(preset->GetId()), nullptr);
+  (void)pane_->HandleMessage(tb::kMsgToolboxReplaced, 0, 0, 0);
+  ASSERT_NE(Cell(preset->GetId()), nullptr);
+  (void)pane_->HandleMessage(tb::kMsgObjectRemoved, 0, 0xFFFFFFFFu, 0);
+  EXPECT_NE(Cell(preset->GetId()), nullptr) << "the rebuild shows what the toolbox holds";
+  EXPECT_EQ(pane_->ItemControls().Count(), 1);
+  EXPECT_EQ(SectionKinds(), (std::vector<uint32_t>{1, 0}));
+}
+
 TEST_F(ToolboxPanelWorld, ABatchOfAHundredAdditionsPaintsOnlyAtItsEnd) {
   ASSERT_NE(Open(), nullptr);
   root_->Update();
