@@ -4,6 +4,8 @@
 // drop rules of a drag.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -210,6 +212,40 @@ class ToolboxPanelWorld : public dialogtest::DialogWorld {
         if (item.kind == plat::PopupMenuItem::Kind::Plain)
           out.push_back({item.label, !item.enabled, item.checked});
     return out;
+  }
+  // The middle of a widget in the root's frame, through the pane's transform.
+  IPoint RootPointOf(CWidget* widget) {
+    CXFormWidget* transform = pane_->GetTransformWidget();
+    IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
+    for (CWidget* w = widget; w != nullptr; w = w->GetParent()) {
+      w->LocalToParent(p);
+      if (w == pane_->GetRootWidget()) break;
+    }
+    const FPoint q =
+        transform->LocalToContainer({static_cast<float>(p.x), static_cast<float>(p.y)});
+    IPoint at{static_cast<int32_t>(std::lround(q.x)), static_cast<int32_t>(std::lround(q.y))};
+    transform->LocalToParent(at);
+    if (CWidget* parent = transform->GetParent(); parent != nullptr && parent != root_)
+      parent->LocalToRoot(at);
+    return at;
+  }
+  // A real press at `at` held while `step` runs on each tick of its wait (the pointer moved by
+  // the test there, the clock advanced 10 ms a tick), let go at tick `release`.
+  void HeldPress(IPoint at, int release, const std::function<void(int)>& step) {
+    PointAt(at.x, at.y);
+    const int start = app_->ticks;
+    app_->onTick = [&, start](int tick) {
+      Advance(10);
+      if (step) step(tick - start);
+      if (tick - start == release) backend_.InjectButton(plat::vk::LButton, false);
+    };
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();
+    CWidget* handledBy = nullptr;
+    (void)root_->HandleLeftButtonDown(handledBy, at);
+    backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+    app_->onTick = nullptr;
   }
   int64_t ClickWith(CKV2Control* control, uint32_t key) {
     if (key != 0) backend_.InjectKey(key, true);
@@ -823,6 +859,60 @@ TEST(ToolboxDropIndexTest, SwatchListAndGridDrops) {
   const ToolboxDrop narrow = ToolboxSwatchGridDrop({3, 2}, ToolboxSwatchGridCell(12), 30, 4, 0, 3);
   EXPECT_GE(narrow.index, 0);
   EXPECT_LE(narrow.index, 4);
+}
+
+// A real press moved 4 pixels is a click (the swatch's colour is picked); 5 pixels start a drag
+// (nothing picked), which dropped on its own place moves nothing.
+TEST_F(ToolboxPanelWorld, FourPixelsAreAClickAndFiveStartADrag) {
+  const uint32_t red = Swatch(0xFF0000u, u"Red");
+  (void)Swatch(0x00FF00u, u"Green");
+  ASSERT_NE(Open(), nullptr);
+  const IPoint at = RootPointOf(SwatchCell(red));
+  const struct {
+    int32_t dx, dy;
+    size_t picked;
+  } cases[] = {{4, 4, 1}, {0, 5, 1}, {-4, 0, 2}, {5, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dx * 100 + c.dy);
+    HeldPress(at, 20, [&](int tick) {
+      if (tick == 3) PointAt(at.x + c.dx, at.y + c.dy);
+    });
+    EXPECT_EQ(engine_.colours.size(), c.picked);
+    EXPECT_EQ((*swatches_->GetList(1))[0]->id, red);
+    EXPECT_EQ(SwatchCell(red)->GetOpacity(), 255u);
+  }
+}
+
+// The third preset dragged onto the first one's upper half lands first; while it is held its
+// picture follows the pointer and the marker shows where it would land.
+TEST_F(ToolboxPanelGolden, ADraggedItemShowsItsPictureAndTheMarker) {
+  Fill();
+  auto* second = Preset(u"Second");
+  auto* third = Preset(u"Third");
+  ASSERT_NE(Open(), nullptr);
+  CKV4ToolboxObjectHolder* holder = toolbox_->GetHolder(tbx::kKindPreset, false);
+  ASSERT_EQ(holder->Objects().Count(), 3);
+  CKV4ToolboxObject* first = holder->Objects()[0];
+  pane_->ScrollCellIntoView(pane_->FindItemControl(third->GetId()), 1);
+  const IPoint from = RootPointOf(Cell(third->GetId()));
+  const IPoint to = RootPointOf(Cell(first->GetId()));
+  const int32_t children = pane_->GetContentWidget()->GetChildCount();
+  bool shot = false;
+  int32_t during = 0;
+  HeldPress(from, 40, [&](int tick) {
+    if (tick >= 2 && tick <= 12) PointAt(from.x, from.y + (to.y - 12 - from.y) * (tick - 2) / 10);
+    if (tick == 20) {
+      shot = Matches("toolbox-panel-drag.png");
+      during = pane_->GetContentWidget()->GetChildCount();
+    }
+  });
+  EXPECT_TRUE(shot);
+  EXPECT_EQ(holder->Objects()[0], third);
+  EXPECT_EQ(holder->Objects()[1], first);
+  EXPECT_EQ(holder->Objects()[2], second);
+  EXPECT_EQ(Cell(third->GetId())->GetOpacity(), 255u);
+  EXPECT_EQ(during, children + 2) << "the picture and the marker while it is held";
+  EXPECT_EQ(pane_->GetContentWidget()->GetChildCount(), children) << "both gone with the release";
 }
 
 // Held above the list, the steps grow every 100 ms from 1 to 6 and stay there; back inside the
