@@ -883,6 +883,38 @@ TEST_F(ToolboxPanelWorld, FourPixelsAreAClickAndFiveStartADrag) {
   }
 }
 
+// A drag held above the list scrolls it by steps that grow with the time held there.
+TEST_F(ToolboxPanelWorld, ADragHeldAboveTheListScrollsFasterTheLongerItStays) {
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 30; ++i) {
+    std::u16string path = u"/p/";
+    for (char c : std::to_string(i)) path += static_cast<char16_t>(c);
+    ids.push_back(Preset(path.c_str())->GetId());
+  }
+  ASSERT_NE(Open(), nullptr);
+  CWidget* content = pane_->GetContent();
+  pane_->ScrollCellIntoView(pane_->FindItemControl(ids.back()), 0);
+  const IPoint from = RootPointOf(Cell(ids.back()));
+  IPoint above{0, 0};
+  pane_->GetViewport()->LocalToRoot(above);
+  std::vector<int32_t> steps;
+  int32_t last = content->GetPosition().y;
+  HeldPress(from, 200, [&](int tick) {
+    if (tick == 2) PointAt(from.x, from.y - 10);  // the drag starts in place
+    if (tick == 4) PointAt(from.x, above.y - 20);
+    if (tick > 4) {
+      const int32_t y = content->GetPosition().y;
+      if (y != last) steps.push_back(y - last);
+      last = y;
+    }
+  });
+  ASSERT_GE(steps.size(), 20u);
+  EXPECT_EQ(steps.front(), 1);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i], steps[i - 1]) << i;
+  EXPECT_GE(steps.back(), 2) << "the steps grew";
+  EXPECT_LE(steps.back(), 6);
+}
+
 // The third preset dragged onto the first one's upper half lands first; while it is held its
 // picture follows the pointer and the marker shows where it would land.
 TEST_F(ToolboxPanelGolden, ADraggedItemShowsItsPictureAndTheMarker) {
