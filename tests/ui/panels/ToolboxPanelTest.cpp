@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "content/stencils/CFrisketWidget.h"
+#include "content/stencils/StencilHost.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/image/CImage.h"
@@ -764,6 +766,57 @@ TEST_F(ToolboxPanelWorld, AReferenceMenuPinsAndHandsItsOwnEntriesToTheReference)
   EXPECT_NE(photo->GetWorkbenchPosition(), -1);
   EXPECT_EQ(references.ran.size(), 1u) << "the pin is the panel's own entry";
   SetToolboxPanelHost(nullptr);
+  SetToolboxHost(nullptr);
+}
+
+// The manager a stencil lives under, as far as showing and hiding asks.
+class TbStencilHost final : public StencilHost {
+ public:
+  bool HasView() override { return false; }
+  float GetZoom() override { return 1.0f; }
+  float GetViewRotation() override { return 0.0f; }
+  IRect GetViewRect() override { return IRect{0, 0, 64, 48}; }
+  IPoint GetCanvasSize() override { return IPoint{64, 48}; }
+  FPoint CanvasToView(FPoint canvas) override { return canvas; }
+  FPoint ViewToCanvas(FPoint point) override { return point; }
+  gCStatus RebuildStencilMap(const IRect&) override { return kStatusOk; }
+  gCStatus RebuildRulerMap(const IRect&) override { return kStatusOk; }
+  int64_t ForwardToEngine(uint32_t, CFrisketWidget*) override { return 0; }
+  void EndStencilTransform() override {}
+  uint32_t GetRecorderState() override { return 0; }
+  void RecordFrisketXForm(CFrisketWidget*) override {}
+  void RemoveFrisket(CFrisketWidget*) override {}
+};
+
+class TbStencils : public ToolboxHost {
+ public:
+  CFrisketWidget* FindStencil(uint32_t id) override { return id == 8 ? &stencil : nullptr; }
+  CFrisketWidget stencil;
+};
+
+// A stencil object's menu: the toolbox entries, a break, then the stencil's own, which the
+// stencil runs under its menu id; a stencil that is gone opens no menu.
+TEST_F(ToolboxPanelWorld, AStencilMenuRunsTheStencilsOwnEntriesOnIt) {
+  TbStencilHost manager;
+  TbStencils stencils;
+  stencils.stencil.SetManager(&manager);
+  SetToolboxHost(&stencils);
+  auto* gone = Hold(new CKV4ToolboxStencil(9), u"Gone");
+  auto* leaf = Hold(new CKV4ToolboxStencil(8), u"Leaf");
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(gone->GetId()), 0), 0);
+  EXPECT_EQ(menus_.CurrentMenu(), nullptr);
+  EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(leaf->GetId()), 0), 0);
+  const std::vector<ShownEntry> shown = Shown();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0].label, "Show in Toolbox");
+  EXPECT_EQ(shown[1].label, "Remove from Toolbox");
+  EXPECT_EQ(menus_.GetMenuEntry(tb::kKeySource)->value, 8u);
+  const uint32_t before = stencils.stencil.IsVisible();
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kStencilMenu, tbx::kItemShowHide), 2);
+  EXPECT_NE(stencils.stencil.IsVisible(), before) << "the stencil ran its own entry";
+  EXPECT_EQ(pane_->OnPopupCommand(tb::kStencilMenu, tb::kEntryRemove), 2);
+  EXPECT_EQ(toolbox_->GetHolder(tbx::kKindStencil, false)->Objects().Count(), 1);
   SetToolboxHost(nullptr);
 }
 
