@@ -625,6 +625,24 @@ TEST_F(ToolboxPanelWorld, SwatchesAsNamedRowsOrAGridOfEightWithTheNewSwatchCellL
   EXPECT_EQ(pane_->GetSection(1, false), nullptr);
 }
 
+// A swatch name too wide for its row shrinks from 14 points, at most six, and moves down by
+// its final size; one that fits keeps 14 points and its place.
+TEST_F(ToolboxPanelWorld, LongSwatchNamesShrinkAndMoveDown) {
+  const uint32_t shortName = Swatch(0x101010u, u"Ink");
+  const uint32_t longName =
+      Swatch(0x202020u, u"A swatch with a name far too long for any row of the panel");
+  ASSERT_NE(Open(), nullptr);
+  auto* fits = dynamic_cast<CTxWidget*>(SwatchCell(shortName)->FindChildById(tb::kSwatchName));
+  auto* shrunk = dynamic_cast<CTxWidget*>(SwatchCell(longName)->FindChildById(tb::kSwatchName));
+  ASSERT_NE(fits, nullptr);
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_FLOAT_EQ(fits->GetPointSize(), 14.0f);
+  EXPECT_EQ(fits->GetPosition().y, 5) << "the resource's place";
+  EXPECT_FLOAT_EQ(shrunk->GetPointSize(), 9.0f) << "six points at the most";
+  EXPECT_EQ(shrunk->GetPosition().y, 9);
+  EXPECT_EQ(shrunk->GetOpacity(), 170u);
+}
+
 TEST_F(ToolboxPanelWorld, RenamingASwatchCommitsCancelsAndStoresNoNameAsPercentPercent) {
   const uint32_t id = Swatch(0x336699u, u"Old");
   ASSERT_NE(Open(), nullptr);
