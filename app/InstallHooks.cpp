@@ -14,6 +14,7 @@
 #include "app/ReferenceCommands.h"
 #include "app/ShortcutMakers.h"
 #include "app/StencilCommands.h"
+#include "app/ToolboxPanelWiring.h"
 #include "app/ToolboxWiring.h"
 #include "app/UiDataMakers.h"
 #include "app/UiManagerEditCommands.h"
@@ -383,4 +384,6 @@ void InstallHooks() {
   SetHighlightEditorDeleter([](CKV3SpotlightAnnotationEditor*) {
     if (auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost())) ui->DeleteHighlightEditor();
   });
+  // ui/panels/toolbox: the reference panes run their own entries of the panel's menus.
+  RegisterToolboxPanelParts();
 }

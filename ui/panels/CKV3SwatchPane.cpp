@@ -109,8 +109,8 @@ gCStatus CKV3SwatchPane::CreateControls(uint64_t) {
         rename_ = edit;
         editWidget->SetVisible(0, 0);
         if (CWidget* field = editWidget->FindChildById(swp::kRenameField)) {
-          field->SetKeyDownCallback(OnRenameKey, this);
-          field->SetMessageCallback(OnRenameMessage, this);
+          field->SetKeyDownCallback(OnRenameKey, static_cast<CKV3ControlPane*>(this));
+          field->SetMessageCallback(OnRenameMessage, static_cast<CKV3ControlPane*>(this));
         }
       }
     }

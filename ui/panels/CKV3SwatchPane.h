@@ -53,6 +53,12 @@ class CKV3SwatchPane : public CKV3ControlPane {
   // Open to other panes: the toolbox's swatch cells rename through here. 22 without the edit.
   gCStatus StartRename(int32_t id, bool scroll);
   gCStatus FinishRename(bool commit);
+  // Finishes the rename field (control 119045) of whichever pane holds it: the toolbox panel's
+  // swatch cells rename through the same field and callbacks, with the pane as their context.
+  static gCStatus FinishRenameIn(CKV3ControlPane* pane, bool commit);
+  static gCStatus OnRenameKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
+  static uint32_t OnRenameMessage(void* pane, CWidget* widget, uint32_t message, uint64_t param,
+                                  uint64_t value);
   // Drags the swatch until the release and moves it in the manager to where it was let go.
   void DragSwatch(uint32_t id, CWidget* item);
 
@@ -73,9 +79,6 @@ class CKV3SwatchPane : public CKV3ControlPane {
   void DestroyItem(CKV2Control* item);
   static bool StepDragDetect(void* context);
   static bool StepDrag(void* context);
-  static gCStatus OnRenameKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
-  static uint32_t OnRenameMessage(void* pane, CWidget* widget, uint32_t message, uint64_t param,
-                                  uint64_t value);
 
   CWidget* viewport_ = nullptr;
   CWidget* content_ = nullptr;

@@ -19,6 +19,8 @@
 #include "ui/panels/ToolSettingsIds.h"
 #include "ui/panels/news/CKV3News.h"
 #include "ui/panels/news/NewsIds.h"
+#include "ui/panels/toolbox/CKV4ToolboxPanel.h"
+#include "ui/panels/toolbox/ToolboxPanelIds.h"
 
 namespace {
 template <typename Pane>
@@ -66,6 +68,10 @@ gCStatus RegisterPanelPaneMakers() {
     return status;
   if (const gCStatus status =
           RegisterPaneMaker(static_cast<PaneId>(news_ids::kPane), &PanelPaneMake<CKV3News>);
+      status != kStatusOk)
+    return status;
+  if (const gCStatus status = RegisterPaneMaker(static_cast<PaneId>(toolbox_panel_ids::kPane),
+                                                &PanelPaneMake<CKV4ToolboxPanel>);
       status != kStatusOk)
     return status;
   return RegisterLibraryPaneMakers();

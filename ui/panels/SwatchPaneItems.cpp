@@ -15,6 +15,7 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/panels/CKV3SwatchPane.h"
 #include "ui/panels/SwatchPaneIds.h"
+#include "ui/panels/SwatchPlusMark.h"
 
 namespace {
 
@@ -120,25 +121,7 @@ gCStatus CKV3SwatchPane::CreateAddItem(uint32_t kind, CWidget* section) {
     delete item;
     return kStatusCreateFailed;
   }
-  if (CWidget* chip = item->FindChildById(swi::kChip)) {
-    ColourWidget(chip, 0xFFAAAAAAu);
-    // A mask widget's resource: the panes' tree loader makes only the containers' kinds.
-    CMaskWidget* plus = CMaskWidget::Create(swi::kAddItem, nullptr, nullptr);
-    CImage8* mask = CImage8::Get(swi::kAddItem, nullptr, nullptr);
-    auto* own = mask != nullptr ? new CImage8(mask->GetWidth(), mask->GetHeight()) : nullptr;
-    if (plus != nullptr && own != nullptr && own->GetPixels() != nullptr &&
-        ConvertImage(own, mask) == kStatusOk && plus->SetImage(own, 1, 0) == kStatusOk) {
-      own = nullptr;
-      if (chip->AddChild(plus, 0) == kStatusOk) plus = nullptr;
-    }
-    delete own;
-    delete plus;
-  }
-  if (auto* name = dynamic_cast<CTxWidget*>(item->FindChildById(swi::kName))) {
-    gCString text;
-    GetAppString(&text, swi::kAddText, 0);
-    (void)name->SetText(text, 1, 0);
-  }
+  DressSwatchAddCell(item->FindChildById(swi::kChip), item->FindChildById(swi::kName));
   if (holder->AddChild(item, 0) != kStatusOk) {
     delete button;
     delete item;

@@ -7,6 +7,7 @@
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/data/CKV3SwatchManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panels/CKV3SwatchPane.h"
 #include "ui/panels/SwatchPaneIds.h"
 
@@ -50,37 +51,39 @@ gCStatus CKV3SwatchPane::StartRename(int32_t id, bool scroll) {
   return kStatusOk;
 }
 
-gCStatus CKV3SwatchPane::FinishRename(bool commit) {
-  CWidget* edit = rename_ != nullptr ? rename_->GetWidget() : nullptr;
-  CTxEdWidget* field = rename_ != nullptr ? rename_->Field() : nullptr;
+gCStatus CKV3SwatchPane::FinishRename(bool commit) { return FinishRenameIn(this, commit); }
+
+gCStatus CKV3SwatchPane::FinishRenameIn(CKV3ControlPane* pane, bool commit) {
+  auto* rename = dynamic_cast<CKV3TextEdit*>(pane->FindControl(swr::kRenameEdit));
+  CWidget* edit = rename != nullptr ? rename->GetWidget() : nullptr;
+  CTxEdWidget* field = rename != nullptr ? rename->Field() : nullptr;
   if (edit == nullptr || field == nullptr) return kStatusResourceNotFound;
   if (CBackdrop::GetCaptureWidget() == field) CBackdrop::PopCapture();
   if (auto* backdrop = dynamic_cast<CBackdrop*>(field->GetBackdrop())) backdrop->TakeFocus(0);
   edit->SetVisible(0, 0);
   const auto id = static_cast<int32_t>(static_cast<uint32_t>(edit->GetUserData(0)));
   gCStatus status = kStatusOk;
-  CKV3SwatchManager* manager = Manager();
+  CKV3SwatchManager* manager = GetUiDataManagers().GetSwatches();
   if (commit && manager != nullptr && id >= 0) {
     gCString text;
-    (void)rename_->GetText(text);
+    (void)rename->GetText(text);
     gCString unnamed;
     GetAppString(&unnamed, swr::kUnnamedText, 0);
     if (text.IsEmpty() || text == unnamed) text = gCString(u"%%");
     status = manager->RenameSwatchInfo(static_cast<uint32_t>(id), text);
     if (status == kStatusOk)
-      (void)ForwardToUI(swr::kMsgChanged, reinterpret_cast<uint64_t>(this),
-                        static_cast<uint64_t>(id));
+      (void)pane->ForwardToUI(swr::kMsgChanged, reinterpret_cast<uint64_t>(pane),
+                              static_cast<uint64_t>(id));
   }
-  if (CWidget* root = GetRootWidget()) root->Update();
+  if (CWidget* root = pane->GetRootWidget()) root->Update();
   return status;
 }
 
 gCStatus CKV3SwatchPane::OnRenameKey(void* pane, CWidget* widget, CWidget*& handledBy,
                                      uint32_t key) {
-  auto* self = static_cast<CKV3SwatchPane*>(pane);
   if (key == kRenameEnter || key == kRenameEscape) {
     handledBy = widget;
-    return self->FinishRename(key == kRenameEnter);
+    return FinishRenameIn(static_cast<CKV3ControlPane*>(pane), key == kRenameEnter);
   }
   return widget->OnKeyDown(handledBy, key);
 }
@@ -89,6 +92,6 @@ uint32_t CKV3SwatchPane::OnRenameMessage(void* pane, CWidget*, uint32_t message,
                                          uint64_t) {
   if (message == pressed_outside::kLeft || message == pressed_outside::kMiddle ||
       message == pressed_outside::kRight)
-    (void)static_cast<CKV3SwatchPane*>(pane)->FinishRename(true);
+    (void)FinishRenameIn(static_cast<CKV3ControlPane*>(pane), true);
   return 0;
 }
