@@ -581,16 +581,22 @@ TEST_F(LayerMenuWorld, TheGroupMenuGainsItsTwoEntriesAndGreysWhatAlreadyHolds) {
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(Click(Pane(), strip), 2);
   const auto shown = Shown();
-  ASSERT_EQ(shown.size(), 11u);
+  ASSERT_EQ(shown.size(), 10u);
   EXPECT_EQ(shown[0], std::make_pair(std::string("Show Group"), true));
   EXPECT_EQ(shown[1], std::make_pair(std::string("Open Group"), true));
   EXPECT_EQ(shown[2], std::make_pair(std::string("Rename Group.."), false));
   EXPECT_EQ(shown[5].first, "Copy Merged Group");
-  EXPECT_EQ(shown[6].first, "Export Group..");
-  EXPECT_EQ(shown[7].first, "Delete Group");
+  EXPECT_EQ(shown[6].first, "Delete Group");
+  // The second inserted entry is the divider after it.
+  const plat::PopupMenu* menu = menus_.CurrentMenu();
+  ASSERT_NE(menu, nullptr);
+  size_t merged = 0;
+  while (merged < menu->items.size() && menu->items[merged].label != "Copy Merged Group") ++merged;
+  ASSERT_LT(merged + 1, menu->items.size());
+  EXPECT_EQ(menu->items[merged + 1].kind, plat::PopupMenuItem::Kind::Separator);
   // A second opening finds the entries in place and adds none.
   EXPECT_EQ(Click(Pane(), strip), 2);
-  EXPECT_EQ(Shown().size(), 11u);
+  EXPECT_EQ(Shown().size(), 10u);
 }
 
 TEST_F(LayerMenuWorld, GroupMenuChoicesSendTheirCommands) {
