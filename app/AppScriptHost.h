@@ -11,6 +11,10 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   uint32_t RunScriptCommand(uint32_t command, const ScriptParameter& parameter) override;
   // "NoteBox" and "MessageTip" through the UI manager's note boxes.
   void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) override;
+
+  // The recording's panes: the record strip and the annotation editors through the UI manager.
+  void ShowRecordStrip() override;
+  void CloseAnnotationEditor() override;
 };
 
 AppScriptInterfaceHost& TheAppScriptInterfaceHost();

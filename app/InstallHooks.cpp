@@ -100,6 +100,7 @@
 #include "ui/panes/ToolPaneMakers.h"
 #include "ui/panes/script/CKV3SpotlightAnnotationEditor.h"
 #include "ui/panes/script/NotePaneSupport.h"
+#include "ui/panes/script/ScriptPaneMakers.h"
 #include "ui/pods/PodHost.h"
 
 namespace {
@@ -382,4 +383,6 @@ void InstallHooks() {
   SetHighlightEditorDeleter([](CKV3SpotlightAnnotationEditor*) {
     if (auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost())) ui->DeleteHighlightEditor();
   });
+  // ui/panes/script: the recorder, the record strip and the saver for the pane factory.
+  (void)RegisterScriptPanes();
 }

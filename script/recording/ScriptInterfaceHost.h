@@ -67,6 +67,10 @@ class ScriptInterfaceHost {
   // The root widget's update lock, held while a startup painting loads.
   virtual void LockRootUpdates() {}
   virtual void UnlockRootUpdates() {}
+
+  // The script panes' requests of the interface.
+  // Closes the note-box or highlight editor that the interface holds open, if any.
+  virtual void CloseAnnotationEditor() {}
 };
 
 // Never null: the default host until one is installed. Main thread only; null puts the default
