@@ -35,9 +35,10 @@ gCStatus CKV3ScriptRecorder::CreateControls(uint64_t) {
     gCString words;
     text->GetText(words);
     words.ReplaceChar(u'@', u'\n');
+    text->SetSizeToText(0);  // the height below is kept, also when the text is longer
+    (void)text->SetText(words, 1, 0);
     const int32_t needed = text->GetTextRenderer().GetHeight(words, text->GetWidth());
     (void)text->SetHeight(std::min(needed, recorder_ids::kDescriptionMaxHeight), 0);
-    (void)text->SetText(words, 1, 0);
     height = text->GetPosition().y + text->GetHeight() + 8;
   }
   if (CWidget* widget = content->FindChildById(recorder_ids::kWholeState)) {

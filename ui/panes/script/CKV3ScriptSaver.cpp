@@ -212,9 +212,11 @@ void CKV3ScriptSaver::LayoutContents() {
     if (comment_.IsEmpty() || text == nullptr) {
       (void)group->SetHeight(saver_ids::kEmptyCommentHeight, 0);
     } else {
+      // The label keeps the height it is given: sized to its text it would grow past the cut.
+      text->SetSizeToText(0);
+      (void)text->SetText(comment_, 1, 0);
       const int32_t needed = text->GetTextRenderer().GetHeight(comment_, text->GetWidth());
       (void)text->SetHeight(std::min(needed, saver_ids::kCommentMaxHeight), 0);
-      (void)text->SetText(comment_, 1, 0);
       (void)group->SetHeight(text->GetPosition().y + text->GetHeight() + 7, 0);
     }
     y += group->GetHeight();
