@@ -92,6 +92,7 @@ uint32_t CKV3ScriptRecordControls::CurrentState() const {
 gCStatus CKV3ScriptRecordControls::BuildContents(uint64_t) {
   CWidget* tree = GetRootWidget();
   if (tree == nullptr) return kStatusCreateFailed;
+  dialogs::FitFrameToTree(*this);
   if (CWidget* backdrop = tree->FindChildById(strip_ids::kBackdrop))
     (void)AddShadedBackdrop(nullptr, nullptr, 0, backdrop);
   for (const RecordButtonRow& row : kRecordButtons)

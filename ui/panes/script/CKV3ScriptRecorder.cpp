@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/backbone/uihost/UiHost.h"
+#include "framework/widgets/WidgetTypes.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "script/recording/CScriptManager.h"
 #include "ui/controls/CKV3PushButton.h"
@@ -25,9 +26,18 @@ gCStatus CKV3ScriptRecorder::CreateControls(uint64_t) {
   if (content == nullptr) return kStatusCreateFailed;
   if (auto* ok = dynamic_cast<CKV3PushButton*>(FindControl(kControlPaneOkId))) {
     (void)ok->SetCaptionFitted(dialogs::AppText(recorder_ids::kStartCaption), 0);
-    if (CKV2Control* cancel = FindControl(kControlPaneCancelId))
-      if (CWidget* okWidget = ok->GetWidget(); okWidget != nullptr && cancel->GetWidget())
-        (void)cancel->GetWidget()->SetX(okWidget->GetPosition().x + okWidget->GetWidth() + 10, 0);
+    CKV2Control* cancel = FindControl(kControlPaneCancelId);
+    CWidget* okWidget = ok->GetWidget();
+    if (cancel != nullptr && okWidget != nullptr && cancel->GetWidget() != nullptr) {
+      // Cancel 10 pixels right of OK, in the bar's layout, which may count from its right.
+      CWidget* cancelWidget = cancel->GetWidget();
+      WidgetLayout* okAt = okWidget->GetLayout();
+      WidgetLayout* cancelAt = cancelWidget->GetLayout();
+      const auto step = static_cast<float>(okWidget->GetWidth() + 10);
+      cancelAt->xFromRight = okAt->xFromRight;
+      cancelAt->x = okAt->xFromRight != 0 ? okAt->x - step : okAt->x + step;
+      (void)cancelWidget->UpdateLayout(0);
+    }
   }
   int32_t height = 0;
   if (auto* text = dynamic_cast<CTxWidget*>(content->FindChildById(recorder_ids::kDescription))) {
@@ -50,6 +60,7 @@ gCStatus CKV3ScriptRecorder::CreateControls(uint64_t) {
       if (toggle->Attach(0) != 0 || AddControl(toggle) != 0) {
         delete toggle;
       } else {
+        (void)toggle->SetLabelSide(0);  // beside its box, which stands on the left
         (void)toggle->SetChecked(0, 0);
         (void)widget->SetY(height, 0);
         height += widget->GetHeight();
