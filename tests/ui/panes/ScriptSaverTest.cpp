@@ -360,3 +360,27 @@ TEST_F(ScriptSaverTest, AnAnswerOfAnotherQuestionIsNotTheSavers) {
 
 }  // namespace
 }  // namespace scriptrec
+
+namespace scriptrec {
+namespace {
+
+TEST_F(ScriptSaverTest, APressOnALabelOrTheCommentAsksForIt) {
+  CKV3ScriptSaver* saver = StopIntoSaver();
+  ASSERT_NE(saver, nullptr);
+  const struct {
+    uint32_t pressed;
+    uint32_t label;
+  } rows[] = {{saver_ids::kName, saver_ids::kName},
+              {saver_ids::kAuthor, saver_ids::kAuthor},
+              {saver_ids::kCommentGroup, saver_ids::kComment}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.pressed);
+    paneHost_.prompts.clear();
+    PressWidget(*saver, Child(*saver, row.pressed));
+    ASSERT_EQ(paneHost_.prompts.size(), 1u);
+    EXPECT_EQ(paneHost_.prompts[0].label, row.label);
+  }
+}
+
+}  // namespace
+}  // namespace scriptrec
