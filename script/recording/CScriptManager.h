@@ -245,6 +245,12 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // The id the note editor gives the next plain note; never reset while the program runs.
   uint32_t noteCounter = 0;
 
+  // What the playback strip shows: how far playback has come through the file's events (0
+  // without a playback file), the seconds left of a honoured wait, the recorded painting size.
+  float GetPlaybackProgress();
+  float GetRemainingWaitSeconds();
+  void GetPaintingSize(int32_t* width, int32_t* height) const;
+
  private:
   gCStream* Out();
   // "Wait: ...\tEvType: Command\tCommandID: " and the name.

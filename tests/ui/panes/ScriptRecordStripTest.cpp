@@ -27,7 +27,9 @@ class ScriptRecordStripTest : public RecordWorld {
     auto* recorder = dynamic_cast<CKV3ScriptRecorder*>(
         paneHost_.GetPanel(recorder_ids::kPane, nullptr, 1, nullptr));
     EXPECT_NE(recorder, nullptr) << paneHost_.lastCreate;
-    if (recorder != nullptr) EXPECT_EQ(recorder->Open(0, 1, 0, nullptr), 0u);
+    if (recorder != nullptr) {
+      EXPECT_EQ(recorder->Open(0, 1, 0, nullptr), 0u);
+    }
     return recorder;
   }
   CMaskWidget* RecordIcon() {
@@ -144,7 +146,9 @@ TEST_F(ScriptRecordStripTest, TheStateTableSetsButtonsIconTextAndIndicator) {
          {strip_ids::kWaitNoteButton, strip_ids::kNoteButton, strip_ids::kHighlightButton})
       EXPECT_EQ(Enabled(*strip, id), row.notes) << id;
     EXPECT_EQ(strip_parts::IsPulsing(strip->GetIndicator()), row.pulsing);
-    if (!row.pulsing) EXPECT_EQ(strip->GetIndicator()->GetOpacity(), 0u);
+    if (!row.pulsing) {
+      EXPECT_EQ(strip->GetIndicator()->GetOpacity(), 0u);
+    }
   }
   // State 8 changes no button and no indicator, and shows the idle text.
   strip->UpdateState(kScriptRecordingPaused, 0);
@@ -171,7 +175,9 @@ TEST_F(ScriptRecordStripTest, TheStripFollowsThePostedStatesAndPulsesWhilePaused
   // Up from 0 towards 200 and back again over the second.
   EXPECT_GT(*std::max_element(seen.begin(), seen.end()), 100u);
   EXPECT_NE(seen.front(), seen.back());
-  for (uint32_t o : seen) EXPECT_LE(o, 200u);
+  for (uint32_t o : seen) {
+    EXPECT_LE(o, 200u);
+  }
   ASSERT_EQ(Script()->SetPaused(false), kStatusOk);
   EXPECT_EQ(dot->GetOpacity(), 0u);
   EXPECT_FALSE(strip_parts::IsPulsing(dot));
@@ -356,8 +362,9 @@ TEST(ScriptStripParts, TheIndicatorTakesTheTintUnlessItIsGreyOrDark) {
       {0xFFFFFFFFu, 0xFFD0D0D0u},  // white: no saturation
       {0xFFE0C040u, 0xFFE0C040u},
   };
-  for (const auto& row : rows)
+  for (const auto& row : rows) {
     EXPECT_EQ(strip_parts::IndicatorColourFor(row.tint), row.indicator) << std::hex << row.tint;
+  }
 }
 
 TEST_F(ScriptRecordStripTest, TheStatusTextShrinksIntoTheStrip) {
@@ -392,8 +399,9 @@ TEST_F(ScriptRecordStripTest, TheStatusTextShrinksIntoTheStrip) {
     (void)label->SetPointSize(points, 0, 0);
     const int32_t width = label->GetTextRenderer().Measure(text);
     strip_parts::FitStatusText(label, text, width);
-    if (label->GetPointSize() == 11.0f || label->GetPointSize() == 12.0f)
+    if (label->GetPointSize() == 11.0f || label->GetPointSize() == 12.0f) {
       EXPECT_EQ(label->GetPosition().y, 8);
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 #include "ui/controls/CKV2Button.h"
 #include "ui/panes/detail/DialogSupport.h"
 #include "ui/panes/script/CKV3BubbleAnnotationEditor.h"
+#include "ui/panes/script/CKV3PlaybackControls.h"
 #include "ui/panes/script/CKV3ScriptRecordControls.h"
 #include "ui/panes/script/CKV3ScriptRecorder.h"
 #include "ui/panes/script/CKV3ScriptSaver.h"
@@ -53,6 +54,12 @@ class RecEngineHost final : public EngineHost {
 class RecInterfaceHost final : public kvrec::TestScriptInterfaceHost {
  public:
   void CloseAnnotationEditor() override { calls.push_back("CloseAnnotationEditor"); }
+  gCStatus SavePlaybackSettings() override {
+    calls.push_back("SavePlaybackSettings");
+    return saveAnswer;
+  }
+  void RestorePlaybackSettings() override { calls.push_back("RestorePlaybackSettings"); }
+  gCStatus saveAnswer = kStatusOk;
 };
 
 class RecPaneHost final : public dialogtest::DialogHost {
@@ -198,6 +205,30 @@ class RecordWorld : public dialogtest::DialogWorld {
   CKV3ScriptRecordControls* Strip() {
     return paneHost_.Live<CKV3ScriptRecordControls>(strip_ids::kRecordStrip);
   }
+  CKV3PlaybackControls* Playback() {
+    return paneHost_.Live<CKV3PlaybackControls>(strip_ids::kPlaybackStrip);
+  }
+  // The strip as the UI manager's play operation opens it.
+  CKV3PlaybackControls* OpenPlayback() {
+    auto* strip = dynamic_cast<CKV3PlaybackControls*>(
+        paneHost_.GetPanel(strip_ids::kPlaybackStrip, nullptr, 1, nullptr));
+    EXPECT_NE(strip, nullptr) << paneHost_.lastCreate;
+    if (strip != nullptr) {
+      EXPECT_EQ(strip->Open(0, 1, 0, nullptr), 0u);
+    }
+    return strip;
+  }
+  // A recording saved to `path` by the manager, then opened for playback (state 5).
+  void SaveAndLoad(const std::string& path) {
+    StartRecording();
+    for (int i = 0; i < 40; ++i) (void)Script()->RecordDismissCanvasHighlight();
+    scriptHost_.answers.push_back({kStatusOk, path});
+    ASSERT_EQ(Script()->Stop(), kStatusOk);
+    gCString text;
+    ASSERT_EQ(text.AssignUtf8(path.c_str()), kStatusOk);
+    ASSERT_EQ(Script()->OpenForPlayback(&text), kStatusOk);
+    ASSERT_EQ(Script()->GetState(), kScriptLoaded);
+  }
   CKV3ScriptSaver* Saver() { return paneHost_.Live<CKV3ScriptSaver>(saver_ids::kPane); }
   CKV3ScriptRecorder* Recorder() { return paneHost_.Live<CKV3ScriptRecorder>(recorder_ids::kPane); }
   // The strip as "Toggle Record Controls" opens it.
@@ -205,7 +236,9 @@ class RecordWorld : public dialogtest::DialogWorld {
     auto* strip = dynamic_cast<CKV3ScriptRecordControls*>(
         paneHost_.GetPanel(strip_ids::kRecordStrip, nullptr, 1, nullptr));
     EXPECT_NE(strip, nullptr);
-    if (strip != nullptr) EXPECT_EQ(strip->Open(0, 1, 0, nullptr), 0u);
+    if (strip != nullptr) {
+      EXPECT_EQ(strip->Open(0, 1, 0, nullptr), 0u);
+    }
     return strip;
   }
   void StartRecording() {

@@ -49,9 +49,23 @@ inline constexpr uint32_t kTextIdle = 3000000607u;
 inline constexpr uint32_t kTextRecording = 3000000608u;
 inline constexpr uint32_t kTextPlaying = 3000000610u;
 inline constexpr uint32_t kTextRecordingPaused = 3000000613u;
+inline constexpr uint32_t kPauseButton = 129851;
+inline constexpr uint32_t kProgress = 129853;
+inline constexpr uint32_t kPlaybackStop = 129854;
+inline constexpr uint32_t kSkipButton = 129855;
+inline constexpr uint32_t kCountdown = 129857;
+inline constexpr uint32_t kPlayCaption = 120095;
+inline constexpr uint32_t kStopCaption = 3000000617u;
+inline constexpr uint32_t kDoneCaption = 3000000586u;
+inline constexpr uint32_t kTextNotPlaying = 3000000609u;
+inline constexpr uint32_t kTextPlaybackPaused = 3000000611u;
+inline constexpr uint32_t kTextWaiting = 3000000614u;
 // Messages.
 inline constexpr uint32_t kMsgScriptState = 0xFF001166u;
 inline constexpr uint32_t kMsgCloseNotes = 0xFF001168u;
+inline constexpr uint32_t kMsgLongWait = 0xFF001169u;
+inline constexpr uint32_t kMsgPressOutside = 0xFF0010CEu;
+inline constexpr uint32_t kMsgSound = 0xFF00001Fu;
 // Commands the strips run.
 inline constexpr uint32_t kCmdRecordScript = 0xB2DFA14Bu;
 inline constexpr uint32_t kCmdShowNoteEditor = 0xB2DFA1C4u;
