@@ -71,5 +71,22 @@ TEST_F(ScriptRecordGoldenTest, TheSaverWithoutAndWithItsPreview) {
   EXPECT_TRUE(Matches("script_saver_preview.png"));
 }
 
+TEST_F(ScriptRecordGoldenTest, ThePlaybackStripPlayingPausedAndCountingDown) {
+  CKV3PlaybackControls* strip = OpenPlayback();
+  ASSERT_NE(strip, nullptr);
+  Script()->SetScriptState(kScriptPlaying);
+  strip->UpdateProgressText(0.42f, nullptr);
+  EXPECT_TRUE(Matches("playback_strip_playing.png"));
+  Script()->SetScriptState(kScriptPlaybackPaused);
+  Run(250);  // a quarter of the way up the pulse
+  EXPECT_TRUE(Matches("playback_strip_paused_rising.png"));
+  Run(500);  // near the top
+  EXPECT_TRUE(Matches("playback_strip_paused_high.png"));
+  Script()->SetScriptState(kScriptPlaying);
+  strip->StartWaitCountdown(3725.0f);
+  EXPECT_TRUE(Matches("playback_strip_countdown.png"));
+  Script()->SetScriptState(kScriptLoaded);
+}
+
 }  // namespace
 }  // namespace scriptrec
