@@ -23,6 +23,7 @@
 #include "script/recording/RecordingTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/panes/CStringPrompt.h"
+#include "ui/panes/script/CKV3PlaybackControls.h"
 #include "ui/panes/script/CKV3ScriptRecordControls.h"
 #include "ui/panes/script/CKV3ScriptRecorder.h"
 #include "ui/panes/script/CKV3ScriptSaver.h"
@@ -196,6 +197,32 @@ TEST_F(RecordGui, ARecordingStartedFromTheStripStoppedNamedAndSaved) {
   const std::u16string text = kvrec::Utf16(kvrec::ReadWhole(target));
   EXPECT_NE(text.find(u"Script Name: \"sea\""), std::u16string::npos);
   EXPECT_EQ(strip->open, 1u);  // the stop button's saver leaves the strip
+}
+
+TEST_F(RecordGui, APlayingScriptPausedAndStoppedFromThePlaybackStrip) {
+  // A script of our own recording, saved and loaded as the play operation loads it.
+  ASSERT_EQ(Script()->WriteScriptHeader(recorder_ids::kShortStart), kStatusOk);
+  for (int i = 0; i < 20; ++i) (void)Script()->RecordDismissCanvasHighlight();
+  const std::string path = folder_.Path() + "/played.kvs";
+  scriptHost_.answers.push_back({kStatusOk, path});
+  ASSERT_EQ(Script()->Stop(), kStatusOk);
+  gCString text;
+  ASSERT_EQ(text.AssignUtf8(path.c_str()), kStatusOk);
+  ASSERT_EQ(Script()->OpenForPlayback(&text), kStatusOk);
+  auto* strip = dynamic_cast<CKV3PlaybackControls*>(
+      host_.GetPanel(strip_ids::kPlaybackStrip, nullptr, 1, nullptr));
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(strip->Open(0, 1, 0, nullptr), kStatusOk);
+  ASSERT_TRUE(Shown(*strip));
+  ASSERT_EQ(Script()->StartPlayback(0), kStatusOk);
+  ASSERT_EQ(Script()->GetState(), kScriptPlaying);
+
+  ClickIn(*strip, strip->FindControl(strip_ids::kPauseButton)->GetWidget());
+  ASSERT_TRUE(PumpUntil([&] { return Script()->GetState() == kScriptPlaybackPaused; }))
+      << "the pause button did not pause";
+  ClickIn(*strip, strip->FindControl(strip_ids::kPlaybackStop)->GetWidget());
+  ASSERT_TRUE(PumpUntil([&] { return strip->open == 0; })) << "the stop button did not close";
+  EXPECT_EQ(Script()->GetState(), kScriptLoaded);
 }
 
 }  // namespace
