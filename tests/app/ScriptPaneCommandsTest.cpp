@@ -8,10 +8,12 @@
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
+#include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CWindowBase.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "script/recording/CScriptManager.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/panes/script/CKV3BubbleAnnotationEditor.h"
 #include "ui/panes/script/CKV3ScriptRecordControls.h"
@@ -102,6 +104,18 @@ TEST_F(ScriptPaneCommands, TheScriptHostShowsTheStripOnceAndClosesTheNoteEditor)
   CKV3Pane* left = Listed<CKV3Pane>(note_ids::kEditorPane);
   EXPECT_TRUE(left == nullptr || left->open == 0);
   host.CloseAnnotationEditor();  // nothing open: nothing happens
+}
+
+// At closing a playing script ends with the panes; a recording is left for the painting's
+// closing to offer.
+TEST_F(ScriptPaneCommands, ShuttingThePanesDownStopsAPlayingScript) {
+  auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
+  ASSERT_NE(engine, nullptr);
+  auto* scripts = dynamic_cast<CScriptManager*>(&engine->GetScriptManager());
+  ASSERT_NE(scripts, nullptr);
+  scripts->SetScriptState(kScriptWaitNote);
+  ASSERT_EQ(ui_->ShutDownPanes(), kStatusOk);
+  EXPECT_EQ(scripts->GetState(), kScriptLoaded);
 }
 
 }  // namespace scriptpanecommands
