@@ -364,6 +364,16 @@ TEST_F(ScriptSaverTest, AnAnswerOfAnotherQuestionIsNotTheSavers) {
 namespace scriptrec {
 namespace {
 
+TEST_F(ScriptSaverTest, TheSaverListensForDropsOnlyWhileItLives) {
+  CKV3ScriptSaver* saver = StopIntoSaver();
+  ASSERT_NE(saver, nullptr);
+  ASSERT_EQ(drops_.Listeners().Count(), 1);
+  EXPECT_EQ(drops_.Listeners()[0], static_cast<gCCmdTarget*>(saver));
+  // Deleted without closing, as the interface's shut-down may: the listener goes too.
+  paneHost_.Clear();
+  EXPECT_EQ(drops_.Listeners().Count(), 0);
+}
+
 TEST_F(ScriptSaverTest, APressOnALabelOrTheCommentAsksForIt) {
   CKV3ScriptSaver* saver = StopIntoSaver();
   ASSERT_NE(saver, nullptr);

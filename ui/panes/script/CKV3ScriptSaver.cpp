@@ -44,7 +44,10 @@ CKV3ScriptSaver::CKV3ScriptSaver() {
   destroyWhenClosed = 1;
 }
 
-CKV3ScriptSaver::~CKV3ScriptSaver() = default;
+CKV3ScriptSaver::~CKV3ScriptSaver() {
+  // A saver deleted without its close (the interface shutting down) leaves no listener behind.
+  if (CKV3DropManager* drops = GetUiDataManagers().GetDrops()) (void)drops->RemoveListener(this);
+}
 
 gCStatus CKV3ScriptSaver::CreateControls(uint64_t) {
   CWidget* content = GetContentWidget();
