@@ -245,12 +245,6 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // The id the note editor gives the next plain note; never reset while the program runs.
   uint32_t noteCounter = 0;
 
-  // What the playback strip shows: how far playback has come through the file's events (0
-  // without a playback file), the seconds left of a honoured wait, the recorded painting size.
-  float GetPlaybackProgress();
-  float GetRemainingWaitSeconds();
-  void GetPaintingSize(int32_t* width, int32_t* height) const;
-
  private:
   gCStream* Out();
   // "Wait: ...\tEvType: Command\tCommandID: " and the name.
@@ -306,4 +300,11 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
   std::unique_ptr<ScriptContentRecorder> contentRecorder_;
   std::unique_ptr<ScriptStickerRecorder> stickerRecorder_;
+
+ public:
+  // What the playback strip shows: how far playback has come through the file's events (0
+  // without a playback file), the seconds left of a honoured wait, the recorded painting size.
+  float GetPlaybackProgress();
+  float GetRemainingWaitSeconds();
+  void GetPaintingSize(int32_t* width, int32_t* height) const;
 };
