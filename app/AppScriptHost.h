@@ -60,6 +60,10 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   // The main window's backdrop keeps a larger work image it already has.
   gCStatus EnsureBackdropWorkImage(int32_t width, int32_t height) override;
 
+  // The recording's panes: the record strip and the annotation editors through the UI manager.
+  void ShowRecordStrip() override;
+  void CloseAnnotationEditor() override;
+
  private:
   std::optional<BackdropUpdateHold> hold_;
   uint32_t lockDepth_ = 0;

@@ -101,6 +101,7 @@
 #include "ui/panes/ToolPaneMakers.h"
 #include "ui/panes/script/CKV3SpotlightAnnotationEditor.h"
 #include "ui/panes/script/NotePaneSupport.h"
+#include "ui/panes/script/ScriptPaneMakers.h"
 #include "ui/pods/PodHost.h"
 
 namespace {
@@ -386,4 +387,6 @@ void InstallHooks() {
   });
   // ui/panels/toolbox: the reference panes run their own entries of the panel's menus.
   RegisterToolboxPanelParts();
+  // ui/panes/script: the recorder, the record strip and the saver for the pane factory.
+  (void)RegisterScriptPanes();
 }

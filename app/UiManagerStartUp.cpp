@@ -19,6 +19,7 @@
 #include "framework/shell/gCStringTable.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidget.h"
+#include "script/recording/CScriptManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/panes/CKV3Pane.h"
 
@@ -233,6 +234,14 @@ gCStatus CKV3UIManager::ShutDownPanes() {
   CKV3UIBaseObject* toolTip = toolTip_;
   toolTip_ = nullptr;
   delete toolTip;
+  // A playing script ends with its panes, its sounds with it; the settings it put aside stay
+  // as the script made them. A recording is left to the painting's closing, which offers it.
+  if (engine_ != nullptr)
+    if (auto* scripts = dynamic_cast<CScriptManager*>(&engine_->GetScriptManager())) {
+      if (scripts->GetState() >= kScriptPlaying && scripts->GetState() <= kScriptWaitPointerSample)
+        (void)scripts->Stop();
+      scripts->annotations.StopAudio();
+    }
   ReleaseHighlightEditors();
   (void)ForwardToUI(kMsgPanesClosing, 0, 0);  // a notice
   // The panes' widgets and windows go while the main window's still stand; the objects stay

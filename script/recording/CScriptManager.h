@@ -382,4 +382,11 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus ApplyImportImage();
   gCStatus ApplyFillTextureImage();
   static gCString StringText(uint32_t id);
+
+ public:
+  // What the playback strip shows: how far playback has come through the file's events (0
+  // without a playback file), the seconds left of a honoured wait, the recorded painting size.
+  float GetPlaybackProgress();
+  float GetRemainingWaitSeconds();
+  void GetPaintingSize(int32_t* width, int32_t* height) const;
 };

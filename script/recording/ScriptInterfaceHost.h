@@ -192,6 +192,13 @@ class ScriptInterfaceHost {
     (void)mode;
     return kStatusOk;
   }
+  // The script panes' requests of the interface.
+  // Closes the note-box or highlight editor that the interface holds open, if any.
+  virtual void CloseAnnotationEditor() {}
+  // The user's settings put aside while a script plays, and given back when it ends or the
+  // user stops it; without an interface there is nothing to put aside.
+  virtual gCStatus SavePlaybackSettings() { return kStatusOk; }
+  virtual void RestorePlaybackSettings() {}
 };
 
 // Never null: the default host until one is installed. Main thread only; null puts the default

@@ -5,6 +5,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/overlay/CXFormOverlayManager.h"
 #include "framework/core/gCCmdTarget.h"
+#include "framework/shell/CBackdropSurface.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CWidget.h"
 #include "script/recording/CScriptManager.h"
