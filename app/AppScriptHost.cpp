@@ -253,37 +253,38 @@ gCStatus AppScriptInterfaceHost::EnsureBackdropWorkImage(int32_t width, int32_t 
   auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
   auto* backdrop = ui ? dynamic_cast<CDWXBackdrop*>(ui->GetBackdrop()) : nullptr;
   return backdrop ? backdrop->EnsureWorkImage(width, height, 1) : kStatusOk;
-  // The recording's panes.
-  void AppScriptInterfaceHost::ShowRecordStrip() {
-    auto* manager = dynamic_cast<CKV3UIManager*>(GetUiHost());
-    if (manager == nullptr) return;
-    auto* strip =
-        dynamic_cast<CKV3Pane*>(manager->GetPanel(strip_ids::kRecordStrip, nullptr, 1, nullptr));
-    if (strip == nullptr) return;
-    if (strip->open == 0) (void)strip->Open(1, 1, 0, nullptr);
-  }
+}
 
-  void AppScriptInterfaceHost::CloseAnnotationEditor() {
-    auto* manager = dynamic_cast<CKV3UIManager*>(GetUiHost());
-    if (manager == nullptr) return;
-    if (auto* editor =
-            dynamic_cast<CKV3Pane*>(manager->GetPanel(note_ids::kEditorPane, nullptr, 0, nullptr)))
-      (void)editor->Close(0, 1, 0);
-    if (CKV3SpotlightAnnotationEditor* highlight = manager->GetHighlightEditor())
-      highlight->Close(0);
-  }
+// The recording's panes.
+void AppScriptInterfaceHost::ShowRecordStrip() {
+  auto* manager = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  if (manager == nullptr) return;
+  auto* strip =
+      dynamic_cast<CKV3Pane*>(manager->GetPanel(strip_ids::kRecordStrip, nullptr, 1, nullptr));
+  if (strip == nullptr) return;
+  if (strip->open == 0) (void)strip->Open(1, 1, 0, nullptr);
+}
 
-  AppScriptInterfaceHost& TheAppScriptInterfaceHost() {
-    static AppScriptInterfaceHost host;
-    return host;
-  }
+void AppScriptInterfaceHost::CloseAnnotationEditor() {
+  auto* manager = dynamic_cast<CKV3UIManager*>(GetUiHost());
+  if (manager == nullptr) return;
+  if (auto* editor =
+          dynamic_cast<CKV3Pane*>(manager->GetPanel(note_ids::kEditorPane, nullptr, 0, nullptr)))
+    (void)editor->Close(0, 1, 0);
+  if (CKV3SpotlightAnnotationEditor* highlight = manager->GetHighlightEditor()) highlight->Close(0);
+}
 
-  CScriptManager* RunningScriptManager() {
-    auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
-    return engine != nullptr ? dynamic_cast<CScriptManager*>(&engine->GetScriptManager()) : nullptr;
-  }
+AppScriptInterfaceHost& TheAppScriptInterfaceHost() {
+  static AppScriptInterfaceHost host;
+  return host;
+}
 
-  CScriptManager* RecordingScriptManager() {
-    CScriptManager* script = RunningScriptManager();
-    return script != nullptr && script->GetState() == kScriptRecordingOn ? script : nullptr;
-  }
+CScriptManager* RunningScriptManager() {
+  auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
+  return engine != nullptr ? dynamic_cast<CScriptManager*>(&engine->GetScriptManager()) : nullptr;
+}
+
+CScriptManager* RecordingScriptManager() {
+  CScriptManager* script = RunningScriptManager();
+  return script != nullptr && script->GetState() == kScriptRecordingOn ? script : nullptr;
+}
