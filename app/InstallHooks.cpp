@@ -5,6 +5,7 @@
 #include "app/AppLayerCommands.h"
 #include "app/AppMenuHosts.h"
 #include "app/AppPodHost.h"
+#include "app/AppWorkbench.h"
 #include "app/AppScriptHost.h"
 #include "app/AppShortcutStore.h"
 #include "app/AppStickerUiHost.h"
@@ -382,4 +383,6 @@ void InstallHooks() {
   SetHighlightEditorDeleter([](CKV3SpotlightAnnotationEditor*) {
     if (auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost())) ui->DeleteHighlightEditor();
   });
+  // ui/panels/workbench: the reference kinds the workbench's items show as badges.
+  InstallWorkbenchHost();
 }
