@@ -17,8 +17,9 @@ class AppWorkbenchHost final : public WorkbenchHost {
   int32_t GetReferenceKind(uint32_t referenceId) override {
     auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
     auto* references =
-        ui != nullptr ? dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference))
-                      : nullptr;
+        ui != nullptr
+            ? dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference))
+            : nullptr;
     CKV2Reference* pane = references != nullptr ? references->FindReference(referenceId) : nullptr;
     return pane != nullptr ? pane->GetKind() : -1;
   }
@@ -70,7 +71,8 @@ void InstallWorkbenchHost() {
 
 bool AppPodHost::IsWorkbenchShown() {
   auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
-  CWidget* root = ui != nullptr && ui->HasWorkbench() ? ui->GetWorkbench()->GetRootWidget() : nullptr;
+  CWidget* root =
+      ui != nullptr && ui->HasWorkbench() ? ui->GetWorkbench()->GetRootWidget() : nullptr;
   return root != nullptr && root->IsVisible() != 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include "framework/image/gCImageList.h"
 #include "framework/shell/AppResources.h"
-#include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/data/CKV3PanelStateManager.h"
@@ -20,20 +20,11 @@ struct WorkbenchBarButton {
   uint32_t labelString;
 };
 constexpr WorkbenchBarButton kWorkbenchSectionB[] = {
-    {150422, 0xB2DFA0BFu, 0},
-    {150423, 0, wbi::kSizeLabel},
-    {150424, 0, 0},
-    {150425, 0xB2DFA0B0u, 0},
-    {150426, 0xB2DFA0B4u, 0},
-    {150427, 0xB2DFA0B3u, 0},
-    {150428, 0xB2DFA0B1u, 0},
-    {150429, 0xB2DFA15Bu, 0},
-    {150430, 0xB2DFA0B2u, 0},
-    {150431, 0xB2DFA0B5u, 0},
-    {150432, 0xB2DFA0B6u, 0},
-    {150433, 0xB2DFA0B7u, 0},
-    {150434, 0, wbi::kZoomLabel},
-    {150435, 0xB2DFA0BCu, 0},
+    {150422, 0xB2DFA0BFu, 0},     {150423, 0, wbi::kSizeLabel}, {150424, 0, 0},
+    {150425, 0xB2DFA0B0u, 0},     {150426, 0xB2DFA0B4u, 0},     {150427, 0xB2DFA0B3u, 0},
+    {150428, 0xB2DFA0B1u, 0},     {150429, 0xB2DFA15Bu, 0},     {150430, 0xB2DFA0B2u, 0},
+    {150431, 0xB2DFA0B5u, 0},     {150432, 0xB2DFA0B6u, 0},     {150433, 0xB2DFA0B7u, 0},
+    {150434, 0, wbi::kZoomLabel}, {150435, 0xB2DFA0BCu, 0},
 };
 
 gCString WorkbenchStringPart(uint32_t id, uint32_t part) {
@@ -76,11 +67,17 @@ CKV2Control* CKV4Workbench::MakeButton(CWidget* widget) {
   return button;
 }
 
+CWidget* CKV4Workbench::LoadTree() { return CWidget::Create(wbi::kTree, nullptr, nullptr); }
+
+gCImageList* CKV4Workbench::LoadPageImages() {
+  return gCImageList::GetFromRes(wbi::kPageImages, nullptr, nullptr);
+}
+
 gCStatus CKV4Workbench::Init(CWidget* parent) {
   if (root_ != nullptr) return kStatusOk;
   if (CKV3PanelStateManager* states = GetUiDataManagers().GetPanelStates())
     trayLength_ = static_cast<int32_t>(states->workbenchSize);
-  CWidget* root = CWidget::Create(wbi::kTree, nullptr, nullptr);
+  CWidget* root = LoadTree();
   if (root == nullptr) return kStatusCreateFailed;
   if (parent == nullptr || parent->InsertChild(root, 0, 0) != kStatusOk) {
     delete root;
@@ -88,11 +85,10 @@ gCStatus CKV4Workbench::Init(CWidget* parent) {
   }
   root_ = root;
   (void)root_->SetUserData(0, 0);
-  CWidget* sections[5] = {root_->FindChildById(wbi::kSectionA),
-                          root_->FindChildById(wbi::kSectionB),
-                          root_->FindChildById(wbi::kItemRegion),
-                          root_->FindChildById(wbi::kSectionD),
-                          root_->FindChildById(wbi::kSectionE)};
+  CWidget* sections[5] = {
+      root_->FindChildById(wbi::kSectionA), root_->FindChildById(wbi::kSectionB),
+      root_->FindChildById(wbi::kItemRegion), root_->FindChildById(wbi::kSectionD),
+      root_->FindChildById(wbi::kSectionE)};
   for (CWidget* section : sections)
     if (section == nullptr) return kStatusResourceNotFound;
   itemRegion_ = sections[2];
@@ -105,10 +101,10 @@ gCStatus CKV4Workbench::Init(CWidget* parent) {
   }
   const gCString separator(u": ");
   redLabel_ = WorkbenchStringPart(wbi::kColourLabels, 0).Concat(separator);
-  greenLabel_ = gCString::ConcatText(u", ", WorkbenchStringPart(wbi::kColourLabels, 1))
-                    .Concat(separator);
-  blueLabel_ = gCString::ConcatText(u", ", WorkbenchStringPart(wbi::kColourLabels, 2))
-                   .Concat(separator);
+  greenLabel_ =
+      gCString::ConcatText(u", ", WorkbenchStringPart(wbi::kColourLabels, 1)).Concat(separator);
+  blueLabel_ =
+      gCString::ConcatText(u", ", WorkbenchStringPart(wbi::kColourLabels, 2)).Concat(separator);
   for (uint32_t id : {wbi::kShowPanels, wbi::kBarMenu})
     if (CKV2Control* button = MakeButton(sections[0]->FindChildById(id)))
       if (barButtons_.Add(button) != kStatusOk) delete button;
@@ -136,7 +132,7 @@ gCStatus CKV4Workbench::Init(CWidget* parent) {
   }
   collapseControl_ = MakeButton(sections[3]->FindChildById(wbi::kCollapse));
   expandControl_ = MakeButton(root_->FindChildById(wbi::kExpand));
-  pageImages_ = gCImageList::GetFromRes(wbi::kPageImages, nullptr, nullptr);
+  pageImages_ = LoadPageImages();
   if (pageImages_ == nullptr) return kStatusCreateFailed;
   itemPageBack_ = MakeButton(sections[4]->FindChildById(wbi::kItemPageBack));
   itemPageForward_ = MakeButton(sections[4]->FindChildById(wbi::kItemPageForward));

@@ -19,7 +19,7 @@ class CKV3SwatchInfo;
 // buttons, the items the toolbox pinned to the workbench and a tray of its pinned swatches. It
 // keeps no model: what it shows comes from the toolbox, the swatch manager and the engine, and
 // it patches its widgets when their notices arrive. The UI manager makes it on first use.
-class CKV4Workbench final : public CKV3UIBaseObject {
+class CKV4Workbench : public CKV3UIBaseObject {
  public:
   CKV4Workbench();
   // Deletes the controls it owns; the root stays with the tree it was added to.
@@ -50,8 +50,8 @@ class CKV4Workbench final : public CKV3UIBaseObject {
   // `page` null or the row to show.
   void ScrollTray(uint32_t direction, uint32_t immediate, const int32_t* page);
   void UpdateTrayPageButtons(uint32_t redraw);
-  static gCStatus OnItemAreaWheel(void* context, CWidget* widget, CWidget*& handledBy,
-                                  IPoint point, IPoint wheel);
+  static gCStatus OnItemAreaWheel(void* context, CWidget* widget, CWidget*& handledBy, IPoint point,
+                                  IPoint wheel);
   static gCStatus OnTrayWheel(void* context, CWidget* widget, CWidget*& handledBy, IPoint point,
                               IPoint wheel);
 
@@ -109,6 +109,11 @@ class CKV4Workbench final : public CKV3UIBaseObject {
   const gCString& RedLabel() const { return redLabel_; }
   const gCString& GreenLabel() const { return greenLabel_; }
   const gCString& BlueLabel() const { return blueLabel_; }
+
+ protected:
+  // The tree 150350 and the pooled page images 150377; tests trim them to reach the failures.
+  virtual CWidget* LoadTree();
+  virtual gCImageList* LoadPageImages();
 
  private:
   // A button on the widget with the workbench as owner and the widget's id as control id;

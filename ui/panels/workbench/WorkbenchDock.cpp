@@ -100,15 +100,14 @@ gCStatus CKV4Workbench::Dock(uint32_t side) {
       (void)b->SetPosition(a->GetWidth(), 0, 0);
       DockLayout(d, Fixed(0.0f, static_cast<float>(wbi::kSectionDLength), 1), Whole());
       if (e != nullptr)
-        DockLayout(e,
-                   Fixed(static_cast<float>(d->GetWidth()),
-                         static_cast<float>(wbi::kSectionELength), 1),
-                   Whole());
+        DockLayout(
+            e,
+            Fixed(static_cast<float>(d->GetWidth()), static_cast<float>(wbi::kSectionELength), 1),
+            Whole());
       const int32_t ew = e != nullptr ? e->GetWidth() : 0;
       DockLayout(c,
                  {static_cast<float>(ew + d->GetWidth()),
-                  static_cast<float>(b->GetWidth() + a->GetWidth() + ew + d->GetWidth()), 0, 1,
-                  1},
+                  static_cast<float>(b->GetWidth() + a->GetWidth() + ew + d->GetWidth()), 0, 1, 1},
                  Fixed(0.0f, static_cast<float>(fh), 0));
     } else {
       DockLayout(root_, Fixed(offset, thick, far), Whole());
@@ -119,14 +118,14 @@ gCStatus CKV4Workbench::Dock(uint32_t side) {
       (void)b->SetPosition(0, a->GetHeight(), 0);
       DockLayout(d, Whole(), Fixed(0.0f, static_cast<float>(wbi::kSectionDLength), 1));
       if (e != nullptr)
-        DockLayout(e, Whole(),
-                   Fixed(static_cast<float>(d->GetHeight()),
-                         static_cast<float>(wbi::kSectionELength), 1));
+        DockLayout(
+            e, Whole(),
+            Fixed(static_cast<float>(d->GetHeight()), static_cast<float>(wbi::kSectionELength), 1));
       const int32_t eh = e != nullptr ? e->GetHeight() : 0;
-      DockLayout(c, Fixed(0.0f, static_cast<float>(fw), 0),
-                 {static_cast<float>(eh + d->GetHeight()),
-                  static_cast<float>(b->GetHeight() + a->GetHeight() + eh + d->GetHeight()), 0, 1,
-                  1});
+      DockLayout(
+          c, Fixed(0.0f, static_cast<float>(fw), 0),
+          {static_cast<float>(eh + d->GetHeight()),
+           static_cast<float>(b->GetHeight() + a->GetHeight() + eh + d->GetHeight()), 0, 1, 1});
     }
     // The orientation image shows frames 2 and 3 on the top and bottom, 0 and 1 on the sides.
     static constexpr int32_t kOrientationFrame[] = {0, 2, 3, 0, 1};
@@ -251,7 +250,8 @@ void CKV4Workbench::PlacePageButtons(CWidget* e, bool horizontal) {
     else
       (void)backing->SetSize(50, 23, 0);
     (void)backing->SetPosition(5, 5, 0);
-    if (auto* image = dynamic_cast<CImWidget*>(backing); image != nullptr && index < pageImages_->Count())
+    if (auto* image = dynamic_cast<CImWidget*>(backing);
+        image != nullptr && index < pageImages_->Count())
       (void)image->SetImage(pageImages_->Images()[index], 0, 0);  // pooled frames
     pageImages_->SetCurrentIndex(horizontal ? 0 : 1);
   }

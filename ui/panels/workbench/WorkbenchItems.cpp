@@ -17,7 +17,9 @@
 
 namespace {
 
-uint64_t WorkbenchPtr(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+uint64_t WorkbenchPtr(const void* p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 // The layer, stencil or reference id the object stands for; 0 for the other kinds.
 uint32_t SourceIdOf(CKV4ToolboxObject* object) {
@@ -264,17 +266,19 @@ void CKV4Workbench::FitLayerThumbnails(const void* sizeRecord) {
     painting = asked;
   }
   if (painting == nullptr) return;
-  const IRect fitted =
-      FitRectCentred({0, 0, static_cast<int32_t>(painting->width), static_cast<int32_t>(painting->height)},
-                     {0, 0, 50, 50});
+  const IRect fitted = FitRectCentred(
+      {0, 0, static_cast<int32_t>(painting->width), static_cast<int32_t>(painting->height)},
+      {0, 0, 50, 50});
   const int32_t w = fitted.right - fitted.left, h = fitted.bottom - fitted.top;
   CKV4Toolbox* toolbox = CKV4Toolbox::Get();
   for (CKV2Control* item : objectItems_) {
     if (ItemKind(item) != tbx::kKindLayer) continue;
     auto* thumbnail = dynamic_cast<CImWidget*>(item->GetWidget()->FindChildById(wbi::kThumbnail));
-    if (thumbnail == nullptr || (thumbnail->GetWidth() == w && thumbnail->GetHeight() == h)) continue;
+    if (thumbnail == nullptr || (thumbnail->GetWidth() == w && thumbnail->GetHeight() == h))
+      continue;
     (void)thumbnail->SetSize(w, h, 0);
-    if (CKV4ToolboxObject* object = toolbox != nullptr ? toolbox->FindObject(ItemObject(item)) : nullptr)
+    if (CKV4ToolboxObject* object =
+            toolbox != nullptr ? toolbox->FindObject(ItemObject(item)) : nullptr)
       (void)object->DrawThumbnail(thumbnail, 0);
   }
 }

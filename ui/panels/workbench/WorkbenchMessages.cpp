@@ -61,15 +61,18 @@ int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
       }
       return 0;
     case wbi::kMsgStencilChanged:
-      if (a != 0) RedrawStencilItem(reinterpret_cast<CFrisketWidget*>(static_cast<uintptr_t>(a))->GetId());
+      if (a != 0)
+        RedrawStencilItem(reinterpret_cast<CFrisketWidget*>(static_cast<uintptr_t>(a))->GetId());
       return 0;
     case wbi::kMsgReferenceChanged: {
       uint32_t reference = 0;
-      if (a != 0 && GetToolboxHost()->ReferenceIdOfPane(a, &reference)) RedrawReferenceItem(reference);
+      if (a != 0 && GetToolboxHost()->ReferenceIdOfPane(a, &reference))
+        RedrawReferenceItem(reference);
       return 0;
     }
     case wbi::kMsgSwatchRemoved: {
-      const auto* removal = reinterpret_cast<const WorkbenchSwatchRemoval*>(static_cast<uintptr_t>(b));
+      const auto* removal =
+          reinterpret_cast<const WorkbenchSwatchRemoval*>(static_cast<uintptr_t>(b));
       if (removal == nullptr) return 0;
       if (removal->wholeList == 1)
         RemoveSwatchItem(0xFFFFFFFFu, 1, 1);
@@ -79,7 +82,8 @@ int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
     }
     case wbi::kMsgSwatchChanged: {
       CKV3SwatchManager* swatches = GetUiDataManagers().GetSwatches();
-      CKV3SwatchInfo* record = swatches != nullptr ? swatches->GetSwatchInfo(static_cast<uint32_t>(b)) : nullptr;
+      CKV3SwatchInfo* record =
+          swatches != nullptr ? swatches->GetSwatchInfo(static_cast<uint32_t>(b)) : nullptr;
       CKV2Control* item = FindSwatchItem(static_cast<uint32_t>(b));
       if (record != nullptr && item != nullptr)
         item->SetLabel(record->name == gCString(u"%%") ? gCString() : record->name);
@@ -87,14 +91,16 @@ int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
     }
     case tbx::kMsgObjectAdded:
       if (CKV4ToolboxObject* object = ObjectParam(b))
-        if (CKV2Control* item = FindObjectItem(object->GetId())) item->SetLabel(object->GetDisplayName());
+        if (CKV2Control* item = FindObjectItem(object->GetId()))
+          item->SetLabel(object->GetDisplayName());
       return 0;
     case tbx::kMsgObjectRemoved:
       RemoveObjectItem(static_cast<uint32_t>(b), 1, 1);
       return 0;
     case 0xFF00119Eu: {
       CKV4Toolbox* toolbox = CKV4Toolbox::Get();
-      CKV4ToolboxObject* object = toolbox != nullptr ? toolbox->FindObject(static_cast<uint32_t>(b)) : nullptr;
+      CKV4ToolboxObject* object =
+          toolbox != nullptr ? toolbox->FindObject(static_cast<uint32_t>(b)) : nullptr;
       CKV2Control* item = FindObjectItem(static_cast<uint32_t>(b));
       if (object != nullptr && item != nullptr) item->SetLabel(object->GetDisplayName());
       return 0;
@@ -131,7 +137,8 @@ int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
       if (shown) RemoveSwatchItem(static_cast<uint32_t>(b), 1, 1);
       return 0;
     case tbx::kMsgLayerEntryValid:
-      if (CKV4ToolboxObject* object = ObjectParam(b)) RedrawItemThumbnail(FindObjectItem(object->GetId()), 1);
+      if (CKV4ToolboxObject* object = ObjectParam(b))
+        RedrawItemThumbnail(FindObjectItem(object->GetId()), 1);
       return 0;
     case tbx::kMsgLoading:
       if (b == 0) {

@@ -80,7 +80,8 @@ void CKV4Workbench::LayoutItems(int32_t start, uint32_t redraw) {
   if (area == nullptr) return;
   const bool horizontal = IsHorizontal();
   CWidget* tray = itemRegion_->FindChildById(wbi::kTray);
-  const int32_t trayLength = tray == nullptr ? 0 : (horizontal ? tray->GetWidth() : tray->GetHeight());
+  const int32_t trayLength =
+      tray == nullptr ? 0 : (horizontal ? tray->GetWidth() : tray->GetHeight());
   const int32_t pageSize = horizontal ? itemRegion_->GetHeight() : itemRegion_->GetWidth();
   const int32_t usable =
       (horizontal ? itemRegion_->GetWidth() : itemRegion_->GetHeight()) - trayLength;
@@ -94,9 +95,11 @@ void CKV4Workbench::LayoutItems(int32_t start, uint32_t redraw) {
   int32_t first = 0, position = 0, page = 0;
   if (start > 0) {
     first = start == 1 ? 1 : start - 1;
-    CWidget* previous = objectItems_[first - 1] != nullptr ? objectItems_[first - 1]->GetWidget() : nullptr;
+    CWidget* previous =
+        objectItems_[first - 1] != nullptr ? objectItems_[first - 1]->GetWidget() : nullptr;
     if (previous == nullptr) return;
-    position = horizontal ? previous->GetContentBounds().right : previous->GetContentBounds().bottom;
+    position =
+        horizontal ? previous->GetContentBounds().right : previous->GetContentBounds().bottom;
     page = static_cast<int32_t>(previous->GetUserData(1));
   }
   for (int32_t i = first; i < objectItems_.Count(); ++i) {
@@ -136,17 +139,19 @@ void CKV4Workbench::LayoutItems(int32_t start, uint32_t redraw) {
 
 void CKV4Workbench::AnimateAcross(CWidget* widget, int32_t target) {
   const bool horizontal = IsHorizontal();
-  const int32_t from = horizontal ? widget->GetContentBounds().top : widget->GetContentBounds().left;
+  const int32_t from =
+      horizontal ? widget->GetContentBounds().top : widget->GetContentBounds().left;
   auto* backdrop = dynamic_cast<CBackdrop*>(root_ != nullptr ? root_->GetBackdrop() : nullptr);
   const bool pushed =
       backdrop != nullptr && backdrop->PushModalWidgetKeepHeartbeat(widget) == kStatusOk;
   if (from != target) {
-    CTimeTrack track(static_cast<float>(from), static_cast<float>(target), wbi::kScrollMs, 1.0f,
-                     0, 1);
+    CTimeTrack track(static_cast<float>(from), static_cast<float>(target), wbi::kScrollMs, 1.0f, 0,
+                     1);
     CTimer limit;
     limit.Start();
     int32_t shown = from;
-    while (track.running != 0 && static_cast<float>(limit.ElapsedMilliseconds()) < wbi::kScrollLimitMs &&
+    while (track.running != 0 &&
+           static_cast<float>(limit.ElapsedMilliseconds()) < wbi::kScrollLimitMs &&
            WorkbenchTick()) {
       const float value = track.GetCurrentValue();
       const auto rounded = static_cast<int32_t>(value < 0.0f ? value - 0.5f : value + 0.5f);
@@ -183,8 +188,8 @@ void CKV4Workbench::UpdateItemPageButtons(uint32_t redraw) {
   if (redraw != 0 && root_ != nullptr) root_->Update();
 }
 
-gCStatus CKV4Workbench::OnItemAreaWheel(void* context, CWidget* widget, CWidget*& handledBy,
-                                        IPoint, IPoint wheel) {
+gCStatus CKV4Workbench::OnItemAreaWheel(void* context, CWidget* widget, CWidget*& handledBy, IPoint,
+                                        IPoint wheel) {
   handledBy = widget;
   auto* workbench = static_cast<CKV4Workbench*>(context);
   if (workbench != nullptr) workbench->ScrollItems(wheel.y < 0 ? 1 : 0);

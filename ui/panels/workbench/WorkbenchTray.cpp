@@ -52,7 +52,8 @@ int32_t CKV4Workbench::ClampTrayLength(int32_t length, uint32_t mode) const {
   int32_t bound = parentLength - wbi::kFrameThickness;
   if (mode == 1) {
     const CWidget* area = ItemArea();
-    bound = parentLength - (area == nullptr ? 0 : (horizontal ? area->GetWidth() : area->GetHeight()));
+    bound =
+        parentLength - (area == nullptr ? 0 : (horizontal ? area->GetWidth() : area->GetHeight()));
   }
   int32_t value = length > bound ? bound : length;
   if (value < wbi::kMinTrayLength) value = wbi::kMinTrayLength;  // the floor wins over the bound
@@ -153,8 +154,9 @@ void CKV4Workbench::LayoutSwatchTray(uint32_t redraw) {
       tray->FindChildById(wbi::kTrayHandle) == nullptr)
     return;
   const bool horizontal = IsHorizontal();
-  const CWidget* first =
-      swatchItems_.Count() > 0 && swatchItems_[0] != nullptr ? swatchItems_[0]->GetWidget() : nullptr;
+  const CWidget* first = swatchItems_.Count() > 0 && swatchItems_[0] != nullptr
+                             ? swatchItems_[0]->GetWidget()
+                             : nullptr;
   const int32_t w = first != nullptr ? first->GetWidth() : 0;
   const int32_t h = first != nullptr ? first->GetHeight() : 0;
   int32_t x = wbi::kTrayGap, y = wbi::kTrayGap, wraps = 0;
