@@ -17,6 +17,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/classes/CMaskWidget.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "platform/Clock.h"
 #include "toolbox/CKV4Toolbox.h"
