@@ -18,6 +18,7 @@
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/classes/CMaskWidget.h"
+#include "framework/widgets/classes/CRoRectWidget.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "platform/Clock.h"
 #include "toolbox/CKV4Toolbox.h"
