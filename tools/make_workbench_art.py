@@ -243,9 +243,8 @@ def tree():
                   150430: "trace", 150431: "refs", 150432: "stickers", 150433: "stencils",
                   150435: "mover"}
     section_b = [
-        image_widget(150422, "workbench tool button", 5, 5, 44, 50, press=True,
-                     extra=[ch("colr", 0x00000000)],
-                     children=[image_widget(150386, "workbench tool icon", 2, 5, 40, 40,
+        widget("wdgt", 150422, "workbench tool button", box(5, 5, 44, 50) + PRESS,
+                     [image_widget(150386, "workbench tool icon", 2, 5, 40, 40,
                                             image="Workbench tool icon", press=False, wdid=150385)]),
         widget("cowg", 150423, "workbench size readout", box(54, 5, 50, 20) + PRESS +
                [ch("colr", 0xFF303030)],
@@ -257,7 +256,7 @@ def tree():
         widget("cowg", 150425, "workbench layer button", box(109, 5, 50, 50) + PRESS +
                [ch("colr", 0xFF202020)],
                [image_widget(150385, "workbench layer thumbnail", 3, 3, 44, 44, press=False,
-                             extra=[ch("colr", 0xFFFFFFFF)])]),
+                             extra=[ch("colr", 0xFF606060)])]),
     ]
     for i, wid in enumerate(range(150426, 150436)):
         x = 166 + 30 * (i // 2)
@@ -289,11 +288,9 @@ def tree():
         section(150490, "workbench section e", 0, 33, 0xFF4A4A4A, [
             image_widget(150387, "workbench page plate", 5, 5, 23, 50, image="Workbench page plate horizontal",
                          press=False),
-            image_widget(150375, "workbench page back", 5, 5, 23, 25, extra=[ch("colr", 0x00000000)],
-                         children=[image_widget(150388, "workbench page back arrow", 0, 0, 23, 25,
+            widget("wdgt", 150375, "workbench page back", box(5, 5, 23, 25) + PRESS, [image_widget(150388, "workbench page back arrow", 0, 0, 23, 25,
                                                 images="Workbench page arrows", frame=2, press=False)]),
-            image_widget(150376, "workbench page forward", 5, 30, 23, 25, extra=[ch("colr", 0x00000000)],
-                         children=[image_widget(150389, "workbench page forward arrow", 0, 0, 23, 25,
+            widget("wdgt", 150376, "workbench page forward", box(5, 30, 23, 25) + PRESS, [image_widget(150389, "workbench page forward arrow", 0, 0, 23, 25,
                                                 images="Workbench page arrows", frame=3, press=False)]),
         ]),
     ])
@@ -330,10 +327,10 @@ def tray():
         widget("wdgt", 150478, "workbench tray content", box(41, 0, 41, 56) + [ch("xszr", 2)] + PRESS + WHEEL),
         image_widget(150374, "workbench tray icon", 13, 5, 23, 50, image="Workbench page plate horizontal",
                      press=True, children=[
-            image_widget(150485, "workbench tray back button", 0, 0, 23, 25, extra=[ch("colr", 0x00000000)],
-                         children=[arrow(150487, "workbench tray back arrow", 2)], wdid=150375),
-            image_widget(150486, "workbench tray forward button", 0, 25, 23, 25, extra=[ch("colr", 0x00000000)],
-                         children=[arrow(150488, "workbench tray forward arrow", 3)], wdid=150376),
+            widget("wdgt", 150485, "workbench tray back button", box(0, 0, 23, 25) + PRESS,
+                   [arrow(150487, "workbench tray back arrow", 2)], wdid=150375),
+            widget("wdgt", 150486, "workbench tray forward button", box(0, 25, 23, 25) + PRESS,
+                   [arrow(150488, "workbench tray forward arrow", 3)], wdid=150376),
         ]),
         image_widget(150481, "workbench tray handle", 0, 0, 8, 60, images="Workbench tray handles", frame=0),
     ])
