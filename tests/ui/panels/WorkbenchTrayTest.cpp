@@ -242,10 +242,10 @@ TEST_F(WorkbenchTray, TheMessageTable) {
   objects[1]->SetName(gCString(u"Wet"));
   (void)wb->HandleMessage(tbx::kMsgObjectAdded, WbP(toolbox_.get()), WbP(objects[1]), 1);
   EXPECT_EQ(std::u16string(wb->ObjectItems()[1]->GetLabel().Text()), u"Wet");
-  // The bar's button rows answer 0 and change nothing.
+  // The rows of the read-outs, menus and drags answer 0 and change nothing.
   for (uint32_t id :
        {wbi::kMsgControlPressed, wbi::kMsgControlClicked, wbi::kMsgControlRightClicked})
-    EXPECT_EQ(wb->HandleMessage(id, WbP(wb->BarButtons()[0]), 0, 1), 0);
+    EXPECT_EQ(wb->HandleMessage(id, WbP(wb->BarButtons()[3]), 0, 1), 0);
   // The swatch manager's removals.
   const struct {
     int32_t id;
@@ -270,6 +270,38 @@ TEST_F(WorkbenchTray, TheMessageTable) {
   (void)wb->HandleMessage(tbx::kMsgAllDestroyed, WbP(toolbox_.get()), 0, 1);
   EXPECT_EQ(wb->ObjectItems().Count(), 0);
   EXPECT_EQ(W(wbi::kItemArea)->GetChildCount(), 0);
+}
+
+// The clicks of the bar's own controls, as each control tells its owner.
+TEST_F(WorkbenchTray, NavigationClicks) {
+  CKV4Workbench* wb = Open(1);
+  for (int i = 0; i < 15; ++i) (void)PinPreset(i);
+  (void)PinSwatches(11);
+  ASSERT_EQ(wb->GetItemPages(), 2);
+  tickMicros = 10000;
+  auto click = [&](CKV2Control* control) {
+    return wb->HandleMessage(wbi::kMsgControlClicked, WbP(control), 0, 1);
+  };
+  EXPECT_EQ(click(wb->GetItemPageForward()), 0);
+  EXPECT_EQ(wb->GetItemPage(), 1);
+  EXPECT_EQ(click(wb->GetItemPageBack()), 0);
+  EXPECT_EQ(wb->GetItemPage(), 0);
+  EXPECT_EQ(click(wb->GetTrayPageForward()), 0);
+  EXPECT_EQ(Tray()->GetUserData(4), 1u);
+  EXPECT_EQ(click(wb->GetTrayPageBack()), 0);
+  EXPECT_EQ(Tray()->GetUserData(4), 0u);
+  EXPECT_EQ(click(wb->GetCollapseControl()), 2);
+  EXPECT_EQ(wb->IsCollapsed(), 1u);
+  EXPECT_EQ(click(wb->GetExpandControl()), 2);
+  EXPECT_EQ(wb->IsCollapsed(), 0u);
+  // A control the workbench does not own is nobody's here.
+  CKV2Control stranger;
+  EXPECT_EQ(click(&stranger), 0);
+  // "Show the panels" ends the clear-canvas mode.
+  CKV3PanelStateManager* states = GetUiDataManagers().GetPanelStates();
+  ASSERT_EQ(states->SetPanelsHidden(1), kStatusOk);
+  EXPECT_EQ(click(wb->BarButtons()[0]), 2);
+  EXPECT_EQ(states->ArePanelsHidden(), 0u);
 }
 
 TEST_F(WorkbenchTray, ALoadHoldsThePinsAndRebuildsOnceAtItsEnd) {

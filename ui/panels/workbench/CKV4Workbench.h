@@ -87,6 +87,10 @@ class CKV4Workbench : public CKV3UIBaseObject {
   CWidget* CreateSwatchTray();
   void RemoveSwatchTray();
 
+  // ---- The controls' clicks ----
+  // The click of one of the bar's controls (a: the control): 2 ends the button's event.
+  int64_t OnControlClicked(uint64_t a);
+
   // ---- State, as tests and the parts around read it ----
   uint32_t GetSide() const;
   uint32_t IsCollapsed() const { return collapsed_; }

@@ -49,10 +49,11 @@ int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
     case wbi::kMsgLayerChanged:
       if (shown) FindCurrentLayerItem(static_cast<int32_t>(b));
       return 0;
-    case wbi::kMsgControlPressed:
     case wbi::kMsgControlClicked:
+      return OnControlClicked(a);
+    case wbi::kMsgControlPressed:
     case wbi::kMsgControlRightClicked:
-      // The bar's buttons, items and menus answer here once they are built.
+      // The bar's menus, drags and read-outs answer here once they are built.
       return 0;
     case wbi::kMsgWindowResized:
       if (shown) {
