@@ -201,8 +201,14 @@ def ch(tag, value, kind=None):
     return {"tag": tag, kind: value}
 
 
+# Plain widgets that take the pointer themselves: a plain widget is hit only with a click threshold.
+HIT = {150373, 150470, 150477, 150478, 150375, 150376, 150485, 150486, 150422}
+
+
 def widget(kind, id_, name, chunks, children=None, wdid=None):
     body = [ch("vsbl", 1)] + chunks
+    if kind == "wdgt" and id_ in HIT:
+        body.append(ch("opct", 1))
     if wdid is not None:
         body.append(ch("wdid", wdid))
     if children:

@@ -147,6 +147,9 @@ gCStatus CKV4Workbench::Open(uint32_t side) {
   // are built; until then the bar shows what its resources draw.
   (void)RebuildItems(0);  // 6 without a toolbox: the bar then shows no items
   FindCurrentLayerItem(-1);
+  // Widgets added to the backdrop since Init (the canvas's view among them) would take the
+  // wheel and the pointer over the bar.
+  root_->BringToFront(0);
   root_->SetVisible(1, 0);
   return kStatusOk;
 }
