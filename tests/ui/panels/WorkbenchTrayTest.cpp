@@ -163,8 +163,9 @@ TEST_F(WorkbenchTray, TheFloorOfSeventyWinsOverTheBound) {
     }
     EXPECT_EQ(wb->GetTrayLength(), c.length);
     EXPECT_EQ(TrayLength(), c.length);
-    if (status == kStatusOk)
+    if (status == kStatusOk) {
       EXPECT_EQ(toolbox_->GetWorkbenchSize(), static_cast<uint32_t>(c.length));
+    }
     tap_.workbench = nullptr;
     workbench_.reset();
     (void)root_->DeleteChild(surface_, 0);

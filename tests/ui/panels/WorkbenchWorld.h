@@ -174,14 +174,16 @@ class WorkbenchWorld : public dialogtest::DialogWorld {
                                 std::u16string(1, static_cast<char16_t>(u'a' + n / 26)) + u".kvp";
     (void)preset->SetPreset(gCString(u"Brushes"), gCString(path.c_str()), nullptr, 0xB2DFA0B0u);
     EXPECT_EQ(toolbox_->AddObject(preset, 1), kStatusOk);
-    if (!toolbox_->IsObjectPinned(preset->GetId()))
+    if (!toolbox_->IsObjectPinned(preset->GetId())) {
       EXPECT_EQ(toolbox_->PinObject(preset), kStatusOk);
+    }
     return preset;
   }
   CKV4ToolboxObject* PinObject(CKV4ToolboxObject* object) {
     EXPECT_EQ(toolbox_->AddObject(object, 1), kStatusOk);
-    if (!toolbox_->IsObjectPinned(object->GetId()))
+    if (!toolbox_->IsObjectPinned(object->GetId())) {
       EXPECT_EQ(toolbox_->PinObject(object), kStatusOk);
+    }
     return object;
   }
   uint32_t Swatch(uint32_t colour, const char16_t* name) {

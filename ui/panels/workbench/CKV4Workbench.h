@@ -132,6 +132,8 @@ class CKV4Workbench : public CKV3UIBaseObject {
   void SwapSeparators(CWidget* sectionA, CWidget* sectionB, bool horizontal);
   void PlacePageButtons(CWidget* sectionE, bool horizontal);
   void DeleteTrayControls();
+  // A page button enabled at opacity 120, or disabled at 50.
+  static void SetPageButton(CKV2Control* control, bool enabled);
   void DeleteItemControl(int32_t index);
   void RedrawItemThumbnail(CKV2Control* item, uint32_t redraw);
   // Moves the widget across the bar to `target` in 150 ms, one pixel a step, as a modal widget.

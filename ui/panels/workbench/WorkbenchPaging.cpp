@@ -25,13 +25,13 @@ float& CrossField(CWidget* widget, bool horizontal) {
   return horizontal ? l->y : l->x;
 }
 
-void SetPageControl(CKV2Control* control, bool enabled) {
+}  // namespace
+
+void CKV4Workbench::SetPageButton(CKV2Control* control, bool enabled) {
   if (control == nullptr) return;
   (void)control->SetEnabled(enabled ? 1 : 0, 1, 1);  // the control redraws its widget
   if (CWidget* widget = control->GetWidget()) widget->SetOpacity(enabled ? 120 : 50, 0);
 }
-
-}  // namespace
 
 void CKV4Workbench::SetCollapsed(uint32_t collapsed) {
   collapsed = collapsed != 0 ? 1 : 0;
@@ -183,8 +183,8 @@ void CKV4Workbench::ScrollItems(uint32_t direction) {
 
 void CKV4Workbench::UpdateItemPageButtons(uint32_t redraw) {
   const bool onePage = itemPages_ <= 1;
-  SetPageControl(itemPageBack_, !onePage && itemPage_ > 0);
-  SetPageControl(itemPageForward_, !onePage && itemPage_ < itemPages_ - 1);
+  SetPageButton(itemPageBack_, !onePage && itemPage_ > 0);
+  SetPageButton(itemPageForward_, !onePage && itemPage_ < itemPages_ - 1);
   if (redraw != 0 && root_ != nullptr) root_->Update();
 }
 

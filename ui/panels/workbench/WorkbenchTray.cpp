@@ -10,12 +10,6 @@
 
 namespace {
 
-void SetTrayPageControl(CKV2Control* control, bool enabled) {
-  if (control == nullptr) return;
-  (void)control->SetEnabled(enabled ? 1 : 0, 1, 1);  // the control redraws its widget
-  if (CWidget* widget = control->GetWidget()) widget->SetOpacity(enabled ? 120 : 50, 0);
-}
-
 void SetPixelLayout(CWidget* widget, float x, float y, float width, float height) {
   WidgetLayout* l = widget->GetLayout();
   *l = WidgetLayout{};
@@ -243,8 +237,8 @@ void CKV4Workbench::UpdateTrayPageButtons(uint32_t redraw) {
       parent->SetOpacity(rows < 3 ? 120 : 255, 0);
     }
   }
-  SetTrayPageControl(trayPageBack_, page > 0 && rows > 1);
-  SetTrayPageControl(trayPageForward_, rows > 1 && page < rows - 2);
+  SetPageButton(trayPageBack_, page > 0 && rows > 1);
+  SetPageButton(trayPageForward_, rows > 1 && page < rows - 2);
   if (redraw != 0 && root_ != nullptr) root_->Update();
 }
 
