@@ -273,6 +273,50 @@ TEST_F(WorkbenchTray, TheMessageTable) {
   EXPECT_EQ(W(wbi::kItemArea)->GetChildCount(), 0);
 }
 
+// The size and zoom read-outs: from the engine when the bar opens, then from its notices.
+TEST_F(WorkbenchTray, SizeAndZoomReadouts) {
+  CKV4Workbench* wb = Open(1);
+  auto text = [&](uint32_t id) {
+    CWidget* w = id == wbi::kSizeReadout ? W(id)->GetChild(0) : W(id);
+    gCString out;
+    dynamic_cast<CTxWidget*>(w)->GetText(out);
+    return std::u16string(out.Text());
+  };
+  EXPECT_EQ(text(wbi::kSizeReadout), u"35%");
+  EXPECT_EQ(text(wbi::kZoomText), u"150%");
+  const float half = 0.5f, twice = 2.0f, odd = 0.127f;
+  const struct {
+    uint32_t message;
+    const float* value;
+    int32_t flag;
+    int32_t hasSize;
+    std::u16string size, zoom;
+    uint32_t enabled;
+  } rows[] = {
+      {wbi::kMsgToolSize, &half, 1, 1, u"50%", u"150%", 1},
+      {wbi::kMsgToolSize, &twice, 0, 1, u"50%", u"150%", 1},  // a request: no change
+      {wbi::kMsgToolSize, &odd, 1, 1, u"13%", u"150%", 1},
+      {wbi::kMsgToolChanged, nullptr, 1, 0, u"---", u"150%", 0},
+      {wbi::kMsgStrokeFinished, nullptr, 1, 1, u"35%", u"150%", 1},
+      {wbi::kMsgZoom, &twice, 1, 1, u"35%", u"200%", 1},
+      {wbi::kMsgZoom, &half, 0, 1, u"35%", u"200%", 1},
+      {wbi::kMsgZoomChanged, nullptr, 1, 1, u"35%", u"150%", 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.message) + (r.flag != 0 ? " flag" : ""));
+    engine_.hasSize = r.hasSize;
+    (void)wb->HandleMessage(r.message, 0, WbP(r.value), r.flag);
+    EXPECT_EQ(text(wbi::kSizeReadout), r.size);
+    EXPECT_EQ(text(wbi::kZoomText), r.zoom);
+    EXPECT_EQ(wb->FindButton(wbi::kSizeReadout)->IsEnabled(), r.enabled);
+  }
+  // A hidden bar's read-outs stay as they were.
+  wb->GetRootWidget()->SetVisible(0, 0);
+  (void)wb->HandleMessage(wbi::kMsgToolSize, 0, WbP(&half), 1);
+  EXPECT_EQ(text(wbi::kSizeReadout), u"35%");
+  EXPECT_EQ(wb->FindButton(12345), nullptr);
+}
+
 // The clicks of the bar's own controls, as each control tells its owner.
 TEST_F(WorkbenchTray, NavigationClicks) {
   CKV4Workbench* wb = Open(1);

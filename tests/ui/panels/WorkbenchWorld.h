@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/image/CImage.h"
@@ -19,6 +20,7 @@
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/classes/CMaskWidget.h"
 #include "framework/widgets/classes/CRoRectWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectTexture.h"
 #include "platform/Clock.h"
 #include "toolbox/CKV4Toolbox.h"
@@ -88,11 +90,17 @@ class WbEngine final : public gCCmdTarget {
       for (const auto& [index, layerId] : layerIds)
         if (layerId == lookup->id) lookup->found = index;
     }
+    if (id == wbi::kMsgToolHasSize && b != 0) *reinterpret_cast<int32_t*>(b) = hasSize;
+    if (id == wbi::kMsgToolSize && b != 0) reinterpret_cast<ToolPropertyRecord*>(b)->value = size;
+    if (id == wbi::kMsgZoom && b != 0) *reinterpret_cast<float*>(b) = zoom;
     if (id == wbi::kMsgPaintingSize && b != 0)
       *reinterpret_cast<CProjectInfo**>(b) = hasPainting ? &painting : nullptr;
     return 0;
   }
   int32_t current = 0;
+  int32_t hasSize = 1;
+  float size = 0.35f;
+  float zoom = 1.5f;
   std::map<int32_t, uint32_t> layerIds;
   bool hasPainting = true;
   CProjectInfo painting{400, 300, gCString(u"p"), gCString(), nullptr};

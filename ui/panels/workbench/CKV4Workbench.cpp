@@ -143,8 +143,9 @@ gCStatus CKV4Workbench::Open(uint32_t side) {
   if (root_ == nullptr) return kStatusBadParameter;
   if (side < wbi::kSideTop || side > wbi::kSideRight) side = wbi::kSideTop;
   (void)Dock(side);  // always 0
-  // The read-outs (size, zoom, colour, tool icon, layer button) are refreshed here once they
-  // are built; until then the bar shows what its resources draw.
+  // The colour well, the tool icon and the layer button are refreshed here once they are built.
+  (void)UpdateSizeReadout(-1.0f, nullptr, 0);  // 22: a bar without the read-out
+  (void)UpdateZoomReadout(-1.0f, nullptr, 0);
   (void)RebuildItems(0);  // 6 without a toolbox: the bar then shows no items
   FindCurrentLayerItem(-1);
   // Widgets added to the backdrop since Init (the canvas's view among them) would take the

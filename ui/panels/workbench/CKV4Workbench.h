@@ -87,6 +87,15 @@ class CKV4Workbench : public CKV3UIBaseObject {
   CWidget* CreateSwatchTray();
   void RemoveSwatchTray();
 
+  // ---- Read-outs ----
+  // The bar button with that control id; null without one.
+  CKV2Control* FindButton(uint32_t controlId) const;
+  // Size -1 asks the engine; a tool without a size shows "---" on a disabled read-out. A null
+  // control is the bar's own; 22 without its label.
+  gCStatus UpdateSizeReadout(float size, CKV2Control* control, uint32_t redraw);
+  // Zoom -1 asks the engine; 22 without the read-out's text.
+  gCStatus UpdateZoomReadout(float zoom, CKV2Control* control, uint32_t redraw);
+
   // ---- The controls' clicks ----
   // The click of one of the bar's controls (a: the control): 2 ends the button's event.
   int64_t OnControlClicked(uint64_t a);

@@ -59,6 +59,8 @@ inline constexpr uint32_t kBadgeTracing = 124237;
 inline constexpr uint32_t kColourLabels = 3000000650u;  // red|green|blue
 inline constexpr uint32_t kSizeLabel = 3000000128u;
 inline constexpr uint32_t kZoomLabel = 128040;
+inline constexpr uint32_t kZoomText = 150436;  // the zoom read-out's text
+inline constexpr uint32_t kPercentUnit = 3000000272u;
 
 // ---- Geometry ----
 inline constexpr int32_t kRootThickness = 80;
@@ -76,6 +78,13 @@ inline constexpr float kScrollLimitMs = 1500.0f;
 
 // ---- Engine queries and notices ----
 inline constexpr uint32_t kMsgPaintingOpened = 0xFF000002u;
+inline constexpr uint32_t kMsgToolSize = 0xFF000025u;  // read: ToolPropertyRecord; notice: f32*
+inline constexpr uint32_t kMsgToolChanged = 0xFF000034u;
+inline constexpr uint32_t kMsgStrokeFinished = 0xFF001056u;
+inline constexpr uint32_t kMsgToolSettled = 0xFF001112u;
+inline constexpr uint32_t kMsgZoom = 0xFF001067u;  // f32*
+inline constexpr uint32_t kMsgZoomChanged = 0xFF00107Cu;
+inline constexpr uint32_t kMsgToolHasSize = 0xFF001104u;  // in/out i32, 1 in
 inline constexpr uint32_t kMsgPaintingSize = 0xFF000005u;
 inline constexpr uint32_t kMsgCanvasChanged = 0xFF001001u;
 inline constexpr uint32_t kMsgCurrentLayer = 0xFF001004u;

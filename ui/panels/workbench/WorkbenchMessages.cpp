@@ -39,10 +39,30 @@ void CKV4Workbench::AdoptToolboxTrayLength() {
 }
 
 int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) {
-  (void)flag;  // the read-outs' rows (size, zoom, tracing) test it once they are built
   const bool shown = IsShown();
   switch (id) {
+    case wbi::kMsgToolSize:
+      // Without the flag it is a request on its way to the engine.
+      if (flag != 0 && shown && b != 0)
+        (void)UpdateSizeReadout(*reinterpret_cast<const float*>(static_cast<uintptr_t>(b)), nullptr,
+                                1);
+      return 0;
+    case wbi::kMsgToolChanged:
+    case wbi::kMsgStrokeFinished:
+    case wbi::kMsgToolSettled:
+      if (shown) (void)UpdateSizeReadout(-1.0f, nullptr, 1);  // 22: the bar has no read-out
+      return 0;
+    case wbi::kMsgZoom:
+      if (flag != 0 && shown && b != 0)
+        (void)UpdateZoomReadout(*reinterpret_cast<const float*>(static_cast<uintptr_t>(b)), nullptr,
+                                0);
+      return 0;
+    case wbi::kMsgZoomChanged:
+      if (shown) (void)UpdateZoomReadout(-1.0f, nullptr, 0);
+      return 0;
     case wbi::kMsgPaintingOpened:
+      if (shown) (void)UpdateZoomReadout(-1.0f, nullptr, 0);
+      [[fallthrough]];
     case wbi::kMsgCanvasChanged:
       if (shown && (id != wbi::kMsgCanvasChanged || b != 0)) FindCurrentLayerItem(-1);
       return 0;
