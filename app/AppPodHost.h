@@ -9,6 +9,9 @@ class AppPodHost final : public PodHost {
  public:
   bool ShowStencilLibraryMenu(CWidget* anchor, gCCmdTarget* owner) override;
   bool ShowStickerMenu(CWidget* anchor, gCCmdTarget* owner) override;
+  // The workbench's bar (app/AppWorkbench.cpp): the main-panel toggle slides it in or out.
+  bool IsWorkbenchShown() override;
+  void ToggleWorkbench() override;
 };
 
 // The program's one host.

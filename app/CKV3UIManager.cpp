@@ -57,6 +57,7 @@ CKV3UIManager::CKV3UIManager() = default;
 
 CKV3UIManager::~CKV3UIManager() {
   stickerImporter_.reset();  // it leaves the live list while the list is whole
+  workbench_.reset();        // the same
   strings_.reset();
   if (resourceIndex_) resourceIndex_->DeleteEntries();
   resourceIndex_.reset();

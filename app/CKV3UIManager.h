@@ -36,6 +36,7 @@ class SettingsRecords;
 class gCFolderRef;
 class gCStringTable;
 class CStickerImportDlg;
+class CKV4Workbench;
 
 // The UI data managers and the other UI objects the UI manager owns, in its field order.
 enum class UiManagerSlot : uint32_t {
@@ -575,4 +576,19 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   std::unique_ptr<CStickerImportDlg, StickerImporterDeleter> stickerImporter_;
   CKV3SpotlightAnnotationEditor* highlightEditor_ = nullptr;
   CKV3SpotlightAnnotationEditor* spentHighlightEditor_ = nullptr;
+
+  // ---- The workbench (app/AppWorkbench.cpp) ----
+ public:
+  // Made and built in the main backdrop on first use; null when it cannot be built.
+  CKV4Workbench* GetWorkbench();
+  bool HasWorkbench() const { return workbench_ != nullptr; }
+  // Shows the bar on the side (made on first use) or hides it; 24 when it cannot be built.
+  gCStatus ShowWorkbenchOnSide(uint32_t show, uint32_t side);
+  void ShowWorkbench(uint32_t show, uint32_t flag) override;
+
+ private:
+  struct WorkbenchDeleter {
+    void operator()(CKV4Workbench* workbench) const;
+  };
+  std::unique_ptr<CKV4Workbench, WorkbenchDeleter> workbench_;
 };

@@ -8,6 +8,7 @@
 #include "app/AppScriptHost.h"
 #include "app/AppShortcutStore.h"
 #include "app/AppStickerUiHost.h"
+#include "app/AppWorkbench.h"
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
 #include "app/CKV3UIManager.h"
@@ -389,4 +390,6 @@ void InstallHooks() {
   RegisterToolboxPanelParts();
   // ui/panes/script: the recorder, the record strip and the saver for the pane factory.
   (void)RegisterScriptPanes();
+  // ui/panels/workbench: the reference kinds the workbench's items show as badges.
+  InstallWorkbenchHost();
 }

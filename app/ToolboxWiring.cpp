@@ -31,6 +31,7 @@
 #include "ui/panels/LibraryToolbox.h"
 #include "ui/panels/SwatchToolboxPins.h"
 #include "ui/panels/ToolPresetsToolbox.h"
+#include "ui/panels/workbench/CKV4Workbench.h"
 #include "ui/panes/CKV3Pane.h"
 
 namespace {
@@ -214,6 +215,24 @@ class AppToolboxHost final : public ToolboxHost {
       }
     }
     return false;
+  }
+
+  // ---- The workbench, made on first use ----
+  int32_t IndexOfSwatchItem(uint32_t swatchId) override {
+    CKV3UIManager* ui = TheUiManager();
+    CKV4Workbench* workbench = ui != nullptr ? ui->GetWorkbench() : nullptr;
+    return workbench != nullptr ? workbench->IndexOfSwatchItem(swatchId) : -1;
+  }
+  void RemoveAllItems() override {
+    CKV3UIManager* ui = TheUiManager();
+    if (CKV4Workbench* workbench = ui != nullptr ? ui->GetWorkbench() : nullptr)
+      workbench->RemoveAllItems();
+  }
+  void LoadItems(const gCArray<CKV4ToolboxObject*>& objects,
+                 const gCArray<uint32_t>& swatches) override {
+    CKV3UIManager* ui = TheUiManager();
+    if (CKV4Workbench* workbench = ui != nullptr ? ui->GetWorkbench() : nullptr)
+      workbench->LoadItems(objects, swatches);
   }
 
  private:

@@ -1,0 +1,173 @@
+// The workbench in the running program, driven through the X test extension: Tab hides every
+// panel and the bar shows on the stored side (the top for a new user), a click on its collapse
+// button slides it out and one on the expand button back, the wheel over the items pages them,
+// and Tab again brings the panels back and hides the bar.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "OwnLockFolder.h"
+#include "WindowScriptApp.h"
+#include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
+#include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "support/ScopedEnvironment.h"
+#include "toolbox/CKV4Toolbox.h"
+#include "toolbox/ToolboxCollectionObjects.h"
+#include "ui/data/CKV3PanelStateManager.h"
+#include "ui/data/UiDataManagers.h"
+#include "ui/panels/workbench/CKV4Workbench.h"
+#include "ui/panels/workbench/WorkbenchIds.h"
+
+namespace workbenchwindowgui {
+namespace {
+
+constexpr uint64_t kWorkbenchGuiTimeout = 90'000'000;
+
+class WorkbenchApp final : public appgui::WindowScriptApp {
+ public:
+  WorkbenchApp() : WindowScriptApp(kWorkbenchGuiTimeout) { sleepMsPerPass = 2; }
+  CKV4Workbench* Bench() {
+    CKV3UIManager* ui = GetUiManager();
+    return ui != nullptr && ui->HasWorkbench() ? ui->GetWorkbench() : nullptr;
+  }
+  bool Shown() {
+    CKV4Workbench* wb = Bench();
+    return wb != nullptr && wb->GetRootWidget() != nullptr && wb->GetRootWidget()->IsVisible() != 0;
+  }
+  CWidget* W(uint32_t id) {
+    CKV4Workbench* wb = Bench();
+    return wb != nullptr && wb->GetRootWidget() != nullptr ? wb->GetRootWidget()->FindChildById(id)
+                                                           : nullptr;
+  }
+  // The screen point at the middle of a widget of the bar.
+  IPoint At(uint32_t id) {
+    CWidget* widget = W(id);
+    CWinWindow* main = Main();
+    if (widget == nullptr || main == nullptr) return {-1, -1};
+    IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
+    widget->LocalToRoot(p);
+    IPoint origin{};
+    main->ClientToScreen(origin);  // the client area's screen origin
+    return IPoint{origin.x + p.x, origin.y + p.y};
+  }
+  // Presets pinned to the workbench, more than one page holds in any window.
+  void PinPresets(int count) {
+    CKV4Toolbox* toolbox = CKV4Toolbox::Get();
+    if (toolbox == nullptr) return;
+    for (int i = 0; i < count; ++i) {
+      auto* preset = new CKV4ToolboxPreset();
+      const char16_t name[] = {u'/', u'p', static_cast<char16_t>(u'a' + i % 26),
+                               static_cast<char16_t>(u'a' + i / 26), 0};
+      (void)preset->SetPreset(gCString(u"Workbench"), gCString(name), nullptr, 0xB2DFA0B0u);
+      if (toolbox->AddObject(preset, 1) != kStatusOk) continue;
+      if (!toolbox->IsObjectPinned(preset->GetId())) (void)toolbox->PinObject(preset);
+    }
+    pinned = toolbox->PinnedObjects().Count();
+  }
+
+  int32_t pinned = 0;
+  uint32_t sideShown = 0;
+  bool panelsHiddenWhileShown = false;
+  bool collapsed = false, expanded = false, paged = false, hiddenAgain = false;
+};
+
+using appgui::ScriptStep;
+
+void Click(std::vector<ScriptStep>& s, std::function<IPoint()> at) {
+  s.push_back(appgui::ScriptMove(std::move(at)));
+  s.push_back(appgui::ScriptPause(10));
+  s.push_back(appgui::ScriptButton(1, true));
+  s.push_back(appgui::ScriptPause(5));
+  s.push_back(appgui::ScriptButton(1, false));
+}
+
+TEST(WorkbenchWindowGui, HidePanelsCollapseExpandPageAndShowThePanelsAgain) {
+  auto session = std::make_unique<widgetgui::GtkSession>();
+  if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
+  XTestInput input;
+  if (!input.Open()) GTEST_SKIP() << "no X test extension";
+  ScopedTempFolder folder;
+  ScopedEnvVar config{"XDG_CONFIG_HOME", folder.Path() + "/config"};
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
+  bool timedOut = false, finished = false;
+  size_t failedStep = 0;
+  int32_t pinned = 0;
+  uint32_t side = 0;
+  bool hidden = false, collapsed = false, expanded = false, paged = false, gone = false;
+  appgui::OwnLockFolder lockFolder;
+  {
+    WorkbenchApp app;
+    lockFolder.PutBack();
+    InstallHooks();
+    app.input = &input;
+    auto& s = app.script;
+    s.push_back(appgui::ScriptRun([&app] { app.PinPresets(60); }));
+    s.push_back(appgui::ScriptMove([&app] {
+      IPoint origin{};
+      app.Main()->ClientToScreen(origin);
+      return IPoint{origin.x + 300, origin.y + 300};
+    }));
+    appgui::ScriptTap(s, {"Tab"});
+    s.push_back(appgui::ScriptWait([&app] { return app.Shown(); }));
+    s.push_back(appgui::ScriptRun([&app] {
+      app.sideShown = app.Bench()->GetSide();
+      const CKV3PanelStateManager* states = GetUiDataManagers().GetPanelStates();
+      app.panelsHiddenWhileShown = states != nullptr && states->ArePanelsHidden() != 0;
+    }));
+    Click(s, [&app] { return app.At(wbi::kCollapse); });
+    s.push_back(appgui::ScriptWait([&app] { return app.Bench()->IsCollapsed() != 0; }));
+    s.push_back(appgui::ScriptRun([&app] {
+      // The frame stands wholly above the window's top edge.
+      app.collapsed = app.W(wbi::kFrame)->GetContentBounds().bottom <= 0;
+    }));
+    Click(s, [&app] { return app.At(wbi::kExpand); });
+    s.push_back(appgui::ScriptWait([&app] { return app.Bench()->IsCollapsed() == 0; }));
+    s.push_back(appgui::ScriptRun(
+        [&app] { app.expanded = app.W(wbi::kFrame)->GetContentBounds().top == 0; }));
+    s.push_back(appgui::ScriptMove([&app] { return app.At(wbi::kItemRegion); }));
+    s.push_back(appgui::ScriptPause(5));
+    // A notch away from the user (-120) pages forward.
+    s.push_back(appgui::ScriptButton(4, true));
+    s.push_back(appgui::ScriptButton(4, false));
+    s.push_back(appgui::ScriptWait([&app] { return app.Bench()->GetItemPage() == 1; }));
+    s.push_back(appgui::ScriptRun([&app] { app.paged = app.Bench()->GetItemPages() > 1; }));
+    s.push_back(appgui::ScriptMove([&app] {
+      IPoint origin{};
+      app.Main()->ClientToScreen(origin);
+      return IPoint{origin.x + 300, origin.y + 300};
+    }));
+    appgui::ScriptTap(s, {"Tab"});
+    s.push_back(appgui::ScriptWait([&app] { return !app.Shown(); }));
+    s.push_back(appgui::ScriptRun([&app] {
+      const CKV3PanelStateManager* states = GetUiDataManagers().GetPanelStates();
+      app.hiddenAgain =
+          states != nullptr && states->ArePanelsHidden() == 0 && app.Bench() != nullptr;
+    }));
+    EXPECT_EQ(app.Run(gCString(), 1), 0u);
+    timedOut = app.timedOut;
+    finished = app.finished;
+    failedStep = app.failedStep;
+    pinned = app.pinned;
+    side = app.sideShown;
+    hidden = app.panelsHiddenWhileShown;
+    collapsed = app.collapsed;
+    expanded = app.expanded;
+    paged = app.paged;
+    gone = app.hiddenAgain;
+  }
+  EXPECT_FALSE(timedOut) << "the script stood still at step " << failedStep;
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(pinned, 60);
+  EXPECT_EQ(side, 1u);
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(collapsed);
+  EXPECT_TRUE(expanded);
+  EXPECT_TRUE(paged);
+  EXPECT_TRUE(gone);
+}
+
+}  // namespace
+}  // namespace workbenchwindowgui
