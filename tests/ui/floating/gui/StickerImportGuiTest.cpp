@@ -46,6 +46,8 @@ class StickerImportGui : public panegui::PackedPaneGui {
     size_t next = 0;
     int waited = 0;
     app_->onTick = [&](int) {
+      // Released: the ticks until the release is seen have nothing left to do.
+      if (next > to.size()) return;
       // Each move goes once the pointer stands where the last one put it.
       IPoint at{};
       app_->GetPointerPosition(at);  // on the screen
