@@ -22,7 +22,7 @@ uint64_t WorkbenchPtr(const void* p) {
 }
 
 // The layer, stencil or reference id the object stands for; 0 for the other kinds.
-uint32_t SourceIdOf(CKV4ToolboxObject* object) {
+uint32_t WorkbenchSourceIdOf(CKV4ToolboxObject* object) {
   if (auto* layer = dynamic_cast<CKV4ToolboxLayer*>(object)) return layer->GetLayerId();
   if (auto* stencil = dynamic_cast<CKV4ToolboxStencil*>(object)) return stencil->GetStencilId();
   if (auto* reference = dynamic_cast<CKV4ToolboxRef*>(object)) return reference->GetReferenceId();
@@ -37,7 +37,7 @@ uint32_t BadgeOf(CKV4ToolboxObject* object) {
     case tbx::kKindTracing:
       return wbi::kBadgeTracing;
     case tbx::kKindReference: {
-      const int32_t kind = GetWorkbenchHost()->GetReferenceKind(SourceIdOf(object));
+      const int32_t kind = GetWorkbenchHost()->GetReferenceKind(WorkbenchSourceIdOf(object));
       return kind >= 0 && kind <= 2 ? wbi::kBadgeReferenceImage + static_cast<uint32_t>(kind) : 0;
     }
     default:
@@ -87,7 +87,7 @@ CKV2Control* CKV4Workbench::CreateObjectItem(CKV4ToolboxObject* object) {
   (void)widget->SetUserData(2, object->GetKind());
   const uint32_t kind = object->GetKind();
   if (kind == tbx::kKindLayer || kind == tbx::kKindStencil || kind == tbx::kKindReference)
-    (void)widget->SetUserData(3, SourceIdOf(object));
+    (void)widget->SetUserData(3, WorkbenchSourceIdOf(object));
   item->SetLabel(object->GetDisplayName());
   if (const uint32_t badge = BadgeOf(object)) AddBadge(widget, badge);
   if (area->InsertChild(widget, 0, 0) != kStatusOk) {
