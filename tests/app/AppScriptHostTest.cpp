@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessAppWorld.h"
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -41,11 +42,6 @@
 namespace appscripthost {
 namespace {
 
-class ScriptHostEnglishApp final : public CDWXApp {
- public:
-  uint32_t GetUserLanguage() override { return 0; }
-};
-
 std::string ScriptHostUtf8(const gCString& text) { return std::string(text.ToUtf8().CStr()); }
 
 gCString ScriptHostText(const std::string& text) {
@@ -62,33 +58,19 @@ std::string ScriptHostPng(int32_t width, int32_t height) {
                      static_cast<size_t>(png.GetSize()));
 }
 
-class ScriptHostWorld : public ::testing::Test {
+class ScriptHostWorld : public appworld::HeadlessAppWorld {
  protected:
   void SetUp() override {
-    plat::SetActiveBackend(&backend_);
-    InstallHooks();
-    ASSERT_EQ(app_.InitInstance(), kStatusOk);
-    SetMessageBoxHost(&boxes_);
-    ASSERT_EQ(app_.StartUp(gCArray<gCString>()), kStatusOk);
-    ui = app_.GetUiManager();
-    engine = app_.GetEngine();
-    ASSERT_NE(ui, nullptr);
-    ASSERT_NE(engine, nullptr);
-    scripts = dynamic_cast<CScriptManager*>(&engine->GetScriptManager());
+    HeadlessAppWorld::SetUp();
+    if (HasFatalFailure()) return;
+    scripts = dynamic_cast<CScriptManager*>(&engine_->GetScriptManager());
     ASSERT_NE(scripts, nullptr);
     plat::HeadlessFileDialogs().Clear();
   }
   void TearDown() override {
     if (scripts != nullptr) (void)scripts->CloseScript();
     plat::HeadlessFileDialogs().Clear();
-    app_.ShutDownEngine();
-    if (CWindowBase* main = GetMainWindow()) main->Destroy();
-    SetMessageBoxHost(nullptr);
-    plat::SetActiveBackend(nullptr);
-    for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
-      SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
-    for (uint32_t id = 0xB2DFA042u; id <= 0xB2DFA16Du; ++id)
-      (void)SetUserCommandCase(id, {});  // an id in range: always kStatusOk
+    HeadlessAppWorld::TearDown();
   }
 
   void Choose(const std::string& path) {
@@ -127,17 +109,6 @@ class ScriptHostWorld : public ::testing::Test {
     return names;
   }
 
-  ScopedTempFolder folder_;
-  ScopedEnvVar data_{"XDG_DATA_HOME", folder_.Path() + "/data"};
-  ScopedEnvVar config_{"XDG_CONFIG_HOME", folder_.Path() + "/config"};
-  ScopedEnvVar cache_{"XDG_CACHE_HOME", folder_.Path() + "/cache"};
-  ScopedEnvVar home_{"HOME", folder_.Path()};
-  ScopedEnvVar tmp_{"TMPDIR", folder_.Path()};
-  plat::HeadlessBackend backend_;
-  gCHeadlessMessageBoxes boxes_;
-  ScriptHostEnglishApp app_;
-  CKV3UIManager* ui = nullptr;
-  CDWXBackbone* engine = nullptr;
   CScriptManager* scripts = nullptr;
   AppScriptInterfaceHost& host = TheAppScriptInterfaceHost();
 };
@@ -214,9 +185,9 @@ TEST_F(ScriptHostWorld, TheRootWidgetGivesTheSizeAndHoldsItsUpdatesWhileLocked) 
 }
 
 TEST_F(ScriptHostWorld, AScriptsToolTipShowsInTheProgramsTipPane) {
-  EXPECT_EQ(ui->GetToolTip(), nullptr);
+  EXPECT_EQ(ui_->GetToolTip(), nullptr);
   scripts->ShowScriptToolTip(gCString(u"Click where the next stroke goes"));
-  auto* tip = dynamic_cast<CKV3Pane*>(ui->GetToolTip());
+  auto* tip = dynamic_cast<CKV3Pane*>(ui_->GetToolTip());
   ASSERT_NE(tip, nullptr);
   EXPECT_NE(tip->GetRootWidget(), nullptr);
 }
@@ -229,26 +200,26 @@ TEST_F(ScriptHostWorld, StreamCommandsRunOverTheBlocksBytes) {
   const uint32_t command = host.FindCommandByName(gCString(u"CID_LoadTraceImageFromStream"));
   ASSERT_EQ(command, CID_LoadTraceImageFromStream);
   EXPECT_EQ(host.HandleStreamCommand(command, &bytes), kStatusOk);
-  ASSERT_NE(engine->GetTracing().GetImage(), nullptr);
-  EXPECT_EQ(engine->GetTracing().GetImage()->GetWidth(), 6);
-  EXPECT_EQ(engine->GetTracing().GetImage()->GetHeight(), 5);
+  ASSERT_NE(engine_->GetTracing().GetImage(), nullptr);
+  EXPECT_EQ(engine_->GetTracing().GetImage()->GetWidth(), 6);
+  EXPECT_EQ(engine_->GetTracing().GetImage()->GetHeight(), 5);
 
   // The "Tracing Image" block's loader: bytes that are no image are refused, the image stays.
   gCMemFile words;
   ASSERT_EQ(words.WriteBytes("not a picture", 13), kStatusOk);
   ASSERT_EQ(words.Rewind(), kStatusOk);
   EXPECT_NE(host.LoadTracingImage(&words), kStatusOk);
-  ASSERT_NE(engine->GetTracing().GetImage(), nullptr);
-  EXPECT_EQ(engine->GetTracing().GetImage()->GetWidth(), 6);
+  ASSERT_NE(engine_->GetTracing().GetImage(), nullptr);
+  EXPECT_EQ(engine_->GetTracing().GetImage()->GetWidth(), 6);
   const std::string wide = ScriptHostPng(9, 3);
   gCMemFile other;
   ASSERT_EQ(other.WriteBytes(wide.data(), wide.size()), kStatusOk);
   ASSERT_EQ(other.Rewind(), kStatusOk);
   EXPECT_EQ(host.LoadTracingImage(&other), kStatusOk);
-  EXPECT_EQ(engine->GetTracing().GetImage()->GetWidth(), 9);
+  EXPECT_EQ(engine_->GetTracing().GetImage()->GetWidth(), 9);
 
   // A stencil from the bytes, placed as the program places one it is handed.
-  auto* stencils = dynamic_cast<CKV3FrisketManager*>(ui->GetManager(UiManagerSlot::kStencil));
+  auto* stencils = dynamic_cast<CKV3FrisketManager*>(ui_->GetManager(UiManagerSlot::kStencil));
   ASSERT_NE(stencils, nullptr);
   const int32_t stencilsBefore = stencils->GetFrisketCount();
   ASSERT_EQ(bytes.Rewind(), kStatusOk);
@@ -257,7 +228,8 @@ TEST_F(ScriptHostWorld, StreamCommandsRunOverTheBlocksBytes) {
             kStatusOk);
   EXPECT_EQ(stencils->GetFrisketCount(), stencilsBefore + 1);
   // A reference pane from the bytes.
-  auto* references = dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference));
+  auto* references =
+      dynamic_cast<CKV3ReferenceManager*>(ui_->GetManager(UiManagerSlot::kReference));
   ASSERT_NE(references, nullptr);
   const int32_t panesBefore = references->Count();
   ASSERT_EQ(bytes.Rewind(), kStatusOk);
@@ -278,11 +250,11 @@ TEST_F(ScriptHostWorld, TheTracingImagesAppliedMoveGoesIntoTheRecording) {
   ASSERT_EQ(bytes.WriteBytes(png.data(), png.size()), kStatusOk);
   ASSERT_EQ(bytes.Rewind(), kStatusOk);
   ASSERT_EQ(host.LoadTracingImage(&bytes), kStatusOk);
-  CTracingManager& tracing = engine->GetTracing();
+  CTracingManager& tracing = engine_->GetTracing();
   ASSERT_NE(tracing.GetImage(), nullptr);
   // The overlay's place is measured from the canvas's centre in whole pixels.
   FPoint centre{};
-  if (CCanvas* canvas = engine->GetCanvas())
+  if (CCanvas* canvas = engine_->GetCanvas())
     centre = {std::round(static_cast<float>(canvas->GetWidth()) / 2.0f),
               std::round(static_cast<float>(canvas->GetHeight()) / 2.0f)};
   XFormParams state;
@@ -303,7 +275,8 @@ TEST_F(ScriptHostWorld, TheTracingImagesAppliedMoveGoesIntoTheRecording) {
 }
 
 TEST_F(ScriptHostWorld, ReferencePanesAreFoundAndRecorded) {
-  auto* references = dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference));
+  auto* references =
+      dynamic_cast<CKV3ReferenceManager*>(ui_->GetManager(UiManagerSlot::kReference));
   ASSERT_NE(references, nullptr);
   EXPECT_FALSE(GetReferenceHost().IsRecording());
   ASSERT_EQ(scripts->WriteScriptHeader(0), kStatusOk);
@@ -363,7 +336,7 @@ TEST_F(ScriptHostWorld, ReferencePanesAreFoundAndRecorded) {
 }
 
 TEST_F(ScriptHostWorld, AnAppliedPresetIsWrittenWithItsToolsSettings) {
-  CToolBase* tool = engine->GetCurrentTool();
+  CToolBase* tool = engine_->GetCurrentTool();
   ASSERT_NE(tool, nullptr);
   gCMemFile stream;
   CKV3ToolPreset written;

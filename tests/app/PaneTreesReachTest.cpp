@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessAppWorld.h"
 #include "app/AppMenuHosts.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -26,11 +27,6 @@
 #include "ui/panes/CKV3Pane.h"
 
 namespace panetreesreach {
-
-class EnglishApp final : public CDWXApp {
- public:
-  uint32_t GetUserLanguage() override { return 0; }
-};
 
 struct Blocked {
   PaneId pane;
@@ -81,37 +77,7 @@ void FindBlocked(PaneId pane, CWidget* top, WidgetEventMask bit, const char* kin
   }
 }
 
-class PaneTreesReach : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::SetActiveBackend(&backend_);
-    InstallHooks();
-    ASSERT_EQ(app_.InitInstance(), kStatusOk);
-    SetMessageBoxHost(&boxes_);
-    ASSERT_EQ(app_.StartUp(gCArray<gCString>()), kStatusOk);
-  }
-  void TearDown() override {
-    app_.ShutDownEngine();
-    if (CWindowBase* main = GetMainWindow()) main->Destroy();
-    SetMessageBoxHost(nullptr);
-    plat::SetActiveBackend(nullptr);
-    // The program's makers stay out of the next tests' own creation tables.
-    for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
-      SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
-    for (uint32_t id = 0xB2DFA042u; id <= 0xB2DFA16Du; ++id)
-      (void)SetUserCommandCase(id, {});  // an id in range: always kStatusOk
-  }
-
-  ScopedTempFolder folder_;
-  // The quit writes the settings: into folders of this test's own, not the program's.
-  ScopedEnvVar data_{"XDG_DATA_HOME", folder_.Path() + "/data"};
-  ScopedEnvVar config_{"XDG_CONFIG_HOME", folder_.Path() + "/config"};
-  ScopedEnvVar cache_{"XDG_CACHE_HOME", folder_.Path() + "/cache"};
-  ScopedEnvVar home_{"HOME", folder_.Path()};
-  plat::HeadlessBackend backend_;
-  gCHeadlessMessageBoxes boxes_;
-  EnglishApp app_;
-};
+class PaneTreesReach : public appworld::HeadlessAppWorld {};
 
 TEST_F(PaneTreesReach, EveryControlHearsThePressesAndHeartbeatsItAsksFor) {
   CKV3UIManager* ui = app_.GetUiManager();

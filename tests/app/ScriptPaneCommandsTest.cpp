@@ -4,6 +4,7 @@
 // them through the program's script interface host.
 #include <gtest/gtest.h>
 
+#include "HeadlessAppWorld.h"
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -22,47 +23,12 @@
 
 namespace scriptpanecommands {
 
-class ScriptPaneApp final : public CDWXApp {
- public:
-  uint32_t GetUserLanguage() override { return 0; }
-};
-
-class ScriptPaneCommands : public ::testing::Test {
+class ScriptPaneCommands : public appworld::HeadlessAppWorld {
  protected:
-  void SetUp() override {
-    plat::SetActiveBackend(&backend_);
-    InstallHooks();
-    ASSERT_EQ(app_.InitInstance(), kStatusOk);
-    SetMessageBoxHost(&boxes_);
-    ASSERT_EQ(app_.StartUp(gCArray<gCString>()), kStatusOk);
-    ui_ = app_.GetUiManager();
-    ASSERT_NE(ui_, nullptr);
-  }
-  void TearDown() override {
-    app_.ShutDownEngine();
-    if (CWindowBase* main = GetMainWindow()) main->Destroy();
-    SetMessageBoxHost(nullptr);
-    plat::SetActiveBackend(nullptr);
-    for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
-      SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
-    for (uint32_t id = 0xB2DFA042u; id <= 0xB2DFA16Du; ++id)
-      (void)SetUserCommandCase(id, {});  // an id in range: always kStatusOk
-  }
   template <typename Pane>
   Pane* Listed(PaneId id) {
     return dynamic_cast<Pane*>(ui_->GetPanel(id, nullptr, 0, nullptr));
   }
-
-  ScopedTempFolder folder_;
-  ScopedEnvVar data_{"XDG_DATA_HOME", folder_.Path() + "/data"};
-  ScopedEnvVar config_{"XDG_CONFIG_HOME", folder_.Path() + "/config"};
-  ScopedEnvVar cache_{"XDG_CACHE_HOME", folder_.Path() + "/cache"};
-  ScopedEnvVar home_{"HOME", folder_.Path()};
-  ScopedEnvVar tmp_{"TMPDIR", folder_.Path()};
-  plat::HeadlessBackend backend_;
-  gCHeadlessMessageBoxes boxes_;
-  ScriptPaneApp app_;
-  CKV3UIManager* ui_ = nullptr;
 };
 
 TEST_F(ScriptPaneCommands, RecordScriptOpensTheRecorder) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessAppWorld.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
@@ -31,11 +32,6 @@ namespace {
 constexpr uint32_t kTextStrokeSelectTool = 0xFF000034u;
 constexpr uint32_t kTextStrokePaused = 4;
 constexpr uint32_t kTextStrokeFinished = 5;
-
-class TextStrokeEnglishApp final : public CDWXApp {
- public:
-  uint32_t GetUserLanguage() override { return 0; }
-};
 
 // Passes every message on to the program's interface, counting each kind.
 class TextStrokeUiTap final : public gCCmdTarget {
@@ -68,18 +64,11 @@ int TextStrokePaintedCells(CLayerBase* layer, int32_t width, int32_t height) {
   return n;
 }
 
-class ScriptTextLayerStrokeWorld : public ::testing::Test {
+class ScriptTextLayerStrokeWorld : public appworld::HeadlessAppWorld {
  protected:
   void SetUp() override {
-    plat::SetActiveBackend(&backend_);
-    InstallHooks();
-    ASSERT_EQ(app_.InitInstance(), kStatusOk);
-    SetMessageBoxHost(&boxes_);
-    ASSERT_EQ(app_.StartUp(gCArray<gCString>()), kStatusOk);
-    ui_ = app_.GetUiManager();
-    engine_ = app_.GetEngine();
-    ASSERT_NE(ui_, nullptr);
-    ASSERT_NE(engine_, nullptr);
+    HeadlessAppWorld::SetUp();
+    if (HasFatalFailure()) return;
     scripts_ = dynamic_cast<CScriptManager*>(&engine_->GetScriptManager());
     ASSERT_NE(scripts_, nullptr);
     canvas_ = engine_->GetCanvas();
@@ -89,14 +78,7 @@ class ScriptTextLayerStrokeWorld : public ::testing::Test {
     SetUICommandTarget(ui_);
     if (scripts_ != nullptr) (void)scripts_->CloseScript();
     plat::HeadlessFileDialogs().Clear();
-    app_.ShutDownEngine();
-    if (CWindowBase* main = GetMainWindow()) main->Destroy();
-    SetMessageBoxHost(nullptr);
-    plat::SetActiveBackend(nullptr);
-    for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
-      SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
-    for (uint32_t id = 0xB2DFA042u; id <= 0xB2DFA16Du; ++id)
-      (void)SetUserCommandCase(id, {});  // an id in range: always kStatusOk
+    HeadlessAppWorld::TearDown();
   }
 
   CToolBase* CurrentTool() {
@@ -161,17 +143,6 @@ class ScriptTextLayerStrokeWorld : public ::testing::Test {
       ASSERT_EQ(scripts_->Tick(), kStatusOk) << "tick " << i;
   }
 
-  ScopedTempFolder folder_;
-  ScopedEnvVar data_{"XDG_DATA_HOME", folder_.Path() + "/data"};
-  ScopedEnvVar config_{"XDG_CONFIG_HOME", folder_.Path() + "/config"};
-  ScopedEnvVar cache_{"XDG_CACHE_HOME", folder_.Path() + "/cache"};
-  ScopedEnvVar home_{"HOME", folder_.Path()};
-  ScopedEnvVar tmp_{"TMPDIR", folder_.Path()};
-  plat::HeadlessBackend backend_;
-  gCHeadlessMessageBoxes boxes_;
-  TextStrokeEnglishApp app_;
-  CKV3UIManager* ui_ = nullptr;
-  CDWXBackbone* engine_ = nullptr;
   CScriptManager* scripts_ = nullptr;
   CCanvas* canvas_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // closes it again, and the toolbox's notices reach it through the UI manager.
 #include <gtest/gtest.h>
 
+#include "HeadlessAppWorld.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
@@ -20,44 +21,12 @@ namespace {
 
 constexpr uint32_t kCmdToggleToolbox = 3001000283u;
 
-class ToolboxEnglishApp final : public CDWXApp {
- public:
-  uint32_t GetUserLanguage() override { return 0; }
-};
-
-class ToolboxPanelInProgram : public ::testing::Test {
+class ToolboxPanelInProgram : public appworld::HeadlessAppWorld {
  protected:
-  void SetUp() override {
-    plat::SetActiveBackend(&backend_);
-    InstallHooks();
-    ASSERT_EQ(app_.InitInstance(), kStatusOk);
-    SetMessageBoxHost(&boxes_);
-    ASSERT_EQ(app_.StartUp(gCArray<gCString>()), kStatusOk);
-  }
-  void TearDown() override {
-    app_.ShutDownEngine();
-    if (CWindowBase* main = GetMainWindow()) main->Destroy();
-    SetMessageBoxHost(nullptr);
-    plat::SetActiveBackend(nullptr);
-    // The program's makers stay out of the next tests' own creation tables.
-    for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
-      SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
-    for (uint32_t id = 0xB2DFA042u; id <= 0xB2DFA16Du; ++id)
-      (void)SetUserCommandCase(id, {});  // an id in range: always kStatusOk
-  }
   static bool Open(CKV4ToolboxPanel* panel) {
     return panel != nullptr && panel->GetTransformWidget() != nullptr &&
            panel->GetTransformWidget()->IsVisible() != 0;
   }
-
-  ScopedTempFolder folder_;
-  ScopedEnvVar data_{"XDG_DATA_HOME", folder_.Path() + "/data"};
-  ScopedEnvVar config_{"XDG_CONFIG_HOME", folder_.Path() + "/config"};
-  ScopedEnvVar cache_{"XDG_CACHE_HOME", folder_.Path() + "/cache"};
-  ScopedEnvVar home_{"HOME", folder_.Path()};
-  plat::HeadlessBackend backend_;
-  gCHeadlessMessageBoxes boxes_;
-  ToolboxEnglishApp app_;
 };
 
 TEST_F(ToolboxPanelInProgram, ToggleToolboxOpensThePanelThatFollowsTheToolbox) {
