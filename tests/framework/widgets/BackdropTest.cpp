@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BackdropTestSupport.h"
@@ -272,20 +273,23 @@ TEST_F(BackdropWindowTest, PressDuringADragEndsTheDragFirst) {
   EXPECT_EQ(gPressedWidget, nullptr);
 }
 
+// The listed cursors outlive the test's body (the window deletes them at tear-down), so the
+// count they add to must too.
 class CountedWidget : public CWidget {
  public:
-  explicit CountedWidget(int* deleted) : deleted_(deleted) {}
+  explicit CountedWidget(std::shared_ptr<int> deleted) : deleted_(std::move(deleted)) {}
   ~CountedWidget() override { ++*deleted_; }
 
  private:
-  int* deleted_;
+  std::shared_ptr<int> deleted_;
 };
 
 TEST_F(BackdropWindowTest, CursorsFromTheListAreKeptDirectOnesDeleted) {
-  int deleted = 0;
-  auto* arrow = new CountedWidget(&deleted);
+  const auto counter = std::make_shared<int>(0);
+  int& deleted = *counter;
+  auto* arrow = new CountedWidget(counter);
   arrow->Name() = gCString(u"arrow");
-  auto* hand = new CountedWidget(&deleted);
+  auto* hand = new CountedWidget(counter);
   hand->SetId(7);
   ASSERT_EQ(root_->AddCursor(arrow, {1, 2}), 0u);
   ASSERT_EQ(root_->AddCursor(hand, {3, 4}), 0u);
@@ -299,7 +303,7 @@ TEST_F(BackdropWindowTest, CursorsFromTheListAreKeptDirectOnesDeleted) {
   EXPECT_EQ(root_->SelectCursorById(8), 6u);
   EXPECT_EQ(root_->GetCursorWidget(), hand);
   EXPECT_EQ(deleted, 0);
-  auto* direct = new CountedWidget(&deleted);
+  auto* direct = new CountedWidget(counter);
   root_->SetCursorWidget(direct, {0, 0});
   EXPECT_EQ(deleted, 0);
   EXPECT_EQ(root_->SelectCursor(0), 0u);

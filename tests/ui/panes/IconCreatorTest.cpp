@@ -174,17 +174,14 @@ TEST_F(IconCreatorTest, PartlyOffTheMainWindowStretchesTheVisiblePart) {
 
 TEST_F(IconCreatorTest, WhollyOffTheMainWindowSendsNothingTakenAndEndsSoloMode) {
   commands_.readsWord = [](uint32_t id) { return id == ids::kSoloMode; };
+  ui_.readsWordOf = ids::kMsgNothingTaken;
   TestIconCreator& pane = Open(&owner_);
   MoveBy(-kWidth, 0);
   Draw();
   EXPECT_EQ(pane.Close(1, 1, ids::kOk), 0u);
   EXPECT_TRUE(owner_.icons.empty());
   ASSERT_EQ(ui_.Count(ids::kMsgNothingTaken), 1);
-  for (const auto& h : ui_.heard) {
-    if (h.id == ids::kMsgNothingTaken) {
-      EXPECT_EQ(*reinterpret_cast<uint32_t*>(h.a), 1u);
-    }
-  }
+  EXPECT_EQ(ui_.wordsRead, std::vector<uint32_t>{1u});
   EXPECT_EQ(Solo(), (std::vector<uint32_t>{1, 0}));
   EXPECT_TRUE(commands_.errors.empty());
 }

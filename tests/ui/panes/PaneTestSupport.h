@@ -85,6 +85,8 @@ class Recorder : public gCCmdTarget {
   };
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t) override {
     heard.push_back({id, a, b});
+    // A value a message points to lives only as long as the call: read it now.
+    if (id == readsWordOf && a != 0) wordsRead.push_back(*reinterpret_cast<const uint32_t*>(a));
     return id == answerTo ? answer : 0;
   }
   int Count(uint32_t id) const {
@@ -95,6 +97,8 @@ class Recorder : public gCCmdTarget {
   std::vector<Heard> heard;
   uint32_t answerTo = 0;
   int64_t answer = 0;
+  uint32_t readsWordOf = 0;
+  std::vector<uint32_t> wordsRead;
 };
 
 // A pane whose trees are made here: a 200 x 120 content tree (pane id 5000), a frame with a
