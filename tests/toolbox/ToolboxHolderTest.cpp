@@ -164,7 +164,9 @@ TEST(ToolboxHolderTest, DuplicateCheckTable) {
       ASSERT_NE(other, nullptr);
       ASSERT_EQ(other->IsSameAs(*asked), 0u);
       ASSERT_EQ(holder.Append(other), kStatusOk);
-      if (i == 20) ASSERT_EQ(holder.Append(c.held), kStatusOk);
+      if (i == 20) {
+        ASSERT_EQ(holder.Append(c.held), kStatusOk);
+      }
     }
     EXPECT_EQ(AnyHeldSameAs(holder, *asked), c.same) << "the case itself";
     EXPECT_EQ(holder.ContainsSameAs(*asked), c.same);
@@ -220,7 +222,9 @@ TEST(ToolboxHolderTest, RandomObjectsAnswerAsTheWalkOverEveryHeldOne) {
       CKV4ToolboxPreset* held = object.release();
       ASSERT_EQ(holder.Append(held), kStatusOk);
       if (pick(5) == 0) held->SetNames(gCString(categories[pick(4)]), gCString(paths[pick(5)]));
-      if (pick(7) == 0) EXPECT_TRUE(holder.Remove(held->GetId()));
+      if (pick(7) == 0) {
+        EXPECT_TRUE(holder.Remove(held->GetId()));
+      }
     }
   }
   EXPECT_GT(found, 100) << "the pools are small: most objects meet an equal one";
