@@ -7,6 +7,11 @@ namespace {
 
 // Plain unsigned arithmetic: the counter wraps after 2^32 objects, as a u32 does.
 uint32_t gNextToolboxObjectId = 0;
+uint64_t gHeldKeyChanges = 0;
+
+// FNV-1a over 16-bit units.
+constexpr uint64_t kKeyPrime = 0x100000001B3ull;
+constexpr uint64_t kKeyBasis = 0xCBF29CE484222325ull;
 
 char16_t FoldAscii(char16_t unit) {
   return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
@@ -17,6 +22,13 @@ char16_t FoldAscii(char16_t unit) {
 CKV4ToolboxObject::CKV4ToolboxObject(uint32_t kind) : kind_(kind), id_(gNextToolboxObjectId++) {}
 
 uint32_t CKV4ToolboxObject::PeekIdCounter() { return gNextToolboxObjectId; }
+
+uint64_t CKV4ToolboxObject::HeldKeyChanges() { return gHeldKeyChanges; }
+
+void CKV4ToolboxObject::ForgetSameKey() {
+  sameKeyKnown_ = false;
+  if (held_) ++gHeldKeyChanges;
+}
 
 gCStatus CKV4ToolboxObject::DrawThumbnail(CImWidget*, uint32_t) { return kStatusOk; }
 
@@ -66,6 +78,20 @@ bool ToolboxTextsEqual(const gCString& a, const gCString& b) {
   for (int64_t i = 0; i < a.GetLength(); ++i)
     if (FoldAscii(x[i]) != FoldAscii(y[i])) return false;
   return true;
+}
+
+uint64_t ToolboxNumberKey(uint64_t seed, uint64_t value) {
+  uint64_t key = seed ^ kKeyBasis;
+  for (int i = 0; i < 8; ++i) key = (key ^ ((value >> (8 * i)) & 0xFFu)) * kKeyPrime;
+  return key;
+}
+
+uint64_t ToolboxTextKey(uint64_t seed, const gCString& text) {
+  // The length first: "ab" then "c" and "a" then "bc" differ.
+  uint64_t key = ToolboxNumberKey(seed, static_cast<uint64_t>(text.GetLength()));
+  const char16_t* units = text.Text();
+  for (int64_t i = 0; i < text.GetLength(); ++i) key = (key ^ FoldAscii(units[i])) * kKeyPrime;
+  return key;
 }
 
 gCString ToolboxString(uint32_t id, uint32_t part) {

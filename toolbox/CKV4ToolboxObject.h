@@ -57,17 +57,47 @@ class CKV4ToolboxObject : public gCCmdTarget {
   int32_t GetWorkbenchPosition() const { return position_; }
   void SetWorkbenchPosition(int32_t position) { position_ = position; }
 
+  // A hash of what IsSameAs compares, texts folded as it folds them: objects of one kind that
+  // IsSameAs finds equal have equal keys, so a holder compares only objects with the key.
+  // Kept until a compared field changes.
+  uint64_t GetSameKey() {
+    if (!sameKeyKnown_) {
+      sameKey_ = ComputeSameKey();
+      sameKeyKnown_ = true;
+    }
+    return sameKey_;
+  }
+  // Counts the changes of compared fields of objects a holder holds: a holder's key index
+  // built at another count is rebuilt before it is used.
+  static uint64_t HeldKeyChanges();
+
  protected:
   explicit CKV4ToolboxObject(uint32_t kind);
+
+  // Every kind that compares fields hashes them here; the base compares none.
+  virtual uint64_t ComputeSameKey() { return 0; }
+  // Called by every change of a field IsSameAs compares.
+  void ForgetSameKey();
 
   uint32_t kind_ = tbx::kNoKind;
   uint32_t id_ = 0;
   gCString name_;
   int32_t position_ = -1;
+
+ private:
+  friend class CKV4ToolboxObjectHolder;
+
+  uint64_t sameKey_ = 0;
+  bool sameKeyKnown_ = false;
+  bool held_ = false;
 };
 
 // Texts compare without regard to ASCII letter case; two empty texts are equal.
 bool ToolboxTextsEqual(const gCString& a, const gCString& b);
+// A hash of the text as ToolboxTextsEqual compares it (ASCII case folded), mixed into `seed`.
+uint64_t ToolboxTextKey(uint64_t seed, const gCString& text);
+// A number mixed into a key.
+uint64_t ToolboxNumberKey(uint64_t seed, uint64_t value);
 // Part `part` of an application string; empty without the application.
 gCString ToolboxString(uint32_t id, uint32_t part);
 // Every part of an application string.

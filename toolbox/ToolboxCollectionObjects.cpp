@@ -55,11 +55,16 @@ uint32_t CKV4ToolboxCollectionObject::IsSameAs(CKV4ToolboxObject& other) {
              : 0;
 }
 
+uint64_t CKV4ToolboxCollectionObject::ComputeSameKey() {
+  return ToolboxTextKey(ToolboxTextKey(kind_, category_), itemPath_);
+}
+
 void CKV4ToolboxCollectionObject::SetItem(const gCString&, const gCString&) {}
 
 void CKV4ToolboxCollectionObject::SetNames(const gCString& category, const gCString& path) {
   category_ = category;
   itemPath_ = path;
+  ForgetSameKey();
 }
 
 // ---- Preset ----
@@ -73,6 +78,7 @@ gCStatus CKV4ToolboxPreset::SetPreset(const gCString& category, const gCString& 
   category_ = category;
   itemPath_ = path;
   toolCommand_ = toolCommand;
+  ForgetSameKey();
   thumbnail_.reset();
   if (icon == nullptr || icon->GetWidth() <= 0 || icon->GetHeight() <= 0) return kStatusOk;
   thumbnail_ = FitToolboxThumbnail(*icon, icon->GetWidth(), icon->GetHeight());
@@ -122,6 +128,10 @@ gCStatus CKV4ToolboxPreset::Activate() {
   return kStatusOk;
 }
 
+uint64_t CKV4ToolboxPreset::ComputeSameKey() {
+  return ToolboxNumberKey(CKV4ToolboxCollectionObject::ComputeSameKey(), toolCommand_);
+}
+
 uint32_t CKV4ToolboxPreset::IsSameAs(CKV4ToolboxObject& other) {
   auto* preset = dynamic_cast<CKV4ToolboxPreset*>(&other);
   if (preset == nullptr || preset->toolCommand_ != toolCommand_) return 0;
@@ -140,6 +150,7 @@ gCStatus CKV4ToolboxPreset::Write(gCStream* stream) {
 }
 
 gCStatus CKV4ToolboxPreset::Read(uint32_t tag, int64_t size, gCStream* stream) {
+  ForgetSameKey();
   switch (tag) {
     case kTagToolCommand:
       if (size < 4 || stream->ReadUInt32(&toolCommand_) != kStatusOk) return kStatusBadParameter;
@@ -205,6 +216,7 @@ gCStatus CKV4ToolboxPicker::Write(gCStream* stream) {
 }
 
 gCStatus CKV4ToolboxPicker::Read(uint32_t tag, int64_t size, gCStream* stream) {
+  ForgetSameKey();
   if (tag == kTagPickerCategory) return ReadToolboxText(stream, size, &category_);
   if (tag == kTagPickerPath) return ReadToolboxText(stream, size, &itemPath_);
   return kStatusOk;

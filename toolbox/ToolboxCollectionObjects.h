@@ -24,6 +24,8 @@ class CKV4ToolboxCollectionObject : public CKV4ToolboxObject {
  protected:
   explicit CKV4ToolboxCollectionObject(uint32_t kind) : CKV4ToolboxObject(kind) {}
 
+  uint64_t ComputeSameKey() override;
+
   gCString category_;
   gCString itemPath_;
 };
@@ -48,6 +50,8 @@ class CKV4ToolboxPreset final : public CKV4ToolboxCollectionObject {
   CImage* GetThumbnail() const { return thumbnail_.get(); }
 
  private:
+  uint64_t ComputeSameKey() override;
+
   uint32_t toolCommand_ = 0xFFFFFFFFu;
   std::unique_ptr<CImage> thumbnail_;
 };

@@ -148,6 +148,7 @@ gCStatus CKV4ToolboxLayer::Write(gCStream* stream) {
 }
 
 gCStatus CKV4ToolboxLayer::Read(uint32_t tag, int64_t size, gCStream* stream) {
+  ForgetSameKey();
   if (tag != kTagKindField) return kStatusOk;
   int32_t index = 0;
   if (size < 4 || stream == nullptr || stream->ReadInt32(&index) != kStatusOk)
@@ -221,6 +222,7 @@ gCStatus CKV4ToolboxStencil::Write(gCStream* stream) {
 }
 
 gCStatus CKV4ToolboxStencil::Read(uint32_t tag, int64_t size, gCStream* stream) {
+  ForgetSameKey();
   return ReadSavedIdField(tag, size, stream, &stencilId_, &ToolboxHost::StencilIdForSavedId);
 }
 
@@ -278,5 +280,6 @@ gCStatus CKV4ToolboxRef::Write(gCStream* stream) {
 }
 
 gCStatus CKV4ToolboxRef::Read(uint32_t tag, int64_t size, gCStream* stream) {
+  ForgetSameKey();
   return ReadSavedIdField(tag, size, stream, &referenceId_, &ToolboxHost::ReferenceIdForSavedId);
 }

@@ -28,6 +28,8 @@ class CKV4ToolboxLayer final : public CKV4ToolboxObject {
   int32_t FindLayerIndex();
 
  private:
+  uint64_t ComputeSameKey() override { return layerId_; }
+
   uint32_t layerId_ = 0;
 };
 
@@ -51,6 +53,8 @@ class CKV4ToolboxStencil final : public CKV4ToolboxObject {
  private:
   CFrisketWidget* Find() const;
 
+  uint64_t ComputeSameKey() override { return stencilId_; }
+
   uint32_t stencilId_ = 0;
 };
 
@@ -72,6 +76,8 @@ class CKV4ToolboxRef final : public CKV4ToolboxObject {
   uint32_t GetReferenceId() const { return referenceId_; }
 
  private:
+  uint64_t ComputeSameKey() override { return referenceId_; }
+
   uint32_t referenceId_ = 0;
 };
 

@@ -42,12 +42,18 @@ uint32_t CKV4ToolboxFileObject::IsSameAs(CKV4ToolboxObject& other) {
   return ToolboxTextsEqual(FullPathOf(*file_), FullPathOf(*object->file_)) ? 1 : 0;
 }
 
+uint64_t CKV4ToolboxFileObject::ComputeSameKey() {
+  // Without a file the object equals none: any key will do.
+  return file_ ? ToolboxTextKey(kind_, FullPathOf(*file_)) : 0;
+}
+
 gCStatus CKV4ToolboxFileObject::SetFile(const gCFRef*) { return kStatusOk; }
 
 gCStatus CKV4ToolboxFileObject::SetFileRef(const gCString& path) {
   std::unique_ptr<gCFRef> file(new gCFRef(path));
   if (!file) return kStatusNoMemory;
   file_ = std::move(file);
+  ForgetSameKey();
   return kStatusOk;
 }
 

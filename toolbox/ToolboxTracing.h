@@ -20,12 +20,15 @@ class CKV4ToolboxFileObject : public CKV4ToolboxObject {
   virtual gCStatus SetFile(const gCFRef* file);
   virtual uint32_t GetFileKind() { return 2; }
 
-  gCFRef* GetFileRef() const { return file_.get(); }
+  const gCFRef* GetFileRef() const { return file_.get(); }
   // Makes the reference when absent; kStatusNoMemory leaves the object as it was.
   gCStatus SetFileRef(const gCString& path);
 
  protected:
   explicit CKV4ToolboxFileObject(uint32_t kind);
+  // The path alone: the definition is open to change through GetDefinition, so its fields are
+  // left to IsSameAs.
+  uint64_t ComputeSameKey() override;
 
   std::unique_ptr<gCFRef> file_;
 };

@@ -460,6 +460,9 @@ class CToolBase : public CanvasTool {
   // Off for a tool whose dabs never read the head's width: the row walk then skips a square
   // root a cell, and its runs carry no widths (DabRun::width null, DabAt given 0).
   bool readsDabWidth_ = true;
+  // Off for a tool whose dabs never read the grain: no grain range is probed (it stays 0 to 0)
+  // and its runs carry grain 0, as on a paper of no strength.
+  bool readsGrain_ = true;
   // The memo bound to `grain` for this stroke, for a walk over `rows` rows and `columns`
   // columns; null without room for it or for a walk too large to keep its blocks. Only the
   // tool's own thread may use it.

@@ -1,6 +1,7 @@
 #include "engine/tools/brushes/Eraser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -21,13 +22,33 @@ namespace {
 constexpr ToolModifier kEraserPressure[] = {
     {kPropWeight, 1.0f}, {kPropSize, 0.0f}, {CEraserNew::kPropSoftness, 0.0f}};
 
+std::atomic<uint64_t> gProfileBuilds{0};
+
+// The head profile's samples by place across and width: a stroke's rows meet the same places
+// from dab to dab, and a sample of a narrow head averages several entries. Direct-mapped, per
+// thread (the bands of a quad run on the pool), for one build of one eraser's profile.
+struct ProfileMemo {
+  static constexpr uint32_t kSlots = 64;
+  uint64_t build = 0;
+  uint64_t filled = 0;  // a bit a slot
+  uint32_t x[kSlots] = {}, w[kSlots] = {};
+  float value[kSlots] = {};
+};
+
+thread_local ProfileMemo tProfileMemo;
+
 bool OnStickers(const StrokeTarget* target) {
   return target && target->layer && target->layer->GetType() == kLayerSticker;
 }
 
 }  // namespace
 
-CEraserNew::CEraserNew() { toolId_ = kToolEraser; }
+CEraserNew::CEraserNew() {
+  toolId_ = kToolEraser;
+  // Its take depends on the paint, pressure and head alone.
+  readsGrain_ = false;
+  profileBuild_ = ++gProfileBuilds;
+}
 
 CToolBase* CEraserNew::Make() { return new CEraserNew(); }
 
@@ -47,6 +68,7 @@ void CEraserNew::ApplyModifiers() {
   sampleStrength_ = GetWeight() * paint::Factor(*this, kModifiersPressure, kPropWeight, pm);
   if (softness == sampleSoftness_) return;
   sampleSoftness_ = softness;
+  profileBuild_ = ++gProfileBuilds;
   const float k = 1.0f / (1.0f - softness * 0.5f) - 2.0f;
   for (int32_t i = 0; i < kPaintLoadEntries; ++i) {
     const float x = static_cast<float>(i - 60) / 60.0f * 3.5f;
@@ -150,9 +172,7 @@ void CEraserNew::DabRow(const DabRun& run) {
     std::memcpy(&x, &across, sizeof x);
     std::memcpy(&wb, &w, sizeof wb);
     if (k == 0 || x != keptX || wb != keptW) {
-      float unused = 0.0f;
-      b = 0.0f;
-      (void)SampleHeadProfile(&b, &unused, across, w);
+      b = ProfileAt(across, w);
       keptX = x;
       keptW = wb;
     }
@@ -179,6 +199,27 @@ void CEraserNew::DabRow(const DabRun& run) {
   }
   for (; k < run.count; ++k)
     EraseOneCell(e, run.cells + k, run.alongAcross[2 * k], profile[k], run.coverage[k]);
+}
+
+float CEraserNew::ProfileAt(float across, float width) {
+  uint32_t x = 0, w = 0;
+  std::memcpy(&x, &across, sizeof x);
+  std::memcpy(&w, &width, sizeof w);
+  ProfileMemo& memo = tProfileMemo;
+  if (memo.build != profileBuild_) {
+    memo.build = profileBuild_;
+    memo.filled = 0;
+  }
+  const uint32_t slot = ((x * 0x9E3779B1u) ^ (w * 0x85EBCA77u)) >> 26;
+  const uint64_t bit = uint64_t{1} << slot;
+  if ((memo.filled & bit) != 0 && memo.x[slot] == x && memo.w[slot] == w) return memo.value[slot];
+  float b = 0.0f, unused = 0.0f;
+  (void)SampleHeadProfile(&b, &unused, across, width);
+  memo.x[slot] = x;
+  memo.w[slot] = w;
+  memo.value[slot] = b;
+  memo.filled |= bit;
+  return b;
 }
 
 EraserQuad CEraserNew::Quad() const {

@@ -42,6 +42,9 @@ class CEraserNew : public CToolBase {
  private:
   // The pressures and strength the quad's cells share.
   EraserQuad Quad() const;
+  // SampleHeadProfile's first value at a place across and a width, kept per thread for the
+  // profile's present build.
+  float ProfileAt(float across, float width);
   // One step on a sticker layer: the stickers under the pen go; 2, which the stepping takes as
   // painted.
   gCStatus EraseStickers(StrokeTarget* target, IRect* dirty);
@@ -49,4 +52,6 @@ class CEraserNew : public CToolBase {
   float softness_ = 0.5f;
   float sampleSoftness_ = -1.0f;
   float sampleStrength_ = 0.5f;
+  // Which build of the head profile is in headProfile_: unique among every eraser's builds.
+  uint64_t profileBuild_ = 0;
 };

@@ -180,7 +180,7 @@ gCStatus CToolBase::LayDabs(StrokeTarget* target, IRect* dirty) {
   previousRange[1] = range[1];
   range[0] = kUnmeasured;
   range[1] = 0;
-  if (target && target->paperStrength != 0 && target->paper) {
+  if (readsGrain_ && target && target->paperStrength != 0 && target->paper) {
     // Fixed bands whatever the worker count: the soft extremes depend on where a band starts,
     // and the range must not change with the machine.
     const int32_t rows = head.bottom - head.top;

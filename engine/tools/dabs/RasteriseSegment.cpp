@@ -222,7 +222,7 @@ void CToolBase::RasteriseRows(const SegmentRowsJob& job, int32_t* firstChanged,
   const int32_t canvasH = canvas_ ? canvas_->GetHeight() : mapH;
   GrainSampler grain;
   if (!grain.Init(target, canvasW, canvasH, 1)) return;
-  const bool useGrain = grain.Strength() != 0;
+  const bool useGrain = readsGrain_ && grain.Strength() != 0;
   // A run's grain read in place from the stroke's memo, on the tool's own thread.
   GrainMemo* memo =
       job.ownThread && useGrain
