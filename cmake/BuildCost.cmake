@@ -54,6 +54,15 @@ elseif(KOLVANE_SANITIZE OR KOLVANE_FUZZ)
   add_compile_options(-g)
 endif()
 
+# The 32-bit tree gates gcc's warnings and the stored bytes and runs the suite natively in about a
+# minute; -O2's code generation served neither. Its libraries at -O1 (gcc's flow warnings still
+# run there), built whole without a cache on two cores: 1200 against 1343 CPU-s, the library units
+# 6.1 against 10.1 minutes, the same bytes. Test code keeps its own level (below).
+set(KOLVANE_I386_LEVEL "-O1" CACHE STRING "Optimisation of the 32-bit tree's libraries in a RelWithDebInfo build (empty: the build type's)")
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND KOLVANE_I386_LEVEL)
+  add_compile_options(${KOLVANE_I386_LEVEL})
+endif()
+
 # The files of one test folder share units, so the names in their anonymous namespaces must
 # differ across the folder (or its kolvane_test says NO_UNITY). Units name their members relative
 # to the source root, found through its include path, never by absolute path as CMake's own unity
