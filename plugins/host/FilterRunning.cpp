@@ -145,7 +145,7 @@ gCStatus CPSFilter::Run(FilterLayerRequest* t, uint32_t repeat, CPSFilterPluginM
   start.hasParameters = m->HasFilterParameters();
   start.parameters = m->FilterParameters();
 
-  FilterRunSession session(m, t);
+  FilterRunSession session(m, t, &m->Runner());
   session.onProgress = [this](int32_t done, int32_t total) {
     if (!progress) {
       progress =

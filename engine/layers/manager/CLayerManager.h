@@ -313,12 +313,20 @@ class CLayerManager : public gCCmdTarget {
   gCString secondString_;
   FPoint paperOffset_;
   uint32_t offsetRead_ = 0;
-  void DropFilterImages();
+  // `keep`: the images' memory waits for the next run instead of going back to the system;
+  // otherwise that memory goes too.
+  void DropFilterImages(bool keep = false);
   // A filter run's images: the layer as it was, the block the result collects in and the
   // buffer image over that block.
   CImage* filterColour_ = nullptr;
   uint8_t* filterBlock_ = nullptr;
+  uint64_t filterBlockBytes_ = 0;
   CImageBase* filterBuffer_ = nullptr;
+  // The last run's images, for the next run of a size they hold: fresh memory would be
+  // cleared and mapped in by the system page by page on every run.
+  CImage* spareColour_ = nullptr;
+  uint8_t* spareBlock_ = nullptr;
+  uint64_t spareBlockBytes_ = 0;
   int32_t filteredLayer_ = -1;
   LayerCanvasView* canvas_ = nullptr;
   CResourcePool pool_;
