@@ -13,7 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/image/CImage.h"
+#include "plugins/abi/FilterRecord.h"
 #include "plugins/abi/RunnerProtocol.h"
+#include "plugins/fixtures/filter_kit.h"
 #include "plugins/host/FilterRunSession.h"
 #include "plugins/host/FilterRunner.h"
 #include "support/FilterRunStand.h"
@@ -23,6 +26,12 @@ namespace {
 constexpr int32_t kSide = 4096;
 
 using Stand = filterrunstand::OpenedRun;
+
+// The run benchmarks' one large layer.
+Stand& LargeStand() {
+  static Stand stand(kSide, kSide, 0xFF336699u);
+  return stand;
+}
 
 FilterRunStart Start(const char* entry) {
   FilterRunStart start;
@@ -55,12 +64,65 @@ void RunSession(benchmark::State& state, Stand& stand, const char* entry, Filter
 }
 
 void BM_FilterRunInvert4096(benchmark::State& state) {
-  static Stand stand(kSide, kSide, 0xFF336699u);
   FilterRunner runner;
-  RunSession(state, stand, "Invert", &runner);
+  RunSession(state, LargeStand(), "Invert", &runner);
   state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
 }
 BENCHMARK(BM_FilterRunInvert4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the exchange's own passes cost on the same layer in one process, without the runner: the
+// working image into a second block standing for the mapping, each tile's input read through the
+// layer manager, the fixture's own inversion of the tile into that block, and the block back. A
+// run's time beyond this is the runner's: its process, the socket and the checks.
+void BM_FilterRunExchangeFloor4096(benchmark::State& state) {
+  Stand& stand = LargeStand();
+  SetEngineCommandTarget(&stand.forwarder);
+  CImageBase* image = stand.target.bufferImage;
+  if (stand.target.width < 1 || !image) {
+    state.SkipWithError("the layer could not be opened");
+    return;
+  }
+  constexpr int32_t kTile = 256;
+  const size_t bytes = size_t{kSide} * kSide * 4;
+  std::vector<uint8_t> shared(bytes);
+  std::vector<uint8_t> input(size_t{kTile} * kTile * 3);
+  KvFilterRecord record{};
+  for (auto _ : state) {
+    std::memcpy(shared.data(), image->GetPixels(), bytes);
+    for (int32_t top = 0; top < kSide; top += kTile)
+      for (int32_t left = 0; left < kSide; left += kTile) {
+        CPSFilterImageBuffer buffer;
+        buffer.data = input.data();
+        buffer.width = buffer.height = kTile;
+        buffer.samples = 3;
+        buffer.rowBytes = kTile * 3;
+        buffer.mode = kChannelModeColour8;
+        buffer.area = buffer.GetBounds();
+        LayerChannelRequest request;
+        request.layerIndex = stand.target.layerIndex;
+        request.channel.buffer = &buffer;
+        request.channel.firstPlane = 0;
+        request.channel.lastPlane = 2;
+        request.channel.rect = IRect{left, top, left + kTile, top + kTile};
+        (void)stand.forwarder.ForwardToEngineNoFlag(
+            kMsgFilterTransfer, 0, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&request)));
+        record.inData = input.data();
+        record.inRowBytes = kTile * 3;
+        record.inColumnBytes = 3;
+        record.outData = shared.data() +
+                         (size_t{kSide} * static_cast<size_t>(top) + static_cast<size_t>(left)) * 4;
+        record.outRowBytes = kSide * 4;
+        record.outColumnBytes = 4;
+        KitSetRect(&record.outRect, top, left, top + kTile, left + kTile);
+        KitInvert(&record, 3);
+      }
+    std::memcpy(image->GetPixels(), shared.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  SetEngineCommandTarget(nullptr);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_FilterRunExchangeFloor4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemcpyLayer4096(benchmark::State& state) {
   std::vector<uint8_t> from(size_t{kSide} * kSide * 4, 0x5A), to(from.size());
@@ -71,7 +133,8 @@ void BM_MemcpyLayer4096(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(from.size()));
 }
-BENCHMARK(BM_MemcpyLayer4096)->Unit(benchmark::kMillisecond);
+// Wall time like the runs, which spend part of theirs in the runner's process.
+BENCHMARK(BM_MemcpyLayer4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RunnerStartUp(benchmark::State& state) {
   static Stand stand(1, 1, 0xFF336699u);

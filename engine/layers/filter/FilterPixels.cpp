@@ -144,6 +144,8 @@ uint16_t SampleMask(const SideReader& s, double fx, double fy) {
   return s.Mask(x, y);
 }
 
+constexpr int64_t kRowsAhead = 4;
+
 // Red, green and blue of a row of run pixels, the planes nearly every filter asks for: four
 // pixels at a time go out as three words.
 void ReadRgbRow(const uint8_t* from, uint8_t* to, int32_t width) {
@@ -181,6 +183,13 @@ void ReadRunPixels(const ChannelRequest& r, CImageBase& image, const IRect& area
     const uint8_t* from = pixels + static_cast<int64_t>(by + r.rect.top) * stride +
                           static_cast<int64_t>(area.left + r.rect.left) * 4;
     uint8_t* to = PixelAddress(b, area.left, by);
+    // A tile's rows lie a whole image row apart, too short for the processor to see them
+    // coming: the rows a few ahead are asked for while this one is read.
+    if (by + kRowsAhead < area.bottom) {
+      const uint8_t* ahead = from + kRowsAhead * stride;
+      for (int64_t at = 0; at < static_cast<int64_t>(width) * 4; at += 64)
+        __builtin_prefetch(ahead + at);
+    }
     if (first == 0 && count == 3 && step == 3) {
       ReadRgbRow(from, to, width);
       continue;
