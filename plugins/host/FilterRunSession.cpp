@@ -193,8 +193,9 @@ FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::
     (void)::poll(&pfd, 1, 2);
     bool drained = false;
     const bool open = channel.Fill(&drained);
-    bool bad = false;
+    bool bad = false, heard = false;
     while (!done && !failed && channel.inbox.Next(&request, &in, &bad)) {
+      heard = true;
       switch (server.Handle(request, in, &reply, &out)) {
         case RunnerRequestServer::Answer::kReply:
           failed = !channel.Write(reply, out);
@@ -213,7 +214,8 @@ FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::
     // may live on in a process the plug-in started.
     if (bad || (!open && !done) || (exited && drained && !done)) failed = true;
     if (done || failed) break;
-    exited = child.Wait(0) != plat::ChildState::Running;
+    // A runner that was just heard from is there: only a quiet pass asks the system.
+    if (!heard) exited = child.Wait(0) != plat::ChildState::Running;
     if (!escaped && EscapePressed()) {
       escaped = true;
       escapedAt = plat::MilliClock();

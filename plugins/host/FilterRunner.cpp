@@ -40,6 +40,11 @@ bool RunnerSocket::Fill(bool* drained) {
     if (n > 0) {
       inbox.Append(chunk, static_cast<size_t>(n));
       taken += static_cast<size_t>(n);
+      // Less than asked for: the socket held no more, no second call needed to learn it.
+      if (static_cast<size_t>(n) < sizeof chunk) {
+        *drained = true;
+        return true;
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
