@@ -124,6 +124,29 @@ void BM_FilterRunExchangeFloor4096(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterRunExchangeFloor4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The layer manager's side around a run: opening it on the large layer (its working images,
+// kept from the run before, filled from the layer) and discarding it.
+void BM_FilterOpenAndDiscard4096(benchmark::State& state) {
+  Stand& stand = LargeStand();
+  SetEngineCommandTarget(&stand.forwarder);
+  const auto param = [](FilterLayerRequest* r) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r));
+  };
+  for (auto _ : state) {
+    // Into the stand's own request: the images it points at are the newest.
+    if (stand.forwarder.ForwardToEngineNoFlag(kMsgFilterOpen, 0, param(&stand.target)) != 0 ||
+        stand.target.width != kSide) {
+      state.SkipWithError("the run did not open");
+      break;
+    }
+    FilterLayerRequest discard = stand.target;
+    discard.width = discard.height = 0;
+    (void)stand.forwarder.ForwardToEngineNoFlag(kMsgFilterEnd, 0, param(&discard));
+  }
+  SetEngineCommandTarget(nullptr);
+}
+BENCHMARK(BM_FilterOpenAndDiscard4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_MemcpyLayer4096(benchmark::State& state) {
   std::vector<uint8_t> from(size_t{kSide} * kSide * 4, 0x5A), to(from.size());
   for (auto _ : state) {
