@@ -63,17 +63,42 @@ void RunSession(benchmark::State& state, Stand& stand, const char* entry, Filter
   SetEngineCommandTarget(nullptr);
 }
 
+uint64_t AsParam(FilterLayerRequest* r) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r));
+}
+
+// As the program runs a filter: the layer manager's open makes the starting image in the
+// runner's memory.
 void BM_FilterRunInvert4096(benchmark::State& state) {
+  Stand& stand = LargeStand();
   FilterRunner runner;
-  RunSession(state, LargeStand(), "Invert", &runner);
+  SetEngineCommandTarget(&stand.forwarder);
+  stand.target.lender = &runner;
+  if (stand.forwarder.ForwardToEngineNoFlag(kMsgFilterOpen, 0, AsParam(&stand.target)) != 0 ||
+      !runner.HoldsStartImage()) {
+    state.SkipWithError("the starting image was not lent");
+    return;
+  }
+  stand.target.lender = nullptr;
+  RunSession(state, stand, "Invert", &runner);
+  runner.EndLoan();
   state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
 }
 BENCHMARK(BM_FilterRunInvert4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the exchange's own passes cost on the same layer in one process, without the runner: the
-// working image into a second block standing for the mapping, each tile's input read through the
-// layer manager, the fixture's own inversion of the tile into that block, and the block back. A
-// run's time beyond this is the runner's: its process, the socket and the checks.
+// The same run with the starting image copied into the mapping, as a packed image is.
+void BM_FilterRunInvertCopiedIn4096(benchmark::State& state) {
+  FilterRunner runner;
+  RunSession(state, LargeStand(), "Invert", &runner);
+  state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
+}
+BENCHMARK(BM_FilterRunInvertCopiedIn4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the exchange's own passes cost on the same layer in one process, without the runner: each
+// tile's input read through the layer manager, the fixture's own inversion of the tile into a
+// second block standing for the mapping (where the open made the starting image), and the block
+// back into the working image. A run's time beyond this is the runner's: its process, the socket
+// and the checks.
 void BM_FilterRunExchangeFloor4096(benchmark::State& state) {
   Stand& stand = LargeStand();
   SetEngineCommandTarget(&stand.forwarder);
@@ -87,8 +112,8 @@ void BM_FilterRunExchangeFloor4096(benchmark::State& state) {
   std::vector<uint8_t> shared(bytes);
   std::vector<uint8_t> input(size_t{kTile} * kTile * 3);
   KvFilterRecord record{};
+  std::memcpy(shared.data(), image->GetPixels(), bytes);
   for (auto _ : state) {
-    std::memcpy(shared.data(), image->GetPixels(), bytes);
     for (int32_t top = 0; top < kSide; top += kTile)
       for (int32_t left = 0; left < kSide; left += kTile) {
         CPSFilterImageBuffer buffer;
@@ -129,19 +154,16 @@ BENCHMARK(BM_FilterRunExchangeFloor4096)->Unit(benchmark::kMillisecond)->UseReal
 void BM_FilterOpenAndDiscard4096(benchmark::State& state) {
   Stand& stand = LargeStand();
   SetEngineCommandTarget(&stand.forwarder);
-  const auto param = [](FilterLayerRequest* r) {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r));
-  };
   for (auto _ : state) {
     // Into the stand's own request: the images it points at are the newest.
-    if (stand.forwarder.ForwardToEngineNoFlag(kMsgFilterOpen, 0, param(&stand.target)) != 0 ||
+    if (stand.forwarder.ForwardToEngineNoFlag(kMsgFilterOpen, 0, AsParam(&stand.target)) != 0 ||
         stand.target.width != kSide) {
       state.SkipWithError("the run did not open");
       break;
     }
     FilterLayerRequest discard = stand.target;
     discard.width = discard.height = 0;
-    (void)stand.forwarder.ForwardToEngineNoFlag(kMsgFilterEnd, 0, param(&discard));
+    (void)stand.forwarder.ForwardToEngineNoFlag(kMsgFilterEnd, 0, AsParam(&discard));
   }
   SetEngineCommandTarget(nullptr);
 }

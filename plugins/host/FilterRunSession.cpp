@@ -167,7 +167,8 @@ FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::
   auto* abortFlag = reinterpret_cast<std::atomic<uint32_t>*>(mapping);
   abortFlag->store(0);
   if (runner.FreshMapping()) runner.Populate(layout.image, layout.input - layout.image);
-  CopyIn(t, mapping + layout.image);
+  // A starting image the layer manager made in the mapping is there already.
+  if (!runner.HoldsStartImage()) CopyIn(t, mapping + layout.image);
 
   RunnerSocket& channel = runner.Socket();
   plat::ChildProgram& child = runner.Child();

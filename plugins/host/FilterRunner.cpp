@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "plugins/host/FilterRunSession.h"
 
@@ -77,8 +78,41 @@ bool RunnerSocket::WriteAll(const uint8_t* p, size_t n) {
   return true;
 }
 
+FilterRunner::~FilterRunner() {
+  lentBytes_ = 0;
+  Release();
+}
+
+uint8_t* FilterRunner::LendStartImage(int32_t width, int32_t height) {
+  const runnerproto::Layout layout = runnerproto::MakeLayout(width, height, 1);
+  if (layout.total == 0) return nullptr;
+  lentBytes_ = 0;
+  bool fresh = false;
+  if (shared_.Data() && shared_.Size() < layout.total) {
+    // The runner maps the grown block again when it reads the start.
+    if (!shared_.Grow(layout.total)) Release();
+    fresh = true;
+  }
+  if (!shared_.Data()) {
+    if (!shared_.Create(layout.total)) return nullptr;
+    fresh = true;
+  }
+  // The layer manager writes all of it next.
+  if (fresh) shared_.Populate(layout.image, layout.input - layout.image);
+  lentBytes_ = layout.input - layout.image;
+  return shared_.Data() + layout.image;
+}
+
+void FilterRunner::EndLoan() {
+  lentBytes_ = 0;
+  imageLost_ = false;
+  if (!socket_) shared_.Release();
+}
+
 FilterRunner::Readiness FilterRunner::Ready(uint64_t bytes) {
   freshMapping_ = false;
+  // The run's starting image could not be kept: the run has nothing to start from.
+  if (imageLost_) return Readiness::kNoMemory;
   // A runner of another command (a test's) is not the one asked for.
   if (socket_ && (command_ != FilterRunnerCommand() || !StillThere())) Release();
   if (socket_ && shared_.Size() < bytes) {
@@ -89,8 +123,14 @@ FilterRunner::Readiness FilterRunner::Ready(uint64_t bytes) {
       Release();
   }
   if (socket_) return Readiness::kReady;
-  if (!shared_.Create(bytes)) return Readiness::kNoMemory;
-  freshMapping_ = true;
+  if (shared_.Data() && shared_.Size() >= bytes) {
+    // Made for a lent starting image, or carried over with one from a runner that is gone.
+  } else if (shared_.Data() && HoldsStartImage()) {
+    return Readiness::kNoMemory;  // the image was lent for another size
+  } else {
+    if (!shared_.Create(bytes)) return Readiness::kNoMemory;
+    freshMapping_ = true;
+  }
   if (!Start()) {
     Release();
     return Readiness::kNotStarted;
@@ -137,6 +177,20 @@ void FilterRunner::NoteLoss() {
 void FilterRunner::Release() {
   socket_.reset();
   child_.Kill();
-  shared_.Release();
   served_ = false;
+  if (!HoldsStartImage() || !shared_.Data()) {
+    shared_.Release();
+    return;
+  }
+  // A process the old runner left could still write the old block: the image goes to a new one.
+  const uint64_t image = runnerproto::kHeaderBytes;
+  std::vector<uint8_t> kept(shared_.Data() + image, shared_.Data() + image + lentBytes_);
+  const uint64_t bytes = shared_.Size();
+  shared_.Release();
+  if (!shared_.Create(bytes)) {
+    lentBytes_ = 0;
+    imageLost_ = true;
+    return;
+  }
+  std::memcpy(shared_.Data() + image, kept.data(), kept.size());
 }

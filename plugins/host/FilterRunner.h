@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/layers/filter/FilterRequests.h"
 #include "platform/ChildProgram.h"
 #include "platform/SharedMemory.h"
 #include "plugins/host/RunnerRequests.h"
@@ -35,19 +36,25 @@ class RunnerSocket {
   int fd_;
 };
 
-class FilterRunner {
+class FilterRunner final : public FilterImageLender {
  public:
   enum class Readiness { kReady, kNoMemory, kNotStarted };
 
   FilterRunner() = default;
-  ~FilterRunner() { Release(); }
+  ~FilterRunner() override;
   FilterRunner(const FilterRunner&) = delete;
   FilterRunner& operator=(const FilterRunner&) = delete;
 
   // A runner waiting with a mapping of at least `bytes`: the kept one when it is still there
   // (its mapping grown when too small), else a new one with a new mapping.
   Readiness Ready(uint64_t bytes);
-  // Ends the runner and frees the mapping.
+  // The next run's starting image, made by the layer manager in the mapping; it stays there for
+  // that run even when the runner has to be replaced, until the loan ends.
+  uint8_t* LendStartImage(int32_t width, int32_t height) override;
+  bool HoldsStartImage() const { return lentBytes_ > 0; }
+  void EndLoan();
+  // Ends the runner and frees the mapping (but for a lent starting image, which moves to a new
+  // mapping).
   void Release();
   // A kept runner went before it took its run: notes how it ended, when it says so soon.
   void NoteLoss();
@@ -81,6 +88,8 @@ class FilterRunner {
   std::vector<std::string> command_;  // what started it
   plat::SharedMemory shared_;
   std::unique_ptr<RunnerSocket> socket_;
+  uint64_t lentBytes_ = 0;
+  bool imageLost_ = false;  // a lent image that could not be moved to a new mapping
   bool served_ = false;
   bool freshMapping_ = false;
   uint32_t starts_ = 0;

@@ -12,6 +12,7 @@
 #include "plugins/FilterPluginHost.h"
 #include "plugins/abi/FilterRecord.h"
 #include "plugins/host/FilterRunSession.h"
+#include "plugins/host/FilterRunner.h"
 
 namespace {
 
@@ -231,6 +232,12 @@ gCStatus CPSFilterPluginManager::RunFilter(const FilterRunRequest& request, bool
   target.packedFlag = image.outputHandling == 0 && selected.outputHandling == 0 ? 1 : 0;
   target.selectionOnlyFlag = 1;
   target.planarFlag = 0;
+  target.lender = runner_.get();
+  // The loan of the starting image's memory lasts this run only, however it ends.
+  struct LoanEnd {
+    FilterRunner* runner;
+    ~LoanEnd() { runner->EndLoan(); }
+  } loanEnd{runner_.get()};
   (void)ForwardToEngineNoFlag(kMsgFilterOpen, 0, AsParam(&target));
   if (target.width <= 0 || target.height <= 0) return kStatusOk;
   if (target.width > kMaxFilterSide || target.height > kMaxFilterSide) {

@@ -617,40 +617,48 @@ bool IsZombie(int pid) {
 
 // A kept runner killed while it waits: the next run goes to a new runner and works, and how the
 // old one ended is known. Once it is found dead before the run starts, once only when the run's
-// start finds nobody there.
+// start finds nobody there; with a packed image and with a starting image made in the mapping.
 TEST_F(FilterRunTest, ARunnerThatDiedBetweenRunsIsReplaced) {
-  for (const bool seenDead : {true, false}) {
-    SCOPED_TRACE(seenDead);
-    ASSERT_EQ(Run("Invert Flat"), kStatusOk);
-    FilterRunner& runner = manager.Runner();
-    const uint32_t starts = runner.Starts();
-    const int pid = runner.Child().Pid();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    for (int i = 0; seenDead && i < 2000 && !IsZombie(pid); ++i) ::usleep(1000);
-    std::vector<uint32_t> expected = Colours();
-    for (uint32_t& c : expected) c = Inverted(c);
-    EXPECT_EQ(Run("Invert Flat"), kStatusOk);
-    EXPECT_EQ(Colours(), expected);
-    EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(runner.Starts(), starts + 1);
-    EXPECT_EQ(runner.LostState(), plat::ChildState::Signalled);
-    EXPECT_EQ(runner.LostCode(), SIGKILL);
-  }
+  for (const char* filter : {"Invert Flat", "Invert"})
+    for (const bool seenDead : {true, false}) {
+      SCOPED_TRACE(std::string(filter) + (seenDead ? " seen dead" : ""));
+      ASSERT_EQ(Run(filter), kStatusOk);
+      FilterRunner& runner = manager.Runner();
+      const uint32_t starts = runner.Starts();
+      const int pid = runner.Child().Pid();
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(::kill(pid, SIGKILL), 0);
+      for (int i = 0; seenDead && i < 2000 && !IsZombie(pid); ++i) ::usleep(1000);
+      std::vector<uint32_t> expected = Colours();
+      for (uint32_t& c : expected) c = Inverted(c);
+      EXPECT_EQ(Run(filter), kStatusOk);
+      EXPECT_EQ(Colours(), expected);
+      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(runner.Starts(), starts + 1);
+      EXPECT_EQ(runner.LostState(), plat::ChildState::Signalled);
+      EXPECT_EQ(runner.LostCode(), SIGKILL);
+    }
 }
 
 // A kept runner that goes when the next run's start reaches it, before it says it has it: that
 // run goes to a new runner instead of failing.
+// The runner writes nothing: what comes back is the starting image, made in the mapping for
+// "Invert" and carried to the new runner's.
 TEST_F(FilterRunTest, ARunnerGoneWhenTheNextStartArrivesIsReplacedForThatRun) {
   SetFilterRunnerCommand(Command(testpaths::kFakeFilterRunner, "serve-then-leave"));
-  ASSERT_EQ(Run("Invert Flat"), kStatusOk);
-  EXPECT_EQ(manager.Runner().Starts(), 1u);
-  ASSERT_EQ(Run("Invert Flat"), kStatusOk);
-  EXPECT_EQ(manager.Runner().Starts(), 2u);
-  EXPECT_EQ(manager.Runner().LostState(), plat::ChildState::Exited);
-  EXPECT_EQ(manager.Runner().LostCode(), 0);
-  EXPECT_EQ(Colours(), before);
-  EXPECT_TRUE(Messages().empty());
+  uint32_t starts = 0;
+  for (const char* filter : {"Invert Flat", "Invert"}) {
+    SCOPED_TRACE(filter);
+    ASSERT_EQ(Run(filter), kStatusOk);
+    EXPECT_EQ(manager.Runner().Starts(), starts + 1);
+    ASSERT_EQ(Run(filter), kStatusOk);
+    starts += 2;
+    EXPECT_EQ(manager.Runner().Starts(), starts);
+    EXPECT_EQ(manager.Runner().LostState(), plat::ChildState::Exited);
+    EXPECT_EQ(manager.Runner().LostCode(), 0);
+    EXPECT_EQ(Colours(), before);
+    EXPECT_TRUE(Messages().empty());
+  }
 }
 
 // A small, a larger, a narrow tall and the small layer again through one runner: the mapping

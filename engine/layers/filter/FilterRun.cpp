@@ -116,7 +116,7 @@ gCStatus CLayerManager::OpenFilterRun(FilterLayerRequest* request) {
     return static_cast<uint32_t>(ForwardToUI(kMsgRefusedBarred, FilterRunAsParam(this), 0));
   if (layer->GetPaintLocked() || layer->GetLockAll()) return layer->RefuseLocked();
   const gCStatus status = BeginFilterRun(request->layerIndex, request->backgroundMode,
-                                         request->packedFlag, request->keepFlag);
+                                         request->packedFlag, request->keepFlag, request->lender);
   if (status != 0) return status;
   request->width = layer->GetWidth();
   request->height = layer->GetHeight();
@@ -138,7 +138,7 @@ gCStatus CLayerManager::OpenFilterRun(FilterLayerRequest* request) {
 }
 
 gCStatus CLayerManager::BeginFilterRun(int32_t index, int32_t background, int32_t packed,
-                                       int32_t keep) {
+                                       int32_t keep, FilterImageLender* lender) {
   CLayer* layer = FilterablePaintLayer(layers_.GetAtChecked(index));
   if (!layer) return kStatusOk;
   const int32_t savedCurrent = current_;
@@ -147,7 +147,8 @@ gCStatus CLayerManager::BeginFilterRun(int32_t index, int32_t background, int32_
   const int32_t w = layer->GetWidth();
   const int32_t h = layer->GetHeight();
   const uint64_t bytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u;
-  // Every pixel of both is written below: memory of an earlier run serves as well as new.
+  // Every pixel of the colour image and of the starting image is written below: memory of an
+  // earlier run serves as well as new.
   if (spareColour_ && spareColour_->GetWidth() == w && spareColour_->GetHeight() == h) {
     filterColour_ = spareColour_;
     spareColour_ = nullptr;
@@ -201,7 +202,9 @@ gCStatus CLayerManager::BeginFilterRun(int32_t index, int32_t background, int32_
     current_ = savedCurrent;
     return status;
   }
-  auto* buffer = reinterpret_cast<uint32_t*>(filterBlock_);
+  // Packed pixels are made in place in the block: only 4-byte ones go to lent memory.
+  uint8_t* lent = lender && !packed ? lender->LendStartImage(w, h) : nullptr;
+  auto* buffer = reinterpret_cast<uint32_t*>(lent ? lent : filterBlock_);
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* row = colour.Row(y);
     for (int32_t x = 0; x < w; ++x) {

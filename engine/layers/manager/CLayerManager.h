@@ -12,6 +12,7 @@
 #include "framework/shell/CResourcePool.h"
 
 class CCanvas;
+class FilterImageLender;
 class CDynamicRenderer;
 class CImage;
 class CImage8;
@@ -173,7 +174,8 @@ class CLayerManager : public gCCmdTarget {
   // barred painting with the UI's notices; ending with a width or height below 1 cancels.
   gCStatus OpenFilterRun(FilterLayerRequest* request);
   gCStatus FinishFilterRun(FilterLayerRequest* request);
-  gCStatus BeginFilterRun(int32_t index, int32_t background, int32_t packed, int32_t keep);
+  gCStatus BeginFilterRun(int32_t index, int32_t background, int32_t packed, int32_t keep,
+                          FilterImageLender* lender = nullptr);
   gCStatus TransferFilterChannels(LayerChannelRequest* request, uint32_t write);
   // Which image side `source` names: 0 the selection mask, 1 the composite, 2 the run's images.
   gCStatus TransferImageChannels(ChannelRequest* request, int32_t source, uint32_t write);

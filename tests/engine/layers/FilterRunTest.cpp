@@ -389,6 +389,54 @@ TEST(FilterRun, ARunStartsFromItsLayerWhateverTheLastRunLeft) {
   EXPECT_EQ(FilterBytesAt(next.colourImage, 0, 0), (std::vector<uint8_t>{1, 2, 3, 0xFF}));
 }
 
+class TestLender final : public FilterImageLender {
+ public:
+  uint8_t* LendStartImage(int32_t width, int32_t height) override {
+    ++asked;
+    memory.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0xCD);
+    return memory.data();
+  }
+  std::vector<uint8_t> memory;
+  int asked = 0;
+};
+
+// A run whose starting image goes to lent memory finds there what its buffer would have held,
+// for every background mode; a packed run makes its pixels in its own block.
+TEST(FilterRun, ALentStartingImageHoldsWhatTheBufferWouldHave) {
+  TestPainting p(7, 3);
+  p.Fill(0, {0, 0, 4, 3}, Cell(0xFF112233u));
+  p.Fill(0, {4, 0, 6, 3}, Cell(0x80445566u));  // the last column stays clear
+  const size_t bytes = 7 * 3 * 4;
+  for (int32_t mode = 0; mode <= kFilterBackgroundPaper; ++mode)
+    for (const int32_t keep : {0, 1}) {
+      SCOPED_TRACE(mode * 10 + keep);
+      FilterLayerRequest plain = FilterOpen(p, mode, keep);
+      const auto* made = plain.bufferImage->GetPixels();
+      const std::vector<uint8_t> expected(made, made + bytes);
+      plain.width = 0;
+      ASSERT_EQ(p.Layers().FinishFilterRun(&plain), kStatusOk);
+      TestLender lender;
+      FilterLayerRequest lent;
+      lent.keepFlag = keep;
+      lent.backgroundMode = mode;
+      lent.lender = &lender;
+      ASSERT_EQ(p.Layers().OpenFilterRun(&lent), kStatusOk);
+      EXPECT_EQ(lender.asked, 1);
+      EXPECT_EQ(lender.memory, expected);
+      lent.width = 0;
+      ASSERT_EQ(p.Layers().FinishFilterRun(&lent), kStatusOk);
+    }
+  TestLender lender;
+  FilterLayerRequest packed;
+  packed.keepFlag = 1;
+  packed.packedFlag = 1;
+  packed.lender = &lender;
+  ASSERT_EQ(p.Layers().OpenFilterRun(&packed), kStatusOk);
+  EXPECT_EQ(lender.asked, 0);
+  EXPECT_EQ(packed.bufferImage->GetBitsPerPixel(), 24);
+  EXPECT_EQ(packed.bufferImage->GetPixels()[0], 0x11);
+}
+
 TEST(FilterRun, OnlyPaintLayersOpenAndRefusalsChangeNothing) {
   TestPainting p(4, 4, "pepo");
   for (const int32_t index : {1, 3, 9}) {
