@@ -224,6 +224,7 @@ FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::
       if (onAbort) onAbort();
     }
     if (escaped && plat::MilliClock() - escapedAt >= kRunnerEscapeGraceMs) {
+      runner.EndLoan();  // nothing runs again from this start
       runner.Release();
       end.kind = FilterRunEnd::kKilledAfterEscape;
       return end;
@@ -233,7 +234,10 @@ FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::
   }
   if (failed) {
     *lostBeforeHello = !server.SaidHello();
-    if (*lostBeforeHello && runner.Served()) runner.NoteLoss();
+    if (*lostBeforeHello && runner.Served())
+      runner.NoteLoss();  // the run goes to a new runner, its starting image with it
+    else
+      runner.EndLoan();
     runner.Release();
     end.kind = FilterRunEnd::kFailed;
     return end;
