@@ -1,5 +1,6 @@
 #include "platform/SharedMemory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,14 +23,31 @@ bool Map(int fd, uint64_t bytes, uint8_t** data) {
 bool SharedMemory::Create(uint64_t bytes) {
   Release();
   if (bytes == 0 || bytes > std::numeric_limits<size_t>::max() / 2) return false;
-  const int fd = ::memfd_create("kolvane-shared", MFD_CLOEXEC);
+  const int fd = ::memfd_create("kolvane-shared", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return false;
-  if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0 || !Map(fd, bytes, &data_)) {
+  if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0 ||
+      ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) != 0 || !Map(fd, bytes, &data_)) {
     ::close(fd);
     data_ = nullptr;
     return false;
   }
   fd_ = fd;
+  size_ = static_cast<size_t>(bytes);
+  return true;
+}
+
+bool SharedMemory::Grow(uint64_t bytes) {
+  if (!data_ || fd_ < 0) return false;
+  if (bytes <= size_) return true;
+  if (bytes > std::numeric_limits<size_t>::max() / 2) return false;
+  struct stat st;
+  // Another process may have grown the file already: it is never cut back.
+  if (::fstat(fd_, &st) != 0) return false;
+  if (static_cast<uint64_t>(st.st_size) < bytes && ::ftruncate(fd_, static_cast<off_t>(bytes)) != 0)
+    return false;
+  void* p = ::mremap(data_, size_, static_cast<size_t>(bytes), MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) return false;
+  data_ = static_cast<uint8_t*>(p);
   size_ = static_cast<size_t>(bytes);
   return true;
 }

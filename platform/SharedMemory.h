@@ -14,8 +14,14 @@ class SharedMemory {
   SharedMemory& operator=(const SharedMemory&) = delete;
 
   // A zero-filled block of `bytes`, mapped for reading and writing. False when the system
-  // refuses it or the size does not fit the address space; nothing is kept then.
+  // refuses it or the size does not fit the address space; nothing is kept then. The block
+  // cannot be made shorter, by this process or another: pages of a mapping past the end of
+  // its file would fault.
   bool Create(uint64_t bytes);
+  // Makes a created block `bytes` long, keeping what it holds (the new bytes are 0); the
+  // mapping may move. True when it is that long already; false when the system refuses, and
+  // the block stays as it was.
+  bool Grow(uint64_t bytes);
   // Maps a block another process made (its descriptor, taken over); false when its size is
   // not `bytes`.
   bool Attach(int descriptor, uint64_t bytes);

@@ -13,6 +13,7 @@
 #include "plugins/FilterFolderRecord.h"
 #include "plugins/FilterPluginHost.h"
 #include "plugins/FilterSkipList.h"
+#include "plugins/host/FilterRunner.h"
 
 namespace {
 
@@ -65,7 +66,9 @@ T* Param(uint64_t b) {
 
 }  // namespace
 
-CPSFilterPluginManager::CPSFilterPluginManager() { ResetFilterSkipList(&skipList_); }
+CPSFilterPluginManager::CPSFilterPluginManager() : runner_(std::make_unique<FilterRunner>()) {
+  ResetFilterSkipList(&skipList_);
+}
 
 CPSFilterPluginManager::~CPSFilterPluginManager() = default;
 

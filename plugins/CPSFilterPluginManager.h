@@ -16,6 +16,7 @@
 #include "framework/core/gCFolderRef.h"
 #include "plugins/CPSFilter.h"
 
+class FilterRunner;
 class gCStream;
 
 // Messages the registry answers (b: the parameter).
@@ -109,6 +110,9 @@ class CPSFilterPluginManager final : public EngineFilterPlugins {
   int32_t Scanned() const { return scanned_; }
   int32_t LastFilter() const { return lastFilter_; }
   void SetLastFilter(int32_t serial) { lastFilter_ = serial; }
+  // The runner the runs go to, kept from one run to the next while it serves them well, and
+  // ended with the manager.
+  FilterRunner& Runner() { return *runner_; }
 
  private:
   gCStatus ScanFolder(const gCFolderRef& folder, uint32_t index, gCProgress* progress);
@@ -130,4 +134,5 @@ class CPSFilterPluginManager final : public EngineFilterPlugins {
   std::vector<uint8_t> parameters_;
   CPSFilterImageBuffer imageBuffer_;
   CPSFilterImageBuffer maskBuffer_;
+  std::unique_ptr<FilterRunner> runner_;
 };

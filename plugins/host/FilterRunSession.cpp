@@ -18,7 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Process.h"
-#include "platform/SharedMemory.h"
+#include "plugins/host/FilterRunner.h"
 #include "plugins/host/RunnerRequests.h"
 
 namespace {
@@ -29,76 +29,6 @@ std::vector<std::string> gRunnerCommand;
 std::function<void()> gWatch;
 
 constexpr uint32_t kKeyDown = 0x100;
-// A runner that takes no part of a reply for this long has stopped reading.
-constexpr uint32_t kWriteDeadlineMs = 5000;
-constexpr uint32_t kExitWaitMs = 2000;
-constexpr size_t kReadPerPass = 1u << 20;
-
-class Channel {
- public:
-  explicit Channel(int fd) : fd_(fd) {}
-  ~Channel() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Fd() const { return fd_; }
-
-  bool Write(const Record& r, const std::vector<uint8_t>& payload) {
-    Record out = r;
-    out.payloadBytes = static_cast<uint32_t>(payload.size());
-    uint8_t head[runnerproto::kRecordBytes];
-    runnerproto::Encode(out, head);
-    return WriteAll(head, sizeof head) &&
-           (payload.empty() || WriteAll(payload.data(), payload.size()));
-  }
-
-  // Reads what is there, at most a pass's share, so that a runner that floods is held back by
-  // the socket; false once the runner's end is closed or broken. `drained`: nothing more was
-  // waiting.
-  bool Fill(bool* drained) {
-    *drained = false;
-    uint8_t chunk[65536];
-    for (size_t taken = 0; taken < kReadPerPass;) {
-      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
-      if (n > 0) {
-        inbox.Append(chunk, static_cast<size_t>(n));
-        taken += static_cast<size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      *drained = true;
-      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-    return true;
-  }
-
-  RunnerInbox inbox;
-
- private:
-  bool WriteAll(const uint8_t* p, size_t n) {
-    // The real clock: a test's manual clock must not hold a stuck runner's write open.
-    const auto giveUp =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteDeadlineMs);
-    while (n > 0) {
-      const ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (w > 0) {
-        p += w;
-        n -= static_cast<size_t>(w);
-        continue;
-      }
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        pollfd pfd{fd_, POLLOUT, 0};
-        (void)::poll(&pfd, 1, 10);
-        continue;
-      }
-      return false;
-    }
-    return true;
-  }
-
-  int fd_;
-};
 
 std::string ProgramFolderRunner() {
   std::string self = plat::ExecutablePath();
@@ -164,36 +94,25 @@ std::vector<std::string> FilterRunnerCommand() {
 
 void SetFilterRunWatch(std::function<void()> watch) { gWatch = std::move(watch); }
 
-FilterRunSession::FilterRunSession(gCCmdTarget* sender, FilterLayerRequest* target)
-    : sender_(sender), target_(target) {}
+FilterRunSession::FilterRunSession(gCCmdTarget* sender, FilterLayerRequest* target,
+                                   FilterRunner* runner)
+    : sender_(sender), target_(target), runner_(runner) {}
 
 FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
   FilterRunEnd end;
   FilterLayerRequest& t = *target_;
   const uint32_t sampleBytes = t.bitsPerChannel == 16 ? 2u : 1u;
   const runnerproto::Layout layout = runnerproto::MakeLayout(t.width, t.height, sampleBytes);
-  plat::SharedMemory shared;
-  if (layout.total == 0 || !t.bufferImage || !shared.Create(layout.total)) {
+  if (layout.total == 0 || !t.bufferImage) {
     end.kind = FilterRunEnd::kNoMemory;
     return end;
   }
-  uint8_t* mapping = shared.Data();
-  auto* abortFlag = reinterpret_cast<std::atomic<uint32_t>*>(mapping);
-  shared.Populate(layout.image, layout.input - layout.image);
-  CopyIn(t, mapping + layout.image);
-
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return end;
-  Channel channel(pair[0]);
-  const std::vector<std::string> argv = FilterRunnerCommand();
-  plat::ChildProgram child;
-  const bool started = child.Start(argv, {pair[1], shared.Descriptor()});
-  ::close(pair[1]);
-  if (!started) return end;
-
-  Record setUp;
-  setUp.kind = runnerproto::kStart;
   using namespace runnerproto;
+  if (start.module.size() > kMaxPathBytes || start.entry.size() > kMaxNameBytes ||
+      start.name.size() > kMaxNameBytes)
+    return end;
+  Record setUp;
+  setUp.kind = kStart;
   setUp.SetSigned(kStartWidth, t.width);
   setUp.SetSigned(kStartHeight, t.height);
   setUp.SetSigned(kStartBitsPerPixel, t.bitsPerPixel);
@@ -215,17 +134,50 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
   for (const std::string* s : {&start.module, &start.entry, &start.name})
     payload.insert(payload.end(), s->begin(), s->end());
   payload.insert(payload.end(), start.parameters.begin(), start.parameters.end());
-  if (start.module.size() > kMaxPathBytes || start.entry.size() > kMaxNameBytes ||
-      start.name.size() > kMaxNameBytes || payload.size() > kMaxPayload ||
-      !channel.Write(setUp, payload))
-    return end;
+  if (payload.size() > kMaxPayload) return end;
 
+  FilterRunner own;
+  FilterRunner& runner = runner_ ? *runner_ : own;
+  for (int attempt = 0;; ++attempt) {
+    switch (runner.Ready(layout.total)) {
+      case FilterRunner::Readiness::kReady:
+        break;
+      case FilterRunner::Readiness::kNoMemory:
+        end.kind = FilterRunEnd::kNoMemory;
+        return end;
+      case FilterRunner::Readiness::kNotStarted:
+        return end;
+    }
+    // A kept runner that is gone before it says it has the start died while it waited: the
+    // run goes to a new one.
+    const bool kept = runner.Served();
+    bool lostBeforeHello = false;
+    end = Attempt(runner, setUp, payload, layout, &lostBeforeHello);
+    if (!(lostBeforeHello && kept && attempt == 0)) return end;
+  }
+}
+
+FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::Record& setUp,
+                                       const std::vector<uint8_t>& payload,
+                                       const runnerproto::Layout& layout, bool* lostBeforeHello) {
+  using namespace runnerproto;
+  FilterRunEnd end;
+  FilterLayerRequest& t = *target_;
+  uint8_t* mapping = runner.Mapping();
+  auto* abortFlag = reinterpret_cast<std::atomic<uint32_t>*>(mapping);
+  abortFlag->store(0);
+  if (runner.FreshMapping()) runner.Populate(layout.image, layout.input - layout.image);
+  // A starting image the layer manager made in the mapping is there already.
+  if (!runner.HoldsStartImage()) CopyIn(t, mapping + layout.image);
+
+  RunnerSocket& channel = runner.Socket();
+  plat::ChildProgram& child = runner.Child();
   RunnerRunShape shape;
   shape.layerIndex = t.layerIndex;
   shape.width = t.width;
   shape.height = t.height;
   shape.channels = t.bitsPerChannel > 0 ? t.bitsPerPixel / t.bitsPerChannel : 4;
-  shape.sampleBytes = sampleBytes;
+  shape.sampleBytes = t.bitsPerChannel == 16 ? 2u : 1u;
   RunnerRequestServer server(sender_, shape, mapping, layout);
   server.onProgress = onProgress;
   server.imageBuffer = imageBuffer;
@@ -233,7 +185,8 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
 
   bool escaped = false;
   uint32_t escapedAt = 0;
-  bool done = false, failed = false, exited = false;
+  bool done = false, exited = false;
+  bool failed = !channel.Write(setUp, payload);
   Record request, reply;
   std::vector<uint8_t> in, out;
   while (!done && !failed) {
@@ -241,8 +194,9 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
     (void)::poll(&pfd, 1, 2);
     bool drained = false;
     const bool open = channel.Fill(&drained);
-    bool bad = false;
+    bool bad = false, heard = false;
     while (!done && !failed && channel.inbox.Next(&request, &in, &bad)) {
+      heard = true;
       switch (server.Handle(request, in, &reply, &out)) {
         case RunnerRequestServer::Answer::kReply:
           failed = !channel.Write(reply, out);
@@ -261,7 +215,8 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
     // may live on in a process the plug-in started.
     if (bad || (!open && !done) || (exited && drained && !done)) failed = true;
     if (done || failed) break;
-    exited = child.Wait(0) != plat::ChildState::Running;
+    // A runner that was just heard from is there: only a quiet pass asks the system.
+    if (!heard) exited = child.Wait(0) != plat::ChildState::Running;
     if (!escaped && EscapePressed()) {
       escaped = true;
       escapedAt = plat::MilliClock();
@@ -269,7 +224,8 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
       if (onAbort) onAbort();
     }
     if (escaped && plat::MilliClock() - escapedAt >= kRunnerEscapeGraceMs) {
-      child.Kill();
+      runner.EndLoan();  // nothing runs again from this start
+      runner.Release();
       end.kind = FilterRunEnd::kKilledAfterEscape;
       return end;
     }
@@ -277,16 +233,25 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
     if (gWatch) gWatch();
   }
   if (failed) {
-    child.Kill();
+    *lostBeforeHello = !server.SaidHello();
+    if (*lostBeforeHello && runner.Served())
+      runner.NoteLoss();  // the run goes to a new runner, its starting image with it
+    else
+      runner.EndLoan();
+    runner.Release();
     end.kind = FilterRunEnd::kFailed;
     return end;
   }
-  if (!exited && child.Wait(kExitWaitMs) == plat::ChildState::Running) child.Kill();
   end.kind = FilterRunEnd::kFinished;
   end.done = server.Done();
   end.errorText = server.ErrorText();
   end.hasParameters = server.HasParameters();
   end.parameters = server.Parameters();
   CopyOut(t, mapping + layout.image, end.done.values[kDonePlanar] != 0);
+  // Anything sent after the end belongs to no run: such a runner is not kept.
+  if (channel.inbox.Pending() == 0)
+    runner.Keep();
+  else
+    runner.Release();
   return end;
 }

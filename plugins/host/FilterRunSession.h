@@ -11,6 +11,7 @@
 
 #include "plugins/abi/RunnerProtocol.h"
 
+class FilterRunner;
 class gCCmdTarget;
 struct CPSFilterImageBuffer;
 struct FilterLayerRequest;
@@ -37,8 +38,9 @@ struct FilterRunEnd {
 
 class FilterRunSession {
  public:
-  // `sender` forwards to the layer manager; `target` is the opened run (its working image).
-  FilterRunSession(gCCmdTarget* sender, FilterLayerRequest* target);
+  // `sender` forwards to the layer manager; `target` is the opened run (its working image);
+  // `runner` the runner kept between runs, or null for one of this run's own.
+  FilterRunSession(gCCmdTarget* sender, FilterLayerRequest* target, FilterRunner* runner = nullptr);
   FilterRunEnd Run(const FilterRunStart& start);
 
   // Called on every progress report (done, total) and whenever Escape sets the abort flag.
@@ -49,8 +51,13 @@ class FilterRunSession {
   CPSFilterImageBuffer* maskBuffer = nullptr;
 
  private:
+  FilterRunEnd Attempt(FilterRunner& runner, const runnerproto::Record& setUp,
+                       const std::vector<uint8_t>& payload, const runnerproto::Layout& layout,
+                       bool* lostBeforeHello);
+
   gCCmdTarget* sender_;
   FilterLayerRequest* target_;
+  FilterRunner* runner_;
 };
 
 // How long a runner may go on after the user pressed Escape.

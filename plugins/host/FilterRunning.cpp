@@ -12,6 +12,7 @@
 #include "plugins/FilterPluginHost.h"
 #include "plugins/abi/FilterRecord.h"
 #include "plugins/host/FilterRunSession.h"
+#include "plugins/host/FilterRunner.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ gCStatus CPSFilter::Run(FilterLayerRequest* t, uint32_t repeat, CPSFilterPluginM
   start.hasParameters = m->HasFilterParameters();
   start.parameters = m->FilterParameters();
 
-  FilterRunSession session(m, t);
+  FilterRunSession session(m, t, &m->Runner());
   session.onProgress = [this](int32_t done, int32_t total) {
     if (!progress) {
       progress =
@@ -231,6 +232,12 @@ gCStatus CPSFilterPluginManager::RunFilter(const FilterRunRequest& request, bool
   target.packedFlag = image.outputHandling == 0 && selected.outputHandling == 0 ? 1 : 0;
   target.selectionOnlyFlag = 1;
   target.planarFlag = 0;
+  target.lender = runner_.get();
+  // The loan of the starting image's memory lasts this run only, however it ends.
+  struct LoanEnd {
+    FilterRunner* runner;
+    ~LoanEnd() { runner->EndLoan(); }
+  } loanEnd{runner_.get()};
   (void)ForwardToEngineNoFlag(kMsgFilterOpen, 0, AsParam(&target));
   if (target.width <= 0 || target.height <= 0) return kStatusOk;
   if (target.width > kMaxFilterSide || target.height > kMaxFilterSide) {

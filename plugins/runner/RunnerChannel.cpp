@@ -37,21 +37,29 @@ void ReadAll(uint8_t* p, size_t n) {
 void Leave(int code) { ::_exit(code); }
 
 uint8_t* MapShared(uint64_t bytes, uint64_t populate) {
+  static uint8_t* mapped = nullptr;
+  static uint64_t mappedBytes = 0;
   struct stat st;
-  if (::fstat(runnerproto::kMemoryDescriptor, &st) != 0 ||
-      static_cast<uint64_t>(st.st_size) != bytes || bytes > SIZE_MAX / 2)
-    return nullptr;
-  void* p = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_SHARED,
+  if (::fstat(runnerproto::kMemoryDescriptor, &st) != 0 || st.st_size < 0) return nullptr;
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size < bytes || size > SIZE_MAX / 2) return nullptr;
+  if (mapped && size == mappedBytes) return mapped;
+  if (mapped) ::munmap(mapped, static_cast<size_t>(mappedBytes));
+  mapped = nullptr;
+  mappedBytes = 0;
+  void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
                    runnerproto::kMemoryDescriptor, 0);
   if (p == MAP_FAILED) return nullptr;
 #ifdef MADV_POPULATE_WRITE
   // The working image is written in full: its pages in one call rather than a fault each.
   if (populate > 0)
-    (void)::madvise(p, static_cast<size_t>(std::min(populate, bytes)), MADV_POPULATE_WRITE);
+    (void)::madvise(p, static_cast<size_t>(std::min(populate, size)), MADV_POPULATE_WRITE);
 #else
   (void)populate;
 #endif
-  return static_cast<uint8_t*>(p);
+  mapped = static_cast<uint8_t*>(p);
+  mappedBytes = size;
+  return mapped;
 }
 
 void Send(const runnerproto::Record& record, const void* payload, uint32_t bytes) {

@@ -16,8 +16,9 @@ runnerproto::Record Receive(std::vector<uint8_t>* payload);
 runnerproto::Record Ask(const runnerproto::Record& request,
                         std::vector<uint8_t>* payload = nullptr);
 
-// The program's shared mapping; null unless it is exactly `bytes` long. Its first `populate`
-// bytes are mapped in at once.
+// The program's shared mapping, all of it, kept from one run to the next and mapped again when
+// the program has grown it; null when it is shorter than `bytes`. When it is (re)mapped its
+// first `populate` bytes are mapped in at once.
 uint8_t* MapShared(uint64_t bytes, uint64_t populate);
 
 // Ends the runner at once: no exit handlers, which could run the plug-in's code again.

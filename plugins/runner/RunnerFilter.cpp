@@ -9,6 +9,7 @@
 #include "plugins/runner/RunnerChannel.h"
 #include "plugins/runner/tables/CallbackTables.h"
 #include "plugins/runner/tables/ChannelDescs.h"
+#include "plugins/runner/tables/ChannelPorts.h"
 #include "plugins/runner/tables/HandleTable.h"
 #include "plugins/runner/tables/SuiteServices.h"
 
@@ -384,11 +385,13 @@ RunOutcome FilterSession::Run() {
   RunOutcome out;
   void* module = dlopen(setUp_.module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
+    EndRun();
     out.status = kBadParameter;
     return out;
   }
   entry_ = reinterpret_cast<KvFilterEntry>(dlsym(module, setUp_.entry.c_str()));
   if (!entry_) {
+    EndRun();
     dlclose(module);
     out.status = 8;
     return out;
@@ -466,11 +469,22 @@ RunOutcome FilterSession::Run() {
     params.values[0] = 0;
   }
   Send(params, kept.data(), static_cast<uint32_t>(kept.size()));
-  // The ports a plug-in left behind and the description go with its run.
-  FreeHostPorts();
-  FreeLayerDescs();
+  EndRun();
   dlclose(module);
   return out;
+}
+
+void FilterSession::EndRun() {
+  // What the plug-in left behind goes with its run, as it would with the process: the next
+  // run in this runner starts with nothing of it.
+  FreeHostPorts();
+  FreeLayerDescs();
+  ForgetRegisteredOperations();
+  DisposeAllHandles();
+  record_.parameters = nullptr;
+  FreeAllZStrings();
+  FreeAllColours();
+  gCurrent = nullptr;
 }
 
 }  // namespace runner

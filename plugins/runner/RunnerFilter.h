@@ -1,6 +1,7 @@
 #pragma once
 // One filter run inside the runner: the one filter record, its big-document data, the module,
-// the buffers in the shared mapping and the entry-point calls in the published order.
+// the buffers in the shared mapping and the entry-point calls in the published order. The
+// runner serves one session after another.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -62,6 +63,7 @@ class FilterSession {
 
  private:
   void SetUpRecord();
+  void EndRun();
   void Call(int16_t selector, int16_t* result);
   bool Requested(const KvRect32& r) const { return r.left < r.right && r.top < r.bottom; }
   KvRect32 InRect() const;

@@ -1,6 +1,7 @@
-// kolvane-filter-runner: runs one filter of one plug-in module for the program, in a process
-// of its own so that a plug-in that crashes, scribbles or hangs takes only this process with
-// it. The program starts it with the socket as descriptor 3 and the shared mapping as 4.
+// kolvane-filter-runner: runs filters of plug-in modules for the program, one run at a time, in
+// a process of its own so that a plug-in that crashes, scribbles or hangs takes only this
+// process with it. The program starts it with the socket as descriptor 3 and the shared mapping
+// as 4, and keeps it between runs.
 #include <string>
 #include <vector>
 
@@ -57,33 +58,35 @@ bool ReadSetUp(const Record& r, const std::vector<uint8_t>& payload, runner::Run
 }  // namespace
 
 int main() {
-  Record hello;
-  hello.kind = runnerproto::kHello;
-  hello.values[0] = runnerproto::kVersion;
-  runner::Send(hello);
+  // One run after another until the program closes the socket. Each start is answered with a
+  // hello before anything else: the program learns that this runner is there for the run.
+  for (;;) {
+    std::vector<uint8_t> payload;
+    const Record start = runner::Receive(&payload);
+    Record hello;
+    hello.kind = runnerproto::kHello;
+    hello.values[0] = runnerproto::kVersion;
+    runner::Send(hello);
+    runner::RunSetUp setUp;
+    if (start.kind != runnerproto::kStart || !ReadSetUp(start, payload, &setUp)) runner::Leave(4);
+    const runnerproto::Layout layout =
+        runnerproto::MakeLayout(setUp.width, setUp.height, setUp.bitsPerChannel == 16 ? 2u : 1u);
+    if (layout.total == 0) runner::Leave(4);
+    uint8_t* mapping = runner::MapShared(layout.total, layout.input);
+    if (!mapping) runner::Leave(5);
 
-  std::vector<uint8_t> payload;
-  const Record start = runner::Receive(&payload);
-  runner::RunSetUp setUp;
-  if (start.kind != runnerproto::kStart || !ReadSetUp(start, payload, &setUp)) runner::Leave(4);
-  const runnerproto::Layout layout =
-      runnerproto::MakeLayout(setUp.width, setUp.height, setUp.bitsPerChannel == 16 ? 2u : 1u);
-  if (layout.total == 0) runner::Leave(4);
-  uint8_t* mapping = runner::MapShared(layout.total, layout.input);
-  if (!mapping) runner::Leave(5);
-
-  runner::InstallRunnerServices(mapping, layout);
-  runner::FilterSession session(setUp, mapping, layout);
-  const runner::RunOutcome outcome = session.Run();
-  Record done;
-  done.kind = runnerproto::kDone;
-  done.SetSigned(runnerproto::kDoneStatus, outcome.status);
-  done.values[runnerproto::kDoneReport] = outcome.report ? 1u : 0u;
-  done.SetSigned(runnerproto::kDoneResult, outcome.result);
-  done.values[runnerproto::kDoneAutoMask] = session.FilterRecord().autoMask;
-  done.values[runnerproto::kDonePlanar] = session.Planar() ? 1u : 0u;
-  done.values[runnerproto::kDoneAbort] = session.Aborted() ? 1u : 0u;
-  done.values[runnerproto::kDoneFreeParams] = outcome.freeParameters ? 1u : 0u;
-  runner::Send(done, outcome.errorText.data(), static_cast<uint32_t>(outcome.errorText.size()));
-  runner::Leave(0);
+    runner::InstallRunnerServices(mapping, layout);
+    runner::FilterSession session(setUp, mapping, layout);
+    const runner::RunOutcome outcome = session.Run();
+    Record done;
+    done.kind = runnerproto::kDone;
+    done.SetSigned(runnerproto::kDoneStatus, outcome.status);
+    done.values[runnerproto::kDoneReport] = outcome.report ? 1u : 0u;
+    done.SetSigned(runnerproto::kDoneResult, outcome.result);
+    done.values[runnerproto::kDoneAutoMask] = session.FilterRecord().autoMask;
+    done.values[runnerproto::kDonePlanar] = session.Planar() ? 1u : 0u;
+    done.values[runnerproto::kDoneAbort] = session.Aborted() ? 1u : 0u;
+    done.values[runnerproto::kDoneFreeParams] = outcome.freeParameters ? 1u : 0u;
+    runner::Send(done, outcome.errorText.data(), static_cast<uint32_t>(outcome.errorText.size()));
+  }
 }

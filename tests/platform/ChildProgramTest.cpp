@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -94,6 +95,31 @@ TEST(SharedMemory, ABlockIsZeroedAndSeenThroughASecondMapping) {
   plat::SharedMemory none;
   EXPECT_FALSE(none.Create(0));
   EXPECT_EQ(none.Data(), nullptr);
+}
+
+TEST(SharedMemory, ABlockGrowsKeepingItsBytesAndCannotBeCutShort) {
+  plat::SharedMemory block;
+  ASSERT_TRUE(block.Create(2 * 4096));
+  std::memcpy(block.Data() + 4090, "kept", 4);
+  plat::SharedMemory other;
+  ASSERT_TRUE(other.Attach(::dup(block.Descriptor()), 2 * 4096));
+  ASSERT_TRUE(block.Grow(5 * 4096));
+  EXPECT_EQ(block.Size(), 5u * 4096u);
+  EXPECT_EQ(std::memcmp(block.Data() + 4090, "kept", 4), 0);
+  for (size_t i = 2 * 4096; i < block.Size(); ++i) ASSERT_EQ(block.Data()[i], 0) << i;
+  EXPECT_TRUE(block.Grow(4096)) << "already longer";
+  EXPECT_EQ(block.Size(), 5u * 4096u);
+  // Another process holding the descriptor cannot shorten it under the mappings.
+  EXPECT_NE(::ftruncate(other.Descriptor(), 0), 0);
+  EXPECT_NE(::ftruncate(block.Descriptor(), 4096), 0);
+  struct stat st;
+  ASSERT_EQ(::fstat(block.Descriptor(), &st), 0);
+  EXPECT_EQ(st.st_size, 5 * 4096);
+  block.Data()[5 * 4096 - 1] = 3;  // the last byte is there to write
+  other.Data()[0] = 8;
+  EXPECT_EQ(block.Data()[0], 8);
+  plat::SharedMemory none;
+  EXPECT_FALSE(none.Grow(4096)) << "nothing made to grow";
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Filter runs through the real runner program and the real fixture modules, on a real painting
 // of three layers, with the headless backend standing in for the keyboard.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "plugins/CPSFilterPluginManager.h"
 #include "plugins/host/FilterColours.h"
 #include "plugins/host/FilterRunSession.h"
+#include "plugins/host/FilterRunner.h"
 #include "support/FilterRunStand.h"
 #include "support/GoldenImage.h"
 #include "support/TestPaths.h"
@@ -119,12 +123,13 @@ class FilterRunTest : public ::testing::Test {
   }
 
   // Selects the left half: a mask value of 0 is fully selected, 0xFFFF not at all.
-  void SelectLeftHalf() {
+  void SelectLeftHalf() { SelectLeft(kWidth / 2); }
+  void SelectLeft(int32_t columns) {
     CImage16* mask = painting.canvas.GetSelectionMask();
     ASSERT_NE(mask, nullptr);
     for (int32_t y = 0; y < mask->GetHeight(); ++y)
       for (int32_t x = 0; x < mask->GetWidth(); ++x) {
-        const uint16_t v = x < kWidth / 2 ? 0 : 0xFFFF;
+        const uint16_t v = x < columns ? 0 : 0xFFFF;
         std::memcpy(mask->GetPixels() + y * mask->GetStride() + x * 2, &v, 2);
       }
     painting.canvas.SetSelectionOn(1);
@@ -459,7 +464,7 @@ TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
       "region-unknown",     "buffer-wider-than-layer", "huge-payload",
       "unknown-kind",       "payload-on-transfer",     "long-error-text",
       "die-after-hello",    "two-parameters",          "short-record",
-      "orphan-socket",
+      "orphan-socket",      "shrink-mapping",
   };
   for (const char* mode : modes) {
     SCOPED_TRACE(mode);
@@ -576,6 +581,136 @@ TEST(FilterRunLimits, ALayerPastTheRecordsSixteenBitsIsRefusedBeforeTheRunnerSta
   SetFilterRunnerCommand({});
 }
 
+// One runner serves run after run: each run's mask and tiles are its own, whatever an earlier
+// run with a larger or smaller selection left in the memory they share.
+TEST_F(FilterRunTest, AKeptRunnerGivesEachRunItsOwnSelection) {
+  struct Case {
+    const char* filter;
+    bool invertsSelected;  // the host masks the result, or the plug-in writes outside itself
+  };
+  std::vector<uint32_t> previous = before;
+  for (const Case c : {Case{"Outside Selection", false}, Case{"Invert Flat", true}})
+    for (const int32_t columns : {kWidth / 2, kWidth / 5, kWidth - 7, 1, kWidth}) {
+      SCOPED_TRACE(std::string(c.filter) + " " + std::to_string(columns));
+      SelectLeft(columns);
+      ASSERT_EQ(Run(c.filter), kStatusOk);
+      const std::vector<uint32_t> after = Colours();
+      size_t wrong = 0;
+      for (size_t i = 0; i < after.size(); ++i) {
+        const bool selected = static_cast<int32_t>(i % kWidth) < columns;
+        wrong += after[i] != (selected == c.invertsSelected ? Inverted(previous[i]) : previous[i]);
+      }
+      EXPECT_EQ(wrong, 0u);
+      previous = after;
+    }
+  EXPECT_EQ(manager.Runner().Starts(), 1u) << "the runner was kept";
+  EXPECT_TRUE(Messages().empty());
+}
+
+bool IsZombie(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// A kept runner killed while it waits: the next run goes to a new runner and works, and how the
+// old one ended is known. Once it is found dead before the run starts, once only when the run's
+// start finds nobody there; with a packed image and with a starting image made in the mapping.
+TEST_F(FilterRunTest, ARunnerThatDiedBetweenRunsIsReplaced) {
+  for (const char* filter : {"Invert Flat", "Invert"})
+    for (const bool seenDead : {true, false}) {
+      SCOPED_TRACE(std::string(filter) + (seenDead ? " seen dead" : ""));
+      ASSERT_EQ(Run(filter), kStatusOk);
+      FilterRunner& runner = manager.Runner();
+      const uint32_t starts = runner.Starts();
+      const int pid = runner.Child().Pid();
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(::kill(pid, SIGKILL), 0);
+      for (int i = 0; seenDead && i < 2000 && !IsZombie(pid); ++i) ::usleep(1000);
+      std::vector<uint32_t> expected = Colours();
+      for (uint32_t& c : expected) c = Inverted(c);
+      EXPECT_EQ(Run(filter), kStatusOk);
+      EXPECT_EQ(Colours(), expected);
+      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(runner.Starts(), starts + 1);
+      EXPECT_EQ(runner.LostState(), plat::ChildState::Signalled);
+      EXPECT_EQ(runner.LostCode(), SIGKILL);
+    }
+}
+
+// A kept runner that goes when the next run's start reaches it, before it says it has it: that
+// run goes to a new runner instead of failing.
+// The runner writes nothing: what comes back is the starting image, made in the mapping for
+// "Invert" and carried to the new runner's.
+TEST_F(FilterRunTest, ARunnerGoneWhenTheNextStartArrivesIsReplacedForThatRun) {
+  SetFilterRunnerCommand(Command(testpaths::kFakeFilterRunner, "serve-then-leave"));
+  uint32_t starts = 0;
+  for (const char* filter : {"Invert Flat", "Invert"}) {
+    SCOPED_TRACE(filter);
+    ASSERT_EQ(Run(filter), kStatusOk);
+    EXPECT_EQ(manager.Runner().Starts(), starts + 1);
+    ASSERT_EQ(Run(filter), kStatusOk);
+    starts += 2;
+    EXPECT_EQ(manager.Runner().Starts(), starts);
+    EXPECT_EQ(manager.Runner().LostState(), plat::ChildState::Exited);
+    EXPECT_EQ(manager.Runner().LostCode(), 0);
+    EXPECT_EQ(Colours(), before);
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// A small, a larger, a narrow tall and the small layer again through one runner: the mapping
+// grows for the larger ones, serves the small one after, and every result is the layer's own.
+TEST(FilterRunSizes, OneRunnerServesLayersOfEverySize) {
+  SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
+  FilterRunner runner;
+  struct Case {
+    int32_t width, height;
+  };
+  uint64_t grownTo = 0;
+  for (const Case c : {Case{40, 30}, Case{300, 260}, Case{17, 300}, Case{40, 30}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    filterrunstand::OpenedRun stand(c.width, c.height, 0xFF336699u);
+    ASSERT_EQ(stand.target.width, c.width);
+    CImageBase* colour = stand.target.colourImage;
+    CImageBase* buffer = stand.target.bufferImage;
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        const uint32_t p = Pattern(x, y);
+        std::memcpy(colour->GetPixels() + y * colour->GetStride() + x * 4, &p, 4);
+      }
+    const std::vector<uint8_t> was(buffer->GetPixels(),
+                                   buffer->GetPixels() + buffer->GetStride() * c.height);
+    FilterRunStart start;
+    start.module = std::string(testpaths::kRunFixtures) + "/run_filters.8bf";
+    start.entry = "Invert";
+    start.name = "Invert";
+    start.flags = runnerproto::kFlagInitialise | runnerproto::kFlagAutoMask;
+    FilterRunSession session(&stand.forwarder, &stand.target, &runner);
+    const FilterRunEnd end = session.Run(start);
+    ASSERT_EQ(end.kind, FilterRunEnd::kFinished);
+    EXPECT_EQ(end.done.values[runnerproto::kDoneStatus], 0u);
+    size_t wrong = 0;
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        const uint8_t* in = colour->GetPixels() + y * colour->GetStride() + x * 4;
+        const uint8_t* out = buffer->GetPixels() + y * buffer->GetStride() + x * 4;
+        const uint8_t* old = was.data() + y * buffer->GetStride() + x * 4;
+        wrong += out[0] != 255 - in[0] || out[1] != 255 - in[1] || out[2] != 255 - in[2] ||
+                 out[3] != old[3];
+      }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GE(runner.MappingBytes(), runnerproto::MakeLayout(c.width, c.height, 1).total);
+    EXPECT_GE(runner.MappingBytes(), grownTo) << "never made smaller";
+    grownTo = runner.MappingBytes();
+  }
+  EXPECT_EQ(runner.Starts(), 1u);
+  SetEngineCommandTarget(nullptr);
+  SetFilterRunnerCommand({});
+}
+
 }  // namespace filterruntest
 
 namespace filterruntest {
@@ -634,6 +769,24 @@ TEST_F(SuiteRunTest, ACancelledChooserLeavesTheComponentsAndCustomColoursLastThe
   EXPECT_EQ(asked[0].custom, (std::array<uint32_t, 16>{}));
   EXPECT_EQ(asked[1].custom, custom);
   EXPECT_EQ(Trace(), Expected("255,0,0"));
+}
+
+// A plug-in that leaves a handle and a registered operation behind finds neither in its next
+// run, though the same runner serves it: each run starts as in a new process.
+TEST_F(SuiteRunTest, NothingAPluginLeftInTheRunnerReachesTheNextRun) {
+  auto seen = [&] {
+    const std::vector<uint8_t>& p = manager.FilterParameters();
+    const size_t skip = sizeof(void*) + 1;
+    return p.size() > skip ? std::string(p.begin() + static_cast<std::ptrdiff_t>(skip), p.end())
+                           : std::string();
+  };
+  ASSERT_EQ(Run("Leftovers"), kStatusOk);
+  EXPECT_EQ(seen(), "run 0 stale -1 operation 0");
+  ASSERT_EQ(Run("Leftovers"), kStatusOk);
+  EXPECT_EQ(seen(), "run 1 stale 0 operation 0");
+  ASSERT_EQ(Run("Leftovers", true), kStatusOk);
+  EXPECT_EQ(seen(), "run 2 stale 0 operation 0");
+  EXPECT_EQ(manager.Runner().Starts(), 1u);
 }
 
 TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {

@@ -144,6 +144,30 @@ uint16_t SampleMask(const SideReader& s, double fx, double fy) {
   return s.Mask(x, y);
 }
 
+constexpr int64_t kRowsAhead = 4;
+
+// Red, green and blue of a row of run pixels, the planes nearly every filter asks for: four
+// pixels at a time go out as three words.
+void ReadRgbRow(const uint8_t* from, uint8_t* to, int32_t width) {
+  const auto rgb = [](const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (v >> 24) == 0 ? 0u : v & 0x00FFFFFFu;
+  };
+  int32_t i = 0;
+  for (; i + 4 <= width; i += 4, from += 16, to += 12) {
+    const uint32_t a = rgb(from), b = rgb(from + 4), c = rgb(from + 8), d = rgb(from + 12);
+    const uint32_t words[3] = {a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8};
+    std::memcpy(to, words, 12);
+  }
+  for (; i < width; ++i, from += 4, to += 3) {
+    const uint32_t v = rgb(from);
+    to[0] = static_cast<uint8_t>(v);
+    to[1] = static_cast<uint8_t>(v >> 8);
+    to[2] = static_cast<uint8_t>(v >> 16);
+  }
+}
+
 // The common read, 8-bit colour samples from a run image: its pixels already lie in the
 // plug-in's byte order (red, green, blue, alpha), so each sample is a byte of the pixel, and a
 // clear pixel gives 0s, as StoreColour makes them. Row by row instead of a call per pixel.
@@ -159,16 +183,15 @@ void ReadRunPixels(const ChannelRequest& r, CImageBase& image, const IRect& area
     const uint8_t* from = pixels + static_cast<int64_t>(by + r.rect.top) * stride +
                           static_cast<int64_t>(area.left + r.rect.left) * 4;
     uint8_t* to = PixelAddress(b, area.left, by);
+    // A tile's rows lie a whole image row apart, too short for the processor to see them
+    // coming: the rows a few ahead are asked for while this one is read.
+    if (by + kRowsAhead < area.bottom) {
+      const uint8_t* ahead = from + kRowsAhead * stride;
+      for (int64_t at = 0; at < static_cast<int64_t>(width) * 4; at += 64)
+        __builtin_prefetch(ahead + at);
+    }
     if (first == 0 && count == 3 && step == 3) {
-      // Red, green and blue, the planes nearly every filter asks for.
-      for (int32_t i = 0; i < width; ++i, from += 4, to += 3) {
-        uint32_t v;
-        std::memcpy(&v, from, 4);
-        if ((v >> 24) == 0) v = 0;
-        to[0] = static_cast<uint8_t>(v);
-        to[1] = static_cast<uint8_t>(v >> 8);
-        to[2] = static_cast<uint8_t>(v >> 16);
-      }
+      ReadRgbRow(from, to, width);
       continue;
     }
     for (int32_t i = 0; i < width; ++i, from += 4, to += step) {

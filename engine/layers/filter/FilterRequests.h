@@ -35,6 +35,16 @@ enum FilterBackground : int32_t {
   kFilterBackgroundColour = 11,
 };
 
+// Memory the filter host lends for a run's starting image: the memory it shares with the
+// plug-in's process, so that the image is made where the plug-in reads it instead of being
+// copied there.
+class FilterImageLender {
+ public:
+  virtual ~FilterImageLender() = default;
+  // Room for width x height pixels of 4 bytes in packed rows; null when there is none.
+  virtual uint8_t* LendStartImage(int32_t width, int32_t height) = 0;
+};
+
 // The record of opening and ending a filter run; pixels of the run's images are 32 bits with
 // red in the lowest byte.
 struct FilterLayerRequest {
@@ -54,6 +64,9 @@ struct FilterLayerRequest {
   uint32_t paperColour = 0;           // out
   CImage* colourImage = nullptr;      // out: the layer as it looked
   CImageBase* bufferImage = nullptr;  // out: where the filter's result collects
+  // In: where a run of 4-byte pixels makes its starting image instead of the buffer, which then
+  // holds nothing until the result is put there.
+  FilterImageLender* lender = nullptr;
 };
 
 // A channel transfer between a filter's buffer and a layer, the composite or the selection.

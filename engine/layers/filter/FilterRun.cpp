@@ -69,13 +69,31 @@ class DrawnAlone {
 
 }  // namespace
 
-void CLayerManager::DropFilterImages() {
+void CLayerManager::DropFilterImages(bool keep) {
   delete filterBuffer_;  // a wrapper: leaves the block alone
   filterBuffer_ = nullptr;
+  if (keep && filterColour_) {
+    delete spareColour_;
+    spareColour_ = filterColour_;
+    filterColour_ = nullptr;
+  }
+  if (keep && filterBlock_) {
+    gCFree(spareBlock_);
+    spareBlock_ = filterBlock_;
+    spareBlockBytes_ = filterBlockBytes_;
+    filterBlock_ = nullptr;
+  }
   delete filterColour_;
   filterColour_ = nullptr;
   gCFree(filterBlock_);
   filterBlock_ = nullptr;
+  filterBlockBytes_ = 0;
+  if (keep) return;
+  delete spareColour_;
+  spareColour_ = nullptr;
+  gCFree(spareBlock_);
+  spareBlock_ = nullptr;
+  spareBlockBytes_ = 0;
 }
 
 gCStatus CLayerManager::DescribeLayer(FilterLayerDescription* record) const {
@@ -98,7 +116,7 @@ gCStatus CLayerManager::OpenFilterRun(FilterLayerRequest* request) {
     return static_cast<uint32_t>(ForwardToUI(kMsgRefusedBarred, FilterRunAsParam(this), 0));
   if (layer->GetPaintLocked() || layer->GetLockAll()) return layer->RefuseLocked();
   const gCStatus status = BeginFilterRun(request->layerIndex, request->backgroundMode,
-                                         request->packedFlag, request->keepFlag);
+                                         request->packedFlag, request->keepFlag, request->lender);
   if (status != 0) return status;
   request->width = layer->GetWidth();
   request->height = layer->GetHeight();
@@ -120,17 +138,33 @@ gCStatus CLayerManager::OpenFilterRun(FilterLayerRequest* request) {
 }
 
 gCStatus CLayerManager::BeginFilterRun(int32_t index, int32_t background, int32_t packed,
-                                       int32_t keep) {
+                                       int32_t keep, FilterImageLender* lender) {
   CLayer* layer = FilterablePaintLayer(layers_.GetAtChecked(index));
   if (!layer) return kStatusOk;
   const int32_t savedCurrent = current_;
   current_ = index;
-  DropFilterImages();
+  DropFilterImages(true);
   const int32_t w = layer->GetWidth();
   const int32_t h = layer->GetHeight();
   const uint64_t bytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u;
-  filterColour_ = new CImage(w, h);
-  filterBlock_ = static_cast<uint8_t*>(gCAlloc(bytes > 0 ? bytes : 1));
+  // Every pixel of the colour image and of the starting image is written below: memory of an
+  // earlier run serves as well as new.
+  if (spareColour_ && spareColour_->GetWidth() == w && spareColour_->GetHeight() == h) {
+    filterColour_ = spareColour_;
+    spareColour_ = nullptr;
+  } else {
+    filterColour_ = new CImage(w, h);
+  }
+  if (spareBlock_ && spareBlockBytes_ >= bytes) {
+    filterBlock_ = spareBlock_;
+    filterBlockBytes_ = spareBlockBytes_;
+    spareBlock_ = nullptr;
+  } else {
+    gCFree(spareBlock_);
+    spareBlock_ = nullptr;
+    filterBlockBytes_ = bytes > 0 ? bytes : 1;
+    filterBlock_ = static_cast<uint8_t*>(gCAlloc(filterBlockBytes_));
+  }
   if (filterBlock_) filterBuffer_ = new CImWrapper(w, h, filterBlock_);
   if (!filterColour_ || (bytes > 0 && !filterColour_->IsAllocated()) || !filterBlock_ ||
       !filterBuffer_) {
@@ -138,7 +172,6 @@ gCStatus CLayerManager::BeginFilterRun(int32_t index, int32_t background, int32_
     current_ = savedCurrent;
     return kStatusNoMemory;
   }
-  std::memset(filterBlock_, 0, static_cast<size_t>(bytes));  // allocated: fits a size_t
 
   // Thick, shaped or metallic paint is shown as the renderer draws it; flat paint by its colour.
   CImNav colour(filterColour_);
@@ -169,7 +202,9 @@ gCStatus CLayerManager::BeginFilterRun(int32_t index, int32_t background, int32_
     current_ = savedCurrent;
     return status;
   }
-  auto* buffer = reinterpret_cast<uint32_t*>(filterBlock_);
+  // Packed pixels are made in place in the block: only 4-byte ones go to lent memory.
+  uint8_t* lent = lender && !packed ? lender->LendStartImage(w, h) : nullptr;
+  auto* buffer = reinterpret_cast<uint32_t*>(lent ? lent : filterBlock_);
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* row = colour.Row(y);
     for (int32_t x = 0; x < w; ++x) {
@@ -292,7 +327,7 @@ gCStatus CLayerManager::EndFilterRun(int32_t index, int32_t background, int32_t 
   Step(progress);
   CImage16* mask = selectionOnly && canvas_ ? canvas_->GetActiveSelectionMask() : nullptr;
   status = filterpixels::WriteBack(result, w, h, layer, mask, paperColour_);
-  DropFilterImages();
+  DropFilterImages(true);
   Step(progress);
   if (status != 0) return status;
   (void)layer->Cells().FreeEmptyTiles();

@@ -12,6 +12,7 @@
 #include "framework/shell/CResourcePool.h"
 
 class CCanvas;
+class FilterImageLender;
 class CDynamicRenderer;
 class CImage;
 class CImage8;
@@ -173,7 +174,8 @@ class CLayerManager : public gCCmdTarget {
   // barred painting with the UI's notices; ending with a width or height below 1 cancels.
   gCStatus OpenFilterRun(FilterLayerRequest* request);
   gCStatus FinishFilterRun(FilterLayerRequest* request);
-  gCStatus BeginFilterRun(int32_t index, int32_t background, int32_t packed, int32_t keep);
+  gCStatus BeginFilterRun(int32_t index, int32_t background, int32_t packed, int32_t keep,
+                          FilterImageLender* lender = nullptr);
   gCStatus TransferFilterChannels(LayerChannelRequest* request, uint32_t write);
   // Which image side `source` names: 0 the selection mask, 1 the composite, 2 the run's images.
   gCStatus TransferImageChannels(ChannelRequest* request, int32_t source, uint32_t write);
@@ -313,12 +315,20 @@ class CLayerManager : public gCCmdTarget {
   gCString secondString_;
   FPoint paperOffset_;
   uint32_t offsetRead_ = 0;
-  void DropFilterImages();
+  // `keep`: the images' memory waits for the next run instead of going back to the system;
+  // otherwise that memory goes too.
+  void DropFilterImages(bool keep = false);
   // A filter run's images: the layer as it was, the block the result collects in and the
   // buffer image over that block.
   CImage* filterColour_ = nullptr;
   uint8_t* filterBlock_ = nullptr;
+  uint64_t filterBlockBytes_ = 0;
   CImageBase* filterBuffer_ = nullptr;
+  // The last run's images, for the next run of a size they hold: fresh memory would be
+  // cleared and mapped in by the system page by page on every run.
+  CImage* spareColour_ = nullptr;
+  uint8_t* spareBlock_ = nullptr;
+  uint64_t spareBlockBytes_ = 0;
   int32_t filteredLayer_ = -1;
   LayerCanvasView* canvas_ = nullptr;
   CResourcePool pool_;

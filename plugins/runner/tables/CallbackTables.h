@@ -48,6 +48,9 @@ int32_t GetBufferSpace();
 KvZString MakeZString(const char16_t* text, uint32_t units);
 bool IsLiveZString(KvZString string);
 uint32_t ZStringRefCount(KvZString string);
+// What a run left of strings and colours, freed before the next run.
+void FreeAllZStrings();
+void FreeAllColours();
 
 // Colours.
 int16_t PSColorServices(void* info);

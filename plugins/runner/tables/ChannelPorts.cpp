@@ -535,6 +535,8 @@ int32_t PSChannelPortsSupportsOperation(const char* name, uint8_t* supported) {
   return 0;
 }
 
+void ForgetRegisteredOperations() { Operations().clear(); }
+
 int32_t CPSChannelPortSuite::RegisterOperation(const char* name, KvOperationProc proc, void* data) {
   if (!name || !proc) return kPortsParm;
   auto& ops = Operations();

@@ -12,6 +12,8 @@ namespace runner {
 
 KvChannelPortsSuite* ChannelPortsSuiteTable();
 void InitChannelPortSuite(void* owner);
+// The operations a plug-in registered point into its module: they go with its run.
+void ForgetRegisteredOperations();
 // The record's table: version 1, count 3.
 void FillChannelPortProcs(KvProcTable* table);
 

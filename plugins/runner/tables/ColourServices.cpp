@@ -53,6 +53,11 @@ uint8_t LowByte(int16_t v) { return static_cast<uint8_t>(static_cast<uint16_t>(v
 KvColorSpaceSuite* ColorSpaceSuiteTable() { return &gColorSpaceSuite; }
 bool ColorSpaceSuiteSetUp() { return gColorSpaceSuite.owner != nullptr; }
 
+void FreeAllColours() {
+  for (KvColorID colour : LiveColours()) Services().free(colour);
+  LiveColours().clear();
+}
+
 void InitColorSpaceSuite(void* owner) {
   for (void*& p : gColorSpaceSuite.procs) p = reinterpret_cast<void*>(&ColourDoesNothing);
   gColorSpaceSuite.procs[kKvColorSpaceMake] = reinterpret_cast<void*>(&ColourMake);

@@ -91,4 +91,12 @@ std::vector<uint8_t> HandleBytes(KvHandle h) {
 
 std::size_t LiveHandleCount() { return LiveHandles().size(); }
 
+void DisposeAllHandles() {
+  for (KvHandle h : LiveHandles()) {
+    Services().free(h->data);
+    delete h;
+  }
+  LiveHandles().clear();
+}
+
 }  // namespace runner

@@ -34,5 +34,7 @@ void RecoverSpace(int32_t size);
 // The bytes of a live handle; empty for any other.
 std::vector<uint8_t> HandleBytes(KvHandle handle);
 std::size_t LiveHandleCount();
+// Every handle still live, as the end of the process would take them: a run's are its own.
+void DisposeAllHandles();
 
 }  // namespace runner

@@ -92,6 +92,14 @@ KvZString MakeZString(const char16_t* text, uint32_t units) {
 bool IsLiveZString(KvZString s) { return s && LiveZStrings().count(s) != 0; }
 uint32_t ZStringRefCount(KvZString s) { return IsLiveZString(s) ? s->refs : 0; }
 
+void FreeAllZStrings() {
+  for (KvZString s : LiveZStrings()) {
+    Services().free(s->text);
+    Services().free(s);
+  }
+  LiveZStrings().clear();
+}
+
 void InitZStringSuite(void* owner) {
   for (void*& p : gZStringSuite.procs) p = reinterpret_cast<void*>(&ZStringDoesNothing);
   gZStringSuite.procs[kKvZStringAddRef] = reinterpret_cast<void*>(&ZStringAddRef);

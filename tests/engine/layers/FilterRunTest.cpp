@@ -312,6 +312,131 @@ TEST(FilterRun, ReadsOfTheRunLayerGiveItsBytesPlaneByPlaneAndNothingForClearPixe
   (void)r;
 }
 
+// Red, green and blue of the run layer, read four pixels at a time and the rest one by one:
+// every width up to 11, clear pixels anywhere, the rows' padding left alone.
+TEST(FilterRun, ColourReadsOfEveryWidthGiveEachPixelAndLeaveThePadding) {
+  auto colour = [](int32_t x, int32_t y) {
+    const uint32_t alpha = (x + 2 * y) % 3 == 2 ? 0u : (x % 2 ? 0xFFu : 0x80u);
+    return alpha << 24 | static_cast<uint32_t>(x * 23 + 1) << 16 |
+           static_cast<uint32_t>(y * 51 + 2) << 8 | static_cast<uint32_t>(x * 7 + y + 3);
+  };
+  for (int32_t width = 1; width <= 11; ++width) {
+    SCOPED_TRACE(width);
+    TestPainting p(width, 2);
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < width; ++x) p.Fill(0, {x, y, x + 1, y + 1}, Cell(colour(x, y)));
+    const FilterLayerRequest r = FilterOpen(p, 0);
+    CPSFilterImageBuffer buffer;
+    buffer.width = width;
+    buffer.height = 2;
+    buffer.samples = 3;
+    buffer.rowBytes = static_cast<uint32_t>(width) * 3 + 2;
+    std::vector<uint8_t> bytes(buffer.rowBytes * 2 + 4, 0xEE);
+    buffer.data = bytes.data();
+    buffer.mode = kChannelModeColour8;
+    LayerChannelRequest t;
+    t.layerIndex = 0;
+    t.channel.buffer = &buffer;
+    t.channel.firstPlane = 0;
+    t.channel.lastPlane = 2;
+    t.channel.rect = IRect{0, 0, width, 2};
+    ASSERT_EQ(p.Layers().TransferFilterChannels(&t, 0), kStatusOk);
+    std::vector<uint8_t> expected(bytes.size(), 0xEE);
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const uint32_t c = colour(x, y);
+        uint8_t* at = expected.data() + y * buffer.rowBytes + x * 3;
+        const bool clear = (c >> 24) == 0;
+        at[0] = clear ? 0 : static_cast<uint8_t>(c >> 16);
+        at[1] = clear ? 0 : static_cast<uint8_t>(c >> 8);
+        at[2] = clear ? 0 : static_cast<uint8_t>(c);
+      }
+    EXPECT_EQ(bytes, expected);
+    (void)r;
+  }
+}
+
+// The images' memory stays from one run for the next: each run still starts from its own
+// layer, empty or as the layer, whatever the last run left in that memory.
+TEST(FilterRun, ARunStartsFromItsLayerWhateverTheLastRunLeft) {
+  TestPainting p(6, 4);
+  p.Fill(0, {0, 0, 6, 4}, Cell(0xFF112233u));
+  for (const int32_t keep : {1, 0, 1, 0}) {
+    SCOPED_TRACE(keep);
+    FilterLayerRequest r = FilterOpen(p, 0, keep);
+    ASSERT_NE(r.bufferImage, nullptr);
+    size_t wrong = 0;
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 6; ++x) {
+        wrong += FilterBytesAt(r.colourImage, x, y) != std::vector<uint8_t>{0x11, 0x22, 0x33, 0xFF};
+        wrong += FilterBytesAt(r.bufferImage, x, y) !=
+                 (keep ? std::vector<uint8_t>{0x11, 0x22, 0x33, 0xFF} : std::vector<uint8_t>(4, 0));
+      }
+    EXPECT_EQ(wrong, 0u);
+    // What this run leaves behind, then discarded.
+    std::memset(r.bufferImage->GetPixels(), 0x5A, 6 * 4 * 4);
+    std::memset(r.colourImage->GetPixels(), 0xA5, 6 * 4 * 4);
+    r.width = r.height = 0;
+    ASSERT_EQ(p.Layers().FinishFilterRun(&r), kStatusOk);
+  }
+  // A finished run's result lands, and the next run starts from the layer it made.
+  FilterLayerRequest r = FilterOpen(p, 0, 1);
+  for (int32_t i = 0; i < 24; ++i) FilterBuffer(r)[i] = 0xFF030201u;
+  ASSERT_EQ(p.Layers().FinishFilterRun(&r), kStatusOk);
+  EXPECT_EQ(FilterCellColour(p, 0, 5, 3), 0xFF010203u);
+  const FilterLayerRequest next = FilterOpen(p, 0, 1);
+  EXPECT_EQ(FilterBytesAt(next.bufferImage, 5, 3), (std::vector<uint8_t>{1, 2, 3, 0xFF}));
+  EXPECT_EQ(FilterBytesAt(next.colourImage, 0, 0), (std::vector<uint8_t>{1, 2, 3, 0xFF}));
+}
+
+class TestLender final : public FilterImageLender {
+ public:
+  uint8_t* LendStartImage(int32_t width, int32_t height) override {
+    ++asked;
+    memory.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0xCD);
+    return memory.data();
+  }
+  std::vector<uint8_t> memory;
+  int asked = 0;
+};
+
+// A run whose starting image goes to lent memory finds there what its buffer would have held,
+// for every background mode; a packed run makes its pixels in its own block.
+TEST(FilterRun, ALentStartingImageHoldsWhatTheBufferWouldHave) {
+  TestPainting p(7, 3);
+  p.Fill(0, {0, 0, 4, 3}, Cell(0xFF112233u));
+  p.Fill(0, {4, 0, 6, 3}, Cell(0x80445566u));  // the last column stays clear
+  const size_t bytes = 7 * 3 * 4;
+  for (int32_t mode = 0; mode <= kFilterBackgroundPaper; ++mode)
+    for (const int32_t keep : {0, 1}) {
+      SCOPED_TRACE(mode * 10 + keep);
+      FilterLayerRequest plain = FilterOpen(p, mode, keep);
+      const auto* made = plain.bufferImage->GetPixels();
+      const std::vector<uint8_t> expected(made, made + bytes);
+      plain.width = 0;
+      ASSERT_EQ(p.Layers().FinishFilterRun(&plain), kStatusOk);
+      TestLender lender;
+      FilterLayerRequest lent;
+      lent.keepFlag = keep;
+      lent.backgroundMode = mode;
+      lent.lender = &lender;
+      ASSERT_EQ(p.Layers().OpenFilterRun(&lent), kStatusOk);
+      EXPECT_EQ(lender.asked, 1);
+      EXPECT_EQ(lender.memory, expected);
+      lent.width = 0;
+      ASSERT_EQ(p.Layers().FinishFilterRun(&lent), kStatusOk);
+    }
+  TestLender lender;
+  FilterLayerRequest packed;
+  packed.keepFlag = 1;
+  packed.packedFlag = 1;
+  packed.lender = &lender;
+  ASSERT_EQ(p.Layers().OpenFilterRun(&packed), kStatusOk);
+  EXPECT_EQ(lender.asked, 0);
+  EXPECT_EQ(packed.bufferImage->GetBitsPerPixel(), 24);
+  EXPECT_EQ(packed.bufferImage->GetPixels()[0], 0x11);
+}
+
 TEST(FilterRun, OnlyPaintLayersOpenAndRefusalsChangeNothing) {
   TestPainting p(4, 4, "pepo");
   for (const int32_t index : {1, 3, 9}) {

@@ -75,6 +75,17 @@ Record Receive(std::vector<uint8_t>* payload) {
   return r;
 }
 
+// The parameters (kept or not) and the end of a run that wrote nothing.
+void EndRun(bool keep, const std::vector<uint8_t>& parameters) {
+  Record params;
+  params.kind = runnerproto::kParameters;
+  params.values[0] = keep ? 1u : 0u;
+  SendRecord(params, parameters);
+  Record done;
+  done.kind = runnerproto::kDone;
+  SendRecord(done);
+}
+
 // Asks for the layer count and layer 1's description and hands the answers back as its
 // parameters, then ends the run as done.
 int AskLayers() {
@@ -94,13 +105,18 @@ int AskLayers() {
                      std::to_string(described.Signed(0)) + " type " +
                      std::to_string(described.Signed(1)) + " name ";
   for (size_t i = 0; i + 1 < payload.size(); i += 2) text.push_back(static_cast<char>(payload[i]));
-  Record params;
-  params.kind = kParameters;
-  params.values[0] = 1;
-  SendRecord(params, std::vector<uint8_t>(text.begin(), text.end()));
-  Record done;
-  done.kind = kDone;
-  SendRecord(done);
+  EndRun(true, std::vector<uint8_t>(text.begin(), text.end()));
+  return 0;
+}
+
+// Ends its first run as done with nothing written, then goes without a word when the next
+// run's start reaches it: a kept runner that died while it waited.
+int ServeThenLeave() {
+  using namespace runnerproto;
+  std::vector<uint8_t> payload;
+  (void)Receive(&payload);  // the start record
+  EndRun(false, {});
+  (void)Receive(&payload);  // the next run's start
   return 0;
 }
 
@@ -118,6 +134,7 @@ int main(int argc, char** argv) {
     Hello();
   }
   if (mode == "ask-layers") return AskLayers();
+  if (mode == "serve-then-leave") return ServeThenLeave();
   if (mode == "orphan-socket") {
     // A process of its own keeps the socket open while the runner itself ends.
     if (::fork() == 0) {
@@ -172,6 +189,9 @@ int main(int argc, char** argv) {
     SendRecord(p);
     Wait();
     return 0;
+  } else if (mode == "shrink-mapping") {
+    // The shared memory cut short under the program's mapping before a transfer into it.
+    (void)::ftruncate(runnerproto::kMemoryDescriptor, 0);
   } else if (mode == "short-record") {
     uint8_t half[10] = {};
     SendRaw(half, sizeof half);
