@@ -64,6 +64,14 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   void ShowRecordStrip() override;
   void CloseAnnotationEditor() override;
 
+  // ---- the played text layer's text and the played import of an image as a new layer ----
+  // kStatusBadParameter for a layer that is no text layer.
+  gCStatus SetTextLayerText(CLayerBase* layer, const uint8_t* rtf, uint64_t size, float fontScale,
+                            FPoint location, float rotation) override;
+  // A copy of the image becomes a new paint layer above the current one, placed at once (no
+  // interactive transform), named and made current; an empty image adds nothing.
+  gCStatus ImportImageAsLayer(CImage* image, const gCString& name, FPoint resolution) override;
+
  private:
   std::optional<BackdropUpdateHold> hold_;
   uint32_t lockDepth_ = 0;
