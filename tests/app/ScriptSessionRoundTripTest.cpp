@@ -316,7 +316,7 @@ TEST_F(ScriptSessionRoundTrip, APlayedScriptSetsTheTextLayersText) {
   BeginRecording(run);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(text->SetEditing(1), kStatusOk);
-  const gCString typed(u"Round trip");
+  const gCString typed(u"Round trip \u00e9t\u00e9");
   // Typed as the key handler types: the text, then laid out again.
   const FRect area = text->FrameArea();
   const IPoint size = text->FrameSize();
@@ -335,7 +335,7 @@ TEST_F(ScriptSessionRoundTrip, APlayedScriptSetsTheTextLayersText) {
   ASSERT_EQ(PaintedCells(Shoot(*canvas)[static_cast<size_t>(index)]), 0u);
   Play(run, script);
   ASSERT_EQ(canvas->GetLayerManager().GetLayer(index), text);
-  EXPECT_EQ(Utf8(text->Editor().GetRichText().GetString()), "Round trip");
+  EXPECT_EQ(Utf8(text->Editor().GetRichText().GetString()), "Round trip \xC3\xA9t\xC3\xA9");
   EXPECT_EQ(text->Editor().location.x, location.x);
   EXPECT_EQ(text->Editor().location.y, location.y);
   EXPECT_EQ(text->Editor().rotation, rotation);
