@@ -51,6 +51,8 @@ constexpr uint32_t kTypedAnswer = 0xFF00105Fu;
 constexpr uint32_t kSelectTool = 0xFF000034u;
 constexpr uint32_t kCurrentTool = 0xFF001101u;
 constexpr uint32_t kLayerImportFromStream = 0xB2DFA1DEu;
+constexpr uint32_t kUndo = 0xFF000007u;
+constexpr uint32_t kRedo = 0xFF000008u;
 
 template <class T>
 uint64_t Ptr(T* p) {
@@ -416,7 +418,8 @@ std::string SolidPng(int32_t width, int32_t height, uint32_t bgra) {
 }
 
 // An image recorded as a new layer's import is placed by the played script at once, named as
-// recorded, with no interactive transform; the same bytes imported by the command start one.
+// recorded, with no interactive transform, and taken back by one undo; the same bytes imported
+// by the command start the transform.
 TEST_F(ScriptSessionRoundTrip, APlayedImportAddsTheImageAsANamedLayerWithoutATransform) {
   const std::string script = kept_.Path() + "/import.ksr";
   AppRun& run = StartRun();
@@ -445,8 +448,26 @@ TEST_F(ScriptSessionRoundTrip, APlayedImportAddsTheImageAsANamedLayerWithoutATra
   EXPECT_EQ(Shoot(*canvas)[1].width, canvas->GetWidth()) << "placed into the painting's size";
   EXPECT_EQ(Shoot(*canvas)[1].height, canvas->GetHeight());
   EXPECT_FALSE(tap.HeardTransform());
-  EXPECT_EQ(PaintedCells(Shoot(*canvas)[1]), 40u * 30u) << "placed pixel for pixel";
+  // Pixel for pixel, in the middle of the painting, the image's colour.
+  const LayerShot placed = Shoot(*canvas)[1];
+  EXPECT_EQ(PaintedCells(placed), 40u * 30u);
+  const int32_t left = (canvas->GetWidth() - 40) / 2, top = (canvas->GetHeight() - 30) / 2;
+  size_t inside = 0;
+  for (int32_t y = top; y < top + 30; ++y)
+    for (int32_t x = left; x < left + 40; ++x)
+      inside += placed
+                    .cells[static_cast<size_t>(y) * static_cast<size_t>(canvas->GetWidth()) +
+                           static_cast<size_t>(x)]
+                    .colour == 0xFF3060C0u;
+  EXPECT_EQ(inside, 40u * 30u);
   EXPECT_EQ(PaintedCells(Shoot(*canvas)[0]), 0u);
+  // One undo takes the placed layer away again, and a redo brings the same cells back.
+  EXPECT_EQ(run.Engine().HandleMessage(kUndo, 0, 0, 1), 0);
+  EXPECT_EQ(layers.GetLayerCount(), 1);
+  EXPECT_EQ(PaintedCells(Shoot(*canvas)[0]), 0u);
+  EXPECT_EQ(run.Engine().HandleMessage(kRedo, 0, 0, 1), 0);
+  ASSERT_EQ(layers.GetLayerCount(), 2);
+  EXPECT_EQ(Difference(Shoot(*canvas)[1], placed, canvas->GetWidth()), "");
 
   // The import command of the interface places the same bytes through the transform.
   gCMemFile again;
@@ -455,6 +476,23 @@ TEST_F(ScriptSessionRoundTrip, APlayedImportAddsTheImageAsANamedLayerWithoutATra
   (void)run.Ui().HandleStreamCommand(kLayerImportFromStream, &again);
   EXPECT_TRUE(tap.HeardTransform());
   EXPECT_EQ(layers.GetLayerCount(), 3);
+}
+
+// The import answer itself: no image is refused, an image without paint adds no layer, and the
+// image handed in stays the caller's.
+TEST_F(ScriptSessionRoundTrip, TheImportAnswerAddsNoLayerForAnImageWithoutPaint) {
+  AppRun& run = StartRun();
+  ASSERT_FALSE(HasFatalFailure());
+  AppScriptInterfaceHost& host = TheAppScriptInterfaceHost();
+  CLayerManager& layers = run.Canvas()->GetLayerManager();
+  EXPECT_EQ(host.ImportImageAsLayer(nullptr, gCString(u"None"), {72.0f, 72.0f}),
+            kStatusBadParameter);
+  CImage clear(16, 16);
+  std::memset(clear.GetPixels(), 0, static_cast<size_t>(clear.GetStride()) * 16u);
+  EXPECT_EQ(host.ImportImageAsLayer(&clear, gCString(u"Clear"), {72.0f, 72.0f}), kStatusOk);
+  EXPECT_EQ(layers.GetLayerCount(), 1);
+  EXPECT_TRUE(clear.IsAllocated());
+  EXPECT_EQ(clear.GetWidth(), 16);
 }
 
 }  // namespace
