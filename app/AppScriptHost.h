@@ -68,8 +68,9 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   // kStatusBadParameter for a layer that is no text layer.
   gCStatus SetTextLayerText(CLayerBase* layer, const uint8_t* rtf, uint64_t size, float fontScale,
                             FPoint location, float rotation) override;
-  // A copy of the image becomes a new paint layer above the current one, placed at once (no
-  // interactive transform), named and made current; an empty image adds nothing.
+  // A copy of the image becomes a new paint layer above the current one, of the painting's
+  // size with the image in its middle, as a confirmed placement (no interactive transform, one
+  // undo takes it away), named and made current; an image without paint adds nothing.
   gCStatus ImportImageAsLayer(CImage* image, const gCString& name, FPoint resolution) override;
 
  private:
