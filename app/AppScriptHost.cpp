@@ -13,10 +13,14 @@
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "content/stickers/stickers/StickerEditMath.h"
 #include "content/stickers/stickers/StickerScriptRecorder.h"
+#include "content/stickers/textlayer/CTextLayer.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/uihost/CommandTable.h"
+#include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
+#include "engine/layers/manager/CLayerManager.h"
 #include "framework/core/gCFPath.h"
+#include "framework/image/CImage.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CWidget.h"
 #include "script/recording/CScriptManager.h"
@@ -287,4 +291,43 @@ CScriptManager* RunningScriptManager() {
 CScriptManager* RecordingScriptManager() {
   CScriptManager* script = RunningScriptManager();
   return script != nullptr && script->GetState() == kScriptRecordingOn ? script : nullptr;
+}
+
+// ---- the played text layer's text and the played import of an image as a new layer ----
+gCStatus AppScriptInterfaceHost::SetTextLayerText(CLayerBase* layer, const uint8_t* rtf,
+                                                  uint64_t size, float fontScale, FPoint location,
+                                                  float rotation) {
+  auto* text = dynamic_cast<CTextLayer*>(layer);
+  if (text == nullptr) return kStatusBadParameter;
+  return text->SetRtfText(rtf, size, fontScale, location, rotation);
+}
+
+gCStatus AppScriptInterfaceHost::ImportImageAsLayer(CImage* image, const gCString& name,
+                                                    FPoint resolution) {
+  // Pixels land one for one, as the interactive import places them: the file's resolution
+  // changes nothing in the painting.
+  (void)resolution;
+  if (image == nullptr || !image->IsAllocated()) return kStatusBadParameter;
+  auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
+  CCanvas* canvas = engine != nullptr ? engine->GetCanvas() : nullptr;
+  if (canvas == nullptr) return kStatusCancelled;
+  // The layer manager frees what it is given; the block's image stays the script manager's.
+  auto* copy = new CImage(*image);  // null when out of memory
+  if (copy == nullptr) return kStatusNoMemory;
+  if (!copy->IsAllocated()) {
+    delete copy;
+    return kStatusNoMemory;
+  }
+  (void)engine->HandleMessage(kMsgPaintingModified, 0, 0, 1);  // a notice
+  const int32_t before = canvas->GetLayerManager().GetLayerCount();
+  const gCStatus placed = canvas->AddImageLayerPlaced(copy);
+  if (placed != kStatusOk) return placed;
+  CLayerManager& layers = canvas->GetLayerManager();
+  if (layers.GetLayerCount() == before) return kStatusOk;  // an empty image adds no layer
+  if (CLayerBase* layer = layers.GetCurrentLayer()) {
+    const gCStatus named = layer->SetName(name);
+    if (named != kStatusOk) return named;
+  }
+  if (gCCmdTarget* ui = GetUICommandTarget()) (void)ui->HandleMessage(kMsgRenderAgain, 0, 1, 1);
+  return kStatusOk;
 }

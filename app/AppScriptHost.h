@@ -64,6 +64,15 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   void ShowRecordStrip() override;
   void CloseAnnotationEditor() override;
 
+  // ---- the played text layer's text and the played import of an image as a new layer ----
+  // kStatusBadParameter for a layer that is no text layer.
+  gCStatus SetTextLayerText(CLayerBase* layer, const uint8_t* rtf, uint64_t size, float fontScale,
+                            FPoint location, float rotation) override;
+  // A copy of the image becomes a new paint layer above the current one, of the painting's
+  // size with the image in its middle, as a confirmed placement (no interactive transform, one
+  // undo takes it away), named and made current; an image without paint adds nothing.
+  gCStatus ImportImageAsLayer(CImage* image, const gCString& name, FPoint resolution) override;
+
  private:
   std::optional<BackdropUpdateHold> hold_;
   uint32_t lockDepth_ = 0;

@@ -154,6 +154,10 @@ class CTextLayer : public CLayer {
 
   // ---- Text operations ----
   gCStatus SetFromImport(ImportedText* text, const IRichTextFontLookup* fonts);
+  // A played script's text: RTF bytes (font sizes times `fontScale`), the frame's place and
+  // turn as recorded, then laid out and drawn. A parse or scaling failure changes nothing.
+  gCStatus SetRtfText(const uint8_t* rtf, uint64_t size, float fontScale, FPoint location,
+                      float rotation);
   gCStatus StartNewText(FPoint& canvasPoint);
   gCStatus RecordTextLayerCommand();
   gCStatus SetEditing(uint32_t on);

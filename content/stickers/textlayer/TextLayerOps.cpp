@@ -215,9 +215,20 @@ gCStatus CTextLayer::RecordTextLayerCommand() {
   const int32_t index = canvas->GetLayerManager().IndexOf(this);
   if (index < 0) return kStatusBadParameter;
   gCMemFile rtf;
-  const gCStatus status = WriteRtfBytes(rtf);
+  gCStatus status = WriteRtfBytes(rtf);
   if (status != kStatusOk) return status;
-  recorder->RecordTextLayer(index, editor.location, editor.rotation, rtf.GetData(),
-                            uint64_t(rtf.GetSize()));
+  // The script is 16-bit text and takes the RTF as a 16-bit string record, its closing zero
+  // unit dropped there: each byte of the 8-bit RTF (which ends in a zero) becomes one unit.
+  const auto* bytes = static_cast<const uint8_t*>(rtf.GetData());
+  const uint64_t count = uint64_t(rtf.GetSize());
+  const bool closed = count > 0 && bytes[count - 1] == 0;
+  gCMemFile wide;
+  for (uint64_t i = 0; i < count + (closed ? 0 : 1) && status == kStatusOk; ++i) {
+    const uint8_t unit[2] = {i < count ? bytes[i] : uint8_t(0), 0};
+    status = wide.WriteBytes(unit, 2);
+  }
+  if (status != kStatusOk) return status;
+  recorder->RecordTextLayer(index, editor.location, editor.rotation,
+                            static_cast<const uint8_t*>(wide.GetData()), uint64_t(wide.GetSize()));
   return kStatusOk;
 }

@@ -1,9 +1,11 @@
 // The text layer's stored forms: in painting files the RTF text, location and rotation after the
 // cells; in the undo journal the same with a padding record so that the common part of a layer
 // state keeps one size, followed by the paint layer's settings. The journal form always carries
-// the text, however long, so undoing an edit of a long text restores it.
+// the text, however long, so undoing an edit of a long text restores it. A played script sets
+// a layer's text from its recorded RTF.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "content/stickers/textlayer/CTextLayer.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -134,4 +136,29 @@ gCStatus CTextLayer::FinishReadRecords(const LayerReadContext* context) {
   const gCStatus status = Relayout(size, area, 0);
   MarkWholeChanged();
   return status;
+}
+
+gCStatus CTextLayer::SetRtfText(const uint8_t* rtf, uint64_t size, float fontScale, FPoint location,
+                                float rotation) {
+  if (!rtf && size > 0) return kStatusBadParameter;
+  if (size > static_cast<uint64_t>(INT64_MAX)) return kStatusBadParameter;
+  gCMemFile stream;
+  gCStatus status = size > 0 ? stream.WriteBytes(rtf, size) : kStatusOk;
+  if (status == kStatusOk) status = stream.Seek(0);
+  if (status != kStatusOk) return status;
+  stream.SetTextMode8(1);
+  CRichText doc;
+  CRTFParser parser;
+  if ((status = parser.Parse(&stream, &doc, static_cast<int64_t>(size))) != kStatusOk)
+    return status;
+  if (fontScale != 1.0f && (status = doc.ScaleFontSizes(fontScale)) != kStatusOk) return status;
+  const FRect oldArea = FrameArea();
+  (void)SetEditing(0);  // not recording while a script plays: nothing is written
+  DropImportedImage();  // the recorded text replaces pixels brought in with an import
+  if ((status = editor.SetDocument(doc, 0)) != kStatusOk) return status;
+  editor.location = {FiniteOrZero(location.x), FiniteOrZero(location.y)};
+  editor.rotation = FiniteOrZero(rotation);
+  // Laid out where it was recorded: no shift for the change of size, old frame redrawn too.
+  lastBaseline = 0.0f;
+  return Relayout(FrameSize(), oldArea, 1);
 }

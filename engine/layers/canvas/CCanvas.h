@@ -297,6 +297,9 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   // The image becomes a new layer above the current one, shown where it will land, and the
   // interface's "Transform Layer" command starts on it. 0 when the image gave an empty layer.
   gCStatus AddImageLayerAndTransform(CImage* image);
+  // The same layer placed where it is shown, as a confirmed transform of nothing places it:
+  // of the painting's size, current, with its undo record; for a played script's import.
+  gCStatus AddImageLayerPlaced(CImage* image);
   // A recorded view: zoom (held to 0.1..10), rotation in turns, the view's top-left. Values that
   // are no finite numbers are left as they were.
   void SetViewFromScript(float zoom, float rotation, const FPoint* topLeft);
@@ -406,6 +409,9 @@ class CCanvas : public gCCmdTarget, public LayerCanvasView, public GridCanvasVie
   }
 
  private:
+  // The new image layer shown under the live transform, as it will land; *previous the
+  // current layer before. kStatusHandled when the image gave an empty layer.
+  gCStatus BeginImagePlacement(CImage* image, int32_t* previous);
   // The canvas's own answer to the re-render message: everything rendered again, the shadow
   // and the view area repainted.
   gCStatus RenderEverything();

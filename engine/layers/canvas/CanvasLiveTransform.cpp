@@ -4,6 +4,7 @@
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
+#include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/detail/LiveView.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/hosts/CanvasViewHosts.h"
@@ -80,14 +81,13 @@ gCStatus CCanvas::LiveRotateLayer(int32_t layerIndex, float angle) {
   return LiveUpdate(layerIndex, [angle](CDynamicRenderer* live) { live->angle = angle; });
 }
 
-gCStatus CCanvas::AddImageLayerAndTransform(CImage* image) {
+gCStatus CCanvas::BeginImagePlacement(CImage* image, int32_t* previous) {
   // A layer whose centre falls between pixels is shown half a pixel over, as it will land.
   const float hx = image && ((width_ ^ image->GetWidth()) & 1) ? 0.5f : 0.0f;
   const float hy = image && ((height_ ^ image->GetHeight()) & 1) ? 0.5f : 0.0f;
   (void)layers_.ClampCurrentLayer();  // the index is stored back; no layer is no matter here
-  const int32_t old = layers_.GetCurrentIndex();
+  *previous = layers_.GetCurrentIndex();
   const gCStatus added = layers_.AddImageLayer(image);
-  if (added == kStatusHandled) return kStatusOk;
   if (added != 0) return added;
   CDynamicRenderer* live = InstalledLiveView();
   CWidget* view = GetViewWidget();
@@ -115,10 +115,29 @@ gCStatus CCanvas::AddImageLayerAndTransform(CImage* image) {
       updater_.InvalidateRegion(viewRect_);
     root->Update();
   }
+  return kStatusOk;
+}
+
+gCStatus CCanvas::AddImageLayerAndTransform(CImage* image) {
+  int32_t old = 0;
+  const gCStatus begun = BeginImagePlacement(image, &old);
+  if (begun == kStatusHandled) return kStatusOk;
+  if (begun != 0) return begun;
   // What the command does is the interface's; the layer stands either way.
   (void)GetLayerInterfaceCommands()->HandleCommand(kCommandTransformLayer, 0, this);
   (void)layers_.SetCurrentLayer(old);  // always kStatusOk
   return kStatusOk;
+}
+
+gCStatus CCanvas::AddImageLayerPlaced(CImage* image) {
+  int32_t old = 0;
+  const gCStatus begun = BeginImagePlacement(image, &old);
+  if (begun == kStatusHandled) return kStatusOk;
+  if (begun != 0) return begun;
+  // Without a live renderer there is no placement to confirm: the layer stays as added.
+  if (!InstalledLiveView()) return kStatusOk;
+  return static_cast<gCStatus>(static_cast<uint32_t>(
+      layers_.HandleMessage(kMsgFinishTransform, reinterpret_cast<uint64_t>(this), 1, 1)));
 }
 
 void CCanvas::SetViewFromScript(float zoom, float rotation, const FPoint* topLeft) {

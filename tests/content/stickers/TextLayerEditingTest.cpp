@@ -57,7 +57,14 @@ class RecordingScripts final : public CanvasScriptRecorder {
     indices.push_back(index);
     locations.push_back(location);
     rotations.push_back(rotation);
-    texts.emplace_back(reinterpret_cast<const char*>(rtf), size_t(size));
+    // A 16-bit string record: one unit a byte of the RTF, then a zero unit.
+    std::string narrow;
+    bool wide = size >= 2 && size % 2 == 0 && rtf[size - 2] == 0 && rtf[size - 1] == 0;
+    for (uint64_t i = 0; wide && i + 2 < size; i += 2) {
+      wide = rtf[i + 1] == 0 && rtf[i] != 0;
+      narrow.push_back(char(rtf[i]));
+    }
+    texts.push_back(wide ? narrow : std::string("not a 16-bit record"));
   }
   int32_t autoAdded = 0;
   std::vector<int32_t> indices;
@@ -178,6 +185,7 @@ TEST_F(TextLayerEditing, APressOnTheCanvasMakesANewTextInTheToolsStyle) {
   EXPECT_EQ(layer->Editor().editing, 0u);
   ASSERT_EQ(scripts_.indices.size(), 1u);
   EXPECT_EQ(scripts_.indices[0], 1);
+  EXPECT_EQ(scripts_.texts[0].rfind("{\\rtf", 0), 0u) << scripts_.texts[0];
   EXPECT_NE(scripts_.texts[0].find("Hi"), std::string::npos);
 }
 
