@@ -5,8 +5,11 @@ documents, the tree and the README.
 The documents are read from the design folder beside the checkout (or the folder given); without
 them the check says so and passes, as a checkout without the design cannot be checked.
 
-Usage: check_parts.py REPO [DESIGN_FOLDER]
-Exit status 0 when the map holds, 1 with one line per fault otherwise.
+Usage: check_parts.py [--through N.NNN] REPO [DESIGN_FOLDER]
+With --through, only the sections up to and including N.NNN (in the documents' order) are checked,
+for a map still being written: rows beyond it are left alone, and the README is only asked to hold
+the reasons of the rows checked.
+Exit status 0 when the map holds, 1 with one line per fault otherwise, 2 for a wrong command line.
 """
 
 import os
@@ -105,11 +108,17 @@ def mentions(path, names):
     return bool(words & names)
 
 
-def check(repo, design):
+def check(repo, design, through=None):
     parts = read_parts(design)
     rows, faults = read_map(os.path.join(repo, "tools", "parts.tsv"))
     known = {number: (name, body) for number, name, body in parts}
     order = {number: k for k, (number, _, _) in enumerate(parts)}
+    if through is not None:
+        if through not in known:
+            return faults + [f"--through {through}: no such section in the design"]
+        end = order[through]
+        parts = parts[:end + 1]
+        rows = [r for r in rows if r["part"] not in order or order[r["part"]] <= end]
     seen = {}
     last = -1
     for row in rows:
@@ -152,27 +161,44 @@ def check(repo, design):
     items = set(readme_items(os.path.join(repo, "README.md")))
     for reason in sorted(reasons - items):
         faults.append(f"README.md: no item for what is left out: {reason}")
-    for item in sorted(items - reasons):
-        faults.append(f"README.md: an item no left-out row gives: {item}")
+    # Items for sections beyond the checked ones may come from rows not yet written.
+    if through is None:
+        for item in sorted(items - reasons):
+            faults.append(f"README.md: an item no left-out row gives: {item}")
     return faults
 
 
+USAGE = next(line for line in __doc__.splitlines() if line.startswith("Usage:"))
+
+
 def main(argv):
-    if len(argv) < 2:
-        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
+    args = list(argv[1:])
+    through = None
+    if "--through" in args:
+        k = args.index("--through")
+        if k + 1 >= len(args):
+            print(USAGE, file=sys.stderr)
+            return 2
+        through = args[k + 1]
+        del args[k:k + 2]
+    if not 1 <= len(args) <= 2 or any(a.startswith("--") for a in args):
+        print(USAGE, file=sys.stderr)
         return 2
-    repo = os.path.abspath(argv[1])
-    design = argv[2] if len(argv) > 2 else os.path.join(repo, DESIGN_FOLDER)
+    repo = os.path.abspath(args[0])
+    design = args[1] if len(args) > 1 else os.path.join(repo, DESIGN_FOLDER)
     if not os.path.isdir(design):
         print(f"check_parts: no design documents at {design}; nothing checked")
         return 0
-    faults = check(repo, design)
+    faults = check(repo, design, through)
     for fault in faults:
         print(fault)
     if faults:
         print(f"check_parts: {len(faults)} faults")
         return 1
-    print("check_parts: every part has its row")
+    if through is None:
+        print("check_parts: every part has its row")
+    else:
+        print(f"check_parts: every part through {through} has its row")
     return 0
 
 

@@ -159,6 +159,52 @@ class CheckParts(unittest.TestCase):
             faults = check_parts.check(repo, design)
             self.assertIn("the header must be", faults[0])
 
+    def test_a_map_checked_through_a_part(self):
+        def through(rows, number, readme=README):
+            with tempfile.TemporaryDirectory() as root:
+                repo, design = make_tree(root, rows, readme)
+                return check_parts.check(repo, design, number)
+
+        # The rows up to the part hold; the part after it has no row yet.
+        self.assertEqual(through(SOUND_ROWS[:2], "1.102", README.replace(
+            "- There is no sound device\n  here.\n", "")), [])
+        self.assertEqual(through(SOUND_ROWS[:1], "1.101"), [])
+        # An item for a section beyond the one checked is no fault yet; a reason checked without
+        # its item still is.
+        self.assertEqual(through(SOUND_ROWS, "1.102"), [])
+        missing = through(SOUND_ROWS, "2.101", README.replace(
+            "- There is no sound device\n  here.\n", ""))
+        self.assertTrue(any("no item for what is left out" in f for f in missing), missing)
+        cases = [
+            ("a part within the range without its row", SOUND_ROWS[:1], "1.102",
+             "no row for 1.102"),
+            ("a fault in a row within the range", replaced(1, "1.102\tStrings\t"
+             "framework/core/Str.cpp\ttests/Other.cpp\tbuilt\t")[:2], "1.102",
+             "no test names any of its operations"),
+            ("a row for no section, whatever the range", SOUND_ROWS[:1] +
+             ["1.199\tNothing\t\ttests/Other.cpp\tbuilt\t"], "1.101", "no such section"),
+            ("a range ending at no section", SOUND_ROWS, "1.150", "--through 1.150"),
+        ]
+        for what, rows, number, words in cases:
+            with self.subTest(what):
+                faults = through(rows, number)
+                self.assertTrue(any(words in f for f in faults), f"{what}: {words!r} not in {faults}")
+        # Faults beyond the range are not this check's: a row for 2.101 naming a missing file.
+        beyond = SOUND_ROWS[:2] + ["2.101\tSounds\tgone/Sound.cpp\t\tbuilt\t"]
+        self.assertEqual(through(beyond, "1.102"), [])
+        self.assertTrue(any("gone/Sound.cpp" in f for f in faults_of(beyond)))
+
+    def test_the_command_line_takes_the_range(self):
+        with tempfile.TemporaryDirectory() as root:
+            repo, design = make_tree(root, SOUND_ROWS[:1])
+            self.assertEqual(check_parts.main(["check_parts.py", "--through", "1.101", repo,
+                                               design]), 0)
+            self.assertEqual(check_parts.main(["check_parts.py", repo, design, "--through",
+                                               "1.102"]), 1)
+            self.assertEqual(check_parts.main(["check_parts.py", repo, design]), 1)
+            self.assertEqual(check_parts.main(["check_parts.py", repo, "--through"]), 2)
+            self.assertEqual(check_parts.main(["check_parts.py", "--thru", "1.101", repo]), 2)
+
     def test_without_the_design_nothing_is_checked(self):
         with tempfile.TemporaryDirectory() as root:
             repo, _ = make_tree(root, SOUND_ROWS[:1])

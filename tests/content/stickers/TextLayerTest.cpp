@@ -327,6 +327,27 @@ TEST_F(TextLayerTest, ABadTextRecordLeavesTheStreamsTextModeAsItWas) {
   EXPECT_EQ(name, gCString(u"Layer name"));
 }
 
+// An empty text record is a text layer with nothing in it: what the layer held goes, text,
+// place, turn and cells alike, and the read succeeds.
+TEST_F(TextLayerTest, AnEmptyTextRecordClearsTheLayer) {
+  const CRichText doc = Plain(u"Held text");
+  CTextLayer* layer = AddText(&doc);
+  layer->Editor().location = {30.0f, 40.0f};
+  layer->Editor().rotation = 0.5f;
+  ASSERT_NE(layer->Cells().GetTile(0, 0), nullptr);
+  ASSERT_NE(layer->Cells().GetTile(0, 1), nullptr);
+  gCMemFile file;
+  ASSERT_EQ(WriteChunkHeader(&file, kTextRtfTag, 0), kStatusOk);
+  ASSERT_EQ(file.Seek(0), kStatusOk);
+  EXPECT_EQ(layer->ReadRecords(&file, 12, nullptr), kStatusOk);
+  EXPECT_EQ(TextOf(*layer), u"");
+  EXPECT_TRUE(layer->Editor().IsEmptyText());
+  EXPECT_EQ(layer->Editor().location.x, 0.0f);
+  EXPECT_EQ(layer->Editor().location.y, 0.0f);
+  EXPECT_EQ(layer->Editor().rotation, 0.0f);
+  EXPECT_EQ(layer->Cells().GetTile(0, 1), nullptr);
+}
+
 TEST_F(TextLayerTest, LoadScaleAndNonFiniteValuesAsRead) {
   const CRichText doc = Plain(u"Scaled", 20.0f);
   CTextLayer* layer = AddText(&doc);

@@ -192,6 +192,62 @@ TEST_P(StreamWriteTable, BigEndianReadsReverseTheBytes) {
   EXPECT_EQ(kept, 0x1122334455667788ull);
 }
 
+// The sizes the big-endian readers of PSD and gradient files use, each against the value its
+// bytes spell from the top byte down.
+TEST_P(StreamWriteTable, BigEndianReadsOfTheOtherSizes) {
+  StreamUnderTest stream(GetParam());
+  gCStream* s = stream.Get();
+  stream.Fill({0xAB, 0xCD,                                      // u16
+               0xFF, 0xFF, 0xFF, 0xFE,                          // i32
+               0x80, 0,    0,    0,    0,    0,    0,    1,     // i64
+               0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18,  // f64
+               0,    0,    0,    7});                           // i32, little-endian
+  uint16_t u16 = 0;
+  int32_t i32 = 0, little = 0;
+  int64_t i64 = 0;
+  double d = 0;
+  EXPECT_EQ(s->ReadUInt16BE(&u16), 0u);
+  EXPECT_EQ(s->ReadInt32BE(&i32), 0u);
+  EXPECT_EQ(s->ReadInt64BE(&i64), 0u);
+  EXPECT_EQ(s->ReadDoubleBE(&d), 0u);
+  EXPECT_EQ(s->ReadLong(&little), 0u);
+  EXPECT_EQ(u16, 0xABCD);
+  EXPECT_EQ(i32, -2);
+  EXPECT_EQ(i64, static_cast<int64_t>(0x8000000000000001ull));
+  EXPECT_EQ(d, 3.141592653589793);
+  EXPECT_EQ(little, 0x07000000);
+  EXPECT_EQ(s->IsEOF(), 1u);
+}
+
+// Points and triples are their parts read in order; one cut short by the end keeps the parts
+// read before it and fails with 16 at the first that does not fit.
+TEST_P(StreamWriteTable, CompoundReadsTakeTheirPartsInOrder) {
+  StreamUnderTest stream(GetParam());
+  gCStream* s = stream.Get();
+  stream.Fill({1, 0, 0,    0,    2, 0, 0,    0,                 // IPoint (1, 2)
+               0, 0, 0xC0, 0x3F, 0, 0, 0x20, 0xC1,              // FPoint (1.5, -10)
+               3, 0, 0,    0,    4, 0, 0,    0,    5, 0, 0, 0,  // three i32
+               9, 0, 0,    0,    8, 0});                        // an IPoint two bytes short
+  IPoint ip{0, 0};
+  FPoint fp{0, 0};
+  int32_t a = 0, b = 0, c = 0;
+  EXPECT_EQ(s->ReadIPoint(&ip), 0u);
+  EXPECT_EQ(s->ReadFPoint(&fp), 0u);
+  EXPECT_EQ(s->ReadInt32x3(&a, &b, &c), 0u);
+  EXPECT_EQ(ip.x, 1);
+  EXPECT_EQ(ip.y, 2);
+  EXPECT_EQ(fp.x, 1.5f);
+  EXPECT_EQ(fp.y, -10.0f);
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 4);
+  EXPECT_EQ(c, 5);
+  IPoint cut{-1, -1};
+  EXPECT_EQ(s->ReadIPoint(&cut), 16u);
+  EXPECT_EQ(cut.x, 9);
+  EXPECT_EQ(cut.y, -1);
+  EXPECT_EQ(s->ReadIPoint(nullptr), kStatusBadParameter);
+}
+
 // A value cut short by the end is not half-read: 16, target and position unchanged. Callers
 // that want the partial bytes ask for them with ReadCounted.
 TEST_P(StreamWriteTable, FixedSizeReadAtTheEndLeavesTargetAndPosition) {
