@@ -17,6 +17,7 @@
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptInterfaceHost.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/FileLocationIds.h"
@@ -166,6 +167,8 @@ gCStatus CKV3UIManager::PlayScript(const gCFRef* path, uint32_t force, uint32_t 
   }
   if (auto* controls = dynamic_cast<CKV3Pane*>(GetPanel(kPlaybackControlsPane, this, 1, nullptr)))
     (void)controls->Open(1, 1, 0, nullptr);
+  if (const gCStatus saved = GetScriptInterfaceHost()->SavePlaybackSettings(); saved != kStatusOk)
+    return saved;
   (void)scripts->StartPlayback(1);
   return kStatusOk;
 }

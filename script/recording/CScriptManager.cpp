@@ -19,6 +19,7 @@ CScriptManager::~CScriptManager() {
   // The temporary file stays on disk: a recording the program could not save is not lost.
   if (recordingFile_) (void)recordingFile_->Close();
   recordingFile_.reset();
+  GetScriptInterfaceHost()->CloseScriptInputPane();
   ReleasePlaybackState();
 }
 
@@ -60,6 +61,21 @@ void CScriptManager::ShowReaderError(const gCString& text) {
 
 void CScriptManager::ShowScriptToolTip(const gCString& text) {
   GetScriptInterfaceHost()->ShowToolTip(text);
+}
+
+gCStatus CScriptManager::ShowScriptInputPane(const gCString& prompt,
+                                             const gCArray<CScriptVarDef::CVariable*>& variables) {
+  const gCStatus shown = GetScriptInterfaceHost()->ShowScriptInputPane(prompt, variables);
+  if (shown != kStatusOk) {
+    SetScriptState(savedState_);
+    savedState_ = 0;
+  }
+  return shown;
+}
+
+void CScriptManager::ResetPlaybackRuntime() {
+  GetScriptInterfaceHost()->CloseScriptInputPane();
+  ResetRuntime();
 }
 
 void CScriptManager::ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) {
@@ -130,7 +146,7 @@ gCStatus CScriptManager::Stop() {
     if (playbackFile_) (void)playbackFile_->Close();
     context.frame.current.blockId = 0;
     pendingWait = 0;
-    ResetRuntime();
+    ResetPlaybackRuntime();
     SetScriptState(kScriptLoaded);
     return kStatusOk;
   }
@@ -186,7 +202,7 @@ gCStatus CScriptManager::CloseScript() {
   honourWaits = 0;
   context.frame.current.blockId = 0;
   header.Reset();
-  ResetRuntime();
+  ResetPlaybackRuntime();
   return kStatusOk;
 }
 
