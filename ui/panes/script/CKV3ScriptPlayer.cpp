@@ -80,6 +80,10 @@ gCStatus CKV3ScriptPlayer::AddSizeControl(CWidget* host, int32_t width, int32_t 
   setup.height = height;
   setup.maxWidth = setup.maxHeight = player_ids::kMaxSide;
   setup.minWidth = setup.minHeight = player_ids::kMinSide;
+  // Pixels only: a script plays onto a size, not onto a share of another.
+  setup.percentFields = 0;
+  setup.proportionsToggle = 0;
+  setup.proportionsOn = 0;
   size->SetWidget(tree);
   size->SetOwner(this);
   size->SetControlId(player_ids::kSize);
