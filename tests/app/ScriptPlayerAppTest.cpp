@@ -18,6 +18,7 @@
 #include "platform/headless/HeadlessDialogs.h"
 #include "script/language/ScriptStringVariable.h"
 #include "script/recording/CScriptManager.h"
+#include "ui/controls/CKV4ToggleControl.h"
 #include "ui/panes/script/CKV3PlaybackControls.h"
 #include "ui/panes/script/CKV3ScriptInputPane.h"
 #include "ui/panes/script/CKV3ScriptPlayer.h"
@@ -78,7 +79,12 @@ TEST_F(ScriptPlayerApp, AnOpenedScriptShowsThePlayerAndPlaysToItsEnd) {
 
   const std::string backup = app_.SettingsBackupPath().ToUtf8().CStr();
   std::filesystem::remove(backup);
+  // Without the recorded pauses: the ticks below come faster than any clock.
+  auto* skip = dynamic_cast<CKV4ToggleControl*>(player->FindControl(player_ids::kSkipWaits));
+  ASSERT_NE(skip, nullptr);
+  ASSERT_EQ(skip->SetChecked(1, 0), kStatusOk);
   ASSERT_EQ(player->Dismiss(kControlPaneOkId), 0u);
+  EXPECT_EQ(scripts->honourWaits, 0u);
   EXPECT_TRUE(std::filesystem::exists(backup));
   EXPECT_EQ(engine_->GetCanvas()->GetCanvasWidth(),
             static_cast<int32_t>(scripts->header.paintingWidth));

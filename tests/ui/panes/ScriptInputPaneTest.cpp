@@ -149,6 +149,10 @@ TEST_F(ScriptInputPaneTest, FourRowsShowTheirValuesAndOkWritesThemBack) {
   }
   EXPECT_EQ(Script()->GetState(), kScriptWaitNote);
 
+  // A real press on the flag's row reaches its toggle through the tree.
+  PressWidget(*pane, flag->GetWidget());
+  EXPECT_EQ(flag->IsChecked(), 0u);
+  (void)flag->SetChecked(1, 0);
   Type(*pane, 0, u"25.5");
   Type(*pane, 1, u"0x1F");
   Type(*pane, 2, u"Bob");

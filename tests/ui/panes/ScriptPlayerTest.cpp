@@ -192,6 +192,10 @@ TEST_F(ScriptPlayerTest, TurningTheRecordedSizeOffAndOnResetsTheSize) {
   ASSERT_NE(player, nullptr);
   CKV4XYMeasure* size = player->SizeControl();
   ASSERT_NE(size, nullptr);
+  // A real press on the option reaches it through the tree.
+  PressWidget(*player, Toggle(*player, player_ids::kRecordedSize)->GetWidget());
+  EXPECT_EQ(Toggle(*player, player_ids::kRecordedSize)->IsChecked(), 0u);
+  EXPECT_EQ(size->IsEnabled(), 1u);
   Flip(*player, player_ids::kRecordedSize, 0.0f);
   EXPECT_EQ(size->IsEnabled(), 1u);
   int32_t typed[2] = {900, 700};
