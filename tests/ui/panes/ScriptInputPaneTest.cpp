@@ -213,6 +213,21 @@ TEST_F(ScriptInputPaneTest, TabAndShiftTabGoRoundTheFields) {
   EXPECT_EQ(Key(*pane, fields[1], 'A'), nullptr);  // the field's own key
 }
 
+// The interface's shut-down releases an open pane's contents: its rows' controls go first, and
+// the pane deleted afterwards finds nothing left.
+TEST_F(ScriptInputPaneTest, TheShutDownReleasesThePaneWithItsRows) {
+  ASSERT_EQ(Ask(u"Size $$size\nAgain $$again"), kStatusOk);
+  CKV3ScriptInputPane* pane = Pane();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(pane->RowControls().Count(), 2);
+  EXPECT_EQ(pane->HandleMessage(kMsgPaneShutDown, 0, 0, 1), 0);
+  EXPECT_EQ(pane->RowControls().Count(), 0);
+  EXPECT_EQ(pane->FocusList().Count(), 0);
+  EXPECT_EQ(pane->GetContentWidget(), nullptr);
+  EXPECT_EQ(pane->GetRootWidget(), nullptr);
+  paneHost_.Clear();  // deleted now
+}
+
 TEST_F(ScriptInputPaneTest, CancelStopsPlaybackAndPostsTheEnd) {
   ASSERT_EQ(Ask(u"Name: $$who"), kStatusOk);
   CKV3ScriptInputPane* pane = Pane();

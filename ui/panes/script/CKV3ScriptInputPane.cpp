@@ -322,10 +322,10 @@ gCStatus CKV3ScriptInputPane::OnFieldKeyDown(void* pane, CWidget* edit, CWidget*
 }
 
 int64_t CKV3ScriptInputPane::OnPaneMessage(uint32_t id, uint64_t, uint64_t, int32_t) {
+  // The rows' controls go before their widgets; the control pane then releases the contents.
   if (id == kMsgPaneShutDown) {
     DeleteRowControls(rows_);
     (void)focus_.RemoveAll();
-    ReleaseContents();
   }
   return 0;
 }
