@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "app/CKV3UIManager.h"
-#include "app/ScriptVersion.h"
 #include "app/StylusSettingsFile.h"
 #include "app/detail/UiManagerParts.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -43,7 +42,6 @@ constexpr uint32_t kYesButtonText = 3000000016u;
 constexpr uint32_t kNoButtonText = 3000000014u;
 constexpr uint32_t kCannotOpenText = 3000000242u;
 constexpr uint32_t kNewerScriptTexts[2] = {3000000632u, 3000000633u};
-constexpr uint32_t kProgramVersionString = 100u;
 constexpr uint32_t kHelpFileString = 3000000002u;
 constexpr uint32_t kProgramHelpFolderString = 230u;
 constexpr uint32_t kHelpFailureText = 3000000264u;
@@ -154,8 +152,9 @@ gCStatus CKV3UIManager::PlayScript(const gCFRef* path, uint32_t force, uint32_t 
   }
   if (scripts->header.featureFlags != 0)
     return ShowPanel(kUiManagerPromptsScriptPlayerPane, 0, nullptr, 0);
-  const bool newer = IsNewerScript(scripts->header.scriptVersionText, scripts->header.versionText,
-                                   AppText(kProgramVersionString));
+  // The script's build against the program's, as the player compares them: the version line
+  // holds the program's title, and text 100's first part is the edition, not the build.
+  const bool newer = GetScriptInterfaceHost()->IsScriptFromNewerBuild(scripts->header);
   if (newer && opened == 0) {
     CKV3YesNoDialogSetup setup;
     setup.questionId = static_cast<uint32_t>(kUiManagerPromptsScriptPlayerPane);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "HeadlessAppWorld.h"
@@ -18,6 +19,7 @@
 #include "platform/headless/HeadlessDialogs.h"
 #include "script/language/ScriptStringVariable.h"
 #include "script/recording/CScriptManager.h"
+#include "script/recording/RecordingTestSupport.h"
 #include "ui/controls/CKV4ToggleControl.h"
 #include "ui/panes/script/CKV3PlaybackControls.h"
 #include "ui/panes/script/CKV3ScriptInputPane.h"
@@ -144,6 +146,49 @@ TEST_F(ScriptPlayerApp, InputBoxOpensTheInputPaneAndTheManagerClosesIt) {
   boxes_.Clear();
   EXPECT_EQ(host.ShowScriptInputPane(gCString(u" "), list), kStatusCreateFailed);
   EXPECT_EQ(boxes_.Shown().size(), 1u);
+}
+
+}  // namespace scriptplayerapp
+
+namespace scriptplayerapp {
+
+// A script without feature flags plays at once from the play operation; only one that a newer
+// build made asks first. The builds compared are the script's and the program's (2.0.0).
+class PlainScriptApp : public ScriptPlayerApp {
+ protected:
+  void OpenPlain(const char16_t* build) {
+    const std::string path = folder_.Path() + "/plain.ksr";
+    std::ofstream(path, std::ios::binary) << kvrec::ScriptBytes(
+        {u"<Version>", u"    Kolvane Version: Kolvane 2.0 Standard",
+         std::u16string(u"    Kolvane Build: ") + build, u"    Script Version: 1", u"</Version>",
+         u"<Events>", u"int a = 1;", u"Wait: 0"});
+    gCFRef file(PlayerAppText(path));
+    gCArray<gCFRef*> files;
+    ASSERT_EQ(files.Add(&file), kStatusOk);
+    ASSERT_EQ(ui_->OpenDroppedFiles(files), kStatusOk);
+  }
+  bool StripOpen() {
+    auto* strip = Listed<CKV3PlaybackControls>(strip_ids::kPlaybackStrip);
+    return strip != nullptr && strip->open != 0;
+  }
+};
+
+TEST_F(PlainScriptApp, TheProgramsOwnBuildPlaysAtOnce) {
+  OpenPlain(u"2.0.0");
+  EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptPlaying));
+  EXPECT_TRUE(StripOpen());
+}
+
+TEST_F(PlainScriptApp, AnOlderBuildPlaysAtOnce) {
+  OpenPlain(u"1.9.9");
+  EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptPlaying));
+  EXPECT_TRUE(StripOpen());
+}
+
+TEST_F(PlainScriptApp, ANewerBuildAsksFirst) {
+  OpenPlain(u"2.1.0");
+  EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptLoaded));
+  EXPECT_FALSE(StripOpen());
 }
 
 }  // namespace scriptplayerapp
