@@ -19,7 +19,6 @@ CScriptManager::~CScriptManager() {
   // The temporary file stays on disk: a recording the program could not save is not lost.
   if (recordingFile_) (void)recordingFile_->Close();
   recordingFile_.reset();
-  GetScriptInterfaceHost()->CloseScriptInputPane();
   ReleasePlaybackState();
 }
 
