@@ -73,6 +73,16 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   // undo takes it away), named and made current; an image without paint adds nothing.
   gCStatus ImportImageAsLayer(CImage* image, const gCString& name, FPoint resolution) override;
 
+  // ---- the script player and the input pane (AppScriptPlayerHost.cpp) ----
+  // The user's settings put aside in the settings backup file while a script plays.
+  gCStatus SavePlaybackSettings() override;
+  void RestorePlaybackSettings() override;
+  // The header's build against the program's own build number.
+  bool IsScriptFromNewerBuild(const ScriptHeaderInfo& header) override;
+  gCStatus ShowScriptInputPane(const gCString& prompt,
+                               const gCArray<CScriptVarDef::CVariable*>& variables) override;
+  void CloseScriptInputPane() override;
+
  private:
   std::optional<BackdropUpdateHold> hold_;
   uint32_t lockDepth_ = 0;

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "app/CKV3UIManager.h"
-#include "app/ScriptVersion.h"
 #include "app/StylusSettingsFile.h"
 #include "app/detail/UiManagerParts.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -17,6 +16,7 @@
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "script/recording/CScriptManager.h"
+#include "script/recording/ScriptInterfaceHost.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/FileLocationIds.h"
@@ -42,7 +42,6 @@ constexpr uint32_t kYesButtonText = 3000000016u;
 constexpr uint32_t kNoButtonText = 3000000014u;
 constexpr uint32_t kCannotOpenText = 3000000242u;
 constexpr uint32_t kNewerScriptTexts[2] = {3000000632u, 3000000633u};
-constexpr uint32_t kProgramVersionString = 100u;
 constexpr uint32_t kHelpFileString = 3000000002u;
 constexpr uint32_t kProgramHelpFolderString = 230u;
 constexpr uint32_t kHelpFailureText = 3000000264u;
@@ -153,8 +152,9 @@ gCStatus CKV3UIManager::PlayScript(const gCFRef* path, uint32_t force, uint32_t 
   }
   if (scripts->header.featureFlags != 0)
     return ShowPanel(kUiManagerPromptsScriptPlayerPane, 0, nullptr, 0);
-  const bool newer = IsNewerScript(scripts->header.scriptVersionText, scripts->header.versionText,
-                                   AppText(kProgramVersionString));
+  // The script's build against the program's, as the player compares them: the version line
+  // holds the program's title, and text 100's first part is the edition, not the build.
+  const bool newer = GetScriptInterfaceHost()->IsScriptFromNewerBuild(scripts->header);
   if (newer && opened == 0) {
     CKV3YesNoDialogSetup setup;
     setup.questionId = static_cast<uint32_t>(kUiManagerPromptsScriptPlayerPane);
@@ -166,6 +166,8 @@ gCStatus CKV3UIManager::PlayScript(const gCFRef* path, uint32_t force, uint32_t 
   }
   if (auto* controls = dynamic_cast<CKV3Pane*>(GetPanel(kPlaybackControlsPane, this, 1, nullptr)))
     (void)controls->Open(1, 1, 0, nullptr);
+  if (const gCStatus saved = GetScriptInterfaceHost()->SavePlaybackSettings(); saved != kStatusOk)
+    return saved;
   (void)scripts->StartPlayback(1);
   return kStatusOk;
 }

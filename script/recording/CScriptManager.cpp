@@ -62,6 +62,21 @@ void CScriptManager::ShowScriptToolTip(const gCString& text) {
   GetScriptInterfaceHost()->ShowToolTip(text);
 }
 
+gCStatus CScriptManager::ShowScriptInputPane(const gCString& prompt,
+                                             const gCArray<CScriptVarDef::CVariable*>& variables) {
+  const gCStatus shown = GetScriptInterfaceHost()->ShowScriptInputPane(prompt, variables);
+  if (shown != kStatusOk) {
+    SetScriptState(savedState_);
+    savedState_ = 0;
+  }
+  return shown;
+}
+
+void CScriptManager::ResetPlaybackRuntime() {
+  GetScriptInterfaceHost()->CloseScriptInputPane();
+  ResetRuntime();
+}
+
 void CScriptManager::ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) {
   GetScriptInterfaceHost()->ShowBubbleAnnotation(record);
 }
@@ -130,7 +145,7 @@ gCStatus CScriptManager::Stop() {
     if (playbackFile_) (void)playbackFile_->Close();
     context.frame.current.blockId = 0;
     pendingWait = 0;
-    ResetRuntime();
+    ResetPlaybackRuntime();
     SetScriptState(kScriptLoaded);
     return kStatusOk;
   }
@@ -186,7 +201,7 @@ gCStatus CScriptManager::CloseScript() {
   honourWaits = 0;
   context.frame.current.blockId = 0;
   header.Reset();
-  ResetRuntime();
+  ResetPlaybackRuntime();
   return kStatusOk;
 }
 

@@ -389,4 +389,14 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   float GetPlaybackProgress();
   float GetRemainingWaitSeconds();
   void GetPaintingSize(int32_t* width, int32_t* height) const;
+
+  // "InputBox" through the interface's input pane; when it cannot open, the saved state comes
+  // back (posted) and playback goes on without input.
+  gCStatus ShowScriptInputPane(const gCString& prompt,
+                               const gCArray<CScriptVarDef::CVariable*>& variables) override;
+
+ private:
+  // The runtime's reset frees the script's variables: an input pane still holding them is
+  // closed first, so that its OK cannot write into them.
+  void ResetPlaybackRuntime();
 };

@@ -5,7 +5,9 @@
 #include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
+#include "script/language/ScriptVariable.h"
 #include "script/recording/ScriptCommandParameter.h"
+#include "script/recording/ScriptHeaderInfo.h"
 #include "script/recording/ScriptPlayRecords.h"
 
 class gCStream;
@@ -199,6 +201,24 @@ class ScriptInterfaceHost {
   // user stops it; without an interface there is nothing to put aside.
   virtual gCStatus SavePlaybackSettings() { return kStatusOk; }
   virtual void RestorePlaybackSettings() {}
+  // ---- the script player and the input pane ----
+  // Whether a newer build of the program recorded the loaded script; the program's own build
+  // number lives above this folder, so without a program no script is newer.
+  virtual bool IsScriptFromNewerBuild(const ScriptHeaderInfo& header) {
+    (void)header;
+    return false;
+  }
+  // "InputBox": the input pane over the listed variables, which stay the script's. A failure
+  // (24 without an interface) has the script manager put its saved state back.
+  virtual gCStatus ShowScriptInputPane(const gCString& prompt,
+                                       const gCArray<CScriptVarDef::CVariable*>& variables) {
+    (void)prompt;
+    (void)variables;
+    return kStatusCreateFailed;
+  }
+  // The script manager is about to free the variables an open input pane holds: the pane
+  // closes without writing them and without stopping anything.
+  virtual void CloseScriptInputPane() {}
 };
 
 // Never null: the default host until one is installed. Main thread only; null puts the default

@@ -94,7 +94,7 @@ gCStatus CScriptManager::StartPlayback(uint32_t honour) {
   SetScriptState(kScriptPlaying);
   honourWaits = honour;
   context.frame.current.blockId = 0;
-  ResetRuntime();
+  ResetPlaybackRuntime();
   BeginPlayedScript();
   return kStatusOk;
 }
@@ -110,7 +110,7 @@ gCStatus CScriptManager::ReadScriptHeader() {
     (void)playbackFile_->Rewind();
     context.frame.current.blockId = 0;
     pendingWait = 0;
-    ResetRuntime();
+    ResetPlaybackRuntime();
     return kStatusOk;
   };
   lineRest.Clear();

@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/backbone/uihost/DialogRecords.h"
@@ -95,16 +96,17 @@ void DialogWorld::Run(uint32_t ms) {
   }
 }
 
-::testing::AssertionResult DialogWorld::Matches(const char* file) {
+::testing::AssertionResult DialogWorld::Matches(const char* file, int32_t height) {
   root_->Invalidate(0);
   if (root_->RenderInvalidArea() != 0) return ::testing::AssertionFailure() << "not drawn";
   root_->ClearInvalidRegion();
   plat::PixelView view;
   if (!root_->GetWindowImage(view)) return ::testing::AssertionFailure() << "no image";
-  CImage shot(kWidth, kHeight);
+  height = std::min(height, view.height);
+  CImage shot(kWidth, height);
   auto* out = reinterpret_cast<uint32_t*>(shot.GetPixels());
   const int64_t stride = shot.GetStride() / 4;
-  for (int32_t y = 0; y < kHeight; ++y)
+  for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < kWidth; ++x) out[y * stride + x] = view.pixels[y * view.stride + x];
   return golden::MatchesGolden(shot, std::string(testpaths::kGoldenDir) + "/" + file);
 }

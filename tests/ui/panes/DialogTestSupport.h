@@ -105,7 +105,8 @@ class DialogWorld : public controltest::PackedControlResources {
   void PressWidget(CKV3Pane& pane, CWidget* widget);
   // Heartbeats over `ms` milliseconds of the manual clock, in 10 ms steps.
   void Run(uint32_t ms);
-  ::testing::AssertionResult Matches(const char* file);
+  // A taller shot needs the window made as tall first (window_->SetSize).
+  ::testing::AssertionResult Matches(const char* file, int32_t height = kHeight);
   // The control of the id in the list, or null.
   static CKV2Control* Find(const gCArray<CKV2Control*>& controls, uint32_t id);
 

@@ -5,6 +5,7 @@
 #include "ScriptRecordWorld.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
+#include "script/language/ScriptStringVariable.h"
 #include "ui/data/CKV3FileLocationManager.h"
 
 namespace scriptrec {
@@ -12,6 +13,7 @@ namespace {
 
 class ScriptRecordGoldenTest : public RecordWorld {
  protected:
+  static constexpr int32_t kTallShot = 720;
   void SetUp() override {
     RecordWorld::SetUp();
     GetUiDataManagers().SetFileLocations(nullptr);
@@ -86,6 +88,66 @@ TEST_F(ScriptRecordGoldenTest, ThePlaybackStripPlayingPausedAndCountingDown) {
   strip->StartWaitCountdown(3725.0f);
   EXPECT_TRUE(Matches("playback_strip_countdown.png"));
   Script()->SetScriptState(kScriptLoaded);
+}
+
+TEST_F(ScriptRecordGoldenTest, ThePlayerForEachKindOfHeaderWithTheWarning) {
+  SaveAndLoad(folder_.Path() + "/shown.kvs");
+  const struct {
+    uint32_t flags;
+    const char* file;
+  } rows[] = {
+      {0u, "script_player_no_flags.png"},
+      {0x34u, "script_player_short_start.png"},
+      {0xFFFFu, "script_player_whole_painting.png"},
+  };
+  window_->SetSize(kWidth, kTallShot);  // the player is taller than the other panes' window
+  scriptHost_.newer = true;
+  Script()->header.scriptName = gCString(u"Morning Sea");
+  Script()->header.authorName = gCString(u"Ana");
+  Script()->header.comment = gCString(u"Waves first, then the sky and the far shore.");
+  Script()->header.paintingWidth = 640;
+  Script()->header.paintingHeight = 480;
+  Script()->header.previewImage = std::make_unique<CImage>(Bands());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    Script()->header.featureFlags = row.flags;
+    auto* player =
+        dynamic_cast<CKV3ScriptPlayer*>(paneHost_.GetPanel(player_ids::kPane, nullptr, 1, nullptr));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->Open(0, 1, 0, nullptr), 0u);
+    EXPECT_TRUE(Matches(row.file, kTallShot));
+    (void)player->Dismiss(kControlPaneCancelId);
+  }
+}
+
+TEST_F(ScriptRecordGoldenTest, TheInputPaneWithFourRows) {
+  SaveAndLoad(folder_.Path() + "/asked.kvs");
+  CScriptVarDef::CRealVariable size(2.5f);
+  CScriptVarDef::CIntVariable count(12);
+  CScriptVarDef::CStringVariable who(gCString(u"Ann"));
+  CScriptVarDef::CFlagVariable again(1);
+  ASSERT_EQ(size.SetName(gCString(u"size")), kStatusOk);
+  ASSERT_EQ(count.SetName(gCString(u"count")), kStatusOk);
+  ASSERT_EQ(who.SetName(gCString(u"who")), kStatusOk);
+  ASSERT_EQ(again.SetName(gCString(u"again")), kStatusOk);
+  gCArray<CScriptVarDef::CVariable*> list;
+  for (CScriptVarDef::CVariable* v : {static_cast<CScriptVarDef::CVariable*>(&size),
+                                      static_cast<CScriptVarDef::CVariable*>(&count),
+                                      static_cast<CScriptVarDef::CVariable*>(&who),
+                                      static_cast<CScriptVarDef::CVariable*>(&again)})
+    ASSERT_EQ(list.Add(v), kStatusOk);
+  ASSERT_EQ(Script()->StartPlayback(1), kStatusOk);
+  Script()->SetSavedScriptState(kScriptPlaying);
+  Script()->SetScriptState(kScriptWaitNote);
+  ASSERT_EQ(Script()->ShowScriptInputPane(
+                gCString(u"A few questions before the painting starts.\nBrush size $$size\n"
+                         u"How many strokes $$count\nYour name: $$who\nPaint it again $$again"),
+                list),
+            kStatusOk);
+  EXPECT_TRUE(Matches("script_input_four_rows.png"));
+  auto* pane = paneHost_.Live<CKV3ScriptInputPane>(input_ids::kPane);
+  ASSERT_NE(pane, nullptr);
+  (void)pane->Dismiss(kControlPaneOkId);
 }
 
 }  // namespace

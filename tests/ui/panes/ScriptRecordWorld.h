@@ -29,6 +29,8 @@
 #include "ui/panes/detail/DialogSupport.h"
 #include "ui/panes/script/CKV3BubbleAnnotationEditor.h"
 #include "ui/panes/script/CKV3PlaybackControls.h"
+#include "ui/panes/script/CKV3ScriptInputPane.h"
+#include "ui/panes/script/CKV3ScriptPlayer.h"
 #include "ui/panes/script/CKV3ScriptRecordControls.h"
 #include "ui/panes/script/CKV3ScriptRecorder.h"
 #include "ui/panes/script/CKV3ScriptSaver.h"
@@ -60,6 +62,19 @@ class RecInterfaceHost final : public kvrec::TestScriptInterfaceHost {
   }
   void RestorePlaybackSettings() override { calls.push_back("RestorePlaybackSettings"); }
   gCStatus saveAnswer = kStatusOk;
+  // The player's and the input pane's requests, answered by the panes library as the program
+  // answers them.
+  bool IsScriptFromNewerBuild(const ScriptHeaderInfo&) override { return newer; }
+  gCStatus ShowScriptInputPane(const gCString& prompt,
+                               const gCArray<CScriptVarDef::CVariable*>& variables) override {
+    calls.push_back("ShowScriptInputPane");
+    return ::ShowScriptInputPane(prompt, variables);
+  }
+  void CloseScriptInputPane() override {
+    calls.push_back("CloseScriptInputPane");
+    ::CloseScriptInputPane();
+  }
+  bool newer = false;
 };
 
 class RecPaneHost final : public dialogtest::DialogHost {
@@ -127,6 +142,10 @@ class RecPaneHost final : public dialogtest::DialogHost {
     gone.clear();
   }
 
+  void ShowErrorMessage(gCStatus code, const gCString& text) override {
+    errors.emplace_back(code, text.Text());
+  }
+  std::vector<std::pair<gCStatus, std::u16string>> errors;
   CWidget* mainRoot = nullptr;
   gCStatus lastCreate = kStatusOk;
   std::vector<std::unique_ptr<CKV3Pane>> live;

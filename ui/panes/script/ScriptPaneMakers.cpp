@@ -2,6 +2,8 @@
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "ui/panes/script/CKV3PlaybackControls.h"
+#include "ui/panes/script/CKV3ScriptInputPane.h"
+#include "ui/panes/script/CKV3ScriptPlayer.h"
 #include "ui/panes/script/CKV3ScriptRecordControls.h"
 #include "ui/panes/script/CKV3ScriptRecorder.h"
 #include "ui/panes/script/CKV3ScriptSaver.h"
@@ -25,6 +27,8 @@ gCStatus RegisterScriptPanes() {
       {static_cast<PaneId>(strip_ids::kRecordStrip), &MakeScriptPane<CKV3ScriptRecordControls>},
       {static_cast<PaneId>(strip_ids::kSaver), &MakeScriptPane<CKV3ScriptSaver>},
       {static_cast<PaneId>(strip_ids::kPlaybackStrip), &MakeScriptPane<CKV3PlaybackControls>},
+      {static_cast<PaneId>(strip_ids::kPlayer), &MakeScriptPane<CKV3ScriptPlayer>},
+      {static_cast<PaneId>(input_ids::kPane), &MakeScriptPane<CKV3ScriptInputPane>},
   };
   for (const auto& row : rows)
     if (const gCStatus status = RegisterPaneMaker(row.id, row.maker); status != 0) return status;
