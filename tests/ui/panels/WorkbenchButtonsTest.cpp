@@ -1,0 +1,524 @@
+// The workbench's buttons, read-outs and menus: the colour well and its tracing state, the tool
+// icon, the layer button, the clicks of the bar buttons and items, the typed size and zoom, the
+// bar menu with its sides, the item and swatch menus, and the panels the buttons open.
+#include "engine/backbone/uihost/CommandTable.h"
+#include "engine/backbone/uihost/DialogRecords.h"
+#include "framework/core/CColourValue.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/image/CImage.h"
+#include "framework/shell/CTextList.h"
+#include "framework/widgets/CCoWidget.h"
+#include "platform/Input.h"
+#include "tests/ui/panels/WorkbenchWorld.h"
+#include "ui/data/CKV3FileLocationManager.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/panels/toolbox/CKV4ToolboxPanel.h"
+
+namespace wbtest {
+namespace {
+
+// The UI host as the workbench asks it: commands with their prompt, panels from the test's own
+// maker.
+class WbHost final : public dialogtest::DialogHost {
+ public:
+  struct Prompt {
+    uint32_t textId;
+    std::u16string first;
+    int32_t numericMode;
+    int64_t key;
+    gCCmdTarget* owner;
+  };
+  uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
+    if (id == wbi::kCmdShowStringPrompt && parameters != nullptr) {
+      const auto* setup = static_cast<const CKV3StringPromptSetup*>(parameters);
+      const CKV4DialogCustomData* key = FindCommandParam(setup->customItems, wbi::kPromptKey);
+      prompts.push_back({setup->promptTextId, setup->defaultText.Text(), setup->numericMode,
+                         key != nullptr ? key->value : -1, sender});
+    }
+    return DialogHost::HandleCommand(id, parameters, sender);
+  }
+  CKV3UIBaseObject* GetPanel(PaneId id, gCCmdTarget*, uint32_t, CWidget*) override {
+    panelsAsked.push_back(static_cast<uint32_t>(id));
+    return maker ? maker(static_cast<uint32_t>(id)) : nullptr;
+  }
+  std::vector<uint32_t> Commands() const {
+    std::vector<uint32_t> out;
+    for (const Command& c : asked) out.push_back(c.id);
+    return out;
+  }
+  std::function<CKV3UIBaseObject*(uint32_t)> maker;
+  std::vector<Prompt> prompts;
+  std::vector<uint32_t> panelsAsked;
+};
+
+// A prompt as the one-line prompt pane answers: its custom items carry the key.
+class AnsweredPrompt final : public CKV3Pane {
+ public:
+  explicit AnsweredPrompt(int64_t which) {
+    if (which >= 0) (void)AddCustomData(&CustomData(), wbi::kPromptKey, which);
+  }
+};
+
+class WorkbenchButtons : public WorkbenchWorld {
+ public:
+  void SetUp() override {
+    WorkbenchWorld::SetUp();
+    SetUiHost(&host_);
+    SetMessageBoxHost(&boxes_);
+    ASSERT_EQ(locations_.Init(), kStatusOk);
+    GetUiDataManagers().SetFileLocations(&locations_);
+    GetUiDataManagers().SetMenus(&menus_);
+  }
+  void TearDown() override {
+    for (auto& key : {plat::vk::Shift, plat::vk::Menu}) backend_.InjectKey(key, false);
+    panel_.reset();
+    GetUiDataManagers().SetMenus(nullptr);
+    GetUiDataManagers().SetFileLocations(nullptr);
+    SetUiHost(&dialogHost_);
+    SetMessageBoxHost(nullptr);
+    WorkbenchWorld::TearDown();
+  }
+  int64_t Click(CKV2Control* control) {
+    return workbench_->HandleMessage(wbi::kMsgControlClicked, WbP(control), 0, 1);
+  }
+  int64_t Press(CKV2Control* control) {
+    return workbench_->HandleMessage(wbi::kMsgControlPressed, WbP(control), 0, 1);
+  }
+  int64_t RightClick(CKV2Control* control) {
+    return workbench_->HandleMessage(wbi::kMsgControlRightClicked, WbP(control), 0, 1);
+  }
+  int64_t Choose(uint32_t list, uint32_t value) {
+    return workbench_->HandleMessage(wbi::kMsgMenuCommand, list, value, 1);
+  }
+  void Type(int64_t which, const char16_t* text) {
+    AnsweredPrompt prompt(which);
+    gCString typed(text);
+    (void)workbench_->HandleMessage(wbi::kMsgPromptConfirmed,
+                                    WbP(static_cast<gCCmdTarget*>(&prompt)), WbP(&typed), 1);
+  }
+  struct ShownEntry {
+    std::string label;
+    bool greyed;
+    bool ticked;
+  };
+  std::vector<ShownEntry> Shown() {
+    std::vector<ShownEntry> out;
+    if (const plat::PopupMenu* menu = menus_.CurrentMenu())
+      for (const plat::PopupMenuItem& item : menu->items)
+        if (item.kind == plat::PopupMenuItem::Kind::Plain)
+          out.push_back({item.label, !item.enabled, item.checked});
+    return out;
+  }
+  static bool PaneShown(const CKV3Pane* pane) {
+    return pane->GetTransformWidget() != nullptr && pane->GetTransformWidget()->IsVisible() != 0;
+  }
+  std::u16string WellLabel() { return workbench_->FindButton(wbi::kColourWell)->GetLabel().Text(); }
+  uint32_t WellColour() {
+    uint32_t colour = 0;
+    return dynamic_cast<CCoWidget*>(W(wbi::kColourWell))->GetColour(colour);
+  }
+
+  WbHost host_;
+  gCHeadlessMessageBoxes boxes_;
+  CKV3FileLocationManager locations_;
+  CKV3MenuManager menus_;
+  std::unique_ptr<CKV4ToolboxPanel> panel_;
+};
+
+TEST_F(WorkbenchButtons, TheColourWellShowsTheColourUnlessItShowsTheTracingState) {
+  engine_.colour = 0xFF0A80FFu;
+  CKV4Workbench* wb = Open(1);
+  EXPECT_EQ(WellColour(), 0xFF0A80FFu) << "Open asks the engine";
+  EXPECT_EQ(WellLabel(), u"Red: 10, Green: 128, Blue: 255");
+  CColourValue colour;
+  colour.SetRGB(1.0f, 0.0f, 0.5f);
+  (void)wb->HandleMessage(wbi::kMsgColourNotice, 0, WbP(&colour), 1);
+  EXPECT_EQ(WellColour(), 0xFFFF0080u);
+  EXPECT_EQ(WellLabel(), u"Red: 255, Green: 0, Blue: 128");
+  CWidget* indicator = W(wbi::kTracingIndicator);
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(indicator->IsVisible(), 0u);
+  // Automatic tracing without a tracing image counts as off.
+  engine_.tracingImage = 0;
+  (void)wb->HandleMessage(wbi::kMsgAutoTracing, 0, 1, 1);
+  EXPECT_EQ(indicator->IsVisible(), 0u);
+  EXPECT_EQ(W(wbi::kColourWell)->GetUserData(3), 0u);
+  // A notice without the flag is a request on its way to the engine.
+  engine_.tracingImage = 1;
+  (void)wb->HandleMessage(wbi::kMsgAutoTracing, 0, 1, 0);
+  EXPECT_EQ(indicator->IsVisible(), 0u);
+  (void)wb->HandleMessage(wbi::kMsgAutoTracing, 0, 1, 1);
+  EXPECT_EQ(indicator->IsVisible(), 1u);
+  EXPECT_EQ(WellColour(), wbi::kTracingFill);
+  EXPECT_EQ(W(wbi::kColourWell)->GetUserData(3), 1u);
+  EXPECT_EQ(WellLabel(), u"Colour");
+  // Colours that arrive meanwhile leave the well alone.
+  (void)wb->HandleMessage(wbi::kMsgColourNotice, 0, WbP(&colour), 1);
+  EXPECT_EQ(WellColour(), wbi::kTracingFill);
+  // Tracing turned off through the engine's other notices: the engine's colour comes back.
+  engine_.autoTracing = 0;
+  engine_.colour = 0xFF102030u;
+  (void)wb->HandleMessage(0xFF000028u, 0, 0, 1);
+  EXPECT_EQ(indicator->IsVisible(), 0u);
+  EXPECT_EQ(W(wbi::kColourWell)->GetUserData(3), 0u);
+  EXPECT_EQ(WellColour(), 0xFF102030u);
+  EXPECT_EQ(WellLabel(), u"Red: 16, Green: 32, Blue: 48");
+  engine_.autoTracing = 1;
+  (void)wb->HandleMessage(0xFF00002Cu, 0, 0, 1);
+  EXPECT_EQ(indicator->IsVisible(), 1u);
+  // A hidden bar takes no colour.
+  (void)wb->HandleMessage(0xFF00002Cu, 0, 0, 1);
+  engine_.autoTracing = 0;
+  (void)wb->HandleMessage(0xFF000028u, 0, 0, 1);
+  wb->GetRootWidget()->SetVisible(0, 0);
+  (void)wb->HandleMessage(wbi::kMsgColourNotice, 0, WbP(&colour), 1);
+  EXPECT_EQ(WellColour(), 0xFF102030u);
+}
+
+TEST_F(WorkbenchButtons, TheToolButtonShowsEachToolsIcon) {
+  // Every tool command by its icon; "Pastel" and "Chalk" share one, and "Rotate" and "Scale"
+  // have none and keep what was shown.
+  const struct {
+    uint32_t command;
+    uint32_t icon;
+  } rows[] = {
+      {0xB2DFA06Fu, 150500}, {0xB2DFA070u, 150505}, {0xB2DFA071u, 150502}, {0xB2DFA072u, 150503},
+      {0xB2DFA073u, 150506}, {0xB2DFA074u, 150514}, {0xB2DFA075u, 150510}, {0xB2DFA076u, 150507},
+      {0xB2DFA077u, 150513}, {0xB2DFA078u, 150510}, {0xB2DFA079u, 150512}, {0xB2DFA07Au, 150519},
+      {0xB2DFA07Bu, 150509}, {0xB2DFA07Cu, 150518}, {0xB2DFA07Du, 150508}, {0xB2DFA07Eu, 150501},
+      {0xB2DFA07Fu, 150504}, {0xB2DFA080u, 150516}, {0xB2DFA081u, 150516}, {0xB2DFA083u, 150515},
+      {0xB2DFA082u, 150515}, {0xB2DFA084u, 150517}, {0xB2DFA085u, 150520},
+  };
+  CKV4Workbench* wb = Open(1);
+  auto* icon = dynamic_cast<CImWidget*>(W(wbi::kFirstBarButton)->FindChildById(wbi::kButtonIcon));
+  ASSERT_NE(icon, nullptr);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.command);
+    engine_.toolId = CommandToToolId(r.command);
+    const bool keeps = r.command == 0xB2DFA081u || r.command == 0xB2DFA082u;
+    (void)wb->HandleMessage(wbi::kMsgToolChanged, 0, 0, 1);
+    EXPECT_EQ(wb->UpdateToolIcon(), keeps ? kStatusBadParameter : kStatusOk);
+    CImage* expected = CImage::Get(r.icon, nullptr, nullptr);
+    ASSERT_NE(expected, nullptr) << r.icon;
+    EXPECT_EQ(icon->GetImage(), expected);
+  }
+}
+
+TEST_F(WorkbenchButtons, TheLayerButtonFitsThePaintingAndAsksForItsThumbnail) {
+  engine_.current = 2;
+  engine_.painting = CProjectInfo{400, 100, gCString(u"p"), gCString(), nullptr};
+  CKV4Workbench* wb = Open(1);
+  CWidget* button = W(wbi::kLayerButton);
+  CWidget* thumbnail = button->FindChildById(wbi::kButtonIcon);
+  ASSERT_NE(thumbnail, nullptr);
+  // A wide painting in the button's box less 3 pixels on every side.
+  const int32_t inner = button->GetWidth() - 6;
+  EXPECT_EQ(thumbnail->GetWidth(), inner);
+  EXPECT_EQ(thumbnail->GetHeight(), inner / 4);
+  EXPECT_EQ(thumbnail->GetPosition().x, 3);
+  EXPECT_EQ(thumbnail->GetPosition().y, 3 + (button->GetHeight() - 6 - inner / 4) / 2);
+  std::vector<WbEngine::Set> asked = engine_.SetsOf(wbi::kMsgUpdateThumbnail);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].flag, 1);
+  EXPECT_EQ(asked[0].values[0], 2.0f) << "the current layer";
+  EXPECT_EQ(engine_.thumbnailWidgets.back(), thumbnail);
+  // The layer notices redraw the layer they name without resizing.
+  const int32_t height = thumbnail->GetHeight();
+  engine_.painting = CProjectInfo{100, 400, gCString(u"p"), gCString(), nullptr};
+  for (uint32_t message : {0xFF000011u, 0xFF000038u, 0xFF001012u, 0xFF001082u}) {
+    SCOPED_TRACE(message);
+    engine_.sets.clear();
+    (void)wb->HandleMessage(message, 0, 1, 1);
+    asked = engine_.SetsOf(wbi::kMsgUpdateThumbnail);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].values[0], 1.0f);
+    EXPECT_EQ(thumbnail->GetHeight(), height);
+  }
+  // A painting opened or resized fits it again.
+  CProjectInfo tall{100, 400, gCString(u"p"), gCString(), nullptr};
+  (void)wb->HandleMessage(wbi::kMsgPaintingOpened, 0, WbP(&tall), 1);
+  EXPECT_EQ(thumbnail->GetHeight(), button->GetHeight() - 6);
+  EXPECT_EQ(thumbnail->GetWidth(), (button->GetHeight() - 6) / 4);
+}
+
+TEST_F(WorkbenchButtons, ClicksOfTheReadoutsTheWellAndTheTracingButton) {
+  CKV4Workbench* wb = Open(1);
+  const struct {
+    const char* name;
+    uint32_t control;
+    uint32_t key;  // held, or 0
+    int32_t tracingImage, autoTracing;
+    std::vector<uint32_t> commands;
+    size_t prompts;
+    std::vector<uint32_t> panels;
+  } rows[] = {
+      {"zoom with Shift", wbi::kZoomReadout, plat::vk::Shift, 0, 0, {wbi::kCmdZoomIn}, 0, {}},
+      {"zoom with Alt", wbi::kZoomReadout, plat::vk::Menu, 0, 0, {wbi::kCmdZoomOut}, 0, {}},
+      {"zoom typed", wbi::kZoomReadout, 0, 0, 0, {wbi::kCmdShowStringPrompt}, 1, {}},
+      {"size typed", wbi::kSizeReadout, 0, 0, 0, {wbi::kCmdShowStringPrompt}, 1, {}},
+      {"well, auto tracing", wbi::kColourWell, 0, 1, 1, {wbi::kCmdToggleAutoTrace}, 0, {}},
+      {"well, no image", wbi::kColourWell, 0, 0, 1, {}, 0, {140250}},
+      {"well, tracing off", wbi::kColourWell, 0, 1, 0, {}, 0, {140250}},
+      {"trace, no image", wbi::kTracingButton, 0, 0, 0, {wbi::kCmdLoadTracingImage}, 0, {}},
+      {"trace, an image", wbi::kTracingButton, 0, 1, 0, {}, 0, {118601}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    host_.asked.clear();
+    host_.prompts.clear();
+    host_.panelsAsked.clear();
+    const size_t boxes = boxes_.Shown().size();
+    engine_.tracingImage = r.tracingImage;
+    engine_.autoTracing = r.autoTracing;
+    if (r.key != 0) backend_.InjectKey(r.key, true);
+    EXPECT_EQ(Click(wb->FindButton(r.control)), 0);
+    if (r.key != 0) backend_.InjectKey(r.key, false);
+    EXPECT_EQ(host_.Commands(), r.commands);
+    EXPECT_EQ(host_.prompts.size(), r.prompts);
+    EXPECT_EQ(host_.panelsAsked, r.panels);
+    // No maker here: a panel that cannot be made is reported.
+    EXPECT_EQ(boxes_.Shown().size(), boxes + r.panels.size());
+  }
+  ASSERT_FALSE(boxes_.Shown().empty());
+  EXPECT_NE(boxes_.Shown()[0].text.find(u"The panel could not be opened."), std::u16string::npos);
+  // Every other bar button asks for its own panel.
+  host_.panelsAsked.clear();
+  for (uint32_t control :
+       {150425u, 150426u, 150427u, 150428u, 150429u, 150431u, 150432u, 150433u, 150435u})
+    EXPECT_EQ(Click(wb->FindButton(control)), 0);
+  EXPECT_EQ(host_.panelsAsked, (std::vector<uint32_t>{113001, 112160, 150200, 119001, 150550,
+                                                      124200, 124100, 124000, 128000}));
+}
+
+TEST_F(WorkbenchButtons, TypedSizeAndZoomAreClampedAndReadSaturating) {
+  engine_.size = 0.35f;
+  engine_.zoom = 1.5f;
+  CKV4Workbench* wb = Open(1);
+  ASSERT_EQ(Click(wb->FindButton(wbi::kSizeReadout)), 0);
+  ASSERT_EQ(Click(wb->FindButton(wbi::kZoomReadout)), 0);
+  ASSERT_EQ(host_.prompts.size(), 2u);
+  EXPECT_EQ(host_.prompts[0].textId, wbi::kSizeLabel);
+  EXPECT_EQ(host_.prompts[0].first, u"35");
+  EXPECT_EQ(host_.prompts[0].numericMode, 0);
+  EXPECT_EQ(host_.prompts[0].key, wbi::kSizeLabel);
+  EXPECT_EQ(host_.prompts[0].owner, wb);
+  EXPECT_EQ(host_.prompts[1].textId, wbi::kZoomLabel);
+  EXPECT_EQ(host_.prompts[1].first, u"150");
+  EXPECT_EQ(host_.prompts[1].key, wbi::kZoomLabel);
+  const struct {
+    int64_t which;
+    const char16_t* text;
+    float sent;  // -1: nothing sent
+  } rows[] = {
+      {wbi::kSizeLabel, u"600", 5.0f},
+      {wbi::kSizeLabel, u"42", 0.42f},
+      {wbi::kSizeLabel, u"-7", 0.0f},
+      {wbi::kSizeLabel, u"abc", -1.0f},
+      {wbi::kSizeLabel, u"", -1.0f},
+      // A long row of digits is past the range, not the low 32 bits of it.
+      {wbi::kSizeLabel, u"99999999999", 5.0f},
+      {wbi::kSizeLabel, u"4294967297", 5.0f},
+      {wbi::kSizeLabel, u"-99999999999", 0.0f},
+      {wbi::kZoomLabel, u"3", 0.05f},
+      {wbi::kZoomLabel, u"250", 2.5f},
+      {wbi::kZoomLabel, u"99999999999", 8.0f},
+      {wbi::kZoomLabel, u"x", -1.0f},
+      {-1, u"80", -1.0f},      // a prompt without the key
+      {150200, u"80", -1.0f},  // a key of someone else's
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.text, r.text + std::char_traits<char16_t>::length(r.text)));
+    engine_.sets.clear();
+    Type(r.which, r.text);
+    if (r.sent < 0) {
+      EXPECT_TRUE(engine_.sets.empty());
+      continue;
+    }
+    ASSERT_EQ(engine_.sets.size(), 1u);
+    const WbEngine::Set& set = engine_.sets[0];
+    EXPECT_EQ(set.flag, 1);
+    if (r.which == wbi::kSizeLabel) {
+      EXPECT_EQ(set.id, wbi::kMsgSetToolProperty);
+      EXPECT_EQ(set.values[0], static_cast<float>(kToolSizeProperty));
+      EXPECT_FLOAT_EQ(set.values[1], r.sent);
+    } else {
+      EXPECT_EQ(set.id, wbi::kMsgZoom);
+      EXPECT_FLOAT_EQ(set.values[0], r.sent);
+    }
+  }
+  gCString shown;
+  dynamic_cast<CTxWidget*>(W(wbi::kSizeReadout)->GetChild(0))->GetText(shown);
+  EXPECT_EQ(std::u16string(shown.Text()), u"0%") << "the last size typed";
+  // A tool without a size: the read-out takes no typing.
+  engine_.hasSize = 0;
+  (void)wb->UpdateSizeReadout(-1.0f, nullptr, 0);
+  host_.prompts.clear();
+  EXPECT_EQ(Click(wb->FindButton(wbi::kSizeReadout)), 0);
+  EXPECT_TRUE(host_.prompts.empty());
+}
+
+TEST_F(WorkbenchButtons, ItemClicksActivateUnpinAndSetTheColour) {
+  CKV4Workbench* wb = Open(1);
+  CKV4ToolboxObject* first = PinPreset(0);
+  CKV4ToolboxObject* second = PinPreset(1);
+  const uint32_t white = PinSwatch(0xFFFFFFu);
+  const uint32_t teal = PinSwatch(0x3380CCu);
+  ASSERT_EQ(wb->ObjectItems().Count(), 2);
+  // Alt takes the object off the workbench; it stays in the toolbox.
+  backend_.InjectKey(plat::vk::Menu, true);
+  EXPECT_EQ(Click(wb->FindObjectItem(first->GetId())), 0);
+  backend_.InjectKey(plat::vk::Menu, false);
+  EXPECT_EQ(first->GetWorkbenchPosition(), -1);
+  EXPECT_NE(toolbox_->FindObject(first->GetId()), nullptr);
+  EXPECT_EQ(ItemObjectIds(), (std::vector<uint32_t>{second->GetId()}));
+  // White is the tray's empty chip: no colour.
+  EXPECT_EQ(Click(wb->FindSwatchItem(white)), 0);
+  EXPECT_TRUE(engine_.SetsOf(wbi::kMsgSetColour).empty());
+  EXPECT_EQ(Click(wb->FindSwatchItem(teal)), 0);
+  const std::vector<WbEngine::Set> colour = engine_.SetsOf(wbi::kMsgSetColour);
+  ASSERT_EQ(colour.size(), 1u);
+  EXPECT_EQ(colour[0].flag, 1);
+  EXPECT_FLOAT_EQ(colour[0].values[0], 0x33 / 255.0f);
+  EXPECT_FLOAT_EQ(colour[0].values[1], 0x80 / 255.0f);
+  EXPECT_FLOAT_EQ(colour[0].values[2], 0xCC / 255.0f);
+  // Alt on a swatch unpins it, so no synchronisation brings the item back.
+  backend_.InjectKey(plat::vk::Menu, true);
+  EXPECT_EQ(Click(wb->FindSwatchItem(teal)), 0);
+  backend_.InjectKey(plat::vk::Menu, false);
+  EXPECT_FALSE(toolbox_->IsPinned(teal));
+  EXPECT_EQ(wb->FindSwatchItem(teal), nullptr);
+  wb->SyncSwatchItems(1, 0);
+  EXPECT_EQ(wb->FindSwatchItem(teal), nullptr);
+  EXPECT_NE(wb->FindSwatchItem(white), nullptr);
+}
+
+TEST_F(WorkbenchButtons, TheBarMenuIsBuiltOnceAndDocksOnTheChosenSide) {
+  CKV4Workbench* wb = Open(1);
+  CKV2Control* button = wb->FindButton(wbi::kBarMenu);
+  ASSERT_EQ(Press(button), 2);
+  const CTextList* titles = CTextList::Get(wbi::kMenuBarTitles, nullptr, nullptr, nullptr);
+  ASSERT_NE(titles, nullptr);
+  CTextList* list = CTextList::Get(wbi::kBarMenuList, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Count(), titles->Count() + 5);
+  for (int32_t i = 0; i < titles->Count(); ++i) EXPECT_EQ(list->GetValue(i), titles->GetValue(i));
+  const uint32_t tail[] = {wbi::kEntrySeparator, wbi::kEntryDockLeft, wbi::kEntryDockRight,
+                           wbi::kEntryDockTop, wbi::kEntryDockBottom};
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(list->GetValue(titles->Count() + i), tail[i]);
+  // The sides as shown, the current one ticked.
+  std::vector<ShownEntry> shown = Shown();
+  ASSERT_GE(shown.size(), 4u);
+  const std::vector<std::string> sides = {"Dock on the Left", "Dock on the Right",
+                                          "Dock at the Top", "Dock at the Bottom"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(shown[shown.size() - 4 + i].label, sides[i]);
+    EXPECT_EQ(shown[shown.size() - 4 + i].ticked, i == 2) << sides[i];
+  }
+  // Choosing a side docks there; the next menu ticks it and is not rebuilt.
+  EXPECT_EQ(Choose(wbi::kBarMenuList, wbi::kEntryDockLeft), 2);
+  EXPECT_EQ(wb->GetSide(), wbi::kSideLeft);
+  EXPECT_EQ(GetUiDataManagers().GetPanelStates()->workbenchFlag, wbi::kSideLeft);
+  ASSERT_EQ(Press(button), 2);
+  EXPECT_EQ(list->Count(), titles->Count() + 5);
+  shown = Shown();
+  EXPECT_TRUE(shown[shown.size() - 4].ticked);
+  EXPECT_FALSE(shown[shown.size() - 2].ticked);
+  // The current side again docks again and stays.
+  const IRect before = Bounds(W(wbi::kFrame));
+  EXPECT_EQ(Choose(wbi::kBarMenuList, wbi::kEntryDockLeft), 2);
+  EXPECT_EQ(wb->GetSide(), wbi::kSideLeft);
+  EXPECT_EQ(Bounds(W(wbi::kFrame)), before);
+  // An entry from the menu bar's titles is left to run as a command.
+  EXPECT_EQ(Choose(wbi::kBarMenuList, titles->GetValue(0)), 0);
+  EXPECT_EQ(wb->GetSide(), wbi::kSideLeft);
+  // The tool button's menu is the tool pod's list, and the press goes on.
+  EXPECT_EQ(Press(wb->FindButton(wbi::kFirstBarButton)), 0);
+  EXPECT_NE(menus_.CurrentMenu(), nullptr);
+}
+
+TEST_F(WorkbenchButtons, ItemAndSwatchMenusTakeThemOffTheWorkbench) {
+  CKV4Workbench* wb = Open(1);
+  CKV4ToolboxObject* preset = PinPreset(0);
+  const uint32_t swatch = PinSwatch(0x804020u, u"Rust");
+  EXPECT_EQ(RightClick(wb->FindObjectItem(preset->GetId())), 0);
+  std::vector<ShownEntry> shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].label, "Show in Toolbox");
+  EXPECT_TRUE(shown[0].ticked);
+  ASSERT_NE(menus_.GetMenuEntry(wbi::kKeyObject), nullptr);
+  EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeyObject)->value, preset->GetId());
+  EXPECT_EQ(Choose(wbi::kObjectMenuList, 12345), 0) << "another entry is not the bar's";
+  EXPECT_NE(preset->GetWorkbenchPosition(), -1);
+  EXPECT_EQ(Choose(wbi::kObjectMenuList, wbi::kEntryOnWorkbench), 2);
+  EXPECT_EQ(preset->GetWorkbenchPosition(), -1);
+  EXPECT_TRUE(wb->ObjectItems().Count() == 0);
+  // The swatch's menu.
+  EXPECT_EQ(RightClick(wb->FindSwatchItem(swatch)), 0);
+  shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].ticked);
+  EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeyObject)->value, swatch);
+  EXPECT_EQ(Choose(wbi::kSwatchMenuList, wbi::kEntryOnWorkbench), 2);
+  EXPECT_FALSE(toolbox_->IsPinned(swatch));
+  EXPECT_EQ(wb->FindSwatchItem(swatch), nullptr);
+  // A menu whose entry is gone does nothing and ends there.
+  menus_.ClearMenuEntries();
+  EXPECT_EQ(Choose(wbi::kSwatchMenuList, wbi::kEntryOnWorkbench), 2);
+  // The layer button's menu carries the current layer.
+  engine_.current = 1;
+  EXPECT_EQ(RightClick(wb->GetLayerButton()), 0);
+  ASSERT_NE(menus_.GetMenuEntry(wbi::kKeySource), nullptr);
+  EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeySource)->value, 1u);
+  EXPECT_NE(menus_.CurrentMenu(), nullptr);
+}
+
+TEST_F(WorkbenchButtons, AButtonOpensItsPanelAsAPopupAtTheBarsInnerEdge) {
+  host_.maker = [this](uint32_t id) -> CKV3UIBaseObject* {
+    if (id != 150550) return nullptr;
+    if (!panel_) panel_ = Make<CKV4ToolboxPanel>();
+    return panel_.get();
+  };
+  // The main window's own size: the pop-up stays inside it.
+  CKV4Workbench* wb = Open(wbi::kSideTop, kWidth, kHeight);
+  for (uint32_t side : {wbi::kSideTop, wbi::kSideBottom, wbi::kSideLeft, wbi::kSideRight}) {
+    SCOPED_TRACE(side);
+    ASSERT_EQ(wb->Dock(side), kStatusOk);
+    CKV2Control* button = wb->FindButton(150429);
+    const int32_t hides = host_.hides;
+    EXPECT_EQ(Click(button), 0);
+    Run(400);
+    ASSERT_TRUE(panel_);
+    EXPECT_EQ(host_.hides, hides + 1) << "the tool tip goes first";
+    EXPECT_TRUE(PaneShown(panel_.get()));
+    EXPECT_EQ(panel_->popup, 1u);
+    // On the canvas's side of the bar.
+    const IRect bar = Bounds(wb->GetRootWidget());
+    const IRect pane = panel_->GetTransformWidget()->GetOuterBounds();
+    const int32_t cx = (pane.left + pane.right) / 2, cy = (pane.top + pane.bottom) / 2;
+    if (side == wbi::kSideTop) EXPECT_GT(cy, bar.bottom);
+    if (side == wbi::kSideBottom) EXPECT_LT(cy, bar.top);
+    if (side == wbi::kSideLeft) EXPECT_GT(cx, bar.right);
+    if (side == wbi::kSideRight) EXPECT_LT(cx, bar.left);
+    // Shift: the pop-up closes and the panel opens as an ordinary pane; Shift again leaves the
+    // pane as it is; a plain click makes it a pop-up again.
+    const struct {
+      bool shift;
+      uint32_t popup;
+    } steps[] = {{true, 0}, {true, 0}, {false, 1}};
+    for (const auto& step : steps) {
+      if (step.shift) backend_.InjectKey(plat::vk::Shift, true);
+      EXPECT_EQ(Click(button), 0);
+      backend_.InjectKey(plat::vk::Shift, false);
+      Run(400);
+      EXPECT_EQ(panel_->popup, step.popup) << step.shift;
+      EXPECT_TRUE(PaneShown(panel_.get()));
+    }
+    (void)panel_->Close(0, 0, 0);
+    Run(400);
+    panel_.reset();
+  }
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+}  // namespace
+}  // namespace wbtest

@@ -1,0 +1,202 @@
+// The bar's menus: the bar menu with the four sides, the tool menu, the layer button's menu and
+// the items' menus, and the choices made in them.
+#include "engine/backbone/uihost/UiHost.h"
+#include "framework/shell/AppResources.h"
+#include "framework/shell/CTextList.h"
+#include "framework/widgets/CWidget.h"
+#include "toolbox/CKV4Toolbox.h"
+#include "toolbox/CKV4ToolboxObject.h"
+#include "toolbox/ToolboxIds.h"
+#include "ui/controls/CKV2Control.h"
+#include "ui/data/CKV3MenuInfo.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
+#include "ui/panels/workbench/CKV4Workbench.h"
+#include "ui/panels/workbench/WorkbenchIds.h"
+
+namespace {
+
+uint64_t MenusPtr(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// Entries of the bar menu greyed while the bar stands in for the panels: the pickers, the menu
+// bar and the pods' toggles.
+constexpr uint32_t kBarMenuDisabled[] = {0xB2DFA0BFu, 0xB2DFA0C0u, 0xB2DFA0C1u, 0xB2DFA210u,
+                                         0xB2DFA13Cu, 0xB2DFA13Du, 0xB2DFA13Eu, 0xB2DFA13Fu,
+                                         0xB2DFA143u, 0xB2DFA142u, 0xB2DFA141u, 0xB2DFA140u};
+
+// The bar menu's side entries, by side 1 to 4.
+constexpr uint32_t kSideEntries[] = {wbi::kEntryDockTop, wbi::kEntryDockBottom, wbi::kEntryDockLeft,
+                                     wbi::kEntryDockRight};
+
+gCStatus AddWorkbenchEntry(CTextList* list, uint32_t id) {
+  gCString text;
+  GetAppString(&text, id, 0);
+  return list->AddEntry(text, id);
+}
+
+// The value of a custom-data record of the menu being answered; false without it or at -1.
+bool WorkbenchMenuValue(uint32_t key, uint32_t* value) {
+  CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
+  CKV3MenuCustomData* entry = menus != nullptr ? menus->GetMenuEntry(key) : nullptr;
+  if (entry == nullptr || entry->value == 0xFFFFFFFFu) return false;
+  *value = entry->value;
+  return true;
+}
+
+// Takes the object of the menu's entry off the workbench when it is on it.
+void UnpinMenuObject() {
+  uint32_t id = 0;
+  CKV4Toolbox* toolbox = CKV4Toolbox::Get();
+  if (toolbox == nullptr || !WorkbenchMenuValue(wbi::kKeyObject, &id)) return;
+  CKV4ToolboxObject* object = toolbox->FindObject(id);
+  if (object != nullptr && object->GetWorkbenchPosition() != -1)
+    (void)toolbox->UnpinObject(object);  // always 0
+}
+
+}  // namespace
+
+void CKV4Workbench::AnchorMenu(CKV3MenuInfo* info, CKV2Control* control) const {
+  info->anchor = control != nullptr ? control->GetWidget() : nullptr;
+  switch (GetSide()) {
+    case wbi::kSideTop:
+    case wbi::kSideLeft:
+      info->placement = 2;
+      info->alignment = 0;
+      break;
+    case wbi::kSideBottom:
+      info->placement = 8;
+      info->alignment = 2;
+      break;
+    case wbi::kSideRight:
+      info->placement = 0;
+      info->alignment = 1;
+      break;
+    default:
+      info->placement = 6;
+      info->alignment = 0;
+      break;
+  }
+}
+
+int64_t CKV4Workbench::OnControlPressed(uint64_t a) {
+  CKV2Control* control = ControlOfMessage(a);
+  if (control == nullptr) return 0;
+  CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
+  switch (control->GetControlId()) {
+    case wbi::kBarMenu: {
+      CTextList* list = CTextList::Get(wbi::kBarMenuList, nullptr, nullptr, nullptr);
+      if (list == nullptr) return 0;
+      // The list is shared and kept: as loaded it holds one entry, and it is rebuilt once.
+      if (list->Count() == 1) {
+        (void)list->Clear();
+        if (const CTextList* titles =
+                CTextList::Get(wbi::kMenuBarTitles, nullptr, nullptr, nullptr))
+          for (int32_t i = 0; i < titles->Count(); ++i) {
+            gCString text;
+            titles->GetEntryText(&text, i);
+            (void)list->AddEntry(text, titles->GetValue(i));
+          }
+        (void)AddWorkbenchEntry(list, wbi::kEntrySeparator);
+        for (uint32_t entry :
+             {wbi::kEntryDockLeft, wbi::kEntryDockRight, wbi::kEntryDockTop, wbi::kEntryDockBottom})
+          (void)AddWorkbenchEntry(list, entry);
+      }
+      gCArray<uint32_t> ticked;
+      gCArray<uint32_t> disabled;
+      const uint32_t side = GetSide();
+      if (side >= wbi::kSideTop && side <= wbi::kSideRight)
+        (void)ticked.Add(kSideEntries[side - 1]);
+      for (uint32_t id : kBarMenuDisabled) (void)disabled.Add(id);
+      if (menus == nullptr) return 2;
+      CKV3MenuInfo info;
+      info.list = list;
+      info.menuId = wbi::kBarMenuList;
+      info.checked = &ticked;
+      info.disabled = &disabled;
+      AnchorMenu(&info, control);
+      (void)menus->ShowMenu(&info, this);  // always 0
+      return 2;
+    }
+    case wbi::kFirstBarButton: {
+      if (menus == nullptr) return 0;
+      CKV3MenuInfo info;
+      info.menuId = wbi::kToolMenuList;
+      AnchorMenu(&info, control);
+      (void)menus->ShowMenu(&info, this);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+int64_t CKV4Workbench::OnControlRightClicked(uint64_t a) {
+  CKV2Control* control = ControlOfMessage(a);
+  CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
+  if (control == nullptr || menus == nullptr) return 0;
+  gCArray<uint32_t> ticked;
+  CKV3MenuInfo info;
+  info.checked = &ticked;
+  switch (control->GetControlId()) {
+    case wbi::kLayerButton: {
+      int32_t layer = -1;
+      (void)ForwardToEngineNoFlag(wbi::kMsgCurrentLayer, MenusPtr(this), MenusPtr(&layer));
+      info.menuId = wbi::kLayerButtonList;
+      AnchorMenu(&info, control);
+      (void)info.customData.Add(CKV3MenuCustomData(wbi::kKeySource, static_cast<uint32_t>(layer)));
+      break;
+    }
+    case wbi::kObjectItem: {
+      CKV4Toolbox* toolbox = CKV4Toolbox::Get();
+      const auto id = static_cast<uint32_t>(control->GetWidget()->GetUserData(0));
+      CKV4ToolboxObject* object = toolbox != nullptr ? toolbox->FindObject(id) : nullptr;
+      if (object == nullptr) return 0;
+      // The layer, stencil and reference items' own menus wait for their kinds' entries here.
+      info.menuId = wbi::kObjectMenuList;
+      (void)ticked.Add(wbi::kEntryOnWorkbench);
+      (void)info.customData.Add(CKV3MenuCustomData(wbi::kKeyObject, id));
+      break;
+    }
+    case wbi::kSwatchItem:
+      info.menuId = wbi::kSwatchMenuList;
+      (void)ticked.Add(wbi::kEntryOnWorkbench);
+      (void)info.customData.Add(CKV3MenuCustomData(
+          wbi::kKeyObject, static_cast<uint32_t>(control->GetWidget()->GetUserData(0))));
+      break;
+    default:
+      return 0;
+  }
+  (void)menus->ShowMenu(&info, this);
+  return 0;
+}
+
+int64_t CKV4Workbench::OnMenuCommand(uint32_t listId, uint32_t value) {
+  switch (listId) {
+    case wbi::kBarMenuList: {
+      uint32_t side = 0;
+      for (uint32_t s = wbi::kSideTop; s <= wbi::kSideRight; ++s)
+        if (kSideEntries[s - 1] == value) side = s;
+      // The entries copied from the menu bar's titles run as commands.
+      if (side == 0) return 0;
+      (void)Dock(side);  // always 0
+      LayoutSwatchTray(0);
+      LayoutItems(0, 1);
+      return 2;
+    }
+    case wbi::kObjectMenuList: {
+      uint32_t id = 0;
+      if (!WorkbenchMenuValue(wbi::kKeyObject, &id)) return 2;
+      if (value != wbi::kEntryOnWorkbench) return 0;
+      UnpinMenuObject();
+      return 2;
+    }
+    case wbi::kSwatchMenuList: {
+      uint32_t id = 0;
+      if (!WorkbenchMenuValue(wbi::kKeyObject, &id)) return 2;
+      if (CKV4Toolbox* toolbox = CKV4Toolbox::Get()) (void)toolbox->Unpin(id);  // always 0
+      return 2;
+    }
+    default:
+      return 0;
+  }
+}
