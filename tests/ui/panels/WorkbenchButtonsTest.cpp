@@ -1,6 +1,8 @@
 // The workbench's buttons, read-outs and menus: the colour well and its tracing state, the tool
 // icon, the layer button, the clicks of the bar buttons and items, the typed size and zoom, the
 // bar menu with its sides, the item and swatch menus, and the panels the buttons open.
+#include <cstring>
+
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/CColourValue.h"
@@ -35,6 +37,12 @@ class WbHost final : public dialogtest::DialogHost {
       prompts.push_back({setup->promptTextId, setup->defaultText.Text(), setup->numericMode,
                          key != nullptr ? key->value : -1, sender});
     }
+    if (id == wbi::kCmdTriggerFloatingColour && parameters != nullptr) {
+      float last = 0.0f;
+      std::memcpy(&last, static_cast<const uint32_t*>(parameters) + 5, sizeof last);
+      floating.push_back(last);
+      if (whenFloating) whenFloating();
+    }
     return DialogHost::HandleCommand(id, parameters, sender);
   }
   CKV3UIBaseObject* GetPanel(PaneId id, gCCmdTarget*, uint32_t, CWidget*) override {
@@ -47,6 +55,8 @@ class WbHost final : public dialogtest::DialogHost {
     return out;
   }
   std::function<CKV3UIBaseObject*(uint32_t)> maker;
+  std::function<void()> whenFloating;
+  std::vector<float> floating;  // the record's sixth field, as each command got it
   std::vector<Prompt> prompts;
   std::vector<uint32_t> panelsAsked;
 };
@@ -95,6 +105,35 @@ class WorkbenchButtons : public WorkbenchWorld {
     gCString typed(text);
     (void)workbench_->HandleMessage(wbi::kMsgPromptConfirmed,
                                     WbP(static_cast<gCCmdTarget*>(&prompt)), WbP(&typed), 1);
+  }
+  // A real press at the control's middle held while the pointer walks the offsets (one a tick,
+  // the clock `msPerTick` on each), released at the tick after the last or at `release`.
+  int64_t Hold(CKV2Control* control, const std::vector<IPoint>& walk, uint64_t msPerTick = 10,
+               int release = -1) {
+    IPoint at{control->GetWidget()->GetWidth() / 2, control->GetWidget()->GetHeight() / 2};
+    control->GetWidget()->LocalToWindow(at);
+    backend_.InjectPointerMove(at.x, at.y);
+    const int start = app_->ticks;
+    const int releaseAt = release >= 0 ? release : static_cast<int>(walk.size()) + 1;
+    app_->onTick = [&, start, at, releaseAt, msPerTick](int tick) {
+      plat::AdvanceManualClock(msPerTick * 1000);
+      const int n = tick - start;
+      if (n >= 1 && n <= static_cast<int>(walk.size()))
+        backend_.InjectPointerMove(at.x + walk[n - 1].x, at.y + walk[n - 1].y);
+      if (n == releaseAt) backend_.InjectButton(plat::vk::LButton, false);
+    };
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();  // a press still queued does not count as held
+    const int64_t answer = Press(control);
+    backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+    app_->onTick = [this](int) { plat::AdvanceManualClock(tickMicros); };
+    return answer;
+  }
+  std::vector<float> SetValues(uint32_t message, size_t at) const {
+    std::vector<float> out;
+    for (const WbEngine::Set& set : engine_.SetsOf(message)) out.push_back(set.values[at]);
+    return out;
   }
   struct ShownEntry {
     std::string label;
@@ -518,6 +557,90 @@ TEST_F(WorkbenchButtons, AButtonOpensItsPanelAsAPopupAtTheBarsInnerEdge) {
     panel_.reset();
   }
   EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+TEST_F(WorkbenchButtons, SizeAndZoomFollowTheDragFromTheDeadZonesEdge) {
+  engine_.size = 0.35f;
+  engine_.zoom = 1.5f;
+  CKV4Workbench* wb = Open(1);
+  // Offsets from the press, one a tick; each value the engine was sent, in order.
+  const struct {
+    const char* name;
+    uint32_t side;
+    uint32_t control;
+    std::vector<IPoint> walk;
+    int64_t answer;
+    std::vector<float> sent;
+  } rows[] = {
+      {"inside the dead zone", 1, wbi::kSizeReadout, {{3, 0}, {-3, 2}, {0, 0}}, 0, {}},
+      {"size right",
+       1,
+       wbi::kSizeReadout,
+       {{3, 0}, {4, 0}, {5, 0}, {9, 9}},
+       2,
+       {0.35f, 0.36f, 0.38f}},
+      {"size left", 1, wbi::kSizeReadout, {{-4, 0}, {-20, 0}}, 2, {0.35f, 0.27f}},
+      {"size to its ends", 1, wbi::kSizeReadout, {{400, 0}, {-400, 0}}, 2, {1.0f, 0.0f}},
+      // Along a vertical bar the value grows upwards, from the edge of the dead zone too.
+      {"size down", 3, wbi::kSizeReadout, {{0, 4}, {0, 7}}, 2, {0.35f, 0.33f}},
+      {"size up", 3, wbi::kSizeReadout, {{0, -4}, {0, -10}}, 2, {0.35f, 0.38f}},
+      {"zoom right", 1, wbi::kZoomReadout, {{4, 0}, {10, 0}}, 2, {1.51f, 1.57f}},
+      {"zoom to its ends", 1, wbi::kZoomReadout, {{1000, 0}, {-1000, 0}}, 2, {8.0f, 0.05f}},
+      {"zoom up", 4, wbi::kZoomReadout, {{0, -5}}, 2, {1.52f}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(wb->Dock(r.side), kStatusOk);
+    engine_.sets.clear();
+    const bool zoom = r.control == wbi::kZoomReadout;
+    EXPECT_EQ(Hold(wb->FindButton(r.control), r.walk), r.answer);
+    const std::vector<float> sent =
+        zoom ? SetValues(wbi::kMsgZoom, 0) : SetValues(wbi::kMsgSetToolProperty, 1);
+    ASSERT_EQ(sent.size(), r.sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_NEAR(sent[i], r.sent[i], 1e-5f) << i;
+    EXPECT_TRUE(ModalWidgets().Count() == 0) << "the read-out leaves the modal list";
+  }
+  gCString shown;
+  dynamic_cast<CTxWidget*>(W(wbi::kZoomText))->GetText(shown);
+  EXPECT_EQ(std::u16string(shown.Text()), u"152%") << "the read-out follows the drag";
+  // A tool without a size: the press is a click.
+  ASSERT_EQ(wb->Dock(1), kStatusOk);
+  engine_.sets.clear();
+  engine_.hasSize = 0;
+  EXPECT_EQ(Hold(wb->FindButton(wbi::kSizeReadout), {{20, 0}}), 0);
+  EXPECT_TRUE(engine_.sets.empty());
+  engine_.hasSize = 1;
+  // Another modal interaction under way: nothing is dragged.
+  CWidget other;
+  ASSERT_EQ(ModalWidgets().Add(&other), kStatusOk);
+  EXPECT_EQ(Hold(wb->FindButton(wbi::kSizeReadout), {{20, 0}}), 2);
+  EXPECT_TRUE(engine_.sets.empty());
+  (void)ModalWidgets().RemoveAll();
+  // The engine refusing a value ends the drag with its answer.
+  engine_.refuse = 7;
+  EXPECT_EQ(Hold(wb->FindButton(wbi::kSizeReadout), {{10, 0}, {20, 0}, {30, 0}}), 7);
+  EXPECT_EQ(engine_.SetsOf(wbi::kMsgSetToolProperty).size(), 1u);
+  EXPECT_EQ(ModalWidgets().Count(), 0);
+}
+
+TEST_F(WorkbenchButtons, HoldingTheWellTwoHundredMillisecondsOpensTheFloatingColour) {
+  CKV4Workbench* wb = Open(1);
+  CKV2Control* well = wb->FindButton(wbi::kColourWell);
+  // 199 ms: a click.
+  EXPECT_EQ(Hold(well, {}, 1, 199), 0);
+  EXPECT_TRUE(host_.floating.empty());
+  EXPECT_TRUE(engine_.SetsOf(wbi::kMsgFloatingColour).empty());
+  // 200 ms: the floating colour, while the button is still down.
+  bool downAtCommand = false;
+  host_.whenFloating = [&] { downAtCommand = backend_.IsKeyDown(plat::vk::LButton); };
+  EXPECT_EQ(Hold(well, {}, 1, 500), 2);
+  ASSERT_EQ(host_.floating.size(), 1u);
+  EXPECT_EQ(host_.floating[0], 1.0f);
+  EXPECT_TRUE(downAtCommand) << "before the release";
+  EXPECT_EQ(std::count(engine_.asked.begin(), engine_.asked.end(), wbi::kMsgFloatingColour), 1);
+  EXPECT_EQ(ModalWidgets().Count(), 0);
+  EXPECT_EQ(Hold(well, {}, 1, 200), 2);
+  EXPECT_EQ(host_.floating.size(), 2u);
 }
 
 }  // namespace

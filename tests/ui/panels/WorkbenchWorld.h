@@ -99,7 +99,7 @@ class WbEngine final : public gCCmdTarget {
     }
     if (id == wbi::kMsgToolHasSize && b != 0) *reinterpret_cast<int32_t*>(b) = hasSize;
     if (id == wbi::kMsgToolSize && b != 0) reinterpret_cast<ToolPropertyRecord*>(b)->value = size;
-    if (id == wbi::kMsgZoom && b != 0) *reinterpret_cast<float*>(b) = zoom;
+    if (id == wbi::kMsgZoom && flag == 0 && b != 0) *reinterpret_cast<float*>(b) = zoom;
     if (id == wbi::kMsgPaintingSize && b != 0)
       *reinterpret_cast<CProjectInfo**>(b) = hasPainting ? &painting : nullptr;
     if (id == wbi::kMsgCurrentColour && b != 0) *reinterpret_cast<uint32_t*>(b) = colour;
@@ -108,6 +108,7 @@ class WbEngine final : public gCCmdTarget {
     if (id == wbi::kMsgTracingImage && b != 0)
       *reinterpret_cast<void**>(b) = tracingImage != 0 ? static_cast<void*>(&painting) : nullptr;
     if (id == wbi::kMsgCurrentTool && b != 0) *reinterpret_cast<uint32_t*>(b) = toolId;
+    if (id == wbi::kMsgSetToolProperty) return refuse;
     return 0;
   }
   void RecordSet(uint32_t id, uint64_t, uint64_t b, int32_t flag) {
@@ -143,6 +144,7 @@ class WbEngine final : public gCCmdTarget {
   int32_t autoTracing = 0;
   int32_t tracingImage = 0;
   uint32_t toolId = 0xFFFFFFFFu;  // no tool: the icon stays as built
+  int64_t refuse = 0;             // the answer to a tool property set
   std::vector<uint32_t> asked;
   std::vector<Set> sets;
   std::vector<CImWidget*> thumbnailWidgets;

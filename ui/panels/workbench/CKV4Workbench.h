@@ -112,8 +112,15 @@ class CKV4Workbench : public CKV3UIBaseObject {
   // ---- The controls' clicks ----
   // The click of one of the bar's controls (a: the control): 2 ends the button's event.
   int64_t OnControlClicked(uint64_t a);
-  // The press of a control: the bar menu (2) and the tool menu (0); 0 for the rest.
+  // The press of a control: the bar menu (2), the tool menu (0), the read-outs' drags and the
+  // well's hold; 0 for the rest.
   int64_t OnControlPressed(uint64_t a);
+  // The read-outs dragged along the bar: 0 when the press was a click, 2 when a drag took it
+  // (or there is nothing to drag), else the engine's refusal of a value.
+  int64_t DragToolSize(CKV2Control* control) { return DragValue(control, false); }
+  int64_t DragZoom(CKV2Control* control) { return DragValue(control, true); }
+  // 200 ms held opens the floating colour (2); a shorter press is a click (0).
+  int64_t HoldColourWell(CKV2Control* control);
   // The layer button's and the items' menus. Always 0.
   int64_t OnControlRightClicked(uint64_t a);
   // A choice in one of the bar's menus: 2 when handled here, 0 to let its command run.
@@ -161,6 +168,7 @@ class CKV4Workbench : public CKV3UIBaseObject {
   CKV2Control* MakeButton(CWidget* widget);
   // Which of the workbench's controls a button message names; null for none of its own.
   CKV2Control* ControlOfMessage(uint64_t a) const;
+  int64_t DragValue(CKV2Control* control, bool zoom);
   // The engine's tracing image is a pointer, null without one.
   bool HasTracingImage();
   // The anchor point and alignment of a menu on a bar button, by side.

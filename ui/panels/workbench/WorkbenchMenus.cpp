@@ -1,5 +1,6 @@
-// The bar's menus: the bar menu with the four sides, the tool menu, the layer button's menu and
-// the items' menus, and the choices made in them.
+// The bar's presses and menus: the bar menu with the four sides, the tool menu, the read-outs'
+// drags and the well's hold, the layer button's menu and the items' menus, and the choices made
+// in them.
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CTextList.h"
@@ -125,6 +126,12 @@ int64_t CKV4Workbench::OnControlPressed(uint64_t a) {
       (void)menus->ShowMenu(&info, this);
       return 0;
     }
+    case wbi::kSizeReadout:
+      return DragToolSize(control);
+    case wbi::kZoomReadout:
+      return DragZoom(control);
+    case wbi::kColourWell:
+      return HoldColourWell(control);
     default:
       return 0;
   }
