@@ -1,8 +1,6 @@
 // The workbench's buttons, read-outs and menus: the colour well and its tracing state, the tool
 // icon, the layer button, the clicks of the bar buttons and items, the typed size and zoom, the
 // bar menu with its sides, the item and swatch menus, and the panels the buttons open.
-#include <cstring>
-
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/CColourValue.h"
@@ -38,9 +36,7 @@ class WbHost final : public dialogtest::DialogHost {
                          key != nullptr ? key->value : -1, sender});
     }
     if (id == wbi::kCmdTriggerFloatingColour && parameters != nullptr) {
-      float last = 0.0f;
-      std::memcpy(&last, static_cast<const uint32_t*>(parameters) + 5, sizeof last);
-      floating.push_back(last);
+      floating.push_back(static_cast<const CColourValue*>(parameters)->alpha);
       if (whenFloating) whenFloating();
     }
     return DialogHost::HandleCommand(id, parameters, sender);
@@ -56,7 +52,7 @@ class WbHost final : public dialogtest::DialogHost {
   }
   std::function<CKV3UIBaseObject*(uint32_t)> maker;
   std::function<void()> whenFloating;
-  std::vector<float> floating;  // the record's sixth field, as each command got it
+  std::vector<float> floating;  // the record's alpha, as each command got it
   std::vector<Prompt> prompts;
   std::vector<uint32_t> panelsAsked;
 };

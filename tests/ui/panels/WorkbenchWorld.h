@@ -13,6 +13,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/CColourValue.h"
 #include "framework/image/CImage.h"
 #include "framework/image/gCImageList.h"
 #include "framework/widgets/CBackdrop.h"
@@ -108,6 +109,12 @@ class WbEngine final : public gCCmdTarget {
     if (id == wbi::kMsgTracingImage && b != 0)
       *reinterpret_cast<void**>(b) = tracingImage != 0 ? static_cast<void*>(&painting) : nullptr;
     if (id == wbi::kMsgCurrentTool && b != 0) *reinterpret_cast<uint32_t*>(b) = toolId;
+    // The current colour read as the floating picker's start, alpha and all.
+    if (id == wbi::kMsgFloatingColour && b != 0) {
+      auto* record = reinterpret_cast<CColourValue*>(b);
+      record->SetFromPacked(colour);
+      record->alpha = 0.5f;
+    }
     if (id == wbi::kMsgSetToolProperty) return refuse;
     return 0;
   }

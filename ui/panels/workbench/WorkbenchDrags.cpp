@@ -2,10 +2,10 @@
 // well held for the floating colour. Each waits on the shared held-press loop, which ticks the
 // program while the button is down.
 #include <algorithm>
-#include <cstring>
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "framework/core/CColourValue.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/HeldPress.h"
@@ -147,14 +147,12 @@ int64_t CKV4Workbench::HoldColourWell(CKV2Control* control) {
   // A release in the last tick still counts by the clock.
   if (!state.long_ && plat::MicroClock() - state.start >= wbi::kWellHoldMicros) state.long_ = true;
   if (!state.long_) return 0;
-  // Six fields, the last the real 1.0; the engine may change the record before the command
-  // reads it.
-  uint32_t record[6] = {};
-  const float one = 1.0f;
-  std::memcpy(&record[5], &one, sizeof one);
-  (void)ForwardToEngineNoFlag(wbi::kMsgFloatingColour, WbDragPtr(this), WbDragPtr(record));
-  std::memcpy(&record[5], &one, sizeof one);
+  // The engine reads the current colour into the record, all seven fields of it, and the
+  // floating picker opens from it; its last field, the alpha, is 1.0 either way.
+  CColourValue record{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  (void)ForwardToEngineNoFlag(wbi::kMsgFloatingColour, WbDragPtr(this), WbDragPtr(&record));
+  record.alpha = 1.0f;
   if (UiHost* host = GetUiHost())
-    (void)host->HandleCommand(wbi::kCmdTriggerFloatingColour, record, this);
+    (void)host->HandleCommand(wbi::kCmdTriggerFloatingColour, &record, this);
   return 2;
 }

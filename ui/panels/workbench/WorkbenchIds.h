@@ -123,7 +123,7 @@ inline constexpr uint32_t kCmdLoadTracingImage = 0xB2DFA0F6u;
 inline constexpr uint32_t kCmdShowStringPrompt = 0xB2DFA199u;
 inline constexpr uint32_t kPromptKey = 0xB2DFA1EDu;
 inline constexpr uint32_t kCmdTriggerFloatingColour = 0xB2DFA1B0u;
-inline constexpr uint32_t kMsgFloatingColour = 0xFF001174u;  // six u32 fields, no flag
+inline constexpr uint32_t kMsgFloatingColour = 0xFF001174u;  // read: CColourValue
 inline constexpr uint64_t kWellHoldMicros = 200000;
 
 // ---- Menus ----
