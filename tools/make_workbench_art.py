@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the workbench bar's resources: its widget trees into resources/widgets/workbench*.json
 and its art into resources/images/workbench/ (the section textures, the button icons, the page
-plates and arrows, the tray handle, the orientation marks, the corner ornament and the badges).
+plates and arrows, the tray handle, the orientation marks, the corner ornament, the badges and
+the vertical bar's insertion mark).
 The art is drawn here from plain shapes so that it can be made again at any time."""
 import json
 import math
@@ -185,6 +186,9 @@ def art():
         dots = [rect(3, y, 5, y + 2) for y in range(20, 40, 5)] if w < h else [rect(x, 3, x + 2, 5) for x in range(20, 40, 5)]
         paint(img, coverage(w, h, union(*dots)), (150, 150, 150, 255))
         png(os.path.join(IMAGES, name + ".png"), w, h, img, 4)
+    # The insertion mark of an item dragged along a vertical bar: a line across it, in the
+    # accent of the horizontal bar's mark (the swatch panel's 119055).
+    png(os.path.join(IMAGES, "markacross.png"), 22, 3, canvas(22, 3, (70, 120, 190, 255)), 4)
     # Badges, 8-bit: reference image, scrap, view, layer, tracing image.
     grey("badgeimage", 12, union(rect(1, 2, 11, 3), rect(1, 9, 11, 10), rect(1, 2, 2, 10), rect(10, 2, 11, 10), polygon([(2, 9), (5, 5), (8, 9)])))
     grey("badgescrap", 12, polygon([(1, 2), (11, 1), (10, 10), (2, 11)]))

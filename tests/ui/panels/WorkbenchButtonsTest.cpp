@@ -639,5 +639,75 @@ TEST_F(WorkbenchButtons, HoldingTheWellTwoHundredMillisecondsOpensTheFloatingCol
   EXPECT_EQ(host_.floating.size(), 2u);
 }
 
+TEST_F(WorkbenchButtons, AnItemDraggedPastHalfACellGoesAfterIt) {
+  CKV4Workbench* wb = Open(1);
+  CKV4ToolboxObject* a = PinPreset(0);
+  CKV4ToolboxObject* b = PinPreset(1);
+  CKV4ToolboxObject* c = PinPreset(2);
+  const int32_t cell = wb->FindObjectItem(a->GetId())->GetWidget()->GetWidth();
+  ASSERT_GT(cell, 10);
+  const uint32_t A = a->GetId(), B = b->GetId(), C = c->GetId();
+  // The walk starts at the middle of the first item; its first step of 4 or 5 pixels decides.
+  const struct {
+    const char* name;
+    std::vector<IPoint> walk;
+    int64_t answer;
+    std::vector<uint32_t> order;
+  } rows[] = {
+      {"4 pixels: a click", {{4, 4}, {4, -4}}, 0, {A, B, C}},
+      {"5 pixels, then nothing: no move", {{5, 0}}, 2, {A, B, C}},
+      {"its own place", {{5, 0}, {6, 0}}, 2, {A, B, C}},
+      {"the first half of the third cell: before it", {{5, 0}, {2 * cell, 0}}, 2, {B, A, C}},
+      {"past the half and 4 pixels: after it", {{5, 0}, {2 * cell + 5, 0}}, 2, {B, C, A}},
+  };
+  for (uint32_t side : {wbi::kSideTop, wbi::kSideLeft})
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + (side == wbi::kSideLeft ? ", vertical" : ""));
+      ASSERT_EQ(wb->Dock(side), kStatusOk);
+      wb->LayoutItems(0, 0);
+      // Along a vertical bar the walk goes down.
+      std::vector<IPoint> walk = r.walk;
+      if (side == wbi::kSideLeft)
+        for (IPoint& p : walk) std::swap(p.x, p.y);
+      // Back to A, B, C in the toolbox's own order first.
+      const uint32_t order[] = {A, B, C};
+      for (int32_t i = 0; i < 3; ++i)
+        ASSERT_EQ(toolbox_->MovePinnedObject(toolbox_->FindObject(order[i]), i), kStatusOk);
+      ASSERT_EQ(ItemObjectIds(), (std::vector<uint32_t>{A, B, C}));
+      const int32_t children = W(wbi::kItemRegion)->GetChildCount();
+      EXPECT_EQ(Hold(wb->FindObjectItem(A), walk), r.answer);
+      EXPECT_EQ(ItemObjectIds(), r.order);
+      // The ghost and the marker are gone, the item shows whole again.
+      EXPECT_EQ(W(wbi::kItemRegion)->GetChildCount(), children);
+      EXPECT_EQ(wb->FindObjectItem(A)->GetWidget()->GetOpacity(), 255u);
+    }
+  // The vertical bar's marker is an image of its own.
+  EXPECT_NE(CImage::Get(wbi::kMarkerAcross, nullptr, nullptr), nullptr);
+}
+
+TEST_F(WorkbenchButtons, TheTrayHandleFollowsThePointerPastTheBound) {
+  CKV4Workbench* wb = Open(1, kWidth, kHeight);
+  (void)PinSwatch(0x204060u);
+  (void)PinSwatch(0x604020u);
+  CWidget* tray = wb->GetSwatchTray(0);
+  ASSERT_NE(tray, nullptr);
+  // This window is narrower than the tray's 182: it starts at its bound.
+  const int32_t bound = W(wbi::kItemRegion)->GetWidth() - 60;
+  ASSERT_EQ(tray->GetWidth(), bound);
+  EXPECT_EQ(Hold(wb->GetTrayHandle(), {{-10, 0}, {-30, 0}}), 0);
+  EXPECT_EQ(tray->GetWidth(), bound - 30);
+  EXPECT_EQ(toolbox_->GetWorkbenchSize(), static_cast<uint32_t>(bound - 30));
+  // Past the bound the tray stops there while the length goes on with the pointer; coming back
+  // it shrinks only from where the bound was reached.
+  EXPECT_EQ(Hold(wb->GetTrayHandle(), {{60, 0}, {45, 0}}), 0);
+  EXPECT_EQ(tray->GetWidth(), bound) << "15 pixels back, still 15 past where the bound was";
+  EXPECT_EQ(toolbox_->GetWorkbenchSize(), static_cast<uint32_t>(bound + 15));
+  EXPECT_EQ(Hold(wb->GetTrayHandle(), {{20, 0}, {-10, 0}}), 0);
+  EXPECT_EQ(tray->GetWidth(), bound - 10);
+  EXPECT_EQ(toolbox_->GetWorkbenchSize(), static_cast<uint32_t>(bound - 10));
+  EXPECT_EQ(Hold(wb->GetTrayHandle(), {{-1000, 0}}), 0);
+  EXPECT_EQ(tray->GetWidth(), wbi::kMinTrayLength);
+}
+
 }  // namespace
 }  // namespace wbtest

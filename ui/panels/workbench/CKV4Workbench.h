@@ -121,6 +121,14 @@ class CKV4Workbench : public CKV3UIBaseObject {
   int64_t DragZoom(CKV2Control* control) { return DragValue(control, true); }
   // 200 ms held opens the floating colour (2); a shorter press is a click (0).
   int64_t HoldColourWell(CKV2Control* control);
+  // A press on an object item: more than 4 pixels of movement before the release drag it (2),
+  // else it is a click (0).
+  int64_t PressItem(CKV2Control* control);
+  // Drags the item (null: the object's own) until the release and moves the object there in
+  // the workbench order when that differs. Always 0.
+  int64_t DragObjectItem(uint32_t objectId, CWidget* widget);
+  // The tray's length follows the handle along the bar, held within its bounds. Always 0.
+  int64_t TrackTrayHandle(CKV2Control* control);
   // The layer button's and the items' menus. Always 0.
   int64_t OnControlRightClicked(uint64_t a);
   // A choice in one of the bar's menus: 2 when handled here, 0 to let its command run.

@@ -68,6 +68,11 @@ inline constexpr uint32_t kPaneNotOpened = 3000000216u;
 inline constexpr uint32_t kTracingLabel = 3000000283u;  // part 1
 inline constexpr uint32_t kTracingFill = 0xFF4B4B4Bu;
 
+// ---- Drags ----
+inline constexpr int32_t kItemDragThreshold = 4;   // more than this starts a drag
+inline constexpr uint32_t kMarkerAlong = 119055;   // the insertion mark on a horizontal bar
+inline constexpr uint32_t kMarkerAcross = 150357;  // on a vertical one
+
 // ---- Geometry ----
 inline constexpr int32_t kRootThickness = 80;
 inline constexpr int32_t kFrameThickness = 60;  // also the collapse offset and the items' room

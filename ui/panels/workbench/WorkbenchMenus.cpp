@@ -132,6 +132,10 @@ int64_t CKV4Workbench::OnControlPressed(uint64_t a) {
       return DragZoom(control);
     case wbi::kColourWell:
       return HoldColourWell(control);
+    case wbi::kObjectItem:
+      return PressItem(control);
+    case wbi::kTrayHandle:
+      return TrackTrayHandle(control);
     default:
       return 0;
   }
