@@ -351,6 +351,13 @@ def swatch():
         ch("colr", 0xFFFFFFFF), ch("rrad", 4.0, "f32"), ch("rbwd", 1.0, "f32"), ch("rbcl", 0xFF101010)])
 
 
+def swatch_ghost():
+    # The chip that follows the pointer while a swatch is dragged: the swatch's shape, half seen.
+    return widget("rrwg", 150491, "workbench swatch ghost", box(0, 0, 22, 22) + [
+        ch("opac", 160), ch("colr", 0xFFFFFFFF), ch("rrad", 4.0, "f32"), ch("rbwd", 1.0, "f32"),
+        ch("rbcl", 0xFF101010)])
+
+
 def separators():
     out = []
     # On a horizontal bar: upright lines (the far end of A and B, and two inside B).
@@ -369,7 +376,8 @@ def separators():
 
 def trees():
     files = {"workbench.json": tree(), "workbenchitem.json": item(), "workbenchbadge.json": badge(),
-             "workbenchtray.json": tray(), "workbenchswatch.json": swatch()}
+             "workbenchtray.json": tray(), "workbenchswatch.json": swatch(),
+             "workbenchswatchghost.json": swatch_ghost()}
     for s in separators():
         files["workbenchseparator%d.json" % s["id"]] = s
     for name, data in files.items():

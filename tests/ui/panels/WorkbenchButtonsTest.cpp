@@ -685,6 +685,42 @@ TEST_F(WorkbenchButtons, AnItemDraggedPastHalfACellGoesAfterIt) {
   EXPECT_NE(CImage::Get(wbi::kMarkerAcross, nullptr, nullptr), nullptr);
 }
 
+TEST_F(WorkbenchButtons, ASwatchDraggedInTheTrayMovesInThePinnedOrder) {
+  CKV4Workbench* wb = Open(1);
+  const uint32_t s1 = PinSwatch(0x802020u), s2 = PinSwatch(0x208020u), s3 = PinSwatch(0x202080u);
+  CWidget* first = wb->FindSwatchItem(s1)->GetWidget();
+  const int32_t pitch = first->GetWidth() + wbi::kTrayGap;
+  // From the press at the middle of the first chip to a place along the tray's content.
+  const int32_t middle = first->GetPosition().x + first->GetWidth() / 2;
+  auto to = [&](int32_t along) { return IPoint{along - middle, 0}; };
+  const struct {
+    const char* name;
+    std::vector<IPoint> walk;
+    int64_t answer;
+    std::vector<uint32_t> order;
+  } rows[] = {
+      {"4 pixels: a click", {{4, 0}}, 0, {s1, s2, s3}},
+      {"5 pixels, then nothing", {{5, 0}}, 2, {s1, s2, s3}},
+      // Half a pitch into the third chip's place or more: before it.
+      {"behind the second", {{5, 0}, to(2 * pitch + 3)}, 2, {s2, s1, s3}},
+      {"at the end", {{5, 0}, to(10 * pitch)}, 2, {s2, s3, s1}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const uint32_t order[] = {s1, s2, s3};
+    for (int32_t i = 0; i < 3; ++i) (void)toolbox_->MovePinned(order[i], i);  // 2: in place
+    wb->SyncSwatchItems(1, 0);
+    ASSERT_EQ(wb->IndexOfSwatchItem(s1), 0);
+    const int32_t children = wb->GetSwatchTray(0)->GetChildCount();
+    EXPECT_EQ(Hold(wb->FindSwatchItem(s1), r.walk), r.answer);
+    const gCArray<uint32_t>& pinned = toolbox_->PinnedSwatches();
+    EXPECT_EQ(std::vector<uint32_t>(pinned.begin(), pinned.end()), r.order);
+    EXPECT_EQ(wb->IndexOfSwatchItem(r.order[0]), 0) << "the items follow the pinned order";
+    EXPECT_EQ(wb->GetSwatchTray(0)->GetChildCount(), children) << "ghost and marker gone";
+    EXPECT_EQ(wb->FindSwatchItem(s1)->GetWidget()->GetOpacity(), 255u);
+  }
+}
+
 TEST_F(WorkbenchButtons, TheTrayHandleFollowsThePointerPastTheBound) {
   CKV4Workbench* wb = Open(1, kWidth, kHeight);
   (void)PinSwatch(0x204060u);

@@ -121,12 +121,15 @@ class CKV4Workbench : public CKV3UIBaseObject {
   int64_t DragZoom(CKV2Control* control) { return DragValue(control, true); }
   // 200 ms held opens the floating colour (2); a shorter press is a click (0).
   int64_t HoldColourWell(CKV2Control* control);
-  // A press on an object item: more than 4 pixels of movement before the release drag it (2),
-  // else it is a click (0).
+  // A press on an object or swatch item: more than 4 pixels of movement before the release drag it
+  // (2), else it is a click (0).
   int64_t PressItem(CKV2Control* control);
   // Drags the item (null: the object's own) until the release and moves the object there in
   // the workbench order when that differs. Always 0.
   int64_t DragObjectItem(uint32_t objectId, CWidget* widget);
+  // Drags the swatch item (null: the swatch's own) until the release, then moves the swatch
+  // in the pinned order. Needs two swatch items at least. Always 0.
+  int64_t DragSwatchItem(uint32_t swatchId, CWidget* widget);
   // The tray's length follows the handle along the bar, held within its bounds. Always 0.
   int64_t TrackTrayHandle(CKV2Control* control);
   // The layer button's and the items' menus. Always 0.

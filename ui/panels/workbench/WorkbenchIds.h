@@ -72,6 +72,7 @@ inline constexpr uint32_t kTracingFill = 0xFF4B4B4Bu;
 inline constexpr int32_t kItemDragThreshold = 4;   // more than this starts a drag
 inline constexpr uint32_t kMarkerAlong = 119055;   // the insertion mark on a horizontal bar
 inline constexpr uint32_t kMarkerAcross = 150357;  // on a vertical one
+inline constexpr uint32_t kSwatchGhost = 150491;
 
 // ---- Geometry ----
 inline constexpr int32_t kRootThickness = 80;

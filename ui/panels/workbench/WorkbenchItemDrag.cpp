@@ -1,6 +1,7 @@
-// The workbench's item presses: a press on an object item that moves more than 4 pixels before
-// the release drags the item to a new place in the workbench order, with a ghost under the
-// pointer and a marker where it would land; the tray handle changes the tray's length.
+// The workbench's item presses: a press on an object or swatch item that moves more than 4
+// pixels before the release drags the item to a new place in the workbench order or the pinned
+// swatches, with a ghost under the pointer and a marker where it would land; the tray handle
+// changes the tray's length.
 #include <algorithm>
 #include <cstdlib>
 
@@ -9,9 +10,13 @@
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/CWidgetWatch.h"
 #include "framework/widgets/HeldPress.h"
+#include "framework/widgets/classes/CRoRectWidget.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "toolbox/CKV4ToolboxObject.h"
 #include "ui/controls/CKV2Control.h"
+#include "ui/data/CKV3SwatchInfo.h"
+#include "ui/data/CKV3SwatchManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panels/DropMarker.h"
 #include "ui/panels/workbench/CKV4Workbench.h"
 #include "ui/panels/workbench/WorkbenchIds.h"
@@ -125,7 +130,133 @@ bool StepObjectDrag(void* context) {
   return true;
 }
 
+struct SwatchItemDrag {
+  CKV4Workbench* workbench = nullptr;
+  CWidget* tray = nullptr;
+  CWidget* content = nullptr;
+  CWidget* ghost = nullptr;
+  CWidget* marker = nullptr;
+  bool horizontal = true;
+  int32_t pitch = 1;
+  int32_t along = 1;
+  int32_t limit = 0;
+  int32_t from = -1;
+  int32_t target = -1;
+  IPoint last{-100000, -100000};
+};
+
+// The swatch widgets in the tray's content.
+int32_t SwatchWidgetsIn(const CWidget* content) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < content->GetChildCount(); ++i)
+    if (content->GetChild(i)->GetId() == wbi::kSwatchItem) ++n;
+  return n;
+}
+
+bool StepSwatchDrag(void* context) {
+  auto* d = static_cast<SwatchItemDrag*>(context);
+  const IPoint q0 = ItemDragPointer(d->content);
+  if (q0.x == d->last.x && q0.y == d->last.y) return true;
+  d->last = q0;
+  const IPoint inTray = ItemDragPointer(d->tray);
+  const int32_t trayAcross = d->horizontal ? d->tray->GetHeight() : d->tray->GetWidth();
+  const int32_t acrossInTray = d->horizontal ? inTray.y : inTray.x;
+  if (acrossInTray <= 0)
+    d->workbench->ScrollTray(0, 0, nullptr);
+  else if (acrossInTray >= trayAcross)
+    d->workbench->ScrollTray(1, 0, nullptr);
+  const IPoint q = ItemDragPointer(d->content);  // the content may have scrolled
+  const int32_t p = d->pitch;
+  const int32_t along = std::clamp(d->horizontal ? q.x : q.y, 0, d->limit);
+  const int32_t contentAcross = d->horizontal ? d->content->GetHeight() : d->content->GetWidth();
+  const int32_t line =
+      std::clamp((d->horizontal ? q.y : q.x) / p, 0, std::max(0, contentAcross / p - 1));
+  const int32_t count = SwatchWidgetsIn(d->content);
+  int32_t place = along / p;
+  if (along % p > p / 2) ++place;
+  place = std::max(0, std::min(place, count - line * d->along));
+  int32_t t = line * d->along + place;
+  if (t > d->from) --t;
+  d->target = std::max(line * d->along - 1, std::min(t, count));
+  bool moved = false;
+  if (d->ghost != nullptr) {
+    const IPoint at{inTray.x - d->ghost->GetWidth() / 2, inTray.y - d->ghost->GetHeight() / 2};
+    if (d->ghost->GetPosition().x != at.x || d->ghost->GetPosition().y != at.y) {
+      (void)d->ghost->SetPosition(at.x, at.y, 0);
+      moved = true;
+    }
+    if (d->ghost->IsVisible() == 0) d->ghost->SetVisible(1, 0);
+  }
+  if (d->marker != nullptr) {
+    const int32_t markAlong = d->horizontal ? d->marker->GetWidth() : d->marker->GetHeight();
+    const int32_t a = std::min(place, d->along) * p - markAlong / 2 + 2;
+    const int32_t b = line * p + 5;
+    IPoint at = d->horizontal ? IPoint{a, b} : IPoint{b, a};
+    d->content->LocalToWindow(at);
+    d->tray->WindowToLocal(at);
+    if (d->marker->GetPosition().x != at.x || d->marker->GetPosition().y != at.y) {
+      (void)d->marker->SetPosition(at.x, at.y, 0);
+      moved = true;
+    }
+    if (d->marker->IsVisible() == 0) d->marker->SetVisible(1, 0);
+  }
+  if (moved) d->tray->Update();
+  return true;
+}
+
 }  // namespace
+
+int64_t CKV4Workbench::DragSwatchItem(uint32_t swatchId, CWidget* widget) {
+  CKV4Toolbox* toolbox = CKV4Toolbox::Get();
+  CKV3SwatchManager* swatches = GetUiDataManagers().GetSwatches();
+  CWidget* tray = GetSwatchTray(0);
+  CWidget* content = tray != nullptr ? tray->FindChildById(wbi::kTrayContent) : nullptr;
+  if (swatchItems_.Count() < 2 || toolbox == nullptr || swatches == nullptr || content == nullptr)
+    return 0;
+  SwatchItemDrag d;
+  const gCArray<uint32_t>& pinned = toolbox->PinnedSwatches();
+  for (int32_t i = 0; i < pinned.Count(); ++i)
+    if (pinned[i] == swatchId) d.from = i;
+  if (d.from < 0) return 0;
+  if (widget == nullptr) {
+    CKV2Control* item = FindSwatchItem(swatchId);
+    widget = item != nullptr ? item->GetWidget() : nullptr;
+  }
+  if (widget == nullptr || swatchItems_[0] == nullptr || swatchItems_[0]->GetWidget() == nullptr)
+    return 0;
+  d.workbench = this;
+  d.tray = tray;
+  d.content = content;
+  d.horizontal = IsHorizontal();
+  d.pitch = swatchItems_[0]->GetWidget()->GetWidth() + wbi::kTrayGap;
+  const int32_t contentAlong = d.horizontal ? content->GetWidth() : content->GetHeight();
+  d.along = std::max(1, std::min(swatchItems_.Count(), contentAlong / d.pitch));
+  d.limit = d.pitch * d.along;
+  // The ghost: a chip of the swatch's colour; the drag goes on without it.
+  if (const CKV3SwatchInfo* record = swatches->GetSwatchInfo(swatchId)) {
+    CRoRectWidget* ghost = CRoRectWidget::Create(wbi::kSwatchGhost, nullptr, nullptr);
+    if (ghost != nullptr) (void)ghost->SetFillColour(0xFF000000u | record->colour, 1, 0);
+    d.ghost = AddToRegion(tray, ghost);
+    if (d.ghost != nullptr) d.ghost->SetVisible(0, 0);
+  }
+  d.marker =
+      AddToRegion(tray, MakeDropMarker(d.horizontal ? wbi::kMarkerAlong : wbi::kMarkerAcross));
+  d.last = ItemDragPointer(content);
+  widget->SetOpacity(40, 1);
+  CWidgetWatch dragged(widget);
+  HeldPress hold;
+  hold.widget = tray;
+  hold.step = &StepSwatchDrag;
+  hold.context = &d;
+  (void)RunHeldPress(hold);
+  if (dragged.Alive()) widget->SetOpacity(255, 0);
+  RemoveFromRegion(d.ghost);
+  RemoveFromRegion(d.marker);
+  // A target of -1 or out of range moves nothing.
+  (void)toolbox->MovePinned(swatchId, d.target);
+  SyncSwatchItems(1, 1);
+  return 0;
+}
 
 int64_t CKV4Workbench::PressItem(CKV2Control* control) {
   CWidget* widget = control != nullptr ? control->GetWidget() : nullptr;
@@ -139,7 +270,10 @@ int64_t CKV4Workbench::PressItem(CKV2Control* control) {
   hold.context = &detect;
   if (RunHeldPress(hold) != HeldPressEnd::kStopped || !detect.moved) return 0;  // a click
   const auto id = static_cast<uint32_t>(widget->GetUserData(0));
-  if (control->GetControlId() == wbi::kObjectItem) (void)DragObjectItem(id, widget);
+  if (control->GetControlId() == wbi::kObjectItem)
+    (void)DragObjectItem(id, widget);
+  else
+    (void)DragSwatchItem(id, widget);
   return 2;
 }
 

@@ -133,6 +133,7 @@ int64_t CKV4Workbench::OnControlPressed(uint64_t a) {
     case wbi::kColourWell:
       return HoldColourWell(control);
     case wbi::kObjectItem:
+    case wbi::kSwatchItem:
       return PressItem(control);
     case wbi::kTrayHandle:
       return TrackTrayHandle(control);
