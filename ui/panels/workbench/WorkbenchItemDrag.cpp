@@ -59,6 +59,31 @@ void RemoveFromRegion(CWidget* widget) {
     (void)widget->GetParent()->DeleteChild(widget, 0);
 }
 
+// Moves and shows a ghost or marker; true when it moved.
+bool ShowAt(CWidget* widget, IPoint at) {
+  if (widget == nullptr) return false;
+  const bool moved = widget->GetPosition().x != at.x || widget->GetPosition().y != at.y;
+  if (moved) (void)widget->SetPosition(at.x, at.y, 0);
+  if (widget->IsVisible() == 0) widget->SetVisible(1, 0);
+  return moved;
+}
+
+// The ghost's place: centred on the pointer.
+IPoint Centred(const CWidget* ghost, IPoint pointer) {
+  return ghost != nullptr
+             ? IPoint{pointer.x - ghost->GetWidth() / 2, pointer.y - ghost->GetHeight() / 2}
+             : pointer;
+}
+
+// A marker placed at (along, across) of `from`, in the coordinates of `to`.
+IPoint MarkerPlace(const CWidget* from, const CWidget* to, bool horizontal, int32_t along,
+                   int32_t across) {
+  IPoint at = horizontal ? IPoint{along, across} : IPoint{across, along};
+  from->LocalToWindow(at);
+  to->WindowToLocal(at);
+  return at;
+}
+
 struct ObjectItemDrag {
   CKV4Workbench* workbench = nullptr;
   CWidget* region = nullptr;
@@ -103,28 +128,14 @@ bool StepObjectDrag(void* context) {
   if (t > d->from) --t;
   d->target = std::max(line * d->along - 1, std::min(t, d->count));
   d->computed = true;
-  bool moved = false;
-  if (d->ghost != nullptr) {
-    const IPoint at{inRegion.x - d->ghost->GetWidth() / 2, inRegion.y - d->ghost->GetHeight() / 2};
-    if (d->ghost->GetPosition().x != at.x || d->ghost->GetPosition().y != at.y) {
-      (void)d->ghost->SetPosition(at.x, at.y, 0);
-      moved = true;
-    }
-    if (d->ghost->IsVisible() == 0) d->ghost->SetVisible(1, 0);
-  }
+  bool moved = ShowAt(d->ghost, Centred(d->ghost, inRegion));
   if (d->marker != nullptr) {
     const int32_t markAlong = d->horizontal ? d->marker->GetWidth() : d->marker->GetHeight();
     const int32_t markAcross = d->horizontal ? d->marker->GetHeight() : d->marker->GetWidth();
-    const int32_t a = place * c - markAlong / 2;
-    const int32_t b = line * c + c / 2 - markAcross / 2;
-    IPoint at = d->horizontal ? IPoint{a, b} : IPoint{b, a};
-    d->area->LocalToWindow(at);
-    d->region->WindowToLocal(at);
-    if (d->marker->GetPosition().x != at.x || d->marker->GetPosition().y != at.y) {
-      (void)d->marker->SetPosition(at.x, at.y, 0);
-      moved = true;
-    }
-    if (d->marker->IsVisible() == 0) d->marker->SetVisible(1, 0);
+    moved =
+        ShowAt(d->marker, MarkerPlace(d->area, d->region, d->horizontal, place * c - markAlong / 2,
+                                      line * c + c / 2 - markAcross / 2)) ||
+        moved;
   }
   if (moved) d->region->Update();
   return true;
@@ -178,27 +189,13 @@ bool StepSwatchDrag(void* context) {
   int32_t t = line * d->along + place;
   if (t > d->from) --t;
   d->target = std::max(line * d->along - 1, std::min(t, count));
-  bool moved = false;
-  if (d->ghost != nullptr) {
-    const IPoint at{inTray.x - d->ghost->GetWidth() / 2, inTray.y - d->ghost->GetHeight() / 2};
-    if (d->ghost->GetPosition().x != at.x || d->ghost->GetPosition().y != at.y) {
-      (void)d->ghost->SetPosition(at.x, at.y, 0);
-      moved = true;
-    }
-    if (d->ghost->IsVisible() == 0) d->ghost->SetVisible(1, 0);
-  }
+  bool moved = ShowAt(d->ghost, Centred(d->ghost, inTray));
   if (d->marker != nullptr) {
     const int32_t markAlong = d->horizontal ? d->marker->GetWidth() : d->marker->GetHeight();
-    const int32_t a = std::min(place, d->along) * p - markAlong / 2 + 2;
-    const int32_t b = line * p + 5;
-    IPoint at = d->horizontal ? IPoint{a, b} : IPoint{b, a};
-    d->content->LocalToWindow(at);
-    d->tray->WindowToLocal(at);
-    if (d->marker->GetPosition().x != at.x || d->marker->GetPosition().y != at.y) {
-      (void)d->marker->SetPosition(at.x, at.y, 0);
-      moved = true;
-    }
-    if (d->marker->IsVisible() == 0) d->marker->SetVisible(1, 0);
+    moved = ShowAt(d->marker,
+                   MarkerPlace(d->content, d->tray, d->horizontal,
+                               std::min(place, d->along) * p - markAlong / 2 + 2, line * p + 5)) ||
+            moved;
   }
   if (moved) d->tray->Update();
   return true;
