@@ -499,6 +499,15 @@ TEST_F(WorkbenchButtons, ItemAndSwatchMenusTakeThemOffTheWorkbench) {
   // A menu whose entry is gone does nothing and ends there.
   menus_.ClearMenuEntries();
   EXPECT_EQ(Choose(wbi::kSwatchMenuList, wbi::kEntryOnWorkbench), 2);
+  // A layer item whose layer is gone shows no menu and ends the event.
+  auto* layer = dynamic_cast<CKV4ToolboxLayer*>(PinObject(new CKV4ToolboxLayer(502)));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(RightClick(wb->FindObjectItem(layer->GetId())), 0);
+  EXPECT_NE(menus_.CurrentMenu(), nullptr);
+  engine_.layerIds.erase(1);  // layer 502 deleted
+  menus_.ClearMenuEntries();
+  EXPECT_EQ(RightClick(wb->FindObjectItem(layer->GetId())), 2);
+  EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeyObject), nullptr) << "no menu was shown";
   // The layer button's menu carries the current layer.
   engine_.current = 1;
   EXPECT_EQ(RightClick(wb->GetLayerButton()), 0);

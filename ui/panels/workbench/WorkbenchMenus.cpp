@@ -7,6 +7,7 @@
 #include "framework/widgets/CWidget.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "toolbox/CKV4ToolboxObject.h"
+#include "toolbox/ToolboxIdObjects.h"
 #include "toolbox/ToolboxIds.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/data/CKV3MenuInfo.h"
@@ -163,7 +164,12 @@ int64_t CKV4Workbench::OnControlRightClicked(uint64_t a) {
       const auto id = static_cast<uint32_t>(control->GetWidget()->GetUserData(0));
       CKV4ToolboxObject* object = toolbox != nullptr ? toolbox->FindObject(id) : nullptr;
       if (object == nullptr) return 0;
-      // The layer, stencil and reference items' own menus wait for their kinds' entries here.
+      // A layer item whose layer is gone shows no menu, and the event ends.
+      if (object->GetKind() == tbx::kKindLayer &&
+          static_cast<CKV4ToolboxLayer*>(object)->FindLayerIndex() == -1)
+        return 2;
+      // The layer, stencil and reference items' own entries are not built here yet: they show
+      // the item menu, which takes them off the workbench.
       info.menuId = wbi::kObjectMenuList;
       (void)ticked.Add(wbi::kEntryOnWorkbench);
       (void)info.customData.Add(CKV3MenuCustomData(wbi::kKeyObject, id));
