@@ -2,8 +2,9 @@
 // panel and the bar shows on the stored side (the top for a new user), a click on its collapse
 // button slides it out and one on the expand button back, the wheel over the items pages them,
 // and Tab again brings the panels back and hides the bar. With the bar shown, a drag of the size
-// read-out to the right grows the tool size, the colour well held opens the floating colour
-// picker, and the toolbox button opens its panel as a pop-up under the bar.
+// read-out to the right grows the tool size, an item dragged past the middle of another goes
+// after it, the toolbox button opens its panel as a pop-up under the bar, and the colour well
+// held opens the floating colour picker.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,8 +48,8 @@ class WorkbenchApp final : public appgui::WindowScriptApp {
                                                            : nullptr;
   }
   // The screen point at the middle of a widget of the bar.
-  IPoint At(uint32_t id) {
-    CWidget* widget = W(id);
+  IPoint At(uint32_t id) { return AtWidget(W(id)); }
+  IPoint AtWidget(CWidget* widget) {
     CWinWindow* main = Main();
     if (widget == nullptr || main == nullptr) return {-1, -1};
     IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
@@ -204,7 +205,8 @@ TEST(WorkbenchWindowGui, DragTheSizeHoldTheWellAndOpenAPanelFromTheBar) {
   bool timedOut = false, finished = false;
   size_t failedStep = 0;
   float before = -1.0f, after = -1.0f;
-  bool floating = false, popup = false, underBar = false;
+  bool floating = false, popup = false, underBar = false, moved = false;
+  uint64_t first = 0;
   appgui::OwnLockFolder lockFolder;
   {
     WorkbenchApp app;
@@ -219,7 +221,11 @@ TEST(WorkbenchWindowGui, DragTheSizeHoldTheWellAndOpenAPanelFromTheBar) {
     }));
     appgui::ScriptTap(s, {"Tab"});
     s.push_back(appgui::ScriptWait([&app] { return app.Shown(); }));
-    s.push_back(appgui::ScriptRun([&] { before = app.ToolSize(); }));
+    s.push_back(appgui::ScriptRun([&] {
+      before = app.ToolSize();
+      app.PinPresets(3);
+      first = app.Bench()->ObjectItems()[0]->GetWidget()->GetUserData(0);
+    }));
     // The size read-out dragged 40 pixels to the right, a few pixels a step.
     s.push_back(appgui::ScriptMove([&app] { return app.At(wbi::kSizeReadout); }));
     s.push_back(appgui::ScriptPause(10));
@@ -235,6 +241,28 @@ TEST(WorkbenchWindowGui, DragTheSizeHoldTheWellAndOpenAPanelFromTheBar) {
     s.push_back(appgui::ScriptButton(1, false));
     s.push_back(appgui::ScriptWait([&] { return app.ToolSize() > before; }));
     s.push_back(appgui::ScriptRun([&] { after = app.ToolSize(); }));
+    // The first item dragged past the middle of the third: it goes last.
+    s.push_back(appgui::ScriptMove(
+        [&app] { return app.AtWidget(app.Bench()->ObjectItems()[0]->GetWidget()); }));
+    s.push_back(appgui::ScriptPause(10));
+    s.push_back(appgui::ScriptButton(1, true));
+    for (int step = 1; step <= 12; ++step) {
+      s.push_back(appgui::ScriptPause(15));
+      s.push_back(appgui::ScriptMove([&app, step] {
+        CWidget* item = app.Bench()->ObjectItems()[0]->GetWidget();
+        const IPoint from = app.AtWidget(item);
+        // Two and a half cells and 6 pixels along, in twelve steps.
+        const int32_t to = item->GetWidth() * 5 / 2 + 6;
+        return IPoint{from.x + to * step / 12, from.y};
+      }));
+    }
+    s.push_back(appgui::ScriptPause(15));
+    s.push_back(appgui::ScriptButton(1, false));
+    s.push_back(appgui::ScriptWait([&] {
+      const auto& items = app.Bench()->ObjectItems();
+      return items.Count() == 3 && items[2]->GetWidget()->GetUserData(0) == first;
+    }));
+    s.push_back(appgui::ScriptRun([&] { moved = true; }));
     // The toolbox button: its panel as a pop-up under the top bar.
     Click(s, [&app] { return app.At(150429); });
     s.push_back(appgui::ScriptWait([&app] { return app.ShownPane(150550) != nullptr; }));
@@ -265,6 +293,7 @@ TEST(WorkbenchWindowGui, DragTheSizeHoldTheWellAndOpenAPanelFromTheBar) {
   // 40 pixels less the 3-pixel dead zone: 18 hundredths, as far as the tool's range allows.
   EXPECT_GT(after, before);
   EXPECT_LE(after, before + 0.185f);
+  EXPECT_TRUE(moved);
   EXPECT_TRUE(floating);
   EXPECT_TRUE(popup);
   EXPECT_TRUE(underBar);
