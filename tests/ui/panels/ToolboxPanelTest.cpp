@@ -26,6 +26,7 @@
 #include "platform/Input.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
+#include "tests/ui/panels/StencilTestHosts.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "toolbox/CKV4ToolboxObjectHolder.h"
 #include "toolbox/ToolboxCollectionObjects.h"
@@ -787,36 +788,11 @@ TEST_F(ToolboxPanelWorld, AReferenceMenuPinsAndHandsItsOwnEntriesToTheReference)
   SetToolboxHost(nullptr);
 }
 
-// The manager a stencil lives under, as far as showing and hiding asks.
-class TbStencilHost final : public StencilHost {
- public:
-  bool HasView() override { return false; }
-  float GetZoom() override { return 1.0f; }
-  float GetViewRotation() override { return 0.0f; }
-  IRect GetViewRect() override { return IRect{0, 0, 64, 48}; }
-  IPoint GetCanvasSize() override { return IPoint{64, 48}; }
-  FPoint CanvasToView(FPoint canvas) override { return canvas; }
-  FPoint ViewToCanvas(FPoint point) override { return point; }
-  gCStatus RebuildStencilMap(const IRect&) override { return kStatusOk; }
-  gCStatus RebuildRulerMap(const IRect&) override { return kStatusOk; }
-  int64_t ForwardToEngine(uint32_t, CFrisketWidget*) override { return 0; }
-  void EndStencilTransform() override {}
-  uint32_t GetRecorderState() override { return 0; }
-  void RecordFrisketXForm(CFrisketWidget*) override {}
-  void RemoveFrisket(CFrisketWidget*) override {}
-};
-
-class TbStencils : public ToolboxHost {
- public:
-  CFrisketWidget* FindStencil(uint32_t id) override { return id == 8 ? &stencil : nullptr; }
-  CFrisketWidget stencil;
-};
-
 // A stencil object's menu: the toolbox entries, a break, then the stencil's own, which the
 // stencil runs under its menu id; a stencil that is gone opens no menu.
 TEST_F(ToolboxPanelWorld, AStencilMenuRunsTheStencilsOwnEntriesOnIt) {
-  TbStencilHost manager;
-  TbStencils stencils;
+  stenciltest::QuietStencilHost manager;
+  stenciltest::OneStencil stencils;
   stencils.stencil.SetManager(&manager);
   SetToolboxHost(&stencils);
   auto* gone = Hold(new CKV4ToolboxStencil(9), u"Gone");

@@ -9,10 +9,12 @@
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/CCoWidget.h"
 #include "platform/Input.h"
+#include "tests/ui/panels/StencilTestHosts.h"
 #include "tests/ui/panels/WorkbenchWorld.h"
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/panels/toolbox/CKV4ToolboxPanel.h"
+#include "ui/panels/toolbox/ToolboxPanelHost.h"
 
 namespace wbtest {
 namespace {
@@ -514,6 +516,76 @@ TEST_F(WorkbenchButtons, ItemAndSwatchMenusTakeThemOffTheWorkbench) {
   ASSERT_NE(menus_.GetMenuEntry(wbi::kKeySource), nullptr);
   EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeySource)->value, 1u);
   EXPECT_NE(menus_.CurrentMenu(), nullptr);
+}
+
+// A reference that exists, and the pane side that runs its own entries.
+class WbReferencePanes : public stenciltest::OneStencil, public ToolboxPanelHost {
+ public:
+  bool ReferenceExists(uint32_t id) override { return id == 5; }
+  bool RunReferenceEntry(uint32_t referenceId, uint32_t entry) override {
+    ran.push_back({referenceId, entry});
+    return referenceId == 5;
+  }
+  std::vector<std::vector<uint32_t>> ran;
+};
+
+TEST_F(WorkbenchButtons, LayerStencilAndReferenceItemsShowTheirOwnMenus) {
+  stenciltest::QuietStencilHost manager;
+  WbReferencePanes hosts;
+  hosts.stencil.SetManager(&manager);
+  SetToolboxHost(&hosts);
+  SetToolboxPanelHost(&hosts);
+  CKV4Workbench* wb = Open(1);
+  auto* layer = PinObject(new CKV4ToolboxLayer(503));
+  auto* leaf = PinObject(new CKV4ToolboxStencil(8));
+  auto* gone = PinObject(new CKV4ToolboxStencil(9));
+  auto* photo = PinObject(new CKV4ToolboxRef(5));
+  auto* lost = PinObject(new CKV4ToolboxRef(6));
+  // The layer's: the workbench's entry first, ticked, the layer's own after the divider, the
+  // layer index and the object as custom data; built once however often it opens.
+  EXPECT_EQ(RightClick(wb->FindObjectItem(layer->GetId())), 0);
+  std::vector<ShownEntry> shown = Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].label, "Show in Toolbox");
+  EXPECT_TRUE(shown[0].ticked);
+  EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeySource)->value, 2u) << "layer 503's index";
+  EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeyObject)->value, layer->GetId());
+  const int32_t entries = CTextList::Get(wbi::kLayerItemList, nullptr, nullptr, nullptr)->Count();
+  EXPECT_EQ(RightClick(wb->FindObjectItem(layer->GetId())), 0);
+  EXPECT_EQ(CTextList::Get(wbi::kLayerItemList, nullptr, nullptr, nullptr)->Count(), entries);
+  EXPECT_EQ(Choose(wbi::kLayerItemList, 0xB2DFA0B0u), 0) << "a command entry runs as one";
+  EXPECT_EQ(Choose(wbi::kLayerItemList, wbi::kEntryOnWorkbench), 2);
+  EXPECT_EQ(layer->GetWorkbenchPosition(), -1);
+  // A stencil or reference that is gone shows no menu.
+  menus_.ClearMenuEntries();
+  EXPECT_EQ(RightClick(wb->FindObjectItem(gone->GetId())), 0);
+  EXPECT_EQ(RightClick(wb->FindObjectItem(lost->GetId())), 0);
+  EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeyObject), nullptr);
+  // The stencil's: its own entries run on the stencil under its menu id.
+  EXPECT_EQ(RightClick(wb->FindObjectItem(leaf->GetId())), 0);
+  shown = Shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0].label, "Show in Toolbox");
+  EXPECT_TRUE(shown[0].ticked);
+  EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeySource)->value, 8u);
+  const uint32_t visible = hosts.stencil.IsVisible();
+  EXPECT_EQ(Choose(wbi::kStencilItemList, tbx::kItemShowHide), 2);
+  EXPECT_NE(hosts.stencil.IsVisible(), visible) << "the stencil ran its own entry";
+  EXPECT_EQ(Choose(wbi::kStencilItemList, wbi::kEntryOnWorkbench), 2);
+  EXPECT_EQ(leaf->GetWorkbenchPosition(), -1);
+  // The reference's: its own entries go to its pane.
+  EXPECT_EQ(RightClick(wb->FindObjectItem(photo->GetId())), 0);
+  shown = Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].label, "Show in Toolbox");
+  EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeySource)->value, 5u);
+  EXPECT_EQ(Choose(wbi::kReferenceItemList, 777u), 2);
+  EXPECT_EQ(hosts.ran, (std::vector<std::vector<uint32_t>>{{5u, 777u}}));
+  EXPECT_EQ(Choose(wbi::kReferenceItemList, wbi::kEntryOnWorkbench), 2);
+  EXPECT_EQ(photo->GetWorkbenchPosition(), -1);
+  EXPECT_EQ(hosts.ran.size(), 1u);
+  SetToolboxPanelHost(nullptr);
+  SetToolboxHost(nullptr);
 }
 
 TEST_F(WorkbenchButtons, AButtonOpensItsPanelAsAPopupAtTheBarsInnerEdge) {

@@ -145,6 +145,16 @@ inline constexpr uint32_t kEntryDockRight = 3000000686u;
 inline constexpr uint32_t kEntryDockTop = 3000000687u;
 inline constexpr uint32_t kEntryDockBottom = 3000000688u;
 inline constexpr uint32_t kEntryOnWorkbench = 3000000693u;
+inline constexpr uint32_t kEntryAddToToolbox = 3000000691u;
+inline constexpr uint32_t kEntryDivider = 0xB2DFA1E1u;
+inline constexpr uint32_t kCmdAddLayerToToolbox = 0xB2DFA161u;
+inline constexpr uint32_t kLayerItemList = 10057;
+inline constexpr uint32_t kReferenceItemList = 10059;
+inline constexpr uint32_t kStencilItemList = 10061;
+inline constexpr uint32_t kStencilMenu = 51200;  // a stencil's own menu, 51201 a ruler's
+inline constexpr uint32_t kRulerMenu = 51201;
+inline constexpr uint32_t kStencilSubMenuA = 51202;
+inline constexpr uint32_t kStencilSubMenuB = 51203;
 inline constexpr uint32_t kKeyObject = 0xB2DFA219u;  // the item's object or swatch id
 inline constexpr uint32_t kKeySource = 0xB2DFA1E8u;  // its layer index, stencil or reference id
 

@@ -1,18 +1,21 @@
 // The bar's presses and menus: the bar menu with the four sides, the tool menu, the read-outs'
 // drags and the well's hold, the layer button's menu and the items' menus, and the choices made
 // in them.
+#include "content/stencils/CFrisketWidget.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/CWidget.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "toolbox/CKV4ToolboxObject.h"
+#include "toolbox/ToolboxHost.h"
 #include "toolbox/ToolboxIdObjects.h"
 #include "toolbox/ToolboxIds.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/data/CKV3MenuInfo.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panels/toolbox/ToolboxPanelHost.h"
 #include "ui/panels/workbench/CKV4Workbench.h"
 #include "ui/panels/workbench/WorkbenchIds.h"
 
@@ -36,6 +39,12 @@ gCStatus AddWorkbenchEntry(CTextList* list, uint32_t id) {
   return list->AddEntry(text, id);
 }
 
+gCStatus InsertWorkbenchEntry(CTextList* list, int32_t at, uint32_t id) {
+  gCString text;
+  GetAppString(&text, id, 0);
+  return list->InsertEntry(at, text, id);
+}
+
 // The value of a custom-data record of the menu being answered; false without it or at -1.
 bool WorkbenchMenuValue(uint32_t key, uint32_t* value) {
   CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
@@ -43,6 +52,13 @@ bool WorkbenchMenuValue(uint32_t key, uint32_t* value) {
   if (entry == nullptr || entry->value == 0xFFFFFFFFu) return false;
   *value = entry->value;
   return true;
+}
+
+// The stencil of the menu's source entry; null without the entry or the stencil.
+CFrisketWidget* MenuStencil() {
+  uint32_t stencil = 0;
+  return WorkbenchMenuValue(wbi::kKeySource, &stencil) ? GetToolboxHost()->FindStencil(stencil)
+                                                       : nullptr;
 }
 
 // Takes the object of the menu's entry off the workbench when it is on it.
@@ -164,16 +180,63 @@ int64_t CKV4Workbench::OnControlRightClicked(uint64_t a) {
       const auto id = static_cast<uint32_t>(control->GetWidget()->GetUserData(0));
       CKV4ToolboxObject* object = toolbox != nullptr ? toolbox->FindObject(id) : nullptr;
       if (object == nullptr) return 0;
-      // A layer item whose layer is gone shows no menu, and the event ends.
-      if (object->GetKind() == tbx::kKindLayer &&
-          static_cast<CKV4ToolboxLayer*>(object)->FindLayerIndex() == -1)
-        return 2;
-      // The layer, stencil and reference items' own entries are not built here yet: they show
-      // the item menu, which takes them off the workbench.
-      info.menuId = wbi::kObjectMenuList;
+      gCArray<uint32_t> disabled;
+      info.disabled = &disabled;
+      // Every item menu opens at the pointer.
+      uint32_t source = 0xFFFFFFFFu;
+      switch (object->GetKind()) {
+        case tbx::kKindLayer: {
+          const int32_t index = static_cast<CKV4ToolboxLayer*>(object)->FindLayerIndex();
+          // A layer item whose layer is gone shows no menu, and the event ends.
+          if (index == -1) return 2;
+          CTextList* list = CTextList::Get(wbi::kLayerItemList, nullptr, nullptr, nullptr);
+          if (list == nullptr) return 0;
+          // Shared and kept: the list as loaded ends with its divider, and gains its entries once.
+          if (list->Count() > 0 && list->GetValue(list->Count() - 1) == wbi::kEntryDivider) {
+            (void)InsertWorkbenchEntry(list, 0, wbi::kEntryOnWorkbench);
+            (void)object->BuildMenu(list, &ticked, &disabled);
+          }
+          (void)disabled.Add(wbi::kCmdAddLayerToToolbox);
+          info.list = list;
+          info.menuId = wbi::kLayerItemList;
+          source = static_cast<uint32_t>(index);
+          break;
+        }
+        case tbx::kKindStencil:
+        case tbx::kKindReference: {
+          const bool stencil = object->GetKind() == tbx::kKindStencil;
+          source = stencil ? static_cast<CKV4ToolboxStencil*>(object)->GetStencilId()
+                           : static_cast<CKV4ToolboxRef*>(object)->GetReferenceId();
+          if (stencil ? GetToolboxHost()->FindStencil(source) == nullptr
+                      : !GetToolboxHost()->ReferenceExists(source))
+            return 0;
+          const uint32_t listId = stencil ? wbi::kStencilItemList : wbi::kReferenceItemList;
+          CTextList* list = CTextList::Get(listId, nullptr, nullptr, nullptr);
+          if (list == nullptr) return 0;
+          (void)list->Clear();
+          if (stencil) {
+            (void)AddWorkbenchEntry(list, wbi::kEntryOnWorkbench);
+            (void)AddWorkbenchEntry(list, wbi::kEntrySeparator);
+          } else {
+            (void)AddWorkbenchEntry(list, wbi::kEntryDivider);
+            (void)InsertWorkbenchEntry(list, 0, wbi::kEntryOnWorkbench);
+          }
+          (void)object->BuildMenu(list, &ticked, &disabled);
+          (void)disabled.Add(wbi::kEntryAddToToolbox);
+          info.list = list;
+          info.menuId = listId;
+          break;
+        }
+        default:
+          info.menuId = wbi::kObjectMenuList;
+          break;
+      }
       (void)ticked.Add(wbi::kEntryOnWorkbench);
+      if (source != 0xFFFFFFFFu)
+        (void)info.customData.Add(CKV3MenuCustomData(wbi::kKeySource, source));
       (void)info.customData.Add(CKV3MenuCustomData(wbi::kKeyObject, id));
-      break;
+      (void)menus->ShowMenu(&info, this);
+      return 0;
     }
     case wbi::kSwatchItem:
       info.menuId = wbi::kSwatchMenuList;
@@ -201,11 +264,30 @@ int64_t CKV4Workbench::OnMenuCommand(uint32_t listId, uint32_t value) {
       LayoutItems(0, 1);
       return 2;
     }
-    case wbi::kObjectMenuList: {
+    case wbi::kStencilSubMenuA:
+    case wbi::kStencilSubMenuB:
+      if (CFrisketWidget* stencil = MenuStencil()) (void)stencil->HandleMenuCommand(listId, value);
+      return 2;
+    case wbi::kObjectMenuList:
+    case wbi::kLayerItemList:
+    case wbi::kReferenceItemList:
+    case wbi::kStencilItemList: {
       uint32_t id = 0;
       if (!WorkbenchMenuValue(wbi::kKeyObject, &id)) return 2;
-      if (value != wbi::kEntryOnWorkbench) return 0;
-      UnpinMenuObject();
+      if (value == wbi::kEntryOnWorkbench) {
+        UnpinMenuObject();
+        return 2;
+      }
+      // The layer menu's and the item menu's other entries run as commands.
+      if (listId == wbi::kObjectMenuList || listId == wbi::kLayerItemList) return 0;
+      uint32_t source = 0;
+      if (!WorkbenchMenuValue(wbi::kKeySource, &source)) return 2;
+      if (listId == wbi::kReferenceItemList) {
+        (void)GetToolboxPanelHost()->RunReferenceEntry(source, value);  // gone: nothing done
+      } else if (CFrisketWidget* stencil = MenuStencil()) {
+        (void)stencil->HandleMenuCommand(
+            stencil->GetKind() == FrisketKind::kRuler ? wbi::kRulerMenu : wbi::kStencilMenu, value);
+      }
       return 2;
     }
     case wbi::kSwatchMenuList: {
