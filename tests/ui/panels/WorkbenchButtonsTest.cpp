@@ -611,10 +611,11 @@ TEST_F(WorkbenchButtons, AButtonOpensItsPanelAsAPopupAtTheBarsInnerEdge) {
     const IRect bar = Bounds(wb->GetRootWidget());
     const IRect pane = panel_->GetTransformWidget()->GetOuterBounds();
     const int32_t cx = (pane.left + pane.right) / 2, cy = (pane.top + pane.bottom) / 2;
-    if (side == wbi::kSideTop) EXPECT_GT(cy, bar.bottom);
-    if (side == wbi::kSideBottom) EXPECT_LT(cy, bar.top);
-    if (side == wbi::kSideLeft) EXPECT_GT(cx, bar.right);
-    if (side == wbi::kSideRight) EXPECT_LT(cx, bar.left);
+    const bool inside = side == wbi::kSideTop      ? cy > bar.bottom
+                        : side == wbi::kSideBottom ? cy < bar.top
+                        : side == wbi::kSideLeft   ? cx > bar.right
+                                                   : cx < bar.left;
+    EXPECT_TRUE(inside) << cx << "," << cy;
     // Shift: the pop-up closes and the panel opens as an ordinary pane; Shift again leaves the
     // pane as it is; a plain click makes it a pop-up again.
     const struct {
