@@ -3,8 +3,8 @@
 // button slides it out and one on the expand button back, the wheel over the items pages them,
 // and Tab again brings the panels back and hides the bar. With the bar shown, a drag of the size
 // read-out to the right grows the tool size, an item dragged past the middle of another goes
-// after it, the toolbox button opens its panel as a pop-up under the bar, and the colour well
-// held opens the floating colour picker.
+// after it, the toolbox button opens its panel as a pop-up under the bar, the colour well held
+// opens the floating colour picker, and the bar menu's side entry docks the bar on the left.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +17,7 @@
 #include "app/InstallHooks.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "framework/widgets/gui/WidgetGuiSupport.h"
+#include "platform/gtk/GtkBackend.h"
 #include "support/ScopedEnvironment.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "toolbox/ToolboxCollectionObjects.h"
@@ -205,7 +206,7 @@ TEST(WorkbenchWindowGui, DragTheSizeHoldTheWellAndOpenAPanelFromTheBar) {
   bool timedOut = false, finished = false;
   size_t failedStep = 0;
   float before = -1.0f, after = -1.0f;
-  bool floating = false, popup = false, underBar = false, moved = false;
+  bool floating = false, popup = false, underBar = false, moved = false, docked = false;
   uint64_t first = 0;
   appgui::OwnLockFolder lockFolder;
   {
@@ -282,6 +283,21 @@ TEST(WorkbenchWindowGui, DragTheSizeHoldTheWellAndOpenAPanelFromTheBar) {
     s.push_back(appgui::ScriptWait([&app] { return app.ShownPane(122200) != nullptr; }));
     s.push_back(appgui::ScriptRun([&] { floating = true; }));
     s.push_back(appgui::ScriptButton(1, false));
+    appgui::ScriptTap(s, {"Escape"});
+    s.push_back(appgui::ScriptWait([&app] { return app.ShownPane(122200) == nullptr; }));
+    // The bar menu: its last four entries are the sides, and "Dock on the Left" is the fourth
+    // from the end.
+    Click(s, [&app] { return app.At(wbi::kBarMenu); });
+    s.push_back(appgui::ScriptWait(
+        [] { return static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).PopupMenuOpen(); }));
+    s.push_back(appgui::ScriptPause(50));
+    for (int i = 0; i < 4; ++i) {
+      appgui::ScriptTap(s, {"Up"});
+      s.push_back(appgui::ScriptPause(10));
+    }
+    appgui::ScriptTap(s, {"Return"});
+    s.push_back(appgui::ScriptWait([&app] { return app.Bench()->GetSide() == wbi::kSideLeft; }));
+    s.push_back(appgui::ScriptRun([&] { docked = true; }));
     EXPECT_EQ(app.Run(gCString(), 1), 0u);
     timedOut = app.timedOut;
     finished = app.finished;
@@ -297,6 +313,7 @@ TEST(WorkbenchWindowGui, DragTheSizeHoldTheWellAndOpenAPanelFromTheBar) {
   EXPECT_TRUE(floating);
   EXPECT_TRUE(popup);
   EXPECT_TRUE(underBar);
+  EXPECT_TRUE(docked);
 }
 
 }  // namespace
