@@ -767,6 +767,26 @@ TEST_F(WorkbenchButtons, AnItemDraggedPastHalfACellGoesAfterIt) {
   EXPECT_NE(CImage::Get(wbi::kMarkerAcross, nullptr, nullptr), nullptr);
 }
 
+TEST_F(WorkbenchButtons, AnItemHeldPastTheBarsEdgePagesForwardAndLandsThere) {
+  CKV4Workbench* wb = Open(1);
+  std::vector<CKV4ToolboxObject*> objects;
+  for (int i = 0; i < 15; ++i) objects.push_back(PinPreset(i));
+  ASSERT_EQ(wb->GetItemPages(), 2);
+  CWidget* first = wb->FindObjectItem(objects[0]->GetId())->GetWidget();
+  int32_t firstPage = 0;
+  for (CKV2Control* item : wb->ObjectItems())
+    if (item->GetWidget()->GetUserData(1) == 0) ++firstPage;
+  const int32_t below = W(wbi::kItemRegion)->GetHeight() - first->GetHeight() / 2 + 5;
+  // Below the region: a page forward on each move, and no further than the last page; back
+  // over the items, the drop lands at the start of the second page's row.
+  EXPECT_EQ(
+      Hold(wb->FindObjectItem(objects[0]->GetId()), {{0, 5}, {0, below}, {0, below + 3}, {0, 0}}),
+      2);
+  EXPECT_EQ(wb->GetItemPage(), 1);
+  EXPECT_EQ(objects[0]->GetWorkbenchPosition(), firstPage - 1);
+  EXPECT_EQ(ItemObjectIds()[static_cast<size_t>(firstPage - 1)], objects[0]->GetId());
+}
+
 TEST_F(WorkbenchButtons, ASwatchDraggedInTheTrayMovesInThePinnedOrder) {
   CKV4Workbench* wb = Open(1);
   const uint32_t s1 = PinSwatch(0x802020u), s2 = PinSwatch(0x208020u), s3 = PinSwatch(0x202080u);
