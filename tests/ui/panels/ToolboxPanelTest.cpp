@@ -26,6 +26,7 @@
 #include "platform/Input.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
+#include "tests/ui/panels/ShownMenu.h"
 #include "tests/ui/panels/StencilTestHosts.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "toolbox/CKV4ToolboxObjectHolder.h"
@@ -200,22 +201,8 @@ class ToolboxPanelWorld : public dialogtest::DialogWorld {
     CKV2Button* c = pane_->FindSwatchControl(id);
     return c != nullptr ? c->GetWidget() : nullptr;
   }
-  struct ShownEntry {
-    std::string label;
-    bool greyed, checked;
-    bool operator==(const ShownEntry&) const = default;
-    friend void PrintTo(const ShownEntry& e, std::ostream* os) {
-      *os << "{" << e.label << ", " << e.greyed << ", " << e.checked << "}";
-    }
-  };
-  std::vector<ShownEntry> Shown() {
-    std::vector<ShownEntry> out;
-    if (const plat::PopupMenu* menu = menus_.CurrentMenu())
-      for (const plat::PopupMenuItem& item : menu->items)
-        if (item.kind == plat::PopupMenuItem::Kind::Plain)
-          out.push_back({item.label, !item.enabled, item.checked});
-    return out;
-  }
+  using ShownEntry = menutest::ShownEntry;
+  std::vector<ShownEntry> Shown() { return menutest::ShownEntries(menus_); }
   // The middle of a widget in the root's frame, through the pane's transform.
   IPoint RootPointOf(CWidget* widget) {
     CXFormWidget* transform = pane_->GetTransformWidget();

@@ -9,6 +9,7 @@
 #include "framework/shell/CTextList.h"
 #include "framework/widgets/CCoWidget.h"
 #include "platform/Input.h"
+#include "tests/ui/panels/ShownMenu.h"
 #include "tests/ui/panels/StencilTestHosts.h"
 #include "tests/ui/panels/WorkbenchWorld.h"
 #include "ui/data/CKV3FileLocationManager.h"
@@ -133,19 +134,8 @@ class WorkbenchButtons : public WorkbenchWorld {
     for (const WbEngine::Set& set : engine_.SetsOf(message)) out.push_back(set.values[at]);
     return out;
   }
-  struct ShownEntry {
-    std::string label;
-    bool greyed;
-    bool ticked;
-  };
-  std::vector<ShownEntry> Shown() {
-    std::vector<ShownEntry> out;
-    if (const plat::PopupMenu* menu = menus_.CurrentMenu())
-      for (const plat::PopupMenuItem& item : menu->items)
-        if (item.kind == plat::PopupMenuItem::Kind::Plain)
-          out.push_back({item.label, !item.enabled, item.checked});
-    return out;
-  }
+  using ShownEntry = menutest::ShownEntry;
+  std::vector<ShownEntry> Shown() { return menutest::ShownEntries(menus_); }
   static bool PaneShown(const CKV3Pane* pane) {
     return pane->GetTransformWidget() != nullptr && pane->GetTransformWidget()->IsVisible() != 0;
   }
@@ -449,7 +439,7 @@ TEST_F(WorkbenchButtons, TheBarMenuIsBuiltOnceAndDocksOnTheChosenSide) {
                                           "Dock at the Top", "Dock at the Bottom"};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(shown[shown.size() - 4 + i].label, sides[i]);
-    EXPECT_EQ(shown[shown.size() - 4 + i].ticked, i == 2) << sides[i];
+    EXPECT_EQ(shown[shown.size() - 4 + i].checked, i == 2) << sides[i];
   }
   // Choosing a side docks there; the next menu ticks it and is not rebuilt.
   EXPECT_EQ(Choose(wbi::kBarMenuList, wbi::kEntryDockLeft), 2);
@@ -458,8 +448,8 @@ TEST_F(WorkbenchButtons, TheBarMenuIsBuiltOnceAndDocksOnTheChosenSide) {
   ASSERT_EQ(Press(button), 2);
   EXPECT_EQ(list->Count(), titles->Count() + 5);
   shown = Shown();
-  EXPECT_TRUE(shown[shown.size() - 4].ticked);
-  EXPECT_FALSE(shown[shown.size() - 2].ticked);
+  EXPECT_TRUE(shown[shown.size() - 4].checked);
+  EXPECT_FALSE(shown[shown.size() - 2].checked);
   // The current side again docks again and stays.
   const IRect before = Bounds(W(wbi::kFrame));
   EXPECT_EQ(Choose(wbi::kBarMenuList, wbi::kEntryDockLeft), 2);
@@ -481,7 +471,7 @@ TEST_F(WorkbenchButtons, ItemAndSwatchMenusTakeThemOffTheWorkbench) {
   std::vector<ShownEntry> shown = Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].label, "Show in Toolbox");
-  EXPECT_TRUE(shown[0].ticked);
+  EXPECT_TRUE(shown[0].checked);
   ASSERT_NE(menus_.GetMenuEntry(wbi::kKeyObject), nullptr);
   EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeyObject)->value, preset->GetId());
   EXPECT_EQ(Choose(wbi::kObjectMenuList, 12345), 0) << "another entry is not the bar's";
@@ -493,7 +483,7 @@ TEST_F(WorkbenchButtons, ItemAndSwatchMenusTakeThemOffTheWorkbench) {
   EXPECT_EQ(RightClick(wb->FindSwatchItem(swatch)), 0);
   shown = Shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_TRUE(shown[0].ticked);
+  EXPECT_TRUE(shown[0].checked);
   EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeyObject)->value, swatch);
   EXPECT_EQ(Choose(wbi::kSwatchMenuList, wbi::kEntryOnWorkbench), 2);
   EXPECT_FALSE(toolbox_->IsPinned(swatch));
@@ -547,7 +537,7 @@ TEST_F(WorkbenchButtons, LayerStencilAndReferenceItemsShowTheirOwnMenus) {
   std::vector<ShownEntry> shown = Shown();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown[0].label, "Show in Toolbox");
-  EXPECT_TRUE(shown[0].ticked);
+  EXPECT_TRUE(shown[0].checked);
   EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeySource)->value, 2u) << "layer 503's index";
   EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeyObject)->value, layer->GetId());
   const int32_t entries = CTextList::Get(wbi::kLayerItemList, nullptr, nullptr, nullptr)->Count();
@@ -566,7 +556,7 @@ TEST_F(WorkbenchButtons, LayerStencilAndReferenceItemsShowTheirOwnMenus) {
   shown = Shown();
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown[0].label, "Show in Toolbox");
-  EXPECT_TRUE(shown[0].ticked);
+  EXPECT_TRUE(shown[0].checked);
   EXPECT_EQ(menus_.GetMenuEntry(wbi::kKeySource)->value, 8u);
   const uint32_t visible = hosts.stencil.IsVisible();
   EXPECT_EQ(Choose(wbi::kStencilItemList, tbx::kItemShowHide), 2);
