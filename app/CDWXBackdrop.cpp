@@ -23,6 +23,7 @@
 #include "framework/widgets/WidgetDataBlock.h"
 #include "framework/widgets/classes/CRoRectWidget.h"
 #include "ui/floating/mover/CKV3ToolTip.h"
+#include "ui/panels/workbench/CKV4Workbench.h"
 
 namespace {
 
@@ -132,6 +133,13 @@ void CDWXBackdrop::TellManagersResized(CKV3UIManager* ui, uint64_t oldSize) {
        {UiManagerSlot::kStencil, UiManagerSlot::kPod, UiManagerSlot::kReference})
     if (CKV3UIBaseObject* manager = ui->GetManager(slot))
       (void)manager->HandleMessage(kMsgResized, BackdropPtr(this), oldSize, 1);  // a notice
+  // Only a shown bar hears it; asking for the workbench here would make one.
+  if (ui->HasWorkbench()) {
+    CKV4Workbench* workbench = ui->GetWorkbench();
+    CWidget* bar = workbench->GetRootWidget();
+    if (bar != nullptr && bar->IsVisible() != 0)
+      (void)workbench->HandleMessage(kMsgResized, BackdropPtr(this), oldSize, 1);
+  }
 }
 
 void CDWXBackdrop::ConnectEngine() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the workbench bar's resources: its widget trees into resources/widgets/workbench*.json
 and its art into resources/images/workbench/ (the section textures, the button icons, the page
-plates and arrows, the tray handle, the orientation marks, the corner ornament and the badges).
+plates and arrows, the tray handle, the orientation marks, the corner ornament, the badges and
+the vertical bar's insertion mark).
 The art is drawn here from plain shapes so that it can be made again at any time."""
 import json
 import math
@@ -185,6 +186,9 @@ def art():
         dots = [rect(3, y, 5, y + 2) for y in range(20, 40, 5)] if w < h else [rect(x, 3, x + 2, 5) for x in range(20, 40, 5)]
         paint(img, coverage(w, h, union(*dots)), (150, 150, 150, 255))
         png(os.path.join(IMAGES, name + ".png"), w, h, img, 4)
+    # The insertion mark of an item dragged along a vertical bar: a line across it, in the
+    # accent of the horizontal bar's mark (the swatch panel's 119055).
+    png(os.path.join(IMAGES, "markacross.png"), 22, 3, canvas(22, 3, (70, 120, 190, 255)), 4)
     # Badges, 8-bit: reference image, scrap, view, layer, tracing image.
     grey("badgeimage", 12, union(rect(1, 2, 11, 3), rect(1, 9, 11, 10), rect(1, 2, 2, 10), rect(10, 2, 11, 10), polygon([(2, 9), (5, 5), (8, 9)])))
     grey("badgescrap", 12, polygon([(1, 2), (11, 1), (10, 10), (2, 11)]))
@@ -347,6 +351,13 @@ def swatch():
         ch("colr", 0xFFFFFFFF), ch("rrad", 4.0, "f32"), ch("rbwd", 1.0, "f32"), ch("rbcl", 0xFF101010)])
 
 
+def swatch_ghost():
+    # The chip that follows the pointer while a swatch is dragged: the swatch's shape, half seen.
+    return widget("rrwg", 150491, "workbench swatch ghost", box(0, 0, 22, 22) + [
+        ch("opac", 160), ch("colr", 0xFFFFFFFF), ch("rrad", 4.0, "f32"), ch("rbwd", 1.0, "f32"),
+        ch("rbcl", 0xFF101010)])
+
+
 def separators():
     out = []
     # On a horizontal bar: upright lines (the far end of A and B, and two inside B).
@@ -365,7 +376,8 @@ def separators():
 
 def trees():
     files = {"workbench.json": tree(), "workbenchitem.json": item(), "workbenchbadge.json": badge(),
-             "workbenchtray.json": tray(), "workbenchswatch.json": swatch()}
+             "workbenchtray.json": tray(), "workbenchswatch.json": swatch(),
+             "workbenchswatchghost.json": swatch_ghost()}
     for s in separators():
         files["workbenchseparator%d.json" % s["id"]] = s
     for name, data in files.items():

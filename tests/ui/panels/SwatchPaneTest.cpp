@@ -17,6 +17,7 @@
 #include "platform/Input.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
+#include "tests/ui/panels/ShownMenu.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/controls/ControlMessages.h"
@@ -159,22 +160,8 @@ class SwatchWorld : public dialogtest::DialogWorld {
   SwatchRelay relay_;
   SwatchEngine engine_;
   // The shown menu's labels, with whether each is greyed and whether it is checked.
-  struct ShownEntry {
-    std::string label;
-    bool greyed, checked;
-    bool operator==(const ShownEntry&) const = default;
-    friend void PrintTo(const ShownEntry& e, std::ostream* os) {
-      *os << "{" << e.label << ", " << e.greyed << ", " << e.checked << "}";
-    }
-  };
-  std::vector<ShownEntry> Shown() {
-    std::vector<ShownEntry> out;
-    if (const plat::PopupMenu* menu = menus_.CurrentMenu())
-      for (const plat::PopupMenuItem& item : menu->items)
-        if (item.kind == plat::PopupMenuItem::Kind::Plain)
-          out.push_back({item.label, !item.enabled, item.checked});
-    return out;
-  }
+  using ShownEntry = menutest::ShownEntry;
+  std::vector<ShownEntry> Shown() { return menutest::ShownEntries(menus_); }
   CKV3FileLocationManager locations_;
   CKV3MenuManager menus_;
   std::unique_ptr<CKV3SwatchManager> manager_;

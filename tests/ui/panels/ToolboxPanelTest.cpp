@@ -26,6 +26,8 @@
 #include "platform/Input.h"
 #include "platform/PopupMenu.h"
 #include "support/ScopedEnvironment.h"
+#include "tests/ui/panels/ShownMenu.h"
+#include "tests/ui/panels/StencilTestHosts.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "toolbox/CKV4ToolboxObjectHolder.h"
 #include "toolbox/ToolboxCollectionObjects.h"
@@ -199,22 +201,8 @@ class ToolboxPanelWorld : public dialogtest::DialogWorld {
     CKV2Button* c = pane_->FindSwatchControl(id);
     return c != nullptr ? c->GetWidget() : nullptr;
   }
-  struct ShownEntry {
-    std::string label;
-    bool greyed, checked;
-    bool operator==(const ShownEntry&) const = default;
-    friend void PrintTo(const ShownEntry& e, std::ostream* os) {
-      *os << "{" << e.label << ", " << e.greyed << ", " << e.checked << "}";
-    }
-  };
-  std::vector<ShownEntry> Shown() {
-    std::vector<ShownEntry> out;
-    if (const plat::PopupMenu* menu = menus_.CurrentMenu())
-      for (const plat::PopupMenuItem& item : menu->items)
-        if (item.kind == plat::PopupMenuItem::Kind::Plain)
-          out.push_back({item.label, !item.enabled, item.checked});
-    return out;
-  }
+  using ShownEntry = menutest::ShownEntry;
+  std::vector<ShownEntry> Shown() { return menutest::ShownEntries(menus_); }
   // The middle of a widget in the root's frame, through the pane's transform.
   IPoint RootPointOf(CWidget* widget) {
     CXFormWidget* transform = pane_->GetTransformWidget();
@@ -787,36 +775,11 @@ TEST_F(ToolboxPanelWorld, AReferenceMenuPinsAndHandsItsOwnEntriesToTheReference)
   SetToolboxHost(nullptr);
 }
 
-// The manager a stencil lives under, as far as showing and hiding asks.
-class TbStencilHost final : public StencilHost {
- public:
-  bool HasView() override { return false; }
-  float GetZoom() override { return 1.0f; }
-  float GetViewRotation() override { return 0.0f; }
-  IRect GetViewRect() override { return IRect{0, 0, 64, 48}; }
-  IPoint GetCanvasSize() override { return IPoint{64, 48}; }
-  FPoint CanvasToView(FPoint canvas) override { return canvas; }
-  FPoint ViewToCanvas(FPoint point) override { return point; }
-  gCStatus RebuildStencilMap(const IRect&) override { return kStatusOk; }
-  gCStatus RebuildRulerMap(const IRect&) override { return kStatusOk; }
-  int64_t ForwardToEngine(uint32_t, CFrisketWidget*) override { return 0; }
-  void EndStencilTransform() override {}
-  uint32_t GetRecorderState() override { return 0; }
-  void RecordFrisketXForm(CFrisketWidget*) override {}
-  void RemoveFrisket(CFrisketWidget*) override {}
-};
-
-class TbStencils : public ToolboxHost {
- public:
-  CFrisketWidget* FindStencil(uint32_t id) override { return id == 8 ? &stencil : nullptr; }
-  CFrisketWidget stencil;
-};
-
 // A stencil object's menu: the toolbox entries, a break, then the stencil's own, which the
 // stencil runs under its menu id; a stencil that is gone opens no menu.
 TEST_F(ToolboxPanelWorld, AStencilMenuRunsTheStencilsOwnEntriesOnIt) {
-  TbStencilHost manager;
-  TbStencils stencils;
+  stenciltest::QuietStencilHost manager;
+  stenciltest::OneStencil stencils;
   stencils.stencil.SetManager(&manager);
   SetToolboxHost(&stencils);
   auto* gone = Hold(new CKV4ToolboxStencil(9), u"Gone");

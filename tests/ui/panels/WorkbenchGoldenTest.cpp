@@ -1,5 +1,7 @@
 // The workbench as the program draws it from its packed resources in a 640 x 400 window: on each
-// side, collapsed, with two item pages, with a tray of three rows and with an item of each badge.
+// side, collapsed, with two item pages, with a tray of three rows and with an item of each badge;
+// its read-outs with a colour, a tool and a zoom of their own, and the well's tracing state.
+#include "engine/backbone/uihost/CommandTable.h"
 #include "tests/ui/panels/WorkbenchWorld.h"
 
 namespace wbtest {
@@ -58,6 +60,20 @@ TEST_F(WorkbenchGolden, ItemsWithEachBadge) {
   wb->ScrollItems(1);
   ASSERT_EQ(wb->GetItemPage(), 1);
   EXPECT_TRUE(Matches("workbench-badges-page2.png"));
+}
+
+TEST_F(WorkbenchGolden, ReadoutsTheColourWellAndItsTracingState) {
+  engine_.colour = 0xFFD06020u;
+  engine_.toolId = CommandToToolId(0xB2DFA070u);  // "Pencil"
+  engine_.size = 0.08f;
+  engine_.zoom = 0.25f;
+  engine_.painting = CProjectInfo{300, 400, gCString(u"p"), gCString(), nullptr};
+  CKV4Workbench* wb = OpenInWindow(1);
+  EXPECT_TRUE(Matches("workbench-readouts.png"));
+  engine_.autoTracing = 1;
+  engine_.tracingImage = 1;
+  (void)wb->HandleMessage(0xFF00002Cu, 0, 0, 1);
+  EXPECT_TRUE(Matches("workbench-tracing.png"));
 }
 
 }  // namespace

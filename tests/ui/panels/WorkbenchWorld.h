@@ -13,6 +13,7 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/CColourValue.h"
 #include "framework/image/CImage.h"
 #include "framework/image/gCImageList.h"
 #include "framework/widgets/CBackdrop.h"
@@ -76,8 +77,15 @@ class WbUiTap final : public gCCmdTarget {
 // The engine's answers: the current layer, layer ids by index and the painting.
 class WbEngine final : public gCCmdTarget {
  public:
-  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+  // A value the workbench set, with the flag it came with.
+  struct Set {
+    uint32_t id;
+    int32_t flag;
+    std::vector<float> values;
+  };
+  int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     asked.push_back(id);
+    RecordSet(id, a, b, flag);
     if (id == wbi::kMsgCurrentLayer && b != 0) *reinterpret_cast<int32_t*>(b) = current;
     if (id == wbi::kMsgIdOfIndex && b != 0) {
       auto* lookup = reinterpret_cast<LayerLookup*>(b);
@@ -92,10 +100,45 @@ class WbEngine final : public gCCmdTarget {
     }
     if (id == wbi::kMsgToolHasSize && b != 0) *reinterpret_cast<int32_t*>(b) = hasSize;
     if (id == wbi::kMsgToolSize && b != 0) reinterpret_cast<ToolPropertyRecord*>(b)->value = size;
-    if (id == wbi::kMsgZoom && b != 0) *reinterpret_cast<float*>(b) = zoom;
+    if (id == wbi::kMsgZoom && flag == 0 && b != 0) *reinterpret_cast<float*>(b) = zoom;
     if (id == wbi::kMsgPaintingSize && b != 0)
       *reinterpret_cast<CProjectInfo**>(b) = hasPainting ? &painting : nullptr;
+    if (id == wbi::kMsgCurrentColour && b != 0) *reinterpret_cast<uint32_t*>(b) = colour;
+    if (id == wbi::kMsgAutoTracing && flag == 0 && b != 0)
+      *reinterpret_cast<int32_t*>(b) = autoTracing;
+    if (id == wbi::kMsgTracingImage && b != 0)
+      *reinterpret_cast<void**>(b) = tracingImage != 0 ? static_cast<void*>(&painting) : nullptr;
+    if (id == wbi::kMsgCurrentTool && b != 0) *reinterpret_cast<uint32_t*>(b) = toolId;
+    // The current colour read as the floating picker's start, alpha and all.
+    if (id == wbi::kMsgFloatingColour && b != 0) {
+      auto* record = reinterpret_cast<CColourValue*>(b);
+      record->SetFromPacked(colour);
+      record->alpha = 0.5f;
+    }
+    if (id == wbi::kMsgSetToolProperty) return refuse;
     return 0;
+  }
+  void RecordSet(uint32_t id, uint64_t, uint64_t b, int32_t flag) {
+    if (b == 0) return;
+    if (id == wbi::kMsgSetToolProperty) {
+      const auto* record = reinterpret_cast<const ToolPropertyRecord*>(b);
+      sets.push_back({id, flag, {static_cast<float>(record->id), record->value}});
+    } else if (id == wbi::kMsgZoom && flag != 0) {
+      sets.push_back({id, flag, {*reinterpret_cast<const float*>(b)}});
+    } else if (id == wbi::kMsgSetColour) {
+      const auto* rgb = reinterpret_cast<const float*>(b);
+      sets.push_back({id, flag, {rgb[0], rgb[1], rgb[2]}});
+    } else if (id == wbi::kMsgUpdateThumbnail) {
+      const auto* request = reinterpret_cast<const LayerThumbnailRequest*>(b);
+      sets.push_back({id, flag, {static_cast<float>(request->index)}});
+      thumbnailWidgets.push_back(request->request.widget);
+    }
+  }
+  std::vector<Set> SetsOf(uint32_t id) const {
+    std::vector<Set> out;
+    for (const Set& s : sets)
+      if (s.id == id) out.push_back(s);
+    return out;
   }
   int32_t current = 0;
   int32_t hasSize = 1;
@@ -104,7 +147,14 @@ class WbEngine final : public gCCmdTarget {
   std::map<int32_t, uint32_t> layerIds;
   bool hasPainting = true;
   CProjectInfo painting{400, 300, gCString(u"p"), gCString(), nullptr};
+  uint32_t colour = 0xFFFFFFFFu;
+  int32_t autoTracing = 0;
+  int32_t tracingImage = 0;
+  uint32_t toolId = 0xFFFFFFFFu;  // no tool: the icon stays as built
+  int64_t refuse = 0;             // the answer to a tool property set
   std::vector<uint32_t> asked;
+  std::vector<Set> sets;
+  std::vector<CImWidget*> thumbnailWidgets;
 };
 
 class WbReferences final : public WorkbenchHost {

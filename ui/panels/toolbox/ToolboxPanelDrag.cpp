@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "framework/image/CImage.h"
-#include "framework/image/ops/Resample.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/HeldPress.h"
@@ -20,6 +19,7 @@
 #include "ui/controls/CKV3ScrollBar.h"
 #include "ui/data/CKV3SwatchInfo.h"
 #include "ui/data/CKV3SwatchManager.h"
+#include "ui/panels/DropMarker.h"
 #include "ui/panels/toolbox/CKV4ToolboxPanel.h"
 #include "ui/panels/toolbox/ToolboxDropIndex.h"
 #include "ui/panels/toolbox/ToolboxPanelIds.h"
@@ -63,22 +63,6 @@ IPoint ToolboxPointer() {
 IPoint RootIn(CWidget* widget, IPoint p) {
   widget->RootToLocal(p);
   return p;
-}
-
-// The marker image, as a widget of its own.
-CImWidget* MakeMarker(uint32_t id) {
-  CImage* picture = CImage::Get(id, nullptr, nullptr);
-  if (picture == nullptr) return nullptr;
-  auto* marker = new CImWidget();
-  auto* own = new CImage(picture->GetWidth(), picture->GetHeight());
-  if (marker != nullptr && own != nullptr && own->IsAllocated() &&
-      CopyImage(own, picture, false) == kStatusOk && marker->SetImage(own, 1, 0) == kStatusOk) {
-    marker->SetVisible(0, 0);
-    return marker;
-  }
-  delete own;
-  delete marker;
-  return nullptr;
 }
 
 template <typename W>
@@ -212,7 +196,7 @@ gCStatus CKV4ToolboxPanel::DragItem(uint32_t objectId, CWidget* cell) {
     if (ReadyThumbnailImage(image)) (void)object->DrawThumbnail(image, 0);
     d.image = image;
   }
-  d.marker = AddOrDrop(body, MakeMarker(tpd::kListMarker));
+  d.marker = AddOrDrop(body, MakeDropMarker(tpd::kListMarker));
   cell->SetOpacity(40, 1);
   d.scroll.timer = plat::MilliClock();
   HeldPress hold;
@@ -263,7 +247,7 @@ gCStatus CKV4ToolboxPanel::DragSwatch(uint32_t swatchId, CWidget* cell) {
     image->SetVisible(0, 0);
     d.image = image;
   }
-  d.marker = AddOrDrop(body, MakeMarker(d.names ? tpd::kListMarker : tpd::kGridMarker));
+  d.marker = AddOrDrop(body, MakeDropMarker(d.names ? tpd::kListMarker : tpd::kGridMarker));
   cell->SetOpacity(40, 1);
   d.scroll.timer = plat::MilliClock();
   HeldPress hold;

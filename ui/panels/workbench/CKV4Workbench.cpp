@@ -143,11 +143,15 @@ gCStatus CKV4Workbench::Open(uint32_t side) {
   if (root_ == nullptr) return kStatusBadParameter;
   if (side < wbi::kSideTop || side > wbi::kSideRight) side = wbi::kSideTop;
   (void)Dock(side);  // always 0
-  // The colour well, the tool icon and the layer button are refreshed here once they are built.
-  (void)UpdateSizeReadout(-1.0f, nullptr, 0);  // 22: a bar without the read-out
+  // Each read-out answers 22 when the bar lacks it; the rest still show.
+  (void)UpdateColourWell(nullptr, nullptr, 0);
+  (void)UpdateTraceState(nullptr, 0);
+  (void)UpdateSizeReadout(-1.0f, nullptr, 0);
+  (void)UpdateToolIcon();  // 6: a tool without an icon keeps the one shown
   (void)UpdateZoomReadout(-1.0f, nullptr, 0);
   (void)RebuildItems(0);  // 6 without a toolbox: the bar then shows no items
   FindCurrentLayerItem(-1);
+  (void)UpdateLayerButton(-1, 0, 1, nullptr);
   // Widgets added to the backdrop since Init (the canvas's view among them) would take the
   // wheel and the pointer over the bar.
   root_->BringToFront(0);

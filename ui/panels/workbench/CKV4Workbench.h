@@ -14,6 +14,7 @@ class CWidget;
 class gCImageList;
 struct ToolboxSwatch;
 class CKV3SwatchInfo;
+class CKV3MenuInfo;
 
 // The bar docked along one edge of the main window while every panel is hidden: the bar
 // buttons, the items the toolbox pinned to the workbench and a tray of its pinned swatches. It
@@ -95,10 +96,54 @@ class CKV4Workbench : public CKV3UIBaseObject {
   gCStatus UpdateSizeReadout(float size, CKV2Control* control, uint32_t redraw);
   // Zoom -1 asks the engine; 22 without the read-out's text.
   gCStatus UpdateZoomReadout(float zoom, CKV2Control* control, uint32_t redraw);
+  // Null asks the engine (alpha in the top byte, then red, green, blue). Left alone while the
+  // well shows the tracing state; 22 without the well.
+  gCStatus UpdateColourWell(const uint32_t* colour, CKV2Control* control, uint32_t redraw);
+  // Null asks the engine; without a tracing image the state counts as off. 22 without the well
+  // or its indicator.
+  gCStatus UpdateTraceState(const int32_t* on, uint32_t redraw);
+  // The current tool's icon; 6 for a tool without one (the icon stays), 22 without the button.
+  gCStatus UpdateToolIcon();
+  // -1: the current layer. With resize the thumbnail takes the painting's proportions (the size
+  // record, or the engine's when null). 22 without the layer button.
+  gCStatus UpdateLayerButton(int32_t layerIndex, uint32_t redraw, uint32_t resize,
+                             const void* sizeRecord);
 
   // ---- The controls' clicks ----
   // The click of one of the bar's controls (a: the control): 2 ends the button's event.
   int64_t OnControlClicked(uint64_t a);
+  // The press of a control: the bar menu (2), the tool menu (0), the read-outs' drags and the
+  // well's hold; 0 for the rest.
+  int64_t OnControlPressed(uint64_t a);
+  // The read-outs dragged along the bar: 0 when the press was a click, 2 when a drag took it
+  // (or there is nothing to drag), else the engine's refusal of a value.
+  int64_t DragToolSize(CKV2Control* control) { return DragValue(control, false); }
+  int64_t DragZoom(CKV2Control* control) { return DragValue(control, true); }
+  // 200 ms held opens the floating colour (2); a shorter press is a click (0).
+  int64_t HoldColourWell(CKV2Control* control);
+  // A press on an object or swatch item: more than 4 pixels of movement before the release drag it
+  // (2), else it is a click (0).
+  int64_t PressItem(CKV2Control* control);
+  // Drags the item (null: the object's own) until the release and moves the object there in
+  // the workbench order when that differs. Always 0.
+  int64_t DragObjectItem(uint32_t objectId, CWidget* widget);
+  // Drags the swatch item (null: the swatch's own) until the release, then moves the swatch
+  // in the pinned order. Needs two swatch items at least. Always 0.
+  int64_t DragSwatchItem(uint32_t swatchId, CWidget* widget);
+  // The tray's length follows the handle along the bar, held within its bounds. Always 0.
+  int64_t TrackTrayHandle(CKV2Control* control);
+  // The layer button's and the items' menus. Always 0.
+  int64_t OnControlRightClicked(uint64_t a);
+  // A choice in one of the bar's menus: 2 when handled here, 0 to let its command run.
+  int64_t OnMenuCommand(uint32_t listId, uint32_t value);
+  // The bar button's panel as a pop-up at the bar's inner edge; with Shift an open pop-up
+  // becomes an ordinary pane.
+  void OpenPanelForButton(CKV2Control* control);
+  // The one-line prompt for the size (3000000128) or the zoom (128040), with the value now.
+  void ShowTypedPrompt(uint32_t which);
+  // The confirmed prompt's text (a: the prompt, b: the text); a text that is no number does
+  // nothing, and a number past the range takes its end.
+  void TakeTypedValue(uint64_t a, uint64_t b);
 
   // ---- State, as tests and the parts around read it ----
   uint32_t GetSide() const;
@@ -132,6 +177,13 @@ class CKV4Workbench : public CKV3UIBaseObject {
   // A button on the widget with the workbench as owner and the widget's id as control id;
   // null (nothing made) when the widget is missing or the attach fails.
   CKV2Control* MakeButton(CWidget* widget);
+  // Which of the workbench's controls a button message names; null for none of its own.
+  CKV2Control* ControlOfMessage(uint64_t a) const;
+  int64_t DragValue(CKV2Control* control, bool zoom);
+  // The engine's tracing image is a pointer, null without one.
+  bool HasTracingImage();
+  // The anchor point and alignment of a menu on a bar button, by side.
+  void AnchorMenu(CKV3MenuInfo* info, CKV2Control* control) const;
   bool IsShown() const;
   bool IsHorizontal() const;
   CWidget* ItemArea() const;

@@ -1,6 +1,7 @@
 // The workbench's notices: the toolbox's, the swatch manager's and the engine's, each patching
 // the items or the layout they change.
 #include "content/stencils/CFrisketWidget.h"
+#include "framework/core/CColourValue.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/widgets/CWidget.h"
 #include "toolbox/CKV4Toolbox.h"
@@ -20,6 +21,8 @@ struct WorkbenchSwatchRemoval {
   int32_t id;
   int32_t wholeList;
 };
+
+uint64_t WbMsgPtr(const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); }
 
 CKV4ToolboxObject* ObjectParam(uint64_t b) {
   return reinterpret_cast<CKV4ToolboxObject*>(static_cast<uintptr_t>(b));
@@ -50,7 +53,36 @@ int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
     case wbi::kMsgToolChanged:
     case wbi::kMsgStrokeFinished:
     case wbi::kMsgToolSettled:
-      if (shown) (void)UpdateSizeReadout(-1.0f, nullptr, 1);  // 22: the bar has no read-out
+      if (shown) {
+        (void)UpdateToolIcon();                      // 6: the icon stays
+        (void)UpdateSizeReadout(-1.0f, nullptr, 1);  // 22: the bar has no read-out
+      }
+      return 0;
+    case 0xFF000011u:
+    case 0xFF000038u:
+    case 0xFF001012u:
+    case 0xFF001082u:
+      if (shown) (void)UpdateLayerButton(static_cast<int32_t>(b), 1, 0, nullptr);
+      return 0;
+    case 0xFF000028u:
+    case 0xFF00002Cu: {
+      int32_t on = 0;
+      (void)ForwardToEngineNoFlag(wbi::kMsgAutoTracing, WbMsgPtr(this), WbMsgPtr(&on));
+      (void)UpdateTraceState(&on, 1);
+      return 0;
+    }
+    case wbi::kMsgAutoTracing:
+      if (flag != 0) {
+        const auto on = static_cast<int32_t>(b);
+        (void)UpdateTraceState(&on, 1);
+      }
+      return 0;
+    case wbi::kMsgColourNotice:
+      if (shown && b != 0) {
+        const uint32_t packed =
+            PackColour(*reinterpret_cast<const CColourValue*>(static_cast<uintptr_t>(b)));
+        (void)UpdateColourWell(&packed, nullptr, 1);
+      }
       return 0;
     case wbi::kMsgZoom:
       if (flag != 0 && shown && b != 0)
@@ -61,10 +93,17 @@ int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
       if (shown) (void)UpdateZoomReadout(-1.0f, nullptr, 0);
       return 0;
     case wbi::kMsgPaintingOpened:
-      if (shown) (void)UpdateZoomReadout(-1.0f, nullptr, 0);
-      [[fallthrough]];
+      if (shown) {
+        (void)UpdateZoomReadout(-1.0f, nullptr, 0);
+        FindCurrentLayerItem(-1);
+        (void)UpdateLayerButton(-1, 1, 1, reinterpret_cast<const void*>(static_cast<uintptr_t>(b)));
+      }
+      return 0;
     case wbi::kMsgCanvasChanged:
-      if (shown && (id != wbi::kMsgCanvasChanged || b != 0)) FindCurrentLayerItem(-1);
+      if (shown && b != 0) {
+        FindCurrentLayerItem(-1);
+        (void)UpdateLayerButton(-1, 1, 0, nullptr);
+      }
       return 0;
     case wbi::kMsgLayerChanged:
       if (shown) FindCurrentLayerItem(static_cast<int32_t>(b));
@@ -72,8 +111,13 @@ int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
     case wbi::kMsgControlClicked:
       return OnControlClicked(a);
     case wbi::kMsgControlPressed:
+      return OnControlPressed(a);
     case wbi::kMsgControlRightClicked:
-      // The bar's menus, drags and read-outs answer here once they are built.
+      return OnControlRightClicked(a);
+    case wbi::kMsgMenuCommand:
+      return OnMenuCommand(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+    case wbi::kMsgPromptConfirmed:
+      TakeTypedValue(a, b);  // a prompt of someone else's finds no key
       return 0;
     case wbi::kMsgWindowResized:
       if (shown) {
