@@ -248,6 +248,16 @@ void CPaintSymmetryManager::RoutePenMove(CCanvas* canvas, StrokeTarget* target, 
   });
 }
 
+// A recorded sample was taken once, as the tool took it; moved again by a live move, a copy
+// would average it with its own newest sample a second time and stroke apart from its tool.
+void CPaintSymmetryManager::RouteReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
+                                            uint32_t testMove) {
+  if (canvas == nullptr || canvas != canvas_ || pen == nullptr) return;
+  ForEachCopy(*pen, [canvas, target, testMove](CToolBase* clone, PenState* copy) {
+    (void)clone->ReplayMove(canvas, target, copy, testMove);  // as PenDown
+  });
+}
+
 gCStatus CPaintSymmetryManager::RoutePenUp(CToolBase* tool, CCanvas* canvas, StrokeTarget* target,
                                            PenState* pen) {
   if (tool == nullptr) return kStatusBadParameter;

@@ -124,6 +124,8 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   void RouteHover(CCanvas* canvas, PenState* pen);
   void RoutePenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen);
   void RoutePenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen);
+  // A played-back move: the clones replay their copy of the recorded sample as the tool does.
+  void RouteReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen, uint32_t testMove);
   // Every EndStroke (clones, then the tool), then every FinishStroke; the first failure.
   gCStatus RoutePenUp(CToolBase* tool, CCanvas* canvas, StrokeTarget* target, PenState* pen);
 

@@ -56,7 +56,9 @@ gCStatus CToolBase::ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* 
       strokeActive_ = wasActive;
       return status;
     }
-    if (toolId_ == kToolSampler) {
+    // The colour is picked under the tool alone; a copy picking under itself would leave
+    // the colour the stroke ends with to the order of the copies.
+    if (toolId_ == kToolSampler && cloneIndex_ == 0) {
       const StrokeSample& head = currentState_.head;
       canvas->PickColour(FPoint{head.pen.x, head.pen.y});
     }

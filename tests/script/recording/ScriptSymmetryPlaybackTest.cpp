@@ -248,10 +248,9 @@ TEST(ScriptSymmetryPlaybackTest, PlayedStrokePaintsEveryCopy) {
   }
 }
 
-// Cell for cell, as a stroke without symmetry comes back. Off for now: the played stroke and its
-// copies come back about one cell in a hundred short of the live ones (the tool's own stroke
-// too), which the player or the symmetry routing has yet to answer for.
-TEST(ScriptSymmetryPlaybackTest, DISABLED_PlayedStrokeGivesEveryCellBack) {
+// Cell for cell, as a stroke without symmetry comes back: the copies replay their samples as
+// the tool does, and the untouched playback transform leaves every point where it was.
+TEST(ScriptSymmetryPlaybackTest, PlayedStrokeGivesEveryCellBack) {
   for (const SymmetryPlaybackCase& c : kSymmetryCases) {
     SCOPED_TRACE(c.what);
     std::vector<PaintCell> want, got;
