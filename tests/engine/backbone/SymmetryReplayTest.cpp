@@ -86,19 +86,19 @@ class SymmetryReplay : public backbonetest::BackboneStand {
     if (tool->GetToolId() == kToolPencil) tool->SetMode(0);
     ASSERT_EQ(canvas.UndoBeginTileRecord(0), kStatusOk);
     canvas.SetStrokeTool(tool);
-    CanvasPenHost* host = GetCanvasPenHost();
+    CanvasPenHost* pens = GetCanvasPenHost();
     const bool live = copies == CopyMoves::kLive;
     PenState pen = path.front();
-    host->RoutePenDown(&canvas, &locks.target, &pen);
+    pens->RoutePenDown(&canvas, &locks.target, &pen);
     ASSERT_EQ(tool->PenDown(&canvas, &locks.target, &pen), kStatusOk);
     for (size_t k = 1; k < path.size(); ++k) {
       plat::AdvanceManualClock(4'000);
       pen = path[k];
       if (!live) pen.state = 0;
       if (copies == CopyMoves::kReplayed)
-        host->RouteReplayMove(&canvas, &locks.target, &pen, 0);
+        pens->RouteReplayMove(&canvas, &locks.target, &pen, 0);
       else
-        host->RoutePenMove(&canvas, &locks.target, &pen);
+        pens->RoutePenMove(&canvas, &locks.target, &pen);
       if (live)
         ASSERT_EQ(tool->PenMove(&canvas, &locks.target, &pen, 0), kStatusOk);
       else
@@ -107,7 +107,7 @@ class SymmetryReplay : public backbonetest::BackboneStand {
     plat::AdvanceManualClock(4'000);
     pen = path.back();
     if (!live) pen.state = 0;
-    ASSERT_EQ(host->RoutePenUp(tool, &canvas, &locks.target, &pen), kStatusOk);
+    ASSERT_EQ(pens->RoutePenUp(tool, &canvas, &locks.target, &pen), kStatusOk);
     canvas.SetStrokeTool(nullptr);
     ASSERT_EQ(canvas.UndoFlushRecord(), kStatusOk);
   }

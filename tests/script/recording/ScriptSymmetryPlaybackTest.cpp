@@ -20,6 +20,7 @@
 #include "framework/shell/CApp.h"
 #include "framework/widgets/CWidget.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "tests/engine/tools/ToolBench.h"
 #include "tests/engine/tools/ToolStrokeScripts.h"
 #include "tests/script/recording/PlaybackStrokeSupport.h"
 #include "tests/script/recording/RecordingTestSupport.h"
@@ -249,18 +250,26 @@ TEST(ScriptSymmetryPlaybackTest, PlayedStrokePaintsEveryCopy) {
 }
 
 // Cell for cell, as a stroke without symmetry comes back: the copies replay their samples as
-// the tool does, and the untouched playback transform leaves every point where it was.
+// the tool does, and the untouched playback transform leaves every point where it was. The
+// same cells with threading off, 2 and 8 workers.
 TEST(ScriptSymmetryPlaybackTest, PlayedStrokeGivesEveryCellBack) {
   for (const SymmetryPlaybackCase& c : kSymmetryCases) {
-    SCOPED_TRACE(c.what);
-    std::vector<PaintCell> want, got;
-    RecordAndPlayMirrored(c, &want, &got);
-    ASSERT_EQ(got.size(), want.size());
-    std::string first;
-    for (size_t i = 0; i < want.size() && first.empty(); ++i)
-      if (!(want[i] == got[i]))
-        first = "cell (" + std::to_string(i % kSymSide) + ", " + std::to_string(i / kSymSide) + ")";
-    EXPECT_EQ(first, "");
+    std::vector<PaintCell> unthreaded;
+    for (const int32_t workers : {0, 2, 8}) {
+      SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
+      toolbench::ThreadingScope threads(workers != 0, workers);
+      std::vector<PaintCell> want, got;
+      RecordAndPlayMirrored(c, &want, &got);
+      ASSERT_EQ(got.size(), want.size());
+      std::string first;
+      for (size_t i = 0; i < want.size() && first.empty(); ++i)
+        if (!(want[i] == got[i]))
+          first =
+              "cell (" + std::to_string(i % kSymSide) + ", " + std::to_string(i / kSymSide) + ")";
+      EXPECT_EQ(first, "");
+      if (unthreaded.empty()) unthreaded = want;
+      EXPECT_TRUE(want == unthreaded) << "the live stroke depends on the workers";
+    }
   }
 }
 
