@@ -70,10 +70,6 @@ class ScriptCanvasPenHost final : public CanvasPenHost {
     return previous_->RoutePenUp(tool, canvas, target, pen);
   }
   void RouteHover(CCanvas* canvas, PenState* pen) override { previous_->RouteHover(canvas, pen); }
-  void RouteReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
-                       uint32_t testMove) override {
-    previous_->RouteReplayMove(canvas, target, pen, testMove);
-  }
   void RebuildClones(uint32_t flag) override { previous_->RebuildClones(flag); }
   void ShowStraightLine(const FPoint& start, const FPoint& end, uint32_t final) override {
     previous_->ShowStraightLine(start, end, final);

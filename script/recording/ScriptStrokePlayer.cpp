@@ -222,7 +222,7 @@ gCStatus CScriptManager::PlayStrokeSample(uint32_t mode) {
       ReleasePlaybackState();
     }
   } else {
-    if (symmetry) host->RouteReplayMove(canvas, target, &pen, playbackStroke.flag);
+    if (symmetry) host->RoutePenMove(canvas, target, &pen);
     status = tool->ReplayMove(canvas, target, &pen, playbackStroke.flag);
   }
   return status;

@@ -164,9 +164,6 @@ class TextPenHost final : public CanvasPenHost {
     return before->RoutePenUp(tool, c, t, p);
   }
   void RouteHover(CCanvas* c, PenState* p) override { before->RouteHover(c, p); }
-  void RouteReplayMove(CCanvas* c, StrokeTarget* t, PenState* p, uint32_t test) override {
-    before->RouteReplayMove(c, t, p, test);
-  }
   void RebuildClones(uint32_t flag) override { before->RebuildClones(flag); }
   void ShowStraightLine(const FPoint& a, const FPoint& b, uint32_t final) override {
     before->ShowStraightLine(a, b, final);

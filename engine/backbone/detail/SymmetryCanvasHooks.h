@@ -20,8 +20,6 @@ class SymmetryCanvasHooks final : public CanvasPenHost, public CanvasSymmetryGui
   gCStatus RoutePenUp(CanvasTool* tool, CCanvas* canvas, StrokeTarget* target,
                       PenState* pen) override;
   void RouteHover(CCanvas* canvas, PenState* pen) override;
-  void RouteReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
-                       uint32_t testMove) override;
   void RebuildClones(uint32_t flag) override;
   void ShowStraightLine(const FPoint& start, const FPoint& end, uint32_t final) override;
   gCStatus AnimateTextCaret(CLayerBase* layer) override;

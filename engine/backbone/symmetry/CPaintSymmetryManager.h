@@ -124,8 +124,6 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   void RouteHover(CCanvas* canvas, PenState* pen);
   void RoutePenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen);
   void RoutePenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen);
-  // A played-back move: the clones replay their copy of the recorded sample as the tool does.
-  void RouteReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen, uint32_t testMove);
   // Every EndStroke (clones, then the tool), then every FinishStroke; the first failure.
   gCStatus RoutePenUp(CToolBase* tool, CCanvas* canvas, StrokeTarget* target, PenState* pen);
 
@@ -172,6 +170,8 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   // `step` (clone, its copy of the sample) for each clone in order.
   template <class Step>
   void ForEachCopy(const PenState& pen, Step step);
+  // The samples the tool took since the last hand-on, each to every copy.
+  void HandOnTakenSamples(CToolBase* tool, CCanvas* canvas, StrokeTarget* target);
   // The centre in the guide widget's frame.
   FPoint CentreInView() const;
   // The view's rotation in turns; 0 without a canvas.

@@ -39,11 +39,6 @@ void SymmetryCanvasHooks::RouteHover(CCanvas* canvas, PenState* pen) {
   manager_->RouteHover(canvas, pen);
 }
 
-void SymmetryCanvasHooks::RouteReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
-                                          uint32_t testMove) {
-  manager_->RouteReplayMove(canvas, target, pen, testMove);
-}
-
 void SymmetryCanvasHooks::RebuildClones(uint32_t flag) {
   // A clone that cannot be made leaves fewer copies; the stroke itself still paints.
   (void)manager_->RebuildClones(flag);

@@ -27,13 +27,6 @@ class CanvasPenHost {
   virtual gCStatus RoutePenUp(CanvasTool* tool, CCanvas* canvas, StrokeTarget* target,
                               PenState* pen) = 0;
   virtual void RouteHover(CCanvas* canvas, PenState* pen) = 0;
-  // A recorded move for the clones, taken as the tool replays it: unaveraged, with the replay's
-  // move test. A host that passes on to the one below must pass this on too.
-  virtual void RouteReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
-                               uint32_t testMove) {
-    (void)testMove;
-    RoutePenMove(canvas, target, pen);
-  }
   // Makes the clones again for the tool now in use; 1 while the eraser stands in.
   virtual void RebuildClones(uint32_t flag) = 0;
 

@@ -1,5 +1,6 @@
-// A stroke under symmetry painted live and then replayed from the samples the tool took, as a
-// script gives them back: the real engine, tools and symmetry manager on a 128 x 128 painting.
+// A stroke under symmetry painted as the canvas drives it and then replayed from the samples the
+// tool took, as a script keeps them: the real engine, tools and symmetry manager on a 128 x 128
+// painting.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "engine/tools/base/ToolScriptSink.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -20,7 +22,18 @@ using backbonetest::Ptr;
 
 constexpr int32_t kReplaySide = 128;
 
-enum class CopyMoves { kLive, kReplayed, kLiveMovesForReplay };
+// The samples the tool took, as a recording sink hears them.
+class TakenSamples final : public ToolScriptSink {
+ public:
+  uint32_t IsRecording() override { return 1; }
+  bool PlaybackScale(float*) override { return false; }
+  gCStatus RecordToolSettingEffect(CToolBase*, uint32_t, uint32_t, float) override { return 0; }
+  gCStatus RecordStrokeSample(CToolBase*, const PenState& pen, uint32_t) override {
+    samples.push_back(pen);
+    return 0;
+  }
+  std::vector<PenState> samples;
+};
 
 struct ReplayCase {
   const char* what;
@@ -56,26 +69,26 @@ class SymmetryReplay : public backbonetest::BackboneStand {
     BackboneStand::TearDown();
   }
 
-  // A fresh engine with the case's tool in hand and its symmetry on.
-  void Prepare(const ReplayCase& c) {
+  // A fresh engine with the case's tool in hand and its symmetry on (or left off).
+  void Prepare(const ReplayCase& c, uint32_t on = 1) {
     Remake();
     StartEngine();
     CProjectInfo painting(kReplaySide, kReplaySide, gCString(u"r"), gCString(), nullptr);
     ASSERT_EQ(Send(engine_msg::kNewPainting, Ptr(&painting)), 0);
     ASSERT_EQ(Send(engine_msg::kSelectTool, c.toolId), 0);
     auto& sym = dynamic_cast<CPaintSymmetryManager&>(engine->GetSymmetry());
-    uint32_t type = c.type, on = 1;
+    uint32_t type = c.type;
     int32_t segments = c.segments;
     ASSERT_EQ(sym.HandleMessage(0xFF00116B, 0, Ptr(&type), 1), 0);
     ASSERT_EQ(sym.HandleMessage(0xFF00116C, 0, Ptr(&segments), 1), 0);
     ASSERT_EQ(sym.HandleMessage(0xFF00116A, 0, Ptr(&on), 1), 0);
-    ASSERT_TRUE(GetCanvasPenHost()->SymmetryOn());
+    ASSERT_EQ(GetCanvasPenHost()->SymmetryOn(), on != 0);
   }
 
-  // One stroke as the canvas or the script player drives it. Live, the tool and its copies
-  // are moved with every sample; replayed, the tool replays each sample (stylus flag gone, as a
-  // script's point lines keep none) and its copies are moved as `copies` says.
-  void Stroke(const std::vector<PenState>& path, CopyMoves copies) {
+  // A stroke as the canvas drives it, the pen's samples 4 ms apart (`taken` hears what the tool
+  // took), or, with `replay`, as the script player drives it: each sample replayed with its
+  // stylus flag gone, as a script's point lines keep none.
+  void Stroke(const std::vector<PenState>& path, bool replay, TakenSamples* taken = nullptr) {
     CCanvas& canvas = *engine->GetCanvas();
     auto* layer = dynamic_cast<CLayer*>(canvas.GetCurrentLayer());
     ASSERT_NE(layer, nullptr);
@@ -86,28 +99,26 @@ class SymmetryReplay : public backbonetest::BackboneStand {
     if (tool->GetToolId() == kToolPencil) tool->SetMode(0);
     ASSERT_EQ(canvas.UndoBeginTileRecord(0), kStatusOk);
     canvas.SetStrokeTool(tool);
+    if (taken) SetToolScriptSink(taken);
     CanvasPenHost* pens = GetCanvasPenHost();
-    const bool live = copies == CopyMoves::kLive;
     PenState pen = path.front();
-    pens->RoutePenDown(&canvas, &locks.target, &pen);
+    if (pens->SymmetryOn()) pens->RoutePenDown(&canvas, &locks.target, &pen);
     ASSERT_EQ(tool->PenDown(&canvas, &locks.target, &pen), kStatusOk);
     for (size_t k = 1; k < path.size(); ++k) {
       plat::AdvanceManualClock(4'000);
       pen = path[k];
-      if (!live) pen.state = 0;
-      if (copies == CopyMoves::kReplayed)
-        pens->RouteReplayMove(&canvas, &locks.target, &pen, 0);
-      else
-        pens->RoutePenMove(&canvas, &locks.target, &pen);
-      if (live)
-        ASSERT_EQ(tool->PenMove(&canvas, &locks.target, &pen, 0), kStatusOk);
-      else
+      if (replay) pen.state = 0;
+      if (pens->SymmetryOn()) pens->RoutePenMove(&canvas, &locks.target, &pen);
+      if (replay)
         ASSERT_EQ(tool->ReplayMove(&canvas, &locks.target, &pen, 0), kStatusOk);
+      else
+        ASSERT_EQ(tool->PenMove(&canvas, &locks.target, &pen, 1), kStatusOk);
     }
     plat::AdvanceManualClock(4'000);
     pen = path.back();
-    if (!live) pen.state = 0;
+    if (replay) pen.state = 0;
     ASSERT_EQ(pens->RoutePenUp(tool, &canvas, &locks.target, &pen), kStatusOk);
+    SetToolScriptSink(nullptr);
     canvas.SetStrokeTool(nullptr);
     ASSERT_EQ(canvas.UndoFlushRecord(), kStatusOk);
   }
@@ -123,9 +134,20 @@ class SymmetryReplay : public backbonetest::BackboneStand {
     return cells;
   }
 
-  std::vector<PaintCell> Painted(const ReplayCase& c, CopyMoves copies) {
+  // The cells of a live stroke along `path`, the samples the tool took into `taken`.
+  std::vector<PaintCell> PaintedLive(const ReplayCase& c, const std::vector<PenState>& path,
+                                     TakenSamples* taken, uint32_t symmetry = 1) {
+    Prepare(c, symmetry);
+    Stroke(path, false, taken);
+    return Cells();
+  }
+  // The cells of the taken samples played on a fresh engine, from the pen-down sample on.
+  std::vector<PaintCell> PaintedReplay(const ReplayCase& c, const PenState& down,
+                                       const std::vector<PenState>& taken) {
     Prepare(c);
-    Stroke(LeftCurve(), copies);
+    std::vector<PenState> path{down};
+    path.insert(path.end(), taken.begin(), taken.end());
+    Stroke(path, true);
     return Cells();
   }
 };
@@ -154,31 +176,45 @@ int PaintedCount(const std::vector<PaintCell>& cells, int32_t x0, int32_t x1) {
 const ReplayCase kReplayCases[] = {
     {"oil, one mirror", kToolOilPaint, kSymmetryMirrorH, 2},
     {"pencil, one mirror", kToolPencil, kSymmetryMirrorH, 2},
+    {"ink pen, one mirror", kToolInkPen, kSymmetryMirrorH, 2},
     {"oil, three turns", kToolOilPaint, kSymmetryRotate, 3},
 };
 
+// The pen gives a sample every 4 ms and the tool takes one in 18 ms: the copies paint from the
+// ones it took, so a replay of those gives every cell back, copies and all, and twice alike.
 TEST_F(SymmetryReplay, ReplayedCopiesGiveEveryCellOfTheLiveStrokeBack) {
+  const std::vector<PenState> path = LeftCurve();
   for (const ReplayCase& c : kReplayCases) {
     SCOPED_TRACE(c.what);
-    const std::vector<PaintCell> live = Painted(c, CopyMoves::kLive);
+    TakenSamples taken;
+    const std::vector<PaintCell> live = PaintedLive(c, path, &taken);
+    ASSERT_GT(taken.samples.size(), 3u);
+    ASSERT_LT(taken.samples.size() * 2, path.size()) << "the tool thinned the samples";
     ASSERT_GT(PaintedCount(live, 0, kReplaySide / 2), 0);
     ASSERT_GT(PaintedCount(live, kReplaySide / 2, kReplaySide), 0) << "the copies painted";
-    const std::vector<PaintCell> replayed = Painted(c, CopyMoves::kReplayed);
+    const std::vector<PaintCell> replayed = PaintedReplay(c, path.front(), taken.samples);
     EXPECT_EQ(FirstDifference(live, replayed, 0, kReplaySide), "");
-    // Twice from the same samples: nothing of the first replay stays with the tools.
-    EXPECT_EQ(FirstDifference(replayed, Painted(c, CopyMoves::kReplayed), 0, kReplaySide), "");
+    EXPECT_EQ(
+        FirstDifference(replayed, PaintedReplay(c, path.front(), taken.samples), 0, kReplaySide),
+        "");
   }
 }
 
-// Moved as live pen samples, the copies average each unflagged sample with their own newest
-// and stroke apart from the tool; the tool's own stroke, which shares the layer with them but
-// none of their state, is the same either way.
-TEST_F(SymmetryReplay, CopiesMovedAsLiveStrokeApartAndLeaveTheToolsStrokeAlone) {
-  const ReplayCase& c = kReplayCases[0];
-  const std::vector<PaintCell> live = Painted(c, CopyMoves::kLive);
-  const std::vector<PaintCell> moved = Painted(c, CopyMoves::kLiveMovesForReplay);
-  EXPECT_EQ(FirstDifference(live, moved, 0, kReplaySide / 2), "");
-  EXPECT_NE(FirstDifference(live, moved, kReplaySide / 2, kReplaySide), "");
+// With one mirror the copy paints only the other half: the tool's own stroke is the stroke it
+// paints with symmetry off, so nothing of its copy's state or turn reaches it.
+TEST_F(SymmetryReplay, TheToolsOwnStrokeIsTheOneItPaintsAlone) {
+  const std::vector<PenState> path = LeftCurve();
+  for (const ReplayCase& c : kReplayCases) {
+    // The ink pen's nib as it comes reaches over the axis.
+    if (c.type != kSymmetryMirrorH || c.toolId == kToolInkPen) continue;
+    SCOPED_TRACE(c.what);
+    TakenSamples mirrored, alone;
+    const std::vector<PaintCell> withCopy = PaintedLive(c, path, &mirrored);
+    const std::vector<PaintCell> single = PaintedLive(c, path, &alone, 0);
+    EXPECT_EQ(FirstDifference(withCopy, single, 0, kReplaySide / 2), "");
+    EXPECT_EQ(PaintedCount(single, kReplaySide / 2, kReplaySide), 0);
+    ASSERT_EQ(mirrored.samples.size(), alone.samples.size());
+  }
 }
 
 }  // namespace

@@ -84,8 +84,9 @@ struct SymmetryWorld {
   bool ok = false;
 };
 
-// A live stroke as the canvas runs it: an undo record around it, the routers handing each sample
-// to the clones before the tool takes it, and the engine told of the change at the end.
+// A live stroke as the canvas runs it: an undo record around it, the routers before the tool at
+// every sample, the tool taking one in 18 ms of the samples 4 ms apart, and the engine told of
+// the change at the end.
 gCStatus LiveSymmetryStroke(CCanvas& canvas, CLayer* layer, CToolBase& tool,
                             const std::vector<PenState>& path) {
   StrokeLocks locks;
@@ -103,7 +104,7 @@ gCStatus LiveSymmetryStroke(CCanvas& canvas, CLayer* layer, CToolBase& tool,
     plat::AdvanceManualClock(4'000);
     pen = path[k];
     if (host->SymmetryOn()) host->RoutePenMove(&canvas, &locks.target, &pen);
-    status = tool.PenMove(&canvas, &locks.target, &pen, 0);
+    status = tool.PenMove(&canvas, &locks.target, &pen, 1);
   }
   plat::AdvanceManualClock(4'000);
   pen = path.back();
