@@ -75,8 +75,8 @@ gCStatus CToolBase::StepTakenSample(CCanvas* canvas, StrokeTarget* target) {
     IRect rect = kNoRect;
     const gCStatus status = StepHead(target, &rect);
     if (status != kStatusOk && status != kStatusHandled) return status;
-    // The colour is picked under the tool alone; a copy picking under itself would leave
-    // the colour the stroke ends with to the order of the copies.
+    // The colour is picked under the tool alone, as in a live stroke: copies picking under
+    // themselves would swing it between the mirrored places while the stroke is played.
     if (toolId_ == kToolSampler && cloneIndex_ == 0) {
       const StrokeSample& head = currentState_.head;
       canvas->PickColour(FPoint{head.pen.x, head.pen.y});
