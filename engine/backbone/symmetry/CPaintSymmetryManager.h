@@ -123,8 +123,11 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   // ---- Routers: the canvas drives the tool itself after each ----
   void RouteHover(CCanvas* canvas, PenState* pen);
   void RoutePenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen);
+  // The clones step the samples the canvas's stroke tool took since the last move (each sample
+  // the pen gave, mapped, when that tool is none of ours).
   void RoutePenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen);
-  // Every EndStroke (clones, then the tool), then every FinishStroke; the first failure.
+  // The tool's last samples to the clones, every EndStroke (clones, then the tool), then every
+  // FinishStroke; the first failure.
   gCStatus RoutePenUp(CToolBase* tool, CCanvas* canvas, StrokeTarget* target, PenState* pen);
 
   // ---- Guides and the on-canvas control ----
