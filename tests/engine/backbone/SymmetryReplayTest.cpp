@@ -32,7 +32,12 @@ class TakenSamples final : public ToolScriptSink {
     samples.push_back(pen);
     return 0;
   }
+  gCStatus EndRecordedStroke(CToolBase*, const PenState& last) override {
+    up = last;
+    return 0;
+  }
   std::vector<PenState> samples;
+  PenState up;
 };
 
 struct ReplayCase {
@@ -40,19 +45,21 @@ struct ReplayCase {
   uint32_t toolId;
   uint32_t type;
   int32_t segments;
+  uint32_t stylus = 1;  // 0: mouse samples, which the tool averages with its newest
 };
 
 // The samples of a curve on the left of the painting, clear of the vertical axis, with the
-// stylus flag a live pen sets.
-std::vector<PenState> LeftCurve() {
+// stylus flag and rising pressure of a live pen, or as the mouse gives them.
+std::vector<PenState> LeftCurve(uint32_t stylus) {
   std::vector<PenState> path;
   for (int32_t k = 0; k <= 30; ++k) {
     PenState p;
     p.x = 10.0f + 1.3f * static_cast<float>(k);
     p.y = 30.0f + 0.021f * static_cast<float>(k * k) + 0.37f * static_cast<float>(k % 3);
-    p.pressure = 0.3f + 0.02f * static_cast<float>(k);
+    // A mouse's pressure is the tool's own, the same all along.
+    p.pressure = stylus != 0 ? 0.3f + 0.02f * static_cast<float>(k) : 0.5f;
     p.tilt = 1.0f;
-    p.state = 1;
+    p.state = stylus;
     path.push_back(p);
   }
   return path;
@@ -88,7 +95,8 @@ class SymmetryReplay : public backbonetest::BackboneStand {
   // A stroke as the canvas drives it, the pen's samples 4 ms apart (`taken` hears what the tool
   // took), or, with `replay`, as the script player drives it: each sample replayed with its
   // stylus flag gone, as a script's point lines keep none.
-  void Stroke(const std::vector<PenState>& path, bool replay, TakenSamples* taken = nullptr) {
+  void Stroke(const std::vector<PenState>& path, bool replay, TakenSamples* taken = nullptr,
+              const PenState* up = nullptr) {
     CCanvas& canvas = *engine->GetCanvas();
     auto* layer = dynamic_cast<CLayer*>(canvas.GetCurrentLayer());
     ASSERT_NE(layer, nullptr);
@@ -115,7 +123,7 @@ class SymmetryReplay : public backbonetest::BackboneStand {
         ASSERT_EQ(tool->PenMove(&canvas, &locks.target, &pen, 1), kStatusOk);
     }
     plat::AdvanceManualClock(4'000);
-    pen = path.back();
+    pen = up ? *up : path.back();
     if (replay) pen.state = 0;
     ASSERT_EQ(pens->RoutePenUp(tool, &canvas, &locks.target, &pen), kStatusOk);
     SetToolScriptSink(nullptr);
@@ -141,13 +149,14 @@ class SymmetryReplay : public backbonetest::BackboneStand {
     Stroke(path, false, taken);
     return Cells();
   }
-  // The cells of the taken samples played on a fresh engine, from the pen-down sample on.
+  // The cells of the taken samples played on a fresh engine, from the pen-down sample to the
+  // pen-up one.
   std::vector<PaintCell> PaintedReplay(const ReplayCase& c, const PenState& down,
-                                       const std::vector<PenState>& taken) {
+                                       const TakenSamples& taken) {
     Prepare(c);
     std::vector<PenState> path{down};
-    path.insert(path.end(), taken.begin(), taken.end());
-    Stroke(path, true);
+    path.insert(path.end(), taken.samples.begin(), taken.samples.end());
+    Stroke(path, true, nullptr, &taken.up);
     return Cells();
   }
 };
@@ -178,36 +187,36 @@ const ReplayCase kReplayCases[] = {
     {"pencil, one mirror", kToolPencil, kSymmetryMirrorH, 2},
     {"ink pen, one mirror", kToolInkPen, kSymmetryMirrorH, 2},
     {"oil, three turns", kToolOilPaint, kSymmetryRotate, 3},
+    {"oil, one mirror, mouse", kToolOilPaint, kSymmetryMirrorH, 2, 0},
+    {"pencil, three turns, mouse", kToolPencil, kSymmetryRotate, 3, 0},
 };
 
 // The pen gives a sample every 4 ms and the tool takes one in 18 ms: the copies paint from the
 // ones it took, so a replay of those gives every cell back, copies and all, and twice alike.
 TEST_F(SymmetryReplay, ReplayedCopiesGiveEveryCellOfTheLiveStrokeBack) {
-  const std::vector<PenState> path = LeftCurve();
   for (const ReplayCase& c : kReplayCases) {
     SCOPED_TRACE(c.what);
+    const std::vector<PenState> path = LeftCurve(c.stylus);
     TakenSamples taken;
     const std::vector<PaintCell> live = PaintedLive(c, path, &taken);
     ASSERT_GT(taken.samples.size(), 3u);
     ASSERT_LT(taken.samples.size() * 2, path.size()) << "the tool thinned the samples";
     ASSERT_GT(PaintedCount(live, 0, kReplaySide / 2), 0);
     ASSERT_GT(PaintedCount(live, kReplaySide / 2, kReplaySide), 0) << "the copies painted";
-    const std::vector<PaintCell> replayed = PaintedReplay(c, path.front(), taken.samples);
+    const std::vector<PaintCell> replayed = PaintedReplay(c, path.front(), taken);
     EXPECT_EQ(FirstDifference(live, replayed, 0, kReplaySide), "");
-    EXPECT_EQ(
-        FirstDifference(replayed, PaintedReplay(c, path.front(), taken.samples), 0, kReplaySide),
-        "");
+    EXPECT_EQ(FirstDifference(replayed, PaintedReplay(c, path.front(), taken), 0, kReplaySide), "");
   }
 }
 
 // With one mirror the copy paints only the other half: the tool's own stroke is the stroke it
 // paints with symmetry off, so nothing of its copy's state or turn reaches it.
 TEST_F(SymmetryReplay, TheToolsOwnStrokeIsTheOneItPaintsAlone) {
-  const std::vector<PenState> path = LeftCurve();
   for (const ReplayCase& c : kReplayCases) {
     // The ink pen's nib as it comes reaches over the axis.
     if (c.type != kSymmetryMirrorH || c.toolId == kToolInkPen) continue;
     SCOPED_TRACE(c.what);
+    const std::vector<PenState> path = LeftCurve(c.stylus);
     TakenSamples mirrored, alone;
     const std::vector<PaintCell> withCopy = PaintedLive(c, path, &mirrored);
     const std::vector<PaintCell> single = PaintedLive(c, path, &alone, 0);
