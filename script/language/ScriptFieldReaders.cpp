@@ -87,6 +87,12 @@ float ClampScriptScale(float factor) {
 
 void ApplyScriptPlaybackTransform(const ScriptPlaybackTransform& t, float playbackScaleX,
                                   float playbackScaleY, FPoint& point) {
+  // Untouched, the transform leaves the point as it is: taking the centre off and putting it
+  // back in float would move it by an ulp or two, and a recorded stroke would not come back.
+  if (ClampScriptScale(t.scaleX) == 1.0f && ClampScriptScale(t.scaleY) == 1.0f &&
+      t.rotation == 0.0f && t.offsetX == 0.0f && t.offsetY == 0.0f &&
+      ClampScriptScale(playbackScaleX) == 1.0f && ClampScriptScale(playbackScaleY) == 1.0f)
+    return;
   float x = point.x - t.centreX;
   float y = point.y - t.centreY;
   x = x * ClampScriptScale(t.scaleX);

@@ -243,9 +243,28 @@ void CPaintSymmetryManager::RoutePenDown(CCanvas* canvas, StrokeTarget* target, 
 
 void CPaintSymmetryManager::RoutePenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen) {
   if (canvas == nullptr || canvas != canvas_ || pen == nullptr) return;
-  ForEachCopy(*pen, [canvas, target](CToolBase* clone, PenState* copy) {
-    (void)clone->PenMove(canvas, target, copy, 0);  // as PenDown
-  });
+  auto* tool = dynamic_cast<CToolBase*>(canvas->GetStrokeTool());
+  if (tool == nullptr) {
+    ForEachCopy(*pen, [canvas, target](CToolBase* clone, PenState* copy) {
+      (void)clone->PenMove(canvas, target, copy, 0);  // as PenDown
+    });
+    return;
+  }
+  HandOnTakenSamples(tool, canvas, target);
+}
+
+// The copies take what the tool took, not every sample the pen gave: the tool thins a fast pen
+// to one sample in 18 ms, and copies drawn from more samples would be no mirror images of its
+// stroke, nor could a script, which keeps the tool's samples, play them back. They step one
+// move behind the tool, live and played alike.
+void CPaintSymmetryManager::HandOnTakenSamples(CToolBase* tool, CCanvas* canvas,
+                                               StrokeTarget* target) {
+  const gCArray<PenState>& taken = tool->GetSamplesForCopies();
+  for (int32_t k = 0; k < taken.Count(); ++k)
+    ForEachCopy(taken[k], [canvas, target](CToolBase* clone, PenState* copy) {
+      (void)clone->FollowSample(canvas, target, copy);  // as PenDown
+    });
+  tool->ForgetSamplesForCopies();
 }
 
 gCStatus CPaintSymmetryManager::RoutePenUp(CToolBase* tool, CCanvas* canvas, StrokeTarget* target,
@@ -257,6 +276,7 @@ gCStatus CPaintSymmetryManager::RoutePenUp(CToolBase* tool, CCanvas* canvas, Str
   auto keep = [&first](gCStatus status) {
     if (first == kStatusOk) first = status;
   };
+  HandOnTakenSamples(tool, canvas, target);
   ForEachCopy(*pen, [&](CToolBase* clone, PenState* copy) {
     keep(clone->EndStroke(canvas, target, copy));
   });

@@ -123,8 +123,11 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   // ---- Routers: the canvas drives the tool itself after each ----
   void RouteHover(CCanvas* canvas, PenState* pen);
   void RoutePenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen);
+  // The clones step the samples the canvas's stroke tool took since the last move (each sample
+  // the pen gave, mapped, when that tool is none of ours).
   void RoutePenMove(CCanvas* canvas, StrokeTarget* target, PenState* pen);
-  // Every EndStroke (clones, then the tool), then every FinishStroke; the first failure.
+  // The tool's last samples to the clones, every EndStroke (clones, then the tool), then every
+  // FinishStroke; the first failure.
   gCStatus RoutePenUp(CToolBase* tool, CCanvas* canvas, StrokeTarget* target, PenState* pen);
 
   // ---- Guides and the on-canvas control ----
@@ -170,6 +173,8 @@ class CPaintSymmetryManager final : public EngineSymmetry {
   // `step` (clone, its copy of the sample) for each clone in order.
   template <class Step>
   void ForEachCopy(const PenState& pen, Step step);
+  // The samples the tool took since the last hand-on, each to every copy.
+  void HandOnTakenSamples(CToolBase* tool, CCanvas* canvas, StrokeTarget* target);
   // The centre in the guide widget's frame.
   FPoint CentreInView() const;
   // The view's rotation in turns; 0 without a canvas.

@@ -282,6 +282,15 @@ class CToolBase : public CanvasTool {
   virtual gCStatus ReplayQueueSample(CCanvas* canvas, StrokeTarget* target, PenState* pen);
   virtual gCStatus ReplayEnd(CCanvas* canvas, StrokeTarget* target, PenState* pen);
 
+  // Under symmetry the copies paint from the samples the tool itself took, so that they are its
+  // mirror images and a script, which keeps only those, plays them back. The tool keeps what it
+  // took since the symmetry router last handed it on; a copy takes such a sample as it is and
+  // steps it (0, kStatusCancelled when Escape or the stall guard stopped it, or a failed step's
+  // or refresh's status).
+  const gCArray<PenState>& GetSamplesForCopies() const { return samplesForCopies_; }
+  void ForgetSamplesForCopies() { (void)samplesForCopies_.RemoveAll(); }  // always kStatusOk
+  gCStatus FollowSample(CCanvas* canvas, StrokeTarget* target, PenState* pen);
+
   // What a preview stroke saves, resets and puts back: the newest sample and its corner mark,
   // the travel distance, the hover smoothing's primed flag, the alternate and stencil-walk
   // flags as the two modes, where the stepping stands, the stroke length, and the stroke and
@@ -441,6 +450,7 @@ class CToolBase : public CanvasTool {
   CTimer sampleTimer_;
   CTimer stepTimer_;
   gCArray<StrokeSample> pendingSamples_;
+  gCArray<PenState> samplesForCopies_;
   StrokeSample stepWindow_[3];
   CTimer moveTimer_;
   ToolRandom random_;
@@ -511,6 +521,9 @@ class CToolBase : public CanvasTool {
   gCStatus StepLast(StrokeTarget* target, bool tail, float* fade);
   // Refreshes a non-empty rectangle on the canvas and resets its dirty rows.
   gCStatus Refresh(IRect* rect);
+  // The stepping of a replayed or followed sample: what is pending is stepped and refreshed.
+  // 0, kStatusCancelled when stopped early, or a failed step's or refresh's status.
+  gCStatus StepTakenSample(CCanvas* canvas, StrokeTarget* target);
   // The oil brush fades its head over the last steps unless its full-end switch is on.
   bool FadesAtEnd();
   // Escape held or the stall guard run out.

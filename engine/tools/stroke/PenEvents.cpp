@@ -275,6 +275,9 @@ void CToolBase::TakeSample(const PenState& pen, int32_t pendingBefore, bool reco
         back > 0.0f)
       pendingSamples_[pendingSamples_.Count() - 1].corner = 1;
   }
+  // Without memory a copy misses the sample; the stroke itself goes on.
+  if (cloneIndex_ == 0 && GetToolEngineHost()->SymmetryCopyCount() >= 2)
+    (void)samplesForCopies_.Add(pen);
   CCanvas* canvas = eventView_.Canvas();
   ToolScriptSink* sink = GetToolScriptSink();
   if (record && canvas && canvas->GetCanvasKind() == kCanvasDocument && cloneIndex_ == 0 &&

@@ -43,6 +43,28 @@ gCStatus CToolBase::ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* 
     TakeSample(*pen, pending, false);
   }
 
+  const gCStatus stepped = StepTakenSample(canvas, target);
+  if (stepped == kStatusOk || stepped == kStatusCancelled) ++penMoveCount_;
+  strokeActive_ = wasActive;
+  return stepped;
+}
+
+gCStatus CToolBase::FollowSample(CCanvas* canvas, StrokeTarget* target, PenState* pen) {
+  if (!canvas || !pen) return kStatusBadParameter;
+  if (!IsFinitePen(*pen)) return kStatusOk;
+  BindCanvas(canvas);
+  const uint32_t wasActive = strokeActive_;
+  strokeActive_ = 1;
+  RaiseToPeak(pen);
+  // Taken as the tool took it: averaged, tested and walked along a stencil once, by the tool.
+  TakeSample(*pen, pendingSamples_.Count(), false);
+  const gCStatus stepped = StepTakenSample(canvas, target);
+  if (stepped == kStatusOk || stepped == kStatusCancelled) ++penMoveCount_;
+  strokeActive_ = wasActive;
+  return stepped;
+}
+
+gCStatus CToolBase::StepTakenSample(CCanvas* canvas, StrokeTarget* target) {
   const float zoom = canvas->GetZoom();
   CTimer slice;
   slice.Start();
@@ -52,11 +74,10 @@ gCStatus CToolBase::ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* 
     if (pendingSamples_.Count() > 5) longSlice = true;
     IRect rect = kNoRect;
     const gCStatus status = StepHead(target, &rect);
-    if (status != kStatusOk && status != kStatusHandled) {
-      strokeActive_ = wasActive;
-      return status;
-    }
-    if (toolId_ == kToolSampler) {
+    if (status != kStatusOk && status != kStatusHandled) return status;
+    // The colour is picked under the tool alone, as in a live stroke: copies picking under
+    // themselves would swing it between the mirrored places while the stroke is played.
+    if (toolId_ == kToolSampler && cloneIndex_ == 0) {
       const StrokeSample& head = currentState_.head;
       canvas->PickColour(FPoint{head.pen.x, head.pen.y});
     }
@@ -66,13 +87,8 @@ gCStatus CToolBase::ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* 
   }
   if (dirty.any) {
     const gCStatus refreshed = Refresh(&dirty.rect);
-    if (refreshed != kStatusOk) {
-      strokeActive_ = wasActive;
-      return refreshed;
-    }
+    if (refreshed != kStatusOk) return refreshed;
   }
-  ++penMoveCount_;
-  strokeActive_ = wasActive;
   return abort ? kStatusCancelled : kStatusOk;
 }
 

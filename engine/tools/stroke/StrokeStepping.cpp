@@ -61,6 +61,7 @@ StrokeSample StepSample(const FPoint& at, const StrokeSample& b, const StrokeSam
 
 void CToolBase::StartStepping(const StrokeSample& first) {
   (void)pendingSamples_.RemoveAll();  // always kStatusOk
+  ForgetSamplesForCopies();
   StrokeSample s = first;
   s.corner = 0;
   // An empty array's first slot comes from its initial growth, which cannot fail here: a

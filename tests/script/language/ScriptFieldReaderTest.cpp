@@ -180,6 +180,36 @@ TEST(ScriptFieldReaders, PlaybackTransformMapsRecordedPoints) {
   EXPECT_EQ(p.y, 2.0f);
 }
 
+// A script that sets no transform plays its points where they were recorded, to the last bit,
+// whatever the painting's centre: a recorded stroke comes back exactly only so.
+TEST(ScriptFieldReaders, TheUntouchedTransformGivesEveryPointBackExactly) {
+  const FPoint centres[] = {{64, 64}, {1000, 750}, {0.5f, 0.5f}};
+  const FPoint points[] = {{9.041666f, 53.823162f},
+                           {118.958336f, -0.1f},
+                           {1e-7f, 3333.333f},
+                           {-42.123457f, 16777215.0f},
+                           {0.3f, 0.7f}};
+  for (const FPoint& centre : centres) {
+    ScriptPlaybackTransform identity;
+    identity.centreX = centre.x;
+    identity.centreY = centre.y;
+    for (const FPoint& in : points) {
+      FPoint p = in;
+      ApplyScriptPlaybackTransform(identity, 1, 1, p);
+      EXPECT_EQ(p.x, in.x) << centre.x << ": " << in.x;
+      EXPECT_EQ(p.y, in.y) << centre.x << ": " << in.y;
+    }
+  }
+  // Any other transform still maps: an offset of a quarter moves the point by it.
+  ScriptPlaybackTransform shifted;
+  shifted.centreX = shifted.centreY = 64;
+  shifted.offsetX = 0.25f;
+  FPoint p{10.5f, 53.75f};
+  ApplyScriptPlaybackTransform(shifted, 1, 1, p);
+  EXPECT_EQ(p.x, 10.75f);
+  EXPECT_EQ(p.y, 53.75f);
+}
+
 TEST(ScriptFieldReaders, SizeFactorUsesStoredFieldsAndItsOwnLimits) {
   const std::tuple<float, float, float, float, float> cases[] = {
       {1, 1, 1, 1, 1},      {2, 4, 1, 3, 6},          {0.001f, 0.001f, 0.5f, 0.5f, 0.001f},

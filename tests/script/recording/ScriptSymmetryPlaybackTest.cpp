@@ -20,6 +20,7 @@
 #include "framework/shell/CApp.h"
 #include "framework/widgets/CWidget.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "tests/engine/tools/ToolBench.h"
 #include "tests/engine/tools/ToolStrokeScripts.h"
 #include "tests/script/recording/PlaybackStrokeSupport.h"
 #include "tests/script/recording/RecordingTestSupport.h"
@@ -83,8 +84,9 @@ struct SymmetryWorld {
   bool ok = false;
 };
 
-// A live stroke as the canvas runs it: an undo record around it, the routers handing each sample
-// to the clones before the tool takes it, and the engine told of the change at the end.
+// A live stroke as the canvas runs it: an undo record around it, the routers before the tool at
+// every sample, the tool taking one in 18 ms of the samples 4 ms apart, and the engine told of
+// the change at the end.
 gCStatus LiveSymmetryStroke(CCanvas& canvas, CLayer* layer, CToolBase& tool,
                             const std::vector<PenState>& path) {
   StrokeLocks locks;
@@ -102,7 +104,7 @@ gCStatus LiveSymmetryStroke(CCanvas& canvas, CLayer* layer, CToolBase& tool,
     plat::AdvanceManualClock(4'000);
     pen = path[k];
     if (host->SymmetryOn()) host->RoutePenMove(&canvas, &locks.target, &pen);
-    status = tool.PenMove(&canvas, &locks.target, &pen, 0);
+    status = tool.PenMove(&canvas, &locks.target, &pen, 1);
   }
   plat::AdvanceManualClock(4'000);
   pen = path.back();
@@ -248,20 +250,27 @@ TEST(ScriptSymmetryPlaybackTest, PlayedStrokePaintsEveryCopy) {
   }
 }
 
-// Cell for cell, as a stroke without symmetry comes back. Off for now: the played stroke and its
-// copies come back about one cell in a hundred short of the live ones (the tool's own stroke
-// too), which the player or the symmetry routing has yet to answer for.
-TEST(ScriptSymmetryPlaybackTest, DISABLED_PlayedStrokeGivesEveryCellBack) {
+// Cell for cell, as a stroke without symmetry comes back: the copies replay their samples as
+// the tool does, and the untouched playback transform leaves every point where it was. The
+// same cells with threading off, 2 and 8 workers.
+TEST(ScriptSymmetryPlaybackTest, PlayedStrokeGivesEveryCellBack) {
   for (const SymmetryPlaybackCase& c : kSymmetryCases) {
-    SCOPED_TRACE(c.what);
-    std::vector<PaintCell> want, got;
-    RecordAndPlayMirrored(c, &want, &got);
-    ASSERT_EQ(got.size(), want.size());
-    std::string first;
-    for (size_t i = 0; i < want.size() && first.empty(); ++i)
-      if (!(want[i] == got[i]))
-        first = "cell (" + std::to_string(i % kSymSide) + ", " + std::to_string(i / kSymSide) + ")";
-    EXPECT_EQ(first, "");
+    std::vector<PaintCell> unthreaded;
+    for (const int32_t workers : {0, 2, 8}) {
+      SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
+      toolbench::ThreadingScope threads(workers != 0, workers);
+      std::vector<PaintCell> want, got;
+      RecordAndPlayMirrored(c, &want, &got);
+      ASSERT_EQ(got.size(), want.size());
+      std::string first;
+      for (size_t i = 0; i < want.size() && first.empty(); ++i)
+        if (!(want[i] == got[i]))
+          first =
+              "cell (" + std::to_string(i % kSymSide) + ", " + std::to_string(i / kSymSide) + ")";
+      EXPECT_EQ(first, "");
+      if (unthreaded.empty()) unthreaded = want;
+      EXPECT_TRUE(want == unthreaded) << "the live stroke depends on the workers";
+    }
   }
 }
 
