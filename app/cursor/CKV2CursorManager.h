@@ -121,7 +121,12 @@ class CKV2CursorManager : public CKV3UIBaseObject {
                      bool shift) const;
   // One pass of RefreshOutline: the new record into `out`.
   enum : int32_t { kOutlineShown = 0, kOutlineTooSmall = 1, kOutlineNoTool = 2 };
-  int32_t ComputeRecord(const PenState* sample, bool penDown, CursorOutlineRecord* out);
+  // `pointer`: where the pointer is on the canvas, standing in for the carried-over sample's
+  // place; null keeps that place.
+  int32_t ComputeRecord(const PenState* sample, const FPoint* pointer, bool penDown,
+                        CursorOutlineRecord* out);
+  // The pointer in canvas coordinates; false without the application or its main backdrop.
+  bool PointerOnCanvas(FPoint* at) const;
   // Invalidates the shape of the stored record for one pass.
   void InvalidateRecordShape(int32_t pass, bool penDown);
   CWidget* View() const;
