@@ -2,7 +2,8 @@
 // ring 300 x 60 turned 30 degrees, the airbrush outline at tilt 0.5 and a 20-vertex polyline,
 // each beside memcpy of its bounding box's pixels in the same run (goal: within 6x); beside the
 // ring, the floors of its band pixels' light sums alone, of their whole pixel style from a list
-// and of the style's arithmetic alone over batches laid out beforehand. And the
+// and of the style's arithmetic alone over batches laid out beforehand; the ring and the
+// ellipse also through a kept band, repainted and drawn in a new place. And the
 // refresh of an unchanged record, which invalidates nothing (goal: under 1 us).
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include "app/cursor/CKV2CursorManager.h"
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineKept.h"
 #include "app/cursor/detail/OutlineShapes.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -82,6 +84,25 @@ void BM_Ring(benchmark::State& state) {
   for (auto _ : state) DrawRing(v.paint, FPoint{512.0f, 384.0f}, 100.0f);
   benchmark::DoNotOptimize(v.nav.Row(384)[412]);
 }
+// A drawing through a kept band: the same outline each time, as each repaint of a still
+// outline draws it (the clips of one update, the strokes' refreshes under it), or moved by a
+// fraction of a pixel each time, which lights and keeps its band afresh.
+void DrawKeptEachTime(benchmark::State& state, bool moving, void (*draw)(OutlinePaint&, float)) {
+  View v;
+  OutlineKept kept;
+  v.paint.kept = &kept;
+  float shift = 0.0f;
+  for (auto _ : state) {
+    if (moving) shift = shift >= 1.0f ? 0.0f : shift + 1.0f / 64.0f;
+    draw(v.paint, shift);
+  }
+  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
+}
+void RingShifted(OutlinePaint& paint, float shift) {
+  DrawRing(paint, FPoint{512.0f + shift, 384.0f}, 100.0f);
+}
+void BM_RingRepaint(benchmark::State& state) { DrawKeptEachTime(state, false, &RingShifted); }
+void BM_RingNewPlace(benchmark::State& state) { DrawKeptEachTime(state, true, &RingShifted); }
 void BM_RingBoxMemcpy(benchmark::State& state) {
   View v;
   std::vector<uint32_t> out;
@@ -188,6 +209,17 @@ void BM_EllipseRing(benchmark::State& state) {
   for (auto _ : state) DrawEllipseRing(v.paint, r, true);
   benchmark::DoNotOptimize(v.nav.Row(384)[362]);
 }
+void EllipseShifted(OutlinePaint& paint, float shift) {
+  CursorOutlineRecord r = Record(kToolOilPaint, 150.0f / 0.9f, 30.0f / 0.9f, 0.5235988f, 1.0f);
+  r.pen.x += shift;
+  DrawEllipseRing(paint, r, true);
+}
+void BM_EllipseRingRepaint(benchmark::State& state) {
+  DrawKeptEachTime(state, false, &EllipseShifted);
+}
+void BM_EllipseRingNewPlace(benchmark::State& state) {
+  DrawKeptEachTime(state, true, &EllipseShifted);
+}
 void BM_EllipseRingBoxMemcpy(benchmark::State& state) {
   View v;
   std::vector<uint32_t> out;
@@ -293,11 +325,15 @@ void BM_RefreshUnchanged(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Ring);
+BENCHMARK(BM_RingRepaint);
+BENCHMARK(BM_RingNewPlace);
 BENCHMARK(BM_RingBoxMemcpy);
 BENCHMARK(BM_RingLightingFloor);
 BENCHMARK(BM_RingStyleFloor);
 BENCHMARK(BM_RingStyleArithmeticFloor);
 BENCHMARK(BM_EllipseRing);
+BENCHMARK(BM_EllipseRingRepaint);
+BENCHMARK(BM_EllipseRingNewPlace);
 BENCHMARK(BM_EllipseRingBoxMemcpy);
 BENCHMARK(BM_Airbrush);
 BENCHMARK(BM_AirbrushBoxMemcpy);

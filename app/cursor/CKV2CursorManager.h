@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "app/cursor/CursorOutline.h"
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
@@ -11,6 +12,7 @@ class CCanvas;
 class CImage;
 class CToolBase;
 class CWidget;
+class OutlineKept;
 class SettingsRecords;
 class gCStream;
 
@@ -150,4 +152,6 @@ class CKV2CursorManager : public CKV3UIBaseObject {
   int32_t opacity_ = 255;
   gCArray<FPoint> points_;
   FPoint shape_[4] = {};
+  // The band of the ring or ellipse last drawn, lit once for all the repaints that draw it.
+  std::unique_ptr<OutlineKept> kept_;
 };

@@ -145,10 +145,11 @@ KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutline
   return count;
 }
 
-// Eight waiting pixels from `at` lit and written; false (nothing written) where a term or a
-// sum leaves the lanes' range, a coverage is out of 1 to 255 or an angle out of the quick range.
-KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTable& table,
-                                const WideOutlineLight* lights, int32_t count) {
+// The lights' sums of eight waiting pixels from `at`; false where a term leaves the lanes'
+// range or an angle the quick range.
+KV_OUTLINE_WIDE bool SumsEight(const OutlinePaint& paint, int32_t at, const SinCosTable& table,
+                               const WideOutlineLight* lights, int32_t count, __m256i* diffuse,
+                               __m256i* spec) {
   // The groove's normal: theta = d x turn, taken into [0, 2 pi), (s ux, s uy, -k).
   __m256 theta = _mm256_mul_ps(WideFloats(paint.pendingD + at), _mm256_set1_ps(kGrooveTurn));
   theta = _mm256_add_ps(theta, _mm256_and_ps(_mm256_cmp_ps(theta, _mm256_setzero_ps(), _CMP_LT_OQ),
@@ -189,19 +190,27 @@ KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTab
         WideRound(_mm256_mul_ps(_mm256_mul_ps(facing, light->diffuseStrength), diffuseScale),
                   &bad));
   }
-  // A sum under 0 or too large for the products below, or a coverage out of 1 to 255, goes the
-  // narrow way, as the four-lane style sends it on.
-  const __m256i cover = WideInts(paint.pendingCoverage + at);
+  if (_mm256_movemask_ps(bad) != 0) return false;
+  *diffuse = diffuseSum;
+  *spec = specSum;
+  return true;
+}
+
+// Eight pixels at (xs, ys) lightened, lit with their sums and blended by their coverages;
+// false (nothing written) where a sum is under 0 or too large for the products below, or a
+// coverage out of 1 to 255, which the narrow way then takes, as the four-lane style sends it on.
+KV_OUTLINE_WIDE bool StyleFromSumsEight(CImNav& image, const int32_t* xs, const int32_t* ys,
+                                        __m256i cover, __m256i diffuseSum, __m256i specSum) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i outside = _mm256_or_si256(
       _mm256_or_si256(_mm256_srli_epi32(diffuseSum, 21), _mm256_srli_epi32(specSum, 19)),
       _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(1), cover),
                       _mm256_cmpgt_epi32(cover, byte)));
-  if (_mm256_movemask_ps(bad) != 0 || !_mm256_testz_si256(outside, outside)) return false;
+  if (!_mm256_testz_si256(outside, outside)) return false;
   uint32_t* where[8];
   alignas(32) uint32_t got[8];
   for (int32_t j = 0; j < 8; ++j) {
-    where[j] = paint.image->Row(paint.pendingY[at + j]) + paint.pendingX[at + j];
+    where[j] = image.Row(ys[j]) + xs[j];
     got[j] = *where[j];
   }
   const __m256i p = _mm256_load_si256(reinterpret_cast<const __m256i*>(got));
@@ -256,6 +265,16 @@ KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTab
   return true;
 }
 
+// Eight waiting pixels from `at` lit and written; false (nothing written) where either step
+// refuses them.
+KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTable& table,
+                                const WideOutlineLight* lights, int32_t count) {
+  __m256i diffuse, spec;
+  return SumsEight(paint, at, table, lights, count, &diffuse, &spec) &&
+         StyleFromSumsEight(*paint.image, paint.pendingX + at, paint.pendingY + at,
+                            WideInts(paint.pendingCoverage + at), diffuse, spec);
+}
+
 KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights) {
   WideOutlineLight lanes[kWideMostLights];
   const int32_t count = TakeWideLights(lights, lanes);
@@ -264,6 +283,49 @@ KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Rend
   int32_t i = 0;
   for (; i + 8 <= n; i += 8)
     if (!StyleEight(paint, i, table, lanes, count)) break;
+  return i;
+}
+
+KV_OUTLINE_WIDE int32_t SumWide(const OutlinePaint& paint, int32_t n, const CKV3Renderer& lights,
+                                int64_t* diffuse, int64_t* spec) {
+  WideOutlineLight lanes[kWideMostLights];
+  const int32_t count = TakeWideLights(lights, lanes);
+  if (count < 0) return 0;
+  const SinCosTable& table = SinCosTable::Get();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i d, k;
+    if (!SumsEight(paint, i, table, lanes, count, &d, &k)) break;
+    alignas(32) int32_t d8[8], k8[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d8), d);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(k8), k);
+    for (int32_t j = 0; j < 8; ++j) {
+      diffuse[i + j] = d8[j];
+      spec[i + j] = k8[j];
+    }
+  }
+  return i;
+}
+
+KV_OUTLINE_WIDE int32_t StyleLitWide(CImNav& image, const int32_t* xs, const int32_t* ys,
+                                     const int32_t* coverage, const int64_t* diffuse,
+                                     const int64_t* spec, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    alignas(32) int32_t d8[8], k8[8];
+    uint64_t high = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+      // Sums past the 32-bit lanes go the narrow way.
+      high |=
+          static_cast<uint64_t>(diffuse[i + j]) >> 31 | static_cast<uint64_t>(spec[i + j]) >> 31;
+      d8[j] = static_cast<int32_t>(diffuse[i + j]);
+      k8[j] = static_cast<int32_t>(spec[i + j]);
+    }
+    if (high != 0 || !StyleFromSumsEight(image, xs + i, ys + i, WideInts(coverage + i),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(d8)),
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(k8))))
+      break;
+  }
   return i;
 }
 
@@ -279,8 +341,29 @@ int32_t FlushOutlinePixelsWide(OutlinePaint& paint, int32_t n, const CKV3Rendere
   return StyleWide(paint, n, lights);
 }
 
+int32_t SumOutlinePixelsWide(const OutlinePaint& paint, int32_t n, const CKV3Renderer& lights,
+                             int64_t* diffuse, int64_t* spec) {
+  if (n < 8 || !OutlineHasAvx2()) return 0;
+  return SumWide(paint, n, lights, diffuse, spec);
+}
+
+int32_t StyleLitOutlinePixelsWide(CImNav& image, const int32_t* xs, const int32_t* ys,
+                                  const int32_t* coverage, const int64_t* diffuse,
+                                  const int64_t* spec, int32_t n) {
+  if (n < 8 || !OutlineHasAvx2()) return 0;
+  return StyleLitWide(image, xs, ys, coverage, diffuse, spec, n);
+}
+
 #else
 
 int32_t FlushOutlinePixelsWide(OutlinePaint&, int32_t, const CKV3Renderer&) { return 0; }
+int32_t SumOutlinePixelsWide(const OutlinePaint&, int32_t, const CKV3Renderer&, int64_t*,
+                             int64_t*) {
+  return 0;
+}
+int32_t StyleLitOutlinePixelsWide(CImNav&, const int32_t*, const int32_t*, const int32_t*,
+                                  const int64_t*, const int64_t*, int32_t) {
+  return 0;
+}
 
 #endif

@@ -19,8 +19,9 @@ struct OverlayTarget {
   std::unique_ptr<CImNav8> lightMap;
   OutlinePaint paint;
 
-  OverlayTarget(const IRect& clip, CImage* target) : image(target) {
+  OverlayTarget(const IRect& clip, CImage* target, OutlineKept* kept) : image(target) {
     paint.image = &image;
+    paint.kept = kept;
     paint.area =
         IRect{std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, image.GetWidth()),
               std::min(clip.bottom, image.GetHeight())};
@@ -58,7 +59,7 @@ gCStatus CKV2CursorManager::DrawCursorOverlay(const IRect& clip, CImage* image) 
 void CKV2CursorManager::DrawOutlinePolyline(const IRect& clip, CImage* image) {
   outlineDrawn_ = 1;
   if (points_.Count() < 2) return;
-  OverlayTarget target(clip, image);
+  OverlayTarget target(clip, image, kept_.get());
   if (!target.Usable()) return;
   for (int32_t i = 0; i + 1 < points_.Count(); ++i)
     DrawThickSegment(target.paint, points_[i], points_[i + 1]);
@@ -71,7 +72,7 @@ bool CKV2CursorManager::DrawOutlineShape(const IRect& clip, CImage* image) {
                      IsOutlineRingTool(id) || id == kToolPaletteKnife || id == kToolGlitter ||
                      id == kToolAirBrush || id == kToolCloneBrush || id == kToolPaintRoller;
   if (!known) return false;
-  OverlayTarget target(clip, image);
+  OverlayTarget target(clip, image, kept_.get());
   if (!target.Usable()) return true;
   OutlinePaint& paint = target.paint;
   const FPoint c{r.pen.x, r.pen.y};
