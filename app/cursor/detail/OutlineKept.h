@@ -37,6 +37,8 @@ class OutlineKept {
   // Styles the kept pixels inside paint.area into paint.image.
   void Paint(OutlinePaint& paint) const;
   void Forget();
+  // How many band pixels are kept.
+  int32_t Count() const { return count_; }
 
   // A flush's lit pixels, in the drawing's order.
   void Add(const int32_t* xs, const int32_t* ys, const int32_t* coverage, const int64_t* diffuse,

@@ -111,6 +111,9 @@ TEST(OutlineKept, EachClipStyledFromTheKeptBandAsTheDrawingPaintsIt) {
       Draw(paint, s);
     }
     EXPECT_EQ(kept.Differing(alone), 0);
+    // Through the kept band, but for the dashed rim, which takes nothing of the style.
+    const bool dashed = !s.ring && s.r / s.r2 > 10.0f;
+    EXPECT_EQ(band.Count() > 0, !dashed);
   }
 }
 
@@ -159,6 +162,7 @@ TEST(OutlineKept, AnotherShapeOrOtherLightsAreLitAfresh) {
       Draw(paint, step.shape);
     }
     EXPECT_EQ(kept.Differing(alone), 0);
+    EXPECT_GT(band.Count(), 0);
   }
 }
 
