@@ -26,6 +26,7 @@
 #include "engine/tools/brushes/Crayon.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/widgets/CRegion.h"
 #include "framework/widgets/CWidget.h"
 
 namespace {
@@ -103,6 +104,46 @@ void RingShifted(OutlinePaint& paint, float shift) {
 }
 void BM_RingRepaint(benchmark::State& state) { DrawKeptEachTime(state, false, &RingShifted); }
 void BM_RingNewPlace(benchmark::State& state) { DrawKeptEachTime(state, true, &RingShifted); }
+// The rectangles a ring's invalidation gives, as the view's region holds them.
+class Collect final : public OutlineInvalidator {
+ public:
+  void InvalidateRectF(const FRect& r) override {
+    (void)region.AddRect(IRect{static_cast<int32_t>(std::floor(r.left)),
+                               static_cast<int32_t>(std::floor(r.top)),
+                               static_cast<int32_t>(std::floor(r.right)) + 1,
+                               static_cast<int32_t>(std::floor(r.bottom)) + 1});
+  }
+  CRegion region;
+};
+
+// One update of a ring come to a new place: the view repaints each rectangle of the ring's
+// invalidation, and the outline is drawn into each, alone or through the kept band.
+void DrawMovedUpdates(benchmark::State& state, bool keep) {
+  View v;
+  OutlineKept kept;
+  float shift = 0.0f;
+  int64_t rects = 0;
+  for (auto _ : state) {
+    shift = shift >= 1.0f ? 0.0f : shift + 1.0f / 64.0f;
+    const FPoint c{512.0f + shift, 384.0f};
+    state.PauseTiming();
+    Collect update;
+    InvalidateRing(c, 100.0f, update);
+    state.ResumeTiming();
+    for (const IRect& r : update.region) {
+      OutlinePaint paint = v.paint;
+      paint.area = r;
+      paint.kept = keep ? &kept : nullptr;
+      DrawRing(paint, c, 100.0f);
+      ++rects;
+    }
+  }
+  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
+  state.counters["rects"] =
+      benchmark::Counter(static_cast<double>(rects), benchmark::Counter::kAvgIterations);
+}
+void BM_RingMovedUpdate(benchmark::State& state) { DrawMovedUpdates(state, false); }
+void BM_RingMovedUpdateKept(benchmark::State& state) { DrawMovedUpdates(state, true); }
 void BM_RingBoxMemcpy(benchmark::State& state) {
   View v;
   std::vector<uint32_t> out;
@@ -327,6 +368,8 @@ void BM_RefreshUnchanged(benchmark::State& state) {
 BENCHMARK(BM_Ring);
 BENCHMARK(BM_RingRepaint);
 BENCHMARK(BM_RingNewPlace);
+BENCHMARK(BM_RingMovedUpdate);
+BENCHMARK(BM_RingMovedUpdateKept);
 BENCHMARK(BM_RingBoxMemcpy);
 BENCHMARK(BM_RingLightingFloor);
 BENCHMARK(BM_RingStyleFloor);

@@ -39,12 +39,15 @@ bool OutlineKept::Holds(const OutlineKeptShape& shape, const CKV3Renderer& light
   return shape_.kind != 0 && SameShape(shape, shape_) && SameLights(lights);
 }
 
-OutlineKept::~OutlineKept() { gCFree(block_); }
+OutlineKept::~OutlineKept() {
+  gCFree(block_);
+  gCFree(rows_);
+}
 
 void OutlineKept::Forget() {
   shape_ = OutlineKeptShape{};
   count_ = 0;
-  (void)rows_.RemoveAll();
+  rowCount_ = 0;
   (void)lights_.RemoveAll();
   failed_ = false;
 }
@@ -123,24 +126,31 @@ bool OutlineKept::Make(const OutlineKeptShape& shape, const OutlinePaint& paint,
   }
   top_ = n > 0 ? ys_[0] : 0;
   const int32_t rows = n > 0 ? ys_[n - 1] - top_ + 1 : 0;
-  if (rows_.Reserve(rows + 1) != kStatusOk) {
-    Forget();
-    return false;
+  if (rows + 1 > rowCapacity_) {
+    auto* grown = static_cast<int32_t*>(gCAlloc(sizeof(int32_t) * static_cast<uint64_t>(rows + 1)));
+    if (grown == nullptr) {
+      Forget();
+      return false;
+    }
+    gCFree(rows_);
+    rows_ = grown;
+    rowCapacity_ = rows + 1;
   }
   int32_t i = 0;
   for (int32_t r = 0; r <= rows; ++r) {
     while (i < n && ys_[i] < top_ + r) ++i;
-    (void)rows_.Add(i);
+    rows_[r] = i;
   }
+  rowCount_ = rows + 1;
   shape_ = shape;
   return true;
 }
 
 void OutlineKept::Paint(OutlinePaint& paint) const {
-  if (paint.image == nullptr || rows_.Count() < 2 || count_ == 0) return;
+  if (paint.image == nullptr || rowCount_ < 2 || count_ == 0) return;
   const IRect& clip = paint.area;
   const int32_t first = std::max(clip.top, top_);
-  const int32_t last = std::min(clip.bottom, top_ + rows_.Count() - 1);
+  const int32_t last = std::min(clip.bottom, top_ + rowCount_ - 1);
   // Each row's pixels under the clip lie side by side in the store; where whole rows are
   // under it the runs join into one.
   int32_t from = 0, to = 0;

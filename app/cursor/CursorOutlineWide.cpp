@@ -147,9 +147,9 @@ KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutline
 
 // The lights' sums of eight waiting pixels from `at`; false where a term leaves the lanes'
 // range or an angle the quick range.
-KV_OUTLINE_WIDE bool SumsEight(const OutlinePaint& paint, int32_t at, const SinCosTable& table,
-                               const WideOutlineLight* lights, int32_t count, __m256i* diffuse,
-                               __m256i* spec) {
+KV_OUTLINE_WIDE_INLINE bool SumsEight(const OutlinePaint& paint, int32_t at,
+                                      const SinCosTable& table, const WideOutlineLight* lights,
+                                      int32_t count, __m256i* diffuse, __m256i* spec) {
   // The groove's normal: theta = d x turn, taken into [0, 2 pi), (s ux, s uy, -k).
   __m256 theta = _mm256_mul_ps(WideFloats(paint.pendingD + at), _mm256_set1_ps(kGrooveTurn));
   theta = _mm256_add_ps(theta, _mm256_and_ps(_mm256_cmp_ps(theta, _mm256_setzero_ps(), _CMP_LT_OQ),
@@ -199,8 +199,8 @@ KV_OUTLINE_WIDE bool SumsEight(const OutlinePaint& paint, int32_t at, const SinC
 // Eight pixels at (xs, ys) lightened, lit with their sums and blended by their coverages;
 // false (nothing written) where a sum is under 0 or too large for the products below, or a
 // coverage out of 1 to 255, which the narrow way then takes, as the four-lane style sends it on.
-KV_OUTLINE_WIDE bool StyleFromSumsEight(CImNav& image, const int32_t* xs, const int32_t* ys,
-                                        __m256i cover, __m256i diffuseSum, __m256i specSum) {
+KV_OUTLINE_WIDE_INLINE bool StyleFromSumsEight(CImNav& image, const int32_t* xs, const int32_t* ys,
+                                               __m256i cover, __m256i diffuseSum, __m256i specSum) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i outside = _mm256_or_si256(
       _mm256_or_si256(_mm256_srli_epi32(diffuseSum, 21), _mm256_srli_epi32(specSum, 19)),
@@ -286,6 +286,26 @@ KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Rend
   return i;
 }
 
+// Eight 32-bit lanes stored as eight 64-bit values.
+KV_OUTLINE_WIDE_INLINE void WideTo64(int64_t* to, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                      _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4),
+                      _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
+}
+
+// Eight 64-bit values as 32-bit lanes, their low halves in order; `high` gathers the bits from
+// bit 31 up, which a value in the lanes' range leaves clear.
+KV_OUTLINE_WIDE_INLINE __m256i WideFrom64(const int64_t* from, __m256i* high) {
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 4));
+  *high =
+      _mm256_or_si256(*high, _mm256_or_si256(_mm256_srli_epi64(lo, 31), _mm256_srli_epi64(hi, 31)));
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(lo, pick),
+                                   _mm256_permutevar8x32_epi32(hi, pick), 0x20);
+}
+
 KV_OUTLINE_WIDE int32_t SumWide(const OutlinePaint& paint, int32_t n, const CKV3Renderer& lights,
                                 int64_t* diffuse, int64_t* spec) {
   WideOutlineLight lanes[kWideMostLights];
@@ -296,13 +316,9 @@ KV_OUTLINE_WIDE int32_t SumWide(const OutlinePaint& paint, int32_t n, const CKV3
   for (; i + 8 <= n; i += 8) {
     __m256i d, k;
     if (!SumsEight(paint, i, table, lanes, count, &d, &k)) break;
-    alignas(32) int32_t d8[8], k8[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(d8), d);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(k8), k);
-    for (int32_t j = 0; j < 8; ++j) {
-      diffuse[i + j] = d8[j];
-      spec[i + j] = k8[j];
-    }
+    // Widened to the narrow way's 64-bit sums.
+    WideTo64(diffuse + i, d);
+    WideTo64(spec + i, k);
   }
   return i;
 }
@@ -312,18 +328,11 @@ KV_OUTLINE_WIDE int32_t StyleLitWide(CImNav& image, const int32_t* xs, const int
                                      const int64_t* spec, int32_t n) {
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    alignas(32) int32_t d8[8], k8[8];
-    uint64_t high = 0;
-    for (int32_t j = 0; j < 8; ++j) {
-      // Sums past the 32-bit lanes go the narrow way.
-      high |=
-          static_cast<uint64_t>(diffuse[i + j]) >> 31 | static_cast<uint64_t>(spec[i + j]) >> 31;
-      d8[j] = static_cast<int32_t>(diffuse[i + j]);
-      k8[j] = static_cast<int32_t>(spec[i + j]);
-    }
-    if (high != 0 || !StyleFromSumsEight(image, xs + i, ys + i, WideInts(coverage + i),
-                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(d8)),
-                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(k8))))
+    // The 64-bit sums narrowed to lanes; one whose top half is not 0 goes the narrow way.
+    __m256i high = _mm256_setzero_si256();
+    const __m256i d = WideFrom64(diffuse + i, &high), k = WideFrom64(spec + i, &high);
+    if (!_mm256_testz_si256(high, high) ||
+        !StyleFromSumsEight(image, xs + i, ys + i, WideInts(coverage + i), d, k))
       break;
   }
   return i;

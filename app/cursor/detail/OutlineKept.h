@@ -61,7 +61,8 @@ class OutlineKept {
   int32_t* coverage_ = nullptr;
   int32_t count_ = 0, capacity_ = 0;
   // Index of each row's first pixel from the first row's, and one past the last row's.
-  gCArray<int32_t> rows_;
+  int32_t* rows_ = nullptr;
+  int32_t rowCount_ = 0, rowCapacity_ = 0;
   int32_t top_ = 0;
   bool failed_ = false;
 };
