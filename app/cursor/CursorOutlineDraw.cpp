@@ -127,7 +127,10 @@ void DrawThroughKept(OutlinePaint& paint, OutlineKeptShape shape,
   if (kept != nullptr && paint.image != nullptr) {
     shape.width = paint.image->GetWidth();
     shape.height = paint.image->GetHeight();
-    if (kept->Holds(shape, OutlineLights(paint)) || kept->Make(shape, paint, draw, context)) {
+    // A shape drawn once (a pointer on the move, a new place for each clip) is drawn on its
+    // own; from its second drawing on, its band is kept.
+    if (kept->Holds(shape, OutlineLights(paint)) ||
+        (kept->AskedAgain(shape) && kept->Make(shape, paint, draw, context))) {
       kept->Paint(paint);
       return;
     }

@@ -44,6 +44,12 @@ OutlineKept::~OutlineKept() {
   gCFree(rows_);
 }
 
+bool OutlineKept::AskedAgain(const OutlineKeptShape& shape) {
+  const bool again = asked_.kind != 0 && SameShape(shape, asked_);
+  asked_ = shape;
+  return again;
+}
+
 void OutlineKept::Forget() {
   shape_ = OutlineKeptShape{};
   count_ = 0;

@@ -29,6 +29,8 @@ class OutlineKept {
 
   // The pixels kept are those of `shape` lit by these lights.
   bool Holds(const OutlineKeptShape& shape, const CKV3Renderer& lights) const;
+  // True when the drawing asked for before was of `shape` too; remembers `shape` as asked.
+  bool AskedAgain(const OutlineKeptShape& shape);
   // Lights the band of `shape` over the whole image through `draw` (one of the shapes'
   // drawings, with the paint's flushes sent here); false, and nothing kept, when memory ran
   // out.
@@ -51,6 +53,7 @@ class OutlineKept {
   bool Grow(int32_t capacity);
 
   OutlineKeptShape shape_;
+  OutlineKeptShape asked_;
   gCArray<CKV3Renderer::Light> lights_;
   // One block holding each pixel's sums, place and coverage, side by side by kind.
   void* block_ = nullptr;
