@@ -157,24 +157,45 @@ void OutlineKept::Paint(OutlinePaint& paint) const {
   const IRect& clip = paint.area;
   const int32_t first = std::max(clip.top, top_);
   const int32_t last = std::min(clip.bottom, top_ + rowCount_ - 1);
-  // Each row's pixels under the clip lie side by side in the store; where whole rows are
-  // under it the runs join into one.
-  int32_t from = 0, to = 0;
-  const auto style = [&]() {
-    if (to > from)
+  // Each row's pixels under the clip lie side by side in the store. Where whole rows are under
+  // it the runs join and are styled where they lie; short runs of rows the clip cuts are
+  // gathered into one batch first, so the style still takes eight at a time.
+  constexpr int32_t kBatch = OutlinePaint::kBatch;
+  int32_t xs[kBatch], ys[kBatch], coverage[kBatch];
+  int64_t diffuse[kBatch], spec[kBatch];
+  int32_t gathered = 0;
+  const auto flush = [&]() {
+    StyleLitOutlinePixels(*paint.image, xs, ys, coverage, diffuse, spec, gathered);
+    gathered = 0;
+  };
+  const auto style = [&](int32_t from, int32_t to) {
+    if (to - from >= kBatch) {
       StyleLitOutlinePixels(*paint.image, xs_ + from, ys_ + from, coverage_ + from, diffuse_ + from,
                             spec_ + from, to - from);
+      return;
+    }
+    for (int32_t i = from; i < to; ++i) {
+      if (gathered == kBatch) flush();
+      xs[gathered] = xs_[i];
+      ys[gathered] = ys_[i];
+      coverage[gathered] = coverage_[i];
+      diffuse[gathered] = diffuse_[i];
+      spec[gathered] = spec_[i];
+      ++gathered;
+    }
   };
+  int32_t from = 0, to = 0;
   for (int32_t y = first; y < last; ++y) {
     int32_t lo = rows_[y - top_], hi = rows_[y - top_ + 1];
     while (lo < hi && xs_[lo] < clip.left) ++lo;
     while (hi > lo && xs_[hi - 1] >= clip.right) --hi;
     if (lo == hi) continue;
     if (lo != to) {
-      style();
+      style(from, to);
       from = lo;
     }
     to = hi;
   }
-  style();
+  style(from, to);
+  flush();
 }
