@@ -95,6 +95,7 @@ void DrawKeptEachTime(benchmark::State& state, bool moving, void (*draw)(Outline
   float shift = 0.0f;
   for (auto _ : state) {
     if (moving) shift = shift >= 1.0f ? 0.0f : shift + 1.0f / 64.0f;
+    ++v.paint.frame;  // each drawing a repaint of its own
     draw(v.paint, shift);
   }
   benchmark::DoNotOptimize(v.nav.Row(384)[412]);
@@ -123,9 +124,11 @@ void DrawMovedUpdates(benchmark::State& state, bool keep) {
   OutlineKept kept;
   float shift = 0.0f;
   int64_t rects = 0;
+  uint32_t frame = 0;
   for (auto _ : state) {
     shift = shift >= 1.0f ? 0.0f : shift + 1.0f / 64.0f;
     const FPoint c{512.0f + shift, 384.0f};
+    ++frame;
     state.PauseTiming();
     Collect update;
     InvalidateRing(c, 100.0f, update);
@@ -134,6 +137,7 @@ void DrawMovedUpdates(benchmark::State& state, bool keep) {
       OutlinePaint paint = v.paint;
       paint.area = r;
       paint.kept = keep ? &kept : nullptr;
+      paint.frame = frame;  // the clips of one update share its repaint
       DrawRing(paint, c, 100.0f);
       ++rects;
     }

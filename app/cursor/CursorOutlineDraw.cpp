@@ -127,10 +127,10 @@ void DrawThroughKept(OutlinePaint& paint, OutlineKeptShape shape,
   if (kept != nullptr && paint.image != nullptr) {
     shape.width = paint.image->GetWidth();
     shape.height = paint.image->GetHeight();
-    // A shape drawn once (a pointer on the move, a new place for each clip) is drawn on its
-    // own; from its second drawing on, its band is kept.
+    // An outline on the move is drawn into each clip of its one repaint on its own; one that
+    // stays for a later repaint has its band kept from then on.
     if (kept->Holds(shape, OutlineLights(paint)) ||
-        (kept->AskedAgain(shape) && kept->Make(shape, paint, draw, context))) {
+        (kept->AskedAgain(shape, paint.frame) && kept->Make(shape, paint, draw, context))) {
       kept->Paint(paint);
       return;
     }

@@ -44,10 +44,11 @@ OutlineKept::~OutlineKept() {
   gCFree(rows_);
 }
 
-bool OutlineKept::AskedAgain(const OutlineKeptShape& shape) {
-  const bool again = asked_.kind != 0 && SameShape(shape, asked_);
+bool OutlineKept::AskedAgain(const OutlineKeptShape& shape, uint32_t frame) {
+  if (asked_.kind != 0 && SameShape(shape, asked_)) return frame != askedFrame_;
   asked_ = shape;
-  return again;
+  askedFrame_ = frame;
+  return false;
 }
 
 void OutlineKept::Forget() {

@@ -29,8 +29,9 @@ class OutlineKept {
 
   // The pixels kept are those of `shape` lit by these lights.
   bool Holds(const OutlineKeptShape& shape, const CKV3Renderer& lights) const;
-  // True when the drawing asked for before was of `shape` too; remembers `shape` as asked.
-  bool AskedAgain(const OutlineKeptShape& shape);
+  // True when `shape` was asked for already in an earlier repaint (`frame`) and nothing else
+  // since; remembers it as asked.
+  bool AskedAgain(const OutlineKeptShape& shape, uint32_t frame);
   // Lights the band of `shape` over the whole image through `draw` (one of the shapes'
   // drawings, with the paint's flushes sent here); false, and nothing kept, when memory ran
   // out.
@@ -54,6 +55,7 @@ class OutlineKept {
 
   OutlineKeptShape shape_;
   OutlineKeptShape asked_;
+  uint32_t askedFrame_ = 0;
   gCArray<CKV3Renderer::Light> lights_;
   // One block holding each pixel's sums, place and coverage, side by side by kind.
   void* block_ = nullptr;

@@ -38,6 +38,8 @@ struct OutlinePaint {
   // `keeping` is set the flushes light the band into it and write nothing.
   OutlineKept* kept = nullptr;
   OutlineKept* keeping = nullptr;
+  // Which repaint of the view this drawing belongs to: the clips of one repaint share it.
+  uint32_t frame = 0;
 };
 // Lights and writes the band pixels that wait.
 void FlushOutlinePixels(OutlinePaint& paint);

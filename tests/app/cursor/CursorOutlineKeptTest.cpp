@@ -105,9 +105,19 @@ TEST(OutlineKept, EachClipStyledFromTheKeptBandAsTheDrawingPaintsIt) {
     Draw(whole, s);
     ASSERT_GT(alone.Differing(Painting()), 0);
     OutlineKept band;
+    // A first repaint draws the outline on its own; the next keeps its band and paints every
+    // clip from it.
+    Painting first;
+    OutlinePaint before = PaintOver(first, lights, IRect{0, 0, kW, kH});
+    before.kept = &band;
+    before.frame = 1;
+    Draw(before, s);
+    EXPECT_EQ(first.Differing(alone), 0);
+    EXPECT_EQ(band.Count(), 0) << "nothing kept of an outline drawn in one repaint";
     for (const IRect& tile : Tiles()) {
       OutlinePaint paint = PaintOver(kept, lights, tile);
       paint.kept = &band;
+      paint.frame = 2;
       Draw(paint, s);
     }
     EXPECT_EQ(kept.Differing(alone), 0);
@@ -150,15 +160,18 @@ TEST(OutlineKept, AnotherShapeOrOtherLightsAreLitAfresh) {
     ASSERT_GT(one.Differing(other), 100);
   }
   OutlineKept band;
+  uint32_t frame = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     Painting alone, kept;
     OutlinePaint whole = PaintOver(alone, *step.lights, all);
     Draw(whole, step.shape);
-    // Two clips, so that the second is styled from what the first kept.
+    // Two clips in two repaints, so that the second keeps the band (or, for the same shape
+    // under other lights, the first already lights it afresh).
     for (const IRect& half : {IRect{0, 0, kW, kH / 2}, IRect{0, kH / 2, kW, kH}}) {
       OutlinePaint paint = PaintOver(kept, *step.lights, half);
       paint.kept = &band;
+      paint.frame = ++frame;
       Draw(paint, step.shape);
     }
     EXPECT_EQ(kept.Differing(alone), 0);

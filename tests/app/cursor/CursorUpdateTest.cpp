@@ -259,6 +259,28 @@ TEST_F(CursorUpdate, AnOutlineLeftWhileThePointerMovesOnIsErased) {
   EXPECT_NE(WindowBox(backdrop, view, second, 40), plainSecond) << "the outline shows there";
 }
 
+// A still outline repainted again and again (from its second repaint on, from the band it
+// keeps) looks as its first repaint drew it, over the painting as it was.
+TEST_F(CursorUpdate, AStillOutlineRepaintsAsItWasFirstDrawn) {
+  const FPoint at{200.0f, 150.0f};
+  UseTool(kToolOilPaint)->SetSize(0.5f);
+  manager->SetCursorStyle(1);
+  backdrop->Invalidate(0);
+  ASSERT_EQ(backdrop->RenderInvalidArea(), 0u);
+  const std::vector<uint32_t> plain = WindowBox(backdrop, view, at, 40);
+  PointerAtView(at);
+  manager->UpdateCursor(view, nullptr, 1);
+  ASSERT_EQ(manager->GetCurrentCursor(), cursor_id::kOutline);
+  const std::vector<uint32_t> shown = WindowBox(backdrop, view, at, 40);
+  ASSERT_NE(shown, plain);
+  for (int repaint = 0; repaint < 3; ++repaint) {
+    SCOPED_TRACE(repaint);
+    backdrop->Invalidate(0);
+    backdrop->Update();
+    EXPECT_EQ(WindowBox(backdrop, view, at, 40), shown);
+  }
+}
+
 TEST_F(CursorUpdate, WithoutAMainWindowNothingHappens) {
   manager->SetCursorStyle(2);
   SetMainWindow(nullptr);
