@@ -2,7 +2,8 @@
 // ring 300 x 60 turned 30 degrees, the airbrush outline at tilt 0.5 and a 20-vertex polyline,
 // each beside memcpy of its bounding box's pixels in the same run (goal: within 6x); beside the
 // ring, the floors of its band pixels' light sums alone, of their whole pixel style from a list
-// and of the style's arithmetic alone over batches laid out beforehand. And the
+// and of the style's arithmetic alone over batches laid out beforehand; the ring and the
+// ellipse also through a kept band, repainted and drawn in a new place. And the
 // refresh of an unchanged record, which invalidates nothing (goal: under 1 us).
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include "app/cursor/CKV2CursorManager.h"
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineKept.h"
 #include "app/cursor/detail/OutlineShapes.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -24,6 +26,7 @@
 #include "engine/tools/brushes/Crayon.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/widgets/CRegion.h"
 #include "framework/widgets/CWidget.h"
 
 namespace {
@@ -82,6 +85,69 @@ void BM_Ring(benchmark::State& state) {
   for (auto _ : state) DrawRing(v.paint, FPoint{512.0f, 384.0f}, 100.0f);
   benchmark::DoNotOptimize(v.nav.Row(384)[412]);
 }
+// A drawing through a kept band: the same outline each time, as each repaint of a still
+// outline draws it (the clips of one update, the strokes' refreshes under it), or moved by a
+// fraction of a pixel each time, which lights and keeps its band afresh.
+void DrawKeptEachTime(benchmark::State& state, bool moving, void (*draw)(OutlinePaint&, float)) {
+  View v;
+  OutlineKept kept;
+  v.paint.kept = &kept;
+  float shift = 0.0f;
+  for (auto _ : state) {
+    if (moving) shift = shift >= 1.0f ? 0.0f : shift + 1.0f / 64.0f;
+    ++v.paint.frame;  // each drawing a repaint of its own
+    draw(v.paint, shift);
+  }
+  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
+}
+void RingShifted(OutlinePaint& paint, float shift) {
+  DrawRing(paint, FPoint{512.0f + shift, 384.0f}, 100.0f);
+}
+void BM_RingRepaint(benchmark::State& state) { DrawKeptEachTime(state, false, &RingShifted); }
+void BM_RingNewPlace(benchmark::State& state) { DrawKeptEachTime(state, true, &RingShifted); }
+// The rectangles a ring's invalidation gives, as the view's region holds them.
+class Collect final : public OutlineInvalidator {
+ public:
+  void InvalidateRectF(const FRect& r) override {
+    (void)region.AddRect(IRect{static_cast<int32_t>(std::floor(r.left)),
+                               static_cast<int32_t>(std::floor(r.top)),
+                               static_cast<int32_t>(std::floor(r.right)) + 1,
+                               static_cast<int32_t>(std::floor(r.bottom)) + 1});
+  }
+  CRegion region;
+};
+
+// One update of a ring come to a new place: the view repaints each rectangle of the ring's
+// invalidation, and the outline is drawn into each, alone or through the kept band.
+void DrawMovedUpdates(benchmark::State& state, bool keep) {
+  View v;
+  OutlineKept kept;
+  float shift = 0.0f;
+  int64_t rects = 0;
+  uint32_t frame = 0;
+  for (auto _ : state) {
+    shift = shift >= 1.0f ? 0.0f : shift + 1.0f / 64.0f;
+    const FPoint c{512.0f + shift, 384.0f};
+    ++frame;
+    state.PauseTiming();
+    Collect update;
+    InvalidateRing(c, 100.0f, update);
+    state.ResumeTiming();
+    for (const IRect& r : update.region) {
+      OutlinePaint paint = v.paint;
+      paint.area = r;
+      paint.kept = keep ? &kept : nullptr;
+      paint.frame = frame;  // the clips of one update share its repaint
+      DrawRing(paint, c, 100.0f);
+      ++rects;
+    }
+  }
+  benchmark::DoNotOptimize(v.nav.Row(384)[412]);
+  state.counters["rects"] =
+      benchmark::Counter(static_cast<double>(rects), benchmark::Counter::kAvgIterations);
+}
+void BM_RingMovedUpdate(benchmark::State& state) { DrawMovedUpdates(state, false); }
+void BM_RingMovedUpdateKept(benchmark::State& state) { DrawMovedUpdates(state, true); }
 void BM_RingBoxMemcpy(benchmark::State& state) {
   View v;
   std::vector<uint32_t> out;
@@ -188,6 +254,17 @@ void BM_EllipseRing(benchmark::State& state) {
   for (auto _ : state) DrawEllipseRing(v.paint, r, true);
   benchmark::DoNotOptimize(v.nav.Row(384)[362]);
 }
+void EllipseShifted(OutlinePaint& paint, float shift) {
+  CursorOutlineRecord r = Record(kToolOilPaint, 150.0f / 0.9f, 30.0f / 0.9f, 0.5235988f, 1.0f);
+  r.pen.x += shift;
+  DrawEllipseRing(paint, r, true);
+}
+void BM_EllipseRingRepaint(benchmark::State& state) {
+  DrawKeptEachTime(state, false, &EllipseShifted);
+}
+void BM_EllipseRingNewPlace(benchmark::State& state) {
+  DrawKeptEachTime(state, true, &EllipseShifted);
+}
 void BM_EllipseRingBoxMemcpy(benchmark::State& state) {
   View v;
   std::vector<uint32_t> out;
@@ -293,11 +370,17 @@ void BM_RefreshUnchanged(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Ring);
+BENCHMARK(BM_RingRepaint);
+BENCHMARK(BM_RingNewPlace);
+BENCHMARK(BM_RingMovedUpdate);
+BENCHMARK(BM_RingMovedUpdateKept);
 BENCHMARK(BM_RingBoxMemcpy);
 BENCHMARK(BM_RingLightingFloor);
 BENCHMARK(BM_RingStyleFloor);
 BENCHMARK(BM_RingStyleArithmeticFloor);
 BENCHMARK(BM_EllipseRing);
+BENCHMARK(BM_EllipseRingRepaint);
+BENCHMARK(BM_EllipseRingNewPlace);
 BENCHMARK(BM_EllipseRingBoxMemcpy);
 BENCHMARK(BM_Airbrush);
 BENCHMARK(BM_AirbrushBoxMemcpy);

@@ -1,9 +1,11 @@
 #include "app/cursor/CKV2CursorManager.h"
 
 #include <algorithm>
+#include <new>
 
 #include "app/cursor/CursorInstall.h"
 #include "app/cursor/detail/CursorInputs.h"
+#include "app/cursor/detail/OutlineKept.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/backbone/uihost/SettingsRecords.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -34,7 +36,8 @@ void RegisterDrawnCursor(CBackdrop* backdrop, uint32_t id) {
 
 }  // namespace
 
-CKV2CursorManager::CKV2CursorManager(CCanvas* canvas) : canvas_(canvas) {}
+CKV2CursorManager::CKV2CursorManager(CCanvas* canvas)
+    : canvas_(canvas), kept_(new (std::nothrow) OutlineKept()) {}
 
 CKV2CursorManager::~CKV2CursorManager() { ForgetCursorManager(this); }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "app/cursor/CursorOutline.h"
 #include "engine/backbone/uihost/CKV3UIBaseObject.h"
@@ -11,6 +12,7 @@ class CCanvas;
 class CImage;
 class CToolBase;
 class CWidget;
+class OutlineKept;
 class SettingsRecords;
 class gCStream;
 
@@ -121,7 +123,12 @@ class CKV2CursorManager : public CKV3UIBaseObject {
                      bool shift) const;
   // One pass of RefreshOutline: the new record into `out`.
   enum : int32_t { kOutlineShown = 0, kOutlineTooSmall = 1, kOutlineNoTool = 2 };
-  int32_t ComputeRecord(const PenState* sample, bool penDown, CursorOutlineRecord* out);
+  // `pointer`: where the pointer is on the canvas, standing in for the carried-over sample's
+  // place; null keeps that place.
+  int32_t ComputeRecord(const PenState* sample, const FPoint* pointer, bool penDown,
+                        CursorOutlineRecord* out);
+  // The pointer in canvas coordinates; false without the application or its main backdrop.
+  bool PointerOnCanvas(FPoint* at) const;
   // Invalidates the shape of the stored record for one pass.
   void InvalidateRecordShape(int32_t pass, bool penDown);
   CWidget* View() const;
@@ -145,4 +152,6 @@ class CKV2CursorManager : public CKV3UIBaseObject {
   int32_t opacity_ = 255;
   gCArray<FPoint> points_;
   FPoint shape_[4] = {};
+  // The band of the ring or ellipse last drawn, lit once for all the repaints that draw it.
+  std::unique_ptr<OutlineKept> kept_;
 };

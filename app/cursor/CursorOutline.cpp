@@ -19,8 +19,19 @@ constexpr float kUpright = 1.5707964f;
 
 }  // namespace
 
-int32_t CKV2CursorManager::ComputeRecord(const PenState* sample, bool penDown,
-                                         CursorOutlineRecord* out) {
+bool CKV2CursorManager::PointerOnCanvas(FPoint* at) const {
+  CAppBase* app = GetApp();
+  CBackdrop* root = cursor_inputs::MainBackdrop();
+  if (app == nullptr || root == nullptr) return false;
+  IPoint p;
+  app->GetPointerPosition(p);
+  root->WindowToLocal(p);
+  *at = canvas_->ViewToCanvas(FPoint{static_cast<float>(p.x), static_cast<float>(p.y)});
+  return true;
+}
+
+int32_t CKV2CursorManager::ComputeRecord(const PenState* sample, const FPoint* pointer,
+                                         bool penDown, CursorOutlineRecord* out) {
   *out = CursorOutlineRecord{};
   auto* current = dynamic_cast<CToolBase*>(canvas_->GetCurrentTool());
   if (current == nullptr) return kOutlineNoTool;
@@ -30,18 +41,9 @@ int32_t CKV2CursorManager::ComputeRecord(const PenState* sample, bool penDown,
     if (auto* eraser = dynamic_cast<CToolBase*>(canvas_->GetEraserTool())) tool = eraser;
   }
   PenState pen = sample != nullptr ? *sample : current->GetCarryOverRecord();
-  if (sample == nullptr && canvas_->GetPointerIdle() != 0) {
-    CAppBase* app = GetApp();
-    CBackdrop* root = cursor_inputs::MainBackdrop();
-    if (app != nullptr && root != nullptr) {
-      IPoint p;
-      app->GetPointerPosition(p);
-      root->WindowToLocal(p);
-      const FPoint at =
-          canvas_->ViewToCanvas(FPoint{static_cast<float>(p.x), static_cast<float>(p.y)});
-      pen.x = at.x;
-      pen.y = at.y;
-    }
+  if (sample == nullptr && pointer != nullptr) {
+    pen.x = pointer->x;
+    pen.y = pointer->y;
   }
   const float p = std::clamp(tool->GetValue20(), 0.0f, 1.0f);
   cursor_inputs::SetSharedPressure(p);
@@ -89,11 +91,16 @@ gCStatus CKV2CursorManager::RefreshOutline(const PenState* sample, uint32_t redr
   const uint32_t erase = record_.erase;
   if (style_ == 0 && !cursor_inputs::ShiftDown() && erase == 0) return 2;
   const bool penDown = cursor_inputs::PenDown();
+  // Read once for both passes: the pointer moves on while we work, and a second read would
+  // find the old outline unchanged in the first pass and leave it on screen.
+  FPoint pointer{0.0f, 0.0f};
+  const bool following =
+      sample == nullptr && canvas_->GetPointerIdle() != 0 && PointerOnCanvas(&pointer);
   const CursorOutlineRecord old = record_;
   for (int32_t pass = 0; pass < 2; ++pass) {
     if (pass == 0 && old.toolId == -1) continue;
     CursorOutlineRecord next;
-    const int32_t computed = ComputeRecord(sample, penDown, &next);
+    const int32_t computed = ComputeRecord(sample, following ? &pointer : nullptr, penDown, &next);
     if (computed == kOutlineNoTool) {
       record_.toolId = -1;
       return 2;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineKept.h"
 #include "app/cursor/detail/OutlineRows.h"
 #include "app/cursor/detail/OutlineShapes.h"
 #include "framework/image/CImNav.h"
@@ -116,7 +117,35 @@ int32_t QueueSegmentColumns4(OutlinePaint& paint, int32_t y, int32_t x, int32_t 
 
 }  // namespace
 
-void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
+namespace {
+
+// Draws the band of a shape through the paint's kept band when it has one: found and lit once
+// over the whole image, then only styled under each clip.
+void DrawThroughKept(OutlinePaint& paint, OutlineKeptShape shape,
+                     void (*draw)(OutlinePaint& paint, const void* context), const void* context) {
+  OutlineKept* kept = paint.kept;
+  if (kept != nullptr && paint.image != nullptr) {
+    shape.width = paint.image->GetWidth();
+    shape.height = paint.image->GetHeight();
+    // An outline on the move is drawn into each clip of its one repaint on its own; one that
+    // stays for a later repaint has its band kept from then on.
+    if (kept->Holds(shape, OutlineLights(paint)) ||
+        (kept->AskedAgain(shape, paint.frame) && kept->Make(shape, paint, draw, context))) {
+      kept->Paint(paint);
+      return;
+    }
+  }
+  draw(paint, context);
+}
+
+struct RingArgs {
+  FPoint c;
+  float rr;
+};
+
+void DrawRingBand(OutlinePaint& paint, const void* context) {
+  const FPoint c = static_cast<const RingArgs*>(context)->c;
+  const float rr = static_cast<const RingArgs*>(context)->rr;
   IRect box = ReachBox(c, rr + kOutlineHalfBand);
   if (!ClipTo(paint, &box)) return;
   const float lo = std::max(rr - kOutlineHalfBand, 0.0f), hi = rr + kOutlineHalfBand;
@@ -147,7 +176,30 @@ void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
   FlushOutlinePixels(paint);
 }
 
-void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, bool minimum) {
+}  // namespace
+
+void DrawRing(OutlinePaint& paint, FPoint c, float rr) {
+  IRect box = ReachBox(c, rr + kOutlineHalfBand);
+  if (!ClipTo(paint, &box)) return;
+  OutlineKeptShape shape;
+  shape.kind = kKeptRing;
+  shape.values[0] = c.x;
+  shape.values[1] = c.y;
+  shape.values[2] = rr;
+  const RingArgs args{c, rr};
+  DrawThroughKept(paint, shape, &DrawRingBand, &args);
+}
+
+namespace {
+
+struct EllipseArgs {
+  const CursorOutlineRecord* record;
+  bool minimum;
+};
+
+void DrawEllipseBand(OutlinePaint& paint, const void* context) {
+  const CursorOutlineRecord& record = *static_cast<const EllipseArgs*>(context)->record;
+  const bool minimum = static_cast<const EllipseArgs*>(context)->minimum;
   float a = 0.0f, b = 0.0f;
   EllipseAxes(record, minimum, &a, &b);
   const FPoint c{record.pen.x, record.pen.y};
@@ -228,6 +280,27 @@ void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, boo
       }
   }
   FlushOutlinePixels(paint);
+}
+
+}  // namespace
+
+void DrawEllipseRing(OutlinePaint& paint, const CursorOutlineRecord& record, bool minimum) {
+  float a = 0.0f, b = 0.0f;
+  EllipseAxes(record, minimum, &a, &b);
+  IRect box = ReachBox(FPoint{record.pen.x, record.pen.y}, a + kOutlineHalfBand);
+  if (!ClipTo(paint, &box)) return;
+  const EllipseArgs args{&record, minimum};
+  const bool dashed = record.radius2 > 0.0f ? record.radius / record.radius2 > 10.0f : true;
+  // The dashed rim takes nothing of the style: it is drawn as it is.
+  if (dashed) {
+    DrawEllipseBand(paint, &args);
+    return;
+  }
+  OutlineKeptShape shape;
+  shape.kind = kKeptEllipse;
+  const float values[6] = {record.pen.x, record.pen.y, a, b, record.angle, record.radius};
+  std::copy(values, values + 6, shape.values);
+  DrawThroughKept(paint, shape, &DrawEllipseBand, &args);
 }
 
 void DrawAirbrushOutline(OutlinePaint& paint, const CursorOutlineRecord& record,

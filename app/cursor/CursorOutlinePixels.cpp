@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineKept.h"
 #include "app/cursor/detail/OutlineRows.h"
 #include "app/cursor/detail/OutlineShapes.h"
 #include "engine/layers/render/CKV3Renderer.h"
@@ -227,17 +228,16 @@ void PaintOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoin
   QueueOutlinePixel(paint, x, y, d, u);
 }
 
-void FlushOutlinePixels(OutlinePaint& paint) {
-  const int32_t n = paint.pendingCount;
-  if (n == 0) return;
-  paint.pendingCount = 0;
-  const CKV3Renderer& lights = paint.renderer != nullptr ? *paint.renderer : *StandardLights();
-  const int32_t from = FlushOutlinePixelsWide(paint, n, lights);
-  if (from == n) return;
+namespace {
+
+// The lights' diffuse and specular sums of the waiting pixels from `from` to n: their groove
+// normals four at a time where the angles allow, then the sums as ShadeColourWithLightMap
+// takes them one pixel at a time.
+void SumPendingLights(const OutlinePaint& paint, int32_t from, int32_t n,
+                      const CKV3Renderer& lights, int64_t* diffuse, int64_t* spec) {
   // The normals as their x, y and z, which the lights' sums take four at a time.
   float nx[OutlinePaint::kBatch], ny[OutlinePaint::kBatch], nz[OutlinePaint::kBatch];
   uint32_t words[OutlinePaint::kBatch];
-  int64_t diffuse[OutlinePaint::kBatch], spec[OutlinePaint::kBatch];
   const auto one = [&](int32_t j) {
     const FVector3 v = GrooveNormal(paint.pendingD[j], paint.pendingUx[j], paint.pendingUy[j]);
     nx[j] = v.x;
@@ -255,27 +255,59 @@ void FlushOutlinePixels(OutlinePaint& paint) {
   for (; i < n; ++i) one(i);
   // Every word of the batch, so none is read unset.
   std::fill_n(words, OutlinePaint::kBatch, kGrooveWord);
-  // The same light as ShadeColourWithLightMap gives one pixel at a time.
   LightSumsPlanar(lights, nx + from, ny + from, nz + from, words + from, n - from, diffuse + from,
                   spec + from);
-  i = from;
+}
+
+}  // namespace
+
+void StyleLitOutlinePixels(CImNav& image, const int32_t* xs, const int32_t* ys,
+                           const int32_t* coverage, const int64_t* diffuse, const int64_t* spec,
+                           int32_t n) {
+  int32_t i = StyleLitOutlinePixelsWide(image, xs, ys, coverage, diffuse, spec, n);
 #if defined(__SSE2__)
   for (; i + 4 <= n; i += 4) {
     uint32_t* at[4];
     uint32_t got[4], lit[4];
     for (int32_t j = 0; j < 4; ++j) {
-      at[j] = paint.image->Row(paint.pendingY[i + j]) + paint.pendingX[i + j];
+      at[j] = image.Row(ys[i + j]) + xs[i + j];
       got[j] = *at[j];
     }
     // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
-    if (!StylePixels4(got, diffuse + i, spec + i, paint.pendingCoverage + i, lit)) break;
+    if (!StylePixels4(got, diffuse + i, spec + i, coverage + i, lit)) break;
     for (int32_t j = 0; j < 4; ++j) *at[j] = lit[j];
   }
 #endif
+  // The groove has no metal: neither its normal nor the light map enters the colour.
+  const FVector3 flat{0.0f, 0.0f, -1.0f};
   for (; i < n; ++i) {
-    uint32_t& px = paint.image->Row(paint.pendingY[i])[paint.pendingX[i]];
-    const uint32_t shaded = ShadeColourWithSums(FVector3{nx[i], ny[i], nz[i]}, Lightened(px),
-                                                paint.lightMap, kGrooveWord, diffuse[i], spec[i]);
-    px = Blended(px, shaded, paint.pendingCoverage[i]);
+    uint32_t& px = image.Row(ys[i])[xs[i]];
+    const uint32_t shaded =
+        ShadeColourWithSums(flat, Lightened(px), nullptr, kGrooveWord, diffuse[i], spec[i]);
+    px = Blended(px, shaded, coverage[i]);
   }
+}
+
+void FlushOutlinePixels(OutlinePaint& paint) {
+  const int32_t n = paint.pendingCount;
+  if (n == 0) return;
+  paint.pendingCount = 0;
+  const CKV3Renderer& lights = OutlineLights(paint);
+  int64_t diffuse[OutlinePaint::kBatch], spec[OutlinePaint::kBatch];
+  if (paint.keeping != nullptr) {
+    // Lit once and kept for the repaints to style.
+    SumPendingLights(paint, SumOutlinePixelsWide(paint, n, lights, diffuse, spec), n, lights,
+                     diffuse, spec);
+    paint.keeping->Add(paint.pendingX, paint.pendingY, paint.pendingCoverage, diffuse, spec, n);
+    return;
+  }
+  const int32_t from = FlushOutlinePixelsWide(paint, n, lights);
+  if (from == n) return;
+  SumPendingLights(paint, from, n, lights, diffuse, spec);
+  StyleLitOutlinePixels(*paint.image, paint.pendingX + from, paint.pendingY + from,
+                        paint.pendingCoverage + from, diffuse + from, spec + from, n - from);
+}
+
+const CKV3Renderer& OutlineLights(const OutlinePaint& paint) {
+  return paint.renderer != nullptr ? *paint.renderer : *StandardLights();
 }

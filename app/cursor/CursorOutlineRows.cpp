@@ -13,9 +13,16 @@ bool SolveRowBelow(const OutlineRowQuadratic& q, double bound, double* x1, doubl
   if (*flat) return false;
   const double disc = q.b * q.b - 4.0 * q.a * (q.c - bound);
   if (!(disc >= 0.0)) return false;
-  const double root = std::sqrt(disc);
-  *x1 = (-q.b - root) / (2.0 * q.a);
-  *x2 = (-q.b + root) / (2.0 * q.a);
+  if (q.a == 1.0 && q.b == 0.0) {
+    // A circle's row: sqrt(disc) / 2 is sqrt(bound - c) exactly, and no division is needed.
+    const double root = std::sqrt(bound - q.c);
+    *x1 = -root;
+    *x2 = root;
+  } else {
+    const double root = std::sqrt(disc);
+    *x1 = (-q.b - root) / (2.0 * q.a);
+    *x2 = (-q.b + root) / (2.0 * q.a);
+  }
   return std::isfinite(*x1) && std::isfinite(*x2);
 }
 
@@ -24,6 +31,27 @@ int32_t ClampedColumn(double x, int32_t left, int32_t right) {
   if (!(x > static_cast<double>(left))) return left;
   if (!(x < static_cast<double>(right))) return right;
   return static_cast<int32_t>(x);
+}
+
+// ClampedColumn(floor(x) + shift) and ClampedColumn(ceil(x) + shift) without the library's
+// rounding calls: x is first held a few columns outside the clip, which leaves the clamped
+// result as it was, and then fits a 32-bit truncation.
+double HeldNear(double x, int32_t left, int32_t right) {
+  const double lo = static_cast<double>(left) - 8.0, hi = static_cast<double>(right) + 8.0;
+  if (!(x > lo)) return lo;
+  return x < hi ? x : hi;
+}
+int32_t FloorColumn(double x, double shift, int32_t left, int32_t right) {
+  const double v = HeldNear(x, left, right);
+  double t = static_cast<double>(static_cast<int32_t>(v));
+  if (t > v) t -= 1.0;
+  return ClampedColumn(t + shift, left, right);
+}
+int32_t CeilColumn(double x, double shift, int32_t left, int32_t right) {
+  const double v = HeldNear(x, left, right);
+  double t = static_cast<double>(static_cast<int32_t>(v));
+  if (t < v) t += 1.0;
+  return ClampedColumn(t + shift, left, right);
 }
 
 }  // namespace
@@ -38,8 +66,8 @@ void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
   int32_t from = left, to = right;
   if (SolveRowBelow(outerQ, outer + slack, &x1, &x2, &flat)) {
     // A column each way more than the roots, for their own rounding.
-    from = ClampedColumn(std::floor(centre + x1) - 1.0, left, right);
-    to = ClampedColumn(std::ceil(centre + x2) + 2.0, left, right);
+    from = FloorColumn(centre + x1, -1.0, left, right);
+    to = CeilColumn(centre + x2, 2.0, left, right);
   } else if (!flat) {
     return;
   }
@@ -47,8 +75,8 @@ void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
   // The hole: columns whose q stays below inner - slack, a column in from each root.
   int32_t holeFrom = to, holeTo = to;
   if (inner - slack > 0.0 && SolveRowBelow(innerQ, inner - slack, &x1, &x2, &flat)) {
-    holeFrom = ClampedColumn(std::ceil(centre + x1) + 1.0, from, to);
-    holeTo = ClampedColumn(std::floor(centre + x2), from, to);
+    holeFrom = CeilColumn(centre + x1, 1.0, from, to);
+    holeTo = FloorColumn(centre + x2, 0.0, from, to);
     if (holeFrom >= holeTo) holeFrom = holeTo = to;
   }
   out->from[0] = from;

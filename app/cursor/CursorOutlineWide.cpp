@@ -145,10 +145,11 @@ KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutline
   return count;
 }
 
-// Eight waiting pixels from `at` lit and written; false (nothing written) where a term or a
-// sum leaves the lanes' range, a coverage is out of 1 to 255 or an angle out of the quick range.
-KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTable& table,
-                                const WideOutlineLight* lights, int32_t count) {
+// The lights' sums of eight waiting pixels from `at`; false where a term leaves the lanes'
+// range or an angle the quick range.
+KV_OUTLINE_WIDE_INLINE bool SumsEight(const OutlinePaint& paint, int32_t at,
+                                      const SinCosTable& table, const WideOutlineLight* lights,
+                                      int32_t count, __m256i* diffuse, __m256i* spec) {
   // The groove's normal: theta = d x turn, taken into [0, 2 pi), (s ux, s uy, -k).
   __m256 theta = _mm256_mul_ps(WideFloats(paint.pendingD + at), _mm256_set1_ps(kGrooveTurn));
   theta = _mm256_add_ps(theta, _mm256_and_ps(_mm256_cmp_ps(theta, _mm256_setzero_ps(), _CMP_LT_OQ),
@@ -189,19 +190,27 @@ KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTab
         WideRound(_mm256_mul_ps(_mm256_mul_ps(facing, light->diffuseStrength), diffuseScale),
                   &bad));
   }
-  // A sum under 0 or too large for the products below, or a coverage out of 1 to 255, goes the
-  // narrow way, as the four-lane style sends it on.
-  const __m256i cover = WideInts(paint.pendingCoverage + at);
+  if (_mm256_movemask_ps(bad) != 0) return false;
+  *diffuse = diffuseSum;
+  *spec = specSum;
+  return true;
+}
+
+// Eight pixels at (xs, ys) lightened, lit with their sums and blended by their coverages;
+// false (nothing written) where a sum is under 0 or too large for the products below, or a
+// coverage out of 1 to 255, which the narrow way then takes, as the four-lane style sends it on.
+KV_OUTLINE_WIDE_INLINE bool StyleFromSumsEight(CImNav& image, const int32_t* xs, const int32_t* ys,
+                                               __m256i cover, __m256i diffuseSum, __m256i specSum) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i outside = _mm256_or_si256(
       _mm256_or_si256(_mm256_srli_epi32(diffuseSum, 21), _mm256_srli_epi32(specSum, 19)),
       _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(1), cover),
                       _mm256_cmpgt_epi32(cover, byte)));
-  if (_mm256_movemask_ps(bad) != 0 || !_mm256_testz_si256(outside, outside)) return false;
+  if (!_mm256_testz_si256(outside, outside)) return false;
   uint32_t* where[8];
   alignas(32) uint32_t got[8];
   for (int32_t j = 0; j < 8; ++j) {
-    where[j] = paint.image->Row(paint.pendingY[at + j]) + paint.pendingX[at + j];
+    where[j] = image.Row(ys[j]) + xs[j];
     got[j] = *where[j];
   }
   const __m256i p = _mm256_load_si256(reinterpret_cast<const __m256i*>(got));
@@ -256,6 +265,16 @@ KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTab
   return true;
 }
 
+// Eight waiting pixels from `at` lit and written; false (nothing written) where either step
+// refuses them.
+KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTable& table,
+                                const WideOutlineLight* lights, int32_t count) {
+  __m256i diffuse, spec;
+  return SumsEight(paint, at, table, lights, count, &diffuse, &spec) &&
+         StyleFromSumsEight(*paint.image, paint.pendingX + at, paint.pendingY + at,
+                            WideInts(paint.pendingCoverage + at), diffuse, spec);
+}
+
 KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights) {
   WideOutlineLight lanes[kWideMostLights];
   const int32_t count = TakeWideLights(lights, lanes);
@@ -264,6 +283,58 @@ KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Rend
   int32_t i = 0;
   for (; i + 8 <= n; i += 8)
     if (!StyleEight(paint, i, table, lanes, count)) break;
+  return i;
+}
+
+// Eight 32-bit lanes stored as eight 64-bit values.
+KV_OUTLINE_WIDE_INLINE void WideTo64(int64_t* to, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                      _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4),
+                      _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
+}
+
+// Eight 64-bit values as 32-bit lanes, their low halves in order; `high` gathers the bits from
+// bit 31 up, which a value in the lanes' range leaves clear.
+KV_OUTLINE_WIDE_INLINE __m256i WideFrom64(const int64_t* from, __m256i* high) {
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 4));
+  *high =
+      _mm256_or_si256(*high, _mm256_or_si256(_mm256_srli_epi64(lo, 31), _mm256_srli_epi64(hi, 31)));
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(lo, pick),
+                                   _mm256_permutevar8x32_epi32(hi, pick), 0x20);
+}
+
+KV_OUTLINE_WIDE int32_t SumWide(const OutlinePaint& paint, int32_t n, const CKV3Renderer& lights,
+                                int64_t* diffuse, int64_t* spec) {
+  WideOutlineLight lanes[kWideMostLights];
+  const int32_t count = TakeWideLights(lights, lanes);
+  if (count < 0) return 0;
+  const SinCosTable& table = SinCosTable::Get();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i d, k;
+    if (!SumsEight(paint, i, table, lanes, count, &d, &k)) break;
+    // Widened to the narrow way's 64-bit sums.
+    WideTo64(diffuse + i, d);
+    WideTo64(spec + i, k);
+  }
+  return i;
+}
+
+KV_OUTLINE_WIDE int32_t StyleLitWide(CImNav& image, const int32_t* xs, const int32_t* ys,
+                                     const int32_t* coverage, const int64_t* diffuse,
+                                     const int64_t* spec, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    // The 64-bit sums narrowed to lanes; one whose top half is not 0 goes the narrow way.
+    __m256i high = _mm256_setzero_si256();
+    const __m256i d = WideFrom64(diffuse + i, &high), k = WideFrom64(spec + i, &high);
+    if (!_mm256_testz_si256(high, high) ||
+        !StyleFromSumsEight(image, xs + i, ys + i, WideInts(coverage + i), d, k))
+      break;
+  }
   return i;
 }
 
@@ -279,8 +350,29 @@ int32_t FlushOutlinePixelsWide(OutlinePaint& paint, int32_t n, const CKV3Rendere
   return StyleWide(paint, n, lights);
 }
 
+int32_t SumOutlinePixelsWide(const OutlinePaint& paint, int32_t n, const CKV3Renderer& lights,
+                             int64_t* diffuse, int64_t* spec) {
+  if (n < 8 || !OutlineHasAvx2()) return 0;
+  return SumWide(paint, n, lights, diffuse, spec);
+}
+
+int32_t StyleLitOutlinePixelsWide(CImNav& image, const int32_t* xs, const int32_t* ys,
+                                  const int32_t* coverage, const int64_t* diffuse,
+                                  const int64_t* spec, int32_t n) {
+  if (n < 8 || !OutlineHasAvx2()) return 0;
+  return StyleLitWide(image, xs, ys, coverage, diffuse, spec, n);
+}
+
 #else
 
 int32_t FlushOutlinePixelsWide(OutlinePaint&, int32_t, const CKV3Renderer&) { return 0; }
+int32_t SumOutlinePixelsWide(const OutlinePaint&, int32_t, const CKV3Renderer&, int64_t*,
+                             int64_t*) {
+  return 0;
+}
+int32_t StyleLitOutlinePixelsWide(CImNav&, const int32_t*, const int32_t*, const int32_t*,
+                                  const int64_t*, const int64_t*, int32_t) {
+  return 0;
+}
 
 #endif

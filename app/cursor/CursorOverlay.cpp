@@ -10,6 +10,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/widgets/CBackdrop.h"
 
 namespace {
 
@@ -19,8 +20,11 @@ struct OverlayTarget {
   std::unique_ptr<CImNav8> lightMap;
   OutlinePaint paint;
 
-  OverlayTarget(const IRect& clip, CImage* target) : image(target) {
+  OverlayTarget(const IRect& clip, CImage* target, OutlineKept* kept, uint32_t frame)
+      : image(target) {
     paint.image = &image;
+    paint.kept = kept;
+    paint.frame = frame;
     paint.area =
         IRect{std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, image.GetWidth()),
               std::min(clip.bottom, image.GetHeight())};
@@ -35,6 +39,12 @@ struct OverlayTarget {
            paint.area.top < paint.area.bottom;
   }
 };
+
+// The count of the view's backdrop's repaints; the clips of one repaint share it.
+uint32_t RepaintFrame(CWidget* view) {
+  auto* backdrop = view != nullptr ? dynamic_cast<CBackdrop*>(view->GetBackdrop()) : nullptr;
+  return backdrop != nullptr ? backdrop->GetFrameCount() : 0u;
+}
 
 }  // namespace
 
@@ -58,7 +68,7 @@ gCStatus CKV2CursorManager::DrawCursorOverlay(const IRect& clip, CImage* image) 
 void CKV2CursorManager::DrawOutlinePolyline(const IRect& clip, CImage* image) {
   outlineDrawn_ = 1;
   if (points_.Count() < 2) return;
-  OverlayTarget target(clip, image);
+  OverlayTarget target(clip, image, kept_.get(), RepaintFrame(View()));
   if (!target.Usable()) return;
   for (int32_t i = 0; i + 1 < points_.Count(); ++i)
     DrawThickSegment(target.paint, points_[i], points_[i + 1]);
@@ -71,7 +81,7 @@ bool CKV2CursorManager::DrawOutlineShape(const IRect& clip, CImage* image) {
                      IsOutlineRingTool(id) || id == kToolPaletteKnife || id == kToolGlitter ||
                      id == kToolAirBrush || id == kToolCloneBrush || id == kToolPaintRoller;
   if (!known) return false;
-  OverlayTarget target(clip, image);
+  OverlayTarget target(clip, image, kept_.get(), RepaintFrame(View()));
   if (!target.Usable()) return true;
   OutlinePaint& paint = target.paint;
   const FPoint c{r.pen.x, r.pen.y};

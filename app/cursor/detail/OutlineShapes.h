@@ -11,6 +11,7 @@ class CImNav;
 class CImNav8;
 class CKV3Renderer;
 class CWidget;
+class OutlineKept;
 
 // The shapes of the outline cursor, each as an invalidation (what the refresh repaints) and a
 // drawing (what the view's repaint paints). Positions are view pixels; a pixel is tested at its
@@ -33,9 +34,22 @@ struct OutlinePaint {
   float pendingUx[kBatch];
   float pendingUy[kBatch];
   int32_t pendingCount = 0;
+  // The lit band of the shape last drawn, kept between repaints (null: none kept); while
+  // `keeping` is set the flushes light the band into it and write nothing.
+  OutlineKept* kept = nullptr;
+  OutlineKept* keeping = nullptr;
+  // Which repaint of the view this drawing belongs to: the clips of one repaint share it.
+  uint32_t frame = 0;
 };
 // Lights and writes the band pixels that wait.
 void FlushOutlinePixels(OutlinePaint& paint);
+// The paint's lights, or the canvas's two standard ones without a renderer.
+const CKV3Renderer& OutlineLights(const OutlinePaint& paint);
+// n band pixels lightened, lit with their lights' sums and blended by their coverage into the
+// image; no two of them the same pixel.
+void StyleLitOutlinePixels(CImNav& image, const int32_t* xs, const int32_t* ys,
+                           const int32_t* coverage, const int64_t* diffuse, const int64_t* spec,
+                           int32_t n);
 // The groove across the band: 2 pi / 9 per pixel, +-pi/2 at its edges, lit at a middle shine
 // without metal.
 inline constexpr float kGrooveTurn = 0.69813174f;
@@ -46,6 +60,13 @@ inline constexpr uint32_t kGrooveMetal1 = 1u;
 // AVX2, as the narrow way lights them; returns how many it took (a multiple of eight), leaving
 // the rest, from the first group a lane's range refuses, to the narrow way.
 int32_t FlushOutlinePixelsWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights);
+// The two halves of it: the lights' sums alone of the first pixels of the n that wait, and the
+// style of n lit pixels from their sums; each returns how many it took (a multiple of eight).
+int32_t SumOutlinePixelsWide(const OutlinePaint& paint, int32_t n, const CKV3Renderer& lights,
+                             int64_t* diffuse, int64_t* spec);
+int32_t StyleLitOutlinePixelsWide(CImNav& image, const int32_t* xs, const int32_t* ys,
+                                  const int32_t* coverage, const int64_t* diffuse,
+                                  const int64_t* spec, int32_t n);
 // A band pixel at signed distance d waits to be lit (none outside the band).
 inline void QueueOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
   const float rest = kOutlineHalfBand - std::fabs(d);

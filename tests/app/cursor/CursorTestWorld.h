@@ -5,6 +5,7 @@
 // makes it once the backdrop exists, and answers the cursor question as a live UI object.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,11 +36,17 @@ uint64_t Ptr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-// The tablet's pen: down while the test says so.
+// The tablet's pen: down while the test says so. `onPositionRead` runs after each read of
+// where it is, so a test can move the hand on while the program is reading it.
 class TestPen final : public CTabletManager {
  public:
   uint32_t IsPenDown() override { return down; }
+  void GetPenPosition(IPoint& out) override {
+    CTabletManager::GetPenPosition(out);
+    if (onPositionRead) onPositionRead();
+  }
   uint32_t down = 0;
+  std::function<void()> onPositionRead;
 };
 
 class CursorApp final : public CDWXApp {

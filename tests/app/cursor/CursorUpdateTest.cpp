@@ -3,6 +3,8 @@
 // brush, the guard against re-entry, and the cursors for other windows.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "CursorTestWorld.h"
 #include "app/cursor/detail/CursorImages.h"
 #include "engine/tools/base/ToolIds.h"
@@ -196,6 +198,87 @@ TEST_F(CursorUpdate, TheCursorOfAnotherWindowByItsKind) {
   EXPECT_EQ(ImageCursorFor(5).imageId, 146u);
   EXPECT_EQ(ImageCursorFor(-1).imageId, 147u);
   EXPECT_EQ(ImageCursorFor(3).imageId, 0u);
+}
+
+// The window's pixels of a box about a view point.
+std::vector<uint32_t> WindowBox(CBackdrop* backdrop, CWidget* view, FPoint at, int32_t reach) {
+  IPoint o{0, 0};
+  view->LocalToRoot(o);
+  plat::PixelView image;
+  std::vector<uint32_t> box;
+  if (!backdrop->GetWindowImage(image)) return box;
+  for (int32_t y = -reach; y <= reach; ++y)
+    for (int32_t x = -reach; x <= reach; ++x) {
+      const int32_t wx = o.x + static_cast<int32_t>(at.x) + x;
+      const int32_t wy = o.y + static_cast<int32_t>(at.y) + y;
+      if (wx >= 0 && wy >= 0 && wx < image.width && wy < image.height)
+        box.push_back(image.pixels[static_cast<size_t>(wy) * static_cast<size_t>(image.stride) +
+                                   static_cast<size_t>(wx)]);
+    }
+  return box;
+}
+
+// A hand moving on while the program reads where it is: the refresh reads the pointer once
+// for its old and its new outline, or the old one reads as unchanged and stays on screen.
+TEST_F(CursorUpdate, AnOutlineLeftWhileThePointerMovesOnIsErased) {
+  const FPoint first{120.0f, 100.0f}, second{300.0f, 200.0f};
+  UseTool(kToolOilPaint)->SetSize(0.5f);
+  manager->SetCursorStyle(1);
+  backdrop->Invalidate(0);
+  ASSERT_EQ(backdrop->RenderInvalidArea(), 0u);
+  const std::vector<uint32_t> plainFirst = WindowBox(backdrop, view, first, 40);
+  const std::vector<uint32_t> plainSecond = WindowBox(backdrop, view, second, 40);
+  ASSERT_FALSE(plainFirst.empty());
+  // The window shows the outline at the record's place and nowhere else.
+  const auto showsOnlyAtRecord = [&]() {
+    const bool atFirst = manager->GetRecord().pen.x == first.x;
+    EXPECT_EQ(WindowBox(backdrop, view, first, 40) != plainFirst, atFirst);
+    EXPECT_EQ(WindowBox(backdrop, view, second, 40) != plainSecond, !atFirst);
+  };
+  PointerAtView(first);
+  manager->UpdateCursor(view, nullptr, 1);
+  ASSERT_EQ(manager->GetCurrentCursor(), cursor_id::kOutline);
+  ASSERT_EQ(manager->GetRecord().pen.x, first.x);
+  showsOnlyAtRecord();
+
+  // The first read of the next refresh still finds the pointer where it was; it is gone by
+  // the read after.
+  int reads = 0;
+  app->pen.onPositionRead = [&] {
+    if (++reads == 1) PointerAtView(second);
+  };
+  EXPECT_EQ(manager->RefreshOutline(nullptr, 1), 0);
+  app->pen.onPositionRead = nullptr;
+  ASSERT_GE(reads, 1);
+  showsOnlyAtRecord();
+  // Where the hand came to rest.
+  EXPECT_EQ(manager->RefreshOutline(nullptr, 1), 0);
+  EXPECT_EQ(manager->GetRecord().pen.x, second.x);
+  EXPECT_EQ(manager->GetRecord().pen.y, second.y);
+  EXPECT_EQ(WindowBox(backdrop, view, first, 40), plainFirst) << "the first outline is left behind";
+  EXPECT_NE(WindowBox(backdrop, view, second, 40), plainSecond) << "the outline shows there";
+}
+
+// A still outline repainted again and again (from its second repaint on, from the band it
+// keeps) looks as its first repaint drew it, over the painting as it was.
+TEST_F(CursorUpdate, AStillOutlineRepaintsAsItWasFirstDrawn) {
+  const FPoint at{200.0f, 150.0f};
+  UseTool(kToolOilPaint)->SetSize(0.5f);
+  manager->SetCursorStyle(1);
+  backdrop->Invalidate(0);
+  ASSERT_EQ(backdrop->RenderInvalidArea(), 0u);
+  const std::vector<uint32_t> plain = WindowBox(backdrop, view, at, 40);
+  PointerAtView(at);
+  manager->UpdateCursor(view, nullptr, 1);
+  ASSERT_EQ(manager->GetCurrentCursor(), cursor_id::kOutline);
+  const std::vector<uint32_t> shown = WindowBox(backdrop, view, at, 40);
+  ASSERT_NE(shown, plain);
+  for (int repaint = 0; repaint < 3; ++repaint) {
+    SCOPED_TRACE(repaint);
+    backdrop->Invalidate(0);
+    backdrop->Update();
+    EXPECT_EQ(WindowBox(backdrop, view, at, 40), shown);
+  }
 }
 
 TEST_F(CursorUpdate, WithoutAMainWindowNothingHappens) {
