@@ -172,10 +172,14 @@ struct CPaletteKnifeNew::LayBatch {
   }
 #endif
 #if defined(KV_KNIFE_WIDE)
-  // LayFour of eight neighbouring cells in 256-bit lanes, the same steps lane for lane.
+  // LayFour of eight neighbouring cells (of m's lanes where kMasked) in 256-bit lanes, the same
+  // steps lane for lane.
+  template <bool kMasked>
   [[gnu::target("avx2"), gnu::always_inline]] bool LayEight(PaintCell* cell, const PaintCell* paint,
-                                                            const LaidEight& laid) {
-    const EightPairs cellPairs = LoadEightPairs(cell), paintPairs = LoadEightPairs(paint);
+                                                            const LaidEight& laid,
+                                                            const EightMask& m) {
+    const EightPairs cellPairs = LoadPairsOf<kMasked>(cell, m);
+    const EightPairs paintPairs = LoadPairsOf<kMasked>(paint, m);
     const __m256i under8 = _mm256_castps_si256(EvenWords(cellPairs));
     const __m256i cellRest = _mm256_castps_si256(OddWords(cellPairs));
     const __m256i paint8 = _mm256_castps_si256(EvenWords(paintPairs));
@@ -191,10 +195,13 @@ struct CPaletteKnifeNew::LayBatch {
                             _mm256_cmpeq_epi32(_mm256_srli_epi32(under8, 24), byte));
     const __m256i same = _mm256_cmpeq_epi32(
         _mm256_and_si256(_mm256_xor_si256(under8, colour8), _mm256_set1_epi32(0xFFFFFF)), zero);
-    const __m256i blends = realBlending ? zero : _mm256_andnot_si256(same, partial);
+    const __m256i blends =
+        realBlending ? zero : HeldLanes<kMasked>(_mm256_andnot_si256(same, partial), m);
     const __m256i keeps = _mm256_and_si256(same, partial);
-    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(blends, keeps), none)) != -1)
-      return false;
+    __m256i taken = _mm256_or_si256(_mm256_or_si256(blends, keeps), none);
+    if constexpr (kMasked)
+      taken = _mm256_or_si256(taken, _mm256_xor_si256(m.lanes, _mm256_set1_epi32(-1)));
+    if (_mm256_movemask_epi8(taken) != -1) return false;
     const __m256i mask = _mm256_set1_epi32(kPaintSurfaceMask);
     const __m256i wetBit = _mm256_set1_epi32(kPaintCellWet);
     const __m256i surface = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(cellRest, 16), byte),
@@ -203,9 +210,9 @@ struct CPaletteKnifeNew::LayBatch {
     const __m256i paintSurface = _mm256_and_si256(_mm256_srli_epi32(paintRest, 16), mask);
     const __m256i cellMetal = _mm256_srli_epi32(cellRest, 24);
     const __m256i paintMetal = _mm256_srli_epi32(paintRest, 24);
-    const __m256i m = _mm256_set1_epi32(0x40807F);
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(alpha, m), 22);
-    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(alpha, 32), m), 22);
+    const __m256i by = _mm256_set1_epi32(0x40807F);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(alpha, by), 22);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(alpha, 32), by), 22);
     const __m256i w = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
     __m256i laidSurface = TowardEight(cellSurface, paintSurface, w);
     __m256i metal = TowardEight(cellMetal, paintMetal, w);
@@ -227,15 +234,23 @@ struct CPaletteKnifeNew::LayBatch {
                                           16),
                         _mm256_slli_epi32(_mm256_and_si256(metal, byte), 24)));
     const auto blended = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(blends)));
-    const __m256i laidColour = blended == 255 ? LerpOpaqueEight(under8, colour8) : under8;
+    const uint32_t lanes = kMasked ? m.bits : 255u;
+    const __m256i laidColour = blended == lanes ? LerpOpaqueEight(under8, colour8) : under8;
     // Back to the pairs' order: cells 0-1 and 4-5, then 2-3 and 6-7.
     const __m256i low = _mm256_unpacklo_epi32(laidColour, rest);
     const __m256i high = _mm256_unpackhi_epi32(laidColour, rest);
-    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(cell + 4), reinterpret_cast<__m128i*>(cell),
-                         low);
-    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(cell + 6), reinterpret_cast<__m128i*>(cell + 2),
-                         high);
-    if (blended == 255) return true;
+    if constexpr (kMasked) {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(cell), m.first,
+                             _mm256_permute2x128_si256(low, high, 0x20));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(cell + 4), m.second,
+                             _mm256_permute2x128_si256(low, high, 0x31));
+    } else {
+      _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(cell + 4), reinterpret_cast<__m128i*>(cell),
+                           low);
+      _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(cell + 6),
+                           reinterpret_cast<__m128i*>(cell + 2), high);
+    }
+    if (blended == lanes) return true;
     alignas(32) uint32_t underOut[8], colourOut[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(underOut), under8);
     _mm256_store_si256(reinterpret_cast<__m256i*>(colourOut), colour8);

@@ -4,6 +4,7 @@
 // Included by the palette knife alone, after the quads' lay: the unnamed namespace keeps them
 // that file's own.
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/cells/PaintCell.h"
 #include "engine/tools/detail/DabStarts.h"
@@ -25,6 +26,53 @@ struct EightPairs {
   return {_mm256_set_m128(_mm_loadu_ps(f + 8), _mm_loadu_ps(f)),
           _mm256_set_m128(_mm_loadu_ps(f + 12), _mm_loadu_ps(f + 4))};
 }
+// Which lanes a run's last few cells fill, and which words of its cells 0-3 and 4-7.
+struct EightMask {
+  __m256i lanes, first, second;
+  uint32_t bits;
+};
+[[gnu::target("avx2")]] inline EightMask FirstLanes(int32_t n) {
+  const __m256i count = _mm256_set1_epi32(n);
+  return {_mm256_cmpgt_epi32(count, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+          _mm256_cmpgt_epi32(count, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)),
+          _mm256_cmpgt_epi32(count, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)), (1u << n) - 1u};
+}
+
+// Loads of eight lanes, or of the lanes `m` holds (the others 0) where kMasked: nothing past
+// a run's end is read.
+template <bool kMasked>
+[[gnu::target("avx2")]] inline EightPairs LoadPairsOf(const void* at, const EightMask& m) {
+  if constexpr (!kMasked) {
+    (void)m;
+    return LoadEightPairs(at);
+  } else {
+    const int* words = static_cast<const int*>(at);
+    const __m256i a = _mm256_maskload_epi32(words, m.first);
+    const __m256i b = _mm256_maskload_epi32(words + 8, m.second);
+    return {_mm256_castsi256_ps(_mm256_permute2x128_si256(a, b, 0x20)),
+            _mm256_castsi256_ps(_mm256_permute2x128_si256(a, b, 0x31))};
+  }
+}
+template <bool kMasked>
+[[gnu::target("avx2")]] inline __m256i LoadIntsOf(const int32_t* at, const EightMask& m) {
+  if constexpr (kMasked) return _mm256_maskload_epi32(at, m.lanes);
+  (void)m;
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+template <bool kMasked>
+[[gnu::target("avx2")]] inline __m256 LoadFloatsOf(const float* at, const EightMask& m) {
+  if constexpr (kMasked) return _mm256_maskload_ps(at, m.lanes);
+  (void)m;
+  return _mm256_loadu_ps(at);
+}
+// Lanes of `v` that `m` holds; all of them unless kMasked.
+template <bool kMasked>
+[[gnu::target("avx2")]] inline __m256i HeldLanes(__m256i v, const EightMask& m) {
+  if constexpr (kMasked) return _mm256_and_si256(v, m.lanes);
+  (void)m;
+  return v;
+}
+
 [[gnu::target("avx2")]] inline __m256 EvenWords(const EightPairs& p) {
   return _mm256_shuffle_ps(p.low, p.high, _MM_SHUFFLE(2, 0, 2, 0));
 }
@@ -73,21 +121,22 @@ struct LaidEight {
   __m256i amounts, shares, wet;
 };
 
-// paint::FourStarts of eight cells; false where a lane leaves the lanes' exact range.
+// paint::FourStarts of eight cells (of m's lanes where kMasked); false where a lane leaves the
+// lanes' exact range.
+template <bool kMasked>
 [[gnu::target("avx2"), gnu::always_inline]] inline bool EightStarts(
     const paint::StartLanes& l, const PaintCell* paint, const float* s, const float* alongAcross,
-    const int32_t* coverage, StartEight* out) {
+    const int32_t* coverage, const EightMask& m, StartEight* out) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
   const __m256 limit = _mm256_set1_ps(2147483520.0f);
-  const __m256 u = EvenWords(LoadEightPairs(alongAcross));
-  const EightPairs cells = LoadEightPairs(paint);
+  const __m256 u = EvenWords(LoadPairsOf<kMasked>(alongAcross, m));
+  const EightPairs cells = LoadPairsOf<kMasked>(paint, m);
   const __m256i colours = _mm256_castps_si256(EvenWords(cells));
   const __m256i words = _mm256_castps_si256(OddWords(cells));
   const __m256 alpha = _mm256_cvtepi32_ps(_mm256_srli_epi32(colours, 24));
   const __m256 amount = _mm256_cvtepi32_ps(_mm256_and_si256(words, _mm256_set1_epi32(0xFFFF)));
-  const __m256 cover =
-      _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage)));
-  const __m256 laid = _mm256_mul_ps(_mm256_mul_ps(alpha, cover), _mm256_loadu_ps(s));
+  const __m256 cover = _mm256_cvtepi32_ps(LoadIntsOf<kMasked>(coverage, m));
+  const __m256 laid = _mm256_mul_ps(_mm256_mul_ps(alpha, cover), LoadFloatsOf<kMasked>(s, m));
   const __m256 rise = _mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_mul_ps(_mm256_set1_ps(2.0f), u));
   const __m256 weight =
       _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(rise, u), u), _mm256_set1_ps(256.0f));
@@ -98,7 +147,8 @@ struct LaidEight {
                     _mm256_and_ps(_mm256_cmp_ps(thickAmount, zero, _CMP_GE_OS),
                                   _mm256_cmp_ps(thickAmount, limit, _CMP_LT_OS))),
       _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OS), _mm256_cmp_ps(u, one, _CMP_LE_OS)));
-  if (_mm256_movemask_ps(usual) != 0xFF) return false;
+  const auto held = static_cast<uint32_t>(_mm256_movemask_ps(usual));
+  if (kMasked ? (held & m.bits) != m.bits : held != 0xFFu) return false;
   const __m256 bias = _mm256_set1_ps(127.0f);
   out->a = _mm256_srai_epi32(_mm256_cvttps_epi32(_mm256_add_ps(laid, half)), 8);
   const __m256 su = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_add_ps(weight, half)));
@@ -141,25 +191,31 @@ template <bool kHigh>
   return _mm256_cvttpd_epi32(RoundHeld4(x, FourInDoubles<kHigh>(most)));
 }
 
-// LayThicknessQuad of eight cells: false, with nothing written, for the dabs it leaves.
+// LayThicknessQuad of eight cells (of m's lanes where kMasked): false, with nothing written,
+// for the dabs it leaves.
+template <bool kMasked>
 [[gnu::target("avx2"), gnu::always_inline]] inline bool LayThicknessEight(
     const PaintCell* cells, const int32_t* grain, const float* s, const float* uv,
-    const int32_t* coverage, const StartEight& start, float before, float now, LaidEight* laid) {
+    const int32_t* coverage, const StartEight& start, float before, float now, const EightMask& m,
+    LaidEight* laid) {
   const __m256i a = start.a, glo = start.glo, ghi = start.ghi, amountA = start.amountA;
-  const __m256i cov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coverage));
+  const __m256i cov = LoadIntsOf<kMasked>(coverage, m);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i bad = _mm256_or_si256(
-      _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(zero, a),
-                                      _mm256_cmpgt_epi32(a, _mm256_set1_epi32(256))),
-                      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(1), amountA),
-                                      _mm256_cmpgt_epi32(amountA, _mm256_set1_epi32(65535)))),
-      _mm256_or_si256(OutsideEight(cov), _mm256_or_si256(OutsideEight(glo), OutsideEight(ghi))));
+  const __m256i bad = HeldLanes<kMasked>(
+      _mm256_or_si256(
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(zero, a),
+                                          _mm256_cmpgt_epi32(a, _mm256_set1_epi32(256))),
+                          _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(1), amountA),
+                                          _mm256_cmpgt_epi32(amountA, _mm256_set1_epi32(65535)))),
+          _mm256_or_si256(OutsideEight(cov),
+                          _mm256_or_si256(OutsideEight(glo), OutsideEight(ghi)))),
+      m);
   if (!_mm256_testz_si256(bad, bad)) return false;
-  const __m256i rest = _mm256_castps_si256(OddWords(LoadEightPairs(cells)));
+  const __m256i rest = _mm256_castps_si256(OddWords(LoadPairsOf<kMasked>(cells, m)));
   const __m256i amount = _mm256_and_si256(rest, _mm256_set1_epi32(0xFFFF));
   const __m256i wetBit = _mm256_set1_epi32(1 << 16);
   const __m256i wet = _mm256_cmpeq_epi32(_mm256_and_si256(rest, wetBit), wetBit);
-  const __m256i gr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grain));
+  const __m256i gr = LoadIntsOf<kMasked>(grain, m);
   const __m256i held = SelectEight(_mm256_cmpgt_epi32(glo, gr), glo,
                                    SelectEight(_mm256_cmpgt_epi32(gr, ghi), ghi, gr));
   const __m256i g = _mm256_add_epi32(held, _mm256_andnot_si256(wet, _mm256_srli_epi32(amount, 1)));
@@ -173,11 +229,11 @@ template <bool kHigh>
   const __m256i top = _mm256_set1_epi32(65535);
   t = SelectEight(_mm256_cmpgt_epi32(t, top), top, t);
 
-  const __m256 u = EvenWords(LoadEightPairs(uv));
+  const __m256 u = EvenWords(LoadPairsOf<kMasked>(uv, m));
   __m256 st = _mm256_add_ps(_mm256_set1_ps(before), _mm256_mul_ps(_mm256_set1_ps(now - before), u));
   const __m256 over = _mm256_cmp_ps(st, _mm256_set1_ps(1.0f), _CMP_GT_OS);
   st = _mm256_or_ps(_mm256_and_ps(over, _mm256_set1_ps(1.0f)), _mm256_andnot_ps(over, st));
-  const __m256 sv = _mm256_loadu_ps(s);
+  const __m256 sv = LoadFloatsOf<kMasked>(s, m);
   const __m256 af = _mm256_cvtepi32_ps(a);
   const __m256 coverageF = _mm256_cvtepi32_ps(cov);
   const __m256 amountF = _mm256_cvtepi32_ps(amount);
@@ -197,7 +253,8 @@ template <bool kHigh>
 
   const __m256i thin = _mm256_cmpgt_epi32(_mm256_set1_epi32(33), amountA);
   __m256i shares = a;
-  if (!_mm256_testz_si256(thin, thin)) {
+  const __m256i heldThin = HeldLanes<kMasked>(thin, m);
+  if (!_mm256_testz_si256(heldThin, heldThin)) {
     const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(amountA), _mm256_set1_ps(1.0f / 32.0f));
     const __m256 b = _mm256_add_ps(
         _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(256), a)), f), af);
@@ -219,7 +276,7 @@ template <bool kHigh>
         _mm256_and_si256(_mm256_castps_si256(inside),
                          _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, shares),
                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(257), shares)));
-    const __m256i unusual = _mm256_andnot_si256(usual, thin);
+    const __m256i unusual = _mm256_andnot_si256(usual, heldThin);
     if (!_mm256_testz_si256(unusual, unusual)) return false;
   }
   laid->amounts = out;
@@ -294,23 +351,31 @@ struct ThreeEight {
 }
 
 // LayQuads in VEX encoding, eight cells a step while every lane of them keeps to the lanes'
-// range and mixes; an eight that does not, and a run's last few, go by quads.
+// range and mixes, a run's last few in the lanes they fill; an eight that does not, and a last
+// few that do not, go by quads.
 template <typename Batch>
 [[gnu::target("avx2")]] void LayQuadsWide(const QuadRun& q, const paint::StartLanes& lanes,
                                           Batch* batch, QuadStop* stop) {
   const DabRun& run = q.run;
   const float* uv = run.alongAcross;
+  auto layEight = [&](int32_t k, const auto& masked, const EightMask& m)
+      __attribute__((always_inline, target("avx2"))) {
+    constexpr bool kMasked = std::decay_t<decltype(masked)>::value;
+    StartEight start;
+    LaidEight laid;
+    return EightStarts<kMasked>(lanes, q.paint + k, q.strength + k, uv + 2 * k, run.coverage + k, m,
+                                &start) &&
+           LayThicknessEight<kMasked>(run.cells + k, run.grain + k, q.strength + k, uv + 2 * k,
+                                      run.coverage + k, start, q.before, q.now, m, &laid) &&
+           batch->template LayEight<kMasked>(run.cells + k, q.paint + k, laid, m);
+  };
   int32_t k = stop->k;
   for (;;) {
-    for (; lanes.narrow && k + 8 <= run.count; k += 8) {
-      StartEight start;
-      LaidEight laid;
-      if (!EightStarts(lanes, q.paint + k, q.strength + k, uv + 2 * k, run.coverage + k, &start) ||
-          !LayThicknessEight(run.cells + k, run.grain + k, q.strength + k, uv + 2 * k,
-                             run.coverage + k, start, q.before, q.now, &laid) ||
-          !batch->LayEight(run.cells + k, q.paint + k, laid))
-        break;
-    }
+    const EightMask all{};
+    while (lanes.narrow && k + 8 <= run.count && layEight(k, std::false_type{}, all)) k += 8;
+    if (lanes.narrow && k < run.count && k + 8 > run.count &&
+        layEight(k, std::true_type{}, FirstLanes(run.count - k)))
+      k = run.count;
     stop->k = k;
     if (!lanes.narrow || k + 8 > run.count) {
       LayQuads(q, lanes, batch, stop);
