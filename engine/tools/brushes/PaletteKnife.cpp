@@ -12,6 +12,7 @@
 #include "engine/tools/brushes/BrushPropertyIds.h"
 #include "engine/tools/detail/BrushShared.h"
 #include "engine/tools/detail/DabStarts.h"
+#include "engine/tools/detail/KnifeEightLay.h"
 #include "engine/tools/detail/KnifeEvenEntry.h"
 #include "engine/tools/detail/KnifeMixes.h"
 #include "engine/tools/detail/KnifePickupLanes.h"
@@ -161,6 +162,98 @@ struct CPaletteKnifeNew::LayBatch {
     alignas(16) uint32_t underOut[4], colourOut[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(underOut), under4);
     _mm_store_si128(reinterpret_cast<__m128i*>(colourOut), colour4);
+    for (uint32_t left = blended; left != 0; left &= left - 1) {
+      const int32_t k = __builtin_ctz(left);
+      cells[count] = cell + k;
+      under[count] = underOut[k];
+      colour[count++] = colourOut[k];
+    }
+    return true;
+  }
+#endif
+#if defined(KV_KNIFE_WIDE)
+  // LayFour of eight neighbouring cells (of m's lanes where kMasked) in 256-bit lanes, the same
+  // steps lane for lane.
+  template <bool kMasked>
+  [[gnu::target("avx2"), gnu::always_inline]] bool LayEight(PaintCell* cell, const PaintCell* paint,
+                                                            const LaidEight& laid,
+                                                            const EightMask& m) {
+    const EightPairs cellPairs = LoadPairsOf<kMasked>(cell, m);
+    const EightPairs paintPairs = LoadPairsOf<kMasked>(paint, m);
+    const __m256i under8 = _mm256_castps_si256(EvenWords(cellPairs));
+    const __m256i cellRest = _mm256_castps_si256(OddWords(cellPairs));
+    const __m256i paint8 = _mm256_castps_si256(EvenWords(paintPairs));
+    const __m256i paintRest = _mm256_castps_si256(OddWords(paintPairs));
+    const __m256i zero = _mm256_setzero_si256(), byte = _mm256_set1_epi32(255);
+    const __m256i a = laid.shares;
+    const __m256i alpha = SelectEight(_mm256_cmpgt_epi32(a, byte), byte, a);
+    const __m256i colour8 = _mm256_or_si256(_mm256_and_si256(paint8, _mm256_set1_epi32(0xFFFFFF)),
+                                            _mm256_slli_epi32(alpha, 24));
+    const __m256i none = _mm256_cmpeq_epi32(a, zero);
+    const __m256i partial =
+        _mm256_andnot_si256(_mm256_or_si256(none, _mm256_cmpeq_epi32(alpha, byte)),
+                            _mm256_cmpeq_epi32(_mm256_srli_epi32(under8, 24), byte));
+    const __m256i same = _mm256_cmpeq_epi32(
+        _mm256_and_si256(_mm256_xor_si256(under8, colour8), _mm256_set1_epi32(0xFFFFFF)), zero);
+    const __m256i blends =
+        realBlending ? zero : HeldLanes<kMasked>(_mm256_andnot_si256(same, partial), m);
+    const __m256i keeps = _mm256_and_si256(same, partial);
+    __m256i taken = _mm256_or_si256(_mm256_or_si256(blends, keeps), none);
+    if constexpr (kMasked)
+      taken = _mm256_or_si256(taken, _mm256_xor_si256(m.lanes, _mm256_set1_epi32(-1)));
+    if (_mm256_movemask_epi8(taken) != -1) return false;
+    const __m256i mask = _mm256_set1_epi32(kPaintSurfaceMask);
+    const __m256i wetBit = _mm256_set1_epi32(kPaintCellWet);
+    const __m256i surface = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(cellRest, 16), byte),
+                                            _mm256_and_si256(laid.wet, wetBit));
+    const __m256i cellSurface = _mm256_and_si256(surface, mask);
+    const __m256i paintSurface = _mm256_and_si256(_mm256_srli_epi32(paintRest, 16), mask);
+    const __m256i cellMetal = _mm256_srli_epi32(cellRest, 24);
+    const __m256i paintMetal = _mm256_srli_epi32(paintRest, 24);
+    const __m256i by = _mm256_set1_epi32(0x40807F);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(alpha, by), 22);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(alpha, 32), by), 22);
+    const __m256i w = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+    __m256i laidSurface = TowardEight(cellSurface, paintSurface, w);
+    __m256i metal = TowardEight(cellMetal, paintMetal, w);
+    if (!_mm256_testz_si256(keeps, keeps)) {
+      const __m256i aB = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 8));
+      const __m256i wA =
+          _mm256_srli_epi32(Product16Eight(_mm256_sub_epi32(_mm256_set1_epi32(0xFFFF), aB),
+                                           _mm256_set1_epi32(0xFFFF)),
+                            16);
+      laidSurface = SelectEight(keeps, KeptEight(cellSurface, paintSurface, wA, aB), laidSurface);
+      metal = SelectEight(keeps, KeptEight(cellMetal, paintMetal, wA, aB), metal);
+    }
+    laidSurface = SelectEight(none, cellSurface, laidSurface);
+    metal = SelectEight(none, cellMetal, metal);
+    const __m256i rest = _mm256_or_si256(
+        laid.amounts,
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(laidSurface, mask),
+                                                          _mm256_and_si256(surface, wetBit)),
+                                          16),
+                        _mm256_slli_epi32(_mm256_and_si256(metal, byte), 24)));
+    const auto blended = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(blends)));
+    const uint32_t lanes = kMasked ? m.bits : 255u;
+    const __m256i laidColour = blended == lanes ? LerpOpaqueEight(under8, colour8) : under8;
+    // Back to the pairs' order: cells 0-1 and 4-5, then 2-3 and 6-7.
+    const __m256i low = _mm256_unpacklo_epi32(laidColour, rest);
+    const __m256i high = _mm256_unpackhi_epi32(laidColour, rest);
+    if constexpr (kMasked) {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(cell), m.first,
+                             _mm256_permute2x128_si256(low, high, 0x20));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(cell + 4), m.second,
+                             _mm256_permute2x128_si256(low, high, 0x31));
+    } else {
+      _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(cell + 4), reinterpret_cast<__m128i*>(cell),
+                           low);
+      _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(cell + 6),
+                           reinterpret_cast<__m128i*>(cell + 2), high);
+    }
+    if (blended == lanes) return true;
+    alignas(32) uint32_t underOut[8], colourOut[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(underOut), under8);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(colourOut), colour8);
     for (uint32_t left = blended; left != 0; left &= left - 1) {
       const int32_t k = __builtin_ctz(left);
       cells[count] = cell + k;

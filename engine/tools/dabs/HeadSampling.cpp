@@ -68,12 +68,13 @@ struct SampleMemo {
 
 thread_local SampleMemo tMemo;
 
-// PlaceOnHead, its division kept for the width: a dab's rows mostly share one width, so it is
-// done once, not once a run. `memo`: this thread's memo belongs to the tool asking.
-[[gnu::always_inline]] inline HeadPlace PlaceKeepingStep(float x, float w, bool memo) {
-  if (memo && tMemo.step.valid && tMemo.step.w == Bits(w)) return {x * 119.0f, tMemo.step.step};
+// PlaceOnHead, its division kept for the width in `kept`: a dab's rows mostly share one width,
+// so it is done once, not once a run. `memo`: this thread's memo belongs to the tool asking.
+[[gnu::always_inline]] inline HeadPlace PlaceKeepingStep(StepMemo& kept, float x, float w,
+                                                         bool memo) {
+  if (memo && kept.valid && kept.w == Bits(w)) return {x * 119.0f, kept.step};
   const HeadPlace place = PlaceOnHead(x, w);
-  if (memo) tMemo.step = {true, Bits(w), place.step};
+  if (memo) kept = {true, Bits(w), place.step};
   return place;
 }
 
@@ -149,19 +150,20 @@ void CToolBase::SamplePaintLoad(PaintCell* out, float* value, float mix, float x
   const PaintLoadEntry* load = currentState_.load;
   const PaintLoadEntry* previous = previousState_.load;
   const uint8_t wet = out->surface & kPaintCellWet;
-  const bool memo = tMemo.tool == this;
-  const HeadPlace place = PlaceKeepingStep(x, w, memo);
+  SampleMemo& memos = tMemo;
+  const bool memo = memos.tool == this;
+  const HeadPlace place = PlaceKeepingStep(memos.step, x, w, memo);
   if (place.step <= 1.0f) {
     // What depends on the place alone: the entries, the fraction and the blends across.
     PointMemo local;
-    PointMemo& at = memo ? tMemo.point : local;
+    PointMemo& at = memo ? memos.point : local;
     if (!memo || !at.valid || at.x != Bits(x)) at = PointAt(x, place, headProfile_, load, previous);
     BlendPoint(at, previous, load, mix, wet, out, value);
     return;
   }
   LoadSums c, p;
   float profileShare = 0.0f;
-  WindowMemo& at = tMemo.window;
+  WindowMemo& at = memos.window;
   if (memo && at.valid && at.x == Bits(x) && at.w == Bits(w)) {
     profileShare = at.share;
     c = at.now;
@@ -217,16 +219,18 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
   // on: a narrow head's window is averaged once for them and only blended per cell.
   const PaintLoadEntry* load = currentState_.load;
   const PaintLoadEntry* previous = previousState_.load;
+  // This thread's memo found once: each reach of a thread-local costs a call.
+  SampleMemo& memos = tMemo;
   for (int32_t k = 0; k < run.count;) {
     const float x = across(k), w = run.width[k];
     int32_t end = StretchEnd(run, k, alternate_ != 0, x, w);
     while (end < run.count && Bits(across(end)) == Bits(x) && Bits(run.width[end]) == Bits(w))
       ++end;
-    const bool memo = tMemo.tool == this;
-    const HeadPlace place = PlaceKeepingStep(x, w, memo);
+    const bool memo = memos.tool == this;
+    const HeadPlace place = PlaceKeepingStep(memos.step, x, w, memo);
     if (!(place.step > 1.0f)) {
       // A wide head's place interpolates: its entries and blends across are found once.
-      PointMemo& kept = tMemo.runPoint;
+      PointMemo& kept = memos.runPoint;
       if (!memo || !kept.valid || kept.x != Bits(x)) {
         kept = PointAt(x, place, headProfile_, load, previous);
         kept.valid = memo;
@@ -244,7 +248,7 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
       for (; k < end; ++k) BlendPoint(at, previous, load, uv[2 * k], 0, &out[k], &value[k]);
       continue;
     }
-    RunBlendMemo& kept = tMemo.run;
+    RunBlendMemo& kept = memos.run;
     if (!memo || !kept.valid || kept.x != Bits(x) || kept.w != Bits(w)) {
 #if defined(KV_RUN_BLEND_WIDE)
       if (gRunBlendLanes.load(std::memory_order_relaxed) == headsampling::RunBlendLanes::kWide) {
@@ -267,13 +271,8 @@ void CToolBase::SampleRunLoads(const DabRun& run, PaintCell* out, float* value) 
     const headsampling::RunBlendLanes lanes = gRunBlendLanes.load(std::memory_order_relaxed);
 #if defined(KV_RUN_BLEND_WIDE)
     // A blend that fits over [0, 1] takes its groups of mixes there without a look at its fields.
-    if (kept.fitsOverUnit && lanes == headsampling::RunBlendLanes::kWide) {
-      for (__m128 mix; k + 4 <= end && FourUnitMixes(uv + 2 * k, &mix); k += 4) {
-        BlendFourWide<false>(blend, mix, out + k);
-        const float share = 0.0f + blend.share;
-        value[k] = value[k + 1] = value[k + 2] = value[k + 3] = share;
-      }
-    }
+    if (kept.fitsOverUnit && lanes == headsampling::RunBlendLanes::kWide)
+      k = BlendUnitMixesWide(blend, uv, k, end, out, value);
 #endif
     // Four cells at a time while their mixes are finite and their fields in the lanes' range;
     // a group that is not goes cell by cell below.

@@ -79,6 +79,19 @@ inline bool FourUnitMixes(const float* alongAcross, __m128* mix) {
                                     _mm_cmple_ps(*mix, _mm_set1_ps(1.0f)))) == 15;
 }
 
+// BlendFourWide<false> of the groups of four unit mixes from k on while they last, in one call
+// rather than one a group; returns where they stopped.
+[[gnu::target("avx2")]] int32_t BlendUnitMixesWide(const WindowBlend& b, const float* alongAcross,
+                                                   int32_t k, int32_t end, PaintCell* out,
+                                                   float* value) {
+  const float share = 0.0f + b.share;
+  for (__m128 mix; k + 4 <= end && FourUnitMixes(alongAcross + 2 * k, &mix); k += 4) {
+    BlendFourWide<false>(b, mix, out + k);
+    value[k] = value[k + 1] = value[k + 2] = value[k + 3] = share;
+  }
+  return k;
+}
+
 static_assert(sizeof(PaintLoadEntry) == 16 && offsetof(PaintLoadEntry, amount) == 4 &&
                   offsetof(PaintLoadEntry, value) == 8 && offsetof(PaintLoadEntry, metallic) == 12,
               "an entry loads as one vector");

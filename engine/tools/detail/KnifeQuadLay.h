@@ -1,8 +1,7 @@
 #pragma once
 // The palette knife's lay of a run's thickness and wet mark, four cells (a quad) at a time in
-// SSE2 lanes, or in VEX encoding where the processor has AVX2, and the rounded step of a cell's
-// surface and metallic. Included by the palette knife alone, where these are built in line:
-// the unnamed namespace keeps them that file's own.
+// SSE2 lanes, and the rounded step of a cell's surface and metallic. Included by the palette
+// knife alone, where these are built in line: the unnamed namespace keeps them that file's own.
 #include <cstdint>
 
 #include "engine/cells/PaintCell.h"
@@ -243,15 +242,6 @@ template <typename Batch>
   stop->k = k;
 }
 
-#if defined(KV_KNIFE_WIDE)
-// LayQuads in VEX encoding: the same lane steps, without the register copies that the
-// two-operand forms need.
-template <typename Batch>
-[[gnu::target("avx2")]] void LayQuadsWide(const QuadRun& q, const paint::StartLanes& lanes,
-                                          Batch* batch, QuadStop* stop) {
-  LayQuads(q, lanes, batch, stop);
-}
-#endif
 #endif
 
 }  // namespace

@@ -368,6 +368,20 @@ TEST(KnifePickup, WetPlacesTogetherAgreeWithOneByOne) {
   EXPECT_EQ(compared, 6 * 3 * 2);
 }
 
+// A middle run over `cells`, a place, grain, width and coverage each.
+DabRun RunOver(std::vector<PaintCell>& cells, const std::vector<int32_t>& grain,
+               const std::vector<float>& uv, const std::vector<float>& width,
+               const std::vector<int32_t>& coverage) {
+  DabRun run;
+  run.count = static_cast<int32_t>(cells.size());
+  run.grain = grain.data();
+  run.alongAcross = uv.data();
+  run.width = width.data();
+  run.coverage = coverage.data();
+  run.cells = cells.data();
+  return run;
+}
+
 // A middle run's colours laid on opaque paint are blended in lanes, a quad's four at once or
 // gathered for the run's end; the cells must come out as laying and mixing each dab on its own
 // leaves them: runs over opaque, thin, empty, wet and dry cells, loads of one colour and of many,
@@ -431,13 +445,7 @@ void LayRunsAgreeWithOneByOne(bool wideLay, bool opaque = false) {
           width[static_cast<size_t>(k)] = w;
         }
         cellsPlain = cellsFast;
-        DabRun run;
-        run.count = n;
-        run.grain = grain.data();
-        run.alongAcross = uv.data();
-        run.width = width.data();
-        run.coverage = coverage.data();
-        run.cells = cellsFast.data();
+        DabRun run = RunOver(cellsFast, grain, uv, width, coverage);
         fast.DabRow(run);
         run.cells = cellsPlain.data();
         plain.DabRowOneByOne(run);
@@ -471,6 +479,96 @@ TEST(KnifeLay, VexQuadsAgreeWithOneByOne) {
 TEST(KnifeLay, OpaqueRunsAgreeWithOneByOne) {
   LayRunsAgreeWithOneByOne(false, true);
   if (knifemix::PickupEncodedWide()) LayRunsAgreeWithOneByOne(true, true);
+}
+
+// The wide lay takes eight cells a step where every lane of them keeps to the lanes' range and
+// mixes, and leaves the rest to the quads: runs laid wide, by quads and dab by dab must end alike,
+// for run lengths about the steps' multiples, places along at 0, -0, 1, just past 1, infinite
+// and not a number, coverage at 0, at 256 and between, and each of those at a run's ends.
+TEST(KnifeLay, EightsAgreeWithQuadsAndOneByOne) {
+  if (!knifemix::PickupEncodedWide()) GTEST_SKIP() << "the processor has no AVX2";
+  ToolFakes fakes;
+  std::mt19937 engine(31);
+  auto random = [&] { return static_cast<uint32_t>(engine()); };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    float along;
+  } odd[] = {{"0", 0.0f},  {"-0", -0.0f},  {"1", 1.0f},  {"past 1", 1.0000001f},
+             {"inf", inf}, {"-inf", -inf}, {"NaN", nan}, {"tiny", 1e-40f}};
+  const int32_t lengths[] = {1, 4, 7, 8, 9, 12, 15, 16, 17, 24, 31, 33, 63, 64};
+  int32_t runs = 0;
+  for (const uint32_t real : {0u, 1u}) {
+    SetRealBlending(real);
+    for (const int32_t n : lengths) {
+      for (int32_t round = 0; round < 2 * static_cast<int32_t>(std::size(odd)); ++round) {
+        CKnifeProbe wide, quads, plain;
+        const bool thin = round % 4 == 3;
+        const uint32_t loadColour = 0xFF000000u | (random() & 0xFFFFFFu);
+        for (int32_t k = 0; k < kPaintLoadEntries; ++k) {
+          const uint32_t h = random();
+          const auto amount = static_cast<uint16_t>(thin ? h % 48u : 200u + (h >> 21));
+          const PaintLoadEntry now{round % 3 == 0 ? 0xFF000000u | random() : loadColour, amount,
+                                   static_cast<uint16_t>(h), h & 255u, (h >> 8) & 255u};
+          const PaintLoadEntry before{loadColour, amount, static_cast<uint16_t>(h >> 3),
+                                      (h >> 4) & 255u, (h >> 12) & 255u};
+          for (CKnifeProbe* knife : {&wide, &quads, &plain}) {
+            knife->Load()[k] = now;
+            knife->PreviousLoad()[k] = before;
+          }
+        }
+        for (CKnifeProbe* knife : {&wide, &quads, &plain}) {
+          knife->Press(round % 2 == 0 ? 1.0f : 0.6f);
+          knife->SetMiddle();
+        }
+        wide.SetWideLay(true);
+        quads.SetWideLay(false);
+        std::vector<PaintCell> cellsWide(static_cast<size_t>(n));
+        std::vector<int32_t> grain(static_cast<size_t>(n)), coverage(static_cast<size_t>(n));
+        std::vector<float> uv(2 * static_cast<size_t>(n)), width(static_cast<size_t>(n), 24.0f);
+        for (int32_t k = 0; k < n; ++k) {
+          const uint32_t h = random();
+          // Mostly opaque cells under thick paint, so that whole eights lay and mix at once.
+          const uint32_t colour = h % 8 == 0 ? random() : 0xFF000000u | random();
+          cellsWide[static_cast<size_t>(k)] = {colour, static_cast<uint16_t>(h >> 20),
+                                               static_cast<uint8_t>(h >> 3),
+                                               static_cast<uint8_t>(h >> 9)};
+          grain[static_cast<size_t>(k)] = static_cast<int32_t>(random() % 256u);
+          const uint32_t c = random() % 8u;
+          coverage[static_cast<size_t>(k)] =
+              c == 0 ? 0 : (c == 1 ? static_cast<int32_t>(random() % 257u) : 256);
+          uv[2 * static_cast<size_t>(k)] = static_cast<float>(k) / static_cast<float>(n);
+          uv[2 * static_cast<size_t>(k) + 1] = 0.4f;
+        }
+        // The odd place along at the run's first cell, its last, or one inside.
+        const auto& o = odd[static_cast<size_t>(round) % std::size(odd)];
+        const int32_t at = round < static_cast<int32_t>(std::size(odd))
+                               ? (round % 2 == 0 ? 0 : n - 1)
+                               : static_cast<int32_t>(random() % static_cast<uint32_t>(n));
+        uv[2 * static_cast<size_t>(at)] = o.along;
+        std::vector<PaintCell> cellsQuads = cellsWide, cellsPlain = cellsWide;
+        DabRun run = RunOver(cellsWide, grain, uv, width, coverage);
+        wide.DabRow(run);
+        run.cells = cellsQuads.data();
+        quads.DabRow(run);
+        run.cells = cellsPlain.data();
+        plain.DabRowOneByOne(run);
+        for (int32_t k = 0; k < n; ++k) {
+          const auto i = static_cast<size_t>(k);
+          ASSERT_EQ(PaintCellBits(cellsWide[i]), PaintCellBits(cellsPlain[i]))
+              << "wide, real " << real << " length " << n << " " << o.name << " at " << at
+              << " round " << round << " cell " << k;
+          ASSERT_EQ(PaintCellBits(cellsQuads[i]), PaintCellBits(cellsPlain[i]))
+              << "quads, real " << real << " length " << n << " " << o.name << " at " << at
+              << " round " << round << " cell " << k;
+        }
+        ++runs;
+      }
+    }
+  }
+  SetRealBlending(0);
+  EXPECT_EQ(runs, 2 * 14 * 16);
 }
 
 // The edge set on `knife` sampled as the blade and as the tool base, junk in both where nothing
