@@ -187,6 +187,7 @@ void CScriptManager::ClearRecordingObjects(bool deleteFile) {
 gCStatus CScriptManager::CloseScript() {
   ClearRecordingObjects(true);
   (void)recordedTools_.RemoveAll();
+  toolSelectedInRecording_ = 0;
   fillTextureRecorded = 0;
   if (playbackFile_) (void)playbackFile_->Close();
   playbackFile_.reset();

@@ -186,6 +186,10 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // 0 pen down (the stroke prepared: refusals, a paint layer, the undo record, the grain),
   // kStrokeSampleRepeat a move, 1 the pen up.
   gCStatus PlayStrokeSample(uint32_t mode) override;
+  // The playback stroke's current sample played as a move when no move has played it yet: a
+  // point line is held until the next line, a pause or a property shows it was a move, since
+  // a stroke's last line is where the pen was lifted, not a sample the tool took.
+  gCStatus PlayHeldStrokePoint();
   void ForgetHeldCanvasAndPaper() override;
   void FlushHeldUndoRecord() override;
   void ReleaseHeldCanvas() override;
@@ -295,6 +299,8 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   uint32_t strokeBlockClosed_ = 1;
   uint32_t restoredState_ = 0;
   gCArray<uint32_t> recordedTools_;
+  // The tool the recording's lines last made current; 0 before any.
+  uint32_t toolSelectedInRecording_ = 0;
   gCString playbackPath_;
   std::unique_ptr<gCFile> playbackFile_;
   uint32_t blankLines_ = 0;
@@ -304,6 +310,7 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   std::unique_ptr<ScriptToolSink> toolSink_;
   std::unique_ptr<ScriptStrokeHold> strokeHold_;
   uint32_t strokeRefused_ = 0;
+  bool strokePointHeld_ = false;
   std::unique_ptr<ScriptLayerRecorder> layerRecorder_;
   std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
   std::unique_ptr<ScriptContentRecorder> contentRecorder_;

@@ -118,6 +118,7 @@ gCStatus CScriptManager::WriteBinaryData(gCStream* stream) {
 gCStatus CScriptManager::RecordToolPreset(uint32_t toolId, const gCString& toolName,
                                           gCMemFile& settings) {
   if (header.featureFlags & kToolPresetFeature) (void)AddRecordedTool(toolId);
+  toolSelectedInRecording_ = toolId;
   const gCString line = BeginCommandEvent()
                             .Concat(Line(u"\tCommandID: ToolPreset\tToolID: "))
                             .Concat(gCString::FromUInt(toolId))
@@ -153,7 +154,21 @@ gCStatus CScriptManager::RecordSetToolProperty(uint32_t propertyId, float value)
 void CScriptManager::EnsureToolRecorded(CToolBase* tool) {
   if ((header.featureFlags & kToolPresetFeature) != 0 || !tool) return;
   const uint32_t id = tool->GetToolId();
-  if (AddRecordedTool(id) == kStatusDuplicateKey) return;
+  if (AddRecordedTool(id) == kStatusDuplicateKey) {
+    // Back to a tool whose settings were written: the line without them selects it, or the
+    // stroke would be played with whichever tool was recorded last.
+    if (id != toolSelectedInRecording_) {
+      toolSelectedInRecording_ = id;
+      WriteCloseStrokeBlock();
+      (void)WriteLine(BeginCommandEvent()
+                          .Concat(Line(u"\tCommandID: ToolPreset\tToolID: "))
+                          .Concat(gCString::FromUInt(id))
+                          .Concat(Line(u" ("))
+                          .Concat(TableText(id))
+                          .Concat(Line(u")")));
+    }
+    return;
+  }
   gCMemFile settings;
   if (AddRecordedTool(kToolEraser) == kStatusOk) {
     FindToolRequest request;

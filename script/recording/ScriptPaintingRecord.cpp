@@ -138,6 +138,8 @@ gCStatus CScriptManager::ReadPaintingRecord(gCStream* stream, uint32_t tag, int6
     case kTagFeatures:
       return stream->ReadUInt32(&header.featureFlags);
     case kTagTools: {
+      // A continued recording selects its next stroke's tool anew.
+      toolSelectedInRecording_ = 0;
       uint32_t count = 0;
       gCStatus status = stream->ReadUInt32(&count);
       if (status != kStatusOk) return status;

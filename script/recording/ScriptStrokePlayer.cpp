@@ -45,6 +45,7 @@ uint32_t UndoTypeOf(CToolBase* tool, const CLayerBase* layer) {
 
 void CScriptManager::ForgetHeldCanvasAndPaper() {
   strokeRefused_ = 0;
+  strokePointHeld_ = false;
   // A new stroke event: the grain and cells the last one held are let go of, not released;
   // its undo record stays open until the playback state is released.
   if (!strokeHold_) return;
@@ -175,7 +176,16 @@ gCStatus CScriptManager::PrepareStrokePlayback(CToolBase* current) {
   return kStatusOk;
 }
 
+gCStatus CScriptManager::PlayHeldStrokePoint() {
+  if (!strokePointHeld_) return kStatusOk;
+  strokePointHeld_ = false;
+  return PlayStrokeSample(kStrokeSampleRepeat);
+}
+
 gCStatus CScriptManager::PlayStrokeSample(uint32_t mode) {
+  // A pen down or up plays the held point itself: the live tool ends its stroke on the lifted
+  // pen's point without taking it as a sample.
+  if (mode != kStrokeSampleRepeat) strokePointHeld_ = false;
   CToolBase* tool = nullptr;
   (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0, scriptmsg::Param(&tool));
   if (!tool) return kStatusOk;

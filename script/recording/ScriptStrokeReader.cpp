@@ -201,10 +201,15 @@ gCStatus CScriptManager::ReadStrokeEventLine() {
         status = ReadUIntField(value.Left(comma), 0, &id);
         if (status == kStatusOk) status = ReadRealField(value, comma + 1, &amount);
         if (status != kStatusOk) return status;
+        // The sample before the property was painted with the old value.
+        status = PlayHeldStrokePoint();
+        if (status != kStatusOk && status != kStatusHandled) return status;
         return ApplyToolProperty(id, amount, 0);
       }
+      status = PlayHeldStrokePoint();
+      if (status != kStatusOk && status != kStatusHandled) return status;
       status = ReadStrokePoint(&record.down.pen, &record.down.corner, &record.inverted);
-      if (status == kStatusOk) status = PlayStrokeSample(kStrokeSampleRepeat);
+      strokePointHeld_ = status == kStatusOk;
       if (status != kStatusOk && status != kStatusHandled) return status;
       break;
     }

@@ -21,8 +21,12 @@ gCStatus CScriptManager::Tick() {
     CToolBase* tool = nullptr;
     (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0,
                                                 scriptmsg::Param(&tool));
-    if (tool && tool->PaintsWhenStill() != 0 && tool->SuppressStillSteps() == 0)
+    if (tool && tool->PaintsWhenStill() != 0 && tool->SuppressStillSteps() == 0) {
+      // The pause follows the held line's sample: the tool took it, then stood still on it.
+      const gCStatus held = PlayHeldStrokePoint();
+      if (held != kStatusOk && held != kStatusHandled) return held;
       return PlayStrokeSample(kStrokeSampleRepeat);
+    }
   }
   if (honourWaits && elapsed < pendingWait) return kStatusOk;
   stepStampSeconds = plat::CalendarSeconds();

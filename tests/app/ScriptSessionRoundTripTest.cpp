@@ -149,8 +149,9 @@ CToolBase* CurrentTool(AppRun& run) {
 }
 
 // A stroke of the current tool on the current layer, as the canvas drives a live one, from
-// (x0, y0) by (dx, dy) a step, in fractions of the painting's size.
-void Stroke(AppRun& run, float x0, float y0, float dx, float dy, float pressure) {
+// (x0, y0) by (dx, dy) a step, in fractions of the painting's size; the pen then stands still
+// for `still` moves before it is lifted.
+void Stroke(AppRun& run, float x0, float y0, float dx, float dy, float pressure, int still = 0) {
   CCanvas* canvas = run.Canvas();
   ASSERT_NE(canvas, nullptr);
   CToolBase* tool = CurrentTool(run);
@@ -170,6 +171,10 @@ void Stroke(AppRun& run, float x0, float y0, float dx, float dy, float pressure)
     plat::AdvanceManualClock(4'000);
     pen.x = w * (x0 + dx * static_cast<float>(k));
     pen.y = h * (y0 + dy * static_cast<float>(k));
+    ASSERT_EQ(tool->PenMove(canvas, &locks.target, &pen, 0), kStatusOk);
+  }
+  for (int k = 0; k < still; ++k) {
+    plat::AdvanceManualClock(4'000);
     ASSERT_EQ(tool->PenMove(canvas, &locks.target, &pen, 0), kStatusOk);
   }
   plat::AdvanceManualClock(4'000);
@@ -261,20 +266,32 @@ TEST_F(ScriptSessionRoundTrip, MenuCommandsAndStrokesPlayIntoAFreshProgramCellFo
   {
     AppRun& run = StartRun();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(run.Engine().HandleMessage(kSelectTool, 0, kToolPencil, 1), 0);
+    // The oil brush fades at a stroke's end and the ink pen and pencil end on their last
+    // samples: each ends on the lifted pen's point, which the tool takes as no sample.
+    const auto tool = [&run](uint32_t id) {
+      ASSERT_EQ(run.Engine().HandleMessage(kSelectTool, 0, id, 1), 0) << id;
+    };
+    tool(kToolOilPaint);
     BeginRecording(run);
     ASSERT_FALSE(HasFatalFailure());
     Stroke(run, 0.2f, 0.3f, 0.02f, 0.01f, 0.8f);
+    Stroke(run, 0.25f, 0.5f, 0.015f, 0.012f, 0.7f, 6);
     Menu(run, kCmdAddNewLayer);
     Menu(run, kCmdPreviousLayer);
     Menu(run, kCmdDuplicateLayer);
     TypeOpacity(run, u"40");
+    tool(kToolInkPen);
     Stroke(run, 0.3f, 0.7f, 0.02f, -0.01f, 0.9f);
+    Stroke(run, 0.7f, 0.3f, -0.01f, 0.015f, 0.6f, 6);
     Menu(run, kCmdMergeLayerDown);
     Menu(run, kCmdDuplicateLayer);
+    tool(kToolPencil);
     Stroke(run, 0.1f, 0.1f, 0.03f, 0.03f, 0.6f);
+    Stroke(run, 0.6f, 0.2f, -0.015f, 0.02f, 0.8f);
     Menu(run, kCmdClearLayer);
+    tool(kToolOilPaint);  // a tool the recording has met before
     Stroke(run, 0.8f, 0.8f, -0.02f, -0.005f, 0.7f);
+    Stroke(run, 0.5f, 0.9f, 0.01f, -0.02f, 0.9f, 6);
     ASSERT_FALSE(HasFatalFailure());
     SaveRecording(run, script);
     ASSERT_FALSE(HasFatalFailure());

@@ -452,6 +452,53 @@ TEST(ScriptPlayRoundTripTest, ToolPresetWithItsSettingsPlaysBack) {
   SetEngineCommandTarget(nullptr);
 }
 
+// A stroke with a tool whose settings the recording holds already selects it again by a
+// line without them; the same tool again writes nothing. Played, the last stroke's tool is
+// current, not the last one whose settings were written.
+TEST(ScriptPlayRoundTripTest, GoingBackToARecordedToolSelectsItAgain) {
+  RecordingFixture fx;
+  TwoEngines engines;
+  ASSERT_TRUE(engines.ok);
+  CDWXBackbone& a = *engines.recorded;
+  SetEngineCommandTarget(&a);
+  ASSERT_EQ(fx.manager->WriteScriptHeader(0), kStatusOk);
+  std::vector<CToolBase*> tools;
+  for (uint32_t id : {4900u, 4901u}) {
+    ASSERT_EQ(a.HandleMessage(0xFF000034u, 0, id, 1), 0);
+    tools.push_back(CurrentTool(a));
+    ASSERT_NE(tools.back(), nullptr);
+  }
+  const auto presetLines = [&fx]() {
+    std::vector<std::u16string> presets;
+    for (const std::u16string& line : fx.RecordedEventLines())
+      if (line.find(u"CommandID: ToolPreset") != std::u16string::npos) presets.push_back(line);
+    return presets;
+  };
+  ASSERT_EQ(fx.manager->RecordToolSettingsOnce(tools[0]), kStatusOk);
+  ASSERT_EQ(fx.manager->RecordToolSettingsOnce(tools[1]), kStatusOk);
+  const size_t written = presetLines().size();
+  ASSERT_GE(written, 2u);
+  ASSERT_EQ(fx.manager->RecordToolSettingsOnce(tools[0]), kStatusOk);
+  ASSERT_EQ(fx.manager->RecordToolSettingsOnce(tools[0]), kStatusOk);
+  const std::vector<std::u16string> presets = presetLines();
+  ASSERT_EQ(presets.size(), written + 1);
+  EXPECT_NE(presets.back().find(u"ToolID: 4900"), std::u16string::npos);
+  EXPECT_EQ(presets.back().find(u"Tool Data"), std::u16string::npos);
+  const std::vector<std::u16string> lines = fx.RecordedEventLines();
+  ASSERT_EQ(fx.manager->SetPaused(true), kStatusOk);
+
+  CDWXBackbone& b = *engines.played;
+  SetEngineCommandTarget(&b);
+  ASSERT_EQ(b.HandleMessage(0xFF000034u, 0, 4901, 1), 0);
+  std::vector<std::string> played;
+  PlayEventLines(*fx.manager, lines, &played);
+  EXPECT_EQ(played.size(), written + 1);
+  CToolBase* tool = CurrentTool(b);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->GetToolId(), 4900u);
+  SetEngineCommandTarget(nullptr);
+}
+
 TEST(ScriptPlayRoundTripTest, SymmetryChangeIsTheSymmetryManagersOwnLine) {
   RecordingFixture fx;
   TwoEngines engines;

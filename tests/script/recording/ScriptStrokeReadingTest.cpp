@@ -184,6 +184,9 @@ TEST(ScriptStrokeReadingTest, PlaceNextStrokeOffsetsTheWholeStroke) {
   EXPECT_EQ(m.playbackStroke.down.pen.y, 50.0f);
   EXPECT_EQ(m.placeNextStroke, 0u);
   ASSERT_EQ(m.ReadIn(kEventBlock, u"Loc: (110, 100)\tPr: 0.5\tRv: NO\tIv: NO"), kStatusHandled);
+  // A point line is played as a move once the next line shows it was not the pen up's.
+  EXPECT_TRUE(m.samples.empty());
+  ASSERT_EQ(m.ReadIn(kEventBlock, u"Loc: (120, 100)\tPr: 0.5\tRv: NO\tIv: NO"), kStatusHandled);
   ASSERT_EQ(m.samples.size(), 1u);
   EXPECT_EQ(m.modes.back(), kStrokeSampleRepeat);
   EXPECT_EQ(m.samples.back().x, 310.0f);
@@ -309,7 +312,7 @@ TEST(ScriptStrokeReadingTest, RecordedStrokeReadsBackBitForBit) {
 
   StrokePlayingManager player;
   ASSERT_EQ(PlayWholeScript(player, fx.RecordingPath()), kStatusOk);
-  ASSERT_EQ(player.modes.size(), 2 + moves.size() + 1);
+  ASSERT_EQ(player.modes.size(), 2 + moves.size());
   EXPECT_EQ(player.modes.front(), 0u);
   EXPECT_EQ(player.modes.back(), 1u);
   ExpectSameSample(player.down, record.down.pen, "down");
@@ -329,10 +332,12 @@ TEST(ScriptStrokeReadingTest, RecordedStrokeReadsBackBitForBit) {
   EXPECT_EQ(player.random[0], 0xDEADBEEFu);
   EXPECT_EQ(player.random[1], 7u);
   EXPECT_EQ(player.recorded, 1u);
-  // The moves, the pen up's own point line, then the pen up on that sample.
-  for (size_t k = 0; k < moves.size(); ++k)
+  // The moves, then the pen up on its own point line's sample, which no move plays: the live
+  // tool ends on the lifted pen's point without taking it.
+  for (size_t k = 0; k < moves.size(); ++k) {
+    EXPECT_EQ(player.modes[1 + k], kStrokeSampleRepeat);
     ExpectSameSample(player.samples[1 + k], moves[k], "move " + std::to_string(k));
-  ExpectSameSample(player.samples[1 + moves.size()], last, "last line");
+  }
   ExpectSameSample(player.samples.back(), last, "pen up");
 }
 
