@@ -1,8 +1,8 @@
 // The program started as main() starts it: every hook that the hooks files of the engine's
-// layers and tools, the stencils, the toolbox, script recording, the controls, the pods and the
-// packages list holds the program's own answer, not the default it had before anything was
-// installed. The hooks are read from those files, so a hook
-// listed there without a row here (and so without an installer checked) fails.
+// layers and tools, the stencils, the toolbox, script recording, the controls, the pods, the
+// packages, the application, the paint cells and the engine list holds the program's own answer,
+// not the default it had before anything was installed. The hooks are read from those files, so a
+// hook listed there without a row here (and so without an installer checked) fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,9 +19,16 @@
 #include "HeadlessAppWorld.h"
 #include "content/stencils/StencilUiHost.h"
 #include "content/stickers/selection/SelectionToolHosts.h"
+#include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/StickerScriptRecorder.h"
+#include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/core/ReferenceContainerWriter.h"
 #include "engine/backbone/core/StencilBlockWriter.h"
+#include "engine/backbone/symmetry/CPaintSymmetryManager.h"
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/backbone/undo/UndoRecordPeers.h"
+#include "engine/cells/PageFileHost.h"
 #include "engine/layers/commands/LayerClipboard.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/hosts/CanvasColourSampler.h"
@@ -38,6 +45,11 @@
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "engine/tools/base/ToolUiHooks.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/fonts/SystemFontSource.h"
+#include "net/CKVUTransferManager.h"
+#include "plugins/CPSFilterPluginManager.h"
+#include "script/recording/CScriptManager.h"
 #include "support/TestPaths.h"
 #include "toolbox/ToolboxHost.h"
 #include "ui/controls/ControlMenuHost.h"
@@ -50,10 +62,11 @@
 namespace {
 
 // The hooks files this table answers for, from the checkout's root.
-const char* const kHookFiles[] = {"engine/layers/Hooks.md",    "engine/tools/Hooks.md",
-                                  "content/stencils/Hooks.md", "toolbox/Hooks.md",
-                                  "script/recording/Hooks.md", "ui/controls/Hooks.md",
-                                  "ui/pods/Hooks.md",          "ui/packages/Hooks.md"};
+const char* const kHookFiles[] = {
+    "engine/layers/Hooks.md", "engine/tools/Hooks.md",     "content/stencils/Hooks.md",
+    "toolbox/Hooks.md",       "script/recording/Hooks.md", "ui/controls/Hooks.md",
+    "ui/pods/Hooks.md",       "ui/packages/Hooks.md",      "app/Hooks.md",
+    "engine/cells/Hooks.md",  "engine/backbone/Hooks.md"};
 
 // What a hook holds, as a number to compare: an address, a function's address or a value.
 template <class T>
@@ -129,6 +142,27 @@ const std::vector<HookRow>& Rows() {
       HOOK_ROW(SetPodHost, GetPodHost, nullptr, kInstalled),
       HOOK_ROW(SetPackageRescanHook, GetPackageRescanHook, nullptr, kInstalled),
       HOOK_ROW(SetSpraySheetReader, GetSpraySheetReader, nullptr, kInstalled),
+      // app, engine/cells: the engine's journal names the page files while it lives; the fonts
+      // are the system's own, which is the default.
+      HOOK_ROW(SetPageFileHost, GetPageFileHost, nullptr, kInstalled),
+      HOOK_ROW(SetSystemFontSource, GetSystemFontSource, nullptr, kDefaultAnswers),
+      // engine/backbone: the application's host and the UI manager while they live
+      HOOK_ROW(SetEngineHost, GetEngineHost, nullptr, kInstalled),
+      HOOK_ROW(SetUiHost, GetUiHost, nullptr, kInstalled),
+      HOOK_ROW(SetSymmetryUndoRecorder, GetSymmetryUndoRecorder, nullptr, kInstalled),
+      HOOK_ROW(SetReferenceContainerWriter, GetReferenceContainerWriter, nullptr, kInstalled),
+      // The engine's members, made through the application's host: 1 once all four are the
+      // program's own (the engine's do-nothing ones before).
+      HookRow{"SetScriptManager", [] { return uint64_t{0}; },
+              [] {
+                auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
+                return uint64_t{engine != nullptr &&
+                                dynamic_cast<CScriptManager*>(&engine->GetScriptManager()) &&
+                                dynamic_cast<CKVUTransferManager*>(&engine->GetUpdateClient()) &&
+                                dynamic_cast<CStickerManager*>(engine->GetStickerManager()) &&
+                                dynamic_cast<CPSFilterPluginManager*>(engine->GetFilterPlugins())};
+              },
+              After::kInstalled},
   };
   return rows;
 }
