@@ -1,8 +1,9 @@
 // The program started as main() starts it: every hook that the hooks files of the engine's
 // layers and tools, the stencils, the toolbox, script recording, the controls, the pods, the
-// packages, the application, the paint cells and the engine list holds the program's own answer,
-// not the default it had before anything was installed. The hooks are read from those files, so a
-// hook listed there without a row here (and so without an installer checked) fails.
+// packages, the application, the paint cells, the engine and the floating panes list holds the
+// program's own answer, not the default it had before anything was installed. The hooks are read
+// from those files, so a hook listed there without a row here (and so without an installer checked)
+// fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,8 +56,13 @@
 #include "ui/controls/ControlMenuHost.h"
 #include "ui/controls/ControlPopupMenu.h"
 #include "ui/controls/GradientControlHost.h"
+#include "ui/floating/mover/CanvasMoverHost.h"
+#include "ui/floating/references/ReferenceHost.h"
+#include "ui/floating/stylus/StylusSetHooks.h"
 #include "ui/packages/CKV3PackageInstallation.h"
 #include "ui/packages/PackageSpraySheet.h"
+#include "ui/panels/ReferenceImagesHook.h"
+#include "ui/panes/CanvasControlsHost.h"
 #include "ui/pods/PodHost.h"
 
 namespace {
@@ -66,7 +72,7 @@ const char* const kHookFiles[] = {
     "engine/layers/Hooks.md", "engine/tools/Hooks.md",     "content/stencils/Hooks.md",
     "toolbox/Hooks.md",       "script/recording/Hooks.md", "ui/controls/Hooks.md",
     "ui/pods/Hooks.md",       "ui/packages/Hooks.md",      "app/Hooks.md",
-    "engine/cells/Hooks.md",  "engine/backbone/Hooks.md"};
+    "engine/cells/Hooks.md",  "engine/backbone/Hooks.md",  "ui/floating/Hooks.md"};
 
 // What a hook holds, as a number to compare: an address, a function's address or a value.
 template <class T>
@@ -151,6 +157,20 @@ const std::vector<HookRow>& Rows() {
       HOOK_ROW(SetUiHost, GetUiHost, nullptr, kInstalled),
       HOOK_ROW(SetSymmetryUndoRecorder, GetSymmetryUndoRecorder, nullptr, kInstalled),
       HOOK_ROW(SetReferenceContainerWriter, GetReferenceContainerWriter, nullptr, kInstalled),
+      // ui/floating (the reference panes' notices and content hooks are above)
+      HOOK_ROW(SetReferenceHost, &GetReferenceHost, nullptr, kInstalled),
+      // Both operations, or 0.
+      HookRow{
+          "SetStylusSetHooks",
+          [] {
+            SetStylusSetHooks(nullptr, nullptr);
+            return uint64_t{GetStylusSetSave() != nullptr && GetStylusSetLoad() != nullptr};
+          },
+          [] { return uint64_t{GetStylusSetSave() != nullptr && GetStylusSetLoad() != nullptr}; },
+          After::kInstalled},
+      HOOK_ROW(SetCanvasMoverHost, GetCanvasMoverHost, nullptr, kInstalled),
+      HOOK_ROW(SetReferenceImagesHook, &GetReferenceImagesHook, nullptr, kInstalled),
+      HOOK_ROW(SetCanvasControlsHost, GetCanvasControlsHost, nullptr, kInstalled),
       // The engine's members, made through the application's host: 1 once all four are the
       // program's own (the engine's do-nothing ones before).
       HookRow{"SetScriptManager", [] { return uint64_t{0}; },
