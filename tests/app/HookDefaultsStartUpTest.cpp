@@ -1,9 +1,9 @@
 // The program started as main() starts it: every hook that the hooks files of the engine's
 // layers and tools, the stencils, the toolbox, script recording, the controls, the pods, the
-// packages, the application, the paint cells, the engine and the floating panes list holds the
-// program's own answer, not the default it had before anything was installed. The hooks are read
-// from those files, so a hook listed there without a row here (and so without an installer checked)
-// fails.
+// packages, the application, the paint cells, the engine, the floating panes and the image code
+// list holds the program's own answer, not the default it had before anything was installed. The
+// hooks are read from those files, so a hook listed there without a row here (and so without an
+// installer checked) fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +48,10 @@
 #include "engine/tools/base/ToolUiHooks.h"
 #include "framework/core/gCCmdTarget.h"
 #include "framework/fonts/SystemFontSource.h"
+#include "framework/image/ImageResourceLoader.h"
+#include "framework/image/ResourceBlockHost.h"
+#include "framework/image/codecs/PsdImageHook.h"
+#include "framework/image/psd/PsdIO.h"
 #include "net/CKVUTransferManager.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "script/recording/CScriptManager.h"
@@ -68,11 +72,21 @@
 namespace {
 
 // The hooks files this table answers for, from the checkout's root.
-const char* const kHookFiles[] = {
-    "engine/layers/Hooks.md", "engine/tools/Hooks.md",     "content/stencils/Hooks.md",
-    "toolbox/Hooks.md",       "script/recording/Hooks.md", "ui/controls/Hooks.md",
-    "ui/pods/Hooks.md",       "ui/packages/Hooks.md",      "app/Hooks.md",
-    "engine/cells/Hooks.md",  "engine/backbone/Hooks.md",  "ui/floating/Hooks.md"};
+const char* const kHookFiles[] = {"engine/layers/Hooks.md",
+                                  "engine/tools/Hooks.md",
+                                  "content/stencils/Hooks.md",
+                                  "toolbox/Hooks.md",
+                                  "script/recording/Hooks.md",
+                                  "ui/controls/Hooks.md",
+                                  "ui/pods/Hooks.md",
+                                  "ui/packages/Hooks.md",
+                                  "app/Hooks.md",
+                                  "engine/cells/Hooks.md",
+                                  "engine/backbone/Hooks.md",
+                                  "ui/floating/Hooks.md",
+                                  "framework/image/Hooks.md",
+                                  "framework/image/codecs/Hooks.md",
+                                  "framework/image/psd/Hooks.md"};
 
 // What a hook holds, as a number to compare: an address, a function's address or a value.
 template <class T>
@@ -171,6 +185,17 @@ const std::vector<HookRow>& Rows() {
       HOOK_ROW(SetCanvasMoverHost, GetCanvasMoverHost, nullptr, kInstalled),
       HOOK_ROW(SetReferenceImagesHook, &GetReferenceImagesHook, nullptr, kInstalled),
       HOOK_ROW(SetCanvasControlsHost, GetCanvasControlsHost, nullptr, kInstalled),
+      // framework/image, its codecs and PSD files: the program's resources and the PSD code
+      HOOK_ROW(SetImageResourceLoader, GetImageResourceLoader, nullptr, kInstalled),
+      HOOK_ROW(SetResourceBlockHost, GetResourceBlockHost, nullptr, kInstalled),
+      HookRow{"SetPsdImageHooks",
+              [] {
+                SetPsdImageHooks(nullptr, nullptr);
+                return uint64_t{GetPsdReadHook() != nullptr && GetPsdWriteHook() != nullptr};
+              },
+              [] { return uint64_t{GetPsdReadHook() != nullptr && GetPsdWriteHook() != nullptr}; },
+              After::kInstalled},
+      HOOK_ROW(SetPsdThumbnailEncoder, GetPsdThumbnailEncoder, nullptr, kInstalled),
       // The engine's members, made through the application's host: 1 once all four are the
       // program's own (the engine's do-nothing ones before).
       HookRow{"SetScriptManager", [] { return uint64_t{0}; },
