@@ -176,7 +176,7 @@ void InstallHooks() {
   InstallStickerHooks();
   // The sticker manager's library, menus, dialogs and splash text go through the interface.
   SetStickerUiHost(&TheAppStickerUiHost());
-  // Placed and deleted stickers are not recorded until the script recorders land.
+  // Placed and deleted stickers are recorded once the script manager installs its recorders.
   SetStickerScriptRecorder(nullptr);
   // The canvas draws no tracing image, overlay, guides or view overlays and tells no reference
   // view until the engine, the interface and the selection code install theirs.
@@ -184,8 +184,8 @@ void InstallHooks() {
   SetCanvasTransformOverlayHost(DefaultCanvasTransformOverlayHost());
   SetCanvasSymmetryGuidesHost(DefaultCanvasSymmetryGuidesHost());
   SetCanvasReferenceNotices(DefaultCanvasReferenceNotices());
-  // The selection code draws the selection over the view; the text frame, polyline and cursor
-  // are still drawn by no one.
+  // The selection code draws the selection over the view; the text layer code lays its frame
+  // over it below.
   SetCanvasViewOverlayHost(TheSelectionViewOverlays());
   // The selection's outline is the main window's backdrop's, made with its window images.
   SetSelectionOutlineOwner(&CDWXBackdrop::OutlineForView);

@@ -5,11 +5,12 @@ documents, the tree and the README.
 The documents are read from the design folder beside the checkout (or the folder given); without
 them the check says so and passes, as a checkout without the design cannot be checked.
 
-Usage: check_parts.py [--through N.NNN] REPO [DESIGN_FOLDER]
+Usage: check_parts.py [--through N.NNN] [--absent-status N] REPO [DESIGN_FOLDER]
 With --through, only the sections up to and including N.NNN (in the documents' order) are checked,
 for a map still being written: rows beyond it are left alone, and the README is only asked to hold
 the reasons of the rows checked.
 Exit status 0 when the map holds, 1 with one line per fault otherwise, 2 for a wrong command line.
+With --absent-status, a missing design folder ends with that status instead of 0 (ctest's skip).
 """
 
 import os
@@ -171,16 +172,26 @@ def check(repo, design, through=None):
 USAGE = next(line for line in __doc__.splitlines() if line.startswith("Usage:"))
 
 
+def take_option(args, option):
+    """The value given after option, removed from args with it; None when the option is not
+    there, False when its value is missing."""
+    if option not in args:
+        return None
+    k = args.index(option)
+    if k + 1 >= len(args):
+        return False
+    value = args[k + 1]
+    del args[k:k + 2]
+    return value
+
+
 def main(argv):
     args = list(argv[1:])
-    through = None
-    if "--through" in args:
-        k = args.index("--through")
-        if k + 1 >= len(args):
-            print(USAGE, file=sys.stderr)
-            return 2
-        through = args[k + 1]
-        del args[k:k + 2]
+    through = take_option(args, "--through")
+    absent = take_option(args, "--absent-status")
+    if through is False or absent is False or (absent is not None and not absent.isdigit()):
+        print(USAGE, file=sys.stderr)
+        return 2
     if not 1 <= len(args) <= 2 or any(a.startswith("--") for a in args):
         print(USAGE, file=sys.stderr)
         return 2
@@ -188,7 +199,7 @@ def main(argv):
     design = args[1] if len(args) > 1 else os.path.join(repo, DESIGN_FOLDER)
     if not os.path.isdir(design):
         print(f"check_parts: no design documents at {design}; nothing checked")
-        return 0
+        return int(absent) if absent is not None else 0
     faults = check(repo, design, through)
     for fault in faults:
         print(fault)

@@ -207,11 +207,18 @@ class CheckParts(unittest.TestCase):
 
     def test_without_the_design_nothing_is_checked(self):
         with tempfile.TemporaryDirectory() as root:
-            repo, _ = make_tree(root, SOUND_ROWS[:1])
+            repo, design = make_tree(root, SOUND_ROWS[:1])
             self.assertEqual(check_parts.main(["check_parts.py", repo,
                                                os.path.join(root, "absent")]), 0)
             # Beside the checkout, where the check looks without being told.
             self.assertEqual(check_parts.main(["check_parts.py", repo]), 1)
+            # ctest's run asks for a status of its own, so the case shows as skipped.
+            self.assertEqual(check_parts.main(["check_parts.py", "--absent-status", "77", repo,
+                                               os.path.join(root, "absent")]), 77)
+            self.assertEqual(check_parts.main(["check_parts.py", "--absent-status", "77", repo,
+                                               design]), 1)
+            for wrong in (["--absent-status"], ["--absent-status", "skip"]):
+                self.assertEqual(check_parts.main(["check_parts.py", repo] + wrong), 2)
 
 
 if __name__ == "__main__":

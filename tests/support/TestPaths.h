@@ -11,6 +11,8 @@ namespace testpaths {
 extern const char kFontsFixture[];
 // Where the installed DejaVu fonts are.
 extern const char kDejaVuDir[];
+// The checkout's root folder, for tests that read what the sources say of themselves.
+extern const char kSourceRoot[];
 // The program's reviewed golden pictures, in the source tree.
 extern const char kGoldenDir[];
 // Where a display test leaves what the screen showed, for a person to look at.
