@@ -22,6 +22,14 @@ class EnglishApp final : public CDWXApp {
   uint32_t GetUserLanguage() override { return 0; }
 };
 
+// The program's makers and user commands stay out of the next tests' own creation tables.
+inline void TakeBackInstalls() {
+  for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
+    SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
+  for (uint32_t id = 0xB2DFA042u; id <= 0xB2DFA16Du; ++id)
+    (void)SetUserCommandCase(id, {});  // an id in range: always kStatusOk
+}
+
 class HeadlessAppWorld : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,11 +48,7 @@ class HeadlessAppWorld : public ::testing::Test {
     if (CWindowBase* main = GetMainWindow()) main->Destroy();
     SetMessageBoxHost(nullptr);
     plat::SetActiveBackend(nullptr);
-    // The program's makers stay out of the next tests' own creation tables.
-    for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
-      SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
-    for (uint32_t id = 0xB2DFA042u; id <= 0xB2DFA16Du; ++id)
-      (void)SetUserCommandCase(id, {});  // an id in range: always kStatusOk
+    TakeBackInstalls();
   }
 
   ScopedTempFolder folder_;

@@ -54,7 +54,7 @@ bool CKV3SwatchPane::IsShown() const {
 bool CKV3SwatchPane::NamesShown() {
   uint32_t mode = 0;
   (void)ForwardToUINoFlag(swp::kMsgDisplayMode, SwatchArg(this), SwatchArg(&mode));
-  return mode == 0;
+  return mode != 0;
 }
 
 gCStatus CKV3SwatchPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {

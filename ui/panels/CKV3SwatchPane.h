@@ -62,7 +62,8 @@ class CKV3SwatchPane : public CKV3ControlPane {
   // Drags the swatch until the release and moves it in the manager to where it was let go.
   void DragSwatch(uint32_t id, CWidget* item);
 
-  // Names shown (a list of rows) or hidden (a grid of chips), as the UI manager keeps it.
+  // Names shown (a list of rows) while the UI manager's mode is not 0; hidden (a grid of
+  // chips) at 0, the mode a new user starts with.
   bool NamesShown();
   const gCArray<CKV2Control*>& Items(uint32_t kind) const { return kind == 0 ? global_ : local_; }
   const gCArray<CWidget*>& Sections() const { return sections_; }

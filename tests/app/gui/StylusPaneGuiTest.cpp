@@ -4,7 +4,6 @@
 // the list.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -12,6 +11,7 @@
 
 #include "CanvasScriptApp.h"
 #include "OwnLockFolder.h"
+#include "PaneScreenPoint.h"
 #include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -42,22 +42,7 @@ CKV4StylusControlPane* OpenStylusPane(StylusApp& app) {
 
 // The screen point of a widget's middle inside the pane.
 IPoint StylusScreenPoint(CKV3Pane& pane, CWidget* widget) {
-  IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
-  for (CWidget* w = widget; w != nullptr; w = w->GetParent()) {
-    w->LocalToParent(p);
-    if (w == pane.GetRootWidget()) break;
-  }
-  CXFormWidget* transform = pane.GetTransformWidget();
-  const FPoint q = transform->LocalToContainer({static_cast<float>(p.x), static_cast<float>(p.y)});
-  IPoint at{static_cast<int32_t>(std::lround(q.x)), static_cast<int32_t>(std::lround(q.y))};
-  transform->LocalToParent(at);
-  // The pane floats in a window of its own, or stands in the main window's backdrop.
-  IPoint origin{};
-  if (CPaletteWindow* own = pane.GetPaletteWindow())
-    own->ClientToScreen(origin);
-  else if (auto* main = dynamic_cast<CWinWindow*>(GetMainWindow()))
-    main->ClientToScreen(origin);
-  return {origin.x + at.x, origin.y + at.y};
+  return appgui::PaneScreenPoint(pane, widget);
 }
 
 // Per-stylus tools on, an airbrush and a pen brought to the tablet, then "Stylus Control

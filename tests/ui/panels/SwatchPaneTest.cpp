@@ -48,7 +48,7 @@ class SwatchRelay : public gCCmdTarget {
     heard.push_back(id);
     return pane != nullptr ? pane->HandleMessage(id, a, b, flag) : 0;
   }
-  uint32_t mode = 0;
+  uint32_t mode = 0;  // as a new user starts: names hidden
   gCCmdTarget* pane = nullptr;
   std::vector<uint32_t> heard;
 };
@@ -173,6 +173,7 @@ TEST_F(SwatchWorld, NamedRowsFollowTheManagersListsGlobalFirst) {
   const uint32_t unnamed = Add(0, 0x20C020u, u"%%");
   const uint32_t sky = Add(0, 0x2040C0u, u"Sky");
   const uint32_t wall = Add(1, 0x808080u, u"Wall");
+  relay_.mode = 1;
   ASSERT_NE(Open(), nullptr);
   ASSERT_EQ(pane_->Items(0).Count(), 3);
   ASSERT_EQ(pane_->Items(1).Count(), 1);
@@ -212,7 +213,7 @@ TEST_F(SwatchWorld, NamedRowsFollowTheManagersListsGlobalFirst) {
 TEST_F(SwatchWorld, WithoutNamesTheSwatchesAreAGridOfEightChips) {
   std::vector<uint32_t> ids;
   for (uint32_t i = 0; i < 9; ++i) ids.push_back(Add(0, 0x100000u * i, u"chip"));
-  relay_.mode = 1;
+  relay_.mode = 0;
   ASSERT_NE(Open(), nullptr);
   const struct {
     size_t index;
@@ -229,8 +230,8 @@ TEST_F(SwatchWorld, WithoutNamesTheSwatchesAreAGridOfEightChips) {
     EXPECT_EQ(std::u16string(Item(ids[c.index])->GetLabel().Text()), u"chip") << "the tool tip";
   }
   // The display mode's change arrives as a write and rebuilds the rows with names.
-  relay_.mode = 0;
-  uint32_t mode = 0;
+  relay_.mode = 1;
+  uint32_t mode = 1;
   (void)pane_->HandleMessage(sw::kMsgDisplayMode, 0, Sp(&mode), 1);
   EXPECT_EQ(Item(ids[8])->GetWidget()->GetPosition().y, 1 + 8 * 31);
   EXPECT_TRUE(Item(ids[8])->GetWidget()->FindChildById(sw::kName)->IsVisible());
@@ -282,6 +283,7 @@ TEST_F(SwatchWorld, TheContextMenusEntriesActOnTheirSwatch) {
   const uint32_t local = Add(1, 0x445566u, u"Wash");
   RecordingPins pins;
   SetSwatchToolboxPins(&pins);
+  relay_.mode = 1;
   ASSERT_NE(Open(), nullptr);
   // Remove, after the menu of the global swatch.
   (void)pane_->OnControlRightClick(Item(global), 0);
@@ -303,13 +305,13 @@ TEST_F(SwatchWorld, TheContextMenusEntriesActOnTheirSwatch) {
   EXPECT_EQ(Shown(), (std::vector<ShownEntry>{{"Remove Swatch", false, false},
                                               {"Rename Swatch", false, false},
                                               {"Show in Toolbox", false, true}}));
-  relay_.mode = 1;
+  relay_.mode = 0;
   (void)pane_->OnControlRightClick(Item(local), 0);
   EXPECT_EQ(Shown(), (std::vector<ShownEntry>{{"Remove Swatch", false, false},
                                               {"Rename Swatch", true, false},
                                               {"Show in Toolbox", false, true}}));
   // A choice made in the shown menu reaches the panel through the menu manager.
-  relay_.mode = 0;
+  relay_.mode = 1;
   (void)pane_->OnControlRightClick(Item(local), 0);
   const plat::PopupMenu* shown = menus_.CurrentMenu();
   ASSERT_NE(shown, nullptr);
@@ -334,6 +336,7 @@ TEST_F(SwatchWorld, TheOptionsButtonShowsTheListCommands) {
 
 TEST_F(SwatchWorld, RenamingTakesEnterEscapeAndAPressOutside) {
   const uint32_t id = Add(1, 0x336699u, u"Old");
+  relay_.mode = 1;  // the field shows over a row only while names are shown
   ASSERT_NE(Open(), nullptr);
   CKV3TextEdit* edit = pane_->GetRenameEdit();
   ASSERT_NE(edit, nullptr);
@@ -385,6 +388,7 @@ TEST_F(SwatchWorld, NoticesWhileHiddenWaitForTheNextOpening) {
 TEST_F(SwatchWorld, AHiddenSwatchIsScrolledJustIntoViewAtEveryPanelScale) {
   std::vector<uint32_t> ids;
   for (uint32_t i = 0; i < 24; ++i) ids.push_back(Add(0, 0x102030u + i, u"Row"));
+  relay_.mode = 1;  // rows of 30: the list overflows the viewport
   for (const float scale : {1.0f, 2.0f, 0.5f}) {
     SCOPED_TRACE(scale);
     ASSERT_NE(Open(), nullptr);
@@ -454,9 +458,9 @@ TEST_F(SwatchWorld, SwatchesWithNamesAndAsAGridAsDrawn) {
     uint32_t mode;
     bool folded;  // the painting's section folded under its header
     const char* file;
-  } cases[] = {{0, false, "swatches-named.png"},
-               {1, false, "swatches-grid.png"},
-               {0, true, "swatches-folded.png"}};
+  } cases[] = {{1, false, "swatches-named.png"},
+               {0, false, "swatches-grid.png"},
+               {1, true, "swatches-folded.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     relay_.mode = c.mode;
@@ -575,7 +579,7 @@ TEST_F(SwatchDragWorld, AChipDraggedAlongTheGridLandsAfterTheCellItPassed) {
   const uint32_t colours[] = {0xC83C28u, 0xF0C828u, 0x285AA0u, 0x3C8C50u, 0x8C6440u, 0x602080u};
   std::vector<uint32_t> ids;
   for (uint32_t c : colours) ids.push_back(Add(0, c, u"chip"));
-  relay_.mode = 1;
+  relay_.mode = 0;
   ASSERT_NE(Open(), nullptr);
   bool pictured = false;
   DragItem(Item(ids[0]), {6, 0}, 10, [&] {

@@ -64,7 +64,7 @@ class TbRelay : public gCCmdTarget {
     heard.push_back(id);
     return pane != nullptr ? pane->HandleMessage(id, a, b, flag) : 0;
   }
-  uint32_t mode = 0;
+  uint32_t mode = 0;  // as a new user starts: names hidden
   gCCmdTarget* pane = nullptr;
   std::vector<uint32_t> heard;
 };
@@ -299,6 +299,7 @@ class TbTrimmed : public CKV4ToolboxPanel {
 // Without the viewport or the content the pane is not built (24); the scroll bar, the rename
 // field and the two buttons may be missing and only their features go; without a toolbox 6.
 TEST_F(ToolboxPanelWorld, CreatingNeedsTheToolboxTheViewportAndTheContent) {
+  relay_.mode = 1;  // the rename asks for its field only while names are shown
   const struct {
     const char* what;
     std::vector<uint32_t> missing;
@@ -574,6 +575,7 @@ TEST_F(ToolboxPanelWorld, SwatchesAsNamedRowsOrAGridOfEightWithTheNewSwatchCellL
   std::vector<uint32_t> ids;
   for (uint32_t i = 0; i < 9; ++i) ids.push_back(Swatch(0x101010u * (i + 1), u"Tone"));
   (void)swatches_->RenameSwatchInfo(ids[1], gCString(u"%%"));
+  relay_.mode = 1;
   ASSERT_NE(Open(), nullptr);
   CWidget* section = pane_->GetSection(1, false);
   ASSERT_NE(section, nullptr);
@@ -589,7 +591,7 @@ TEST_F(ToolboxPanelWorld, SwatchesAsNamedRowsOrAGridOfEightWithTheNewSwatchCellL
   EXPECT_EQ(TextOf(unnamed), u"Unnamed");
   EXPECT_EQ(unnamed->GetOpacity(), 80u);
   // The grid: eight to a row, the ninth on a new row at x 4, the new-swatch cell after it.
-  relay_.mode = 1;
+  relay_.mode = 0;
   (void)pane_->HandleMessage(tb::kMsgSwatchDisplay, 0, 0, 1);
   const struct {
     size_t index;
@@ -633,6 +635,7 @@ TEST_F(ToolboxPanelWorld, LongSwatchNamesShrinkAndMoveDown) {
 
 TEST_F(ToolboxPanelWorld, RenamingASwatchCommitsCancelsAndStoresNoNameAsPercentPercent) {
   const uint32_t id = Swatch(0x336699u, u"Old");
+  relay_.mode = 1;  // the field shows over a row only while names are shown
   ASSERT_NE(Open(), nullptr);
   CKV3TextEdit* edit = pane_->GetRenameEdit();
   ASSERT_NE(edit, nullptr);
@@ -663,7 +666,7 @@ TEST_F(ToolboxPanelWorld, RenamingASwatchCommitsCancelsAndStoresNoNameAsPercentP
   // A request from anyone else is not the panel's; without names nothing starts.
   (void)pane_->HandleMessage(tb::kMsgSwatchRename, Tp(&engine_), id, 0);
   EXPECT_FALSE(edit->GetWidget()->IsVisible());
-  relay_.mode = 1;
+  relay_.mode = 0;
   EXPECT_EQ(pane_->StartSwatchRename(id, 1), kStatusOk);
   EXPECT_FALSE(edit->GetWidget()->IsVisible());
 }
@@ -729,7 +732,7 @@ TEST_F(ToolboxPanelWorld, ItemAndSwatchMenusShowTheirEntriesAndActOnTheirObject)
   EXPECT_EQ(pane_->OnControlRightClick(pane_->FindItemControl(layer->GetId()), 0), 2);
   // The swatch menu: rename greyed without names, pin ticked while pinned.
   (void)toolbox_->Pin(swatch);
-  relay_.mode = 1;
+  relay_.mode = 0;
   EXPECT_EQ(pane_->OnControlRightClick(pane_->FindSwatchControl(swatch), 0), 2);
   EXPECT_EQ(Shown(), (std::vector<ShownEntry>{{"Remove Swatch", false, false},
                                               {"Rename Swatch", true, false},
@@ -827,12 +830,13 @@ class ToolboxPanelGolden : public ToolboxPanelWorld {
 
 TEST_F(ToolboxPanelGolden, AllSixKindsWithSwatchesAsRowsAndAsAGrid) {
   Fill();
+  relay_.mode = 1;
   ASSERT_NE(Open(), nullptr);
   (void)toolbox_->Pin(swatches_->GetList(1)->front()->id);
   (void)toolbox_->FindObject(pane_->ItemControls()[0]->GetWidget()->GetUserData(0))
       ->PinToWorkbench();
   EXPECT_TRUE(Matches("toolbox-panel-rows.png"));
-  relay_.mode = 1;
+  relay_.mode = 0;
   (void)pane_->HandleMessage(tb::kMsgSwatchDisplay, 0, 0, 1);
   EXPECT_TRUE(Matches("toolbox-panel-grid.png"));
   // The end of the list: the presets (the first one pinned) and the tracing image.
@@ -843,6 +847,7 @@ TEST_F(ToolboxPanelGolden, AllSixKindsWithSwatchesAsRowsAndAsAGrid) {
 
 TEST_F(ToolboxPanelGolden, AFoldedSectionAndTheRenameFieldOverASwatch) {
   Fill();
+  relay_.mode = 1;
   ASSERT_NE(Open(), nullptr);
   pane_->ToggleSection(2, 1);
   ASSERT_EQ(pane_->StartSwatchRename(swatches_->GetList(1)->front()->id, 1), kStatusOk);

@@ -62,7 +62,7 @@ bool CKV4ToolboxPanel::IsShown() const {
 bool CKV4ToolboxPanel::NamesShown() {
   uint32_t mode = 0;
   (void)ForwardToUINoFlag(tbp::kMsgSwatchDisplay, PanelArg(this), PanelArg(&mode));
-  return mode == 0;
+  return mode != 0;
 }
 
 void CKV4ToolboxPanel::UpdateRoot() {

@@ -87,7 +87,8 @@ class CKV4ToolboxPanel : public CKV3ControlPane {
   gCStatus DragItem(uint32_t objectId, CWidget* cell);
   gCStatus DragSwatch(uint32_t swatchId, CWidget* cell);
 
-  // Names shown (a list) or hidden (a grid of chips), as the UI manager keeps it.
+  // Names shown (a list) while the UI manager's mode is not 0; hidden (a grid of chips) at
+  // 0, the mode a new user starts with.
   bool NamesShown();
   bool IsShown() const;
   uint32_t InBatch() const { return batch_; }

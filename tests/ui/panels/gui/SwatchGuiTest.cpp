@@ -36,11 +36,23 @@ class ColourEngine : public gCCmdTarget {
   std::vector<std::vector<float>> colours;
 };
 
+// The UI manager's display mode as the panel asks for it.
+class DisplayModeRelay : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) override {
+    if (id == swatch_pane_ids::kMsgDisplayMode && flag == 0 && b != 0)
+      *reinterpret_cast<uint32_t*>(b) = mode;
+    return 0;
+  }
+  uint32_t mode = 0;  // as a new user starts: names hidden
+};
+
 class SwatchGui : public sidepanelgui::SidePanelGui {
  protected:
   void InstallTargets() override {
     SetUiHost(&host_);
     SetEngineCommandTarget(&engine_);
+    SetUICommandTarget(&relay_);
     GetUiDataManagers().SetSwatches(&manager_);
     (void)manager_.RemoveSwatchInfo(0, 0, 0);
     (void)manager_.RemoveSwatchInfo(0, 1, 0);
@@ -48,6 +60,7 @@ class SwatchGui : public sidepanelgui::SidePanelGui {
   void RemoveTargets() override {
     pane_.reset();
     GetUiDataManagers().SetSwatches(nullptr);
+    SetUICommandTarget(nullptr);
     SetEngineCommandTarget(nullptr);
     SetUiHost(nullptr);
   }
@@ -64,6 +77,7 @@ class SwatchGui : public sidepanelgui::SidePanelGui {
   }
   SwatchGuiHost host_;
   ColourEngine engine_;
+  DisplayModeRelay relay_;
   CKV3SwatchManager manager_;
   std::unique_ptr<CKV3SwatchPane> pane_;
 };
@@ -71,6 +85,7 @@ class SwatchGui : public sidepanelgui::SidePanelGui {
 TEST_F(SwatchGui, ASwatchIsRenamedByTyping) {
   uint32_t id = 0;
   ASSERT_EQ(manager_.AddSwatchInfo(1, 0x336699u, gCString(u"old"), 0, &id), kStatusOk);
+  relay_.mode = 1;  // the field shows over a row only while names are shown
   ASSERT_NO_FATAL_FAILURE(OpenSwatches());
   // The toolbox's swatch cells start a rename as the panel's menu does.
   ASSERT_EQ(pane_->StartRename(static_cast<int32_t>(id), true), 0u);

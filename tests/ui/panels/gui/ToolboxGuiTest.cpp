@@ -41,11 +41,12 @@ class ToolboxGuiRelay : public gCCmdTarget {
  public:
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     if (id == tg::kMsgSwatchDisplay && flag == 0 && b != 0) {
-      *reinterpret_cast<uint32_t*>(b) = 0;
+      *reinterpret_cast<uint32_t*>(b) = mode;
       return 0;
     }
     return pane != nullptr ? pane->HandleMessage(id, a, b, flag) : 0;
   }
+  uint32_t mode = 0;  // as a new user starts: names hidden
   gCCmdTarget* pane = nullptr;
 };
 
@@ -230,6 +231,7 @@ TEST_F(ToolboxGui, FourPixelsAreAClickAndFiveADrag) {
 TEST_F(ToolboxGui, ASwatchIsRenamedByTypingAndEnter) {
   uint32_t id = 0;
   ASSERT_EQ(swatches_.AddSwatchInfo(1, 0x336699u, gCString(u"old"), 0, &id), kStatusOk);
+  relay_.mode = 1;  // the field shows over a row only while names are shown
   ASSERT_NO_FATAL_FAILURE(OpenToolbox());
   // As the swatch menu's rename entry starts it.
   ASSERT_EQ(pane_->StartSwatchRename(id, 1), kStatusOk);
