@@ -17,6 +17,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/CWidgetWatch.h"
+#include "platform/Backend.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -430,10 +431,10 @@ void CXFormOverlayManager::HeldMove() {
   if (backdrop != nullptr) (void)static_cast<CBackdrop*>(backdrop)->PushModalWidget(widget);
   bool moving = false;
   FPoint last = p0;
-  while (app->IsPrimaryDown() != 0 && LoopGoesOn(target)) {
-    app->GetPointerPosition(pointer);
+  const ReleaseWatch release;
+  const auto follow = [&](IPoint at) {
     const FPoint p =
-        canvas_->ViewToCanvas(FPoint{static_cast<float>(pointer.x), static_cast<float>(pointer.y)});
+        canvas_->ViewToCanvas(FPoint{static_cast<float>(at.x), static_cast<float>(at.y)});
     if ((p.x != last.x || p.y != last.y) && std::isfinite(p.x) && std::isfinite(p.y)) {
       last = p;
       FPoint m = FPointSubtract(p, p0);
@@ -452,11 +453,31 @@ void CXFormOverlayManager::HeldMove() {
         UpdateClient();
       }
     }
+  };
+  while (app->IsPrimaryDown() != 0 && LoopGoesOn(target)) {
+    app->GetPointerPosition(pointer);
+    follow(pointer);
     if (app->PumpMessages() != kStatusOk) break;
   }
+  if (app->IsPrimaryDown() == 0 && LoopGoesOn(target) && release.ReleasedAt(pointer))
+    follow(pointer);
   if (moving && target_ == target)
     (void)NotifyClient(target_, context_, &record_, kXFormPhaseDragEnd);  // a notice
   RemoveFromModalStack(widget);
+}
+
+CXFormOverlayManager::ReleaseWatch::ReleaseWatch() {
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  held_ = backend != nullptr && !backend->PrimaryReleasePosition(x, y);
+}
+
+bool CXFormOverlayManager::ReleaseWatch::ReleasedAt(IPoint& at) const {
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (!held_ || backend == nullptr || !backend->PrimaryReleasePosition(x, y)) return false;
+  at = IPoint{x, y};
+  return true;
 }
 
 bool CXFormOverlayManager::LoopGoesOn(void* target) const {

@@ -152,6 +152,18 @@ class CXFormOverlayManager : public EngineTransformOverlay {
   void HeldMove();
   // Whether a modal loop of this transform may go on.
   bool LoopGoesOn(void* target) const;
+  // Where the press a loop follows went up, in screen pixels as the pointer is read. Under load
+  // one pass of messages brings the last moves with the release, and the loop ends before it
+  // reads them: the loop's last step goes there. Nothing when the loop began after the release
+  // was noted.
+  class ReleaseWatch {
+   public:
+    ReleaseWatch();
+    bool ReleasedAt(IPoint& at) const;
+
+   private:
+    bool held_ = false;
+  };
   void DragMove(FPoint p);
   void DragFreeCorners(FPoint p, bool shift);
   void ShowMenu(IPoint point);

@@ -181,13 +181,21 @@ gCStatus CXFormOverlayManager::OnLeftButtonDown(void* context, CWidget* widget, 
   if (part == kXFormPartNone) return kStatusOk;
   // No release may come once the program quits, the transform ends or the widget leaves the
   // stack: each ends the loop.
+  const ReleaseWatch release;
+  const auto step = [self, widget, &handledBy](IPoint p) {
+    if (CWidget* backdrop = widget->GetBackdrop()) backdrop->WindowToLocal(p);
+    (void)self->DragPart(widget, handledBy, p, 1);  // every step answers 0
+  };
   while (app != nullptr && app->IsPrimaryDown() != 0 && self->LoopGoesOn(target)) {
     IPoint p;
     app->GetPointerPosition(p);
-    if (CWidget* backdrop = widget->GetBackdrop()) backdrop->WindowToLocal(p);
-    (void)self->DragPart(widget, handledBy, p, 1);  // every step answers 0
+    step(p);
     if (app->PumpMessages() != kStatusOk) break;
   }
+  IPoint up;
+  if (app != nullptr && app->IsPrimaryDown() == 0 && self->LoopGoesOn(target) &&
+      release.ReleasedAt(up))
+    step(up);
   return self->DragPart(widget, handledBy, press, 2);
 }
 

@@ -1,8 +1,11 @@
 // The overlay's modal loops, the drag of a press and the held move of a transform begun with the
 // button down: each follows the pointer and ends with the release, the transform's end, the
 // widget leaving the modal stack or the program quitting.
+#include <string>
+
 #include "XFormTestSupport.h"
 #include "engine/backbone/detail/OverlayWidgets.h"
+#include "platform/Input.h"
 
 namespace xform60test {
 namespace {
@@ -100,6 +103,63 @@ TEST_F(XFormLoops, TheHeldMoveFollowsThePointerUntilItEnds) {
     EXPECT_EQ(phases[0], 0);
     EXPECT_EQ(phases[1], 2) << "moving began at 10 units";
     EXPECT_EQ(phases.back(), ending == Ending::kTransformEnds ? 1 : 4) << how;
+    Xf().Apply();
+  }
+}
+
+// Under load one pass of messages brings the last moves with the release: the loop ends without
+// reading the pointer again, and its move goes on to where the button went up. A release noted
+// before the loop began is an earlier press's and moves nothing.
+TEST_F(XFormLoops, EachLoopEndsWhereTheButtonWentUp) {
+  struct Case {
+    bool held;        // the held move of a transform begun with the button down, else a drag
+    bool pressNoted;  // the system saw the press the loop follows
+    int releaseX;     // where the button went up, the pointer last read at 110
+    float moved;
+  };
+  const Case cases[] = {
+      {false, true, 130, 30.0f}, {true, true, 130, 30.0f},   {false, true, 110, 10.0f},
+      {true, true, 110, 10.0f},  {false, false, 160, 10.0f}, {true, false, 160, 10.0f},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    Owner owner(&calls, "a");
+    if (!c.held) Begin(owner, Rect());
+    backend.WarpPointer(c.pressNoted ? 100 : c.releaseX, 50);
+    if (c.pressNoted) backend.InjectButton(plat::vk::LButton, true);
+    // Without a noted press the system last saw an earlier click's release.
+    if (!c.pressNoted) backend.InjectButton(plat::vk::LButton, false);
+    scripted->pointer = {100, 50};
+    scripted->primary = true;
+    scripted->pumps = 0;
+    scripted->onPump = [this, c] {
+      const int n = scripted->pumps;
+      if (n == 1) scripted->pointer = {110, 50};
+      if (n == 3) {
+        scripted->pointer = {c.releaseX, 50};
+        scripted->primary = false;
+        if (c.pressNoted) {
+          backend.WarpPointer(c.releaseX, 50);
+          backend.InjectButton(plat::vk::LButton, false);
+        }
+      }
+      if (n > 200) scripted->primary = false;
+    };
+    if (c.held) {
+      EXPECT_EQ(Xf().BeginTransform(Rect(), &Owner::Callback, &owner, 0), kStatusOk);
+    } else {
+      CWidget* handled = nullptr;
+      EXPECT_EQ(CXFormOverlayManager::OnLeftButtonDown(xf, overlay, handled, IPoint{100, 50}),
+                kStatusOk);
+    }
+    scripted->onPump = nullptr;
+    scripted->primary = false;
+    const std::string what = std::string(c.held ? "held" : "drag") + " up at " +
+                             std::to_string(c.releaseX) + (c.pressNoted ? "" : ", no press");
+    EXPECT_LE(scripted->pumps, 4) << what;
+    EXPECT_EQ(Xf().GetRecord().offset.x, c.moved) << what;
+    EXPECT_FALSE(OnModalStack(overlay)) << what;
+    EXPECT_EQ(owner.Phases().back(), 4) << "the drag ends once, after its last step " << what;
     Xf().Apply();
   }
 }
