@@ -147,7 +147,16 @@ void Backend::PostActivation(WindowId from, WindowId to) {
   if (from == 0) queue_.Post(Message{to, msg::ActivateApp, 1, 0, nullptr});
   if (to == 0) {
     queue_.Post(Message{from, msg::ActivateApp, 0, 0, nullptr});
+    // Under our pointer grab the buttons' releases still come to us: a held press goes on.
+    // (Without a window manager, GDK takes the grab itself for the focus leaving.)
+    const bool captured = CapturedWindow() != 0;
+    const bool buttons[] = {IsKeyDown(vk::LButton), IsKeyDown(vk::RButton), IsKeyDown(vk::MButton)};
     ClearKeyStates();
+    if (captured) {
+      SetKeyState(vk::LButton, buttons[0]);
+      SetKeyState(vk::RButton, buttons[1]);
+      SetKeyState(vk::MButton, buttons[2]);
+    }
   }
   if (from != 0) queue_.Post(Message{from, msg::NcActivate, 0, static_cast<int64_t>(to), nullptr});
   if (to != 0) queue_.Post(Message{to, msg::NcActivate, 1, static_cast<int64_t>(from), nullptr});

@@ -323,6 +323,29 @@ TEST_F(HeadlessInput, ActivationTellsTheProgramThenEachFrame) {
   EXPECT_FALSE(b.IsKeyDown(vk::Shift));
 }
 
+TEST_F(HeadlessInput, APressHeldUnderCaptureOutlastsTheDeactivation) {
+  const WindowId w = Window({0, 0, 100, 100});
+  for (const bool captured : {true, false}) {
+    SCOPED_TRACE(captured);
+    b.InjectActivate(w);
+    b.InjectKey(vk::Shift, true);
+    b.InjectButton(vk::LButton, true);
+    b.InjectButton(vk::RButton, true);
+    if (captured) ASSERT_TRUE(b.CapturePointer(w));
+    b.InjectActivate(0);
+    // The grab still brings the releases; keys go with the focus.
+    EXPECT_EQ(b.IsKeyDown(vk::LButton), captured);
+    EXPECT_EQ(b.IsKeyDown(vk::RButton), captured);
+    EXPECT_FALSE(b.IsKeyDown(vk::MButton));
+    EXPECT_FALSE(b.IsKeyDown(vk::Shift));
+    b.InjectButton(vk::LButton, false);
+    b.InjectButton(vk::RButton, false);
+    EXPECT_FALSE(b.IsKeyDown(vk::LButton));
+    b.ReleasePointer();
+    (void)Drain();
+  }
+}
+
 TEST_F(HeadlessInput, CursorDisplayCountShapeAndImage) {
   EXPECT_EQ(b.CursorDisplayCount(), 0);
   EXPECT_EQ(b.ShowCursor(false), -1);
