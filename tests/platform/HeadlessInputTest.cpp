@@ -331,7 +331,9 @@ TEST_F(HeadlessInput, APressHeldUnderCaptureOutlastsTheDeactivation) {
     b.InjectKey(vk::Shift, true);
     b.InjectButton(vk::LButton, true);
     b.InjectButton(vk::RButton, true);
-    if (captured) ASSERT_TRUE(b.CapturePointer(w));
+    if (captured) {
+      ASSERT_TRUE(b.CapturePointer(w));
+    }
     b.InjectActivate(0);
     // The grab still brings the releases; keys go with the focus.
     EXPECT_EQ(b.IsKeyDown(vk::LButton), captured);
