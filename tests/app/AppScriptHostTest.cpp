@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessAppWorld.h"
+#include "ScriptAppWorld.h"
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -58,21 +58,8 @@ std::string ScriptHostPng(int32_t width, int32_t height) {
                      static_cast<size_t>(png.GetSize()));
 }
 
-class ScriptHostWorld : public appworld::HeadlessAppWorld {
+class ScriptHostWorld : public appworld::ScriptAppWorld {
  protected:
-  void SetUp() override {
-    HeadlessAppWorld::SetUp();
-    if (HasFatalFailure()) return;
-    scripts = dynamic_cast<CScriptManager*>(&engine_->GetScriptManager());
-    ASSERT_NE(scripts, nullptr);
-    plat::HeadlessFileDialogs().Clear();
-  }
-  void TearDown() override {
-    if (scripts != nullptr) (void)scripts->CloseScript();
-    plat::HeadlessFileDialogs().Clear();
-    HeadlessAppWorld::TearDown();
-  }
-
   void Choose(const std::string& path) {
     plat::FileDialogAnswer answer;
     answer.chosen = true;
@@ -108,9 +95,6 @@ class ScriptHostWorld : public appworld::HeadlessAppWorld {
     }
     return names;
   }
-
-  CScriptManager* scripts = nullptr;
-  AppScriptInterfaceHost& host = TheAppScriptInterfaceHost();
 };
 
 TEST_F(ScriptHostWorld, TheScriptsDialogSavesAndOpensAndACloseIsACancel) {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "HeadlessAppWorld.h"
+#include "ScriptAppWorld.h"
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -34,20 +34,8 @@ gCString PlayerAppText(const std::string& text) {
   return out;
 }
 
-class ScriptPlayerApp : public appworld::HeadlessAppWorld {
+class ScriptPlayerApp : public appworld::ScriptAppWorld {
  protected:
-  void SetUp() override {
-    HeadlessAppWorld::SetUp();
-    if (HasFatalFailure()) return;
-    scripts = dynamic_cast<CScriptManager*>(&engine_->GetScriptManager());
-    ASSERT_NE(scripts, nullptr);
-    plat::HeadlessFileDialogs().Clear();
-  }
-  void TearDown() override {
-    if (scripts != nullptr) (void)scripts->CloseScript();
-    plat::HeadlessFileDialogs().Clear();
-    HeadlessAppWorld::TearDown();
-  }
   // A short-start recording of a few dismissed highlights, saved by the manager to `path`.
   void Record(const std::string& path) {
     ASSERT_EQ(scripts->WriteScriptHeader(0x34u), kStatusOk);
@@ -63,8 +51,6 @@ class ScriptPlayerApp : public appworld::HeadlessAppWorld {
   Pane* Listed(PaneId id) {
     return dynamic_cast<Pane*>(ui_->GetPanel(id, nullptr, 0, nullptr));
   }
-  CScriptManager* scripts = nullptr;
-  AppScriptInterfaceHost& host = TheAppScriptInterfaceHost();
 };
 
 TEST_F(ScriptPlayerApp, AnOpenedScriptShowsThePlayerAndPlaysToItsEnd) {
