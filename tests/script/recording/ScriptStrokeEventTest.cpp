@@ -226,6 +226,27 @@ TEST(ScriptStrokeEventTest, DiscardingARecordingMidStrokeRemovesTheHeldEvents) {
   EXPECT_FALSE(m.IsStrokeBlockOpen());
 }
 
+// With no folder to hold the events in, the stroke is closed before the command, as older
+// scripts have it, and the command is written at once.
+TEST(ScriptStrokeEventTest, WithNowhereToHoldACommandTheStrokeClosesFirst) {
+  StrokeRecordingStand stand;
+  CScriptManager& m = stand.Manager();
+  ASSERT_EQ(m.RecordStroke(SampleRecord()), kStatusOk);
+  ASSERT_EQ(m.RecordStrokeHeader(Pen(30, 30, 1), 0, nullptr), kStatusOk);
+  {
+    ScopedEnvVar gone("TMPDIR", stand.fx.Path("missing"));
+    m.RecordCommand(gCString(u"CID_Flip"), gCString(u"int32"), gCString(u"-3"));
+  }
+  EXPECT_FALSE(m.IsStrokeBlockOpen());
+  ASSERT_EQ(m.EndStrokeAtPenUp(Pen(31, 30, 1), nullptr), kStatusOk);
+  const std::vector<std::u16string> lines = stand.Lines();
+  ASSERT_EQ(lines.size(), kHeaderLines.size() + 3);
+  EXPECT_EQ(lines[kHeaderLines.size() + 1], u"</StrokeEvent>\t\t// Close stroke block");
+  EXPECT_EQ(lines.back(),
+            u"Wait: 0.000s\tEvType: Command\tCommandID: CID_Flip\tParamType: int32\tValue: { -3 }");
+  EXPECT_EQ(m.GetWriteFailure(), kStatusOk);
+}
+
 TEST(ScriptStrokeEventTest, ToolPropertyInsideAndOutsideAStroke) {
   StrokeRecordingStand stand;
   CScriptManager& m = stand.Manager();
