@@ -41,7 +41,8 @@ IPoint StickerLayerContent::PlacedStickerPosition(CLayerBase* layer, int32_t sti
   if (!stickers) return before_->PlacedStickerPosition(layer, sticker);
   const PlacedSticker* record = stickers->GetPlacedSticker(sticker);
   if (!record) return {};
-  return {RoundHalfAway(record->position.x), RoundHalfAway(record->position.y)};
+  const FPoint at = GetPlacedStickerPosition(*record);
+  return {RoundHalfAway(at.x), RoundHalfAway(at.y)};
 }
 
 gCStatus StickerLayerContent::BeginStickerXForm(CLayerBase* layer, int32_t sticker) {

@@ -160,6 +160,34 @@ TEST(StickerLayer, OverlapsFollowTheListWhateverTheCellsHeld) {
   EXPECT_EQ(CellBits(layer), painted);
 }
 
+TEST(StickerLayer, LookupByIndexAndThePositionOfARecord) {
+  LayerWorld w;
+  CStickerLayer layer;
+  ASSERT_EQ(layer.SetSize(200, 120), 0u);
+  IRect changed;
+  const FPoint at[] = {{40.25f, 30.5f}, {150.0f, 90.75f}};
+  ASSERT_EQ(layer.InsertSticker(StateOf(w.sheet, 0, at[0]), 0, &changed, 0), 0u);
+  ASSERT_EQ(layer.InsertSticker(StateOf(w.sheet, 2, at[1]), 1, &changed, 0), 0u);
+  struct Case {
+    int32_t index;
+    bool found;
+  } cases[] = {{-1, false}, {0, true}, {1, true}, {2, false}, {1 << 30, false}};
+  for (const Case& c : cases) {
+    const PlacedSticker* record = layer.GetPlacedSticker(c.index);
+    ASSERT_EQ(record != nullptr, c.found) << c.index;
+    if (record) EXPECT_EQ(GetPlacedStickerPosition(*record), at[c.index]) << c.index;
+  }
+  // A moved sticker answers its new centre; the removed one's index names nothing.
+  PlacedStickerState moved = *layer.GetPlacedSticker(1);
+  moved.position = {60.5f, 20.0f};
+  CRegion region;
+  ASSERT_EQ(layer.SetStickerState(moved, 1, &region), 0u);
+  EXPECT_EQ(GetPlacedStickerPosition(*layer.GetPlacedSticker(1)), (FPoint{60.5f, 20.0f}));
+  ASSERT_EQ(layer.RemoveSticker(0, &changed, 0), 0u);
+  EXPECT_EQ(GetPlacedStickerPosition(*layer.GetPlacedSticker(0)), (FPoint{60.5f, 20.0f}));
+  EXPECT_EQ(layer.GetPlacedSticker(1), nullptr);
+}
+
 TEST(StickerLayer, BandsGiveTheSameCellsForAnyWorkerCount) {
   LayerWorld w;
   std::vector<uint64_t> first;
