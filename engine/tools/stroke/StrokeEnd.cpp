@@ -192,7 +192,7 @@ gCStatus CToolBase::CommitCoverage(StrokeTarget* target) {
   int32_t m = std::isfinite(metal) ? RoundHalfAway(metal * 254.0f) : 0;
   m = m < 0 ? 0 : (m > 254 ? 254 : m);
   const auto metallic = static_cast<uint32_t>(m);
-  return map->ApplyTransitTiles(PackColour(colour), ((metallic * 105u) >> 8) + 150u, metallic,
+  return map->MergeTransitTiles(PackColour(colour), ((metallic * 105u) >> 8) + 150u, metallic,
                                 keepAlpha);
 }
 

@@ -67,7 +67,7 @@ TEST(StrokeCoverage, ApplicationWeightsTable) {
     map.Stroke().strokeOpacity = c.opacity;
     Put(&map, 130, 5, c.before);
     Cover(&map, {130, 5, 131, 6}, c.cover);
-    ASSERT_EQ(map.ApplyTransitTiles(0xFF102030u, 150, 200, c.keepAlpha), kStatusOk);
+    ASSERT_EQ(map.MergeTransitTiles(0xFF102030u, 150, 200, c.keepAlpha), kStatusOk);
     EXPECT_FALSE(map.HasTransitTiles());
     EXPECT_EQ(map.GetTransitTile(map.TileIndexOf(130, 5), 1), nullptr);
     const PaintCell got = PaintCellTransitAt(&map, 130, 5);
@@ -95,7 +95,7 @@ TEST(StrokeCoverage, CurveStartSkipsLowCoverage) {
   s.curveHold = 1.0f;
   Cover(&map, {0, 0, 1, 1}, 16383);
   Cover(&map, {1, 0, 2, 1}, 16384);
-  ASSERT_EQ(map.ApplyTransitTiles(0xFF0000FFu, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(map.MergeTransitTiles(0xFF0000FFu, 0, 0, 0), kStatusOk);
   EXPECT_EQ(PaintCellTransitAt(&map, 0, 0), PaintCell{});
   EXPECT_EQ(PaintCellTransitAt(&map, 1, 0).colour, 0xFF0000FFu);
 }
@@ -105,7 +105,7 @@ TEST(StrokeCoverage, PagedMapIsPagedInAndStaysResident) {
   Put(&map, 150, 150, PaintCell{0xFF000000u, 0, 0, 0});
   ASSERT_EQ(map.PageOut(), kStatusOk);
   Cover(&map, {150, 150, 151, 151}, 65535);
-  ASSERT_EQ(map.ApplyTransitTiles(0xFFABCDEFu, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(map.MergeTransitTiles(0xFFABCDEFu, 0, 0, 0), kStatusOk);
   EXPECT_TRUE(map.IsResident());
   EXPECT_EQ(PaintCellTransitAt(&map, 150, 150).colour, 0xFFABCDEFu);
 }
@@ -113,7 +113,7 @@ TEST(StrokeCoverage, PagedMapIsPagedInAndStaysResident) {
 TEST(StrokeCoverage, UncoveredTransitTilesMakeNoCellTiles) {
   CPaintCellMap map(300, 300);
   map.GetTransitTile(4, 0);
-  ASSERT_EQ(map.ApplyTransitTiles(0xFFFFFFFFu, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(map.MergeTransitTiles(0xFFFFFFFFu, 0, 0, 0), kStatusOk);
   EXPECT_FALSE(map.HasTile(4));
 }
 
