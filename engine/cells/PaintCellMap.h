@@ -182,7 +182,7 @@ class CPaintCellMap : public gCBaseObject {
                              uint32_t keepAlpha);
   // The same with the paint read from the clone source. kStatusNoMemory (transit tiles kept) when a
   // row buffer cannot be had, the source's status when a row cannot be read.
-  gCStatus ApplyCloneTransitTiles(CCloneSource* tool, uint32_t keepAlpha);
+  gCStatus MergeTransitTilesFromSource(CCloneSource* tool, uint32_t keepAlpha);
   // {left, top, right + 1, bottom + 1} of the covered cells, or {-1, -1, -1, -1}. Leaves a
   // paged map resident.
   IRect GetTransitBounds();

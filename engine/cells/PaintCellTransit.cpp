@@ -80,7 +80,7 @@ gCStatus CPaintCellMap::MergeTransitTiles(uint32_t colour, uint32_t surface, uin
   return kStatusOk;
 }
 
-gCStatus CPaintCellMap::ApplyCloneTransitTiles(CCloneSource* tool, uint32_t keepAlpha) {
+gCStatus CPaintCellMap::MergeTransitTilesFromSource(CCloneSource* tool, uint32_t keepAlpha) {
   if (!(stroke_.strokeOpacity > 0.0f) || !tool || tool->GetToolId() != kCloneBrushToolId) {
     FreeTransitTiles();
     return kStatusOk;

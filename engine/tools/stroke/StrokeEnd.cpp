@@ -184,7 +184,7 @@ gCStatus CToolBase::CommitCoverage(StrokeTarget* target) {
   const uint32_t keepAlpha = target->layer && target->layer->GetLocked() != 0 ? 1u : 0u;
   if (toolId_ == kToolCloneBrush) {
     if (auto* source = dynamic_cast<CCloneSource*>(this))
-      return map->ApplyCloneTransitTiles(source, keepAlpha);
+      return map->MergeTransitTilesFromSource(source, keepAlpha);
   }
   CColourValue colour;
   GetPaintColour(&colour);

@@ -171,8 +171,8 @@ TEST(StrokeCoverage, CloneFromTheSameMapEqualsCloningACopy) {
       Cover(m, {10, 10, 140, 130}, 60000);
     }
     MapCloneSource self(&map, offset), fromCopy(&copy, offset);
-    ASSERT_EQ(map.ApplyCloneTransitTiles(&self, 0), kStatusOk);
-    ASSERT_EQ(expected.ApplyCloneTransitTiles(&fromCopy, 0), kStatusOk);
+    ASSERT_EQ(map.MergeTransitTilesFromSource(&self, 0), kStatusOk);
+    ASSERT_EQ(expected.MergeTransitTilesFromSource(&fromCopy, 0), kStatusOk);
     EXPECT_TRUE(SameCells(&map, &expected));
     EXPECT_FALSE(SameCells(&map, &copy));
     EXPECT_FALSE(map.HasTransitTiles());
@@ -184,7 +184,7 @@ TEST(StrokeCoverage, CloneTakesTheSourcePaint) {
   Put(&source, 2, 3, PaintCell{0xFF00FF00u, 300, 0x51, 90});
   Cover(&map, {12, 13, 13, 14}, 65535);
   MapCloneSource tool(&source, IPoint{10, 10});
-  ASSERT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusOk);
+  ASSERT_EQ(map.MergeTransitTilesFromSource(&tool, 0), kStatusOk);
   // Weight 255 of 256: the cell moves almost all the way and takes the source's wet flag.
   const PaintCell got = PaintCellTransitAt(&map, 12, 13);
   EXPECT_EQ(got.colour >> 24, 0xFFu);
@@ -215,7 +215,7 @@ TEST(StrokeCoverage, CloneThatChangesNothing) {
     MapCloneSource tool(&before, c.offset);
     tool.toolId = c.toolId;
     tool.kind = c.kind;
-    ASSERT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusOk);
+    ASSERT_EQ(map.MergeTransitTilesFromSource(&tool, 0), kStatusOk);
     EXPECT_TRUE(SameCells(&map, &before));
     EXPECT_FALSE(map.HasTransitTiles());
     for (int32_t i = 0; i < map.GetTileCount(); ++i) EXPECT_EQ(map.HasTile(i), before.HasTile(i));
@@ -229,11 +229,11 @@ TEST(StrokeCoverage, CloneFailuresKeepTheStroke) {
   MapCloneSource tool(&source, IPoint{0, 0});
   {
     ScopedAllocFailure fail(1);
-    EXPECT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusNoMemory);
+    EXPECT_EQ(map.MergeTransitTilesFromSource(&tool, 0), kStatusNoMemory);
   }
   EXPECT_TRUE(map.HasTransitTiles());
   tool.failRows = kStatusReadWrite;
-  EXPECT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusReadWrite);
+  EXPECT_EQ(map.MergeTransitTilesFromSource(&tool, 0), kStatusReadWrite);
   EXPECT_TRUE(map.HasTransitTiles());
   EXPECT_EQ(PaintCellTransitAt(&map, 1, 1), PaintCell{});
 }
