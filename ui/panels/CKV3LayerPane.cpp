@@ -75,7 +75,7 @@ CKV3LayerPane::~CKV3LayerPane() {
   delete scrollBar_;
 }
 
-gCStatus CKV3LayerPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t&) {
+gCStatus CKV3LayerPane::GetSizeLimits(WidgetLayout& layout, uint32_t&) {
   CWindowBase* main = GetMainWindow();
   const auto* root = main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
   layout.x = 92.0f;

@@ -32,7 +32,7 @@ class CKV3LayerPane : public CKV3ControlPane {
   int64_t OnControlPressed(CKV2Control* control, uint64_t data) override;
   gCStatus ApplyValueToControls(uint32_t colour) override;
   // Without a saved place: 92 pixels in, centred on half the main window's root height.
-  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
+  gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   gCStatus OnClose() override;
 
