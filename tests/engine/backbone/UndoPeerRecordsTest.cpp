@@ -232,8 +232,9 @@ TEST(UndoPeerRecords, AdjustmentsAndDialogMessages) {
 }
 
 TEST(UndoPeerRecords, AnAdjustmentIsRecordedOnlyForTheLayerItsIndexNames) {
-  Painting p(20, 20);
-  ASSERT_GE(p.Layers().GetLayerCount(), 2);
+  FakePeers peers;
+  ScopedPeers scoped(&peers, nullptr);
+  Painting p(20, 20, "pp");
   p.Fill(1, {0, 0, 20, 20}, Cell(0xFF405060u, 3));
   const uint8_t params[3] = {7, 8, 9};
   ASSERT_EQ(p.journal.RecordLayerAdjustment(1, p.Layers().GetLayer(1), 0xFF000003u, params, 3),
