@@ -251,7 +251,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       return static_cast<uint32_t>(ForwardToEngine(kSendTransformLayer, from, index));
     case 0xB2DFA174u:    // CID_CloseSpecificLayerGroup
     case 0xB2DFA175u: {  // CID_ToggleSpecificLayerGroupOpen
-      LayerGroupInfo info;
+      LayerInfoRecord info;
       info.index = static_cast<int32_t>(value);
       (void)ForwardToEngineNoFlag(kSendLayerDescription, self,
                                   ScriptCommandHandlerPtr(&info));  // a property read
