@@ -157,11 +157,12 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
     const float dy = static_cast<float>(y) - c.y;
     const OutlineRowQuadratic row = CircleRow(dy);
     OutlineBandColumns(row, hi2, row, lo2, slack, c.x, box.left, box.right, &spans);
+    const OutlineRingRow wide{y, dy, c.x, lo2, hi2, rr};
     for (int32_t k = 0; k < spans.count; ++k) {
-      int32_t x = spans.from[k];
+      const int32_t limit = SpanLimit(spans, k, box.right);
+      int32_t x = QueueRingColumnsWide(paint, wide, spans.from[k], spans.to[k], limit);
 #if defined(__SSE2__)
-      x = QueueRingColumns4(paint, y, dy, x, spans.to[k], SpanLimit(spans, k, box.right), c.x,
-                            RingBand{lo2, hi2, rr});
+      x = QueueRingColumns4(paint, y, dy, x, spans.to[k], limit, c.x, RingBand{lo2, hi2, rr});
 #endif
       for (; x < spans.to[k]; ++x) {
         const float dx = static_cast<float>(x) - c.x;
@@ -234,9 +235,14 @@ void DrawEllipseBand(OutlinePaint& paint, const void* context) {
     const OutlineRowQuadratic innerRow = hole ? EllipseRow(inner, rowDy) : OutlineRowQuadratic{};
     OutlineBandColumns(outerRow, 1.0, innerRow, hole ? 1.0 : 0.0, 1e-9, static_cast<double>(c.x),
                        box.left, box.right, &spans);
-    for (int32_t k = 0; k < spans.count; ++k)
-      for (int32_t x = spans.from[k]; x < spans.to[k]; ++x) {
-        const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+    const float rowDyF = static_cast<float>(y) - c.y;
+    const OutlineEllipseRow wide{y, rowDyF, c.x, a, b, record.angle};
+    for (int32_t k = 0; k < spans.count; ++k) {
+      int32_t x = spans.from[k];
+      if (!dashed)
+        x = QueueEllipseColumnsWide(paint, wide, x, spans.to[k], SpanLimit(spans, k, box.right));
+      for (; x < spans.to[k]; ++x) {
+        const float dx = static_cast<float>(x) - c.x, dy = rowDyF;
         if (!dashed && x + 4 <= SpanLimit(spans, k, box.right)) {
           // Four columns at once where the angles allow it.
           const float dxs[4] = {dx, static_cast<float>(x + 1) - c.x,
@@ -278,6 +284,7 @@ void DrawEllipseBand(OutlinePaint& paint, const void* context) {
         const uint32_t colour = (static_cast<uint32_t>(step) & 4u) != 0 ? kDashDark : kDashLight;
         paint.image->Row(y)[x] = colour;
       }
+    }
   }
   FlushOutlinePixels(paint);
 }

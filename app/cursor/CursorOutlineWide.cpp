@@ -2,6 +2,7 @@
 // normals, the lights' sums and the style in the same float and integer steps as the four-lane
 // and one-pixel ways, so every pixel comes out the same whichever way it went. The style is
 // most of an outline's cost, and twice the lanes halve its chains of dependent steps.
+#include <algorithm>
 #include <cstdint>
 
 #include "app/cursor/CursorOutline.h"
@@ -145,19 +146,19 @@ KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutline
   return count;
 }
 
-// The lights' sums of eight waiting pixels from `at`; false where a term leaves the lanes'
-// range or an angle the quick range.
-KV_OUTLINE_WIDE_INLINE bool SumsEight(const OutlinePaint& paint, int32_t at,
-                                      const SinCosTable& table, const WideOutlineLight* lights,
-                                      int32_t count, __m256i* diffuse, __m256i* spec) {
+// The lights' sums of eight band pixels at signed distances with directions (ux, uy); false
+// where a term leaves the lanes' range or an angle the quick range.
+KV_OUTLINE_WIDE_INLINE bool SumsOfEight(const SinCosTable& table, __m256 distance, __m256 ux,
+                                        __m256 uy, const WideOutlineLight* lights, int32_t count,
+                                        __m256i* diffuse, __m256i* spec) {
   // The groove's normal: theta = d x turn, taken into [0, 2 pi), (s ux, s uy, -k).
-  __m256 theta = _mm256_mul_ps(WideFloats(paint.pendingD + at), _mm256_set1_ps(kGrooveTurn));
+  __m256 theta = _mm256_mul_ps(distance, _mm256_set1_ps(kGrooveTurn));
   theta = _mm256_add_ps(theta, _mm256_and_ps(_mm256_cmp_ps(theta, _mm256_setzero_ps(), _CMP_LT_OQ),
                                              _mm256_set1_ps(kGrooveFullTurn)));
   __m256 s, k;
   if (!WideSinCos(table, theta, &s, &k)) return false;
-  const __m256 nx = _mm256_mul_ps(s, WideFloats(paint.pendingUx + at));
-  const __m256 ny = _mm256_mul_ps(s, WideFloats(paint.pendingUy + at));
+  const __m256 nx = _mm256_mul_ps(s, ux);
+  const __m256 ny = _mm256_mul_ps(s, uy);
   const __m256 nz = _mm256_xor_ps(k, _mm256_set1_ps(-0.0f));
   // The lights' sums at the groove's shine (never 0) and without metal.
   const __m256 s1 = _mm256_set1_ps(static_cast<float>(kGrooveShine + 1u));
@@ -196,24 +197,30 @@ KV_OUTLINE_WIDE_INLINE bool SumsEight(const OutlinePaint& paint, int32_t at,
   return true;
 }
 
-// Eight pixels at (xs, ys) lightened, lit with their sums and blended by their coverages;
-// false (nothing written) where a sum is under 0 or too large for the products below, or a
-// coverage out of 1 to 255, which the narrow way then takes, as the four-lane style sends it on.
-KV_OUTLINE_WIDE_INLINE bool StyleFromSumsEight(CImNav& image, const int32_t* xs, const int32_t* ys,
-                                               __m256i cover, __m256i diffuseSum, __m256i specSum) {
-  const __m256i byte = _mm256_set1_epi32(255);
+// The lights' sums of eight waiting pixels from `at`, as SumsOfEight.
+KV_OUTLINE_WIDE_INLINE bool SumsEight(const OutlinePaint& paint, int32_t at,
+                                      const SinCosTable& table, const WideOutlineLight* lights,
+                                      int32_t count, __m256i* diffuse, __m256i* spec) {
+  return SumsOfEight(table, WideFloats(paint.pendingD + at), WideFloats(paint.pendingUx + at),
+                     WideFloats(paint.pendingUy + at), lights, count, diffuse, spec);
+}
+
+// Whether the style below takes these sums and coverages: no sum under 0 or too large for its
+// products, every coverage from 1 to 255; what it refuses the narrow way takes, as the
+// four-lane style sends it on.
+KV_OUTLINE_WIDE_INLINE bool StyleTakes(__m256i cover, __m256i diffuseSum, __m256i specSum) {
   const __m256i outside = _mm256_or_si256(
       _mm256_or_si256(_mm256_srli_epi32(diffuseSum, 21), _mm256_srli_epi32(specSum, 19)),
       _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(1), cover),
-                      _mm256_cmpgt_epi32(cover, byte)));
-  if (!_mm256_testz_si256(outside, outside)) return false;
-  uint32_t* where[8];
-  alignas(32) uint32_t got[8];
-  for (int32_t j = 0; j < 8; ++j) {
-    where[j] = image.Row(ys[j]) + xs[j];
-    got[j] = *where[j];
-  }
-  const __m256i p = _mm256_load_si256(reinterpret_cast<const __m256i*>(got));
+                      _mm256_cmpgt_epi32(cover, _mm256_set1_epi32(255))));
+  return _mm256_testz_si256(outside, outside) != 0;
+}
+
+// Eight pixels p lightened, lit with their sums and blended by their coverages, which
+// StyleTakes takes.
+KV_OUTLINE_WIDE_INLINE __m256i StyledEight(__m256i p, __m256i cover, __m256i diffuseSum,
+                                           __m256i specSum) {
+  const __m256i byte = _mm256_set1_epi32(255);
   const __m256i pr = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
   const __m256i pg = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
   const __m256i pb = _mm256_and_si256(p, byte);
@@ -254,10 +261,25 @@ KV_OUTLINE_WIDE_INLINE bool StyleFromSumsEight(CImNav& image, const int32_t* xs,
   // (coverage x 4227199) >> 22 is coverage + coverage / 128 for every coverage to 255.
   const __m256i w = _mm256_add_epi32(cover, _mm256_srli_epi32(cover, 7));
   const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
-  const __m256i result = _mm256_or_si256(
+  return _mm256_or_si256(
       _mm256_or_si256(alpha, _mm256_slli_epi32(WideBlend(pr, sr, clear, full, w), 16)),
       _mm256_or_si256(_mm256_slli_epi32(WideBlend(pg, sg, clear, full, w), 8),
                       WideBlend(pb, sb, clear, full, w)));
+}
+
+// Eight pixels at (xs, ys) styled from their sums; false (nothing written) where StyleTakes
+// refuses them.
+KV_OUTLINE_WIDE_INLINE bool StyleFromSumsEight(CImNav& image, const int32_t* xs, const int32_t* ys,
+                                               __m256i cover, __m256i diffuseSum, __m256i specSum) {
+  if (!StyleTakes(cover, diffuseSum, specSum)) return false;
+  uint32_t* where[8];
+  alignas(32) uint32_t got[8];
+  for (int32_t j = 0; j < 8; ++j) {
+    where[j] = image.Row(ys[j]) + xs[j];
+    got[j] = *where[j];
+  }
+  const __m256i result = StyledEight(_mm256_load_si256(reinterpret_cast<const __m256i*>(got)),
+                                     cover, diffuseSum, specSum);
   alignas(32) uint32_t lit[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lit), result);
   // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
@@ -338,6 +360,176 @@ KV_OUTLINE_WIDE int32_t StyleLitWide(CImNav& image, const int32_t* xs, const int
   return i;
 }
 
+// The lanes' coverage from their signed distances, in QueueOutlinePixels4's steps.
+KV_OUTLINE_WIDE_INLINE __m256i WideCoverage(__m256 d) {
+  const __m256 rest =
+      _mm256_sub_ps(_mm256_set1_ps(kOutlineHalfBand), _mm256_andnot_ps(_mm256_set1_ps(-0.0f), d));
+  const __m256 v = _mm256_mul_ps(rest, _mm256_set1_ps(255.0f));
+  const __m256 up = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);
+  const __m256 t =
+      _mm256_add_ps(v, _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up));
+  return _mm256_min_epi32(_mm256_cvttps_epi32(t), _mm256_set1_epi32(255));
+}
+
+// For each mask of eight lanes, the lanes it holds packed to the front (the rest 0).
+struct WidePackTable {
+  alignas(32) int32_t lane[256][8];
+};
+constexpr WidePackTable MakeWidePackTable() {
+  WidePackTable table{};
+  for (int32_t mask = 0; mask < 256; ++mask) {
+    int32_t k = 0;
+    for (int32_t j = 0; j < 8; ++j)
+      if (((mask >> j) & 1) != 0) table.lane[mask][k++] = j;
+  }
+  return table;
+}
+constexpr WidePackTable kWidePack = MakeWidePackTable();
+
+KV_OUTLINE_WIDE_INLINE void WideStore(int32_t* to, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
+}
+
+// The lanes of `in` among columns x to x + 7 of row y queued as QueueOutlinePixel queues them,
+// at signed distances d with directions (ux, uy), packed together in column order.
+KV_OUTLINE_WIDE_INLINE void QueueEight(OutlinePaint& paint, int32_t x, int32_t y, __m256 in,
+                                       __m256 d, __m256 ux, __m256 uy) {
+  const __m256i coverage = WideCoverage(d);
+  const int bits = _mm256_movemask_ps(
+      _mm256_and_ps(in, _mm256_castsi256_ps(_mm256_cmpgt_epi32(coverage, _mm256_setzero_si256()))));
+  if (bits == 0) return;
+  // Eight lanes are stored whole: room for them first.
+  if (paint.pendingCount > OutlinePaint::kBatch - 8) FlushOutlineGroups(paint);
+  const int32_t at = paint.pendingCount;
+  const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWidePack.lane[bits]));
+  const __m256i columns =
+      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  WideStore(paint.pendingX + at, _mm256_permutevar8x32_epi32(columns, pick));
+  WideStore(paint.pendingY + at, _mm256_set1_epi32(y));
+  WideStore(paint.pendingCoverage + at, _mm256_permutevar8x32_epi32(coverage, pick));
+  _mm256_storeu_ps(paint.pendingD + at, _mm256_permutevar8x32_ps(d, pick));
+  _mm256_storeu_ps(paint.pendingUx + at, _mm256_permutevar8x32_ps(ux, pick));
+  _mm256_storeu_ps(paint.pendingUy + at, _mm256_permutevar8x32_ps(uy, pick));
+  paint.pendingCount = at + __builtin_popcount(static_cast<unsigned>(bits));
+}
+
+// The columns x to x + 7 as floats less the centre column, and those before `limit`.
+KV_OUTLINE_WIDE_INLINE __m256 WideColumns(int32_t x, int32_t limit, float cx, __m256i* valid) {
+  const __m256i columns =
+      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  *valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(limit), columns);
+  return _mm256_sub_ps(_mm256_cvtepi32_ps(columns), _mm256_set1_ps(cx));
+}
+
+KV_OUTLINE_WIDE int32_t RingWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x,
+                                 int32_t to, int32_t limit) {
+  // The steps of the one-column loop: d2 = dx^2 + dy^2 in [lo2, hi2], its root above 0.
+  const __m256 dy2 = _mm256_set1_ps(row.dy * row.dy), dy = _mm256_set1_ps(row.dy);
+  const __m256 lo2 = _mm256_set1_ps(row.lo2), hi2 = _mm256_set1_ps(row.hi2);
+  const __m256 radius = _mm256_set1_ps(row.radius), zero = _mm256_setzero_ps();
+  for (; x < to; x += 8) {
+    __m256i valid;
+    const __m256 dx = WideColumns(x, limit, row.cx, &valid);
+    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), dy2);
+    const __m256 root = _mm256_sqrt_ps(d2);
+    __m256 in =
+        _mm256_and_ps(_mm256_cmp_ps(d2, lo2, _CMP_GE_OQ), _mm256_cmp_ps(d2, hi2, _CMP_LE_OQ));
+    in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(root, zero, _CMP_GT_OQ)),
+                       _mm256_castsi256_ps(valid));
+    if (_mm256_movemask_ps(in) == 0) continue;
+    QueueEight(paint, x, row.y, in, _mm256_sub_ps(root, radius), _mm256_div_ps(dx, root),
+               _mm256_div_ps(dy, root));
+  }
+  return x;
+}
+
+// (c2 across^2 + s2 along^2) / sum, the squared reach of an ellipse of semi-axes `along` and
+// `across` in each lane's direction.
+KV_OUTLINE_WIDE_INLINE __m256 EllipseBound(__m256 c2, __m256 s2, __m256 sum, float across,
+                                           float along) {
+  const __m256 c = _mm256_mul_ps(_mm256_mul_ps(c2, _mm256_set1_ps(across)), _mm256_set1_ps(across));
+  const __m256 s = _mm256_mul_ps(_mm256_mul_ps(s2, _mm256_set1_ps(along)), _mm256_set1_ps(along));
+  return _mm256_div_ps(_mm256_add_ps(c, s), sum);
+}
+
+// TestEllipseBand4's float steps in eight lanes: the lanes in the band, their signed distances
+// from the rim and from the centre; false where an angle leaves the lookup's quick range.
+KV_OUTLINE_WIDE_INLINE bool EllipseBandEight(const SinCosTable& table, __m256 x,
+                                             const OutlineEllipseRow& row, __m256* in, __m256* d,
+                                             __m256* dist) {
+  const float a = row.a, b = row.b, halfBand = kOutlineHalfBand;
+  const __m256 zero = _mm256_setzero_ps(), vdy = _mm256_set1_ps(row.dy);
+  const __m256 dist2 = _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(row.dy * row.dy));
+  const float lo = std::max(b - halfBand, 0.0f), hi = a + halfBand;
+  const __m256 near = _mm256_cmp_ps(dist2, _mm256_set1_ps(hi * hi * 1.21f), _CMP_LE_OQ);
+  *in = zero;
+  if (_mm256_movemask_ps(near) == 0) return true;
+  // OutlineAtan2(-dx, dy).
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  const __m256 yv = _mm256_xor_ps(x, signBit), xv = vdy;
+  const __m256 ax = _mm256_andnot_ps(signBit, xv), ay = _mm256_andnot_ps(signBit, yv);
+  const __m256 big = _mm256_max_ps(ax, ay);
+  const __m256 nonZero = _mm256_cmp_ps(big, zero, _CMP_GT_OQ);
+  const __m256 t =
+      _mm256_div_ps(_mm256_min_ps(ax, ay), _mm256_blendv_ps(_mm256_set1_ps(1.0f), big, nonZero));
+  const __m256 sq = _mm256_mul_ps(t, t);
+  __m256 poly = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(-0.0134804700f), sq),
+                              _mm256_set1_ps(0.0574773140f));
+  poly = _mm256_sub_ps(_mm256_mul_ps(poly, sq), _mm256_set1_ps(0.1212390710f));
+  poly = _mm256_add_ps(_mm256_mul_ps(poly, sq), _mm256_set1_ps(0.1956359250f));
+  poly = _mm256_sub_ps(_mm256_mul_ps(poly, sq), _mm256_set1_ps(0.3329945970f));
+  __m256 r = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(poly, sq), t), t);
+  r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(1.5707964f), r),
+                       _mm256_cmp_ps(ay, ax, _CMP_GT_OQ));
+  r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(3.14159265f), r),
+                       _mm256_cmp_ps(xv, zero, _CMP_LT_OQ));
+  r = _mm256_blendv_ps(r, _mm256_xor_ps(r, signBit), _mm256_cmp_ps(yv, zero, _CMP_LT_OQ));
+  r = _mm256_and_ps(nonZero, r);
+  const __m256 phi =
+      _mm256_sub_ps(_mm256_add_ps(r, _mm256_set1_ps(row.angle)), _mm256_set1_ps(3.14159265f));
+  __m256 sn, cs;
+  if (!WideSinCos(table, phi, &sn, &cs)) return false;
+  const __m256 ak = _mm256_mul_ps(_mm256_set1_ps(a), cs), bs = _mm256_mul_ps(_mm256_set1_ps(b), sn);
+  const __m256 c2 = _mm256_mul_ps(ak, ak), s2 = _mm256_mul_ps(bs, bs);
+  const __m256 sum = _mm256_add_ps(c2, s2);
+  const __m256 summed = _mm256_cmp_ps(sum, zero, _CMP_GT_OQ);
+  const __m256 safeSum = _mm256_blendv_ps(_mm256_set1_ps(1.0f), sum, summed);
+  const __m256 rho2 = _mm256_div_ps(_mm256_set1_ps(a * a * b * b), safeSum);
+  const __m256 root = _mm256_sqrt_ps(dist2);
+  const float bi = std::max(b - halfBand, 0.0f), ai = std::max(a - halfBand, 0.0f);
+  const float bo = b + halfBand, ao = a + halfBand;
+  const __m256 inner2 = EllipseBound(c2, s2, safeSum, bi, ai);
+  const __m256 outer2 = EllipseBound(c2, s2, safeSum, bo, ao);
+  __m256 band = _mm256_and_ps(near, summed);
+  band =
+      _mm256_and_ps(band, _mm256_and_ps(_mm256_cmp_ps(dist2, _mm256_set1_ps(lo * lo), _CMP_GE_OQ),
+                                        _mm256_cmp_ps(dist2, _mm256_set1_ps(hi * hi), _CMP_LE_OQ)));
+  band = _mm256_and_ps(band, _mm256_and_ps(_mm256_cmp_ps(inner2, dist2, _CMP_LE_OQ),
+                                           _mm256_cmp_ps(dist2, outer2, _CMP_LE_OQ)));
+  *in = band;
+  *d = _mm256_sub_ps(root, _mm256_sqrt_ps(rho2));
+  *dist = root;
+  return true;
+}
+
+KV_OUTLINE_WIDE int32_t EllipseWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
+                                    int32_t to, int32_t limit) {
+  const SinCosTable& table = SinCosTable::Get();
+  const __m256 dy = _mm256_set1_ps(row.dy), zero = _mm256_setzero_ps();
+  for (; x < to; x += 8) {
+    __m256i valid;
+    const __m256 dx = WideColumns(x, limit, row.cx, &valid);
+    __m256 in, d, dist;
+    if (!EllipseBandEight(table, dx, row, &in, &d, &dist)) return x;
+    // A pixel at the centre has no direction.
+    in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(dist, zero, _CMP_GT_OQ)),
+                       _mm256_castsi256_ps(valid));
+    if (_mm256_movemask_ps(in) == 0) continue;
+    QueueEight(paint, x, row.y, in, d, _mm256_div_ps(dx, dist), _mm256_div_ps(dy, dist));
+  }
+  return x;
+}
+
 bool OutlineHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -363,6 +555,18 @@ int32_t StyleLitOutlinePixelsWide(CImNav& image, const int32_t* xs, const int32_
   return StyleLitWide(image, xs, ys, coverage, diffuse, spec, n);
 }
 
+int32_t QueueRingColumnsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
+                             int32_t limit) {
+  if (x >= to || !OutlineHasAvx2()) return x;
+  return RingWide(paint, row, x, to, limit);
+}
+
+int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
+                                int32_t to, int32_t limit) {
+  if (x >= to || !OutlineHasAvx2()) return x;
+  return EllipseWide(paint, row, x, to, limit);
+}
+
 #else
 
 int32_t FlushOutlinePixelsWide(OutlinePaint&, int32_t, const CKV3Renderer&) { return 0; }
@@ -373,6 +577,13 @@ int32_t SumOutlinePixelsWide(const OutlinePaint&, int32_t, const CKV3Renderer&, 
 int32_t StyleLitOutlinePixelsWide(CImNav&, const int32_t*, const int32_t*, const int32_t*,
                                   const int64_t*, const int64_t*, int32_t) {
   return 0;
+}
+int32_t QueueRingColumnsWide(OutlinePaint&, const OutlineRingRow&, int32_t x, int32_t, int32_t) {
+  return x;
+}
+int32_t QueueEllipseColumnsWide(OutlinePaint&, const OutlineEllipseRow&, int32_t x, int32_t,
+                                int32_t) {
+  return x;
 }
 
 #endif
