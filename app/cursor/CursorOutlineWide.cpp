@@ -59,7 +59,8 @@ KV_OUTLINE_WIDE_INLINE __m256 WidePairs(const SinCosTable& table, const int32_t*
 }
 
 // OutlineSinCos4 of eight angles; false where one lies outside one turn either side of
-// [0, 2 pi), which the narrow way then takes.
+// [0, 2 pi), which the narrow way then takes (the lanes are worked out all the same, from a
+// table entry in its range, so a caller may look at the answer last).
 KV_OUTLINE_WIDE_INLINE bool WideSinCos(const SinCosTable& table, __m256 angle, __m256* sine,
                                        __m256* cosine) {
   const __m256 turn = _mm256_set1_ps(6.2831855f), zero = _mm256_setzero_ps();
@@ -69,7 +70,7 @@ KV_OUTLINE_WIDE_INLINE bool WideSinCos(const SinCosTable& table, __m256 angle, _
                                      _mm256_cmp_ps(angle, _mm256_sub_ps(zero, turn), _CMP_GT_OQ));
   const __m256 within =
       _mm256_and_ps(_mm256_cmp_ps(angle, zero, _CMP_GE_OQ), _mm256_cmp_ps(angle, turn, _CMP_LT_OQ));
-  if (_mm256_movemask_ps(_mm256_or_ps(_mm256_or_ps(above, below), within)) != 0xFF) return false;
+  const bool quick = _mm256_movemask_ps(_mm256_or_ps(_mm256_or_ps(above, below), within)) == 0xFF;
   __m256 a = _mm256_or_ps(_mm256_and_ps(above, _mm256_sub_ps(angle, turn)),
                           _mm256_and_ps(below, _mm256_add_ps(angle, turn)));
   a = _mm256_or_ps(a, _mm256_and_ps(within, angle));
@@ -94,7 +95,7 @@ KV_OUTLINE_WIDE_INLINE bool WideSinCos(const SinCosTable& table, __m256 angle, _
       _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
   *sine = _mm256_add_ps(sl, _mm256_mul_ps(_mm256_sub_ps(sh, sl), f));
   *cosine = _mm256_add_ps(kl, _mm256_mul_ps(_mm256_sub_ps(kh, kl), f));
-  return true;
+  return quick;
 }
 
 // StepToward in each lane; every size x w stays under 2^16, which the 16-bit product holds.
@@ -146,31 +147,41 @@ KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutline
   return count;
 }
 
-// The lights' sums of eight band pixels at signed distances with directions (ux, uy); false
-// where a term leaves the lanes' range or an angle the quick range.
-KV_OUTLINE_WIDE_INLINE bool SumsOfEight(const SinCosTable& table, __m256 distance, __m256 ux,
-                                        __m256 uy, const WideOutlineLight* lights, int32_t count,
-                                        __m256i* diffuse, __m256i* spec) {
-  // The groove's normal: theta = d x turn, taken into [0, 2 pi), (s ux, s uy, -k).
-  __m256 theta = _mm256_mul_ps(distance, _mm256_set1_ps(kGrooveTurn));
-  theta = _mm256_add_ps(theta, _mm256_and_ps(_mm256_cmp_ps(theta, _mm256_setzero_ps(), _CMP_LT_OQ),
-                                             _mm256_set1_ps(kGrooveFullTurn)));
-  __m256 s, k;
-  if (!WideSinCos(table, theta, &s, &k)) return false;
-  const __m256 nx = _mm256_mul_ps(s, ux);
-  const __m256 ny = _mm256_mul_ps(s, uy);
-  const __m256 nz = _mm256_xor_ps(k, _mm256_set1_ps(-0.0f));
+// The lights' sums of G groups of eight band pixels at signed distances with directions
+// (ux, uy); false where a term of any leaves the lanes' range or an angle the quick range. The
+// groups go side by side, so the long chains of one (the lookup's division, the shine's)
+// overlap the other's.
+template <int G>
+KV_OUTLINE_WIDE_INLINE bool SumsOfGroups(const SinCosTable& table, const __m256* distance,
+                                         const __m256* ux, const __m256* uy,
+                                         const WideOutlineLight* lights, int32_t count,
+                                         __m256i* diffuse, __m256i* spec) {
+  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  __m256 nx[G], ny[G], nz[G];
+  bool quick = true;
+  for (int g = 0; g < G; ++g) {
+    // The groove's normal: theta = d x turn, taken into [0, 2 pi), (s ux, s uy, -k).
+    __m256 theta = _mm256_mul_ps(distance[g], _mm256_set1_ps(kGrooveTurn));
+    theta = _mm256_add_ps(theta, _mm256_and_ps(_mm256_cmp_ps(theta, zero, _CMP_LT_OQ),
+                                               _mm256_set1_ps(kGrooveFullTurn)));
+    __m256 s, k;
+    quick &= WideSinCos(table, theta, &s, &k);
+    nx[g] = _mm256_mul_ps(s, ux[g]);
+    ny[g] = _mm256_mul_ps(s, uy[g]);
+    nz[g] = _mm256_xor_ps(k, _mm256_set1_ps(-0.0f));
+    diffuse[g] = _mm256_setzero_si256();
+    spec[g] = _mm256_setzero_si256();
+  }
+  if (!quick) return false;
   // The lights' sums at the groove's shine (never 0) and without metal.
   const __m256 s1 = _mm256_set1_ps(static_cast<float>(kGrooveShine + 1u));
   const __m256 diffuseScale = _mm256_set1_ps(static_cast<float>(256u - kGrooveMetal1));
-  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
   __m256 bad = zero;
-  __m256i specSum = _mm256_setzero_si256(), diffuseSum = _mm256_setzero_si256();
   for (const WideOutlineLight* light = lights; light != lights + count; ++light) {
-    if (light->specular) {
-      const __m256 dot =
-          _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(light->hx, nx), _mm256_mul_ps(light->hy, ny)),
-                        _mm256_mul_ps(light->hz, nz));
+    for (int g = 0; g < G && light->specular; ++g) {
+      const __m256 dot = _mm256_sub_ps(
+          _mm256_sub_ps(_mm256_mul_ps(light->hx, nx[g]), _mm256_mul_ps(light->hy, ny[g])),
+          _mm256_mul_ps(light->hz, nz[g]));
       const __m256 d = _mm256_min_ps(one, dot);
       const __m256 e = light->exponent;
       const __m256 q =
@@ -178,23 +189,28 @@ KV_OUTLINE_WIDE_INLINE bool SumsOfEight(const SinCosTable& table, __m256 distanc
                         light->strength);
       const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, zero, _CMP_GT_OQ), q);
       const __m256i term = WideRound(_mm256_mul_ps(s1, lit), &bad);
-      specSum = _mm256_add_epi32(
-          specSum, _mm256_and_si256(_mm256_cmpgt_epi32(term, _mm256_setzero_si256()), term));
+      spec[g] = _mm256_add_epi32(
+          spec[g], _mm256_and_si256(_mm256_cmpgt_epi32(term, _mm256_setzero_si256()), term));
     }
-    const __m256 dot =
-        _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(light->lx, nx), _mm256_mul_ps(light->ly, ny)),
-                      _mm256_mul_ps(light->lz, nz));
-    const __m256 facing =
-        _mm256_and_ps(_mm256_cmp_ps(dot, zero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
-    diffuseSum = _mm256_add_epi32(
-        diffuseSum,
-        WideRound(_mm256_mul_ps(_mm256_mul_ps(facing, light->diffuseStrength), diffuseScale),
-                  &bad));
+    for (int g = 0; g < G; ++g) {
+      const __m256 dot = _mm256_sub_ps(
+          _mm256_sub_ps(_mm256_mul_ps(light->lx, nx[g]), _mm256_mul_ps(light->ly, ny[g])),
+          _mm256_mul_ps(light->lz, nz[g]));
+      const __m256 facing =
+          _mm256_and_ps(_mm256_cmp_ps(dot, zero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
+      diffuse[g] = _mm256_add_epi32(
+          diffuse[g],
+          WideRound(_mm256_mul_ps(_mm256_mul_ps(facing, light->diffuseStrength), diffuseScale),
+                    &bad));
+    }
   }
-  if (_mm256_movemask_ps(bad) != 0) return false;
-  *diffuse = diffuseSum;
-  *spec = specSum;
-  return true;
+  return _mm256_movemask_ps(bad) == 0;
+}
+
+KV_OUTLINE_WIDE_INLINE bool SumsOfEight(const SinCosTable& table, __m256 distance, __m256 ux,
+                                        __m256 uy, const WideOutlineLight* lights, int32_t count,
+                                        __m256i* diffuse, __m256i* spec) {
+  return SumsOfGroups<1>(table, &distance, &ux, &uy, lights, count, diffuse, spec);
 }
 
 // The lights' sums of eight waiting pixels from `at`, as SumsOfEight.
@@ -297,12 +313,43 @@ KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTab
                             WideInts(paint.pendingCoverage + at), diffuse, spec);
 }
 
+// Sixteen waiting pixels from `at` lit and written as two groups of eight side by side; false
+// (nothing written) where either step refuses either group.
+KV_OUTLINE_WIDE bool StyleSixteen(OutlinePaint& paint, int32_t at, const SinCosTable& table,
+                                  const WideOutlineLight* lights, int32_t count) {
+  const __m256 d[2] = {WideFloats(paint.pendingD + at), WideFloats(paint.pendingD + at + 8)};
+  const __m256 ux[2] = {WideFloats(paint.pendingUx + at), WideFloats(paint.pendingUx + at + 8)};
+  const __m256 uy[2] = {WideFloats(paint.pendingUy + at), WideFloats(paint.pendingUy + at + 8)};
+  __m256i diffuse[2], spec[2];
+  if (!SumsOfGroups<2>(table, d, ux, uy, lights, count, diffuse, spec)) return false;
+  const __m256i cover[2] = {WideInts(paint.pendingCoverage + at),
+                            WideInts(paint.pendingCoverage + at + 8)};
+  if (!StyleTakes(cover[0], diffuse[0], spec[0]) || !StyleTakes(cover[1], diffuse[1], spec[1]))
+    return false;
+  uint32_t* where[16];
+  alignas(32) uint32_t got[16];
+  for (int32_t j = 0; j < 16; ++j) {
+    where[j] = paint.image->Row(paint.pendingY[at + j]) + paint.pendingX[at + j];
+    got[j] = *where[j];
+  }
+  alignas(32) uint32_t lit[16];
+  for (int32_t g = 0; g < 2; ++g)
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lit + 8 * g),
+                       StyledEight(_mm256_load_si256(reinterpret_cast<const __m256i*>(got + 8 * g)),
+                                   cover[g], diffuse[g], spec[g]));
+  // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
+  for (int32_t j = 0; j < 16; ++j) *where[j] = lit[j];
+  return true;
+}
+
 KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights) {
   WideOutlineLight lanes[kWideMostLights];
   const int32_t count = TakeWideLights(lights, lanes);
   if (count < 0) return 0;
   const SinCosTable& table = SinCosTable::Get();
   int32_t i = 0;
+  // Two groups at a time, one where a pair is refused or at the end.
+  while (i + 16 <= n && StyleSixteen(paint, i, table, lanes, count)) i += 16;
   for (; i + 8 <= n; i += 8)
     if (!StyleEight(paint, i, table, lanes, count)) break;
   return i;
