@@ -283,19 +283,21 @@ KV_OUTLINE_WIDE_INLINE __m256i StyledEight(__m256i p, __m256i cover, __m256i dif
                       WideBlend(pb, sb, clear, full, w)));
 }
 
+// The pixels at eight places as lanes, put in from registers: eight small stores read back as
+// one wide load would wait for the stores to finish.
+KV_OUTLINE_WIDE_INLINE __m256i WideGather(uint32_t* const* where) {
+  const auto at = [where](int32_t j) { return static_cast<int32_t>(*where[j]); };
+  return _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+}
+
 // Eight pixels at (xs, ys) styled from their sums; false (nothing written) where StyleTakes
 // refuses them.
 KV_OUTLINE_WIDE_INLINE bool StyleFromSumsEight(CImNav& image, const int32_t* xs, const int32_t* ys,
                                                __m256i cover, __m256i diffuseSum, __m256i specSum) {
   if (!StyleTakes(cover, diffuseSum, specSum)) return false;
   uint32_t* where[8];
-  alignas(32) uint32_t got[8];
-  for (int32_t j = 0; j < 8; ++j) {
-    where[j] = image.Row(ys[j]) + xs[j];
-    got[j] = *where[j];
-  }
-  const __m256i result = StyledEight(_mm256_load_si256(reinterpret_cast<const __m256i*>(got)),
-                                     cover, diffuseSum, specSum);
+  for (int32_t j = 0; j < 8; ++j) where[j] = image.Row(ys[j]) + xs[j];
+  const __m256i result = StyledEight(WideGather(where), cover, diffuseSum, specSum);
   alignas(32) uint32_t lit[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lit), result);
   // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
@@ -327,16 +329,13 @@ KV_OUTLINE_WIDE bool StyleSixteen(OutlinePaint& paint, int32_t at, const SinCosT
   if (!StyleTakes(cover[0], diffuse[0], spec[0]) || !StyleTakes(cover[1], diffuse[1], spec[1]))
     return false;
   uint32_t* where[16];
-  alignas(32) uint32_t got[16];
-  for (int32_t j = 0; j < 16; ++j) {
+  for (int32_t j = 0; j < 16; ++j)
     where[j] = paint.image->Row(paint.pendingY[at + j]) + paint.pendingX[at + j];
-    got[j] = *where[j];
-  }
+  const __m256i got[2] = {WideGather(where), WideGather(where + 8)};
   alignas(32) uint32_t lit[16];
   for (int32_t g = 0; g < 2; ++g)
     _mm256_store_si256(reinterpret_cast<__m256i*>(lit + 8 * g),
-                       StyledEight(_mm256_load_si256(reinterpret_cast<const __m256i*>(got + 8 * g)),
-                                   cover[g], diffuse[g], spec[g]));
+                       StyledEight(got[g], cover[g], diffuse[g], spec[g]));
   // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
   for (int32_t j = 0; j < 16; ++j) *where[j] = lit[j];
   return true;
