@@ -443,8 +443,8 @@ KV_OUTLINE_WIDE_INLINE void QueueEight(OutlinePaint& paint, int32_t x, int32_t y
   const __m256i coverage = WideCoverage(d);
   const int bits = _mm256_movemask_ps(
       _mm256_and_ps(in, _mm256_castsi256_ps(_mm256_cmpgt_epi32(coverage, _mm256_setzero_si256()))));
-  if (bits == 0) return;
-  // Eight lanes are stored whole: room for them first.
+  // Eight lanes are stored whole, room for them first; none taken stores only past the count,
+  // which a branch guessed wrong would cost more than.
   if (paint.pendingCount > OutlinePaint::kBatch - 8) FlushOutlineGroups(paint);
   const int32_t at = paint.pendingCount;
   const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWidePack.lane[bits]));
@@ -482,7 +482,6 @@ KV_OUTLINE_WIDE int32_t RingWide(OutlinePaint& paint, const OutlineRingRow& row,
         _mm256_and_ps(_mm256_cmp_ps(d2, lo2, _CMP_GE_OQ), _mm256_cmp_ps(d2, hi2, _CMP_LE_OQ));
     in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(root, zero, _CMP_GT_OQ)),
                        _mm256_castsi256_ps(valid));
-    if (_mm256_movemask_ps(in) == 0) continue;
     QueueEight(paint, x, row.y, in, _mm256_sub_ps(root, radius), _mm256_div_ps(dx, root),
                _mm256_div_ps(dy, root));
   }
