@@ -257,3 +257,9 @@ uint32_t CKV3UIManager::GetPickerMode(PickerModeSlot slot) const {
 void CKV3UIManager::SetPickerMode(PickerModeSlot slot, uint32_t mode) {
   (slot == PickerModeSlot::kPod ? settings_.precisePickerMode : settings_.pickerMode) = mode;
 }
+
+void CKV3UIManager::RefreshMainRoot() {
+  CWindowBase* window = GetMainWindow();
+  if (window != nullptr && window->GetRootWidget() != nullptr)
+    (void)window->GetRootWidget()->UpdateSurface();  // a backdrop's update answers 0
+}

@@ -591,4 +591,10 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
     void operator()(CKV4Workbench* workbench) const;
   };
   std::unique_ptr<CKV4Workbench, WorkbenchDeleter> workbench_;
+
+  // ---- The main window's redraw ----
+ public:
+  // Draws what waits to be drawn in the main window's root now, as after a layer mode chosen
+  // from a menu; nothing without a main window or root.
+  void RefreshMainRoot() override;
 };

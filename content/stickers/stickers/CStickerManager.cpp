@@ -4,6 +4,7 @@
 
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "content/stickers/stickers/CStickerSheet.h"
+#include "content/stickers/stickers/StickerGun.h"
 #include "content/stickers/stickers/StickerMenu.h"
 #include "content/stickers/stickers/StickerUiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -220,4 +221,9 @@ int64_t CStickerManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int3
     default:
       return 0;
   }
+}
+
+void CStickerManager::RefreshSheetList(CToolBase* stickerGun) {
+  // A list that cannot be rebuilt keeps what it offered; the gun's next stroke asks again.
+  if (auto* gun = dynamic_cast<CStickerGun*>(stickerGun)) (void)gun->BuildSheetList();
 }

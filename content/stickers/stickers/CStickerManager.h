@@ -155,4 +155,10 @@ class CStickerManager : public EngineStickers {
   CStickerManager* before_ = nullptr;
   int32_t menuLayer_ = -1;
   int32_t menuSticker_ = -1;
+
+  // ---- The sticker gun's sheet list ----
+ public:
+  // Asked by the engine when the sticker gun becomes the current tool: the gun rebuilds the
+  // sheets it offers from the library as it stands now. Any other tool is left alone.
+  void RefreshSheetList(CToolBase* stickerGun) override;
 };
