@@ -21,7 +21,8 @@ run_one() {
 }
 export -f run_one
 out=$(cd "$out" && pwd)
-find "$tree/tests" -type f -name 'test_*' -perm -u+x | grep -v '\.cpp$' | grep -- "$pattern" | sort |
+# Programs only: a copy kept beside one under another name (test_x.old) is no program of the tree.
+find "$tree/tests" -type f -regex '.*/test_[a-z0-9_]*' -perm -u+x | grep -- "$pattern" | sort |
   xargs -P 4 -I{} bash -c 'run_one "$@"' _ {} "$out"
 printf '%-34s %9s %9s %9s %6s %s\n' program cpu_s wall_s cases_cpu cases status
 for t in "$out"/*.time; do
