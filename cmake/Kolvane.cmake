@@ -215,7 +215,7 @@ function(kolvane_test target)
   # The optimised units first: of an inline function that several units instantiate, the linker
   # keeps the first unit's copy for the whole program, the libraries' calls included.
   add_executable(${target} ${hot} ${srcs} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/ScratchUserFolders.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/support/ScratchUserFolders.cpp ${PROJECT_SOURCE_DIR}/tests/support/CaseCpuTimes.cpp)
   if(ARG_LONG_RUNNING)
     kolvane_test_code_options(${target} LONG_RUNNING)
   else()

@@ -1,5 +1,8 @@
 #include "framework/shell/gCStringTable.h"
 
+#include <string>
+#include <unordered_map>
+
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/FileSystem.h"
 #include "framework/core/gCFile.h"
@@ -25,6 +28,37 @@ uint64_t LengthOf(gCStream* stream) {
   const int64_t length = stream->GetLength();
   return length > 0 ? static_cast<uint64_t>(length) : 0;
 }
+
+// The first entry of each id and of each non-empty name, as FindExisting finds them, for a
+// load that only appends: the program's own table of thousands of records took a scan of the
+// table per record.
+class FirstEntries {
+ public:
+  explicit FirstEntries(bool names) : names_(names) {}
+  void Add(uint32_t id, const gCString& name, int32_t index) {
+    (void)byId_.emplace(id, index);  // an earlier entry keeps its place
+    if (names_ && !name.IsEmpty()) (void)byName_.emplace(Key(name), index);
+  }
+  int32_t Find(uint32_t id, const gCString& name) const {
+    const auto foundId = byId_.find(id);
+    const int32_t byId = foundId != byId_.end() ? foundId->second : -1;
+    int32_t byName = -1;
+    if (names_ && !name.IsEmpty()) {
+      const auto foundName = byName_.find(Key(name));
+      if (foundName != byName_.end()) byName = foundName->second;
+    }
+    if (byId < 0) return byName;
+    return byName < 0 || byId < byName ? byId : byName;
+  }
+
+ private:
+  static std::u16string Key(const gCString& name) {
+    return std::u16string(name.Text(), static_cast<size_t>(name.GetLength()));
+  }
+  bool names_;
+  std::unordered_map<uint32_t, int32_t> byId_;
+  std::unordered_map<std::u16string, int32_t> byName_;
+};
 
 }  // namespace
 
@@ -69,15 +103,22 @@ gCStatus gCStringTable::Load(gCStream* file, uint32_t replace) {
   gCMemFile data(&block);
   gCString name;
   gCString text;
+  // A replaced entry moves to the end and shifts those after it: the rest of the load then
+  // scans the table.
+  bool indexed = true;
+  FirstEntries first(keepNames_ != 0);
+  for (int32_t i = 0; i < ids_.Count(); ++i) first.Add(ids_[i], keepNames_ ? names_[i] : name, i);
   while (MoreRecords(&data, length)) {
     uint32_t id = 0;
     if ((status = ReadStringRecord(&data, &id, &name, &text)) != 0) return status;
-    const int32_t existing = FindExisting(id, name);
+    const int32_t existing = indexed ? first.Find(id, name) : FindExisting(id, name);
     if (existing >= 0) {
       if (!replace) continue;  // the first definition wins
       RemoveEntry(existing);
+      indexed = false;
     }
     if ((status = Append(id, name, text)) != 0) return status;
+    if (indexed) first.Add(id, name, ids_.Count() - 1);
   }
   return 0;
 }

@@ -199,3 +199,77 @@ TEST(gCStringTableTest, CreateAndLoadFileFromTheProgramFolder) {
 }
 
 }  // namespace
+
+// The table after loads of many records whose ids and names repeat, against the rule itself:
+// the first entry with the id or (names kept) the same non-empty name is skipped or, replacing,
+// removed and the record appended.
+TEST(gCStringTableTest, ManyRepeatedIdsAndNamesLoadAsTheRuleSays) {
+  struct Entry {
+    uint32_t id;
+    std::u16string name;
+    std::u16string text;
+  };
+  auto records = [](char16_t tag, uint32_t seed, int count) {
+    std::vector<StringSpec> out;
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t id = 1 + (seed >> 8) % 700;
+      const uint32_t named = (seed >> 20) % 5;
+      std::u16string name;
+      if (named < 2)
+        name = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + (seed >> 4) % 26));
+      const std::string number = std::to_string(i);
+      out.push_back({id, name, tag + std::u16string(number.begin(), number.end())});
+    }
+    return out;
+  };
+  auto model = [](std::vector<Entry>& table, const std::vector<StringSpec>& file, bool replace,
+                  bool names) {
+    for (const StringSpec& r : file) {
+      int existing = -1;
+      for (size_t i = 0; i < table.size() && existing < 0; ++i)
+        if (table[i].id == r.id || (names && !r.name.empty() && table[i].name == r.name))
+          existing = static_cast<int>(i);
+      if (existing >= 0) {
+        if (!replace) continue;
+        table.erase(table.begin() + existing);
+      }
+      table.push_back({r.id, names ? r.name : u"", r.text});
+    }
+  };
+  const std::vector<StringSpec> first = records(u'f', 7, 1500);
+  const std::vector<StringSpec> second = records(u's', 11, 600);
+  for (const uint32_t keepNames : {0u, 1u})
+    for (const uint32_t replaceFirst : {0u, 1u})
+      for (const uint32_t replaceSecond : {0u, 1u}) {
+        SCOPED_TRACE(testing::Message()
+                     << "names " << keepNames << " replace " << replaceFirst << replaceSecond);
+        gCStringTable table(keepNames);
+        auto a = MemoryStream(BuildStringFile(first));
+        auto b = MemoryStream(BuildStringFile(second));
+        ASSERT_EQ(table.Load(a.get(), replaceFirst), 0u);
+        ASSERT_EQ(table.Load(b.get(), replaceSecond), 0u);
+        std::vector<Entry> expected;
+        model(expected, first, replaceFirst != 0, keepNames != 0);
+        model(expected, second, replaceSecond != 0, keepNames != 0);
+        ASSERT_EQ(table.Count(), static_cast<int32_t>(expected.size()));
+        gCString out;
+        for (uint32_t id = 0; id <= 701; ++id) {
+          const Entry* want = nullptr;
+          for (const Entry& e : expected)
+            if (e.id == id && want == nullptr) want = &e;
+          table.GetWholeString(&out, id);
+          ASSERT_EQ(Units(out), want != nullptr ? want->text : kStringTableMissing) << id;
+        }
+        for (char16_t c = u'a'; c <= u'z'; ++c) {
+          const std::u16string name = u"n" + std::u16string(1, c);
+          const Entry* want = nullptr;
+          for (const Entry& e : expected)
+            if (keepNames && e.name == name && want == nullptr) want = &e;
+          gCString key;
+          ASSERT_EQ(key.Assign(name.c_str()), 0u);
+          table.GetWholeStringByName(&out, key);
+          ASSERT_EQ(Units(out), want != nullptr ? want->text : kStringTableMissing);
+        }
+      }
+}
