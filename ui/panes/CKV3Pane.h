@@ -178,6 +178,8 @@ class CKV3Pane : public PanelPane {
   gCCmdTarget* GetDockHost() const { return dockHost_; }
   void ForgetDockHost() { dockHost_ = nullptr; }
   int32_t GetFadeState() const { return fadeState_; }
+  // Closed, with its fade out still under way (shown until it ends).
+  bool FadingOutOfClose() const;
   // Whether the pane holds one of the modal-pane count and a modal cursor scope.
   bool HoldsModalCount() const { return holdsCount_; }
   bool HoldsCursorScope() const { return holdsCursorScope_; }

@@ -280,6 +280,9 @@ gCStatus CKV3Pane::Open(uint32_t animate, uint32_t update, uint64_t openParamete
                         gCCmdTarget* owner) {
   if (modal != 0 && open != 0) return 0;
   if (transform_ == nullptr) return 2;
+  // Closed and still fading out: the close ends now and the pane opens again. One that goes
+  // with its close is made anew by its owner instead.
+  if (FadingOutOfClose() && destroyWhenClosed == 0) (void)OnFadeFinished();
   if (transform_->IsVisible() != 0) return 0;
   if (owner != nullptr) owner_ = owner;
   if (GetUiHost()->GetTransitions() == 0) animate = 0;
@@ -315,6 +318,10 @@ gCStatus CKV3Pane::Open(uint32_t animate, uint32_t update, uint64_t openParamete
   // A transition that cannot run must not cost the pane its hooks: it opens at once.
   if (StartTransition(true) != 0) return FinishOpenShown(update);
   return 0;
+}
+
+bool CKV3Pane::FadingOutOfClose() const {
+  return open == 0 && fadeState_ == 1 && transform_ != nullptr && transform_->IsVisible() != 0;
 }
 
 void CKV3Pane::TearDownOpenState() {

@@ -420,8 +420,11 @@ void CXFormOverlayManager::HeldMove() {
   CWidget* widget = GetWidget();
   if (app == nullptr || widget == nullptr || canvas_ == nullptr) return;
   void* target = target_;
+  const ReleaseWatch release;
+  // Measured from where the button went down: on a busy machine the press is handled after the
+  // pointer has moved on, and a move from the pointer by then comes up short by that much.
   IPoint pointer;
-  app->GetPointerPosition(pointer);
+  if (!release.PressedAt(pointer)) app->GetPointerPosition(pointer);
   const FPoint window{static_cast<float>(pointer.x), static_cast<float>(pointer.y)};
   const FPoint p0 = canvas_->ViewToCanvas(window);
   if (!std::isfinite(p0.x) || !std::isfinite(p0.y)) return;
@@ -431,7 +434,6 @@ void CXFormOverlayManager::HeldMove() {
   if (backdrop != nullptr) (void)static_cast<CBackdrop*>(backdrop)->PushModalWidget(widget);
   bool moving = false;
   FPoint last = p0;
-  const ReleaseWatch release;
   const auto follow = [&](IPoint at) {
     const FPoint p =
         canvas_->ViewToCanvas(FPoint{static_cast<float>(at.x), static_cast<float>(at.y)});
@@ -472,10 +474,19 @@ CXFormOverlayManager::ReleaseWatch::ReleaseWatch() {
   held_ = backend != nullptr && !backend->PrimaryReleasePosition(x, y);
 }
 
+bool CXFormOverlayManager::ReleaseWatch::PressedAt(IPoint& at) const {
+  return Read(&plat::Backend::PrimaryPressPosition, at);
+}
+
 bool CXFormOverlayManager::ReleaseWatch::ReleasedAt(IPoint& at) const {
+  return Read(&plat::Backend::PrimaryReleasePosition, at);
+}
+
+bool CXFormOverlayManager::ReleaseWatch::Read(bool (plat::Backend::*place)(int&, int&) const,
+                                              IPoint& at) const {
   int x = 0, y = 0;
   plat::Backend* backend = plat::ActiveBackend();
-  if (!held_ || backend == nullptr || !backend->PrimaryReleasePosition(x, y)) return false;
+  if (!held_ || backend == nullptr || !(backend->*place)(x, y)) return false;
   at = IPoint{x, y};
   return true;
 }

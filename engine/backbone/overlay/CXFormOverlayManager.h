@@ -16,6 +16,9 @@ class CLayerBase;
 class CTextList;
 class CWidget;
 class CWidgetWatch;
+namespace plat {
+class Backend;
+}
 
 // Resources of the overlay: its handle images and its context menu's text list.
 inline constexpr uint32_t kXFormCornerImageId = 121000;
@@ -160,8 +163,11 @@ class CXFormOverlayManager : public EngineTransformOverlay {
    public:
     ReleaseWatch();
     bool ReleasedAt(IPoint& at) const;
+    // Where the button of the press the loop follows went down; nothing as above.
+    bool PressedAt(IPoint& at) const;
 
    private:
+    bool Read(bool (plat::Backend::*place)(int&, int&) const, IPoint& at) const;
     bool held_ = false;
   };
   void DragMove(FPoint p);

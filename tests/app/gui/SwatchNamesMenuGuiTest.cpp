@@ -1,8 +1,8 @@
 // "Show Swatches With Names" chosen as a person chooses it, in the program's own window through
 // the X test extension: with the swatch panel and the toolbox panel open over two swatches of
 // the painting, a click on the swatch panel's options button shows its menu, the entry chosen
-// with the keys turns both panels' chips into named rows, and the menu shown again has the
-// entry ticked.
+// with the keys turns both panels' chips into named rows (the toolbox panel's last row, its
+// new-swatch cell, drawn whole), and the menu shown again has the entry ticked.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -72,6 +72,20 @@ class SwatchNamesApp final : public appgui::WindowScriptApp {
                         : nullptr;
     return {LookOf(row, swatch_pane_ids::kName), LookOf(cell, toolbox_panel_ids::kSwatchName)};
   }
+  // The toolbox panel's new-swatch cell, last in its section: how it shows and how far its grid
+  // reaches past it (0: to its bottom edge; below 0 it is cut).
+  std::pair<char, int32_t> NewSwatchCell() {
+    CKV4ToolboxPanel* toolbox = ToolboxPanel();
+    CWidget* section = toolbox != nullptr ? toolbox->GetSection(1, false) : nullptr;
+    auto* add =
+        section != nullptr ? dynamic_cast<CKV2Control*>(section->GetAttachment(0)) : nullptr;
+    CWidget* cell = add != nullptr ? add->GetWidget() : nullptr;
+    CWidget* grid =
+        section != nullptr ? section->FindChildById(toolbox_panel_ids::kSectionGrid) : nullptr;
+    if (cell == nullptr || grid == nullptr) return {'-', 0};
+    return {LookOf(cell, toolbox_panel_ids::kSwatchName),
+            grid->GetHeight() - (cell->GetPosition().y + cell->GetHeight())};
+  }
   IPoint OptionsButton() {
     CKV3SwatchPane* pane = SwatchPane();
     CKV2Control* options =
@@ -123,6 +137,7 @@ TEST(SwatchNamesMenuGui, ChoosingShowSwatchesWithNamesTurnsBothPanelsChipsIntoNa
   std::vector<std::string> labels;
   int tickBefore = -2, tickAfter = -2;
   uint32_t mode = 0;
+  std::pair<char, int32_t> addCell{'?', 0};
   struct Shot {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
@@ -166,6 +181,7 @@ TEST(SwatchNamesMenuGui, ChoosingShowSwatchesWithNamesTurnsBothPanelsChipsIntoNa
     s.push_back(appgui::ScriptPause(20));
     s.push_back(appgui::ScriptRun([&] {
       after = app.Looks();
+      addCell = app.NewSwatchCell();
       mode = app.GetUiManager()->Settings().swatchDisplayMode;
       app.Shoot(app.SwatchPane(), shots[2].pixels, shots[2].w, shots[2].h);
       app.Shoot(app.ToolboxPanel(), shots[3].pixels, shots[3].w, shots[3].h);
@@ -192,6 +208,8 @@ TEST(SwatchNamesMenuGui, ChoosingShowSwatchesWithNamesTurnsBothPanelsChipsIntoNa
   EXPECT_EQ(labels[2], kEntry);
   EXPECT_EQ(tickBefore, 0);
   EXPECT_EQ(after, "rr") << "both panels show named rows";
+  EXPECT_EQ(addCell.first, 'r') << "the new-swatch cell is a named row too";
+  EXPECT_GE(addCell.second, 0) << "the last row is drawn whole";
   EXPECT_EQ(mode, 1u);
   EXPECT_EQ(tickAfter, 1);
   for (const Shot& shot : shots) EXPECT_FALSE(shot.pixels.empty());

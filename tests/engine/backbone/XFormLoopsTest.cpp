@@ -109,17 +109,21 @@ TEST_F(XFormLoops, TheHeldMoveFollowsThePointerUntilItEnds) {
 
 // Under load one pass of messages brings the last moves with the release: the loop ends without
 // reading the pointer again, and its move goes on to where the button went up. A release noted
-// before the loop began is an earlier press's and moves nothing.
+// before the loop began is an earlier press's and moves nothing. The press, too, is handled
+// after the pointer has moved on: each loop counts from where the button went down.
 TEST_F(XFormLoops, EachLoopEndsWhereTheButtonWentUp) {
   struct Case {
     bool held;        // the held move of a transform begun with the button down, else a drag
-    bool pressNoted;  // the system saw the press the loop follows
+    bool pressNoted;  // the system saw the press the loop follows, at 100
+    int startX;       // the pointer as the loop begins
     int releaseX;     // where the button went up, the pointer last read at 110
     float moved;
   };
   const Case cases[] = {
-      {false, true, 130, 30.0f}, {true, true, 130, 30.0f},   {false, true, 110, 10.0f},
-      {true, true, 110, 10.0f},  {false, false, 160, 10.0f}, {true, false, 160, 10.0f},
+      {false, true, 100, 130, 30.0f},  {true, true, 100, 130, 30.0f},
+      {false, true, 100, 110, 10.0f},  {true, true, 100, 110, 10.0f},
+      {false, false, 100, 160, 10.0f}, {true, false, 100, 160, 10.0f},
+      {false, true, 110, 130, 30.0f},  {true, true, 110, 130, 30.0f},
   };
   for (const Case& c : cases) {
     calls.clear();
@@ -129,7 +133,7 @@ TEST_F(XFormLoops, EachLoopEndsWhereTheButtonWentUp) {
     if (c.pressNoted) backend.InjectButton(plat::vk::LButton, true);
     // Without a noted press the system last saw an earlier click's release.
     if (!c.pressNoted) backend.InjectButton(plat::vk::LButton, false);
-    scripted->pointer = {100, 50};
+    scripted->pointer = {c.startX, 50};
     scripted->primary = true;
     scripted->pumps = 0;
     scripted->onPump = [this, c] {
@@ -154,8 +158,9 @@ TEST_F(XFormLoops, EachLoopEndsWhereTheButtonWentUp) {
     }
     scripted->onPump = nullptr;
     scripted->primary = false;
-    const std::string what = std::string(c.held ? "held" : "drag") + " up at " +
-                             std::to_string(c.releaseX) + (c.pressNoted ? "" : ", no press");
+    const std::string what = std::string(c.held ? "held" : "drag") + " from " +
+                             std::to_string(c.startX) + " up at " + std::to_string(c.releaseX) +
+                             (c.pressNoted ? "" : ", no press");
     EXPECT_LE(scripted->pumps, 4) << what;
     EXPECT_EQ(Xf().GetRecord().offset.x, c.moved) << what;
     EXPECT_FALSE(OnModalStack(overlay)) << what;

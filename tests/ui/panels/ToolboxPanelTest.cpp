@@ -4,6 +4,7 @@
 // drop rules of a drag.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -615,6 +616,53 @@ TEST_F(ToolboxPanelWorld, SwatchesAsNamedRowsOrAGridOfEightWithTheNewSwatchCellL
   EXPECT_EQ(pane_->GetSection(1, false), nullptr);
 }
 
+// Switched from chips to rows the panel lays itself out as one opened straight into rows: each
+// row takes its full height again, not the chip's, and the last row is not cut.
+TEST_F(ToolboxPanelWorld, SwitchingFromChipsToRowsLaysOutAsOpeningInRows) {
+  for (uint32_t i = 0; i < 5; ++i) (void)Swatch(0x202020u * (i + 1), u"Tone");
+  struct Laid {
+    std::vector<std::array<int32_t, 4>> cells;  // left, top, right, bottom
+    int32_t grid = 0;
+    int32_t content = 0;
+  };
+  const auto see = [this] {
+    Laid laid;
+    CWidget* section = pane_->GetSection(1, false);
+    EXPECT_NE(section, nullptr);
+    if (section == nullptr) return laid;
+    std::vector<CWidget*> cells;
+    for (CKV2Button* c : pane_->SwatchControls()) cells.push_back(c->GetWidget());
+    if (auto* add = dynamic_cast<CKV2Control*>(section->GetAttachment(0)))
+      cells.push_back(add->GetWidget());
+    for (CWidget* w : cells) {
+      const IPoint at = w->GetPosition();
+      laid.cells.push_back({at.x, at.y, at.x + w->GetWidth(), at.y + w->GetHeight()});
+    }
+    laid.grid = section->FindChildById(tb::kSectionGrid)->GetHeight();
+    laid.content = pane_->GetContent()->GetHeight();
+    return laid;
+  };
+  relay_.mode = 1;
+  ASSERT_NE(Open(), nullptr);
+  const Laid straight = see();
+  ASSERT_EQ(straight.cells.size(), 6u);
+  EXPECT_EQ(straight.cells.back()[3] - straight.cells.back()[1], 30) << "the row's height";
+  relay_.mode = 0;
+  ASSERT_NE(Open(), nullptr);
+  relay_.mode = 1;
+  (void)pane_->HandleMessage(tb::kMsgSwatchDisplay, 0, 0, 1);
+  const Laid switched = see();
+  EXPECT_EQ(switched.cells, straight.cells);
+  EXPECT_EQ(switched.grid, straight.grid);
+  EXPECT_EQ(switched.content, straight.content);
+  // And back to chips and rows again: the switch holds both ways.
+  relay_.mode = 0;
+  (void)pane_->HandleMessage(tb::kMsgSwatchDisplay, 0, 0, 1);
+  relay_.mode = 1;
+  (void)pane_->HandleMessage(tb::kMsgSwatchDisplay, 0, 0, 1);
+  EXPECT_EQ(see().grid, straight.grid);
+}
+
 // A swatch name too wide for its row shrinks from 14 points, at most six, and moves down by
 // its final size; one that fits keeps 14 points and its place.
 TEST_F(ToolboxPanelWorld, LongSwatchNamesShrinkAndMoveDown) {
@@ -826,15 +874,18 @@ class ToolboxPanelGolden : public ToolboxPanelWorld {
     (void)Swatch(0x2060C0u, u"%%");
     (void)Swatch(0x30A040u, u"Moss");
   }
+  void PinFirstSwatchAndItem() {
+    (void)toolbox_->Pin(swatches_->GetList(1)->front()->id);
+    (void)toolbox_->FindObject(pane_->ItemControls()[0]->GetWidget()->GetUserData(0))
+        ->PinToWorkbench();
+  }
 };
 
 TEST_F(ToolboxPanelGolden, AllSixKindsWithSwatchesAsRowsAndAsAGrid) {
   Fill();
   relay_.mode = 1;
   ASSERT_NE(Open(), nullptr);
-  (void)toolbox_->Pin(swatches_->GetList(1)->front()->id);
-  (void)toolbox_->FindObject(pane_->ItemControls()[0]->GetWidget()->GetUserData(0))
-      ->PinToWorkbench();
+  PinFirstSwatchAndItem();
   EXPECT_TRUE(Matches("toolbox-panel-rows.png"));
   relay_.mode = 0;
   (void)pane_->HandleMessage(tb::kMsgSwatchDisplay, 0, 0, 1);
@@ -843,6 +894,17 @@ TEST_F(ToolboxPanelGolden, AllSixKindsWithSwatchesAsRowsAndAsAGrid) {
   pane_->ScrollCellIntoView(pane_->ItemControls()[pane_->ItemControls().Count() - 1], 1);
   pane_->ScrollCellIntoView(pane_->ItemControls()[4], 1);
   EXPECT_TRUE(Matches("toolbox-panel-grid-end.png"));
+}
+
+// Opened as chips and switched to rows it draws as the panel opened straight into rows.
+TEST_F(ToolboxPanelGolden, RowsAfterChipsDrawAsRowsOpenedStraight) {
+  Fill();
+  relay_.mode = 0;
+  ASSERT_NE(Open(), nullptr);
+  PinFirstSwatchAndItem();
+  relay_.mode = 1;
+  (void)pane_->HandleMessage(tb::kMsgSwatchDisplay, 0, 0, 1);
+  EXPECT_TRUE(Matches("toolbox-panel-rows.png"));
 }
 
 TEST_F(ToolboxPanelGolden, AFoldedSectionAndTheRenameFieldOverASwatch) {

@@ -263,6 +263,35 @@ TEST_F(PaneOpenCloseTest, TheModalCountComesBackToItsStartAfterAnySequence) {
   EXPECT_EQ(GetModalCursorScopes(), 0);
 }
 
+// Opened again while its close still fades out, a floating pane ends the close (its last hook
+// runs once) and opens: shown, and still shown once the old fade would have ended.
+TEST_F(PaneOpenCloseTest, APaneOpenedWhileItFadesOutOfItsCloseOpensAgain) {
+  auto pane = MakePane(true);
+  EXPECT_EQ(pane->Open(1, 1, 0, nullptr), 0u);
+  Run(400);
+  EXPECT_FALSE(pane->FadingOutOfClose());
+  EXPECT_EQ(pane->Close(1, 1, 0), 0u);
+  Run(20);
+  ASSERT_TRUE(pane->FadingOutOfClose()) << "the fade out takes longer than 20 ms";
+  pane->hooks.clear();
+  EXPECT_EQ(pane->Open(1, 1, 9, nullptr), 0u);
+  EXPECT_EQ(pane->Hooks(), (Hooks{"OnClose", "OnOpening", "OnOpened"}));
+  EXPECT_EQ(pane->openParameter, 9u);
+  EXPECT_EQ(pane->open, 1u);
+  EXPECT_FALSE(pane->FadingOutOfClose());
+  pane->hooks.clear();
+  Run(600);
+  EXPECT_EQ(pane->Hooks(), Hooks{});
+  EXPECT_EQ(pane->open, 1u);
+  EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 1u);
+  // Left to fade out, it closes as before.
+  EXPECT_EQ(pane->Close(1, 1, 0), 0u);
+  Run(600);
+  EXPECT_EQ(pane->Hooks(), (Hooks{"OnCleanup", "OnButton", "OnClose"}));
+  EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 0u);
+  EXPECT_FALSE(pane->FadingOutOfClose());
+}
+
 TEST_F(PaneOpenCloseTest, AModalPaneShowsTheSystemCursorWhileOpen) {
   app_->HideCursor();
   ASSERT_EQ(app_->IsCursorVisible(), 0u);

@@ -108,5 +108,7 @@ inline constexpr uint32_t kMsgLayerOfIndex = 0xFF001037u;
 inline constexpr int32_t kThumbnailBox = 30;
 inline constexpr int32_t kGridCell = 22;
 inline constexpr int32_t kGridColumns = 8;
+// A named swatch row, as the cell's resource gives it: the chips' layout leaves cells shorter.
+inline constexpr int32_t kSwatchRow = 30;
 inline constexpr int32_t kDragThreshold = 4;
 }  // namespace toolbox_panel_ids

@@ -163,7 +163,8 @@ int32_t CKV4ToolboxPanel::LayoutSwatches(CWidget* section) {
     if (names) {
       control->SetLabel(gCString());
       if (name != nullptr) name->SetVisible(1, 0);
-      (void)cell->SetWidth(grid->GetWidth(), 0);
+      // The new-swatch cell outlives a switch from chips: it takes its row's height back.
+      (void)cell->SetSize(grid->GetWidth(), tpw::kSwatchRow, 0);
       if (box != nullptr) (void)box->SetX(5, 0);
       (void)cell->SetPosition(0, y, 0);
       if (listOnly != nullptr) listOnly->SetVisible(1, 0);
