@@ -418,6 +418,57 @@ TEST(OutlineRows, TheRunsHoldEveryColumnOfTheBandAndSkipTheHole) {
   }
 }
 
+// The circle's own runs hold every column of the band at a sub-pixel centre, skip the hole,
+// and visit no column beyond the one past each root (a wider margin costs the side runs a
+// second group of lanes).
+TEST(OutlineRows, TheCircleRunsHoldTheBandAndNoMoreThanItsRoots) {
+  struct Row {
+    double dy, outer, inner, centre;
+    int32_t left, right;
+  };
+  const Row rows[] = {
+      {0.0, 100.0, 64.0, 0.0, -20, 20},    {9.0, 100.0, 64.0, 0.25, -20, 20},
+      {9.9, 100.0, 64.0, -0.5, -20, 20},   {12.0, 100.0, 64.0, 0.0, -20, 20},
+      {0.0, 100.0, 0.0, 0.7, -20, 20},     {0.0, 100.0, 64.0, 0.0, 3, 20},
+      {0.0, 100.0, 64.0, 0.0, -20, -9},    {8.0, 100.0, 64.0, 0.0, -20, 20},
+      {5.0, 1e6, 9e5, 0.375, -1200, 1200}, {50.5, 10404.0, 9604.0, 100.4, -20, 240},
+      {0.0, 1.0, 0.0, 0.0, -3, 3},         {0.0, 0.0, 0.0, 0.5, -3, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "dy " << row.dy << " band " << row.inner << ".." << row.outer
+                                    << " centre " << row.centre);
+    OutlineRowSpans spans;
+    OutlineCircleColumns(row.dy, row.outer, row.inner, 0.0, row.centre, row.left, row.right,
+                         &spans);
+    ASSERT_LE(spans.count, 2);
+    const double outerRoot = std::sqrt(std::max(row.outer - row.dy * row.dy, 0.0));
+    const double innerRoot = std::sqrt(std::max(row.inner - row.dy * row.dy, 0.0));
+    for (int32_t x = row.left; x < row.right; ++x) {
+      const double X = static_cast<double>(x) - row.centre;
+      const double v = X * X + row.dy * row.dy;
+      bool in = false;
+      for (int32_t k = 0; k < spans.count; ++k) {
+        EXPECT_GE(spans.from[k], row.left);
+        EXPECT_LE(spans.to[k], row.right);
+        EXPECT_LT(spans.from[k], spans.to[k]);
+        in = in || (x >= spans.from[k] && x < spans.to[k]);
+      }
+      if (v >= row.inner && v <= row.outer) {
+        EXPECT_TRUE(in) << x;
+      }
+      // A visited column lies within a column of the band's roots either way.
+      const double a = std::fabs(X);
+      if (in) {
+        EXPECT_LT(a, outerRoot + 1.0) << x;
+        EXPECT_GT(a, innerRoot - 1.0) << x;
+      }
+    }
+    if (row.dy * row.dy > row.outer) {
+      EXPECT_EQ(spans.count, 0);
+    }
+  }
+}
+
 // The angle's fast lookup agrees with the table's own to the bit, within a turn either way
 // and beyond.
 TEST(OutlineRows, TheSineLookupIsTheTablesBitForBit) {
