@@ -469,6 +469,49 @@ TEST(OutlineRows, TheCircleRunsHoldTheBandAndNoMoreThanItsRoots) {
   }
 }
 
+// The ring's directions from one division for both components are the two divisions' bits:
+// every column and row offset of rings at many sub-pixel centres, and quotients of any size
+// and sign.
+TEST(OutlineRows, TheDirectionsFromOneDivisionAreTheDivisionsBitForBit) {
+  std::vector<float> a1, a2, b;
+  const float centres[] = {0.0f, 0.5f, 0.25f, 0.1f, 0.333f, 0.7071f, 0.9999f, 0.015625f};
+  for (const float cx : centres)
+    for (int32_t y = -420; y <= 420; y += 7)
+      for (int32_t x = -420; x <= 420; ++x) {
+        const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cx * 0.5f;
+        const float root = std::sqrt(dx * dx + dy * dy);
+        if (!(root > 0.0f)) continue;
+        a1.push_back(dx);
+        a2.push_back(dy);
+        b.push_back(root);
+      }
+  uint32_t seed = 12345u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (int32_t i = 0; i < 200000; ++i) {
+    const float root = std::ldexp(1.0f + next(), static_cast<int>(next() * 40.0f) - 20);
+    a1.push_back(root * (2.0f * next() - 1.0f));
+    a2.push_back(std::ldexp(1.0f + next(), static_cast<int>(next() * 40.0f) - 20) *
+                 (next() < 0.5f ? -1.0f : 1.0f));
+    b.push_back(root);
+  }
+  const int32_t n = static_cast<int32_t>(b.size());
+  std::vector<float> q1(b.size()), q2(b.size());
+  if (!OutlineQuotientsWide(a1.data(), a2.data(), b.data(), q1.data(), q2.data(), n))
+    GTEST_SKIP() << "this processor takes the divisions";
+  int32_t wrong = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const float e1 = a1[i] / b[i], e2 = a2[i] / b[i];
+    if (std::memcmp(&q1[i], &e1, sizeof e1) != 0 || std::memcmp(&q2[i], &e2, sizeof e2) != 0) {
+      if (++wrong <= 5)
+        ADD_FAILURE() << a1[i] << " " << a2[i] << " / " << b[i] << ": " << q1[i] << " " << q2[i];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // The angle's fast lookup agrees with the table's own to the bit, within a turn either way
 // and beyond.
 TEST(OutlineRows, TheSineLookupIsTheTablesBitForBit) {
