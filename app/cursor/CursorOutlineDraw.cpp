@@ -160,8 +160,8 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
   for (int32_t top = box.top; top < box.bottom; top += kRowsAhead) {
     const int32_t rows = std::min(kRowsAhead, box.bottom - top);
     for (int32_t i = 0; i < rows; ++i) {
-      const OutlineRowQuadratic row = CircleRow(static_cast<float>(top + i) - c.y);
-      OutlineBandColumns(row, hi2, row, lo2, slack, c.x, box.left, box.right, &ahead[i]);
+      OutlineCircleColumns(static_cast<float>(top + i) - c.y, hi2, lo2, slack, c.x, box.left,
+                           box.right, &ahead[i]);
     }
     for (int32_t i = 0; i < rows; ++i) {
       const int32_t y = top + i;

@@ -54,6 +54,18 @@ int32_t CeilColumn(double x, double shift, int32_t left, int32_t right) {
   return ClampedColumn(t + shift, left, right);
 }
 
+// The runs [from, to) less the hole [holeFrom, holeTo) (empty when both are `to`).
+void PutRuns(int32_t from, int32_t to, int32_t holeFrom, int32_t holeTo, OutlineRowSpans* out) {
+  out->from[0] = from;
+  out->to[0] = holeFrom;
+  out->count = holeFrom > from ? 1 : 0;
+  if (holeTo < to) {
+    out->from[out->count] = holeTo;
+    out->to[out->count] = to;
+    ++out->count;
+  }
+}
+
 }  // namespace
 
 void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
@@ -79,14 +91,29 @@ void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
     holeTo = FloorColumn(centre + x2, 0.0, from, to);
     if (holeFrom >= holeTo) holeFrom = holeTo = to;
   }
-  out->from[0] = from;
-  out->to[0] = holeFrom;
-  out->count = holeFrom > from ? 1 : 0;
-  if (holeTo < to) {
-    out->from[out->count] = holeTo;
-    out->to[out->count] = to;
-    ++out->count;
+  PutRuns(from, to, holeFrom, holeTo, out);
+}
+
+void OutlineCircleColumns(double dy, double outer, double inner, double slack, double centre,
+                          int32_t left, int32_t right, OutlineRowSpans* out) {
+  out->count = 0;
+  const double c = dy * dy, reach = outer + slack - c;
+  if (left >= right || !(reach >= 0.0)) return;
+  const double root = std::sqrt(reach);
+  // Every column within [centre - root, centre + root].
+  const int32_t from = FloorColumn(centre - root, 0.0, left, right);
+  const int32_t to = CeilColumn(centre + root, 1.0, left, right);
+  if (from >= to) return;
+  // The hole: the columns strictly inside the inner roots.
+  int32_t holeFrom = to, holeTo = to;
+  const double hole = inner - slack - c;
+  if (hole > 0.0) {
+    const double h = std::sqrt(hole);
+    holeFrom = FloorColumn(centre - h, 1.0, from, to);
+    holeTo = CeilColumn(centre + h, 0.0, from, to);
+    if (holeFrom >= holeTo) holeFrom = holeTo = to;
   }
+  PutRuns(from, to, holeFrom, holeTo, out);
 }
 
 OutlineEllipse EllipseOf(double along, double across, double angle) {

@@ -467,8 +467,28 @@ KV_OUTLINE_WIDE_INLINE __m256 WideColumns(int32_t x, int32_t limit, float cx, __
   return _mm256_sub_ps(_mm256_cvtepi32_ps(columns), _mm256_set1_ps(cx));
 }
 
-KV_OUTLINE_WIDE int32_t RingWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x,
-                                 int32_t to, int32_t limit) {
+#define KV_OUTLINE_FUSED __attribute__((target("avx2,fma")))
+#define KV_OUTLINE_FUSED_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
+
+// a / b with y = 1 / b rounded: q = a y brought within an ulp by one fused correction, and a
+// second correction q + (a - q b) y, which from such a q and y gives the quotient rounded to
+// nearest, the division's own bits.
+KV_OUTLINE_FUSED_INLINE __m256 FusedQuotient(__m256 a, __m256 b, __m256 y) {
+  __m256 q = _mm256_mul_ps(a, y);
+  q = _mm256_fmadd_ps(_mm256_fnmadd_ps(q, b, a), y, q);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, b, a), y, q);
+}
+
+// a1 / b and a2 / b with one division.
+KV_OUTLINE_FUSED_INLINE void FusedQuotients(__m256 a1, __m256 a2, __m256 b, __m256* q1,
+                                            __m256* q2) {
+  const __m256 y = _mm256_div_ps(_mm256_set1_ps(1.0f), b);
+  *q1 = FusedQuotient(a1, b, y);
+  *q2 = FusedQuotient(a2, b, y);
+}
+
+KV_OUTLINE_FUSED int32_t RingWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x,
+                                  int32_t to, int32_t limit) {
   // The steps of the one-column loop: d2 = dx^2 + dy^2 in [lo2, hi2], its root above 0.
   const __m256 dy2 = _mm256_set1_ps(row.dy * row.dy), dy = _mm256_set1_ps(row.dy);
   const __m256 lo2 = _mm256_set1_ps(row.lo2), hi2 = _mm256_set1_ps(row.hi2);
@@ -482,8 +502,9 @@ KV_OUTLINE_WIDE int32_t RingWide(OutlinePaint& paint, const OutlineRingRow& row,
         _mm256_and_ps(_mm256_cmp_ps(d2, lo2, _CMP_GE_OQ), _mm256_cmp_ps(d2, hi2, _CMP_LE_OQ));
     in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(root, zero, _CMP_GT_OQ)),
                        _mm256_castsi256_ps(valid));
-    QueueEight(paint, x, row.y, in, _mm256_sub_ps(root, radius), _mm256_div_ps(dx, root),
-               _mm256_div_ps(dy, root));
+    __m256 ux, uy;
+    FusedQuotients(dx, dy, root, &ux, &uy);
+    QueueEight(paint, x, row.y, in, _mm256_sub_ps(root, radius), ux, uy);
   }
   return x;
 }
@@ -575,8 +596,27 @@ KV_OUTLINE_WIDE int32_t EllipseWide(OutlinePaint& paint, const OutlineEllipseRow
   return x;
 }
 
+KV_OUTLINE_FUSED void QuotientsFused(const float* a1, const float* a2, const float* b, float* q1,
+                                     float* q2, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256 u, v;
+    FusedQuotients(WideFloats(a1 + i), WideFloats(a2 + i), WideFloats(b + i), &u, &v);
+    _mm256_storeu_ps(q1 + i, u);
+    _mm256_storeu_ps(q2 + i, v);
+  }
+  for (; i < n; ++i) {
+    q1[i] = a1[i] / b[i];
+    q2[i] = a2[i] / b[i];
+  }
+}
+
 bool OutlineHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+bool OutlineHasFma() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return has;
 }
 
@@ -602,8 +642,15 @@ int32_t StyleLitOutlinePixelsWide(CImNav& image, const int32_t* xs, const int32_
 
 int32_t QueueRingColumnsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
                              int32_t limit) {
-  if (x >= to || !OutlineHasAvx2()) return x;
+  if (x >= to || !OutlineHasFma()) return x;
   return RingWide(paint, row, x, to, limit);
+}
+
+bool OutlineQuotientsWide(const float* a1, const float* a2, const float* b, float* q1, float* q2,
+                          int32_t n) {
+  if (!OutlineHasFma()) return false;
+  QuotientsFused(a1, a2, b, q1, q2, n);
+  return true;
 }
 
 int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
@@ -625,6 +672,9 @@ int32_t StyleLitOutlinePixelsWide(CImNav&, const int32_t*, const int32_t*, const
 }
 int32_t QueueRingColumnsWide(OutlinePaint&, const OutlineRingRow&, int32_t x, int32_t, int32_t) {
   return x;
+}
+bool OutlineQuotientsWide(const float*, const float*, const float*, float*, float*, int32_t) {
+  return false;
 }
 int32_t QueueEllipseColumnsWide(OutlinePaint&, const OutlineEllipseRow&, int32_t x, int32_t,
                                 int32_t) {

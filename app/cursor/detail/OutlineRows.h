@@ -36,6 +36,12 @@ void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
 // The ring's and the circle's rows: q = X^2 + dy^2.
 inline OutlineRowQuadratic CircleRow(double dy) { return {1.0, 0.0, dy * dy}; }
 
+// OutlineBandColumns for a circle's row, one root per edge and no margin past the roots: a
+// slack that holds the float test's rounding already keeps every band column, and each column
+// less per run spares the side runs a second group of lanes.
+void OutlineCircleColumns(double dy, double outer, double inner, double slack, double centre,
+                          int32_t left, int32_t right, OutlineRowSpans* out);
+
 // The ellipse of semi-axes `along` (the angle's axis) and `across`, turned by `angle` radians:
 // the turn's sine and cosine and the axes' inverse squares, taken once for all its rows.
 struct OutlineEllipse {

@@ -86,6 +86,10 @@ int32_t QueueRingColumnsWide(OutlinePaint& paint, const OutlineRingRow& row, int
                              int32_t limit);
 int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
                                 int32_t to, int32_t limit);
+// a1 / b and a2 / b as the ring's eight-lane way takes them (one division for both); false,
+// nothing written, where the processor cannot take that way.
+bool OutlineQuotientsWide(const float* a1, const float* a2, const float* b, float* q1, float* q2,
+                          int32_t n);
 // A band pixel at signed distance d waits to be lit (none outside the band).
 inline void QueueOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
   const float rest = kOutlineHalfBand - std::fabs(d);

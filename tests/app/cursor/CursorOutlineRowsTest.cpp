@@ -418,6 +418,100 @@ TEST(OutlineRows, TheRunsHoldEveryColumnOfTheBandAndSkipTheHole) {
   }
 }
 
+// The circle's own runs hold every column of the band at a sub-pixel centre, skip the hole,
+// and visit no column beyond the one past each root (a wider margin costs the side runs a
+// second group of lanes).
+TEST(OutlineRows, TheCircleRunsHoldTheBandAndNoMoreThanItsRoots) {
+  struct Row {
+    double dy, outer, inner, centre;
+    int32_t left, right;
+  };
+  const Row rows[] = {
+      {0.0, 100.0, 64.0, 0.0, -20, 20},    {9.0, 100.0, 64.0, 0.25, -20, 20},
+      {9.9, 100.0, 64.0, -0.5, -20, 20},   {12.0, 100.0, 64.0, 0.0, -20, 20},
+      {0.0, 100.0, 0.0, 0.7, -20, 20},     {0.0, 100.0, 64.0, 0.0, 3, 20},
+      {0.0, 100.0, 64.0, 0.0, -20, -9},    {8.0, 100.0, 64.0, 0.0, -20, 20},
+      {5.0, 1e6, 9e5, 0.375, -1200, 1200}, {50.5, 10404.0, 9604.0, 100.4, -20, 240},
+      {0.0, 1.0, 0.0, 0.0, -3, 3},         {0.0, 0.0, 0.0, 0.5, -3, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "dy " << row.dy << " band " << row.inner << ".." << row.outer
+                                    << " centre " << row.centre);
+    OutlineRowSpans spans;
+    OutlineCircleColumns(row.dy, row.outer, row.inner, 0.0, row.centre, row.left, row.right,
+                         &spans);
+    ASSERT_LE(spans.count, 2);
+    const double outerRoot = std::sqrt(std::max(row.outer - row.dy * row.dy, 0.0));
+    const double innerRoot = std::sqrt(std::max(row.inner - row.dy * row.dy, 0.0));
+    for (int32_t x = row.left; x < row.right; ++x) {
+      const double X = static_cast<double>(x) - row.centre;
+      const double v = X * X + row.dy * row.dy;
+      bool in = false;
+      for (int32_t k = 0; k < spans.count; ++k) {
+        EXPECT_GE(spans.from[k], row.left);
+        EXPECT_LE(spans.to[k], row.right);
+        EXPECT_LT(spans.from[k], spans.to[k]);
+        in = in || (x >= spans.from[k] && x < spans.to[k]);
+      }
+      if (v >= row.inner && v <= row.outer) {
+        EXPECT_TRUE(in) << x;
+      }
+      // A visited column lies within a column of the band's roots either way.
+      const double a = std::fabs(X);
+      if (in) {
+        EXPECT_LT(a, outerRoot + 1.0) << x;
+        EXPECT_GT(a, innerRoot - 1.0) << x;
+      }
+    }
+    if (row.dy * row.dy > row.outer) {
+      EXPECT_EQ(spans.count, 0);
+    }
+  }
+}
+
+// The ring's directions from one division for both components are the two divisions' bits:
+// every column and row offset of rings at many sub-pixel centres, and quotients of any size
+// and sign.
+TEST(OutlineRows, TheDirectionsFromOneDivisionAreTheDivisionsBitForBit) {
+  std::vector<float> a1, a2, b;
+  const float centres[] = {0.0f, 0.5f, 0.25f, 0.1f, 0.333f, 0.7071f, 0.9999f, 0.015625f};
+  for (const float cx : centres)
+    for (int32_t y = -420; y <= 420; y += 7)
+      for (int32_t x = -420; x <= 420; ++x) {
+        const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cx * 0.5f;
+        const float root = std::sqrt(dx * dx + dy * dy);
+        if (!(root > 0.0f)) continue;
+        a1.push_back(dx);
+        a2.push_back(dy);
+        b.push_back(root);
+      }
+  uint32_t seed = 12345u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (int32_t i = 0; i < 200000; ++i) {
+    const float root = std::ldexp(1.0f + next(), static_cast<int>(next() * 40.0f) - 20);
+    a1.push_back(root * (2.0f * next() - 1.0f));
+    a2.push_back(std::ldexp(1.0f + next(), static_cast<int>(next() * 40.0f) - 20) *
+                 (next() < 0.5f ? -1.0f : 1.0f));
+    b.push_back(root);
+  }
+  const int32_t n = static_cast<int32_t>(b.size());
+  std::vector<float> q1(b.size()), q2(b.size());
+  if (!OutlineQuotientsWide(a1.data(), a2.data(), b.data(), q1.data(), q2.data(), n))
+    GTEST_SKIP() << "this processor takes the divisions";
+  int32_t wrong = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const float e1 = a1[i] / b[i], e2 = a2[i] / b[i];
+    if (std::memcmp(&q1[i], &e1, sizeof e1) != 0 || std::memcmp(&q2[i], &e2, sizeof e2) != 0) {
+      if (++wrong <= 5)
+        ADD_FAILURE() << a1[i] << " " << a2[i] << " / " << b[i] << ": " << q1[i] << " " << q2[i];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // The angle's fast lookup agrees with the table's own to the bit, within a turn either way
 // and beyond.
 TEST(OutlineRows, TheSineLookupIsTheTablesBitForBit) {
