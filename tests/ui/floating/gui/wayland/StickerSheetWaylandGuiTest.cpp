@@ -196,12 +196,27 @@ TEST_F(StickerSheetWaylandGui, ADraggedStickerRidesOnTheBackdropAndIsPlacedAtThe
   CImage shot(panegui::kPaneGuiWidth, panegui::kPaneGuiHeight);
   bool shotTaken = false;
   const int start = app_->ticks;
+  const IPoint dropProgram{origin.x + dropLocal.x, origin.y + dropLocal.y};
+  // The peel plays for a fixed time, not for a number of ticks: the carried picture is read a
+  // few ticks after it is on the backdrop and the program reads the pointer at the drop. A drag
+  // that never carries is read when the wait is up, and fails below.
+  uint64_t lastMove = 0;
+  int readAt = -1;
+  int releaseAt = -1;
   // Away in six steps, a rest there (the carried picture read and shot), then the button up.
   app_->onTick = [&, start](int tick) {
     for (int step = 1; step <= 6; ++step)
-      if (tick == start + 8 * step)
+      if (tick == start + 8 * step) {
         x_.MoveTo(from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6);
-    if (tick == start + 120) {
+        lastMove = plat::MicroClock();
+      }
+    if (readAt < 0 && tick > start + 48) {
+      IPoint at{};
+      app_->GetPointerPosition(at);
+      const bool riding = root_->GetChildCount() > childrenBefore && at == dropProgram;
+      if (riding || plat::MicroClock() - lastMove > 10'000'000) readAt = tick + 5;
+    }
+    if (tick == readAt) {
       childrenCarrying = root_->GetChildCount();
       CWidget* front = root_->GetChild(0);
       carriedPicture = dynamic_cast<CImWidget*>(front) != nullptr;
@@ -216,8 +231,9 @@ TEST_F(StickerSheetWaylandGui, ADraggedStickerRidesOnTheBackdropAndIsPlacedAtThe
             out.Row(y)[x] = view.pixels[y * view.stride + x];
         shotTaken = true;
       }
+      releaseAt = tick + 10;
     }
-    if (tick == start + 130) x_.Button(1, false);
+    if (tick == releaseAt) x_.Button(1, false);
   };
   x_.Button(1, true);
   ASSERT_TRUE(PumpUntil([&] { return !engine_.placed.empty(); }, 20'000'000));
