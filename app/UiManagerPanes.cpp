@@ -91,9 +91,9 @@ gCStatus CKV3UIManager::ShowPanelWithParameter(PaneId id, uint64_t openParameter
                                                uint64_t creationParameter) {
   ClosePopupPanel();
   auto* pane = dynamic_cast<CKV3Pane*>(GetPanelWithParameter(id, owner, 1, creationParameter));
-  // One that goes with its close and is still fading out ends its close now: a new one opens.
-  if (pane != nullptr && pane->destroyWhenClosed != 0 && pane->FadingOutOfClose()) {
-    (void)pane->OnFadeFinished();
+  if (pane != nullptr && pane->IsClosing() && pane->destroyWhenClosed != 0) {
+    // Still fading out from its last close: that close ends, and a new pane opens.
+    (void)pane->FinishClosing();
     pane = dynamic_cast<CKV3Pane*>(GetPanelWithParameter(id, owner, 1, creationParameter));
   }
   if (pane == nullptr) {

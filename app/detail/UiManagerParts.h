@@ -31,12 +31,12 @@ inline gCString AppText(uint32_t id) {
   return text;
 }
 
-// A pane counts as shown while its transform widget is visible, unless it is only fading out
-// of a close.
+// A pane counts as shown while its transform widget is visible, unless that is only its close
+// still fading or moving out.
 inline bool IsShownPane(const CKV3UIBaseObject* object) {
   const auto* pane = dynamic_cast<const CKV3Pane*>(object);
   return pane != nullptr && pane->GetTransformWidget() != nullptr &&
-         pane->GetTransformWidget()->IsVisible() != 0 && !pane->FadingOutOfClose();
+         pane->GetTransformWidget()->IsVisible() != 0 && !pane->IsClosing();
 }
 
 }  // namespace uim

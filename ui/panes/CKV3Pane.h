@@ -112,6 +112,10 @@ class CKV3Pane : public PanelPane {
   // `state`: 0 the fade finishes an opening, 1 a closing, -1 nothing.
   void FadeTo(float target, int32_t state, uint32_t immediate);
   virtual gCStatus OnFadeFinished();
+  // A close whose fade or transition still runs: the pane is no longer open but still shows.
+  bool IsClosing() const;
+  // Ends such a close at once, as its end would (a pane destroyed when closed goes).
+  gCStatus FinishClosing();
 
   // ---- Placement and docking ----
   virtual gCStatus SaveHideData(CWidget* root);
@@ -178,8 +182,6 @@ class CKV3Pane : public PanelPane {
   gCCmdTarget* GetDockHost() const { return dockHost_; }
   void ForgetDockHost() { dockHost_ = nullptr; }
   int32_t GetFadeState() const { return fadeState_; }
-  // Closed, with its fade out still under way (shown until it ends).
-  bool FadingOutOfClose() const;
   // Whether the pane holds one of the modal-pane count and a modal cursor scope.
   bool HoldsModalCount() const { return holdsCount_; }
   bool HoldsCursorScope() const { return holdsCursorScope_; }

@@ -276,13 +276,32 @@ gCStatus CKV3Pane::OnTransitionTick(void* context, CWidget*) {
   return 0;
 }
 
+bool CKV3Pane::IsClosing() const {
+  return open == 0 && (fadeState_ == 1 || (transition_ != nullptr && !transitionOpening_));
+}
+
+gCStatus CKV3Pane::FinishClosing() {
+  if (!IsClosing()) return 0;
+  if (fadeState_ == 1) {
+    if (fadeStep_ != nullptr) fadeStep_->SetNow(0.0f);
+    if (window_ != nullptr) (void)window_->SetOpacity(0.0f);
+    return OnFadeFinished();
+  }
+  EndTransition();
+  transform_->SetVisible(0, 1);
+  return HideAndFinishClose(1);
+}
+
 gCStatus CKV3Pane::Open(uint32_t animate, uint32_t update, uint64_t openParameter,
                         gCCmdTarget* owner) {
   if (modal != 0 && open != 0) return 0;
   if (transform_ == nullptr) return 2;
-  // Closed and still fading out: the close ends now and the pane opens again. One that goes
-  // with its close is made anew by its owner instead.
-  if (FadingOutOfClose() && destroyWhenClosed == 0) (void)OnFadeFinished();
+  // Opened again while its close still runs: the close ends first, or the fading pane would
+  // count as shown and the opening be lost. A pane that goes with its close cannot open again.
+  if (IsClosing()) {
+    if (destroyWhenClosed != 0) return 2;
+    (void)FinishClosing();
+  }
   if (transform_->IsVisible() != 0) return 0;
   if (owner != nullptr) owner_ = owner;
   if (GetUiHost()->GetTransitions() == 0) animate = 0;
@@ -318,10 +337,6 @@ gCStatus CKV3Pane::Open(uint32_t animate, uint32_t update, uint64_t openParamete
   // A transition that cannot run must not cost the pane its hooks: it opens at once.
   if (StartTransition(true) != 0) return FinishOpenShown(update);
   return 0;
-}
-
-bool CKV3Pane::FadingOutOfClose() const {
-  return open == 0 && fadeState_ == 1 && transform_ != nullptr && transform_->IsVisible() != 0;
 }
 
 void CKV3Pane::TearDownOpenState() {

@@ -168,6 +168,43 @@ TEST_F(NewsWindowGui, ALinkLineOpensItsPageAndACommandLineRunsItsCommand) {
   EXPECT_TRUE(closed) << "Escape closed the news pane";
 }
 
+// Shown again while the last close still fades its window out: that close ends and a new pane
+// opens, where the fading pane used to swallow the opening and then go.
+TEST_F(NewsWindowGui, ShowingTheNewsAgainWhileItFadesOutOpensItAgain) {
+  CKV3NewsBundle bundle;
+  bundle.updateAvailable = 1;
+  bundle.latestVersion = gCString(u"2.1.0");
+  bundle.newsText = gCString(u"{URL=https://kolvane.example/again}Again");
+  bool fading = false, reopened = false, closed = false;
+  const CKV3Pane* first = nullptr;
+  const CKV3Pane* second = nullptr;
+  Play([&](NewsApp& app, std::vector<ScriptStep>& s) {
+    s.push_back(appgui::ScriptRun([&] { app.OpenNews(&bundle); }));
+    s.push_back(appgui::ScriptWait([&] { return app.Shows(news_ids::kPane); }));
+    s.push_back(appgui::ScriptPause(20));
+    s.push_back(appgui::ScriptRun([&] {
+      CKV3Pane* pane = app.Pane(news_ids::kPane);
+      first = pane;
+      (void)pane->Close(1, 1, 0);
+      fading = pane->open == 0 && pane->GetFadeState() == 1 &&
+               pane->GetPaletteWindow() != nullptr && pane->GetTransformWidget()->IsVisible() != 0;
+      app.OpenNews(&bundle);
+      second = app.Pane(news_ids::kPane);
+    }));
+    s.push_back(appgui::ScriptWait([&] { return app.Shows(news_ids::kPane); }));
+    s.push_back(appgui::ScriptRun([&] { reopened = app.News()->LineWidgets().Count() == 1; }));
+    s.push_back(appgui::ScriptPause(20));
+    appgui::ScriptTap(s, {"Escape"});
+    s.push_back(appgui::ScriptWait([&] { return !app.Shows(news_ids::kPane); }));
+    s.push_back(appgui::ScriptRun([&] { closed = true; }));
+  });
+  EXPECT_TRUE(fading) << "the close left the window fading out";
+  EXPECT_NE(second, nullptr);
+  EXPECT_NE(second, first) << "the fading pane went and a new one opened";
+  EXPECT_TRUE(reopened) << "the new pane shows the news";
+  EXPECT_TRUE(closed) << "Escape closed the new pane";
+}
+
 TEST_F(NewsWindowGui, TheNewsCommandChecksWithTheServerAndShowsItsNews) {
   testsupport::TestPeer peer(
       testpaths::kPeerProgram, testpaths::kPeerEmulator,

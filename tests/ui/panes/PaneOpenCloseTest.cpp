@@ -269,16 +269,16 @@ TEST_F(PaneOpenCloseTest, APaneOpenedWhileItFadesOutOfItsCloseOpensAgain) {
   auto pane = MakePane(true);
   EXPECT_EQ(pane->Open(1, 1, 0, nullptr), 0u);
   Run(400);
-  EXPECT_FALSE(pane->FadingOutOfClose());
+  EXPECT_FALSE(pane->IsClosing());
   EXPECT_EQ(pane->Close(1, 1, 0), 0u);
   Run(20);
-  ASSERT_TRUE(pane->FadingOutOfClose()) << "the fade out takes longer than 20 ms";
+  ASSERT_TRUE(pane->IsClosing()) << "the fade out takes longer than 20 ms";
   pane->hooks.clear();
   EXPECT_EQ(pane->Open(1, 1, 9, nullptr), 0u);
   EXPECT_EQ(pane->Hooks(), (Hooks{"OnClose", "OnOpening", "OnOpened"}));
   EXPECT_EQ(pane->openParameter, 9u);
   EXPECT_EQ(pane->open, 1u);
-  EXPECT_FALSE(pane->FadingOutOfClose());
+  EXPECT_FALSE(pane->IsClosing());
   pane->hooks.clear();
   Run(600);
   EXPECT_EQ(pane->Hooks(), Hooks{});
@@ -289,7 +289,7 @@ TEST_F(PaneOpenCloseTest, APaneOpenedWhileItFadesOutOfItsCloseOpensAgain) {
   Run(600);
   EXPECT_EQ(pane->Hooks(), (Hooks{"OnCleanup", "OnButton", "OnClose"}));
   EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 0u);
-  EXPECT_FALSE(pane->FadingOutOfClose());
+  EXPECT_FALSE(pane->IsClosing());
 }
 
 TEST_F(PaneOpenCloseTest, AModalPaneShowsTheSystemCursorWhileOpen) {
