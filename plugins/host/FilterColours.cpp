@@ -33,6 +33,10 @@ void SetFilterPixelDisplay(std::function<void(const FilterPixelPicture&)> displa
   PixelDisplay() = std::move(display);
 }
 
+const std::function<void(const FilterPixelPicture&)>& GetFilterPixelDisplay() {
+  return PixelDisplay();
+}
+
 void ShowFilterPixels(const FilterPixelPicture& picture) {
   if (PixelDisplay()) PixelDisplay()(picture);
 }

@@ -23,4 +23,5 @@ struct FilterPixelPicture {
   std::span<const uint32_t> pixels;
 };
 void SetFilterPixelDisplay(std::function<void(const FilterPixelPicture&)> display);
+const std::function<void(const FilterPixelPicture&)>& GetFilterPixelDisplay();
 void ShowFilterPixels(const FilterPixelPicture& picture);
