@@ -1,10 +1,11 @@
 // The program started as main() starts it (InstallHooks, then the cursor manager's
 // registration, then the instance and the start-up): every hook that a Hooks.md file anywhere in
 // the tree lists holds the program's own answer, not the default it had before anything was
-// installed. The files are found by walking the tree, so a new file, or a hook added to one
-// without a row here (and so without an installer checked), fails. A hook the files keep for
-// tests, the platform or another program says so in its Issue cell ("test seam: ...") and is
-// skipped with that reason; one whose default is the program's answer says so there too.
+// installed, and every registration they list has filled its entries. The files are found by
+// walking the tree, so a new file, or a hook added to one without a row here (and so without an
+// installer checked), fails. A hook the files keep for tests, the platform or another program
+// says so in its Issue cell ("test seam: ...") and is skipped with that reason; one whose
+// default is the program's answer says so there too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +55,7 @@
 #include "engine/tools/base/BlendModeProperty.h"
 #include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
+#include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolScriptSink.h"
 #include "engine/tools/base/ToolUiHooks.h"
 #include "framework/core/ImageCodecs.h"
@@ -75,6 +77,8 @@
 #include "framework/shell/ClipboardImage.h"
 #include "framework/shell/gCFileDlg.h"
 #include "framework/shell/gCProgress.h"
+#include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/WidgetFactory.h"
 #include "net/CKVUTransferManager.h"
 #include "platform/Audio.h"
 #include "platform/Backend.h"
@@ -160,6 +164,31 @@ HookRow EngineMemberRow(const char* name, Member member) {
                    auto* engine = dynamic_cast<CDWXBackbone*>(GetEngineCommandTarget());
                    return uint64_t{engine != nullptr && dynamic_cast<Own*>(member(*engine))};
                  }};
+}
+
+// A registration: 1 once every id it fills answers, 0 after each is taken back out.
+HookRow ToolsRow(const char* name, std::vector<uint32_t> tools) {
+  auto all = [tools] {
+    return uint64_t{std::all_of(tools.begin(), tools.end(), IsToolRegistered)};
+  };
+  return HookRow{name,
+                 [tools, all] {
+                   for (uint32_t id : tools) (void)RegisterTool(id, nullptr);
+                   return all();
+                 },
+                 all};
+}
+HookRow PanesRow(const char* name, std::vector<PaneId> panes) {
+  auto all = [panes] {
+    return uint64_t{std::all_of(panes.begin(), panes.end(),
+                                [](PaneId id) { return FindPaneMaker(id) != nullptr; })};
+  };
+  return HookRow{name,
+                 [panes, all] {
+                   for (PaneId id : panes) (void)RegisterPaneMaker(id, nullptr);
+                   return all();
+                 },
+                 all};
 }
 
 const std::vector<HookRow>& Rows() {
@@ -327,6 +356,45 @@ const std::vector<HookRow>& Rows() {
               },
               [] { return uint64_t{GetPsdReadHook() != nullptr && GetPsdWriteHook() != nullptr}; }},
       HOOK_ROW(SetPsdThumbnailEncoder, GetPsdThumbnailEncoder, nullptr),
+      // The registrations: the codecs and the PSD code behind the image files, the widget
+      // kinds above the toolkit's own, the tools and the panes of each library.
+      HookRow{"InstallImageCodecs",
+              [] {
+                SetImageCodecProvider(nullptr);
+                return HeldValue(GetImageCodecProvider());
+              },
+              [] { return HeldValue(GetImageCodecProvider()); }},
+      HookRow{"InstallPsdImageIO",
+              [] {
+                SetPsdImageHooks(nullptr, nullptr);
+                SetPsdThumbnailEncoder(nullptr);
+                return uint64_t{0};
+              },
+              [] {
+                return uint64_t{GetPsdReadHook() != nullptr && GetPsdWriteHook() != nullptr &&
+                                GetPsdThumbnailEncoder() != nullptr};
+              }},
+      HookRow{"RegisterWidgetKind",
+              [] {
+                UnregisterWidgetKind(kTxEdWidgetTypeTag);
+                return uint64_t{FindWidgetKind(kTxEdWidgetTypeTag) != nullptr};
+              },
+              [] { return uint64_t{FindWidgetKind(kTxEdWidgetTypeTag) != nullptr}; }},
+      ToolsRow("RegisterTool", {4900, 4901, 4902, 4904, 4906, 4908, 4910, 4911, 4912, 4913, 4915,
+                                4917, 4918, 4919}),
+      ToolsRow("RegisterSelectionToolMaker", {4922}),
+      ToolsRow("RegisterStickerGunMaker", {4920}),
+      // The libraries without a registration row of their own: panels, dialogs, colour, tool,
+      // size and script panes.
+      PanesRow("RegisterPaneMaker", {113001, 124800, 112181, 128200, 102000, 129750}),
+      PanesRow("RegisterSprayPanelMaker", {122000}),
+      PanesRow("RegisterStylusPaneMakers", {151150, 151100}),
+      PanesRow("RegisterMoverPaneMakers", {128000, 151250, 128400, 150800}),
+      PanesRow("RegisterStickerPaneMakers", {128600}),
+      PanesRow("RegisterPaperPaneMakers", {150850, 151200}),
+      PanesRow("RegisterGradientPaneMakers", {150250, 151000}),
+      PanesRow("RegisterPackagePaneMakers", {129000, 129300}),
+      PanesRow("RegisterPodPanes", {109100, 109200, 122300}),
   };
   return rows;
 }
@@ -366,8 +434,9 @@ std::vector<std::string> Cells(const std::string& line) {
   return cells;
 }
 
-// The setters a first cell names at its top level: "`SetX` (`X`) and `SetY`" names both; a
-// name inside brackets ("`Host`'s operations (`SetEditing`, ...)") is an operation, not a hook.
+// The setters (and registrations) a first cell names at its top level: "`SetX` (`X`) and `SetY`"
+// names both; a name inside brackets ("`Host`'s operations (`SetEditing`, ...)") is an operation,
+// not a hook.
 std::vector<std::string> SettersOf(const std::string& cell) {
   std::string top;
   int depth = 0;
@@ -379,7 +448,7 @@ std::vector<std::string> SettersOf(const std::string& cell) {
     else if (depth == 0)
       top += c;
   }
-  static const std::regex setter(R"(`(Set[A-Z][A-Za-z0-9]*)`)");
+  static const std::regex setter(R"(`((Set|Register|Install)[A-Z][A-Za-z0-9]*)`)");
   std::vector<std::string> names;
   for (std::sregex_iterator it(top.begin(), top.end(), setter), end; it != end; ++it)
     names.push_back((*it)[1]);
