@@ -296,9 +296,9 @@ void InstallHooks() {
     return out->languages.SetRelative(gCString(u"Resources:Languages:"), 0);
   });
   // ui/pods: the pod manager's row of the creation table and the menu bar's pane maker; the
-  // pods' other menus, references, workbench and recorder answer as absent (PodHost); the
-  // stencil pod held down shows the stencil library's menu, the stickers pod the sticker
-  // library's.
+  // stencils, stickers and presets pods held down show their libraries' menus, the refs pod
+  // counts the reference panes, the workbench answers its state and the menu bar's typed zoom
+  // goes into a recording (AppPodHost).
   RegisterPodMakers();
   SetPodHost(&TheAppPodHost());
   // ui/panes: the colour panes for the pane factory.

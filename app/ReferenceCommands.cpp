@@ -9,6 +9,7 @@
 #include "ui/floating/references/CKV2Reference.h"
 #include "ui/floating/references/CKV3ReferenceManager.h"
 #include "ui/floating/references/ReferenceHost.h"
+#include "ui/panels/workbench/CKV4Workbench.h"
 
 namespace {
 
@@ -44,9 +45,19 @@ class ManagerReferenceNotices final : public CanvasReferenceNotices {
   }
 };
 
-// The panes' index in the manager's list, the toolbox's entries and the script records.
+// The workbench's side, the panes' index in the manager's list, the toolbox's entries and the
+// script records.
 class ManagerReferenceHost final : public ReferenceHost {
  public:
+  // A workbench never made is not shown: asking for the side does not make one.
+  int32_t GetWorkbenchSide() override {
+    auto* ui = dynamic_cast<CKV3UIManager*>(GetUiHost());
+    if (ui == nullptr || !ui->HasWorkbench()) return -1;
+    CKV4Workbench* workbench = ui->GetWorkbench();
+    CWidget* root = workbench->GetRootWidget();
+    return root != nullptr && root->IsVisible() != 0 ? static_cast<int32_t>(workbench->GetSide())
+                                                     : -1;
+  }
   int32_t IndexOf(const CKV2Reference* pane) override {
     return gReferences != nullptr ? gReferences->IndexOf(pane) : -1;
   }

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "ReferenceWorld.h"
 #include "engine/layers/canvas/CanvasGridSettings.h"
+#include "framework/image/CImage.h"
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CTimeStep.h"
 #include "framework/widgets/CCoWidget.h"
@@ -201,6 +203,44 @@ TEST_F(ReferencePaneTest, TheGridMessagesReachThePanesOwnGrid) {
   uint32_t read = 0;
   (void)pane->HandleMessage(kMsgGridVisible, 0, reinterpret_cast<uint64_t>(&read), 0);
   EXPECT_EQ(read, 1u);
+}
+
+// The pane is its own grid's reference view: a change made through the grid itself, as the
+// messages of the grid dialog reach it, draws the shown picture again; snapping draws nothing.
+TEST_F(ReferencePaneTest, ThePaneIsItsGridsReferenceViewAndAChangeRedrawsThePicture) {
+  CKV2Reference* pane = OpenFromFile(120, 80);
+  CanvasGridSettings* grid = pane->GetGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->reference, static_cast<GridReferenceView*>(pane));
+  EXPECT_EQ(grid->canvas, nullptr);
+  const auto shown = [pane] {
+    const CImage* image = pane->GetImageWidget()->GetImage();
+    const auto* pixels = reinterpret_cast<const uint32_t*>(image->GetPixels());
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < image->GetHeight(); ++y)
+      for (int32_t x = 0; x < image->GetWidth(); ++x)
+        out.push_back(pixels[y * image->GetPixelsPerRow() + x]);
+    return out;
+  };
+  const auto set = [grid](uint32_t id, auto value) {
+    (void)grid->HandleMessage(id, 0, reinterpret_cast<uint64_t>(&value), 1);
+  };
+  const std::vector<uint32_t> plain = shown();
+  set(kMsgGridOpacity, 1.0f);
+  EXPECT_EQ(shown(), plain) << "a hidden grid draws no line";
+  set(kMsgGridVisible, uint32_t{1});
+  const std::vector<uint32_t> lined = shown();
+  EXPECT_NE(lined, plain);
+  set(kMsgGridColour, uint32_t{0xFF00FF00u});
+  const std::vector<uint32_t> green = shown();
+  EXPECT_NE(green, lined);
+  set(kMsgGridCellSize, int32_t{40});
+  const std::vector<uint32_t> wide = shown();
+  EXPECT_NE(wide, green);
+  set(kMsgGridSnap, uint32_t{1});
+  EXPECT_EQ(shown(), wide);
+  set(kMsgGridVisible, uint32_t{0});
+  EXPECT_EQ(shown(), plain);
 }
 
 TEST_F(ReferencePaneTest, TheStripSlidesOutWithin200MsAndBack) {

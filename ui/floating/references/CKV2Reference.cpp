@@ -175,6 +175,7 @@ gCStatus CKV2Reference::BuildContents(uint64_t) {
 gCStatus CKV2Reference::MakeGrid() {
   if (grid_ != nullptr) return kStatusOk;
   grid_ = new CanvasGridSettings();
+  grid_->reference = this;
   // Settled by the painting's own grid, when there is one, through its stored form.
   CCanvas* canvas = nullptr;
   (void)ForwardToEngineNoFlag(reference_messages::kCanvas, 0, reinterpret_cast<uint64_t>(&canvas));

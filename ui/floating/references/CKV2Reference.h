@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/layers/canvas/GridCanvasView.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCString.h"
@@ -63,7 +64,7 @@ inline constexpr int32_t kCloneToolId = 4923;
 // handle on top and a control strip that slides out from under it while the pointer is over the
 // pane. It moves, resizes, turns, zooms and pans; shows a grid of its own; is the sampler's and
 // the clone brush's source; and is saved in the painting file. Main thread only.
-class CKV2Reference : public CKV3Pane {
+class CKV2Reference : public CKV3Pane, public GridReferenceView {
  public:
   explicit CKV2Reference(const gCString& name);
   ~CKV2Reference() override;
@@ -96,6 +97,8 @@ class CKV2Reference : public CKV3Pane {
   virtual gCStatus OnStripControlPressed(CKV2Control* control, uint64_t data);
   virtual gCStatus OnControlEvent(CKV2Control* control, uint64_t data);
   virtual gCStatus DrawGrid(CImageBase* target, IPoint size, const IRect& drawn);
+  // The pane's own grid changed: the shown picture is drawn again with it.
+  void RedrawGridPicture() override { RedrawShown(); }
 
   // ---- For the manager, the panels, the toolbox and the script player ----
   gCStatus SetImage(CImage* picture);

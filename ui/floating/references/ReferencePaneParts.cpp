@@ -308,15 +308,9 @@ int64_t CKV2Reference::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_
     default:
       break;
   }
-  if (id >= kMsgGridVisible && id <= 0xFF0011B6u && grid_ != nullptr) {
-    const CanvasGridSettings before = *grid_;
+  // A set redraws the shown picture through the grid itself: the pane is its reference view.
+  if (id >= kMsgGridVisible && id <= 0xFF0011B6u && grid_ != nullptr)
     (void)grid_->HandleMessage(id, a, b, flag);
-    if (before.visible != grid_->visible || before.opacity != grid_->opacity ||
-        before.colour != grid_->colour || before.cellSize != grid_->cellSize ||
-        before.divisions != grid_->divisions || before.mode != grid_->mode ||
-        before.centred != grid_->centred)
-      RedrawShown();
-  }
   return 0;
 }
 
