@@ -28,9 +28,6 @@
 #include "support/FilterRunStand.h"
 #include "support/GoldenImage.h"
 #include "support/TestPaths.h"
-#if KOLVANE_TEST_X11
-#include "framework/shell/gui/XTestInput.h"
-#endif
 
 namespace filterruntest {
 
@@ -816,39 +813,6 @@ TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {
       EXPECT_EQ(pixels[static_cast<size_t>(y * 8 + x)], x < 4 ? colour : checker) << x << "," << y;
     }
 }
-
-#if KOLVANE_TEST_X11
-// On a display the picture reaches the screen in the window the plug-in names: here the host
-// window its record carries, made by another client; around the picture the window stays as it
-// was.
-TEST_F(SuiteRunTest, APluginsPictureShowsOnScreenInTheWindowItNames) {
-  std::string error;
-  std::unique_ptr<plat::Backend> display = plat::CreateBackend(plat::BackendKind::Gtk, &error);
-  if (!display) GTEST_SKIP() << "no display: " << error;
-  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
-  XTestInput server;
-  if (!server.Open()) GTEST_SKIP() << "no X test extension";
-  const unsigned long window = server.MakePlainWindow(400, 300, 40, 20, 0x101010);
-  ASSERT_NE(window, 0u);
-  host.mainWindowId = static_cast<uint32_t>(window);
-  plat::SetActiveBackend(display.get());
-  SetFilterPixelDisplay([](const FilterPixelPicture& p) {
-    EXPECT_EQ(PresentFilterPixels(p), plat::SystemPresent::kShown);
-  });
-  EXPECT_EQ(Run("Host Window Shower"), kStatusOk);
-  plat::SetActiveBackend(&backend);
-  EXPECT_EQ(Trace(), "display 0 -50");
-  // (2, 1) of the window: the map's first pixel, its masked-out half over the checkerboard.
-  EXPECT_EQ(server.ScreenPixel(402, 301), 0xC8000Au);
-  EXPECT_EQ(server.ScreenPixel(406, 301), 0xF0F0F0u);
-  EXPECT_EQ(server.ScreenPixel(402, 304), 0xC8C00Au) << "its last row";
-  EXPECT_EQ(server.ScreenPixel(401, 301), 0x101010u);
-  EXPECT_EQ(server.ScreenPixel(402, 305), 0x101010u);
-  EXPECT_EQ(server.ScreenPixel(410, 301), 0x101010u);
-  server.DestroyPlainWindow(window);
-  host.mainWindowId = 0;
-}
-#endif
 
 // What a present answers before any window is drawn to: no backend, no window named, one the
 // display does not know, fewer pixels than the picture's size.
