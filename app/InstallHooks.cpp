@@ -74,6 +74,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "plugins/FilterPluginHost.h"
+#include "plugins/host/FilterColours.h"
 #include "ui/data/StencilUiData.h"
 #include "ui/floating/gradients/GradientPaneMakers.h"
 #include "ui/floating/mover/CanvasMoverHost.h"
@@ -392,4 +393,7 @@ void InstallHooks() {
   (void)RegisterScriptPanes();
   // ui/panels/workbench: the reference kinds the workbench's items show as badges.
   InstallWorkbenchHost();
+  // plugins: a filter's own preview picture goes to the window it names.
+  SetFilterPixelDisplay(
+      [](const FilterPixelPicture& picture) { (void)PresentFilterPixels(picture); });
 }

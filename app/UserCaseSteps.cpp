@@ -9,6 +9,8 @@
 
 #include "app/AppGradientControlHost.h"
 #include "app/UserCommandCases.h"
+#include "content/stencils/CKV3FrisketManager.h"
+#include "content/stickers/stickers/StickerUiHost.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/shell/CAppBase.h"
@@ -18,6 +20,7 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/ImageLibraryManagers.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panels/LibraryStencilPane.h"
 
 namespace {
 
@@ -31,8 +34,9 @@ std::vector<uint32_t>& UserCaseStepsFilledIds() {
 // The category adders this file fills: canvas presets, paper grains, custom pickers, swatch
 // collections, tool presets, patterns and gradients. The stencil and sticker libraries fill
 // their own rows when they take names.
-constexpr uint32_t kAdderCommands[] = {0xB2DFA096u, 0xB2DFA097u, 0xB2DFA0CEu, 0xB2DFA0E0u,
-                                       0xB2DFA10Du, 0xB2DFA163u, 0xB2DFA165u};
+constexpr uint32_t kAdderCommands[] = {0xB2DFA096u, 0xB2DFA097u, 0xB2DFA0CEu,
+                                       0xB2DFA0E0u, 0xB2DFA10Du, 0xB2DFA163u,
+                                       0xB2DFA165u, 0xB2DFA107u, 0xB2DFA109u};
 
 // A new category is a folder of the typed name under the library's user root; the collection
 // is then read again so menus and panes list it. A name that could leave the root is refused.
@@ -77,10 +81,22 @@ CKV3ResourceCollection* Patterns() {
   return m != nullptr ? m->GetCollection() : nullptr;
 }
 CKV3ResourceCollection* Gradients() { return TheAppGradientControlHost().GetGradientLibrary(); }
+// The stencil manager's library, as the library pane finds the manager.
+CKV3ResourceCollection* Stencils() {
+  const LibraryStencilSource source = GetLibraryStencilSource();
+  CKV3FrisketManager* manager = source != nullptr ? source() : nullptr;
+  return manager != nullptr ? manager->GetLibrary() : nullptr;
+}
+// The sticker library, made by the sticker host's first scan.
+CKV3ResourceCollection* Stickers() {
+  StickerUiHost* host = GetStickerUiHost();
+  return host != nullptr ? host->GetLibraryCollection() : nullptr;
+}
 
 using CollectionOf = CKV3ResourceCollection* (*)();
-constexpr CollectionOf kAdderCollections[] = {
-    CanvasPresets, PaperGrains, CustomPickers, SwatchCollections, ToolPresets, Patterns, Gradients};
+constexpr CollectionOf kAdderCollections[] = {CanvasPresets,     PaperGrains, CustomPickers,
+                                              SwatchCollections, ToolPresets, Patterns,
+                                              Gradients,         Stencils,    Stickers};
 static_assert(std::size(kAdderCollections) == std::size(kAdderCommands));
 
 }  // namespace

@@ -40,7 +40,9 @@ uint32_t gShownFirst = 0;
 void BM_DisplayPixels(benchmark::State& state) {
   const DisplayBenchMaps& m = Maps();
   runner::SuiteServices s{};
-  s.showPixels = [](const uint32_t* p, int32_t, int32_t, int32_t, int32_t) { gShownFirst = p[0]; };
+  s.showPixels = [](const uint32_t* p, int32_t, int32_t, int32_t, int32_t, uint32_t) {
+    gShownFirst = p[0];
+  };
   runner::SetSuiteServices(s);
   KvPixelMask mask{nullptr, const_cast<uint8_t*>(m.mask.data()), kSide, 1, 0};
   KvPixelOverlay overlay{nullptr, const_cast<uint8_t*>(m.overlay.data()), kSide, 1, 255, 0, 0, 160,

@@ -35,6 +35,11 @@ struct PixelView {
   int stride = 0;
 };
 
+// How a present to a system window went: drawn, no window of that id, a window whose pixel
+// format is not 24-bit colour, no display of system windows (headless, native Wayland), or an
+// empty picture.
+enum class SystemPresent { kShown, kNoWindow, kUnsupportedWindow, kNoDisplay, kEmpty };
+
 // What a frame adds around a client area, in pixels on each side.
 struct Insets {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -70,6 +75,17 @@ class Backend {
   virtual uint32_t SystemWindowId(WindowId window) const {
     (void)window;
     return 0;
+  }
+  // Draws pixels at (x, y) of a system window that outside code names by its X11 id (a filter
+  // plug-in's own window), as a copy to the window: nothing is kept, the next expose of that
+  // window is its owner's to draw.
+  virtual SystemPresent PresentToSystemWindow(uint32_t systemWindow, const PixelView& pixels, int x,
+                                              int y) {
+    (void)systemWindow;
+    (void)pixels;
+    (void)x;
+    (void)y;
+    return SystemPresent::kNoDisplay;
   }
   virtual bool ShowWindow(WindowId window, bool show) = 0;
   virtual bool SetTitle(WindowId window, const std::string& title) = 0;

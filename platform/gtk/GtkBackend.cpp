@@ -709,6 +709,58 @@ int GtkBackend::CursorTypeOf(WindowId window) const {
   return cursor ? static_cast<int>(gdk_cursor_get_cursor_type(cursor)) : -100;
 }
 
+SystemPresent GtkBackend::PresentToSystemWindow(uint32_t systemWindow, const PixelView& pixels,
+                                                int x, int y) {
+  if (!pixels.pixels || pixels.width < 1 || pixels.height < 1) return SystemPresent::kEmpty;
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return SystemPresent::kNoDisplay;
+  if (systemWindow == 0) return SystemPresent::kNoWindow;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  // The id comes from another program: a window that is gone must not end ours.
+  gdk_x11_display_error_trap_push(display);
+  XWindowAttributes attributes{};
+  const Status known = XGetWindowAttributes(xdisplay, systemWindow, &attributes);
+  if (gdk_x11_display_error_trap_pop(display) != 0 || known == 0) return SystemPresent::kNoWindow;
+  const Visual* visual = attributes.visual;
+  if ((attributes.depth != 24 && attributes.depth != 32) || !visual ||
+      visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF)
+    return SystemPresent::kUnsupportedWindow;
+  // The pixels are 0xAARRGGBB words: the image's own layout for these masks in the host's
+  // byte order.
+  XImage image{};
+  image.width = pixels.width;
+  image.height = pixels.height;
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(pixels.pixels));
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = BitmapBitOrder(xdisplay);
+  image.bitmap_pad = 32;
+  image.depth = attributes.depth;
+  image.bytes_per_line = (pixels.stride > 0 ? pixels.stride : pixels.width) * 4;
+  image.bits_per_pixel = 32;
+  image.red_mask = visual->red_mask;
+  image.green_mask = visual->green_mask;
+  image.blue_mask = visual->blue_mask;
+  const uint32_t probe = 1;
+  image.byte_order = *reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
+  if (XInitImage(&image) == 0) return SystemPresent::kUnsupportedWindow;
+  gdk_x11_display_error_trap_push(display);
+  GC gc = XCreateGC(xdisplay, systemWindow, 0, nullptr);
+  XPutImage(xdisplay, systemWindow, gc, &image, 0, 0, x, y, static_cast<unsigned>(pixels.width),
+            static_cast<unsigned>(pixels.height));
+  XFreeGC(xdisplay, gc);
+  XSync(xdisplay, False);
+  return gdk_x11_display_error_trap_pop(display) == 0 ? SystemPresent::kShown
+                                                      : SystemPresent::kNoWindow;
+#else
+  (void)systemWindow;
+  (void)x;
+  (void)y;
+  return SystemPresent::kNoDisplay;
+#endif
+}
+
 uint32_t GtkBackend::SystemWindowId(WindowId window) const {
 #ifdef GDK_WINDOWING_X11
   Win* w = Find(window);

@@ -40,6 +40,8 @@ class GtkBackend final : public Backend {
   bool IsMinimized(WindowId window) const override;
   std::string GetTitle(WindowId window) const override;
   uint32_t SystemWindowId(WindowId window) const override;
+  SystemPresent PresentToSystemWindow(uint32_t systemWindow, const PixelView& pixels, int x,
+                                      int y) override;
   bool GetFrameRect(WindowId window, Rect& frame) const override;
   bool FocusWindow(WindowId window) override;
   WindowId FocusedWindow() const override { return focused_; }

@@ -567,3 +567,21 @@ bool HeadlessBackend::DismissPopupMenu() {
 }
 
 }  // namespace plat
+
+namespace plat {
+
+SystemPresent HeadlessBackend::PresentToSystemWindow(uint32_t systemWindow, const PixelView& pixels,
+                                                     int x, int y) {
+  if (!systemWindows_.count(systemWindow)) return SystemPresent::kNoWindow;
+  if (!pixels.pixels || pixels.width < 1 || pixels.height < 1) return SystemPresent::kEmpty;
+  SystemWindowPresent shown{systemWindow, x, y, pixels.width, pixels.height, {}};
+  shown.pixels.reserve(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height));
+  for (int row = 0; row < pixels.height; ++row) {
+    const uint32_t* line = pixels.pixels + static_cast<ptrdiff_t>(row) * pixels.stride;
+    shown.pixels.insert(shown.pixels.end(), line, line + pixels.width);
+  }
+  systemPresents_.push_back(std::move(shown));
+  return SystemPresent::kShown;
+}
+
+}  // namespace plat

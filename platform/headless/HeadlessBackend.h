@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -73,6 +74,17 @@ class HeadlessBackend final : public Backend {
   void SetTouchScreenPresent(bool present) { touchScreen_ = present; }
   // A session that places windows itself (as native Wayland does): moves are ignored.
   void SetCanPlaceWindows(bool place) { placeWindows_ = place; }
+  // Other programs' windows, named by their system ids: presents to an id made known here are
+  // recorded (kShown), to any other id refused (kNoWindow), and an empty picture is kEmpty.
+  SystemPresent PresentToSystemWindow(uint32_t systemWindow, const PixelView& pixels, int x,
+                                      int y) override;
+  void AddSystemWindow(uint32_t systemWindow) { systemWindows_.insert(systemWindow); }
+  struct SystemWindowPresent {
+    uint32_t systemWindow = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // top-down, `width` a row
+  };
+  const std::vector<SystemWindowPresent>& SystemWindowPresents() const { return systemPresents_; }
 
   // What a user does, delivered as the system would. Keys go to the focused window (key state
   // changes even without one): key messages while Alt is down (and Ctrl is not) are system key
@@ -198,6 +210,8 @@ class HeadlessBackend final : public Backend {
   bool slate_ = false;
   bool touchScreen_ = false;
   bool placeWindows_ = true;
+  std::set<uint32_t> systemWindows_;
+  std::vector<SystemWindowPresent> systemPresents_;
 };
 
 }  // namespace plat

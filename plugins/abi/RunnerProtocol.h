@@ -97,7 +97,8 @@ enum DoneValue : size_t {
   kDoneFreeParams,  // the parameters were freed (the program forgets its copy)
 };
 
-enum ShowValue : size_t { kShowWidth, kShowHeight, kShowColumn, kShowRow };
+// kShowWindow: the plug-in's window, its X11 id (0: none named).
+enum ShowValue : size_t { kShowWidth, kShowHeight, kShowColumn, kShowRow, kShowWindow };
 
 // A channel port's plane: a layer's (an index past the list is the merged image) or the
 // selection's, read into or written from the start of the plane region.

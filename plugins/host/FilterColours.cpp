@@ -33,6 +33,22 @@ void SetFilterPixelDisplay(std::function<void(const FilterPixelPicture&)> displa
   PixelDisplay() = std::move(display);
 }
 
+const std::function<void(const FilterPixelPicture&)>& GetFilterPixelDisplay() {
+  return PixelDisplay();
+}
+
+plat::SystemPresent PresentFilterPixels(const FilterPixelPicture& picture) {
+  plat::Backend* backend = plat::ActiveBackend();
+  if (!backend) return plat::SystemPresent::kNoDisplay;
+  if (picture.width < 1 || picture.height < 1 ||
+      picture.pixels.size() / static_cast<size_t>(picture.width) <
+          static_cast<size_t>(picture.height))
+    return plat::SystemPresent::kEmpty;
+  if (picture.window == 0) return plat::SystemPresent::kNoWindow;
+  const plat::PixelView view{picture.pixels.data(), picture.width, picture.height, picture.width};
+  return backend->PresentToSystemWindow(picture.window, view, picture.column, picture.row);
+}
+
 void ShowFilterPixels(const FilterPixelPicture& picture) {
   if (PixelDisplay()) PixelDisplay()(picture);
 }

@@ -7,20 +7,27 @@
 #include <functional>
 #include <span>
 
+#include "platform/Backend.h"
+
 // 0x00RRGGBB in; the colour the user chose, or `rgb` when the chooser was cancelled.
 uint32_t ChooseFilterColour(uint32_t rgb);
 const std::array<uint32_t, 16>& FilterCustomColours();
 void SetFilterCustomColours(const std::array<uint32_t, 16>& colours);
 
 // A picture a plug-in composed for its own preview: rows of `width` 0xAARRGGBB pixels meant to
-// stand at (column, row) of the plug-in's window. The program has no window of the plug-in's to
-// draw it in: nothing is installed in the product; tests record the pictures.
+// stand at (column, row) of the plug-in's window, named by its X11 id (0: none named). The
+// program presents it there (app/InstallHooks.cpp); tests record the pictures.
 struct FilterPixelPicture {
   int32_t width = 0;
   int32_t height = 0;
   int32_t column = 0;
   int32_t row = 0;
+  uint32_t window = 0;
   std::span<const uint32_t> pixels;
 };
 void SetFilterPixelDisplay(std::function<void(const FilterPixelPicture&)> display);
+const std::function<void(const FilterPixelPicture&)>& GetFilterPixelDisplay();
 void ShowFilterPixels(const FilterPixelPicture& picture);
+// Copies the picture into the plug-in's window through the active backend; without a backend,
+// or for a window the display does not know, nothing is drawn and the answer says why.
+plat::SystemPresent PresentFilterPixels(const FilterPixelPicture& picture);

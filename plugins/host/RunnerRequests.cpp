@@ -195,6 +195,7 @@ RunnerRequestServer::Answer RunnerRequestServer::ShowPixels(const Record& r,
   picture.height = static_cast<int32_t>(height);
   picture.column = r.Signed(kShowColumn);
   picture.row = r.Signed(kShowRow);
+  picture.window = r.values[kShowWindow];
   picture.pixels = pixels;
   ShowFilterPixels(picture);
   return Answer::kNoReply;

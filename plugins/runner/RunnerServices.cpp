@@ -93,7 +93,7 @@ uint32_t AskForColour(uint32_t rgb) {
 
 // The program takes what fits one payload; a taller picture is cut at the rows that fit.
 void ShowThroughProgram(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
-                        int32_t row) {
+                        int32_t row, uint32_t window) {
   const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(width)} * 4;
   if (width < 1 || height < 1 || rowBytes > runnerproto::kMaxPayload) return;
   const uint64_t rows =
@@ -106,6 +106,7 @@ void ShowThroughProgram(const uint32_t* pixels, int32_t width, int32_t height, i
   r.SetSigned(runnerproto::kShowHeight, static_cast<int32_t>(rows));
   r.SetSigned(runnerproto::kShowColumn, column);
   r.SetSigned(runnerproto::kShowRow, row);
+  r.values[runnerproto::kShowWindow] = window;
   Send(r, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 

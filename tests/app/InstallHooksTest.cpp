@@ -61,6 +61,7 @@
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/MemoryClipboard.h"
 #include "plugins/FilterPluginHost.h"
+#include "plugins/host/FilterColours.h"
 #include "script/recording/ScriptInterfaceHost.h"
 #include "ui/controls/ControlPopupMenu.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
@@ -310,6 +311,8 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   SetUiHost(&plantedUiHost);
   FilterPluginHost plantedPluginHost;
   SetFilterPluginHost(&plantedPluginHost);
+  int plantedPictures = 0;
+  SetFilterPixelDisplay([&](const FilterPixelPicture&) { ++plantedPictures; });
 
   InstallHooks();
 
@@ -419,6 +422,24 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetUiHost(), DefaultUiHost());
   // plugins: the folders of the file location for filters.
   EXPECT_EQ(GetFilterPluginHost(), &TheAppFilterPluginHost());
+  // plugins: a plug-in's picture goes to the window it names, by its system id.
+  backend.AddSystemWindow(0x2C00005);
+  const uint32_t picture[2] = {0xFF112233u, 0xFF445566u};
+  FilterPixelPicture shown;
+  shown.width = 2;
+  shown.height = 1;
+  shown.column = 9;
+  shown.row = 4;
+  shown.window = 0x2C00005;
+  shown.pixels = picture;
+  ShowFilterPixels(shown);
+  EXPECT_EQ(plantedPictures, 0);
+  ASSERT_EQ(backend.SystemWindowPresents().size(), 1u);
+  EXPECT_EQ(backend.SystemWindowPresents()[0].systemWindow, 0x2C00005u);
+  EXPECT_EQ(backend.SystemWindowPresents()[0].x, 9);
+  EXPECT_EQ(backend.SystemWindowPresents()[0].pixels,
+            (std::vector<uint32_t>{0xFF112233u, 0xFF445566u}));
+  SetFilterPixelDisplay(nullptr);
 
   delete fonts;
   plat::SetActiveBackend(nullptr);

@@ -3,12 +3,17 @@
 #include <filesystem>
 
 #include "InterfaceCommandsWorld.h"
+#include "content/stencils/CKV3FrisketManager.h"
+#include "content/stencils/StencilUiHost.h"
+#include "content/stickers/stickers/StickerUiHost.h"
+#include "framework/core/gCFolderRef.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/data/CKV3CanvasPresetManager.h"
 #include "ui/data/CKV3PresetManager.h"
 #include "ui/data/CKV3ResourceCollection.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/ImageLibraryManagers.h"
+#include "ui/panels/LibraryStencilPane.h"
 
 namespace ifcmdcategory {
 
@@ -160,6 +165,106 @@ TEST_F(CategoryPrompts, ANameThatWouldLeaveTheLibraryIsRefusedAndNothingIsMade) 
   Answer(0xB2DFA0E0u, u"Nowhere");
   GetUiDataManagers().SetSwatches(swatches.get());
   EXPECT_FALSE(HasCategory(swatches->GetCollection(), u"Nowhere"));
+}
+
+// A library over a program folder with one category and an empty user folder of its own.
+std::unique_ptr<CKV3ResourceCollection> LibraryIn(const std::filesystem::path& root) {
+  std::filesystem::create_directories(root / "program" / "Basic");
+  std::filesystem::create_directories(root / "user");
+  gCFolderRef program, user;
+  gCString text;
+  (void)text.AssignUtf8((root / "program").string().append("/").c_str());
+  if (program.SetPath(text) != kStatusOk) return nullptr;
+  (void)text.AssignUtf8((root / "user").string().append("/").c_str());
+  if (user.SetPath(text) != kStatusOk) return nullptr;
+  auto library = std::make_unique<CKV3ResourceCollection>();
+  if (library->Init(0, nullptr, &program, &user, 1, 0) != kStatusOk) return nullptr;
+  return library;
+}
+
+// The stencil manager takes the library this host hands it and never frees it.
+class HandingStencilHost final : public StencilUiHost {
+ public:
+  gCStatus MakeLibrary(uint32_t, uint32_t, gCCmdTarget*, const StencilLibraryCallbacks&,
+                       CKV3ResourceCollection** out) override {
+    *out = library;
+    return kStatusOk;
+  }
+  void DeleteLibrary(CKV3ResourceCollection*) override {}
+  CKV3ResourceCollection* library = nullptr;
+};
+
+class HandingStickerHost final : public StickerUiHost {
+ public:
+  CKV3ResourceCollection* GetLibraryCollection() override { return library; }
+  CKV3ResourceCollection* library = nullptr;
+};
+
+CKV3FrisketManager* gStencilManager = nullptr;
+
+// The stencil and sticker libraries: the stencil manager's, as the library pane finds it, and the
+// sticker host's. Before either is there the typed name makes nothing.
+TEST_F(CategoryPrompts, TheStencilAndStickerLibrariesTakeTheTypedCategory) {
+  const LibraryStencilSource keptSource = GetLibraryStencilSource();
+  StencilUiHost* keptStencilHost = GetStencilUiHost();
+  StickerUiHost* keptStickerHost = GetStickerUiHost();
+  std::unique_ptr<CKV3ResourceCollection> stencils = LibraryIn(folder.Path() + "/stencils");
+  std::unique_ptr<CKV3ResourceCollection> stickers = LibraryIn(folder.Path() + "/stickers");
+  ASSERT_NE(stencils, nullptr);
+  ASSERT_NE(stickers, nullptr);
+  ASSERT_TRUE(HasCategory(stencils.get(), u"Basic"));
+  HandingStickerHost stickerHost;
+  SetStickerUiHost(&stickerHost);
+  SetLibraryStencilSource([]() { return gStencilManager; });
+
+  // No manager, no library yet: nothing is made anywhere.
+  for (uint32_t command : {0xB2DFA107u, 0xB2DFA109u}) {
+    (void)Run(command);
+    Answer(command, u"Early");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/stencils/user/Early"));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/stickers/user/Early"));
+
+  HandingStencilHost stencilHost;
+  stencilHost.library = stencils.get();
+  SetStencilUiHost(&stencilHost);
+  {
+    CKV3FrisketManager manager;
+    ASSERT_EQ(manager.Init(nullptr), kStatusOk);
+    ASSERT_EQ(manager.GetLibrary(), stencils.get());
+    gStencilManager = &manager;
+    stickerHost.library = stickers.get();
+    struct Case {
+      uint32_t command;
+      CKV3ResourceCollection* library;
+      CKV3ResourceCollection* other;
+      const char* folder;
+    };
+    const Case cases[] = {{0xB2DFA107u, stencils.get(), stickers.get(), "/stencils/user/Evening"},
+                          {0xB2DFA109u, stickers.get(), stencils.get(), "/stickers/user/Dawn"}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << std::hex << c.command);
+      const char16_t* name = c.command == 0xB2DFA107u ? u"Evening" : u"Dawn";
+      const int32_t before = c.library->GetCategoryCount();
+      (void)Run(c.command);
+      Answer(c.command, name);
+      EXPECT_TRUE(HasCategory(c.library, name));
+      EXPECT_EQ(c.library->GetCategoryCount(), before + 1);
+      EXPECT_TRUE(HasCategory(c.library, u"Basic")) << "the program's categories stay";
+      EXPECT_FALSE(HasCategory(c.other, name));
+      EXPECT_TRUE(std::filesystem::is_directory(folder.Path() + c.folder));
+    }
+    // A name that would leave the library makes nothing.
+    const int32_t before = stencils->GetCategoryCount();
+    (void)Run(0xB2DFA107u);
+    Answer(0xB2DFA107u, u"../Outside");
+    EXPECT_EQ(stencils->GetCategoryCount(), before);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/stencils/Outside"));
+    gStencilManager = nullptr;
+  }
+  SetLibraryStencilSource(keptSource);
+  SetStencilUiHost(keptStencilHost);
+  SetStickerUiHost(keptStickerHost);
 }
 
 }  // namespace ifcmdcategory

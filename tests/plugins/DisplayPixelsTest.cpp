@@ -16,12 +16,14 @@ namespace displaypixelstest {
 struct Shown {
   std::vector<uint32_t> pixels;
   int32_t width = 0, height = 0, column = 0, row = 0;
+  uint32_t window = 0;
   int count = 0;
 };
 Shown gShown;
 
 void RecordPicture(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
-                   int32_t row) {
+                   int32_t row, uint32_t window) {
+  gShown.window = window;
   gShown.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
   gShown.width = width;
   gShown.height = height;
@@ -154,6 +156,26 @@ TEST_F(DisplayPixels, OffsetsAndStridesPickThePixelsOfTheSourceRect) {
   packed.imageMode = 4;  // not converted: only the checkerboard shows
   ASSERT_EQ(runner::PSDisplayPixels(&packed, &one, 0, 4, nullptr), 0);
   EXPECT_EQ(gShown.pixels[0], 0xFFF0F0F0u);
+}
+
+// The device context names the plug-in's window by its X11 id; none, or a value no X11 id can
+// be, names no window.
+TEST_F(DisplayPixels, TheDeviceContextIsTheWindowThePictureIsFor) {
+  std::vector<uint8_t> bytes;
+  KvPixelMap map = RgbMap(2, 2, bytes);
+  const KvRect32 one{0, 0, 1, 1};
+  struct Case {
+    uintptr_t context;
+    uint32_t window;
+  };
+  std::vector<Case> cases = {{0, 0}, {0x1E00004, 0x1E00004}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+  if (sizeof(uintptr_t) > 4) cases.push_back({static_cast<uintptr_t>(uint64_t{1} << 32), 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.context);
+    gShown.window = 7;
+    ASSERT_EQ(runner::PSDisplayPixels(&map, &one, 0, 0, reinterpret_cast<void*>(c.context)), 0);
+    EXPECT_EQ(gShown.window, c.window);
+  }
 }
 
 TEST_F(DisplayPixels, MissingMapsAndPicturesThatCannotBeMade) {

@@ -803,6 +803,7 @@ TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {
   EXPECT_EQ(shown[0].height, 4);
   EXPECT_EQ(shown[0].column, 2);
   EXPECT_EQ(shown[0].row, 1);
+  EXPECT_EQ(shown[0].window, 0xA0B0C1u) << "the window the plug-in named";
   ASSERT_EQ(pixels.size(), 32u);
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 8; ++x) {
@@ -811,6 +812,69 @@ TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {
           0xFF000000u | 200u << 16 | static_cast<uint32_t>((y * 8 + x) * 8) << 8 | 10u;
       EXPECT_EQ(pixels[static_cast<size_t>(y * 8 + x)], x < 4 ? colour : checker) << x << "," << y;
     }
+}
+
+// What a present answers before any window is drawn to: no backend, no window named, one the
+// display does not know, fewer pixels than the picture's size.
+TEST(FilterPixelPresent, PicturesThatReachNoWindowSayWhy) {
+  const std::vector<uint32_t> four(4, 0xFF102030u);
+  struct Case {
+    const char* what;
+    bool backend;
+    uint32_t window;
+    int32_t width, height;
+    size_t pixels;
+    plat::SystemPresent answer;
+  };
+  const Case cases[] = {
+      {"no backend", false, 0x42, 2, 2, 4, plat::SystemPresent::kNoDisplay},
+      {"no window named", true, 0, 2, 2, 4, plat::SystemPresent::kNoWindow},
+      {"an unknown window", true, 0x43, 2, 2, 4, plat::SystemPresent::kNoWindow},
+      {"too few pixels", true, 0x42, 2, 3, 4, plat::SystemPresent::kEmpty},
+      {"no width", true, 0x42, 0, 2, 4, plat::SystemPresent::kEmpty},
+      {"shown", true, 0x42, 2, 2, 4, plat::SystemPresent::kShown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::HeadlessBackend backend;
+    backend.AddSystemWindow(0x42);
+    plat::SetActiveBackend(c.backend ? &backend : nullptr);
+    FilterPixelPicture picture;
+    picture.width = c.width;
+    picture.height = c.height;
+    picture.column = 3;
+    picture.row = 5;
+    picture.window = c.window;
+    picture.pixels = std::span<const uint32_t>(four.data(), c.pixels);
+    EXPECT_EQ(PresentFilterPixels(picture), c.answer);
+    EXPECT_EQ(backend.SystemWindowPresents().size(), c.answer == plat::SystemPresent::kShown);
+    plat::SetActiveBackend(nullptr);
+  }
+}
+
+// Presented as the program does it, the picture lands in the plug-in's window at the place it
+// asked for; a window the display does not know gets nothing.
+TEST_F(SuiteRunTest, APluginsPictureIsPresentedInTheWindowItNames) {
+  std::vector<plat::SystemPresent> answers;
+  SetFilterPixelDisplay(
+      [&](const FilterPixelPicture& p) { answers.push_back(PresentFilterPixels(p)); });
+  ASSERT_EQ(Run("Pixel Shower"), kStatusOk);
+  ASSERT_EQ(answers, std::vector<plat::SystemPresent>{plat::SystemPresent::kNoWindow});
+  EXPECT_TRUE(backend.SystemWindowPresents().empty());
+
+  backend.AddSystemWindow(0xA0B0C1u);
+  ASSERT_EQ(Run("Pixel Shower"), kStatusOk);
+  ASSERT_EQ(answers.back(), plat::SystemPresent::kShown);
+  ASSERT_EQ(backend.SystemWindowPresents().size(), 1u);
+  const auto& shown = backend.SystemWindowPresents()[0];
+  EXPECT_EQ(shown.systemWindow, 0xA0B0C1u);
+  EXPECT_EQ(shown.x, 2);
+  EXPECT_EQ(shown.y, 1);
+  EXPECT_EQ(shown.width, 8);
+  EXPECT_EQ(shown.height, 4);
+  ASSERT_EQ(shown.pixels.size(), 32u);
+  EXPECT_EQ(shown.pixels[0], 0xFF000000u | 200u << 16 | 10u);
+  EXPECT_EQ(shown.pixels[7], 0xFFE0E0E0u) << "the checkerboard where the mask hides the map";
 }
 
 }  // namespace filterruntest

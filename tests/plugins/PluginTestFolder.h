@@ -60,6 +60,10 @@ class FakePluginHost final : public FilterPluginHost {
     return file->OpenExisting(&path, FileAccessMode::kRead);
   }
   void SetSplashStatus(uint32_t textId) override { splash.push_back(textId); }
+  // The window a test names, else the main window's as the program answers.
+  uint32_t GetMainWindowId() override {
+    return mainWindowId != 0 ? mainWindowId : FilterPluginHost::GetMainWindowId();
+  }
   gCString GetText(uint32_t id) override {
     if (id == kTextFilterRunnerFailed) return gCString(u"The filter stopped working");
     return id == kTextSearchingPlugins ? gCString(u"Looking for filters") : gCString();
@@ -69,6 +73,7 @@ class FakePluginHost final : public FilterPluginHost {
   std::vector<uint8_t> record;
   std::vector<uint32_t> splash;
   uint32_t splashDuringScan = 0;
+  uint32_t mainWindowId = 0;
 };
 
 }  // namespace plugintest

@@ -135,10 +135,12 @@ TEST_F(RunnerSuiteRequests, APictureIsShownOnlyWhenItsBytesAreItsSize) {
   r.SetSigned(runnerproto::kShowHeight, 1);
   r.SetSigned(runnerproto::kShowColumn, 4);
   r.SetSigned(runnerproto::kShowRow, -2);
+  r.values[runnerproto::kShowWindow] = 0x3A00001;
   ASSERT_EQ(Handle(r, {0x44, 0x33, 0x22, 0xFF}), Answer::kNoReply);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].column, 4);
   EXPECT_EQ(shown[0].row, -2);
+  EXPECT_EQ(shown[0].window, 0x3A00001u);
   EXPECT_EQ(pixels, std::vector<uint32_t>{0xFF223344u});
 }
 

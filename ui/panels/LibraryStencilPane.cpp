@@ -54,6 +54,7 @@ bool StencilPaneSameIgnoringCase(const gCString& a, const gCString& b) {
 }  // namespace
 
 void SetLibraryStencilSource(LibraryStencilSource source) { gLibraryStencilSource = source; }
+LibraryStencilSource GetLibraryStencilSource() { return gLibraryStencilSource; }
 
 CKV3FrisketManager* GetLibraryStencilManager() {
   return gLibraryStencilSource != nullptr ? gLibraryStencilSource() : nullptr;

@@ -44,6 +44,7 @@ inline constexpr int32_t kDragStart = 5;
 // nothing. Main thread only.
 using LibraryStencilSource = CKV3FrisketManager* (*)();
 void SetLibraryStencilSource(LibraryStencilSource source);
+LibraryStencilSource GetLibraryStencilSource();
 CKV3FrisketManager* GetLibraryStencilManager();
 
 // The stencil library: the categories and recent items of the stencil manager's library, put

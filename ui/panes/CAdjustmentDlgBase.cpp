@@ -42,6 +42,8 @@ void SetAdjustmentScriptSource(AdjustmentScriptSource source) {
   ScriptSource() = source != nullptr ? source : &EngineObjectScript;
 }
 
+AdjustmentScriptSource GetAdjustmentScriptSource() { return ScriptSource(); }
+
 EngineScriptManager* GetAdjustmentScriptManager() { return ScriptSource()(); }
 
 CAdjustmentDlgBase::CAdjustmentDlgBase(uint32_t pane, uint32_t kind, uint32_t showCommand)

@@ -45,6 +45,7 @@ inline constexpr uint32_t kMsgControlValueChanged = 0xFF001041u;
 // script is recorded or read.
 using AdjustmentScriptSource = EngineScriptManager* (*)();
 void SetAdjustmentScriptSource(AdjustmentScriptSource source);
+AdjustmentScriptSource GetAdjustmentScriptSource();
 EngineScriptManager* GetAdjustmentScriptManager();
 
 // The base of the three layer adjustment dialogs. It works on one paint layer: the preview

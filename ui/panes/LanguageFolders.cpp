@@ -24,6 +24,8 @@ void SetLanguageFolderSource(LanguageFolderSource source) {
   gSource = source != nullptr ? source : &DefaultFolders;
 }
 
+LanguageFolderSource GetLanguageFolderSource() { return gSource; }
+
 gCStatus FindLanguageFile(const gCString& name, gCFRef* out) {
   if (out == nullptr) return 6;
   LanguageFolders folders;

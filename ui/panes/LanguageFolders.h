@@ -18,6 +18,7 @@ struct LanguageFolders {
 using LanguageFolderSource = gCStatus (*)(LanguageFolders* out);
 // Main thread only; null puts the default back.
 void SetLanguageFolderSource(LanguageFolderSource source);
+LanguageFolderSource GetLanguageFolderSource();
 
 // The first of the three folders that holds `name`: 0 with its path, 2 when none does.
 gCStatus FindLanguageFile(const gCString& name, gCFRef* out);

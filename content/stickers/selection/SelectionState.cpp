@@ -20,6 +20,7 @@ SelectionOutlineOwner gOutlineOwner = nullptr;
 }  // namespace
 
 void SetSelectionOutlineOwner(SelectionOutlineOwner owner) { gOutlineOwner = owner; }
+SelectionOutlineOwner GetSelectionOutlineOwner() { return gOutlineOwner; }
 
 SelectionOutlineState* DefaultSelectionOutlineFor(CWidget* view) {
   if (view == nullptr) return nullptr;

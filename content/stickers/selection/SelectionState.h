@@ -73,6 +73,7 @@ SelectionOutlineState& GetSelectionOutlineState();
 // be had (no memory, or a view the owner keeps none for).
 using SelectionOutlineOwner = SelectionOutlineState* (*)(CWidget* view);
 void SetSelectionOutlineOwner(SelectionOutlineOwner owner);  // null: the default
+SelectionOutlineOwner GetSelectionOutlineOwner();
 SelectionOutlineState* SelectionOutlineFor(CWidget* view);
 SelectionOutlineState* DefaultSelectionOutlineFor(CWidget* view);
 class CCanvas;

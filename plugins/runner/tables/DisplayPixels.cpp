@@ -45,7 +45,7 @@ void DisplayGatherColours(const uint8_t* at, int64_t step, int64_t plane, int64_
 }  // namespace
 
 int16_t PSDisplayPixels(const void* source, const KvRect32* rect, int32_t row, int32_t column,
-                        void*) {
+                        void* context) {
   const auto* map = static_cast<const KvPixelMap*>(source);
   if (!map || !rect || !map->baseAddr) return kKvResultBadParameter;
   const int64_t width = int64_t{rect->right} - rect->left;
@@ -117,8 +117,10 @@ int16_t PSDisplayPixels(const void* source, const KvRect32* rect, int32_t row, i
       ComposeDisplayRow(planes, n, out + x);
     }
   }
+  // The device context is the plug-in's window as its X11 id; anything wider names none.
+  const auto window = reinterpret_cast<uintptr_t>(context);
   Services().showPixels(image, static_cast<int32_t>(width), static_cast<int32_t>(height), column,
-                        row);
+                        row, window <= UINT32_MAX ? static_cast<uint32_t>(window) : 0u);
   Services().free(image);
   return 0;
 }

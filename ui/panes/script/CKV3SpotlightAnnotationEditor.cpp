@@ -71,6 +71,10 @@ void SetHighlightEditorDeleter(std::function<void(CKV3SpotlightAnnotationEditor*
   SpotDeleter() = std::move(deleter);
 }
 
+const std::function<void(CKV3SpotlightAnnotationEditor*)>& GetHighlightEditorDeleter() {
+  return SpotDeleter();
+}
+
 CKV3SpotlightAnnotationEditor::CKV3SpotlightAnnotationEditor() = default;
 
 CKV3SpotlightAnnotationEditor::~CKV3SpotlightAnnotationEditor() {

@@ -121,3 +121,4 @@ class CKV3SpotlightAnnotationEditor : public gCCmdTarget {
 // DeleteHighlightEditor, set by the program). Before one is set a closed editor stays until its
 // holder deletes it.
 void SetHighlightEditorDeleter(std::function<void(CKV3SpotlightAnnotationEditor*)> deleter);
+const std::function<void(CKV3SpotlightAnnotationEditor*)>& GetHighlightEditorDeleter();

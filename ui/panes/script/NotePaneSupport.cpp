@@ -130,6 +130,8 @@ IRect NoteWorkArea() {
 
 void SetNoteBoxShower(NoteBoxShower shower) { NoteShower() = std::move(shower); }
 
+const NoteBoxShower& GetNoteBoxShower() { return NoteShower(); }
+
 gCStatus ShowNoteBox(const CKV3BubbleAnnotationData& data) {
   if (!NoteShower()) return kStatusCreateFailed;
   return NoteShower()(data);

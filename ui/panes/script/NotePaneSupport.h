@@ -59,4 +59,5 @@ IRect NoteWorkArea();
 // it): 0 when shown. Before one is set nothing can show a note (kStatusCreateFailed).
 using NoteBoxShower = std::function<gCStatus(const CKV3BubbleAnnotationData&)>;
 void SetNoteBoxShower(NoteBoxShower shower);
+const NoteBoxShower& GetNoteBoxShower();
 gCStatus ShowNoteBox(const CKV3BubbleAnnotationData& data);

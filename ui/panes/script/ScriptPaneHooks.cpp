@@ -22,6 +22,7 @@ CDWXBackbone* NoteEngine() { return dynamic_cast<CDWXBackbone*>(GetEngineCommand
 }  // namespace
 
 void SetScriptPaneSources(ScriptPaneSources sources) { NoteSources() = std::move(sources); }
+const ScriptPaneSources& GetScriptPaneSources() { return NoteSources(); }
 
 CScriptManager* NoteScriptManager() {
   if (NoteSources().scriptManager) return NoteSources().scriptManager();

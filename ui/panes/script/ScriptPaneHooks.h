@@ -19,6 +19,7 @@ struct ScriptPaneSources {
 };
 // An empty member keeps the engine's or the main window's answer.
 void SetScriptPaneSources(ScriptPaneSources sources);
+const ScriptPaneSources& GetScriptPaneSources();
 
 CScriptManager* NoteScriptManager();
 CCanvas* NoteCanvas();

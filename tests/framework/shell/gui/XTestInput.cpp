@@ -55,3 +55,27 @@ unsigned long XTestInput::ScreenPixel(int x, int y) {
   XDestroyImage(image);
   return pixel;
 }
+
+unsigned long XTestInput::MakePlainWindow(int x, int y, int width, int height,
+                                          unsigned long background) {
+  Display* d = D(display_);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = background;
+  attributes.event_mask = ExposureMask;
+  const Window window =
+      XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+  if (window == 0) return 0;
+  XMapRaised(d, window);
+  XEvent event;
+  XWindowEvent(d, window, ExposureMask, &event);
+  XSync(d, False);
+  return window;
+}
+
+void XTestInput::DestroyPlainWindow(unsigned long window) {
+  XDestroyWindow(D(display_), window);
+  XSync(D(display_), False);
+}

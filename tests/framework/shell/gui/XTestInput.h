@@ -20,6 +20,11 @@ class XTestInput {
   int StackPlace(unsigned long window);
   // The screen's pixel at a root position as a person sees it, 0x00RRGGBB.
   unsigned long ScreenPixel(int x, int y);
+  // A plain top-level window of this connection's own, as another program would make one:
+  // unmanaged (placed where asked), filled with `background` (0x00RRGGBB), mapped and waited
+  // for; its X11 id, 0 on failure.
+  unsigned long MakePlainWindow(int x, int y, int width, int height, unsigned long background);
+  void DestroyPlainWindow(unsigned long window);
 
  private:
   void* display_ = nullptr;
