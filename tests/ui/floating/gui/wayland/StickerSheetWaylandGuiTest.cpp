@@ -213,7 +213,12 @@ TEST_F(StickerSheetWaylandGui, ADraggedStickerRidesOnTheBackdropAndIsPlacedAtThe
     if (readAt < 0 && tick > start + 48) {
       IPoint at{};
       app_->GetPointerPosition(at);
-      const bool riding = root_->GetChildCount() > childrenBefore && at == dropProgram;
+      // The picture follows the pointer a pass after the program reads it: loaded, a few
+      // ticks were not always enough.
+      const IRect b = root_->GetChild(0)->GetContentBounds();
+      const bool riding = root_->GetChildCount() > childrenBefore && at == dropProgram &&
+                          std::abs((b.left + b.right) / 2 - dropLocal.x) <= 1 &&
+                          std::abs((b.top + b.bottom) / 2 - dropLocal.y) <= 1;
       if (riding || plat::MicroClock() - lastMove > 10'000'000) readAt = tick + 5;
     }
     if (tick == readAt) {
