@@ -585,7 +585,7 @@ gCStatus CDWXApp::OnIdle() {
   return engine_ ? engine_->Tick() : kStatusOk;
 }
 
-void CDWXApp::OnPenWheelChanged(float value) {
+void CDWXApp::OnPenWheelValue(float value) {
   if (engine_) (void)engine_->SetLivePenValue(value);  // always kStatusOk
 }
 

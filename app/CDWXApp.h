@@ -118,7 +118,7 @@ class CDWXApp : public CApp {
   gCStatus OnIdle() override;
   // The window asks for the cursor while the shape is 6: the cursor manager sets it.
   void ApplyCustomCursor() override;
-  void OnPenWheelChanged(float value) override;
+  void OnPenWheelValue(float value) override;
   // A new stylus near the tablet: the engine swaps in its tools while the stylus states are on.
   void OnStylusChanged(uint64_t identity) override;
   void FlushMouseMessages() override;

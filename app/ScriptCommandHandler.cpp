@@ -17,6 +17,7 @@
 #include "framework/core/ErrorReporter.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/widgets/CBackdrop.h"
+#include "script/recording/CScriptManager.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "ui/data/CKV3CanvasPresetManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
@@ -250,7 +251,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       return static_cast<uint32_t>(ForwardToEngine(kSendTransformLayer, from, index));
     case 0xB2DFA174u:    // CID_CloseSpecificLayerGroup
     case 0xB2DFA175u: {  // CID_ToggleSpecificLayerGroupOpen
-      LayerGroupInfo info;
+      LayerInfoRecord info;
       info.index = static_cast<int32_t>(value);
       (void)ForwardToEngineNoFlag(kSendLayerDescription, self,
                                   ScriptCommandHandlerPtr(&info));  // a property read
@@ -375,6 +376,9 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
                                 .Concat(AppText(value))
                                 .Concat(gCString(u")"));
       RecordCommandLine(id, ScriptKindLiteral(ScriptValueKind::kToolId), text);
+      // The line selects the tool on playback; a stroke with another tool must say so again.
+      if (auto* scripts = dynamic_cast<CScriptManager*>(ScriptRecorder()))
+        scripts->NoteToolSelected(value);
       return 0;
     }
     case 0xB2DFA18Fu:  // CID_SetSpecificToolSize

@@ -72,7 +72,7 @@ void RenderInto(benchmark::State& state, bool painted) {
     (void)layer.RenderSticker(0, clip, &changed);
     benchmark::DoNotOptimize(changed);
   }
-  const IRect b = layer.GetSticker(0)->bounds;
+  const IRect b = layer.GetPlacedSticker(0)->bounds;
   state.SetBytesProcessed(int64_t(state.iterations()) * (b.right - b.left) * (b.bottom - b.top) *
                           8);
   (void)layer.Clear();
@@ -102,7 +102,7 @@ void BM_NewTilesUnderSticker(benchmark::State& state) {
   (void)layer.SetSize(1100, 1100);
   IRect changed;
   (void)layer.InsertSticker(Big(sheet, {550, 550}, 1024), 0, &changed, 0);
-  const IRect b = layer.GetSticker(0)->bounds;
+  const IRect b = layer.GetPlacedSticker(0)->bounds;
   CPaintCellMap& map = layer.Cells();
   for (auto _ : state) {
     state.PauseTiming();
@@ -196,7 +196,7 @@ void BM_Draw500ThenRenderAll(benchmark::State& state) {
   for (auto _ : state) {
     many.layer.Cells().FreeTiles();
     for (int32_t i = 0; i < many.layer.GetStickerCount(); ++i)
-      (void)DrawStickerImage(many.layer.GetSticker(i), 0);
+      (void)DrawStickerImage(many.layer.GetPlacedSticker(i), 0);
     (void)many.layer.RenderAllStickers(nullptr);
   }
 }

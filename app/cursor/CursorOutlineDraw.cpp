@@ -40,6 +40,10 @@ int32_t SpanLimit(const OutlineRowSpans& spans, int32_t k, int32_t right) {
   return k + 1 < spans.count ? spans.from[k + 1] : right;
 }
 
+// Rows' runs are worked out a block ahead of their pixels: one row's roots wait on no other's,
+// so they overlap, where the pixels of a row between them would hold each up.
+constexpr int32_t kRowsAhead = 32;
+
 struct RingBand {
   float lo2, hi2, radius;
 };
@@ -152,24 +156,32 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
   const float lo2 = lo * lo, hi2 = hi * hi;
   // Float squares of these sizes round by far less than this.
   const double slack = 4.0 + 1e-5 * static_cast<double>(hi2);
-  OutlineRowSpans spans;
-  for (int32_t y = box.top; y < box.bottom; ++y) {
-    const float dy = static_cast<float>(y) - c.y;
-    const OutlineRowQuadratic row = CircleRow(dy);
-    OutlineBandColumns(row, hi2, row, lo2, slack, c.x, box.left, box.right, &spans);
-    for (int32_t k = 0; k < spans.count; ++k) {
-      int32_t x = spans.from[k];
+  OutlineRowSpans ahead[kRowsAhead];
+  for (int32_t top = box.top; top < box.bottom; top += kRowsAhead) {
+    const int32_t rows = std::min(kRowsAhead, box.bottom - top);
+    for (int32_t i = 0; i < rows; ++i) {
+      const OutlineRowQuadratic row = CircleRow(static_cast<float>(top + i) - c.y);
+      OutlineBandColumns(row, hi2, row, lo2, slack, c.x, box.left, box.right, &ahead[i]);
+    }
+    for (int32_t i = 0; i < rows; ++i) {
+      const int32_t y = top + i;
+      const OutlineRowSpans& spans = ahead[i];
+      const float dy = static_cast<float>(y) - c.y;
+      const OutlineRingRow wide{y, dy, c.x, lo2, hi2, rr};
+      for (int32_t k = 0; k < spans.count; ++k) {
+        const int32_t limit = SpanLimit(spans, k, box.right);
+        int32_t x = QueueRingColumnsWide(paint, wide, spans.from[k], spans.to[k], limit);
 #if defined(__SSE2__)
-      x = QueueRingColumns4(paint, y, dy, x, spans.to[k], SpanLimit(spans, k, box.right), c.x,
-                            RingBand{lo2, hi2, rr});
+        x = QueueRingColumns4(paint, y, dy, x, spans.to[k], limit, c.x, RingBand{lo2, hi2, rr});
 #endif
-      for (; x < spans.to[k]; ++x) {
-        const float dx = static_cast<float>(x) - c.x;
-        const float d2 = dx * dx + dy * dy;
-        if (d2 < lo2 || d2 > hi2) continue;
-        const float dist = std::sqrt(d2);
-        if (!(dist > 0.0f)) continue;
-        QueueOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
+        for (; x < spans.to[k]; ++x) {
+          const float dx = static_cast<float>(x) - c.x;
+          const float d2 = dx * dx + dy * dy;
+          if (d2 < lo2 || d2 > hi2) continue;
+          const float dist = std::sqrt(d2);
+          if (!(dist > 0.0f)) continue;
+          QueueOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
+        }
       }
     }
   }
@@ -227,57 +239,70 @@ void DrawEllipseBand(OutlinePaint& paint, const void* context) {
   const double turn = static_cast<double>(record.angle);
   const OutlineEllipse outer = EllipseOf(outerA, outerB, turn);
   const OutlineEllipse inner = EllipseOf(innerA, innerB, turn);
-  OutlineRowSpans spans;
-  for (int32_t y = box.top; y < box.bottom; ++y) {
-    const double rowDy = static_cast<double>(static_cast<float>(y) - c.y);
-    const OutlineRowQuadratic outerRow = EllipseRow(outer, rowDy);
-    const OutlineRowQuadratic innerRow = hole ? EllipseRow(inner, rowDy) : OutlineRowQuadratic{};
-    OutlineBandColumns(outerRow, 1.0, innerRow, hole ? 1.0 : 0.0, 1e-9, static_cast<double>(c.x),
-                       box.left, box.right, &spans);
-    for (int32_t k = 0; k < spans.count; ++k)
-      for (int32_t x = spans.from[k]; x < spans.to[k]; ++x) {
-        const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
-        if (!dashed && x + 4 <= SpanLimit(spans, k, box.right)) {
-          // Four columns at once where the angles allow it.
-          const float dxs[4] = {dx, static_cast<float>(x + 1) - c.x,
-                                static_cast<float>(x + 2) - c.x, static_cast<float>(x + 3) - c.x};
-          float d[4], dist[4];
-          int32_t bits = TestEllipseBand4(dxs, dy, a, b, record.angle, kOutlineHalfBand, d, dist);
-          if (bits >= 0) {
+  OutlineRowSpans ahead[kRowsAhead];
+  for (int32_t top = box.top; top < box.bottom; top += kRowsAhead) {
+    const int32_t rows = std::min(kRowsAhead, box.bottom - top);
+    for (int32_t i = 0; i < rows; ++i) {
+      const double rowDy = static_cast<double>(static_cast<float>(top + i) - c.y);
+      const OutlineRowQuadratic outerRow = EllipseRow(outer, rowDy);
+      const OutlineRowQuadratic innerRow = hole ? EllipseRow(inner, rowDy) : OutlineRowQuadratic{};
+      OutlineBandColumns(outerRow, 1.0, innerRow, hole ? 1.0 : 0.0, 1e-9, static_cast<double>(c.x),
+                         box.left, box.right, &ahead[i]);
+    }
+    for (int32_t i = 0; i < rows; ++i) {
+      const int32_t y = top + i;
+      const OutlineRowSpans& spans = ahead[i];
+      const float rowDyF = static_cast<float>(y) - c.y;
+      const OutlineEllipseRow wide{y, rowDyF, c.x, a, b, record.angle};
+      for (int32_t k = 0; k < spans.count; ++k) {
+        int32_t x = spans.from[k];
+        if (!dashed)
+          x = QueueEllipseColumnsWide(paint, wide, x, spans.to[k], SpanLimit(spans, k, box.right));
+        for (; x < spans.to[k]; ++x) {
+          const float dx = static_cast<float>(x) - c.x, dy = rowDyF;
+          if (!dashed && x + 4 <= SpanLimit(spans, k, box.right)) {
+            // Four columns at once where the angles allow it.
+            const float dxs[4] = {dx, static_cast<float>(x + 1) - c.x,
+                                  static_cast<float>(x + 2) - c.x, static_cast<float>(x + 3) - c.x};
+            float d[4], dist[4];
+            int32_t bits = TestEllipseBand4(dxs, dy, a, b, record.angle, kOutlineHalfBand, d, dist);
+            if (bits >= 0) {
 #if defined(__SSE2__)
-            const __m128 r = _mm_loadu_ps(dist);
-            QueueOutlinePixels4(paint, x, y, _mm_loadu_ps(d), _mm_div_ps(_mm_loadu_ps(dxs), r),
-                                _mm_div_ps(_mm_set1_ps(dy), r),
-                                bits & _mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps())));
+              const __m128 r = _mm_loadu_ps(dist);
+              QueueOutlinePixels4(paint, x, y, _mm_loadu_ps(d), _mm_div_ps(_mm_loadu_ps(dxs), r),
+                                  _mm_div_ps(_mm_set1_ps(dy), r),
+                                  bits & _mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps())));
 #else
-            for (int32_t j = 0; j < 4; ++j, bits >>= 1)
-              if ((bits & 1) != 0 && dist[j] > 0.0f)
-                QueueOutlinePixel(paint, x + j, y, d[j], FPoint{dxs[j] / dist[j], dy / dist[j]});
+              for (int32_t j = 0; j < 4; ++j, bits >>= 1)
+                if ((bits & 1) != 0 && dist[j] > 0.0f)
+                  QueueOutlinePixel(paint, x + j, y, d[j], FPoint{dxs[j] / dist[j], dy / dist[j]});
 #endif
-            x += 3;
+              x += 3;
+              continue;
+            }
+          }
+          const EllipseBand t = TestEllipse(dx, dy, a, b, record.angle, kOutlineHalfBand);
+          if (!dashed) {
+            if (!t.inBand) continue;
+            const float dist = std::sqrt(t.dist2);
+            if (!(dist > 0.0f)) continue;
+            QueueOutlinePixel(paint, x, y, t.d, FPoint{dx / dist, dy / dist});
             continue;
           }
+          // Too thin for the band: a one-pixel dashed rim just inside the ellipse.
+          if (t.dist2 > reach2 || !(t.dist2 < t.rho2)) continue;
+          bool rim = false;
+          for (int32_t ny = -1; ny <= 1 && !rim; ++ny)
+            for (int32_t nx = -1; nx <= 1 && !rim; ++nx)
+              if ((nx != 0 || ny != 0) && !inside(x + nx, y + ny)) rim = true;
+          if (!rim) continue;
+          const float phi = std::fmod(t.phi, kTwoPi);
+          const int32_t step = RoundHalfAway(phi * a);
+          const uint32_t colour = (static_cast<uint32_t>(step) & 4u) != 0 ? kDashDark : kDashLight;
+          paint.image->Row(y)[x] = colour;
         }
-        const EllipseBand t = TestEllipse(dx, dy, a, b, record.angle, kOutlineHalfBand);
-        if (!dashed) {
-          if (!t.inBand) continue;
-          const float dist = std::sqrt(t.dist2);
-          if (!(dist > 0.0f)) continue;
-          QueueOutlinePixel(paint, x, y, t.d, FPoint{dx / dist, dy / dist});
-          continue;
-        }
-        // Too thin for the band: a one-pixel dashed rim just inside the ellipse.
-        if (t.dist2 > reach2 || !(t.dist2 < t.rho2)) continue;
-        bool rim = false;
-        for (int32_t ny = -1; ny <= 1 && !rim; ++ny)
-          for (int32_t nx = -1; nx <= 1 && !rim; ++nx)
-            if ((nx != 0 || ny != 0) && !inside(x + nx, y + ny)) rim = true;
-        if (!rim) continue;
-        const float phi = std::fmod(t.phi, kTwoPi);
-        const int32_t step = RoundHalfAway(phi * a);
-        const uint32_t colour = (static_cast<uint32_t>(step) & 4u) != 0 ? kDashDark : kDashLight;
-        paint.image->Row(y)[x] = colour;
       }
+    }
   }
   FlushOutlinePixels(paint);
 }

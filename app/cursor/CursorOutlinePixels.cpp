@@ -308,6 +308,23 @@ void FlushOutlinePixels(OutlinePaint& paint) {
                         paint.pendingCoverage + from, diffuse + from, spec + from, n - from);
 }
 
+void FlushOutlineGroups(OutlinePaint& paint) {
+  const int32_t n = paint.pendingCount, whole = n / 8 * 8;
+  paint.pendingCount = whole;
+  FlushOutlinePixels(paint);
+  // The rest go to the front, in their order.
+  for (int32_t i = whole; i < n; ++i) {
+    const int32_t j = i - whole;
+    paint.pendingX[j] = paint.pendingX[i];
+    paint.pendingY[j] = paint.pendingY[i];
+    paint.pendingCoverage[j] = paint.pendingCoverage[i];
+    paint.pendingD[j] = paint.pendingD[i];
+    paint.pendingUx[j] = paint.pendingUx[i];
+    paint.pendingUy[j] = paint.pendingUy[i];
+  }
+  paint.pendingCount = n - whole;
+}
+
 const CKV3Renderer& OutlineLights(const OutlinePaint& paint) {
   return paint.renderer != nullptr ? *paint.renderer : *StandardLights();
 }

@@ -77,6 +77,13 @@ IPoint CKV3FrisketManager::GetCanvasSize() {
   return canvas_ ? IPoint{canvas_->GetWidth(), canvas_->GetHeight()} : IPoint{};
 }
 
+double CKV3FrisketManager::GetDocumentResolution() {
+  float resolution = 0;  // stays 0 without an engine: the rulers then take 75
+  (void)ForwardToEngineNoFlag(kMsgFrisketResolution, reinterpret_cast<uint64_t>(this),
+                              reinterpret_cast<uint64_t>(&resolution));
+  return resolution;
+}
+
 FPoint& CKV3FrisketManager::CanvasToView(FPoint& out, const FPoint& point) const {
   const IRect r = canvas_ ? canvas_->GetViewRect() : IRect{};
   const float zoom = canvas_ ? canvas_->GetZoom() : 1.0f;

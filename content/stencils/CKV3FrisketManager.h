@@ -227,6 +227,7 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   float GetViewRotation() override;
   IRect GetViewRect() override;
   IPoint GetCanvasSize() override;
+  double GetDocumentResolution() override;
   FPoint CanvasToView(FPoint canvas) override;
   FPoint ViewToCanvas(FPoint view) override;
   gCStatus RebuildStencilMap(const IRect& canvasRect) override;

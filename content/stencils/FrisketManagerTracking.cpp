@@ -208,6 +208,8 @@ gCStatus CKV3FrisketManager::OnFrisketPressed(void* context, CWidget* widget, CW
   // The view-move tool hands the stencil to the transform overlay; without one (no engine)
   // the drag moves it as the space bar does.
   if (!self->Overlay()) return self->TrackFrisket(stencil, handled, point);
+  // A stencil being placed takes the move cursor from its press on.
+  if (self->IsPlacing() != 0) GetStencilUiHost()->UpdateCursor();
   handled = stencil;
   self->BeginOverlayTransform(self->IndexOfFrisket(stencil));
   return kStatusOk;
@@ -229,6 +231,7 @@ gCStatus CKV3FrisketManager::TrackFrisket(CFrisketWidget* stencil, CWidget*& han
   const bool keys =
       app->IsAltDown() != 0 || app->IsControlDown() != 0 || app->IsKeyDown(kTrackKeySpaceBar) != 0;
   if (!direct && !keys) return kStatusOk;
+  if (placing_ != 0) GetStencilUiHost()->UpdateCursor();
   handled = stencil;
   d.end = end;
   d.p0 = TrackPointerIn(container_);

@@ -128,7 +128,7 @@ class StencilUiHost {
     return 0xFFFFFFFFu;
   }
 
-  // ---- Neighbours that come later: the cursor manager and the toolbox ----
+  // ---- The cursor manager and the toolbox ----
   virtual void UpdateCursor() {}
   virtual void AddStencilToToolbox(uint32_t stencilId) { (void)stencilId; }
 };

@@ -109,7 +109,9 @@ class CSelectionToolContent final : public CanvasContentHost {
     return status;
   }
   // The holder is the canvas's pending edit while the stroke lasts, so that a canvas going away
-  // mid-stroke still gives the tool its mode back.
+  // mid-stroke still gives the tool its mode back. A canvas that finishes it first (the scrap
+  // canvas and the view reference before their pen work, any canvas as it goes) frees it, and
+  // the watch clears `open_`: the canvas is then not touched again, as it may be gone.
   void BeginSelectionEdit(CanvasTool* tool) override {
     auto* selection = dynamic_cast<CSelectionTool*>(tool);
     if (selection == nullptr || open_ != nullptr) return;
@@ -117,6 +119,7 @@ class CSelectionToolContent final : public CanvasContentHost {
     if (holder == nullptr) return;  // the stroke paints in the tool's own mode
     ::BeginSelectionEdit(holder, selection);
     open_ = holder;
+    holder->watcher = &open_;
     canvas_ = selection->FindCanvas();
     if (canvas_ != nullptr && canvas_->GetPendingEdit() == nullptr)
       canvas_->SetPendingEdit(holder);
@@ -125,8 +128,9 @@ class CSelectionToolContent final : public CanvasContentHost {
   }
   void FinishSelectionEdit(CanvasTool*) override {
     SelectionEditHolder* holder = open_;
-    if (holder == nullptr) return;
+    if (holder == nullptr) return;  // none begun, or its canvas finished it
     open_ = nullptr;
+    holder->watcher = nullptr;
     if (canvas_ != nullptr && canvas_->GetPendingEdit() == holder) canvas_->SetPendingEdit(nullptr);
     canvas_ = nullptr;
     ::FinishSelectionEdit(holder);

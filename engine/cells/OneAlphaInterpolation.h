@@ -9,7 +9,7 @@
 
 namespace cellinterp {
 
-// InterpolatePaintCells of four cells that share one alpha above 0, the usual case inside paint:
+// SamplePaintCellsBilinear of four cells that share one alpha above 0, the usual case inside paint:
 // colour channels, surface value and metallic byte take their rounded steps side by side in
 // 16-bit lanes (each step at most 255 x 255 + 127, so no lane overflows). Other cells, and
 // builds without SSE2, take the general function.
@@ -20,7 +20,7 @@ inline void InterpolateOneAlpha(PaintCell* out, const PaintCell& c00, const Pain
   const uint32_t alpha = c00.colour >> 24;
   if (alpha == 0 || (c10.colour >> 24) != alpha || (c01.colour >> 24) != alpha ||
       (c11.colour >> 24) != alpha) {
-    InterpolatePaintCells(out, c00, c10, c01, c11, fx, fy);
+    SamplePaintCellsBilinear(out, c00, c10, c01, c11, fx, fy);
     return;
   }
   fx = fx < 255u ? fx : 255u;
@@ -62,7 +62,7 @@ inline void InterpolateOneAlpha(PaintCell* out, const PaintCell& c00, const Pain
   result.metallic = bytes[7];
   *out = result;
 #else
-  InterpolatePaintCells(out, c00, c10, c01, c11, fx, fy);
+  SamplePaintCellsBilinear(out, c00, c10, c01, c11, fx, fy);
 #endif
 }
 
@@ -102,7 +102,7 @@ class OneAlphaBlock {
   void At(PaintCell* out, uint32_t fx, uint32_t fy) const {
 #if defined(__SSE2__)
     if (!oneAlpha_) {
-      InterpolatePaintCells(out, c_[0], c_[1], c_[2], c_[3], fx, fy);
+      SamplePaintCellsBilinear(out, c_[0], c_[1], c_[2], c_[3], fx, fy);
       return;
     }
     auto step = [](__m128i size, __m128i down, __m128i f) {
@@ -136,7 +136,7 @@ class OneAlphaBlock {
     bits = (bits & ~(uint64_t{1} << 48)) | uint64_t{amount & 0xFFFFu} << 32 | uint64_t{wet} << 48;
     std::memcpy(out, &bits, sizeof *out);
 #else
-    InterpolatePaintCells(out, c_[0], c_[1], c_[2], c_[3], fx, fy);
+    SamplePaintCellsBilinear(out, c_[0], c_[1], c_[2], c_[3], fx, fy);
 #endif
   }
 

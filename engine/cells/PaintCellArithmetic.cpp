@@ -208,8 +208,9 @@ void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w) {
   MixCellsByWeight(dst, src, w);
 }
 
-void InterpolatePaintCells(PaintCell* out, const PaintCell& c00, const PaintCell& c10,
-                           const PaintCell& c01, const PaintCell& c11, uint32_t fx, uint32_t fy) {
+void SamplePaintCellsBilinear(PaintCell* out, const PaintCell& c00, const PaintCell& c10,
+                              const PaintCell& c01, const PaintCell& c11, uint32_t fx,
+                              uint32_t fy) {
   fx = std::min(fx, 255u);
   fy = std::min(fy, 255u);
   PaintCell result;

@@ -18,8 +18,8 @@ void CompositePaintCellOver(PaintCell* dst, const PaintCell& src);
 // Moves a destination cell toward a source cell by w (255 copies the source).
 void MixPaintCellsByte(PaintCell* dst, const PaintCell& src, uint32_t w);
 // Bilinear mix of four cells with 8-bit fractions toward c10 and c11 (fx) and c01 and c11 (fy).
-void InterpolatePaintCells(PaintCell* out, const PaintCell& c00, const PaintCell& c10,
-                           const PaintCell& c01, const PaintCell& c11, uint32_t fx, uint32_t fy);
+void SamplePaintCellsBilinear(PaintCell* out, const PaintCell& c00, const PaintCell& c10,
+                              const PaintCell& c01, const PaintCell& c11, uint32_t fx, uint32_t fy);
 // Mixes a source tile into a destination tile through a 16-bit mask (its top-left 128 x 128):
 // the weight is the screen union of the mask's two bytes. kStatusOk and nothing done for an
 // unlocked mask or a null source; kStatusNoMemory for a null destination.

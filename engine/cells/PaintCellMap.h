@@ -178,11 +178,11 @@ class CPaintCellMap : public gCBaseObject {
   // Stroke coverage laid into the cells at the end of a stroke, with the stroke's blend
   // function, opacity and coverage curve; the transit tiles are freed afterwards. keepAlpha
   // replaces red, green and blue only. A paging-in failure is returned with nothing done.
-  gCStatus ApplyTransitTiles(uint32_t colour, uint32_t surface, uint32_t metallic,
+  gCStatus MergeTransitTiles(uint32_t colour, uint32_t surface, uint32_t metallic,
                              uint32_t keepAlpha);
   // The same with the paint read from the clone source. kStatusNoMemory (transit tiles kept) when a
   // row buffer cannot be had, the source's status when a row cannot be read.
-  gCStatus ApplyCloneTransitTiles(CCloneSource* tool, uint32_t keepAlpha);
+  gCStatus MergeTransitTilesFromSource(CCloneSource* tool, uint32_t keepAlpha);
   // {left, top, right + 1, bottom + 1} of the covered cells, or {-1, -1, -1, -1}. Leaves a
   // paged map resident.
   IRect GetTransitBounds();

@@ -201,7 +201,7 @@ PaintCell CPaintCellNav::SampleCell(int32_t x16, int32_t y16) {
       IsEmptyPaintCell(c11))
     return PaintCell{};
   PaintCell out;
-  InterpolatePaintCells(&out, c00, c10, c01, c11, fx, fy);
+  SamplePaintCellsBilinear(&out, c00, c10, c01, c11, fx, fy);
   return out;
 }
 

@@ -44,7 +44,7 @@ uint32_t CPaintCellMap::CoverageWeightOf(uint32_t coverage) const {
   return coverage == 0 ? 0 : CoverageWeight(coverage, stroke_);
 }
 
-gCStatus CPaintCellMap::ApplyTransitTiles(uint32_t colour, uint32_t surface, uint32_t metallic,
+gCStatus CPaintCellMap::MergeTransitTiles(uint32_t colour, uint32_t surface, uint32_t metallic,
                                           uint32_t keepAlpha) {
   if (!(stroke_.strokeOpacity > 0.0f)) {
     FreeTransitTiles();
@@ -80,7 +80,7 @@ gCStatus CPaintCellMap::ApplyTransitTiles(uint32_t colour, uint32_t surface, uin
   return kStatusOk;
 }
 
-gCStatus CPaintCellMap::ApplyCloneTransitTiles(CCloneSource* tool, uint32_t keepAlpha) {
+gCStatus CPaintCellMap::MergeTransitTilesFromSource(CCloneSource* tool, uint32_t keepAlpha) {
   if (!(stroke_.strokeOpacity > 0.0f) || !tool || tool->GetToolId() != kCloneBrushToolId) {
     FreeTransitTiles();
     return kStatusOk;

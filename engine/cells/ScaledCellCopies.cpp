@@ -282,7 +282,7 @@ gCStatus ScaleCells(CPaintCellNav* dst, CPaintCellNav* src, uint32_t linear) {
             IsEmptyPaintCell(c11))
           out[0][i] = PaintCell{};
         else
-          InterpolatePaintCells(&out[0][i], c00, c10, c01, c11, fx, fy);
+          SamplePaintCellsBilinear(&out[0][i], c00, c10, c01, c11, fx, fy);
       }
       if (!cellrows::Write(dst, 0, j, out[0], W)) return kStatusNoMemory;
     }

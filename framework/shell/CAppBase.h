@@ -154,7 +154,7 @@ class CAppBase : public gCCmdTarget {
   virtual void OnPopupMenuClosed() {}
   virtual gCStatus ShowErrorMessage(gCStatus, gCString) { return 0; }
   virtual void OnStylusChanged(uint64_t) {}
-  virtual void OnPenWheelChanged(float) {}
+  virtual void OnPenWheelValue(float) {}
   virtual gCStatus RunMessageLoop() = 0;
   virtual uint32_t GetProcessorCount() = 0;
   virtual gCStatus ProcessCommandLine(gCString) { return 0; }

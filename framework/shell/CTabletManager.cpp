@@ -272,7 +272,7 @@ void CTabletManager::ReadWintabPacket(uint32_t serial, uint64_t context) {
     sample_.tangentPressure = value;
     if (value != values.lastWheel) {
       values.lastWheel = value;
-      if (CAppBase* app = GetApp()) app->OnPenWheelChanged(value);
+      if (CAppBase* app = GetApp()) app->OnPenWheelValue(value);
     }
   } else {
     sample_.tangentPressure = 1.0f;

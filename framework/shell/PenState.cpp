@@ -1,5 +1,6 @@
 #include "framework/shell/PenState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,6 +26,12 @@ float PressureCurveParameter(float bias, float shape) {
   const float denominator = (1.0f / b - 2.0f) * (1.0f - a) + 1.0f;
   if (!(denominator > 0.0f)) return 1.0f;  // only shape 1 with bias 0 reaches 0 here
   return UnitOr(a / denominator, 0.5f);
+}
+
+float ApplyCurveBias(float value) {
+  const float w = PressureCurveParameter(gPenValues.curveBias, gPenValues.curveShape);
+  if (w < 0.5f) return (1.2f * w + 0.05f) * value;
+  return std::min(((2.0f * w - 1.0f) * 0.35f + 0.65f) * value, 1.0f);
 }
 
 float PressureResponse(float raw, float p) {

@@ -47,6 +47,10 @@ void SetCurveShape(float shape);
 // taken into 0..1 first. Where the formula divides by zero its limit is used: shape 0 gives 0
 // (1 for bias 1), shape 1 with bias 0 gives 1, as every other bias does with shape 1.
 float PressureCurveParameter(float bias, float shape);
+// A value through the weight curve of the process's curve bias and shape, with w the curve
+// parameter: (1.2w + 0.05) x value below w = 0.5, else ((2w - 1) x 0.35 + 0.65) x value held to
+// at most 1.
+float ApplyCurveBias(float value);
 // The response of a raw pressure: gain 2p from p = 0.5 upwards (limited to 1), else
 // 1.5p + 0.25, never below 0. A raw value that is not a number gives 0.
 float PressureResponse(float raw, float p);

@@ -17,6 +17,8 @@ CScriptManager::~CScriptManager() {
   RemoveRecorders();
   annotations.StopAudio();
   // The temporary file stays on disk: a recording the program could not save is not lost.
+  if (recordingFile_ && !outputOverride_) CloseOpenStroke();
+  DropHeldEvents();
   if (recordingFile_) (void)recordingFile_->Close();
   recordingFile_.reset();
   ReleasePlaybackState();
@@ -29,6 +31,8 @@ uint64_t CScriptManager::SelfParam() const {
 
 void CScriptManager::SetScriptState(uint32_t state) {
   if (state == state_) return;
+  // The pen up of a stroke still open is not recorded once recording has stopped.
+  if (state_ == kScriptRecordingOn) CloseOpenStroke();
   state_ = state;
   (void)CScriptRuntime::ForwardToUI(scriptmsg::kState, SelfParam(), state);
 }
@@ -91,6 +95,13 @@ void CScriptManager::StampEventTime() {
 }
 
 gCString CScriptManager::MakeWaitText() {
+  // An event while the pen is down is written after the stroke and plays at once there; the
+  // stroke's own lines keep their pace.
+  if (!strokeBlockClosed_) return gCString(u"Wait: ").Concat(FormatScriptTime(0));
+  return StrokeWaitText();
+}
+
+gCString CScriptManager::StrokeWaitText() {
   if (!stampValid_) StampEventTime();
   const uint32_t now = GetMilliseconds();
   const uint32_t elapsed = now - stampMilliseconds_;
@@ -178,6 +189,7 @@ gCStatus CScriptManager::EndRecording(bool offerSave) {
 }
 
 void CScriptManager::ClearRecordingObjects(bool deleteFile) {
+  DropHeldEvents();
   if (recordingFile_) (void)recordingFile_->Close();
   recordingFile_.reset();
   if (deleteFile && !recordingPath_.IsEmpty()) (void)DeleteFileNamed(recordingPath_);

@@ -258,6 +258,8 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   uint32_t noteCounter = 0;
 
  private:
+  // Where event lines go: the held events' file while a stroke is being drawn, else the
+  // recording (or the stream put in its place).
   gCStream* Out();
   // "Wait: ...\tEvType: Command\tCommandID: " and the name.
   gCString CommandLine(const char16_t* name);
@@ -406,4 +408,26 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // The runtime's reset frees the script's variables: an input pane still holding them is
   // closed first, so that its OK cannot write into them.
   void ResetPlaybackRuntime();
+
+ public:
+  // A command line made `toolId` current while recording: a later stroke with another tool
+  // selects its own again.
+  void NoteToolSelected(uint32_t toolId);
+
+ private:
+  // ---- events recorded while the pen is down, written once the stroke has ended ----
+  // Where the open stroke's own lines go, held events or not.
+  gCStream* StrokeOut();
+  gCStatus WriteStrokeLine(const gCString& text);
+  // The wait since the last line, on the clock the stroke's lines keep.
+  gCString StrokeWaitText();
+  // Starts holding events in a file of their own; its failure leaves nothing held.
+  gCStatus HoldEvents();
+  // Closes a stroke event still open ("// Close stroke block"), then writes what was held.
+  void CloseOpenStroke();
+  // The held events after the recording's lines, their file then removed.
+  void WriteHeldEvents();
+  void DropHeldEvents();
+  std::unique_ptr<gCFile> heldEvents_;
+  gCString heldEventsPath_;
 };

@@ -143,12 +143,16 @@ gCStatus CScriptManager::RecordSetToolProperty(uint32_t propertyId, float value)
                                 .Concat(Line(u" }"));
   // Inside a stroke the change stays between its point lines: the stroke goes on.
   if (!strokeBlockClosed_)
-    return WriteLine(
-        Line(u"\t").Concat(MakeWaitText()).Concat(Line(u"\tToolProp\t{ ")).Concat(property));
+    return WriteStrokeLine(
+        Line(u"\t").Concat(StrokeWaitText()).Concat(Line(u"\tToolProp\t{ ")).Concat(property));
   return WriteLine(
       BeginCommandEvent()
           .Concat(Line(u"\tCommandID: SetToolProperty\tParamType: ToolProp\tValue: { "))
           .Concat(property));
+}
+
+void CScriptManager::NoteToolSelected(uint32_t toolId) {
+  if (state_ == kScriptRecordingOn) toolSelectedInRecording_ = toolId;
 }
 
 void CScriptManager::EnsureToolRecorded(CToolBase* tool) {

@@ -24,6 +24,8 @@ gCStatus CScriptManager::SaveToPainting(gCStream* stream) {
   if ((state_ != kScriptRecordingOn && state_ != kScriptRecordingPaused) || !recordingFile_ ||
       recordingPath_.IsEmpty())
     return kStatusOk;
+  // The painting keeps the recording as it stands: a stroke still open is closed first.
+  CloseOpenStroke();
   gCFile& recording = *recordingFile_;
   gCStatus status = recording.Flush();
   const int64_t length = recording.GetLength();

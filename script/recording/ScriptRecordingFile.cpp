@@ -1,7 +1,11 @@
+#include <cstdint>
+#include <memory>
+
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/document/ProjectFileWriter.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/FileSystem.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/shell/CAppBase.h"
 #include "script/language/ScriptBlockTags.h"
@@ -49,16 +53,70 @@ gCStatus CScriptManager::CreateRecordingFile() {
 }
 
 gCStream* CScriptManager::Out() {
+  if (heldEvents_) return heldEvents_.get();
+  return StrokeOut();
+}
+
+gCStream* CScriptManager::StrokeOut() {
   if (outputOverride_) return outputOverride_;
   return recordingFile_.get();
 }
 
-gCStatus CScriptManager::WriteLine(const gCString& text) {
-  gCStream* out = Out();
+namespace {
+
+gCStatus WriteLineTo(gCStream* out, const gCString& text, gCStatus* failure) {
   const gCStatus status = out ? out->WriteString(text, 1) : kStatusInvalidFile;
   // A line lost makes the script incomplete: the first failure is what Stop reports.
-  if (status != kStatusOk && writeFailure_ == kStatusOk) writeFailure_ = status;
+  if (status != kStatusOk && *failure == kStatusOk) *failure = status;
   return status;
+}
+
+}  // namespace
+
+gCStatus CScriptManager::WriteLine(const gCString& text) {
+  return WriteLineTo(Out(), text, &writeFailure_);
+}
+
+gCStatus CScriptManager::WriteStrokeLine(const gCString& text) {
+  return WriteLineTo(StrokeOut(), text, &writeFailure_);
+}
+
+gCStatus CScriptManager::HoldEvents() {
+  if (heldEvents_) return kStatusOk;
+  gCString path;
+  const gCStatus made = CreateExclusiveFile(Text(u"KVev"), &nameCounter_, &path);
+  if (made != kStatusOk) return made;
+  auto file = std::make_unique<gCFile>();
+  const gCFPath where(path);
+  const gCStatus opened = file->Open(&where, FileAccessMode::kUpdate);
+  if (opened != kStatusOk) {
+    (void)DeleteFileNamed(path);
+    return opened;
+  }
+  heldEvents_ = std::move(file);
+  heldEventsPath_ = path;
+  return kStatusOk;
+}
+
+void CScriptManager::WriteHeldEvents() {
+  if (!heldEvents_) return;
+  std::unique_ptr<gCFile> held = std::move(heldEvents_);
+  gCStatus status = held->Flush();
+  gCStream* out = StrokeOut();
+  if (status == kStatusOk)
+    status = out ? out->CopyFrom(held.get(), 0, UINT64_MAX) : kStatusInvalidFile;
+  if (status != kStatusOk && writeFailure_ == kStatusOk) writeFailure_ = status;
+  (void)held->Close();
+  (void)DeleteFileNamed(heldEventsPath_);
+  heldEventsPath_ = gCString();
+}
+
+void CScriptManager::DropHeldEvents() {
+  if (!heldEvents_) return;
+  (void)heldEvents_->Close();
+  heldEvents_.reset();
+  (void)DeleteFileNamed(heldEventsPath_);
+  heldEventsPath_ = gCString();
 }
 
 gCStatus CScriptManager::WriteLine(const char16_t* text) { return WriteLine(gCString(text)); }

@@ -74,16 +74,26 @@ void CScriptManager::FormatStrokePoint(gCString& line, const PenState& sample) {
 }
 
 void CScriptManager::WriteCloseStrokeBlock() {
-  if (strokeBlockClosed_ || !Out()) return;
-  // Closed even when the line is lost: the failure is kept, and the next event must not
-  // reopen what the file may already have ended.
-  (void)WriteLine(
-      WriteBlockTag(kTagStrokeEvent, true).Concat(gCString(u"\t\t// Close stroke block")));
-  strokeBlockClosed_ = 1;
+  if (strokeBlockClosed_ || !StrokeOut()) return;
+  // The pen is still down: closing the event now would lose the rest of the stroke, so the
+  // event that asked waits for the pen up. Without a place to hold it the stroke ends here.
+  if (HoldEvents() == kStatusOk) return;
+  CloseOpenStroke();
+}
+
+void CScriptManager::CloseOpenStroke() {
+  if (!strokeBlockClosed_ && StrokeOut()) {
+    // Closed even when the line is lost: the failure is kept, and the next event must not
+    // reopen what the file may already have ended.
+    (void)WriteStrokeLine(
+        WriteBlockTag(kTagStrokeEvent, true).Concat(gCString(u"\t\t// Close stroke block")));
+    strokeBlockClosed_ = 1;
+  }
+  WriteHeldEvents();
 }
 
 gCStatus CScriptManager::RecordStroke(const CStrokeRecord& record) {
-  WriteCloseStrokeBlock();
+  CloseOpenStroke();
   CToolBase* tool = record.tool;
   // The clone brush's Alt-click picks its source; it is not a stroke.
   if (tool && tool->GetToolId() == kToolCloneBrush && AltKeyDown()) return kStatusOk;
@@ -97,7 +107,7 @@ gCStatus CScriptManager::RecordStroke(const CStrokeRecord& record) {
   strokeBlockClosed_ = 0;
 
   gCString point =
-      Tabs(u"\t\t", kTagEventPoint, false).Concat(gCString(u"\t")).Concat(MakeWaitText());
+      Tabs(u"\t\t", kTagEventPoint, false).Concat(gCString(u"\t")).Concat(StrokeWaitText());
   FormatStrokePoint(point, record.down.pen);
   point = point.Concat(gCString(u"\tRv: NO\tIv: "))
               .Concat(gCString(YesNo(record.inverted)))
@@ -153,22 +163,24 @@ gCStatus CScriptManager::RecordStrokeHeader(const PenState& sample, uint32_t mar
       sample.tangentPressure == lastWritten_.tangentPressure)
     return kStatusOk;
   lastWritten_ = sample;
-  gCString line = gCString(u"\t").Concat(MakeWaitText());
+  gCString line = gCString(u"\t").Concat(StrokeWaitText());
   FormatStrokePoint(line, sample);
   line = line.Concat(gCString(u"\tRv: "))
              .Concat(gCString(YesNo(marker)))
              .Concat(gCString(u"\tIv: "))
              .Concat(gCString(YesNo(sample.button)));
-  return WriteLine(line);
+  return WriteStrokeLine(line);
 }
 
 gCStatus CScriptManager::EndStrokeAtPenUp(const PenState& last, CToolBase* tool) {
   lastWritten_.x = lastWritten_.y = kUnsetPosition;
   gCStatus status = RecordStrokeHeader(last, 0, tool);
   if (!strokeBlockClosed_) {
-    const gCStatus closed = WriteLine(WriteBlockTag(kTagStrokeEvent, true));
+    const gCStatus closed = WriteStrokeLine(WriteBlockTag(kTagStrokeEvent, true));
     if (status == kStatusOk) status = closed;
   }
   strokeBlockClosed_ = 1;
+  // What was recorded while the pen was down follows the whole stroke.
+  WriteHeldEvents();
   return status;
 }

@@ -94,7 +94,7 @@ TEST(AppStartUp, TheEngineIsTheEngineTargetAndInstallsItsHosts) {
     EXPECT_EQ(PackColour(colour), 0xFFC6FF00u);
 
     // The pen's wheel and the idle work reach the engine.
-    app.OnPenWheelChanged(0.7f);
+    app.OnPenWheelValue(0.7f);
     EXPECT_EQ(engine->GetLivePenValue(), 0.7f);
     EXPECT_EQ(app.OnIdle(), kStatusOk);
     EXPECT_EQ(engine->GetLivePenValue(), 0.7f) << "the tick repeats the stored value";

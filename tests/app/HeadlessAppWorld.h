@@ -34,7 +34,7 @@ class HeadlessAppWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::SetActiveBackend(&backend_);
-    InstallHooks();
+    InstallProgramHooks();
     ASSERT_EQ(app_.InitInstance(), kStatusOk);
     SetMessageBoxHost(&boxes_);
     ASSERT_EQ(app_.StartUp(gCArray<gCString>()), kStatusOk);
@@ -43,6 +43,8 @@ class HeadlessAppWorld : public ::testing::Test {
     ASSERT_NE(ui_, nullptr);
     ASSERT_NE(engine_, nullptr);
   }
+  // What main() installs before the start; a world may add what main() adds after the hooks.
+  virtual void InstallProgramHooks() { InstallHooks(); }
   void TearDown() override {
     app_.ShutDownEngine();
     if (CWindowBase* main = GetMainWindow()) main->Destroy();

@@ -182,7 +182,7 @@ std::string Describe(char to, uint32_t id, uint64_t b, int32_t flag) {
       return s + " pair " + std::to_string(pair->first) + " " + std::to_string(pair->second);
     }
     case Shape::kGroup:
-      return s + " layer " + std::to_string(static_cast<const LayerGroupInfo*>(p)->index);
+      return s + " layer " + std::to_string(static_cast<const LayerInfoRecord*>(p)->index);
     case Shape::kPaper:
       return s + " paper " + Hex(static_cast<const PaperSettings*>(p)->colour);
     case Shape::kToolBlock: {
@@ -823,7 +823,7 @@ TEST_F(ScriptCommandsTest, LayerCommandsThatFindNothingToDoSendNothingAndWriteNo
     Reset();
     engine.answer = [&c](uint32_t id, uint64_t, uint64_t b, int32_t flag) -> int64_t {
       if (id == 0xFF00100Bu && flag == 0) {
-        auto* info = reinterpret_cast<LayerGroupInfo*>(static_cast<uintptr_t>(b));
+        auto* info = reinterpret_cast<LayerInfoRecord*>(static_cast<uintptr_t>(b));
         info->type = c.type;
         info->header = c.header;
       }

@@ -46,6 +46,7 @@ constexpr uint32_t kCmdDuplicateLayer = 0xB2DFA057u;
 constexpr uint32_t kCmdMergeLayerDown = 0xB2DFA05Du;
 constexpr uint32_t kCmdPreviousLayer = 0xB2DFA067u;
 constexpr uint32_t kCmdSetLayerOpacity = 0xB2DFA064u;
+constexpr uint32_t kCmdToolSizeUp = 0xB2DFA087u;
 constexpr PaneId kStringPrompt = 101000;
 constexpr uint32_t kTypedAnswer = 0xFF00105Fu;
 constexpr uint32_t kSelectTool = 0xFF000034u;
@@ -151,7 +152,8 @@ CToolBase* CurrentTool(AppRun& run) {
 // A stroke of the current tool on the current layer, as the canvas drives a live one, from
 // (x0, y0) by (dx, dy) a step, in fractions of the painting's size; the pen then stands still
 // for `still` moves before it is lifted.
-void Stroke(AppRun& run, float x0, float y0, float dx, float dy, float pressure, int still = 0) {
+void Stroke(AppRun& run, float x0, float y0, float dx, float dy, float pressure, int still = 0,
+            const std::function<void()>& midway = {}) {
   CCanvas* canvas = run.Canvas();
   ASSERT_NE(canvas, nullptr);
   CToolBase* tool = CurrentTool(run);
@@ -172,6 +174,7 @@ void Stroke(AppRun& run, float x0, float y0, float dx, float dy, float pressure,
     pen.x = w * (x0 + dx * static_cast<float>(k));
     pen.y = h * (y0 + dy * static_cast<float>(k));
     ASSERT_EQ(tool->PenMove(canvas, &locks.target, &pen, 0), kStatusOk);
+    if (k == 10 && midway) midway();
   }
   for (int k = 0; k < still; ++k) {
     plat::AdvanceManualClock(4'000);
@@ -510,6 +513,124 @@ TEST_F(ScriptSessionRoundTrip, TheImportAnswerAddsNoLayerForAnImageWithoutPaint)
   EXPECT_EQ(layers.GetLayerCount(), 1);
   EXPECT_TRUE(clear.IsAllocated());
   EXPECT_EQ(clear.GetWidth(), 16);
+}
+
+// A tool chosen by its command, with no stroke after it, is in the saved script: played in a
+// program started afresh, the chosen tool is current, and a size set after the choice is that
+// tool's.
+TEST_F(ScriptSessionRoundTrip, AToolChosenByCommandPlaysWithoutAStroke) {
+  const struct {
+    const char* name;
+    uint32_t tool;
+    bool resized;
+  } cases[] = {
+      {"chosen, then the recording ends", kToolPencil, false},
+      {"chosen, then its size changed", kToolInkPen, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = kept_.Path() + "/chosen-" + std::to_string(c.tool) + ".ksr";
+    float size = 0.0f;
+    {
+      AppRun& run = StartRun();
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_EQ(run.Engine().HandleMessage(kSelectTool, 0, kToolOilPaint, 1), 0);
+      BeginRecording(run);
+      ASSERT_FALSE(HasFatalFailure());
+      Menu(run, CKV3UIManager::ToolIdToCommand(c.tool));
+      ASSERT_EQ(CurrentTool(run)->GetToolId(), c.tool);
+      const float chosenSize = CurrentTool(run)->GetScaledSize();
+      if (c.resized) Menu(run, kCmdToolSizeUp);
+      size = CurrentTool(run)->GetScaledSize();
+      EXPECT_EQ(size != chosenSize, c.resized);
+      SaveRecording(run, script);
+      ASSERT_FALSE(HasFatalFailure());
+      EndRun();
+    }
+    AppRun& run = StartRun();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(run.Engine().HandleMessage(kSelectTool, 0, kToolOilPaint, 1), 0);
+    Play(run, script);
+    CToolBase* tool = CurrentTool(run);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetToolId(), c.tool);
+    EXPECT_EQ(tool->GetScaledSize(), size);
+    EndRun();
+  }
+}
+
+// The recording saved to `script`, and the painting it made.
+std::vector<LayerShot> SavedPainting(AppRun& run, const std::string& script) {
+  SaveRecording(run, script);
+  return Shoot(*run.Canvas());
+}
+
+// `script` played into `run`: every layer's cells as `recorded` holds them.
+void ExpectPlayedAsRecorded(AppRun& run, const std::string& script,
+                            const std::vector<LayerShot>& recorded) {
+  Play(run, script);
+  const std::vector<LayerShot> played = Shoot(*run.Canvas());
+  ASSERT_EQ(played.size(), recorded.size());
+  for (size_t i = 0; i < played.size(); ++i)
+    EXPECT_EQ(Difference(played[i], recorded[i], run.Canvas()->GetWidth()), "") << "layer " << i;
+}
+
+// A command recorded while the pen is down is played after that stroke, and the stroke keeps
+// every sample: played into a fresh program, each layer's cells come out as recorded. The
+// command adds a layer, so the stroke after it paints there.
+TEST_F(ScriptSessionRoundTrip, ACommandRecordedMidStrokePlaysAfterTheWholeStroke) {
+  for (const uint32_t id : {kToolOilPaint, kToolPencil}) {
+    SCOPED_TRACE(id);
+    const std::string script = kept_.Path() + "/midstroke-" + std::to_string(id) + ".ksr";
+    std::vector<LayerShot> recorded;
+    {
+      AppRun& run = StartRun();
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_EQ(run.Engine().HandleMessage(kSelectTool, 0, id, 1), 0);
+      BeginRecording(run);
+      ASSERT_FALSE(HasFatalFailure());
+      Stroke(run, 0.2f, 0.3f, 0.02f, 0.01f, 0.8f, 6, [&run]() { Menu(run, kCmdAddNewLayer); });
+      Stroke(run, 0.3f, 0.7f, 0.02f, -0.01f, 0.9f);
+      ASSERT_FALSE(HasFatalFailure());
+      recorded = SavedPainting(run, script);
+      ASSERT_FALSE(HasFatalFailure());
+      EndRun();
+    }
+    ASSERT_EQ(recorded.size(), 2u);
+    ASSERT_GT(PaintedCells(recorded[0]), 0u);
+    ASSERT_GT(PaintedCells(recorded[1]), 0u);
+    StartRun();
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectPlayedAsRecorded(*run_, script, recorded);
+    EndRun();
+  }
+}
+
+// A tool chosen by command, then left for the one before it by the engine's own choice (no
+// command line): the stroke after it still plays with its own tool.
+TEST_F(ScriptSessionRoundTrip, AStrokeAfterACommandChosenToolPlaysWithItsOwnTool) {
+  const std::string script = kept_.Path() + "/back.ksr";
+  std::vector<LayerShot> recorded;
+  {
+    AppRun& run = StartRun();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(run.Engine().HandleMessage(kSelectTool, 0, kToolPencil, 1), 0);
+    BeginRecording(run);
+    ASSERT_FALSE(HasFatalFailure());
+    Stroke(run, 0.2f, 0.3f, 0.02f, 0.01f, 0.8f);
+    Menu(run, CKV3UIManager::ToolIdToCommand(kToolOilPaint));
+    ASSERT_EQ(CurrentTool(run)->GetToolId(), kToolOilPaint);
+    ASSERT_EQ(run.Engine().HandleMessage(kSelectTool, 0, kToolPencil, 1), 0);
+    Stroke(run, 0.3f, 0.7f, 0.02f, -0.01f, 0.9f);
+    ASSERT_FALSE(HasFatalFailure());
+    recorded = SavedPainting(run, script);
+    ASSERT_FALSE(HasFatalFailure());
+    EndRun();
+  }
+  AppRun& run = StartRun();
+  ASSERT_FALSE(HasFatalFailure());
+  ExpectPlayedAsRecorded(run, script, recorded);
+  EXPECT_EQ(CurrentTool(run)->GetToolId(), kToolPencil);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ struct MenuEntryStatesAsk {
   int32_t Value(uint32_t query, int32_t layer) const { return Layer(query, layer).value; }
   // The type of a layer's record; -1 when it cannot be had.
   int32_t GroupType(int32_t layer, int32_t* header) const {
-    LayerGroupInfo info;
+    LayerInfoRecord info;
     info.index = layer;
     info.type = -1;
     (void)self->ForwardToEngineNoFlag(kMsgLayerGroupInfo, Ptr(self), Ptr(&info));

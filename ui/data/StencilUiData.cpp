@@ -173,3 +173,5 @@ UiStencilHost& TheUiStencilHost() {
 void UiStencilHost::AddStencilToToolbox(uint32_t stencilId) {
   if (CKV4Toolbox* toolbox = CKV4Toolbox::Get()) (void)toolbox->AddStencil(stencilId);  // shows
 }
+
+void UiStencilHost::UpdateCursor() { GetUiHost()->UpdateCursor(); }

@@ -4,7 +4,7 @@
 // The stencils' interface in the running program: the stencil library as a resource
 // collection over its file location's folders, its open dialog, the stencil and library menus
 // through the menu manager and the add-to-library dialog through the UI manager's command.
-// The cursor and toolbox entries keep the base's answers until those parts are built.
+// The cursor goes to the interface's cursor update, the toolbox entry to the toolbox.
 // Installed by InstallHooks; main thread only.
 class UiStencilHost final : public StencilUiHost {
  public:
@@ -38,6 +38,8 @@ class UiStencilHost final : public StencilUiHost {
   uint32_t GetAddToLibraryDialogId(uint64_t setup) override;
   // The stencil menu's "Add to Toolbox": the toolbox's stencil entry, when there is a toolbox.
   void AddStencilToToolbox(uint32_t stencilId) override;
+  // The cursor for the widget under the pointer, chosen again by the cursor manager.
+  void UpdateCursor() override;
 };
 
 // The program's one host.

@@ -75,7 +75,7 @@ CKV3LayerPane::~CKV3LayerPane() {
   delete scrollBar_;
 }
 
-gCStatus CKV3LayerPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t&) {
+gCStatus CKV3LayerPane::GetSizeLimits(WidgetLayout& layout, uint32_t&) {
   CWindowBase* main = GetMainWindow();
   const auto* root = main != nullptr ? dynamic_cast<CBackdrop*>(main->GetRootWidget()) : nullptr;
   layout.x = 92.0f;
@@ -115,8 +115,8 @@ float CKV3LayerPane::AskLayerNumber(uint32_t message, int32_t index, float start
   return prop.number;
 }
 
-bool CKV3LayerPane::AskInfo(int32_t index, LayerGroupInfo& info) const {
-  info = LayerGroupInfo{};
+bool CKV3LayerPane::AskInfo(int32_t index, LayerInfoRecord& info) const {
+  info = LayerInfoRecord{};
   info.index = index;
   info.type = -1;
   auto* self = const_cast<CKV3LayerPane*>(this);
@@ -219,7 +219,7 @@ gCStatus CKV3LayerPane::RebuildRows(uint32_t redraw, uint32_t force) {
   status = ForwardToEngineNoFlag(kMsgLayerCount, LayerPanePtr(this), LayerPanePtr(&count));
   if (status != 0) return static_cast<gCStatus>(static_cast<uint32_t>(status));
   for (int32_t i = count - 1; i >= 0; --i) {
-    LayerGroupInfo layer;
+    LayerInfoRecord layer;
     if (!AskInfo(i, layer)) return kStatusCreateFailed;
     switch (layer.type) {
       case 0:
@@ -305,7 +305,7 @@ CKV2Button* CKV3LayerPane::BindButton(CWidget* widget, int32_t index, float hove
   return button;
 }
 
-gCStatus CKV3LayerPane::BuildGroupRow(const LayerGroupInfo& info) {
+gCStatus CKV3LayerPane::BuildGroupRow(const LayerInfoRecord& info) {
   CWidget* row = LoadWidget(lp::kGroupRow);
   if (row == nullptr) return kStatusCreateFailed;
   if (list_->AddChild(row, 0) != 0) {
@@ -345,7 +345,7 @@ gCStatus CKV3LayerPane::BuildGroupRow(const LayerGroupInfo& info) {
   return kStatusOk;
 }
 
-gCStatus CKV3LayerPane::BuildGroupEndRow(const LayerGroupInfo& info) {
+gCStatus CKV3LayerPane::BuildGroupEndRow(const LayerInfoRecord& info) {
   CWidget* row = LoadWidget(lp::kGroupEndRow);
   if (row == nullptr) return kStatusCreateFailed;
   if (list_->AddChild(row, 0) != 0) {
@@ -367,7 +367,7 @@ gCStatus CKV3LayerPane::BuildGroupEndRow(const LayerGroupInfo& info) {
   return kStatusOk;
 }
 
-gCStatus CKV3LayerPane::BuildLayerRow(const LayerGroupInfo& info, bool current) {
+gCStatus CKV3LayerPane::BuildLayerRow(const LayerInfoRecord& info, bool current) {
   const int32_t h = RowHeight();
   CWidget* row = LoadWidget(lp::kLayerRow);
   if (row == nullptr) return kStatusCreateFailed;
@@ -515,7 +515,7 @@ void CKV3LayerPane::LayoutRows(int32_t start, uint32_t redraw) {
     if (CWidget* above = FindRow(start + 1)) y = above->GetContentBounds().bottom + 1;
   for (int32_t i = start; i >= 0; --i) {
     CWidget* row = FindRow(i);
-    LayerGroupInfo info;
+    LayerInfoRecord info;
     if (row == nullptr || !AskInfo(i, info)) continue;
     if (info.expanded != 0) {
       if (auto* arrow = dynamic_cast<CImWidget*>(row->FindChildById(lp::kGroupArrow))) {

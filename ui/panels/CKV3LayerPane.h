@@ -11,7 +11,7 @@ class CTxWidget;
 class CKV3ScrollBar;
 class CTimeStep;
 class CWidget;
-struct LayerGroupInfo;
+struct LayerInfoRecord;
 struct LayerRowDragState;
 
 // The layer panel: one row per layer from the top layer down, with group rows and group ends.
@@ -32,7 +32,7 @@ class CKV3LayerPane : public CKV3ControlPane {
   int64_t OnControlPressed(CKV2Control* control, uint64_t data) override;
   gCStatus ApplyValueToControls(uint32_t colour) override;
   // Without a saved place: 92 pixels in, centred on half the main window's root height.
-  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
+  gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   gCStatus OnClose() override;
 
@@ -104,15 +104,15 @@ class CKV3LayerPane : public CKV3ControlPane {
   uint32_t StickerMenuOf(int32_t index);
   int64_t AddLayerIntoGroup(int32_t group);
   void FitThumbnailSize(uint32_t width, uint32_t height);
-  gCStatus BuildLayerRow(const LayerGroupInfo& info, bool current);
-  gCStatus BuildGroupRow(const LayerGroupInfo& info);
-  gCStatus BuildGroupEndRow(const LayerGroupInfo& info);
+  gCStatus BuildLayerRow(const LayerInfoRecord& info, bool current);
+  gCStatus BuildGroupRow(const LayerInfoRecord& info);
+  gCStatus BuildGroupEndRow(const LayerInfoRecord& info);
   CKV2Button* BindButton(CWidget* widget, int32_t index, float hover);
   int32_t RowHeight() const;
   int64_t OnGroupClick(CKV2Control* control);
   int32_t AskInt(uint32_t message, int32_t start) const;
   float AskLayerNumber(uint32_t message, int32_t index, float start) const;
-  bool AskInfo(int32_t index, LayerGroupInfo& info) const;
+  bool AskInfo(int32_t index, LayerInfoRecord& info) const;
   uint32_t Tint(uint32_t* blend) const;
 
   gCArray<CKV2Button*> rowControls_;

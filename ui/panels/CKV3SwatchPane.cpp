@@ -57,7 +57,7 @@ bool CKV3SwatchPane::NamesShown() {
   return mode != 0;
 }
 
-gCStatus CKV3SwatchPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3SwatchPane::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   return PlaceSidePanelAtPointer(layout, areaMode);
 }
 

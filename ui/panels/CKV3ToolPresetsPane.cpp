@@ -85,7 +85,7 @@ CKV3ToolPresetsPane::~CKV3ToolPresetsPane() {
   delete scrollBar_;
 }
 
-gCStatus CKV3ToolPresetsPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3ToolPresetsPane::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   return PlaceSidePanelAtPointer(layout, areaMode);
 }
 

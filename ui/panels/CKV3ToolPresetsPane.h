@@ -22,7 +22,7 @@ class CKV3ToolPresetsPane : public CKV3ControlPane {
   CKV3ToolPresetsPane();
   ~CKV3ToolPresetsPane() override;
 
-  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
+  gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   gCStatus RefreshContents() override { return OnOpening(0, 0, 0); }
   gCStatus CreateControls(uint64_t creationParameter) override;

@@ -36,7 +36,7 @@ CKV3ToolSettingsPane::~CKV3ToolSettingsPane() {
   (void)properties_.RemoveAll();
 }
 
-gCStatus CKV3ToolSettingsPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3ToolSettingsPane::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   return PlaceSidePanelAtPointer(layout, areaMode);
 }
 

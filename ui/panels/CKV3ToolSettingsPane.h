@@ -18,7 +18,7 @@ class CKV3ToolSettingsPane : public CKV3ControlPane {
   CKV3ToolSettingsPane();
   ~CKV3ToolSettingsPane() override;
 
-  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
+  gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   gCStatus OnFadeFinished() override;
   gCStatus RefreshContents() override;

@@ -43,7 +43,7 @@ CKV3TracingPane::CKV3TracingPane() {
 
 CKV3TracingPane::~CKV3TracingPane() { delete slider_; }
 
-gCStatus CKV3TracingPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3TracingPane::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   return CKV3RefsPane::PlaceAtPointer(*this, layout, areaMode);
 }
 

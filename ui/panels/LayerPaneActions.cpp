@@ -127,7 +127,7 @@ int64_t CKV3LayerPane::OnGroupClick(CKV2Control* control) {
   CWidget* row = control->GetWidget();
   int32_t group = static_cast<int32_t>(control->GetControlId());
   if (row != nullptr && row->GetId() == lpa::kGroupEndRow) {
-    LayerGroupInfo info;
+    LayerInfoRecord info;
     if (!AskInfo(group, info)) return 0;
     group = info.header;
   }

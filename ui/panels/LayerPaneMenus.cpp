@@ -76,7 +76,7 @@ int64_t CKV3LayerPane::ShowLayerMenu(uint32_t menuId, int32_t index, CWidget* an
     }
     if (menuId == lpm::kMenuGroup) {
       if (AskLayerNumber(kMsgLayerVisibility, index, 1.0f) == 1.0f) (void)disabled.Add(kGroupShow);
-      LayerGroupInfo group;
+      LayerInfoRecord group;
       if (AskInfo(index, group) && group.type == 1) (void)disabled.Add(kGroupOpen);
       info.disabled = &disabled;
     }
@@ -88,7 +88,7 @@ int64_t CKV3LayerPane::ShowLayerMenu(uint32_t menuId, int32_t index, CWidget* an
 
 int32_t CKV3LayerPane::GroupOf(CWidget* row, int32_t index) const {
   if (row == nullptr || row->GetId() != lpm::kGroupEndRow) return index;
-  LayerGroupInfo info;
+  LayerInfoRecord info;
   return AskInfo(index, info) ? info.header : index;
 }
 
@@ -134,7 +134,7 @@ int64_t CKV3LayerPane::OnMenuCommand(uint32_t menuId, uint32_t value) {
         // The copy lands just above the group: past its end marker by the group's size.
         int32_t end = -1;
         for (int32_t i = index - 1; i >= 0 && end < 0; --i) {
-          LayerGroupInfo info;
+          LayerInfoRecord info;
           if (!AskInfo(i, info)) return 2;
           if (info.type == 3 && info.header == index) end = i;
         }

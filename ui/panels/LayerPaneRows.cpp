@@ -67,7 +67,7 @@ void CKV3LayerPane::FitGroupLabel(CTxWidget* label, int32_t rowWidth) {
 void CKV3LayerPane::UpdateRowName(int32_t index, const gCString& name, uint32_t redraw,
                                   CWidget* row) {
   const int32_t hb = RowHeight();
-  LayerGroupInfo info;
+  LayerInfoRecord info;
   if (!AskInfo(index, info) || info.type == 3) return;
   if (row == nullptr) row = FindRow(index);
   if (row == nullptr) return;
@@ -261,7 +261,7 @@ void CKV3LayerPane::OnCurrentLayerChanged(int32_t index) {
 
 void CKV3LayerPane::ScrollToLayer(int32_t index, uint32_t redraw, uint32_t reveal) {
   if (viewport_ == nullptr || list_ == nullptr) return;
-  LayerGroupInfo info;
+  LayerInfoRecord info;
   const bool known = AskInfo(index, info);
   int32_t target = index;
   if (reveal == 0) {

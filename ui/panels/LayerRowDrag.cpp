@@ -344,7 +344,7 @@ bool CKV3LayerPane::StartGroupDrag(LayerRowDragState& d, int32_t y) {
   // The group's end: the lowest index below its begin whose record closes this group.
   int32_t end = -1;
   for (int32_t i = d.groupBegin - 1; i >= 0; --i) {
-    LayerGroupInfo info;
+    LayerInfoRecord info;
     if (!AskInfo(i, info)) return false;
     if (info.type == 3 && info.header == d.groupBegin) end = i;
   }

@@ -57,7 +57,7 @@ gCStatus CKV3RefsPane::PlaceAtPointer(CKV3Pane& pane, WidgetLayout& layout, uint
   return 2;
 }
 
-gCStatus CKV3RefsPane::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3RefsPane::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   return PlaceAtPointer(*this, layout, areaMode);
 }
 

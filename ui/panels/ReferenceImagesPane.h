@@ -54,7 +54,7 @@ class CKV3RefsPane : public CKV3ControlPane {
   CKV3RefsPane();
   ~CKV3RefsPane() override;
 
-  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
+  gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   gCStatus RefreshContents() override;
   gCStatus CreateControls(uint64_t creationParameter) override;

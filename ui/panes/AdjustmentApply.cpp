@@ -231,8 +231,8 @@ gCStatus CommitAdjustment(CCanvas* canvas, UndoJournal* journal, const Adjustmen
   // The journal keeps the layer as it still is; a journal that cannot record stops the change.
   uint8_t bytes[kAdjustmentRecordMax] = {};
   const uint32_t size = WriteAdjustmentRecord(record, bytes);
-  status =
-      journal->RecordLayerMessage(record.layerIndex, ApplyMessageOfKind(record.kind), bytes, size);
+  status = journal->RecordLayerAdjustment(record.layerIndex, layer, ApplyMessageOfKind(record.kind),
+                                          bytes, size);
   if (status != kStatusOk) return status;
   return TakeAdjustedCopy(layer, copy.get(), area->Rect());
 }

@@ -87,10 +87,11 @@ void CAdjustmentDlgBase::InvalidateWholeView(CCanvas* canvas) {
 gCStatus CAdjustmentDlgBase::RecordUndo(int32_t layerIndex, uint32_t message, const uint8_t* record,
                                         uint32_t size) {
   CCanvas* canvas = Canvas();
-  if (AdjustablePaintLayer(canvas, layerIndex) == nullptr) return 0;
+  CLayer* layer = AdjustablePaintLayer(canvas, layerIndex);
+  if (layer == nullptr) return 0;
   (void)ForwardToEngine(kMsgPaintingModified, 0, 0);
   // A journal that cannot record must stop the change: the step would be missing.
-  return GetUndoJournal()->RecordLayerMessage(layerIndex, message, record, size);
+  return GetUndoJournal()->RecordLayerAdjustment(layerIndex, layer, message, record, size);
 }
 
 gCStatus CAdjustmentDlgBase::Commit() {

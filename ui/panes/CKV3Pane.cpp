@@ -109,7 +109,7 @@ CKV3PanelState* CKV3Pane::GetPanelState() const {
 gCStatus CKV3Pane::OnCreating(uint64_t) { return 0; }
 gCStatus CKV3Pane::BuildContents(uint64_t) { return 0; }
 gCStatus CKV3Pane::OnResized(int32_t, int32_t) { return 0; }
-gCStatus CKV3Pane::GetDefaultPlacement(WidgetLayout&, uint32_t&) { return 0; }
+gCStatus CKV3Pane::GetSizeLimits(WidgetLayout&, uint32_t&) { return 0; }
 int64_t CKV3Pane::OnWidgetEvent(uint32_t, uint64_t, uint64_t, int32_t) { return 0; }
 gCStatus CKV3Pane::OnFrameMouseDown(CWidget*, IPoint) { return 0; }
 gCStatus CKV3Pane::OnOpening(uint32_t, uint32_t, uint64_t) { return 0; }

@@ -81,7 +81,7 @@ class CKV3Pane : public PanelPane {
   virtual gCStatus DrawFrameImage();
   virtual gCStatus OnFrameImageDrawn() { return 0; }
   // 2 when `layout` and `areaMode` were filled; 0 centres the pane.
-  virtual gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode);
+  virtual gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode);
   // 0: not handled.
   virtual int64_t OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag);
   // 2 consumes the press.

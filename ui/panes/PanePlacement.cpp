@@ -71,7 +71,7 @@ void CKV3Pane::ApplyDefaultPlacement(uint32_t update) {
       (void)transform_->SetCentre({layout.x, layout.y}, 1, update);
       return;
     }
-  } else if (GetDefaultPlacement(layout, area) != 2) {
+  } else if (GetSizeLimits(layout, area) != 2) {
     layout.centreX = 1;
     layout.centreY = 1;
   }

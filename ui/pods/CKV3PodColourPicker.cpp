@@ -391,7 +391,7 @@ gCStatus CKV3PodColourPicker::RelayoutPods() {
   return RelayoutPodGroup(*this, pod_id::kRightGroup);
 }
 
-gCStatus CKV3PodColourPicker::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3PodColourPicker::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   return PlaceAtPointer(*this, layout, areaMode, -1, -1);  // centred on the pointer
 }
 

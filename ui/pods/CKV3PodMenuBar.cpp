@@ -279,7 +279,7 @@ gCStatus CKV3PodMenuBar::SetColour(uint32_t colour, uint32_t redraw) {
   return kStatusOk;
 }
 
-gCStatus CKV3PodMenuBar::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3PodMenuBar::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   return PlaceAtPointer(*this, layout, areaMode, 1, 1);
 }
 

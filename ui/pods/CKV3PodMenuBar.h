@@ -20,7 +20,7 @@ class CKV3PodMenuBar : public CKV3Pane {
   gCStatus BuildContents(uint64_t creationParameter) override;
   gCStatus DrawFrameImage() override;
   // 2: the pointer plus half the transform widget's size, so the bar starts at the pointer.
-  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
+  gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) override;
   int64_t OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   gCStatus SetColour(uint32_t colour, uint32_t redraw) override;
   gCStatus RelayoutPods() override;

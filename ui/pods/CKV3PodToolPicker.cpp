@@ -307,7 +307,7 @@ gCStatus CKV3PodToolPicker::SetColour(uint32_t colour, uint32_t redraw) {
 
 gCStatus CKV3PodToolPicker::RelayoutPods() { return RelayoutPodGroup(*this, pod_id::kLeftGroup); }
 
-gCStatus CKV3PodToolPicker::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3PodToolPicker::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   return PlaceAtPointer(*this, layout, areaMode, 1, -1);  // its lower left corner there
 }
 

@@ -43,6 +43,8 @@ struct OutlinePaint {
 };
 // Lights and writes the band pixels that wait.
 void FlushOutlinePixels(OutlinePaint& paint);
+// The same of the first whole groups of eight that wait; the rest (fewer than eight) wait on.
+void FlushOutlineGroups(OutlinePaint& paint);
 // The paint's lights, or the canvas's two standard ones without a renderer.
 const CKV3Renderer& OutlineLights(const OutlinePaint& paint);
 // n band pixels lightened, lit with their lights' sums and blended by their coverage into the
@@ -67,6 +69,23 @@ int32_t SumOutlinePixelsWide(const OutlinePaint& paint, int32_t n, const CKV3Ren
 int32_t StyleLitOutlinePixelsWide(CImNav& image, const int32_t* xs, const int32_t* ys,
                                   const int32_t* coverage, const int64_t* diffuse,
                                   const int64_t* spec, int32_t n);
+// One row of the ring's band (its squared bounds and radius) or of the ellipse's (semi-axes
+// and turn), dy from the centre row.
+struct OutlineRingRow {
+  int32_t y = 0;
+  float dy = 0.0f, cx = 0.0f, lo2 = 0.0f, hi2 = 0.0f, radius = 0.0f;
+};
+struct OutlineEllipseRow {
+  int32_t y = 0;
+  float dy = 0.0f, cx = 0.0f, a = 0.0f, b = 0.0f, angle = 0.0f;
+};
+// The band pixels among columns [x, to) of the row queued eight columns at a time where the
+// processor has AVX2, each as QueueOutlinePixel queues it; the columns up to `limit` are
+// tested. Returns where the columns left to the narrower ways start (x itself without lanes).
+int32_t QueueRingColumnsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
+                             int32_t limit);
+int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
+                                int32_t to, int32_t limit);
 // A band pixel at signed distance d waits to be lit (none outside the band).
 inline void QueueOutlinePixel(OutlinePaint& paint, int32_t x, int32_t y, float d, FPoint u) {
   const float rest = kOutlineHalfBand - std::fabs(d);

@@ -49,6 +49,10 @@ float SelectionToolClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f 
 
 }  // namespace
 
+SelectionEditHolder::~SelectionEditHolder() {
+  if (watcher != nullptr && *watcher == this) *watcher = nullptr;
+}
+
 void SelectionEditHolder::Finish() { FinishSelectionEdit(this); }
 
 CSelectionTool::CSelectionTool() {

@@ -61,10 +61,14 @@ struct PolygonBandJob {
 // it had, put back when the stroke ends or the canvas goes.
 class SelectionEditHolder final : public CanvasPendingEdit {
  public:
+  ~SelectionEditHolder() override;
   void Finish() override;
   CSelectionTool* tool = nullptr;
   uint32_t savedCombineMode = 0;
   uint32_t begun = 0;
+  // The canvas holding the edit frees it when it finishes it (before its own pen work, or as it
+  // goes); whoever else keeps a pointer to it names it here and finds it cleared then.
+  SelectionEditHolder** watcher = nullptr;
 };
 
 // The selection tool: makes the selection (the mask's upper bytes) as a rectangle, ellipse,

@@ -66,7 +66,7 @@ class CStickerLayer : public CLayer {
   gCStatus CopyFrom(CLayerBase* other) override;
 
   int32_t GetStickerCount() const { return stickers_.Count(); }
-  PlacedSticker* GetSticker(int32_t index) const {
+  PlacedSticker* GetPlacedSticker(int32_t index) const {
     return index >= 0 && index < stickers_.Count() ? stickers_[index] : nullptr;
   }
 

@@ -65,6 +65,9 @@ class PlacedSticker : public PlacedStickerState, public gCBaseObject {
   gCArray<StickerJob> jobs[5];
 };
 
+// The record's centre, the pair of values that places it.
+inline FPoint GetPlacedStickerPosition(const PlacedStickerState& record) { return record.position; }
+
 // (Re)draws the record's image and bounds. kStatusOk also when there is nothing to draw (no
 // sheet or sticker, scale 0, an empty or unreachable rectangle, a field that is not a finite
 // number); the old image stays then. kStatusNoMemory when an image cannot be had,

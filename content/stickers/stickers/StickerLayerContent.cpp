@@ -24,7 +24,7 @@ gCStatus StickerLayerContent::RecordPlacedStickers(CLayerBase* layer, int32_t in
   if (!canvas) return kStatusOk;
   for (int32_t i = 0; i < stickers->GetStickerCount(); ++i) {
     StickerUndoElement element;
-    PackPlacement(*stickers->GetSticker(i), element.Placement());
+    PackPlacement(*stickers->GetPlacedSticker(i), element.Placement());
     const gCStatus status = canvas->UndoRecordStickerState(layer, uint32_t(i), element.bytes);
     if (status != kStatusOk) return status;
   }
@@ -39,9 +39,10 @@ int32_t StickerLayerContent::PlacedStickerCount(CLayerBase* layer) {
 IPoint StickerLayerContent::PlacedStickerPosition(CLayerBase* layer, int32_t sticker) {
   CStickerLayer* stickers = AsStickers(layer);
   if (!stickers) return before_->PlacedStickerPosition(layer, sticker);
-  const PlacedSticker* record = stickers->GetSticker(sticker);
+  const PlacedSticker* record = stickers->GetPlacedSticker(sticker);
   if (!record) return {};
-  return {RoundHalfAway(record->position.x), RoundHalfAway(record->position.y)};
+  const FPoint at = GetPlacedStickerPosition(*record);
+  return {RoundHalfAway(at.x), RoundHalfAway(at.y)};
 }
 
 gCStatus StickerLayerContent::BeginStickerXForm(CLayerBase* layer, int32_t sticker) {

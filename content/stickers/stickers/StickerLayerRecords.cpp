@@ -234,7 +234,8 @@ gCStatus CStickerLayer::WriteExtraRecords(gCStream* stream, CImage16* mask) {
   for (const PlacedSticker* record : stickers_) {
     if (mask) {
       // Only stickers whose centre the selection covers more than half travel with a copy.
-      const int32_t x = RoundHalfAway(record->position.x), y = RoundHalfAway(record->position.y);
+      const FPoint at = GetPlacedStickerPosition(*record);
+      const int32_t x = RoundHalfAway(at.x), y = RoundHalfAway(at.y);
       if (x < 0 || y < 0 || x >= mask->GetWidth() || y >= mask->GetHeight()) continue;
       CImNav16 nav(mask);
       if (!nav.IsLocked() || (nav.Row(y)[x] & 0xFF00u) >= 0x8000u) continue;

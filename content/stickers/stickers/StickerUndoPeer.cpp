@@ -36,7 +36,7 @@ gCStatus StickerUndoPeer::GetStickerPlacement(CLayerBase* layer, int32_t index,
                                               uint8_t* placement) {
   CStickerLayer* stickers = StickerUndoPeerAsStickers(layer);
   if (!stickers) return before_->GetStickerPlacement(layer, index, placement);
-  const PlacedSticker* record = stickers->GetSticker(index);
+  const PlacedSticker* record = stickers->GetPlacedSticker(index);
   if (!record) return kStatusBadParameter;
   PackPlacement(*record, placement);
   return kStatusOk;
@@ -58,7 +58,8 @@ gCStatus StickerUndoPeer::InsertSticker(CLayerBase* layer, int32_t index, const 
   if (!stickers) return before_->InsertSticker(layer, index, placement, changed);
   IRect painted;
   const gCStatus status = stickers->InsertSticker(UnpackPlacement(placement), index, &painted, 0);
-  if (const PlacedSticker* record = stickers->GetSticker(index)) Grow(changed, record->bounds);
+  if (const PlacedSticker* record = stickers->GetPlacedSticker(index))
+    Grow(changed, record->bounds);
   return status;
 }
 
@@ -74,8 +75,8 @@ gCStatus StickerUndoPeer::RemoveSticker(CLayerBase* layer, int32_t index, IRect*
 gCStatus StickerUndoPeer::MoveSticker(CLayerBase* layer, int32_t from, int32_t to, IRect* changed) {
   CStickerLayer* stickers = StickerUndoPeerAsStickers(layer);
   if (!stickers) return before_->MoveSticker(layer, from, to, changed);
-  const PlacedSticker* record = stickers->GetSticker(from);
-  if (!record || !stickers->GetSticker(to)) return kStatusBadParameter;
+  const PlacedSticker* record = stickers->GetPlacedSticker(from);
+  if (!record || !stickers->GetPlacedSticker(to)) return kStatusBadParameter;
   Grow(changed, record->bounds);
   return stickers->MoveStickerInList(from, to);
 }

@@ -93,8 +93,8 @@ PaintCell CellOf(uint32_t p, uint32_t e) {
     }
   }
   PaintCell out{};
-  InterpolatePaintCells(&out, CellOf(p[0], e[0]), CellOf(p[1], e[1]), CellOf(p[2], e[2]),
-                        CellOf(p[3], e[3]), fx, fy);
+  SamplePaintCellsBilinear(&out, CellOf(p[0], e[0]), CellOf(p[1], e[1]), CellOf(p[2], e[2]),
+                           CellOf(p[3], e[3]), fx, fy);
   return out;
 }
 

@@ -243,7 +243,7 @@ gCStatus CDWXBackbone::SetLivePenValue(float value) {
   if (now - liveStamp_ > kLiveValueIntervalMs && value != lastAppliedLiveValue_) {
     lastAppliedLiveValue_ = value;
     if (currentTool_ != nullptr) {
-      currentTool_->ApplyWheelModifiers(value);
+      currentTool_->ApplyLivePenValue(value);
       symmetry_->ApplyLiveValue(value);
     }
     liveStamp_ = now;

@@ -292,7 +292,7 @@ gCStatus CPaintSymmetryManager::RoutePenUp(CToolBase* tool, CCanvas* canvas, Str
 void CPaintSymmetryManager::ApplyLiveValue(float value) {
   if (active_ == 0) return;
   for (int32_t i = 0; i < clones_.Count(); ++i)
-    if (clones_[i] != nullptr) clones_[i]->ApplyWheelModifiers(value);
+    if (clones_[i] != nullptr) clones_[i]->ApplyLivePenValue(value);
 }
 
 // ---- Messages ----

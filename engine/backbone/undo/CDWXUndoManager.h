@@ -123,8 +123,8 @@ class CDWXUndoManager final : public gCCmdTarget,
   gCStatus CaptureLayerState(int32_t index, CLayerManager* layers) override;
   gCStatus RecordConvertToPaint(int32_t index) override;
   gCStatus RecordPaperChange(uint32_t withImage) override;
-  gCStatus RecordLayerMessage(int32_t index, uint32_t message, const void* block,
-                              uint32_t length) override;
+  gCStatus RecordLayerAdjustment(int32_t index, CLayerBase* layer, uint32_t message,
+                                 const void* block, uint32_t length) override;
   gCStatus RecordStickerState(CLayerBase* layer, int32_t index, const void* sticker) override;
   gCStatus RecordStickerElement(uint32_t type, int32_t layerIndex, uint32_t stickerIndex,
                                 const void* sticker, uint32_t otherIndex) override;

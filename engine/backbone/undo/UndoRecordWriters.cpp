@@ -10,8 +10,11 @@
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/core/gCString.h"
+#include "framework/shell/gCProgress.h"
 
 namespace {
+
+constexpr uint32_t kLayerAdjustmentProgressSteps = 100;
 
 int32_t KindOf(const CLayerBase* layer) { return layer ? layer->GetType() : 0; }
 
@@ -246,17 +249,20 @@ gCStatus CDWXUndoManager::RecordConvertToPaint(int32_t index) {
   return EndRecord();
 }
 
-gCStatus CDWXUndoManager::RecordLayerMessage(int32_t index, uint32_t message, const void* block,
-                                             uint32_t length) {
+gCStatus CDWXUndoManager::RecordLayerAdjustment(int32_t index, CLayerBase* layer, uint32_t message,
+                                                const void* block, uint32_t length) {
   CLayerManager* layers = Layers();
   if (!layers || (!block && length > 0) || length > INT32_MAX) return kStatusBadParameter;
-  CLayerBase* layer = layers->GetLayer(index);
-  if (!layer) return kStatusOk;
+  CLayerBase* at = layers->GetLayer(index);
+  if (!at) return kStatusOk;
+  // Undo would put these cells back into whatever layer the index names.
+  if (layer != at) return kStatusBadParameter;
   gCStatus status = BeginRecord(kUndoLayerMessage, index, layer->GetType());
   if (status != 0) return status;
+  gCProgress progress(kLayerAdjustmentProgressSteps, gCString(), 0);
   if (journal_.WriteUInt32(message) != 0 ||
       journal_.WriteInt32(static_cast<int32_t>(length)) != 0 ||
-      journal_.WriteBytes(block, length) != 0 || WriteLayerData(layer, &journal_, nullptr) != 0)
+      journal_.WriteBytes(block, length) != 0 || WriteLayerData(layer, &journal_, &progress) != 0)
     recordFailed_ = true;
   return EndRecord();
 }

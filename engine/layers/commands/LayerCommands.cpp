@@ -283,7 +283,7 @@ int64_t CLayerManager::HandleListMessage(uint32_t id, uint64_t a, uint64_t b, in
       return 0;
     }
     case kMsgLayerGroupInfo: {
-      auto* info = LayerCommandsParam<LayerGroupInfo>(b);
+      auto* info = LayerCommandsParam<LayerInfoRecord>(b);
       if (!info || count == 0) return 0;
       const CLayerBase* layer = layers_.GetAtChecked(std::clamp(info->index, 0, count - 1));
       if (!layer) return 0;

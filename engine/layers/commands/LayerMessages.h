@@ -20,7 +20,7 @@ struct LayerProp {
 };
 
 // What the group pass keeps for a layer, asked by index.
-struct LayerGroupInfo {
+struct LayerInfoRecord {
   int32_t index = 0;
   int32_t type = 0;
   int32_t depth = 0;

@@ -115,9 +115,9 @@ class UndoJournal {
   // The canvas paper as it is, in a side file of the journal.
   virtual gCStatus RecordPaperChange(uint32_t withImage) = 0;
   // An adjustment dialog's change of a layer: the message and its parameter block, replayed on
-  // redo, and the layer as it was.
-  virtual gCStatus RecordLayerMessage(int32_t index, uint32_t message, const void* block,
-                                      uint32_t length) = 0;
+  // redo, and the layer as it was. `layer` is the one at the index: the record keeps the index.
+  virtual gCStatus RecordLayerAdjustment(int32_t index, CLayerBase* layer, uint32_t message,
+                                         const void* block, uint32_t length) = 0;
   // One placed sticker's state into a record of type 28, begun on first use.
   virtual gCStatus RecordStickerState(CLayerBase* layer, int32_t index, const void* sticker) = 0;
   virtual gCStatus RecordStickerElement(uint32_t type, int32_t index, uint32_t value,
@@ -164,7 +164,7 @@ class CNoUndoJournal : public UndoJournal {
   gCStatus CaptureLayerState(int32_t, CLayerManager*) override { return kStatusOk; }
   gCStatus RecordConvertToPaint(int32_t) override { return kStatusOk; }
   gCStatus RecordPaperChange(uint32_t) override { return kStatusOk; }
-  gCStatus RecordLayerMessage(int32_t, uint32_t, const void*, uint32_t) override {
+  gCStatus RecordLayerAdjustment(int32_t, CLayerBase*, uint32_t, const void*, uint32_t) override {
     return kStatusOk;
   }
   gCStatus RecordStickerState(CLayerBase*, int32_t, const void*) override { return kStatusOk; }

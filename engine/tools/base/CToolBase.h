@@ -379,7 +379,7 @@ class CToolBase : public CanvasTool {
   float GetModifierAmount(uint32_t list, uint32_t id) const;
   const gCArray<ToolModifier>& ModifierList(uint32_t list) const { return modifiers_[list & 3u]; }
   // A new wheel value (0 to 1) applied through list 1.
-  void ApplyWheelModifiers(float wheel);
+  void ApplyLivePenValue(float wheel);
 
   // Counts a finished stroke (a count that would turn negative starts again at 0) and reseeds
   // the random generator with it, so a replayed stroke draws the same numbers.

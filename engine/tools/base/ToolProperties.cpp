@@ -197,7 +197,7 @@ gCStatus CToolBase::SetModifierAmount(uint32_t list, uint32_t id, float amount) 
   return 0;
 }
 
-void CToolBase::ApplyWheelModifiers(float wheel) {
+void CToolBase::ApplyLivePenValue(float wheel) {
   // By index and by value: the engine's answer may replace the list under the loop.
   for (int32_t i = 0; i < modifiers_[kModifiersWheel].Count(); ++i) {
     const ToolModifier entry = modifiers_[kModifiersWheel][i];

@@ -11,12 +11,12 @@
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
 #include "engine/tools/detail/TransitStamp.h"
-#include "engine/tools/proxy/CProxyCanvas.h"
 #include "framework/core/SinCosTable.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/RealToInt.h"
+#include "framework/shell/PenState.h"
 
 namespace {
 
@@ -356,7 +356,7 @@ gCStatus CAirBrushNew::StepSegment(StrokeTarget* target, IRect* dirty) {
   const float g = GetModifierAmount(kModifiersPressure, kPropWeight);
   float f = 1.0f;
   if (g == 0.0f)
-    f = CProxyCanvas::ApplyBiasCurve(1.0f);
+    f = ApplyCurveBias(1.0f);
   else if (g > kNoModifier)
     f = g * p + (g > 0.0f ? 0.0f : 1.0f);
   float amount = std::min(f * f * 66000.0f, 65535.0f);

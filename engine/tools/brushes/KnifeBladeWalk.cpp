@@ -398,9 +398,9 @@ KV_BLADE_WIDE __m256i WetLanes(__m256i rest) {
     }
     alignas(32) PaintCell c[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(c), blocks[blockOf[k]]);
-    InterpolatePaintCells(&sampled[k], c[0], c[1], c[2], c[3],
-                          static_cast<uint32_t>(steps[2 * k]) & 255u,
-                          static_cast<uint32_t>(steps[2 * k + 1]) & 255u);
+    SamplePaintCellsBilinear(&sampled[k], c[0], c[1], c[2], c[3],
+                             static_cast<uint32_t>(steps[2 * k]) & 255u,
+                             static_cast<uint32_t>(steps[2 * k + 1]) & 255u);
   }
 }
 #undef KV_BLADE_WIDE

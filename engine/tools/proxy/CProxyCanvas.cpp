@@ -162,12 +162,6 @@ CProxyCanvas::CProxyCanvas() { SetCanvasKind(kCanvasPreview); }
 
 CProxyCanvas::~CProxyCanvas() = default;
 
-float CProxyCanvas::ApplyBiasCurve(float pressure) {
-  const float b = PressureCurveParameter(PenValues().curveBias, PenValues().curveShape);
-  if (b < 0.5f) return (1.2f * b + 0.05f) * pressure;
-  return std::min(((2.0f * b - 1.0f) * 0.35f + 0.65f) * pressure, 1.0f);
-}
-
 gCStatus CProxyCanvas::RenderRows(uint32_t whole) {
   CanvasRenderer* renderer = GetCanvasRenderer();
   if (!renderer || !GetDisplayImage()) return kStatusOk;
@@ -374,7 +368,7 @@ gCStatus CProxyCanvas::PaintPreview(uint32_t update) {
   const float dx = ((knife ? 0.3f * w : 0.0f) - length) / 100.0f;
   const float dy = length / 100.0f;
   const auto at = [&](float t, float pressure) {
-    return PreviewSample(x0 + t * dx, y0 + t * dy, ApplyBiasCurve(pressure));
+    return PreviewSample(x0 + t * dx, y0 + t * dy, ApplyCurveBias(pressure));
   };
   PenState pen = at(0.0f, s2);
   gCStatus status = tool->PenDown(this, &stroke.target, &pen);
@@ -441,7 +435,7 @@ gCStatus CProxyCanvas::PaintPreviewAlt(const FPoint* start, const uint32_t* colo
   (void)crayon->HandleMessage(kMsgHeadDirty, AsParam(this), *colour, 0);  // a notice
   crayon->ResetStrokeState();
   const auto at = [&](float t, float pressure) {
-    return PreviewSample(x0 + t * dx, y0 + t * dy, ApplyBiasCurve(pressure));
+    return PreviewSample(x0 + t * dx, y0 + t * dy, ApplyCurveBias(pressure));
   };
   PenState pen = at(0.0f, s);
   status = crayon->PenDown(this, &stroke.target, &pen);

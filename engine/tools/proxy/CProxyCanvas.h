@@ -47,9 +47,6 @@ class CProxyCanvas : public CCanvas {
   // (in place); always 0.
   virtual gCStatus Invalidate(IRect* rect);
 
-  // The preview pressure of a pen pressure through the bias curve of the process's curve bias
-  // and bias gain.
-  static float ApplyBiasCurve(float pressure);
   static gCStatus DrawCallback(void* context, CWidget* widget, const IRect& clip, CImage* target,
                                uint32_t opacity, BlendContext& blend);
 

@@ -184,7 +184,7 @@ gCStatus CToolBase::CommitCoverage(StrokeTarget* target) {
   const uint32_t keepAlpha = target->layer && target->layer->GetLocked() != 0 ? 1u : 0u;
   if (toolId_ == kToolCloneBrush) {
     if (auto* source = dynamic_cast<CCloneSource*>(this))
-      return map->ApplyCloneTransitTiles(source, keepAlpha);
+      return map->MergeTransitTilesFromSource(source, keepAlpha);
   }
   CColourValue colour;
   GetPaintColour(&colour);
@@ -192,7 +192,7 @@ gCStatus CToolBase::CommitCoverage(StrokeTarget* target) {
   int32_t m = std::isfinite(metal) ? RoundHalfAway(metal * 254.0f) : 0;
   m = m < 0 ? 0 : (m > 254 ? 254 : m);
   const auto metallic = static_cast<uint32_t>(m);
-  return map->ApplyTransitTiles(PackColour(colour), ((metallic * 105u) >> 8) + 150u, metallic,
+  return map->MergeTransitTiles(PackColour(colour), ((metallic * 105u) >> 8) + 150u, metallic,
                                 keepAlpha);
 }
 

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineKept.h"
 #include "app/cursor/detail/OutlineRows.h"
 #include "app/cursor/detail/OutlineShapes.h"
 #include "engine/layers/render/CKV3Renderer.h"
@@ -221,6 +223,115 @@ TEST(OutlineRows, AirbrushOutlinesPaintWhatAWholeViewScanPaints) {
       }
     ExpectSame(pair, row.r >= 8.0f ? 40 : 0);
   }
+}
+
+// A clip's edge may cut a group of eight columns anywhere, and a clip narrower than a group
+// leaves most of its lanes outside: rings and ellipses drawn tile by tile through uneven
+// column tiles, and through single clips, paint what one test of every pixel paints, with and
+// without a kept band being made.
+TEST(OutlineRows, ColumnGroupsCutByClipsPaintAsTheWholeScan) {
+  struct Shape {
+    const char* name;
+    bool ellipse;
+    float cx, cy, r, r2, angle;
+  };
+  const Shape shapes[] = {
+      {"ring", false, 180.0f, 180.0f, 100.0f, 0.0f, 0.0f},
+      {"ring off the pixel grid", false, 171.37f, 188.61f, 63.2f, 0.0f, 0.0f},
+      {"small ring", false, 180.5f, 180.5f, 8.0f, 0.0f, 0.0f},
+      {"ring past the view's edges", false, 40.0f, 330.0f, 150.0f, 0.0f, 0.0f},
+      {"ellipse 300 x 60 at 30 degrees", true, 180.0f, 180.0f, 150.0f / 0.9f, 30.0f / 0.9f,
+       0.5235988f},
+      {"ellipse turned back", true, 177.2f, 183.9f, 130.0f, 45.0f, -2.5f},
+      {"ellipse near a circle", true, 180.0f, 180.0f, 100.0f, 96.0f, 1.2f},
+      {"ellipse turned past two turns", true, 180.0f, 180.0f, 120.0f, 40.0f, 13.0f},
+  };
+  struct Clips {
+    const char* name;
+    std::vector<IRect> rects;
+  };
+  // Column tiles of uneven widths across the whole view, each a clip of its own.
+  std::vector<IRect> tiles;
+  const int32_t widths[] = {1, 2, 3, 5, 7, 8, 9, 13, 16, 4};
+  for (int32_t x = 0, i = 0; x < kSide; x += widths[i % 10], ++i)
+    tiles.push_back(IRect{x, 0, std::min(x + widths[i % 10], kSide), kSide});
+  const Clips clipSets[] = {
+      {"uneven column tiles", tiles},
+      {"one column", {IRect{277, 0, 278, kSide}}},
+      {"seven columns from an odd one", {IRect{83, 40, 90, 330}}},
+      {"nine columns", {IRect{101, 0, 110, kSide}}},
+      {"one row", {IRect{0, 95, kSide, 96}}},
+      {"the whole view", {IRect{0, 0, kSide, kSide}}},
+  };
+  for (const Shape& shape : shapes)
+    for (const Clips& clips : clipSets)
+      for (const bool keeping : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << shape.name << ", " << clips.name << (keeping ? ", kept" : ""));
+        Pair pair;
+        const CursorOutlineRecord record = RecordAt(FPoint{shape.cx, shape.cy}, kToolOilPaint,
+                                                    shape.r, shape.r2, shape.angle, 1.0f);
+        OutlineKept kept;
+        const auto draw = [&](OutlinePaint& paint, const IRect& clip, uint32_t frame) {
+          paint.area = clip;
+          paint.kept = keeping ? &kept : nullptr;
+          paint.frame = frame;
+          if (shape.ellipse)
+            DrawEllipseRing(paint, record, true);
+          else
+            DrawRing(paint, FPoint{shape.cx, shape.cy}, shape.r);
+        };
+        if (keeping) {
+          // Asked for in an earlier repaint (drawn elsewhere), so this one makes the kept band
+          // and paints from it.
+          CImage elsewhere(kSide, kSide);
+          CImNav elsewhereNav(&elsewhere);
+          OutlinePaint earlier = pair.paint;
+          earlier.image = &elsewhereNav;
+          draw(earlier, IRect{0, 0, kSide, kSide}, 1u);
+          for (const IRect& clip : clips.rects) draw(pair.paint, clip, 2u);
+        } else {
+          for (const IRect& clip : clips.rects) draw(pair.paint, clip, 0u);
+        }
+        float a = 0.0f, b = 0.0f;
+        EllipseAxes(record, true, &a, &b);
+        const float lo = std::max(shape.r - kOutlineHalfBand, 0.0f);
+        const float hi = shape.r + kOutlineHalfBand;
+        int32_t band = 0;
+        for (const IRect& clip : clips.rects)
+          for (int32_t y = clip.top; y < clip.bottom; ++y)
+            for (int32_t x = clip.left; x < clip.right; ++x) {
+              const float dx = static_cast<float>(x) - shape.cx;
+              const float dy = static_cast<float>(y) - shape.cy;
+              float d = 0.0f, dist = 0.0f;
+              if (shape.ellipse) {
+                const EllipseBand t = TestEllipse(dx, dy, a, b, shape.angle, kOutlineHalfBand);
+                if (!t.inBand) continue;
+                d = t.d;
+                dist = std::sqrt(t.dist2);
+              } else {
+                const float d2 = dx * dx + dy * dy;
+                if (d2 < lo * lo || d2 > hi * hi) continue;
+                dist = std::sqrt(d2);
+                d = dist - shape.r;
+              }
+              if (!(dist > 0.0f)) continue;
+              pair.Scanned(x, y, d, FPoint{dx / dist, dy / dist});
+              ++band;
+            }
+        int32_t lit = 0;
+        const int64_t at = pair.FirstDifference(&lit);
+        EXPECT_EQ(at, -1) << "first at (" << at % kSide << ", " << at / kSide << ")";
+        // The scan's band pixels that the blend leaves as they were are not counted as lit.
+        EXPECT_LE(lit, band);
+        if (clips.rects.size() > 1) {
+          EXPECT_GT(band, 100);
+        }
+        // A clip that meets the band makes it kept.
+        if (keeping && band > 0) {
+          EXPECT_GT(kept.Count(), 0);
+        }
+      }
 }
 
 // Bright paint under strong lights spills over-lit channels into the others, transparent

@@ -75,7 +75,7 @@ TEST(SprayWindowGui, ADragSpraysStickersAlongThePointersWay) {
       layersAfter = canvas->GetLayerManager().GetLayerCount();
       if (CStickerLayer* layer = app.Stickers())
         for (int32_t i = 0; i < layer->GetStickerCount(); ++i)
-          if (const PlacedSticker* sticker = layer->GetSticker(i))
+          if (const PlacedSticker* sticker = layer->GetPlacedSticker(i))
             placed.push_back({sticker->position});
     }));
     s.push_back(Pause(30));

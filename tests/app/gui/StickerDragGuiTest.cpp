@@ -67,7 +67,7 @@ TEST(StickerDragGui, TheRotateToolTurnsAStickerAndTheZoomToolScalesIt) {
       Seen s;
       if (CStickerLayer* layer = app.Stickers()) {
         s.count = layer->GetStickerCount();
-        if (const PlacedSticker* sticker = layer->GetSticker(0)) {
+        if (const PlacedSticker* sticker = layer->GetPlacedSticker(0)) {
           s.position = sticker->position;
           s.scale = sticker->scale;
           s.rotation = sticker->rotation;

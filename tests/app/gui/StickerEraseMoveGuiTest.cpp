@@ -62,7 +62,8 @@ EraseSeen SeeStickers(EraseApp& app) {
   EraseSeen s;
   if (CStickerLayer* layer = app.Stickers()) {
     s.count = layer->GetStickerCount();
-    for (int32_t i = 0; i < s.count; ++i) s.positions.push_back(layer->GetSticker(i)->position);
+    for (int32_t i = 0; i < s.count; ++i)
+      s.positions.push_back(layer->GetPlacedSticker(i)->position);
   }
   return s;
 }

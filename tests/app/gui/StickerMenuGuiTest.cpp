@@ -158,7 +158,7 @@ class StickerMenuApp final : public CDWXApp {
     if (layer == nullptr) return "no sticker layer";
     std::string out;
     for (int32_t i = 0; i < layer->GetStickerCount(); ++i)
-      out += std::to_string(layer->GetSticker(i)->stickerIndex);
+      out += std::to_string(layer->GetPlacedSticker(i)->stickerIndex);
     return out;
   }
 

@@ -352,6 +352,21 @@ Shot Session::CaptureSettled(Millis limit) {
   return last;
 }
 
+Shot Session::CaptureWindowHeld(const Window& window, Millis quiet, Millis limit) {
+  Shot last = CaptureWindow(window);
+  auto since = Clock::now();
+  const auto end = since + limit;
+  while (Clock::now() < end && Clock::now() - since < quiet) {
+    std::this_thread::sleep_for(kPoll);
+    Shot next = CaptureWindow(window);
+    if (next.pixels != last.pixels) {
+      since = Clock::now();
+      last = std::move(next);
+    }
+  }
+  return last;
+}
+
 bool Session::WaitForShot(const std::function<bool(const Shot&)>& done, Millis limit, Shot* last) {
   const auto end = Clock::now() + limit;
   do {

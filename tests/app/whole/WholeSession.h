@@ -104,6 +104,9 @@ class Session {
   Shot CaptureWindow(const Window& window);
   // Captures until two in a row agree: the program has drawn what it will.
   Shot CaptureSettled(Millis limit);
+  // Captures the window until it has held still for `quiet`, within the limit: a dialog that
+  // has loaded its folder and finished completing a name.
+  Shot CaptureWindowHeld(const Window& window, Millis quiet, Millis limit);
   // Captures until `done` holds for one, within the limit; the last capture either way.
   bool WaitForShot(const std::function<bool(const Shot&)>& done, Millis limit, Shot* last);
 

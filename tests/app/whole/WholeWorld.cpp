@@ -12,6 +12,8 @@ namespace {
 // The File menu's list and the entries the walk takes, as the menu shows them.
 constexpr uint32_t kFileMenuList = 100000;
 constexpr char16_t kQuitEntry[] = u"Close Application";
+// How long a file dialog holds still before it counts as ready for keys.
+constexpr Millis kDialogQuiet{400};
 
 // The walk's X server, for every case of the program.
 class ServerEnvironment final : public ::testing::Environment {
@@ -125,6 +127,9 @@ void WholeWorld::AnswerFileDialog(const std::string& path, bool saving, const ch
   Keep(session_->Capture(), shotName);
   ASSERT_TRUE(shown) << "no file dialog";
   session_->MoveToScreen({dialog.origin.x + dialog.width / 2, dialog.origin.y + dialog.height / 2});
+  // Keys wait for the dialog's folder: typed while it loads, the name's completion had no list
+  // to complete from and a loaded machine's dialog never took the Return after them.
+  (void)session_->CaptureWindowHeld(dialog, kDialogQuiet, kStepLimit);
   if (saving) {
     // The name field has the focus with the painting's name in it: replaced whole.
     session_->Chord({"Control_L", "a"});
@@ -133,9 +138,15 @@ void WholeWorld::AnswerFileDialog(const std::string& path, bool saving, const ch
     // A path typed into the file list opens the location field.
     ASSERT_TRUE(session_->Type(typed, dialog)) << "the dialog did not take " << typed;
   }
-  screens_->Save(session_->CaptureWindow(dialog), std::string(shotName) + "-typed");
+  // The same for the typed name's own folder, listed for completion once typed.
+  screens_->Save(session_->CaptureWindowHeld(dialog, kDialogQuiet, kStepLimit),
+                 std::string(shotName) + "-typed");
   session_->Key("Return");
-  ASSERT_TRUE(session_->WaitForWindowGone(dialog, kStepLimit)) << "the dialog stayed";
+  // The dialog looks the file up before it answers, off the main thread: on a loaded machine
+  // that takes longer than a step.
+  const bool gone = session_->WaitForWindowGone(dialog, kStepLimit * 3);
+  if (!gone) screens_->Save(session_->Capture(), std::string(shotName) + "-stayed");
+  ASSERT_TRUE(gone) << "the dialog stayed";
 }
 
 int WholeWorld::QuitThroughMenu(const char* shotName) {

@@ -32,10 +32,14 @@ class RecordingTarget : public gCCmdTarget {
     uint64_t a, b;
   };
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
-    (void)flag;
     sent.push_back({id, a, b});
     if (id == kMsgFrisketAskCanvas && canvas) {
       *reinterpret_cast<CCanvas**>(b) = canvas;
+      return 1;
+    }
+    // A get only: with the flag set the engine would take the value as the new resolution.
+    if (id == kMsgFrisketResolution && flag == 0 && resolution > 0 && b != 0) {
+      *reinterpret_cast<float*>(b) = resolution;
       return 1;
     }
     return 0;
@@ -51,6 +55,7 @@ class RecordingTarget : public gCCmdTarget {
     return n;
   }
   CCanvas* canvas = nullptr;
+  float resolution = 0;  // unanswered
   std::vector<Sent> sent;
 };
 
@@ -113,6 +118,19 @@ class FrisketManagerTest : public ::testing::Test {
 TEST_F(FrisketManagerTest, InitFindsTheCanvasAndTheContainer) {
   EXPECT_EQ(manager->GetCanvas(), canvas.get());
   EXPECT_EQ(manager->GetContainer(), container);
+}
+
+// The rulers' graduations ask the manager for the document's resolution: the engine's answer,
+// or 0 (which the rulers take as 75) when it gives none.
+TEST_F(FrisketManagerTest, TheDocumentResolutionIsTheEnginesAnswer) {
+  for (const float ppi : {0.0f, 72.0f, 300.0f}) {
+    engine.resolution = ppi;
+    const int asked = engine.Count(kMsgFrisketResolution);
+    EXPECT_DOUBLE_EQ(manager->GetDocumentResolution(), ppi);
+    EXPECT_EQ(engine.Count(kMsgFrisketResolution), asked + 1) << "asked at every drawing";
+  }
+  SetEngineCommandTarget(nullptr);
+  EXPECT_DOUBLE_EQ(manager->GetDocumentResolution(), 0.0);
 }
 
 TEST_F(FrisketManagerTest, RulerLengthAndImageScaleFollowTheView) {

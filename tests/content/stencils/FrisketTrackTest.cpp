@@ -418,3 +418,44 @@ TEST_F(FrisketRightPress, ControlShiftRemovesAndAStrokeKeepsThePress) {
 }
 
 }  // namespace frisket_track_test
+
+namespace frisket_track_test {
+
+class CursorHost final : public StencilUiHost {
+ public:
+  void UpdateCursor() override { ++updates; }
+  int updates = 0;
+};
+
+// A stencil being placed asks for the cursor once as its press is taken, so the move cursor
+// shows from the press on; a stencil already placed, or a press not taken, leaves the cursor
+// to the heartbeat.
+TEST_F(FrisketTrack, APressOnAStencilBeingPlacedUpdatesTheCursorOnce) {
+  CursorHost cursor;
+  SetStencilUiHost(&cursor);
+  const IPoint at = PinOnScreen(leaf);
+  struct Row {
+    uint32_t placing;
+    uint32_t tool;
+    bool space;
+    bool taken;
+    int updates;
+  };
+  const Row rows[] = {{1, 4910, false, true, 1},
+                      {0, 4910, false, true, 0},
+                      {1, 0, true, true, 1},
+                      {0, 0, true, true, 0},
+                      {1, 4921, false, false, 0}};
+  for (const Row& row : rows) {
+    cursor.updates = 0;
+    manager->SetPlacing(row.placing);
+    engine.tool = row.tool;
+    app->space = row.space;
+    EXPECT_EQ(Drag(leaf, at, {at}) == leaf, row.taken) << row.placing << " " << row.tool;
+    EXPECT_EQ(cursor.updates, row.updates) << row.placing << " " << row.tool << " " << row.space;
+  }
+  manager->SetPlacing(0);
+  SetStencilUiHost(nullptr);
+}
+
+}  // namespace frisket_track_test

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "SelectionToolTestSupport.h"
@@ -173,6 +174,41 @@ TEST(SelectionToolBrush, TheCanvasHoldsTheEditWhileTheStrokeLasts) {
   content->BeginSelectionEdit(&other);
   EXPECT_EQ(s.p.canvas.GetPendingEdit(), nullptr);
   content->FinishSelectionEdit(&other);
+}
+
+// A canvas may finish the held edit itself: the scrap canvas and the view reference before
+// their pen work (taken off, finished, freed), any canvas as it goes. The tool has its mode
+// back, the stroke's own end then finds nothing to finish, and the next stroke holds anew.
+TEST(SelectionToolBrush, ACanvasThatFinishesTheEditItselfLeavesNothingToFinishTwice) {
+  CanvasContentHost* content = TheSelectionToolContent();
+  for (const bool canvasGoes : {false, true}) {
+    ToolStand s(8, 8);
+    auto away = std::make_unique<seltest::Painting>(8, 8);
+    s.tool.SetHomeCanvas(&away->canvas);
+    s.tool.SetCombineMode(kCombineIntersect);
+    content->BeginSelectionEdit(&s.tool);
+    ASSERT_NE(away->canvas.GetPendingEdit(), nullptr) << canvasGoes;
+    if (canvasGoes) {
+      away.reset();
+      s.tool.SetHomeCanvas(&s.p.canvas);
+    } else {
+      CanvasPendingEdit* edit = away->canvas.GetPendingEdit();
+      away->canvas.SetPendingEdit(nullptr);
+      edit->Finish();
+      delete edit;
+    }
+    EXPECT_EQ(s.tool.GetCombineMode(), kCombineIntersect) << canvasGoes;
+    s.tool.SetCombineMode(kCombineAdd);
+    content->FinishSelectionEdit(&s.tool);
+    EXPECT_EQ(s.tool.GetCombineMode(), kCombineAdd) << "nothing put back a second time";
+    s.tool.SetHomeCanvas(&s.p.canvas);
+    content->BeginSelectionEdit(&s.tool);
+    EXPECT_NE(s.p.canvas.GetPendingEdit(), nullptr) << "the next stroke holds its own edit";
+    EXPECT_EQ(s.tool.GetCombineMode(), kCombineSubtract);
+    content->FinishSelectionEdit(&s.tool);
+    EXPECT_EQ(s.p.canvas.GetPendingEdit(), nullptr);
+    EXPECT_EQ(s.tool.GetCombineMode(), kCombineAdd);
+  }
 }
 
 TEST(SelectionToolBrush, HardnessAndSizeFollowThePressureModifiers) {

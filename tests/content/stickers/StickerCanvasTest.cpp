@@ -110,7 +110,7 @@ class StickerPainting {
     std::vector<std::string> out;
     CStickerLayer* layer = Stickers();
     for (int32_t i = 0; layer != nullptr && i < layer->GetStickerCount(); ++i) {
-      const PlacedSticker* s = layer->GetSticker(i);
+      const PlacedSticker* s = layer->GetPlacedSticker(i);
       out.push_back(std::to_string(s->stickerIndex) + "@" +
                     std::to_string(static_cast<int>(s->position.x)) + "," +
                     std::to_string(static_cast<int>(s->position.y)));
@@ -159,7 +159,7 @@ TEST(StickerCanvas, PlacingMakesAStickerLayerAndUndoTakesItOffByteForByte) {
   CStickerLayer* layer = p.Stickers();
   ASSERT_NE(layer, nullptr);
   ASSERT_EQ(layer->GetStickerCount(), 1);
-  const PlacedSticker* placed = layer->GetSticker(0);
+  const PlacedSticker* placed = layer->GetPlacedSticker(0);
   EXPECT_EQ(placed->stickerIndex, 1);
   EXPECT_EQ(placed->position, (FPoint{40, 50}));
   EXPECT_EQ(placed->shadowColour, 0x80000000u);
@@ -203,7 +203,7 @@ TEST(StickerCanvas, RandomPlacesOnTheRealCanvasAtScaleOne) {
   ASSERT_NE(layer, nullptr);
   ASSERT_EQ(layer->GetStickerCount(), 6);
   for (int32_t i = 0; i < 6; ++i) {
-    const PlacedSticker* s = layer->GetSticker(i);
+    const PlacedSticker* s = layer->GetPlacedSticker(i);
     EXPECT_GE(s->position.x, 700.0f);
     EXPECT_LT(s->position.x, 950.0f);
     EXPECT_GE(s->position.y, 160.0f);
@@ -263,10 +263,10 @@ TEST(StickerCanvas, MenuReorderChangeAndDeleteEachUndoToTheCellsBefore) {
   answer.promptKey = kOpacityTitle;
   answer.text = gCString(u"45");
   p.manager.OnOpacityAnswer(answer);
-  EXPECT_FLOAT_EQ(p.Stickers()->GetSticker(1)->opacity, 0.45f);
+  EXPECT_FLOAT_EQ(p.Stickers()->GetPlacedSticker(1)->opacity, 0.45f);
   EXPECT_NE(p.AllCells(), cells);
   p.Undo();
-  EXPECT_FLOAT_EQ(p.Stickers()->GetSticker(1)->opacity, 1.0f);
+  EXPECT_FLOAT_EQ(p.Stickers()->GetPlacedSticker(1)->opacity, 1.0f);
   EXPECT_EQ(p.AllCells(), cells);
   EXPECT_TRUE(p.recorder.lines.empty());
 }

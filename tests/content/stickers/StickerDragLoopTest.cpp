@@ -71,7 +71,7 @@ TEST(StickerDragLoop, TheDragEndsWhereTheButtonWentUpThoughTheLoopNeverSawTheLas
       ASSERT_FLOAT_EQ(probe.x, 70.0f);
       ASSERT_FLOAT_EQ(probe.y, 50.0f);
 
-      const PlacedStickerState start = *layer->GetSticker(0);
+      const PlacedStickerState start = *layer->GetPlacedSticker(0);
       const IPoint end = c.passes.back().at;
       PlacedStickerState expected = start;
       DragStickerTo(c.tool, BeginStickerDrag(start, {70, 50}), FPoint{float(end.x), float(end.y)},
@@ -87,7 +87,7 @@ TEST(StickerDragLoop, TheDragEndsWhereTheButtonWentUpThoughTheLoopNeverSawTheLas
       };
       ASSERT_EQ(layer->DragSticker(c.tool), kStatusOk);
       app->betweenPasses = nullptr;
-      const PlacedStickerState& now = *layer->GetSticker(0);
+      const PlacedStickerState& now = *layer->GetPlacedSticker(0);
       EXPECT_NEAR(now.position.x, expected.position.x, 1e-3) << c.tool;
       EXPECT_NEAR(now.position.y, expected.position.y, 1e-3) << c.tool;
       EXPECT_NEAR(now.scale, expected.scale, 1e-5) << c.tool;

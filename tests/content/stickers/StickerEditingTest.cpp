@@ -168,13 +168,13 @@ TEST(StickerEditing, AGestureRecordsOneElementACancelTakesItBackACommitKeepsIt) 
   // Two updates of one gesture on the last sticker, then a cancel.
   p.overlay.params.offset = {130, 70};
   ASSERT_EQ(p.overlay.Phase(3), kStatusOk);
-  EXPECT_EQ(layer->GetSticker(1)->position, (FPoint{130, 70}));
+  EXPECT_EQ(layer->GetPlacedSticker(1)->position, (FPoint{130, 70}));
   p.overlay.params.offset = {140, 90};
   ASSERT_EQ(p.overlay.Phase(3), kStatusOk);
   EXPECT_NE(stickmgr::LayerCellWords(*layer), placed);
   ExpectCellsMatchRecords(layer);
   ASSERT_EQ(p.overlay.Phase(kXFormCancel), kStatusOk);
-  EXPECT_EQ(layer->GetSticker(1)->position, (FPoint{120, 60}));
+  EXPECT_EQ(layer->GetPlacedSticker(1)->position, (FPoint{120, 60}));
   EXPECT_EQ(stickmgr::LayerCellWords(*layer), placed);
   // The cancelled gesture left no element: undo takes the placing back.
   p.Undo();
@@ -190,8 +190,8 @@ TEST(StickerEditing, AGestureRecordsOneElementACancelTakesItBackACommitKeepsIt) 
   p.overlay.params.rotation = -0.25f;
   ASSERT_EQ(p.overlay.Phase(3), kStatusOk);
   ASSERT_EQ(p.overlay.Phase(kXFormConfirm), kStatusOk);
-  EXPECT_EQ(layer->GetSticker(1)->position, (FPoint{90, 100}));
-  EXPECT_EQ(layer->GetSticker(1)->rotation, 0.25f);
+  EXPECT_EQ(layer->GetPlacedSticker(1)->position, (FPoint{90, 100}));
+  EXPECT_EQ(layer->GetPlacedSticker(1)->rotation, 0.25f);
   EXPECT_EQ(p.engine.Count(kEditLayerChanged), changedBefore + 1);
   EXPECT_EQ(p.recorder.lines, std::vector<std::string>{"1"});
   EXPECT_EQ(p.recorder.last.position, (FPoint{90, 100}));
@@ -199,8 +199,8 @@ TEST(StickerEditing, AGestureRecordsOneElementACancelTakesItBackACommitKeepsIt) 
   ExpectCellsMatchRecords(layer);
   // Exactly one element: one undo puts it back, the next takes the placing off.
   p.Undo();
-  EXPECT_EQ(layer->GetSticker(1)->position, (FPoint{120, 60}));
-  EXPECT_EQ(layer->GetSticker(1)->rotation, 0.0f);
+  EXPECT_EQ(layer->GetPlacedSticker(1)->position, (FPoint{120, 60}));
+  EXPECT_EQ(layer->GetPlacedSticker(1)->rotation, 0.0f);
   EXPECT_EQ(stickmgr::LayerCellWords(*layer), placed);
   p.Undo();
   EXPECT_EQ(layer->GetStickerCount(), 1);
@@ -223,7 +223,7 @@ TEST(StickerEditing, APlayedBackTransformIsRecordedOnceAndUndone) {
   v.rotation = -0.5f;
   v.mirrorV = 1;
   ASSERT_EQ(layer->ApplyScriptTransform(0, StickerParamsOf(v)), kStatusOk);
-  const PlacedSticker* s = layer->GetSticker(0);
+  const PlacedSticker* s = layer->GetPlacedSticker(0);
   EXPECT_EQ(s->position, (FPoint{90, 70}));
   EXPECT_EQ(s->scale, 2.0f);
   EXPECT_EQ(s->rotation, 0.5f);
@@ -231,7 +231,7 @@ TEST(StickerEditing, APlayedBackTransformIsRecordedOnceAndUndone) {
   EXPECT_EQ(p.engine.Count(kEditLayerChanged), changedBefore + 1);
   ExpectCellsMatchRecords(layer);
   p.Undo();
-  EXPECT_EQ(layer->GetSticker(0)->position, (FPoint{50, 50}));
+  EXPECT_EQ(layer->GetPlacedSticker(0)->position, (FPoint{50, 50}));
   EXPECT_EQ(stickmgr::LayerCellWords(*layer), placed);
   p.Undo();
   EXPECT_EQ(layer->GetStickerCount(), 0);
@@ -257,7 +257,7 @@ TEST(StickerEditing, LockedLayersRefuseEveryEditWithTheNotice) {
   (void)layer->Transform(half, {160, 120}, 1);
   EXPECT_EQ(p.world.uiTarget.Count(kEditLockedNotice), notices + 4);
   EXPECT_TRUE(p.overlay.starts.empty());
-  EXPECT_EQ(layer->GetSticker(0)->position, (FPoint{40, 40}));
+  EXPECT_EQ(layer->GetPlacedSticker(0)->position, (FPoint{40, 40}));
   // Moves are locked, not the content: the eraser still takes the top sticker.
   ASSERT_EQ(layer->EraseStickersAt({41, 41}, 3.0f, 0.0f, nullptr), kStatusOk);
   EXPECT_EQ(layer->GetStickerCount(), 1);
@@ -343,7 +343,7 @@ TEST(StickerEditing, WholeLayerTransformsCarryEveryRecordAsTheirFormulasSay) {
     ASSERT_EQ(layer->Transform(c.t, {200, 160}, 1), kStatusOk) << c.what;
     const Want* wants[2] = {&c.first, &c.second};
     for (int32_t i = 0; i < 2; ++i) {
-      const PlacedSticker* s = layer->GetSticker(i);
+      const PlacedSticker* s = layer->GetPlacedSticker(i);
       EXPECT_NEAR(s->position.x, wants[i]->position.x, 1e-3) << c.what << " " << i;
       EXPECT_NEAR(s->position.y, wants[i]->position.y, 1e-3) << c.what << " " << i;
       const float turn = std::fmod(s->rotation - wants[i]->rotation + 1.5f, 1.0f) - 0.5f;
@@ -367,7 +367,7 @@ TEST(StickerEditing, AQuadThatCannotBeMappedLeavesTheLayerAsItWas) {
   for (FPoint& corner : flat.corners) corner = {10, 10};
   flat.source = {0, 0, 200, 160};
   EXPECT_EQ(layer->Transform(flat, {200, 160}, 1), kStatusCreateFailed);
-  EXPECT_EQ(layer->GetSticker(0)->position, (FPoint{60, 50}));
+  EXPECT_EQ(layer->GetPlacedSticker(0)->position, (FPoint{60, 50}));
   EXPECT_EQ(stickmgr::LayerCellWords(*layer), placed);
 }
 
@@ -392,7 +392,7 @@ TEST(StickerEditing, TheEraserTakesWholeStickersTopmostFirstWithinItsBudget) {
     CStickerLayer* layer = p.Stickers();
     ASSERT_NE(layer, nullptr);
     const std::vector<uint64_t> placed = stickmgr::LayerCellWords(*layer);
-    const IRect top = layer->GetSticker(3)->bounds;  // the largest of the stack
+    const IRect top = layer->GetPlacedSticker(3)->bounds;  // the largest of the stack
     IRect changed{};
     // Through the eraser's hook, as a stroke reaches it.
     ASSERT_EQ(
@@ -400,7 +400,7 @@ TEST(StickerEditing, TheEraserTakesWholeStickersTopmostFirstWithinItsBudget) {
         kStatusOk);
     std::vector<int32_t> left;
     for (int32_t i = 0; i < layer->GetStickerCount(); ++i)
-      left.push_back(layer->GetSticker(i)->stickerIndex);
+      left.push_back(layer->GetPlacedSticker(i)->stickerIndex);
     EXPECT_EQ(left, c.left) << c.strength;
     EXPECT_EQ(changed, top) << "what the erased stickers covered";
     ExpectCellsMatchRecords(layer);
@@ -471,7 +471,7 @@ TEST(StickerEditing, AFailedRebuildMidTransformStillPaintsTheStickersThatHaveIma
     if (status == kStatusOk) continue;
     SCOPED_TRACE(nth);
     EXPECT_EQ(status, kStatusNoMemory);
-    const PlacedSticker* last = layer->GetSticker(1);
+    const PlacedSticker* last = layer->GetPlacedSticker(1);
     const IRect& b = last->bounds;
     const bool rebuilt = b.left <= last->position.x && last->position.x < b.right &&
                          b.top <= last->position.y && last->position.y < b.bottom;

@@ -159,7 +159,7 @@ TEST(StickerGunSheets, ALibraryRescanBeforeAStrokeLeavesNoPointerToAFreedSheet) 
   EXPECT_NE(tool.GetCurrentSheet(), now);  // the read-again sheet took its place
   ASSERT_EQ(p.Stroke(tool, {SprayPen(30, 30)}, clock), kStatusOk);
   EXPECT_EQ(p.Stickers()->GetStickerCount(), 2);
-  EXPECT_EQ(p.Stickers()->GetSticker(1)->sheet, tool.GetCurrentSheet());
+  EXPECT_EQ(p.Stickers()->GetPlacedSticker(1)->sheet, tool.GetCurrentSheet());
   p.engine.tool = nullptr;
 }
 

@@ -44,7 +44,7 @@ TEST(StickerGunStroke, ATapPlacesOneStickerOnThePenAndUndoTakesItOff) {
   ASSERT_EQ(p.Stroke(tool, {SprayPen(70, 50, 0.8f)}, clock), kStatusOk);
   CStickerLayer* layer = p.Stickers();
   ASSERT_EQ(layer->GetStickerCount(), 1);
-  const PlacedSticker* placed = layer->GetSticker(0);
+  const PlacedSticker* placed = layer->GetPlacedSticker(0);
   // No scatter on a stroke's first sticker: it sits on the pen.
   EXPECT_FLOAT_EQ(placed->position.x, 70.0f);
   EXPECT_FLOAT_EQ(placed->position.y, 50.0f);
@@ -81,16 +81,16 @@ TEST(StickerGunStroke, ALinePlacesStickersAtTheSpacing) {
   ASSERT_GE(n, 10);
   EXPECT_LE(n, 101);
   for (int32_t i = 0; i < n; ++i) {
-    const PlacedSticker* s = layer->GetSticker(i);
+    const PlacedSticker* s = layer->GetPlacedSticker(i);
     EXPECT_NEAR(s->position.y, 60.0f, 1e-3) << i;
     EXPECT_GE(s->rotation, 0.0f);
     EXPECT_LT(s->rotation, 0.25f + 1e-6f);
     if (i > 0) {
-      EXPECT_GE(Distance(s->position, layer->GetSticker(i - 1)->position), 1.0f) << i;
+      EXPECT_GE(Distance(s->position, layer->GetPlacedSticker(i - 1)->position), 1.0f) << i;
     }
   }
   // The first lies where the stepping first put the head, at the line's start.
-  EXPECT_NEAR(layer->GetSticker(0)->position.x, 20.0f, 1.0f);
+  EXPECT_NEAR(layer->GetPlacedSticker(0)->position.x, 20.0f, 1.0f);
 }
 
 // A loaded machine may hand the drag over as a press, a move or two and the release, before the
@@ -110,7 +110,7 @@ TEST(StickerGunStroke, ADragReleasedBeforeAnyStepIsSprayedToItsEnd) {
     ASSERT_GE(n, 10) << moves << " moves";
     float least = 1e9f, most = -1e9f;
     for (int32_t i = 0; i < n; ++i) {
-      const FPoint at = layer->GetSticker(i)->position;
+      const FPoint at = layer->GetPlacedSticker(i)->position;
       least = std::min(least, at.x);
       most = std::max(most, at.x);
       EXPECT_NEAR(at.y, 60.0f, 1e-3) << moves << " moves, sticker " << i;
@@ -203,10 +203,10 @@ TEST(StickerGunStroke, SymmetryCopiesArePlacedByTheToolAndOddOnesMirrored) {
     // Copies in the order 3, 0, 1, 2; the host mirrors x on odd copies and moves each down by
     // 40 units a copy.
     const int32_t order[4] = {3, 0, 1, 2};
-    const float rotation = layer->GetSticker(1)->rotation;
+    const float rotation = layer->GetPlacedSticker(1)->rotation;
     for (int32_t i = 0; i < 4; ++i) {
       const int32_t copy = order[i];
-      const PlacedSticker* s = layer->GetSticker(i);
+      const PlacedSticker* s = layer->GetPlacedSticker(i);
       EXPECT_FLOAT_EQ(s->position.x, (copy & 1) ? 170.0f : 30.0f) << c.name << " " << copy;
       EXPECT_FLOAT_EQ(s->position.y, 20.0f + 40.0f * static_cast<float>(copy)) << copy;
       EXPECT_FLOAT_EQ(s->rotation, copy == 0 ? rotation : 0.125f * static_cast<float>(copy));

@@ -16,7 +16,7 @@ std::vector<uint64_t> Repainted(const CStickerLayer& layer) {
   EXPECT_EQ(fresh.SetSize(layer.GetWidth(), layer.GetHeight()), 0u);
   IRect changed;
   for (int32_t i = 0; i < layer.GetStickerCount(); ++i)
-    EXPECT_EQ(fresh.InsertSticker(*layer.GetSticker(i), i, &changed, 0), 0u);
+    EXPECT_EQ(fresh.InsertSticker(*layer.GetPlacedSticker(i), i, &changed, 0), 0u);
   return EditCells(fresh);
 }
 
@@ -44,7 +44,7 @@ struct EditWorld {
 std::vector<int32_t> Order(const CStickerLayer& layer) {
   std::vector<int32_t> out;
   for (int32_t i = 0; i < layer.GetStickerCount(); ++i)
-    out.push_back(layer.GetSticker(i)->stickerIndex);
+    out.push_back(layer.GetPlacedSticker(i)->stickerIndex);
   return out;
 }
 
@@ -59,12 +59,12 @@ TEST(StickerLayerEdits, PropertiesReadAndApplied) {
   EXPECT_EQ(props.sheet, w.sheet);
   EXPECT_EQ(props.stickerIndex, 1);
   EXPECT_EQ(props.position, (FPoint{45, 44}));
-  EXPECT_EQ(props.bounds, w.layer.GetSticker(1)->bounds);
+  EXPECT_EQ(props.bounds, w.layer.GetPlacedSticker(1)->bounds);
   // A change in place: recoloured and moved; the cells match the records.
   props.hueShift = 0.5f;
   props.position = {80, 60};
   ASSERT_EQ(w.layer.AccessStickerProperties(props, 1), 0u);
-  EXPECT_EQ(w.layer.GetSticker(1)->hueShift, 0.5f);
+  EXPECT_EQ(w.layer.GetPlacedSticker(1)->hueShift, 0.5f);
   EXPECT_EQ(EditCells(w.layer), Repainted(w.layer));
   const struct {
     int32_t from, to;
@@ -104,7 +104,7 @@ TEST(StickerLayerEdits, DeleteAndSheetReplacement) {
             0);
   EXPECT_EQ(Order(w.layer), (std::vector<int32_t>{0, 1}));
   for (int32_t i = 0; i < w.layer.GetStickerCount(); ++i)
-    EXPECT_EQ(w.layer.GetSticker(i)->sheet, two);
+    EXPECT_EQ(w.layer.GetPlacedSticker(i)->sheet, two);
   EXPECT_EQ(EditCells(w.layer), Repainted(w.layer));
   // Locked: the notice, nothing changed.
   w.layer.SetPaintLocked(1);

@@ -94,8 +94,8 @@ TEST(StickerLayerRecords, RoundTripThroughOurWriter) {
   ASSERT_EQ(back.ReadStickerRecord(&out, size, 1.0f), 0u);
   ASSERT_EQ(back.GetStickerCount(), 2);
   for (int32_t i = 0; i < 2; ++i) {
-    const PlacedSticker* a = layer.GetSticker(i);
-    const PlacedSticker* r = back.GetSticker(i);
+    const PlacedSticker* a = layer.GetPlacedSticker(i);
+    const PlacedSticker* r = back.GetPlacedSticker(i);
     EXPECT_EQ(r->sheet, sheet);
     EXPECT_EQ(r->stickerIndex, a->stickerIndex);
     EXPECT_EQ(r->position, a->position);
@@ -172,7 +172,7 @@ TEST(StickerLayerRecords, FieldClampsAndIndexRules) {
     ASSERT_EQ(layer.SetSize(64, 64), 0u);
     ASSERT_EQ(ReadInto(layer, Payload({&f}), 0.5f), 0u) << c.what;
     ASSERT_EQ(layer.GetStickerCount(), 1) << c.what;
-    EXPECT_EQ(layer.GetSticker(0)->*c.field, c.want) << c.what;
+    EXPECT_EQ(layer.GetPlacedSticker(0)->*c.field, c.want) << c.what;
   }
   const struct IndexCase {
     const char* what;
@@ -197,8 +197,8 @@ TEST(StickerLayerRecords, FieldClampsAndIndexRules) {
     ASSERT_EQ(layer.SetSize(64, 64), 0u);
     ASSERT_EQ(ReadInto(layer, Payload({&f})), 0u) << c.what;
     ASSERT_EQ(layer.GetStickerCount(), 1);
-    EXPECT_EQ(layer.GetSticker(0)->stickerIndex, c.want) << c.what;
-    EXPECT_EQ(layer.GetSticker(0)->sheet != nullptr, c.withSheet) << c.what;
+    EXPECT_EQ(layer.GetPlacedSticker(0)->stickerIndex, c.want) << c.what;
+    EXPECT_EQ(layer.GetPlacedSticker(0)->sheet != nullptr, c.withSheet) << c.what;
   }
   // Mirror flags read any non-zero value as 1; offsets clamp to -20..20; NaN positions stay.
   Fields f;
@@ -218,7 +218,7 @@ TEST(StickerLayerRecords, FieldClampsAndIndexRules) {
   CStickerLayer layer;
   ASSERT_EQ(layer.SetSize(64, 64), 0u);
   ASSERT_EQ(ReadInto(layer, Payload({&f})), 0u);
-  const PlacedSticker* r = layer.GetSticker(0);
+  const PlacedSticker* r = layer.GetPlacedSticker(0);
   EXPECT_EQ(r->mirrorH, 1u);
   EXPECT_EQ(r->mirrorV, 0u);
   EXPECT_EQ(r->shadowOffset, (IPoint{-20, 20}));
@@ -316,7 +316,7 @@ TEST(StickerLayerRecords, AClipboardCopyKeepsStickersWhoseCentreIsMoreThanHalfSe
   // 24.5 rounds half away to 25 (0x7FFF, in).
   std::vector<float> kept;
   for (int32_t i = 0; i < back.GetStickerCount(); ++i)
-    kept.push_back(back.GetSticker(i)->position.x);
+    kept.push_back(back.GetPlacedSticker(i)->position.x);
   EXPECT_EQ(kept, (std::vector<float>{10.0f, 30.4f, 24.5f}));
 }
 
@@ -342,8 +342,8 @@ TEST(StickerLayerRecords, CopyFromAnotherStickerLayer) {
   ASSERT_EQ(to.CopyFrom(&from), 0u);
   EXPECT_EQ(to.GetSize(), from.GetSize());
   ASSERT_EQ(to.GetStickerCount(), 2);
-  EXPECT_NE(to.GetSticker(1)->image, from.GetSticker(1)->image);  // its own images
-  EXPECT_EQ(to.GetSticker(1)->hueShift, 0.3f);
+  EXPECT_NE(to.GetPlacedSticker(1)->image, from.GetPlacedSticker(1)->image);  // its own images
+  EXPECT_EQ(to.GetPlacedSticker(1)->hueShift, 0.3f);
   EXPECT_EQ(to.GetPaintLocked(), 1u);
   for (int32_t i = 0; i < from.Cells().GetTileCount(); ++i) {
     auto* x = from.Cells().GetTile(i, 1);
@@ -383,6 +383,6 @@ TEST(StickerLayerRecords, TheLayersOwnFileRecordCarriesItsStickers) {
   ASSERT_EQ(back.SetSize(80, 60), 0u);
   ASSERT_EQ(back.ReadRecords(&memory, int64_t(bytes.size()) - 12, nullptr), 0u);
   ASSERT_EQ(back.GetStickerCount(), 1);
-  EXPECT_EQ(back.GetSticker(0)->stickerIndex, 1);
-  EXPECT_EQ(back.GetSticker(0)->bounds, layer.GetSticker(0)->bounds);
+  EXPECT_EQ(back.GetPlacedSticker(0)->stickerIndex, 1);
+  EXPECT_EQ(back.GetPlacedSticker(0)->bounds, layer.GetPlacedSticker(0)->bounds);
 }

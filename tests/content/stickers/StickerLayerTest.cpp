@@ -100,7 +100,7 @@ TEST(StickerLayer, InsertPaintsOnlyWhereTheImageShows) {
   IRect changed;
   ASSERT_EQ(layer.InsertSticker(StateOf(w.sheet, 1, {40, 40}), 0, &changed, 1), 0u);
   ASSERT_EQ(layer.GetStickerCount(), 1);
-  const PlacedSticker* record = layer.GetSticker(0);
+  const PlacedSticker* record = layer.GetPlacedSticker(0);
   ASSERT_NE(record->image, nullptr);
   // Every visible image pixel is the cell's colour (empty cells take the pixel), nothing else.
   CImNav nav(record->image);
@@ -148,7 +148,7 @@ TEST(StickerLayer, OverlapsFollowTheListWhateverTheCellsHeld) {
   ASSERT_EQ(layer.RenderRegion(all, nullptr), 0u);
   EXPECT_EQ(CellBits(layer), painted);
   // The later sticker lies over the earlier where both show.
-  const PlacedSticker* top = layer.GetSticker(1);
+  const PlacedSticker* top = layer.GetPlacedSticker(1);
   CImNav nav(top->image);
   const uint32_t p = nav.Row(52 - top->bounds.top)[48 - top->bounds.left];
   ASSERT_EQ(p >> 24, 255u);
@@ -158,6 +158,34 @@ TEST(StickerLayer, OverlapsFollowTheListWhateverTheCellsHeld) {
   ASSERT_EQ(outside.AddRect({200, 200, 260, 260}), 0u);
   ASSERT_EQ(layer.RenderRegion(outside, nullptr), 0u);
   EXPECT_EQ(CellBits(layer), painted);
+}
+
+TEST(StickerLayer, LookupByIndexAndThePositionOfARecord) {
+  LayerWorld w;
+  CStickerLayer layer;
+  ASSERT_EQ(layer.SetSize(200, 120), 0u);
+  IRect changed;
+  const FPoint at[] = {{40.25f, 30.5f}, {150.0f, 90.75f}};
+  ASSERT_EQ(layer.InsertSticker(StateOf(w.sheet, 0, at[0]), 0, &changed, 0), 0u);
+  ASSERT_EQ(layer.InsertSticker(StateOf(w.sheet, 2, at[1]), 1, &changed, 0), 0u);
+  struct Case {
+    int32_t index;
+    bool found;
+  } cases[] = {{-1, false}, {0, true}, {1, true}, {2, false}, {1 << 30, false}};
+  for (const Case& c : cases) {
+    const PlacedSticker* record = layer.GetPlacedSticker(c.index);
+    ASSERT_EQ(record != nullptr, c.found) << c.index;
+    if (record) EXPECT_EQ(GetPlacedStickerPosition(*record), at[c.index]) << c.index;
+  }
+  // A moved sticker answers its new centre; the removed one's index names nothing.
+  PlacedStickerState moved = *layer.GetPlacedSticker(1);
+  moved.position = {60.5f, 20.0f};
+  CRegion region;
+  ASSERT_EQ(layer.SetStickerState(moved, 1, &region), 0u);
+  EXPECT_EQ(GetPlacedStickerPosition(*layer.GetPlacedSticker(1)), (FPoint{60.5f, 20.0f}));
+  ASSERT_EQ(layer.RemoveSticker(0, &changed, 0), 0u);
+  EXPECT_EQ(GetPlacedStickerPosition(*layer.GetPlacedSticker(0)), (FPoint{60.5f, 20.0f}));
+  EXPECT_EQ(layer.GetPlacedSticker(1), nullptr);
 }
 
 TEST(StickerLayer, BandsGiveTheSameCellsForAnyWorkerCount) {
@@ -173,7 +201,7 @@ TEST(StickerLayer, BandsGiveTheSameCellsForAnyWorkerCount) {
     ASSERT_EQ(layer.SetSize(160, 160), 0u);
     IRect changed;
     ASSERT_EQ(layer.InsertSticker(StateOf(w.sheet, 4, {80, 80}, 130.0f), 0, &changed, 0), 0u);
-    const IRect b = layer.GetSticker(0)->bounds;
+    const IRect b = layer.GetPlacedSticker(0)->bounds;
     ASSERT_GT(b.bottom - b.top, 110);
     // Repainted over a clip of 100 rows: with 4 workers 9 jobs of max(4, 100 / 8 + 1) = 13
     // rows, so 8 bands (seven of 13, one of 9); 2 workers: 5 jobs of 26 rows, 4 bands.
@@ -197,7 +225,7 @@ TEST(StickerLayer, RemoveAndChangeClearTheirCells) {
   ASSERT_EQ(layer.SetSize(96, 96), 0u);
   IRect changed;
   ASSERT_EQ(layer.InsertSticker(StateOf(w.sheet, 0, {30, 30}), 0, &changed, 0), 0u);
-  const IRect old = layer.GetSticker(0)->bounds;
+  const IRect old = layer.GetPlacedSticker(0)->bounds;
   CRegion region;
   PlacedStickerState moved = StateOf(w.sheet, 0, {70, 70});
   ASSERT_EQ(layer.SetStickerState(moved, 0, &region), 0u);
@@ -205,7 +233,7 @@ TEST(StickerLayer, RemoveAndChangeClearTheirCells) {
   ASSERT_EQ(layer.RenderRegion(region, nullptr), 0u);
   EXPECT_NE(CellColour(layer, 70, 70), 0u);
   EXPECT_EQ(region.Bounds().left, old.left);
-  const IRect now = layer.GetSticker(0)->bounds;
+  const IRect now = layer.GetPlacedSticker(0)->bounds;
   EXPECT_NE(now, old);
   IRect bounds;
   ASSERT_EQ(layer.RemoveSticker(0, &bounds, 0), 0u);

@@ -73,8 +73,8 @@ TEST(StickerLayerTurn, RecordsTurnAboutTheCentreAndTheCellsArePaintedFromThem) {
     ASSERT_EQ(layer.BuildReshape(reshape, &built), 0u);
     ASSERT_EQ(layer.TakeReshape(reshape, built), 0u);
     ASSERT_EQ(layer.GetSize(), c.size);
-    const PlacedSticker* a = layer.GetSticker(0);
-    const PlacedSticker* b = layer.GetSticker(1);
+    const PlacedSticker* a = layer.GetPlacedSticker(0);
+    const PlacedSticker* b = layer.GetPlacedSticker(1);
     EXPECT_NEAR(a->position.x, c.a.x, 1e-3f);
     EXPECT_NEAR(a->position.y, c.a.y, 1e-3f);
     EXPECT_NEAR(b->position.x, c.b.x, 1e-3f);
@@ -138,7 +138,7 @@ TEST(StickerLayerTurn, AResizeScalesTheRecordsOrMovesThemAndDropsThoseOffTheLaye
     CStickerLayer fresh;
     ASSERT_EQ(fresh.SetSize(c.request.width, c.request.height), 0u);
     for (int32_t i = 0; i < layer.GetStickerCount(); ++i) {
-      const PlacedSticker* s = layer.GetSticker(i);
+      const PlacedSticker* s = layer.GetPlacedSticker(i);
       EXPECT_NEAR(s->position.x, c.positions[size_t(i)].x, 1e-3f);
       EXPECT_NEAR(s->position.y, c.positions[size_t(i)].y, 1e-3f);
       EXPECT_FLOAT_EQ(s->scale, c.scale);

@@ -161,7 +161,7 @@ TEST(StickerMenu, OrderingAndDeleteEntries) {
   auto order = [&w] {
     std::vector<FPoint> out;
     for (int32_t i = 0; i < w.layer.GetStickerCount(); ++i)
-      out.push_back(w.layer.GetSticker(i)->position);
+      out.push_back(w.layer.GetPlacedSticker(i)->position);
     return out;
   };
   const std::vector<FPoint> start = order();
@@ -207,7 +207,7 @@ TEST(StickerMenu, DialogAnswersGoToTheRememberedSticker) {
   EXPECT_FLOAT_EQ(w.ui.colour.saturation, 0.5f);
   colour.SetHLS(0.25f, 0.75f, 0.25f);
   EXPECT_EQ(w.manager.HandleMessage(kColourAnswer, 0, reinterpret_cast<uint64_t>(&colour), 1), 0);
-  const PlacedSticker* r = w.layer.GetSticker(1);
+  const PlacedSticker* r = w.layer.GetPlacedSticker(1);
   EXPECT_FLOAT_EQ(r->hueShift, 0.25f);
   EXPECT_FLOAT_EQ(r->lightnessShift, 0.25f);
   EXPECT_FLOAT_EQ(r->saturationShift, -0.25f);

@@ -129,7 +129,7 @@ TEST(StickerUndoPeer, ReplaysStickerElementsAndPassesEverythingElseOn) {
     ASSERT_EQ(peer.GetStickerPlacement(&layer, 1, previous), 0u);
     ASSERT_EQ(peer.SetStickerPlacement(&layer, 1, placement, &area), 0u);
     peer.RenderStickers(&layer, area);
-    EXPECT_EQ(layer.GetSticker(1)->position, (FPoint{70, 50}));
+    EXPECT_EQ(layer.GetPlacedSticker(1)->position, (FPoint{70, 50}));
     area = {};
     ASSERT_EQ(peer.SetStickerPlacement(&layer, 1, previous, &area), 0u);
     peer.RenderStickers(&layer, area);
@@ -139,7 +139,7 @@ TEST(StickerUndoPeer, ReplaysStickerElementsAndPassesEverythingElseOn) {
     area = {};
     ASSERT_EQ(peer.MoveSticker(&layer, 1, 0, &area), 0u);
     peer.RenderStickers(&layer, area);
-    EXPECT_EQ(layer.GetSticker(0)->stickerIndex, 2);
+    EXPECT_EQ(layer.GetPlacedSticker(0)->stickerIndex, 2);
     EXPECT_NE(Cells(layer), two);
     area = {};
     ASSERT_EQ(peer.MoveSticker(&layer, 0, 1, &area), 0u);
@@ -220,8 +220,8 @@ TEST(StickerUndoPeer, ARetiredSheetStaysValidForRedo) {
   ASSERT_EQ(peer.RemoveSticker(&layer, 0, &area), 0u);
   ASSERT_EQ(peer.InsertSticker(&layer, 0, placement, &area), 0u);
   ASSERT_EQ(layer.GetStickerCount(), 1);
-  EXPECT_EQ(layer.GetSticker(0)->sheet, old);
-  EXPECT_NE(layer.GetSticker(0)->image, nullptr);
+  EXPECT_EQ(layer.GetPlacedSticker(0)->sheet, old);
+  EXPECT_NE(layer.GetPlacedSticker(0)->image, nullptr);
   EXPECT_EQ(old->GetStickerCount(), 2);
   (void)layer.Clear();
   SetUndoRecordPeers(nullptr);

@@ -631,7 +631,7 @@ PaintCell InterpolatedTextSamples(const uint32_t p[4], const uint32_t e[4], uint
     c[k].metallic = uint8_t(e[k] & 0xFF);
   }
   PaintCell out{};
-  InterpolatePaintCells(&out, c[0], c[1], c[2], c[3], fx, fy);
+  SamplePaintCellsBilinear(&out, c[0], c[1], c[2], c[3], fx, fy);
   return out;
 }
 

@@ -220,7 +220,8 @@ TEST(UndoPeerRecords, AdjustmentsAndDialogMessages) {
   // A dialog's message is replayed only when the dialogs registered it.
   const uint8_t params[3] = {1, 2, 3};
   for (const uint32_t message : {FakePeers::kReplayable, 0xFF000003u}) {
-    ASSERT_EQ(p.journal.RecordLayerMessage(1, message, params, 3), kStatusOk);
+    ASSERT_EQ(p.journal.RecordLayerAdjustment(1, p.Layers().GetLayer(1), message, params, 3),
+              kStatusOk);
     p.Fill(1, {0, 0, 5, 5}, Cell(0xFFFFFFFFu, 1));
     p.journal.Step(1);
     EXPECT_EQ(p.State(), after);
@@ -228,6 +229,46 @@ TEST(UndoPeerRecords, AdjustmentsAndDialogMessages) {
   }
   ASSERT_EQ(peers.replayed, (std::vector<uint32_t>{FakePeers::kReplayable}));
   EXPECT_EQ(peers.replayedBlock, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(UndoPeerRecords, AnAdjustmentIsRecordedOnlyForTheLayerItsIndexNames) {
+  FakePeers peers;
+  ScopedPeers scoped(&peers, nullptr);
+  Painting p(20, 20, "pp");
+  p.Fill(1, {0, 0, 20, 20}, Cell(0xFF405060u, 3));
+  const uint8_t params[3] = {7, 8, 9};
+  ASSERT_EQ(p.journal.RecordLayerAdjustment(1, p.Layers().GetLayer(1), 0xFF000003u, params, 3),
+            kStatusOk);
+  const UndoRecordHeader recorded = p.journal.GetHeader();
+  EXPECT_EQ(recorded.type, kUndoLayerMessage);
+  EXPECT_EQ(recorded.p1, 1u);
+  EXPECT_EQ(recorded.p2, static_cast<uint32_t>(p.Layers().GetLayer(1)->GetType()));
+  struct Case {
+    const char* what;
+    int32_t index;
+    CLayerBase* layer;
+    const void* block;
+    uint32_t length;
+    gCStatus want;
+  };
+  const Case cases[] = {
+      {"another layer than the index names", 1, p.Layers().GetLayer(0), params, 3,
+       kStatusBadParameter},
+      {"no layer", 1, nullptr, params, 3, kStatusBadParameter},
+      {"a length without a block", 1, p.Layers().GetLayer(1), nullptr, 3, kStatusBadParameter},
+      {"an index with no layer", 9, p.Layers().GetLayer(1), params, 3, kStatusOk},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(p.journal.RecordLayerAdjustment(c.index, c.layer, 0xFF000003u, c.block, c.length),
+              c.want)
+        << c.what;
+    EXPECT_EQ(p.journal.GetHeader(), recorded) << c.what << ": nothing more is recorded";
+  }
+  // The one record brings back the cells the layer had when it was made.
+  const auto kept = p.State();
+  p.Fill(1, {0, 0, 20, 20}, Cell(0xFFFFFFFFu, 1));
+  p.journal.Step(1);
+  EXPECT_EQ(p.State(), kept);
 }
 
 TEST(UndoPeerRecords, ThePaperIsExchangedThroughItsOwnSideFileOnly) {

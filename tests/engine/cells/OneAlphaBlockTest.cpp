@@ -39,7 +39,7 @@ TEST(OneAlphaBlock, EveryPlaceMatchesTheCellByCellInterpolation) {
       if (place < 5 && i % 7 == 0) fx = kEdges[place][0], fy = kEdges[place][1];
       PaintCell one, general, prepared;
       cellinterp::InterpolateOneAlpha(&one, c[0], c[1], c[2], c[3], fx, fy);
-      InterpolatePaintCells(&general, c[0], c[1], c[2], c[3], fx, fy);
+      SamplePaintCellsBilinear(&general, c[0], c[1], c[2], c[3], fx, fy);
       block.At(&prepared, fx, fy);
       ASSERT_EQ(PaintCellBits(prepared), PaintCellBits(one))
           << "block " << i << " kind " << kind << " fx " << fx << " fy " << fy;

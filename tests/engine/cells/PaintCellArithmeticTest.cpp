@@ -117,25 +117,25 @@ TEST(MixPaintCellsByte, EdgeCases) {
   EXPECT_EQ(cell.colour, 0x80112233u);
 }
 
-TEST(InterpolatePaintCells, CornersAndWetFlag) {
+TEST(SamplePaintCellsBilinear, CornersAndWetFlag) {
   const PaintCell c00 = Cell(0xFF000000u, 100, 0x11, 10), c10 = Cell(0xFF0000FFu, 200, 0x20, 20);
   const PaintCell c01 = Cell(0xFF00FF00u, 300, 0x30, 30), c11 = Cell(0xFFFF0000u, 400, 0x41, 40);
   PaintCell out;
-  InterpolatePaintCells(&out, c00, c10, c01, c11, 0, 0);
+  SamplePaintCellsBilinear(&out, c00, c10, c01, c11, 0, 0);
   EXPECT_EQ(out, c00);
-  InterpolatePaintCells(&out, c00, c10, c01, c11, 255, 255);
+  SamplePaintCellsBilinear(&out, c00, c10, c01, c11, 255, 255);
   EXPECT_EQ(out.surface & 1, 1);
   EXPECT_EQ(out.amount, 100 + (100 * 255 >> 8) +
                             ((300 + (100 * 255 >> 8) - (100 + (100 * 255 >> 8))) * 255 >> 8));
   // The wet flag needs more than half the weight.
-  InterpolatePaintCells(&out, c00, c10, c01, c11, 128, 0);
+  SamplePaintCellsBilinear(&out, c00, c10, c01, c11, 128, 0);
   EXPECT_EQ(out.surface & 1, 0);
-  InterpolatePaintCells(&out, c00, c10, c01, c11, 0, 128);
+  SamplePaintCellsBilinear(&out, c00, c10, c01, c11, 0, 128);
   EXPECT_EQ(out.surface & 1, 0);
-  InterpolatePaintCells(&out, c11, c00, c00, c00, 127, 0);
+  SamplePaintCellsBilinear(&out, c11, c00, c00, c00, 127, 0);
   EXPECT_EQ(out.surface & 1, 1);
   // Amounts step down: 0 toward 1 by any fraction stays 0; 1 toward 0 by 1 drops to 0.
-  InterpolatePaintCells(&out, Cell(0, 1), Cell(0, 0), Cell(0, 1), Cell(0, 0), 1, 0);
+  SamplePaintCellsBilinear(&out, Cell(0, 1), Cell(0, 0), Cell(0, 1), Cell(0, 0), 1, 0);
   EXPECT_EQ(out.amount, 0);
 }
 
@@ -203,7 +203,7 @@ TEST(PaintCellArithmetic, RandomSweepKeepsInvariants) {
     if (w != 255) {
       EXPECT_EQ(c.surface & 1, a.surface & 1);
     }
-    InterpolatePaintCells(&c, a, b, b, a, w, rng() & 255);
+    SamplePaintCellsBilinear(&c, a, b, b, a, w, rng() & 255);
     EXPECT_GE(c.amount, std::min(a.amount, b.amount));
     EXPECT_LE(c.amount, std::max(a.amount, b.amount));
   }

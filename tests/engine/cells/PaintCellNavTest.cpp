@@ -257,7 +257,7 @@ TEST(PaintCellNav, SamplersMatchTheirNeighbours) {
       const PaintCell c[4] = {navCell(x, y), navCell(x + 1, y), navCell(x, y + 1),
                               navCell(x + 1, y + 1)};
       if (!std::all_of(c, c + 4, IsEmptyPaintCell))
-        InterpolatePaintCells(&want, c[0], c[1], c[2], c[3], fx, fy);
+        SamplePaintCellsBilinear(&want, c[0], c[1], c[2], c[3], fx, fy);
     }
     ASSERT_EQ(nav.SampleCell(x16, y16), want) << x16 << "," << y16;
 

@@ -67,7 +67,7 @@ TEST(StrokeCoverage, ApplicationWeightsTable) {
     map.Stroke().strokeOpacity = c.opacity;
     Put(&map, 130, 5, c.before);
     Cover(&map, {130, 5, 131, 6}, c.cover);
-    ASSERT_EQ(map.ApplyTransitTiles(0xFF102030u, 150, 200, c.keepAlpha), kStatusOk);
+    ASSERT_EQ(map.MergeTransitTiles(0xFF102030u, 150, 200, c.keepAlpha), kStatusOk);
     EXPECT_FALSE(map.HasTransitTiles());
     EXPECT_EQ(map.GetTransitTile(map.TileIndexOf(130, 5), 1), nullptr);
     const PaintCell got = PaintCellTransitAt(&map, 130, 5);
@@ -95,7 +95,7 @@ TEST(StrokeCoverage, CurveStartSkipsLowCoverage) {
   s.curveHold = 1.0f;
   Cover(&map, {0, 0, 1, 1}, 16383);
   Cover(&map, {1, 0, 2, 1}, 16384);
-  ASSERT_EQ(map.ApplyTransitTiles(0xFF0000FFu, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(map.MergeTransitTiles(0xFF0000FFu, 0, 0, 0), kStatusOk);
   EXPECT_EQ(PaintCellTransitAt(&map, 0, 0), PaintCell{});
   EXPECT_EQ(PaintCellTransitAt(&map, 1, 0).colour, 0xFF0000FFu);
 }
@@ -105,7 +105,7 @@ TEST(StrokeCoverage, PagedMapIsPagedInAndStaysResident) {
   Put(&map, 150, 150, PaintCell{0xFF000000u, 0, 0, 0});
   ASSERT_EQ(map.PageOut(), kStatusOk);
   Cover(&map, {150, 150, 151, 151}, 65535);
-  ASSERT_EQ(map.ApplyTransitTiles(0xFFABCDEFu, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(map.MergeTransitTiles(0xFFABCDEFu, 0, 0, 0), kStatusOk);
   EXPECT_TRUE(map.IsResident());
   EXPECT_EQ(PaintCellTransitAt(&map, 150, 150).colour, 0xFFABCDEFu);
 }
@@ -113,7 +113,7 @@ TEST(StrokeCoverage, PagedMapIsPagedInAndStaysResident) {
 TEST(StrokeCoverage, UncoveredTransitTilesMakeNoCellTiles) {
   CPaintCellMap map(300, 300);
   map.GetTransitTile(4, 0);
-  ASSERT_EQ(map.ApplyTransitTiles(0xFFFFFFFFu, 0, 0, 0), kStatusOk);
+  ASSERT_EQ(map.MergeTransitTiles(0xFFFFFFFFu, 0, 0, 0), kStatusOk);
   EXPECT_FALSE(map.HasTile(4));
 }
 
@@ -171,8 +171,8 @@ TEST(StrokeCoverage, CloneFromTheSameMapEqualsCloningACopy) {
       Cover(m, {10, 10, 140, 130}, 60000);
     }
     MapCloneSource self(&map, offset), fromCopy(&copy, offset);
-    ASSERT_EQ(map.ApplyCloneTransitTiles(&self, 0), kStatusOk);
-    ASSERT_EQ(expected.ApplyCloneTransitTiles(&fromCopy, 0), kStatusOk);
+    ASSERT_EQ(map.MergeTransitTilesFromSource(&self, 0), kStatusOk);
+    ASSERT_EQ(expected.MergeTransitTilesFromSource(&fromCopy, 0), kStatusOk);
     EXPECT_TRUE(SameCells(&map, &expected));
     EXPECT_FALSE(SameCells(&map, &copy));
     EXPECT_FALSE(map.HasTransitTiles());
@@ -184,7 +184,7 @@ TEST(StrokeCoverage, CloneTakesTheSourcePaint) {
   Put(&source, 2, 3, PaintCell{0xFF00FF00u, 300, 0x51, 90});
   Cover(&map, {12, 13, 13, 14}, 65535);
   MapCloneSource tool(&source, IPoint{10, 10});
-  ASSERT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusOk);
+  ASSERT_EQ(map.MergeTransitTilesFromSource(&tool, 0), kStatusOk);
   // Weight 255 of 256: the cell moves almost all the way and takes the source's wet flag.
   const PaintCell got = PaintCellTransitAt(&map, 12, 13);
   EXPECT_EQ(got.colour >> 24, 0xFFu);
@@ -215,7 +215,7 @@ TEST(StrokeCoverage, CloneThatChangesNothing) {
     MapCloneSource tool(&before, c.offset);
     tool.toolId = c.toolId;
     tool.kind = c.kind;
-    ASSERT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusOk);
+    ASSERT_EQ(map.MergeTransitTilesFromSource(&tool, 0), kStatusOk);
     EXPECT_TRUE(SameCells(&map, &before));
     EXPECT_FALSE(map.HasTransitTiles());
     for (int32_t i = 0; i < map.GetTileCount(); ++i) EXPECT_EQ(map.HasTile(i), before.HasTile(i));
@@ -229,11 +229,11 @@ TEST(StrokeCoverage, CloneFailuresKeepTheStroke) {
   MapCloneSource tool(&source, IPoint{0, 0});
   {
     ScopedAllocFailure fail(1);
-    EXPECT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusNoMemory);
+    EXPECT_EQ(map.MergeTransitTilesFromSource(&tool, 0), kStatusNoMemory);
   }
   EXPECT_TRUE(map.HasTransitTiles());
   tool.failRows = kStatusReadWrite;
-  EXPECT_EQ(map.ApplyCloneTransitTiles(&tool, 0), kStatusReadWrite);
+  EXPECT_EQ(map.MergeTransitTilesFromSource(&tool, 0), kStatusReadWrite);
   EXPECT_TRUE(map.HasTransitTiles());
   EXPECT_EQ(PaintCellTransitAt(&map, 1, 1), PaintCell{});
 }

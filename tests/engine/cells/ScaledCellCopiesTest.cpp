@@ -192,10 +192,10 @@ TEST(ScaledCopies, ScaleCellsSamplesEveryField) {
   const int64_t px = sx - 0x10000 + 57 * sx, py = sy - 0x10000 + 61 * sy;
   const int32_t cx = static_cast<int32_t>(px >> 16), cy = static_cast<int32_t>(py >> 16);
   PaintCell expected;
-  InterpolatePaintCells(&expected, CellAt(&source, cx, cy), CellAt(&source, cx + 1, cy),
-                        CellAt(&source, cx, cy + 1), CellAt(&source, cx + 1, cy + 1),
-                        static_cast<uint32_t>(px >> 8) & 255u,
-                        static_cast<uint32_t>(py >> 8) & 255u);
+  SamplePaintCellsBilinear(&expected, CellAt(&source, cx, cy), CellAt(&source, cx + 1, cy),
+                           CellAt(&source, cx, cy + 1), CellAt(&source, cx + 1, cy + 1),
+                           static_cast<uint32_t>(px >> 8) & 255u,
+                           static_cast<uint32_t>(py >> 8) & 255u);
   EXPECT_EQ(CellAt(&larger, 57, 61), expected);
 }
 

@@ -81,8 +81,8 @@ TEST(TransformCells, MoveInterpolatesTheNeighbours) {
   for (int32_t y = 0; y < 80; y += 3)
     for (int32_t x = 5; x < 100; x += 2) {
       PaintCell expected;
-      InterpolatePaintCells(&expected, Peek(&source, x - 4, y + 2), Peek(&source, x - 3, y + 2),
-                            Peek(&source, x - 4, y + 3), Peek(&source, x - 3, y + 3), 128, 0);
+      SamplePaintCellsBilinear(&expected, Peek(&source, x - 4, y + 2), Peek(&source, x - 3, y + 2),
+                               Peek(&source, x - 4, y + 3), Peek(&source, x - 3, y + 3), 128, 0);
       ASSERT_EQ(Peek(&target, x, y), expected) << x << "," << y;
     }
   // What moved in from outside is empty and makes no tiles.
@@ -282,7 +282,7 @@ TEST(TransformCells, OneAlphaInterpolationMatchesTheGeneralOne) {
     }
     const uint32_t fx = rng() % 300u, fy = rng() % 300u;
     PaintCell general, lanes;
-    InterpolatePaintCells(&general, c[0], c[1], c[2], c[3], fx, fy);
+    SamplePaintCellsBilinear(&general, c[0], c[1], c[2], c[3], fx, fy);
     cellinterp::InterpolateOneAlpha(&lanes, c[0], c[1], c[2], c[3], fx, fy);
     ASSERT_EQ(lanes, general) << i << " fx " << fx << " fy " << fy;
   }

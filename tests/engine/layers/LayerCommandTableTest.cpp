@@ -315,7 +315,7 @@ TEST(LayerCommandTable, LookupsGroupInfoAndCounts) {
   EXPECT_EQ(byId.found, 1);
   EXPECT_EQ(s.SendPtr(kMsgFindLayer, &byId, 0), 0);
   EXPECT_EQ(byId.layer, s.Layer(1));
-  LayerGroupInfo info;
+  LayerInfoRecord info;
   info.index = 7;  // clamped to the top layer
   EXPECT_EQ(s.SendPtr(kMsgLayerGroupInfo, &info, 0), 0);
   EXPECT_EQ(info.type, kLayerPaint);

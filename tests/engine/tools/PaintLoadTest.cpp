@@ -218,10 +218,10 @@ TEST(PaintLoad, PickupReadsEachBlockAsFourCells) {
         continue;
       }
       PaintCell want;
-      InterpolatePaintCells(&want, bench.CellAt(x, y), bench.CellAt(x + 1, y),
-                            bench.CellAt(x, y + 1), bench.CellAt(x + 1, y + 1),
-                            static_cast<uint32_t>(px * 256.0) & 255u,
-                            static_cast<uint32_t>(py * 256.0) & 255u);
+      SamplePaintCellsBilinear(&want, bench.CellAt(x, y), bench.CellAt(x + 1, y),
+                               bench.CellAt(x, y + 1), bench.CellAt(x + 1, y + 1),
+                               static_cast<uint32_t>(px * 256.0) & 255u,
+                               static_cast<uint32_t>(py * 256.0) & 255u);
       ASSERT_TRUE(got.sampled) << "place " << k;
       EXPECT_EQ(PaintCellBits(got.cell), PaintCellBits(want)) << "place " << k;
     }

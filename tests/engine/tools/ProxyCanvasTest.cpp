@@ -159,11 +159,11 @@ class ProxyFixture : public testing::Test {
 };
 
 TEST_F(ProxyFixture, TheBiasCurve) {
-  EXPECT_FLOAT_EQ(CProxyCanvas::ApplyBiasCurve(1.0f), 0.65f);
+  EXPECT_FLOAT_EQ(ApplyCurveBias(1.0f), 0.65f);
   SetCurveBias(0.0f);
-  EXPECT_FLOAT_EQ(CProxyCanvas::ApplyBiasCurve(1.0f), 0.05f);
+  EXPECT_FLOAT_EQ(ApplyCurveBias(1.0f), 0.05f);
   SetCurveBias(1.0f);
-  EXPECT_FLOAT_EQ(CProxyCanvas::ApplyBiasCurve(2.0f), 1.0f);
+  EXPECT_FLOAT_EQ(ApplyCurveBias(2.0f), 1.0f);
   EXPECT_EQ(proxy_.GetCanvasKind(), kCanvasPreview);
   EXPECT_EQ(proxy_.GetPreviewColour(), 0xFF6070A0u);
   EXPECT_EQ(proxy_.HandleMessage(0xFF001013, 0, 0, 0), 0) << "not passed on";

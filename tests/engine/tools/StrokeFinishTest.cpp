@@ -194,7 +194,7 @@ TEST(StrokeFinish, SettingsChangedIsSentOnlyAfterAWheelChange) {
     const ToolModifier wheelList[] = {{kPropWeight, 1.0f}};
     ASSERT_EQ(tool.SetModifierList(kModifiersWheel, wheelList, 1), kStatusOk);
     ASSERT_EQ(s.Down(tool, At(20.0f, 20.0f)), kStatusOk);
-    if (wheel) tool.ApplyWheelModifiers(0.5f);
+    if (wheel) tool.ApplyLivePenValue(0.5f);
     auto& engine = s.bench.Fakes().engineTarget;
     EXPECT_EQ(engine.Count(kMsgToolSettingsChanged), 0) << "not while the stroke runs";
     ASSERT_EQ(s.Up(tool, At(20.0f, 20.0f)), kStatusOk);

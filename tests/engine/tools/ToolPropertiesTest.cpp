@@ -103,7 +103,7 @@ TEST_F(ToolProperties, WheelModifiersMapTheWheelIntoTheirProperties) {
     fakes.engineTarget.heard.clear();
     const ToolModifier entry[] = {{kPropSoftness, c.amount}};
     ASSERT_EQ(tool.SetModifierList(kModifiersWheel, entry, 1), 0);
-    tool.ApplyWheelModifiers(c.wheel);
+    tool.ApplyLivePenValue(c.wheel);
     ASSERT_EQ(fakes.engineTarget.heard.size(), 2u) << c.amount << " " << c.wheel;
     const HeardMessage& set = fakes.engineTarget.heard[0];
     EXPECT_EQ(set.id, kMsgPropertyNotify);
@@ -120,19 +120,19 @@ TEST_F(ToolProperties, WheelDuringAStrokeAndOnAClone) {
   ASSERT_EQ(tool.SetModifierList(kModifiersWheel, entries, 3), 0);
   // Amounts 0 and -2 are skipped; during a stroke the settings notice waits for its end.
   tool.SetStrokeActive(1);
-  tool.ApplyWheelModifiers(0.5f);
+  tool.ApplyLivePenValue(0.5f);
   ASSERT_EQ(fakes.engineTarget.heard.size(), 1u);
   EXPECT_EQ(fakes.engineTarget.heard[0].id, kMsgPropertyNotify);
   EXPECT_EQ(tool.GetEngineChangePending(), 1u);
   tool.SetStrokeActive(0);
-  tool.ApplyWheelModifiers(0.5f);
+  tool.ApplyLivePenValue(0.5f);
   EXPECT_EQ(fakes.engineTarget.Count(kMsgToolSettingsChanged), 1);
   // A clone sets its own property and tells nobody.
   CTestOil clone;
   ASSERT_EQ(clone.Initialise(), 0);
   clone.SetCloneIndex(1);
   fakes.engineTarget.heard.clear();
-  clone.ApplyWheelModifiers(0.5f);
+  clone.ApplyLivePenValue(0.5f);
   EXPECT_TRUE(fakes.engineTarget.heard.empty());
   EXPECT_FLOAT_EQ(clone.softness, 0.75f);
 }

@@ -57,4 +57,28 @@ TEST(PressureCurve, DegenerateSettingsStayFinite) {
   EXPECT_EQ(PressureResponse(0.5f, nan), 0.0f);
 }
 
+TEST(PressureCurve, ApplyCurveBiasFollowsTheProcessCurve) {
+  const float bias = PenValues().curveBias, shape = PenValues().curveShape;
+  struct Case {
+    float bias, shape, value, expected;
+  };
+  const Case cases[] = {
+      {0.5f, 0.5f, 1.0f, 0.65f},                  // w = 0.5: the upper branch's start
+      {0.0f, 0.5f, 1.0f, 0.05f},                  // w = 0
+      {0.9f, 0.5f, 1.0f, 0.93f},                  // (0.8 x 0.35 + 0.65)
+      {0.9f, 0.5f, 2.0f, 1.0f},                   // held to 1 from the middle upwards
+      {0.4f, 0.5f, 10.0f, 5.3f},                  // but not below it
+      {0.25f, 0.2f, 1.0f, 1.2f / 13.0f + 0.05f},  // the shape bends w to 1 / 13
+      {std::numeric_limits<float>::quiet_NaN(), 0.5f, 1.0f, 0.65f},  // no number: the middle
+  };
+  for (const Case& c : cases) {
+    SetCurveBias(c.bias);
+    SetCurveShape(c.shape);
+    EXPECT_NEAR(ApplyCurveBias(c.value), c.expected, 1e-5f)
+        << "bias " << c.bias << " shape " << c.shape << " value " << c.value;
+  }
+  SetCurveBias(bias);
+  SetCurveShape(shape);
+}
+
 }  // namespace

@@ -20,7 +20,7 @@ using shelltest::FakeApp;
 class TabletManagerPenApp : public FakeApp {
  public:
   void OnStylusChanged(uint64_t identity) override { stylusChanges.push_back(identity); }
-  void OnPenWheelChanged(float value) override { wheels.push_back(value); }
+  void OnPenWheelValue(float value) override { wheels.push_back(value); }
   std::vector<uint64_t> stylusChanges;
   std::vector<float> wheels;
 };

@@ -135,23 +135,116 @@ TEST(ScriptStrokeEventTest, StillPenWritesOnePointLineAtPenUp) {
   EXPECT_EQ(stand.Lines().size(), all.size());
 }
 
-TEST(ScriptStrokeEventTest, CommandWhileThePenIsDownClosesTheStroke) {
+// Commands recorded while the pen is down wait for the stroke to end, so the stroke keeps
+// every sample: after its pen up, or after the close that pausing or the next pen down writes
+// when no pen up comes. They play at once there; the stroke's own lines keep their waits, and a
+// tool property between them stays in the stroke.
+TEST(ScriptStrokeEventTest, CommandsWhileThePenIsDownFollowTheStroke) {
+  enum class End { kPenUp, kPause, kNextPenDown };
+  const struct {
+    const char* name;
+    End end;
+  } cases[] = {
+      {"pen up", End::kPenUp}, {"pause", End::kPause}, {"next pen down", End::kNextPenDown}};
+  const std::u16string first =
+      u"Wait: 0.000s\tEvType: Command\tCommandID: CID_Flip\tParamType: int32\tValue: { -3 }";
+  const std::u16string second =
+      u"Wait: 0.000s\tEvType: Command\tCommandID: CID_Flip\tParamType: flag\tValue: { true }";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StrokeRecordingStand stand;
+    CScriptManager& m = stand.Manager();
+    ASSERT_EQ(m.RecordStroke(SampleRecord()), kStatusOk);
+    plat::AdvanceManualClock(4'000);
+    ASSERT_EQ(m.RecordStrokeHeader(Pen(30, 30, 1), 0, nullptr), kStatusOk);
+    plat::AdvanceManualClock(5'000);
+    m.RecordCommand(gCString(u"CID_Flip"), gCString(u"int32"), gCString(u"-3"));
+    EXPECT_TRUE(m.IsStrokeBlockOpen());
+    EXPECT_EQ(stand.fx.TempFiles().size(), 2u) << "the command is held in a file of its own";
+    plat::AdvanceManualClock(5'000);
+    ASSERT_EQ(m.RecordSetToolProperty(0xB2D05F5Eu, 0.25f), kStatusOk);
+    m.RecordCommand(gCString(u"CID_Flip"), gCString(u"flag"), gCString(u"true"));
+    plat::AdvanceManualClock(6'000);
+    ASSERT_EQ(m.RecordStrokeHeader(Pen(32, 30, 1), 0, nullptr), kStatusOk);
+
+    std::vector<std::u16string> expected = kHeaderLines;
+    expected.push_back(
+        u"\tWait: 0.000s\tLoc: (30, 30)\tPr: 1\tTi: 1\tRo: 0\tFw: 1\tBt: 0\tRv: NO"
+        u"\tIv: NO");
+    expected.push_back(u"\tWait: 0.010s\tToolProp\t{ 0x0B2D05F5E (), 0.25 }");
+    expected.push_back(
+        u"\tWait: 0.006s\tLoc: (32, 30)\tPr: 1\tTi: 1\tRo: 0\tFw: 1\tBt: 0\tRv: NO"
+        u"\tIv: NO");
+    switch (c.end) {
+      case End::kPenUp:
+        plat::AdvanceManualClock(2'000);
+        ASSERT_EQ(m.EndStrokeAtPenUp(Pen(33, 30, 1), nullptr), kStatusOk);
+        expected.push_back(
+            u"\tWait: 0.002s\tLoc: (33, 30)\tPr: 1\tTi: 1\tRo: 0\tFw: 1\tBt: 0"
+            u"\tRv: NO\tIv: NO");
+        expected.push_back(u"</StrokeEvent>");
+        break;
+      case End::kPause:
+        ASSERT_EQ(m.SetPaused(true), kStatusOk);
+        ASSERT_EQ(m.SetPaused(false), kStatusOk);
+        expected.push_back(u"</StrokeEvent>\t\t// Close stroke block");
+        break;
+      case End::kNextPenDown:
+        ASSERT_EQ(m.RecordStroke(SampleRecord()), kStatusOk);
+        expected.push_back(u"</StrokeEvent>\t\t// Close stroke block");
+        break;
+    }
+    expected.push_back(first);
+    expected.push_back(second);
+    if (c.end == End::kNextPenDown)
+      expected.insert(expected.end(), kHeaderLines.begin(), kHeaderLines.end());
+    EXPECT_EQ(stand.Lines(), expected);
+    EXPECT_EQ(m.IsStrokeBlockOpen(), c.end == End::kNextPenDown);
+    // The held lines' own file is gone once they are written.
+    EXPECT_EQ(stand.fx.TempFiles().size(), 1u);
+    // A later event is written at once, its wait counted from the stroke's last line.
+    if (c.end == End::kPenUp) {
+      plat::AdvanceManualClock(7'000);
+      m.RecordCommand(gCString(u"CID_Flip"), gCString(u"int32"), gCString(u"1"));
+      EXPECT_EQ(
+          stand.Lines().back(),
+          u"Wait: 0.007s\tEvType: Command\tCommandID: CID_Flip\tParamType: int32\tValue: { 1 }");
+    }
+    EXPECT_EQ(m.GetWriteFailure(), kStatusOk);
+  }
+}
+
+// A recording thrown away while the pen is down takes the held events' file with it.
+TEST(ScriptStrokeEventTest, DiscardingARecordingMidStrokeRemovesTheHeldEvents) {
+  StrokeRecordingStand stand;
+  CScriptManager& m = stand.Manager();
+  ASSERT_EQ(m.RecordStroke(SampleRecord()), kStatusOk);
+  m.RecordCommand(gCString(u"CID_Flip"), gCString(u"int32"), gCString(u"-3"));
+  ASSERT_EQ(stand.fx.TempFiles().size(), 2u);
+  ASSERT_EQ(m.CloseScript(), kStatusOk);
+  EXPECT_TRUE(stand.fx.TempFiles().empty());
+  EXPECT_FALSE(m.IsStrokeBlockOpen());
+}
+
+// With no folder to hold the events in, the stroke is closed before the command, as older
+// scripts have it, and the command is written at once.
+TEST(ScriptStrokeEventTest, WithNowhereToHoldACommandTheStrokeClosesFirst) {
   StrokeRecordingStand stand;
   CScriptManager& m = stand.Manager();
   ASSERT_EQ(m.RecordStroke(SampleRecord()), kStatusOk);
   ASSERT_EQ(m.RecordStrokeHeader(Pen(30, 30, 1), 0, nullptr), kStatusOk);
-  m.RecordCommand(gCString(u"CID_Flip"), gCString(u"int32"), gCString(u"-3"));
-  m.RecordCommand(gCString(u"CID_Flip"), gCString(u"flag"), gCString(u"true"));
+  {
+    ScopedEnvVar gone("TMPDIR", stand.fx.Path("missing"));
+    m.RecordCommand(gCString(u"CID_Flip"), gCString(u"int32"), gCString(u"-3"));
+  }
+  EXPECT_FALSE(m.IsStrokeBlockOpen());
   ASSERT_EQ(m.EndStrokeAtPenUp(Pen(31, 30, 1), nullptr), kStatusOk);
   const std::vector<std::u16string> lines = stand.Lines();
-  ASSERT_EQ(lines.size(), kHeaderLines.size() + 4);
-  const size_t at = kHeaderLines.size() + 1;
-  EXPECT_EQ(lines[at], u"</StrokeEvent>\t\t// Close stroke block");
-  EXPECT_EQ(lines[at + 1],
+  ASSERT_EQ(lines.size(), kHeaderLines.size() + 3);
+  EXPECT_EQ(lines[kHeaderLines.size() + 1], u"</StrokeEvent>\t\t// Close stroke block");
+  EXPECT_EQ(lines.back(),
             u"Wait: 0.000s\tEvType: Command\tCommandID: CID_Flip\tParamType: int32\tValue: { -3 }");
-  EXPECT_EQ(
-      lines[at + 2],
-      u"Wait: 0.000s\tEvType: Command\tCommandID: CID_Flip\tParamType: flag\tValue: { true }");
+  EXPECT_EQ(m.GetWriteFailure(), kStatusOk);
 }
 
 TEST(ScriptStrokeEventTest, ToolPropertyInsideAndOutsideAStroke) {

@@ -111,7 +111,7 @@ class AnsweringEngine final : public gCCmdTarget {
       return 0;
     }
     if (id == kMsgLayerGroupInfo) {
-      auto* info = static_cast<LayerGroupInfo*>(p);
+      auto* info = static_cast<LayerInfoRecord*>(p);
       auto it = groups.find(info->index);
       if (it != groups.end()) {
         info->type = it->second.first;

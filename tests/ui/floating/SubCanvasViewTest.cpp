@@ -12,6 +12,8 @@
 
 #include "ReferenceTestTools.h"
 #include "ReferenceWorld.h"
+#include "content/stickers/StickersHooks.h"
+#include "content/stickers/selection/SelectionTool.h"
 #include "content/stickers/stickers/StickerLayerContent.h"
 #include "content/stickers/textlayer/TextLayerHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -740,6 +742,34 @@ TEST_F(SubCanvasViewTest, APenOverTheViewPaintsThePaintingWhereThePenIs) {
   pen.Lift();
   EXPECT_EQ(Canvas()->GetStrokeActive(), 0u);
   EXPECT_EQ(CanUndo(), 1) << "one painting step";
+}
+
+}  // namespace
+
+namespace {
+
+// A selection edit held on the painting (as script playback holds one) is finished by the
+// view's next pen call on the painting, even a hover; the edit's own end then finds it gone
+// and neither restores nor frees it a second time.
+TEST_F(SubCanvasViewTest, TheViewFinishesTheHeldSelectionEditAndItsEndFindsNothingLeft) {
+  NewPainting(400, 300);
+  CSubCanvasReference* view = AddView();
+  ASSERT_NE(view, nullptr);
+  CSelectionTool selection;
+  ASSERT_EQ(selection.Initialise(), kStatusOk);
+  ASSERT_EQ(selection.ResetToDefaults(), kStatusOk);
+  selection.SetHomeCanvas(Canvas());
+  selection.SetCombineMode(kCombineAdd);
+  CanvasContentHost* content = TheSelectionToolContent();
+  content->BeginSelectionEdit(&selection);
+  ASSERT_NE(Canvas()->GetPendingEdit(), nullptr);
+  EXPECT_EQ(selection.GetCombineMode(), kCombineSubtract);
+  EXPECT_EQ(view->PenMove({50.0f, 50.0f}), kStatusOk);
+  EXPECT_EQ(Canvas()->GetPendingEdit(), nullptr);
+  EXPECT_EQ(selection.GetCombineMode(), kCombineAdd);
+  selection.SetCombineMode(kCombineIntersect);
+  content->FinishSelectionEdit(&selection);
+  EXPECT_EQ(selection.GetCombineMode(), kCombineIntersect) << "nothing put back a second time";
 }
 
 }  // namespace

@@ -1010,7 +1010,7 @@ TEST_F(LayerPaneWorld, FirstPlacementsOfTheLayerAndTracingPanels) {
   ASSERT_NE(pane, nullptr);
   WidgetLayout layout{};
   uint32_t area = 4;
-  EXPECT_EQ(pane->GetDefaultPlacement(layout, area), 2u);
+  EXPECT_EQ(pane->GetSizeLimits(layout, area), 2u);
   EXPECT_EQ(layout.x, 92.0f);
   EXPECT_EQ(layout.y, static_cast<float>(kHeight) / 2.0f);
   EXPECT_EQ(layout.centreY, 1u);
@@ -1022,7 +1022,7 @@ TEST_F(LayerPaneWorld, FirstPlacementsOfTheLayerAndTracingPanels) {
   IPoint pointer{};
   GetApp()->GetPointerPosition(pointer);
   WidgetLayout atPointer{};
-  EXPECT_EQ(tracing.GetDefaultPlacement(atPointer, area), 2u);
+  EXPECT_EQ(tracing.GetSizeLimits(atPointer, area), 2u);
   EXPECT_EQ(atPointer.x, static_cast<float>(pointer.x));
   EXPECT_EQ(atPointer.y, static_cast<float>(pointer.y));
   EXPECT_EQ(area, 0u);

@@ -193,8 +193,8 @@ class LayerPaneWorld : public dialogtest::DialogWorld {
     for (const auto& r : rows) out.push_back(r.second);
     return out;
   }
-  LayerGroupInfo Info(int32_t index) {
-    LayerGroupInfo info;
+  LayerInfoRecord Info(int32_t index) {
+    LayerInfoRecord info;
     info.index = index;
     (void)engine_->HandleMessage(kMsgLayerGroupInfo, 0, P(&info), 0);
     return info;

@@ -394,7 +394,7 @@ TEST_F(RefsPaneWorld, SidePanelsOpenWithTheirCornerAtThePointer) {
     Drain();
     WidgetLayout layout{};
     uint32_t area = 4;
-    EXPECT_EQ(pane->GetDefaultPlacement(layout, area), 2u);
+    EXPECT_EQ(pane->GetSizeLimits(layout, area), 2u);
     EXPECT_EQ(area, 0u);
     IPoint pointer{};
     GetApp()->GetPointerPosition(pointer);

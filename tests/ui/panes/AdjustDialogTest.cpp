@@ -26,7 +26,7 @@ namespace {
 // A journal that refuses every adjustment record, as a full disk does.
 class RefusingJournal final : public CNoUndoJournal {
  public:
-  gCStatus RecordLayerMessage(int32_t, uint32_t, const void*, uint32_t) override {
+  gCStatus RecordLayerAdjustment(int32_t, CLayerBase*, uint32_t, const void*, uint32_t) override {
     ++asked;
     return kStatusNotWritten;
   }

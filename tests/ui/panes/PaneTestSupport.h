@@ -149,7 +149,7 @@ class RecordingPane : public CKV3Pane {
     Note("OnLeavePopup");
     return kStatusOk;
   }
-  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& area) override {
+  gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& area) override {
     if (!placeAt) return kStatusOk;
     layout.x = static_cast<float>(placeAt->x);
     layout.y = static_cast<float>(placeAt->y);

@@ -345,7 +345,7 @@ TEST_F(ScriptRecordStripTest, TheStripStandsBesideTheMainWindowsCorner) {
   ASSERT_NE(strip, nullptr);
   WidgetLayout layout{};
   uint32_t area = 0;
-  EXPECT_EQ(strip->GetDefaultPlacement(layout, area), 2u);
+  EXPECT_EQ(strip->GetSizeLimits(layout, area), 2u);
   EXPECT_EQ(area, 4u);
   EXPECT_EQ(layout.x, static_cast<float>(strip->GetRootWidget()->GetWidth() / 2 + 10));
   EXPECT_EQ(layout.y, static_cast<float>(strip->GetRootWidget()->GetHeight() / 2 + 40));

@@ -119,7 +119,7 @@ class ShadowStickerTest : public smallpanes::SmallPaneWorld {
     (void)pane_->HandleMessage(control_msg::kValueChanged, reinterpret_cast<uint64_t>(slider),
                                reinterpret_cast<uint64_t>(&fraction), 1);
   }
-  const PlacedSticker* Sticker() const { return layer_.GetSticker(0); }
+  const PlacedSticker* Sticker() const { return layer_.GetPlacedSticker(0); }
 
   std::unique_ptr<CStickerSheet> sheet_;
   CStickerLayer layer_;

@@ -90,7 +90,7 @@ void CKV4ToolboxPanel::Unhold() {
   --holds_;
 }
 
-gCStatus CKV4ToolboxPanel::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV4ToolboxPanel::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   return PlaceSidePanelAtPointer(layout, areaMode);
 }
 

@@ -25,7 +25,7 @@ class CKV4ToolboxPanel : public CKV3ControlPane {
   CKV4ToolboxPanel();
   ~CKV4ToolboxPanel() override;
 
-  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
+  gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) override;
   gCStatus CreateControls(uint64_t creationParameter) override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   int64_t OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;

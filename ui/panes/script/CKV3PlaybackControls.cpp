@@ -124,7 +124,7 @@ gCStatus CKV3PlaybackControls::BuildContents(uint64_t) {
   return kStatusOk;
 }
 
-gCStatus CKV3PlaybackControls::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3PlaybackControls::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   CWidget* tree = GetRootWidget();
   if (tree == nullptr) return 0;
   return strip_parts::DefaultStripPlacement(tree->GetWidth(), tree->GetHeight(), layout, areaMode);

@@ -106,7 +106,7 @@ gCStatus CKV3ScriptRecordControls::BuildContents(uint64_t) {
   return kStatusOk;
 }
 
-gCStatus CKV3ScriptRecordControls::GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) {
+gCStatus CKV3ScriptRecordControls::GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) {
   CWidget* tree = GetRootWidget();
   if (tree == nullptr) return 0;
   return strip_parts::DefaultStripPlacement(tree->GetWidth(), tree->GetHeight(), layout, areaMode);

@@ -17,7 +17,7 @@ class CKV3ScriptRecordControls : public CKV3Pane {
   ~CKV3ScriptRecordControls() override;
 
   gCStatus BuildContents(uint64_t creationParameter) override;
-  gCStatus GetDefaultPlacement(WidgetLayout& layout, uint32_t& areaMode) override;
+  gCStatus GetSizeLimits(WidgetLayout& layout, uint32_t& areaMode) override;
   int64_t OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   gCStatus OnOpening(uint32_t zero, uint32_t update, uint64_t openParameter) override;
   gCStatus SetColour(uint32_t colour, uint32_t redraw) override;

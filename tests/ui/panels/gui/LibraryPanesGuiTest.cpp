@@ -84,7 +84,9 @@ class LibraryGuiStencilUi final : public StencilUiHost {
     *out = library;
     return kStatusOk;
   }
+  void UpdateCursor() override { ++cursorUpdates; }
   CKV3ResourceCollection* library = nullptr;
+  int cursorUpdates = 0;
 };
 
 class LibraryGuiEngine final : public gCCmdTarget {
@@ -280,6 +282,7 @@ TEST_F(LibraryGui, AStencilItemDraggedOntoTheCanvasBecomesAStencilThere) {
   EXPECT_EQ(stencils_->IsPlacing(), 0u);
   EXPECT_NE(pane->GetTransformWidget()->IsVisible(), 0u) << "the pane came back";
   EXPECT_EQ(collection_->GetRecentFiles().CountNow(), 1);
+  EXPECT_EQ(stencilUi_.cursorUpdates, 1) << "the stencil being placed asked for the cursor once";
 }
 
 }  // namespace

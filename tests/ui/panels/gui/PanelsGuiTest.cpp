@@ -67,8 +67,8 @@ class PanelsGui : public sidepanelgui::EngineSidePanelGui {
     ASSERT_EQ(pane_->Open(0, 1, 0, nullptr), 0u);
     ASSERT_TRUE(Shown(*pane_));
   }
-  LayerGroupInfo Info(int32_t index) {
-    LayerGroupInfo info;
+  LayerInfoRecord Info(int32_t index) {
+    LayerInfoRecord info;
     info.index = index;
     (void)engine_->HandleMessage(kMsgLayerGroupInfo, 0, Q(&info), 0);
     return info;
