@@ -12,6 +12,7 @@
 #include "app/InstallHooks.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/widgets/CWidget.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
