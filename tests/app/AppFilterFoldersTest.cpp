@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "HeadlessAppWorld.h"
 #include "app/AppMenuHosts.h"
 #include "app/CDWXApp.h"
 #include "app/InstallHooks.h"
@@ -82,6 +83,7 @@ class AppFilterFolders : public ::testing::Test {
   void TearDown() override {
     SetFilterPluginHost(nullptr);
     plat::SetActiveBackend(nullptr);
+    appworld::TakeBackInstalls();
   }
   static CPSFilterPluginManager* Registry(FoldersApp& app) {
     CDWXBackbone* engine = app.GetEngine();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "UiDataMakerReset.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/UiDataMakers.h"
@@ -29,6 +30,7 @@ class LibraryMakers : public ::testing::Test {
     app = std::make_unique<CDWXApp>();
     manager = std::make_unique<CKV3UIManager>();
     SetUiHost(manager.get());
+    ForgetUiManagerMakers();
     RegisterUiDataMakers();
     RegisterLibraryMakers();
     // Only the managers of this test: the others' rows are left empty.
@@ -38,9 +40,7 @@ class LibraryMakers : public ::testing::Test {
       SetUiManagerMaker(slot, nullptr);
   }
   void TearDown() override {
-    for (UiManagerSlot slot :
-         {UiManagerSlot::kCustomPicker, UiManagerSlot::kSwatch, UiManagerSlot::kPattern})
-      SetUiManagerMaker(slot, nullptr);
+    ForgetUiManagerMakers();
     manager.reset();
     SetUiHost(nullptr);
     app.reset();

@@ -9,3 +9,10 @@ inline void ForgetUiDataMakers() {
         UiManagerSlot::kFileLocation, UiManagerSlot::kMenu})
     SetUiManagerMaker(slot, nullptr);
 }
+
+// Empties every row of the creation table: a test that starts the whole program leaves the
+// program's makers behind, and a bare UI manager then makes managers it was never meant to.
+inline void ForgetUiManagerMakers() {
+  for (size_t slot = 0; slot < kUiManagerSlots; ++slot)
+    SetUiManagerMaker(static_cast<UiManagerSlot>(slot), nullptr);
+}

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "UiDataMakerReset.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "engine/backbone/uihost/UiHost.h"
@@ -63,9 +64,13 @@ class StartupPanesTest : public ::testing::Test {
     SetUiHost(manager.get());
     SetEngineCommandTarget(&engine);
     SetMessageBoxHost(&boxes);
+    // What an earlier test's program start registered is taken away: the cases say which
+    // makers are in the program.
+    ForgetUiManagerMakers();
+    for (PaneId id : {106500, 106000}) ASSERT_EQ(RegisterPaneMaker(id, nullptr), kStatusOk);
   }
   void TearDown() override {
-    SetUiManagerMaker(UiManagerSlot::kPanelState, nullptr);
+    ForgetUiManagerMakers();
     for (PaneId id : {106500, 106000}) ASSERT_EQ(RegisterPaneMaker(id, nullptr), kStatusOk);
     manager.reset();
     SetEngineCommandTarget(nullptr);
