@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "CursorTestWorld.h"
 #include "app/cursor/detail/OutlineShapes.h"
@@ -24,6 +25,14 @@ class CursorOutlineOps : public CursorWorld {
     for (const IRect& r : backdrop->InvalidRegion())
       if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
     return false;
+  }
+  // The backdrop's invalid rectangles, for a failure's message.
+  std::string InvalidRects() const {
+    std::string text;
+    for (const IRect& r : backdrop->InvalidRegion())
+      text += " [" + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+              std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+    return text;
   }
   // A point of the painting, from its top-left in the view.
   FPoint At(float x, float y) const {
@@ -112,7 +121,7 @@ TEST_F(CursorOutlineOps, MovingTheVertexOfAOnePointOutlineOnlyStoresIt) {
   backdrop->ClearInvalidRegion();
   manager->MoveOutlinePoint(0, FPoint{80.0f, 90.0f});
   EXPECT_EQ(manager->GetOutlinePoints()[0].x, 80.0f);
-  EXPECT_TRUE(backdrop->InvalidRegion().IsEmpty());
+  EXPECT_TRUE(backdrop->InvalidRegion().IsEmpty()) << "invalid:" << InvalidRects();
 }
 
 TEST_F(CursorOutlineOps, ClearingRemovesThePointsAndTheirSegments) {
