@@ -229,10 +229,10 @@ TEST_F(CategoryPrompts, TheStencilAndStickerLibrariesTakeTheTypedCategory) {
   stencilHost.library = stencils.get();
   SetStencilUiHost(&stencilHost);
   {
-    CKV3FrisketManager manager;
-    ASSERT_EQ(manager.Init(nullptr), kStatusOk);
-    ASSERT_EQ(manager.GetLibrary(), stencils.get());
-    gStencilManager = &manager;
+    CKV3FrisketManager stencilManager;
+    ASSERT_EQ(stencilManager.Init(nullptr), kStatusOk);
+    ASSERT_EQ(stencilManager.GetLibrary(), stencils.get());
+    gStencilManager = &stencilManager;
     stickerHost.library = stickers.get();
     struct Case {
       uint32_t command;

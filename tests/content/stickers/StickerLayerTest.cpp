@@ -175,7 +175,9 @@ TEST(StickerLayer, LookupByIndexAndThePositionOfARecord) {
   for (const Case& c : cases) {
     const PlacedSticker* record = layer.GetPlacedSticker(c.index);
     ASSERT_EQ(record != nullptr, c.found) << c.index;
-    if (record) EXPECT_EQ(GetPlacedStickerPosition(*record), at[c.index]) << c.index;
+    if (record) {
+      EXPECT_EQ(GetPlacedStickerPosition(*record), at[c.index]) << c.index;
+    }
   }
   // A moved sticker answers its new centre; the removed one's index names nothing.
   PlacedStickerState moved = *layer.GetPlacedSticker(1);
