@@ -16,6 +16,9 @@ struct PopupState {
   uint64_t topToken = 0;
   bool chosen = false;
   bool finished = false;
+  // The button that was still down when the menu opened (a long press, a slow click): 0 once
+  // it has come up.
+  unsigned heldButton = 0;
 };
 
 struct ItemData {
@@ -111,6 +114,25 @@ gboolean FinishPopup(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Whether a release lands on an entry that can be chosen.
+bool OnChoosableItem(GdkEventButton* event) {
+  GtkWidget* widget = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+  while (widget != nullptr && !GTK_IS_MENU_ITEM(widget)) widget = gtk_widget_get_parent(widget);
+  return widget != nullptr && !GTK_IS_SEPARATOR_MENU_ITEM(widget) &&
+         gtk_widget_is_sensitive(widget);
+}
+
+// GTK closes the menu on a release that comes half a second after the trigger and off an entry.
+// The release of the press that opened it is no click outside: one who holds a long press until
+// the menu shows, or clicks slowly, lets go later than that. It only chooses, on an entry.
+gboolean OnRelease(GtkWidget* menu, GdkEventButton* event, gpointer) {
+  auto* state = static_cast<PopupState*>(g_object_get_data(G_OBJECT(menu), "kv-popup"));
+  if (state == nullptr || state->heldButton == 0 || event->button != state->heldButton)
+    return FALSE;
+  state->heldButton = 0;
+  return OnChoosableItem(event) ? FALSE : TRUE;
+}
+
 void OnDeactivate(GtkMenuShell* shell, gpointer) { g_idle_add(FinishPopup, g_object_ref(shell)); }
 
 }  // namespace
@@ -150,17 +172,22 @@ bool GtkBackend::ShowPopupMenu(WindowId window, const PopupMenu& menu, const Pop
                          [](gpointer d) { delete static_cast<PopupState*>(d); });
   gtk_menu_attach_to_widget(GTK_MENU(widget), w->window, nullptr);
   g_signal_connect(widget, "deactivate", G_CALLBACK(OnDeactivate), nullptr);
+  g_signal_connect(widget, "button-release-event", G_CALLBACK(OnRelease), nullptr);
   popup_ = widget;
   popupWindow_ = window;
 
   GdkDisplay* display = gdk_window_get_display(gdkWindow);
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  int pointerX = 0, pointerY = 0;
+  GdkModifierType buttons = GdkModifierType(0);
+  gdk_window_get_device_position(gdkWindow, pointer, &pointerX, &pointerY, &buttons);
+  if (lastPressButton_ >= 1 && lastPressButton_ <= 5 &&
+      (buttons & (GDK_BUTTON1_MASK << (lastPressButton_ - 1))) != 0)
+    state->heldButton = lastPressButton_;
   GdkRectangle rect{anchor.rect.x, anchor.rect.y, anchor.rect.width, anchor.rect.height};
   GdkGravity rectAnchor = kGrid[anchor.point < 9 ? anchor.point : 8];
   if (anchor.atPointer) {
-    int x = 0, y = 0;
-    gdk_window_get_device_position(gdkWindow, pointer, &x, &y, nullptr);
-    rect = GdkRectangle{x, y, 1, 1};
+    rect = GdkRectangle{pointerX, pointerY, 1, 1};
     rectAnchor = GDK_GRAVITY_NORTH_WEST;
   } else {
     g_object_set(widget, "rect-anchor-dx", anchor.dx, "rect-anchor-dy", anchor.dy, nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "framework/shell/gui/XTestInput.h"
@@ -153,48 +154,108 @@ TEST(GtkPopupMenu, PopsAtTheAnchorChoosesByPositionAndClosesOnEscape) {
   SetActiveBackend(nullptr);
 }
 
+// A window with the pointer over it and button 1 down, heard by the program as a press, and the
+// test menu opened from it as the program opens its menus on a press or on a press held long.
+struct PressedWindow {
+  std::unique_ptr<Backend> base;
+  GtkBackend* b = nullptr;
+  XTestInput input;
+  WindowId win = 0;
+  int originX = 0, originY = 0;
+  static constexpr PopupAnchor kAnchor{{40, 30, 120, 24}, 6, 0, 0, 0, false};
+
+  // Empty when the menu is up, else why not.
+  std::string Open() {
+    std::string error;
+    base = CreateBackend(BackendKind::Gtk, &error);
+    if (!base) return "no display: " + error;
+    b = static_cast<GtkBackend*>(base.get());
+    if (!input.Open()) return "no test input";
+    SetActiveBackend(b);
+    win = b->CreateWindow({"menus", {0, 0, 360, 260}, false, false});
+    std::vector<uint32_t> px(360 * 260, 0xFF406080u);
+    if (win == 0 || !b->ShowWindow(win, true) ||
+        !b->Present(win, {px.data(), 360, 260, 360}, {0, 0, 360, 260}))
+      return "the window did not show";
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    if (!PumpFor(*b, [&] { return b->CaptureClient(win, shot, w, h) && w >= 360; }))
+      return "the window never drew";
+    Settle(*b, 200);
+    if (!b->GetClientOrigin(win, originX, originY)) return "no client origin";
+    input.MoveTo(originX + 60, originY + 40);
+    Settle(*b, 100);
+    input.Button(1, true);
+    bool pressed = false;
+    if (!PumpFor(*b, [&] {
+          Message m;
+          while (b->Queue().TryTake(m)) pressed = pressed || m.id == msg::LButtonDown;
+          return pressed;
+        }))
+      return "the press was not heard";
+    if (!ShowPopupMenu(win, TestMenu(), kAnchor) ||
+        !PumpFor(*b, [&] { return b->PopupMenuOpen(); }))
+      return "the menu did not open";
+    return {};
+  }
+  ~PressedWindow() {
+    if (win != 0) b->DestroyWindow(win);
+    SetActiveBackend(nullptr);
+  }
+};
+
 // A menu opened on a press, as the menu bar's titles open theirs: the release that ends a
 // person's click, a tenth of a second later, leaves the menu open for the choice.
 TEST(GtkPopupMenu, AMenuOpenedOnAPressStaysOpenAfterThatClicksRelease) {
-  std::string error;
-  auto base = CreateBackend(BackendKind::Gtk, &error);
-  if (!base) GTEST_SKIP() << "no display: " << error;
-  auto& b = static_cast<GtkBackend&>(*base);
-  XTestInput input;
-  ASSERT_TRUE(input.Open());
-  SetActiveBackend(&b);
-  const WindowId win = b.CreateWindow({"menus", {0, 0, 360, 260}, false, false});
-  ASSERT_NE(win, 0u);
-  std::vector<uint32_t> px(360 * 260, 0xFF406080u);
-  ASSERT_TRUE(b.ShowWindow(win, true));
-  ASSERT_TRUE(b.Present(win, {px.data(), 360, 260, 360}, {0, 0, 360, 260}));
-  std::vector<uint32_t> shot;
-  int w = 0, h = 0;
-  ASSERT_TRUE(PumpFor(b, [&] { return b.CaptureClient(win, shot, w, h) && w >= 360; }));
-  Settle(b, 200);
-  int originX = 0, originY = 0;
-  ASSERT_TRUE(b.GetClientOrigin(win, originX, originY));
-  input.MoveTo(originX + 60, originY + 40);
+  PressedWindow t;
+  const std::string why = t.Open();
+  if (why.rfind("no display", 0) == 0) GTEST_SKIP() << why;
+  ASSERT_EQ(why, "");
+  GtkBackend& b = *t.b;
   Settle(b, 100);
-  input.Button(1, true);
-  // The program opens the menu when it hears the press.
-  bool pressed = false;
-  ASSERT_TRUE(PumpFor(b, [&] {
-    Message m;
-    while (b.Queue().TryTake(m)) pressed = pressed || m.id == msg::LButtonDown;
-    return pressed;
-  }));
-  const PopupAnchor anchor{{40, 30, 120, 24}, 6, 0, 0, 0, false};
-  ASSERT_TRUE(ShowPopupMenu(win, TestMenu(), anchor));
-  ASSERT_TRUE(PumpFor(b, [&] { return b.PopupMenuOpen(); }));
-  Settle(b, 100);
-  input.Button(1, false);
+  t.input.Button(1, false);
   Settle(b, 400);
   EXPECT_TRUE(b.PopupMenuOpen()) << "the click's own release closed the menu";
-  Tap(input, "Escape");
+  Tap(t.input, "Escape");
   ASSERT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
-  b.DestroyWindow(win);
-  SetActiveBackend(nullptr);
+}
+
+// A press held past half a second before it comes up, as a long press is held until its menu
+// shows or a busy machine shows the menu late: let go off the menu it leaves the menu open;
+// let go on an entry it chooses that entry.
+TEST(GtkPopupMenu, TheReleaseOfAHeldPressClosesTheMenuOnlyByChoosing) {
+  struct Case {
+    const char* name;
+    bool onFirstEntry;
+  };
+  for (const Case& c : {Case{"off the menu", false}, Case{"on the first entry", true}}) {
+    SCOPED_TRACE(c.name);
+    PressedWindow t;
+    const std::string why = t.Open();
+    if (why.rfind("no display", 0) == 0) GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    GtkBackend& b = *t.b;
+    // The menu's top left lies at the anchor's bottom left; its first entry just below.
+    if (c.onFirstEntry) t.input.MoveTo(t.originX + 80, t.originY + 54 + 14);
+    Settle(b, 700);
+    t.input.Button(1, false);
+    Settle(b, 300);
+    Message m;
+    if (c.onFirstEntry) {
+      ASSERT_TRUE(PumpFor(b, [&] { return TakeMenuMessage(b, m); }));
+      EXPECT_EQ(m.id, msg::MenuCommand);
+      EXPECT_EQ(m.w, 0u);
+      EXPECT_EQ(m.l, 7);
+      EXPECT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
+      continue;
+    }
+    EXPECT_TRUE(b.PopupMenuOpen()) << "the held press's release closed the menu";
+    EXPECT_FALSE(TakeMenuMessage(b, m)) << "the release chose or closed";
+    Tap(t.input, "Escape");
+    ASSERT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
+    ASSERT_TRUE(TakeMenuMessage(b, m));
+    EXPECT_EQ(m.id, msg::UninitMenuPopup);
+  }
 }
 
 }  // namespace
