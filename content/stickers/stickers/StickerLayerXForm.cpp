@@ -93,7 +93,15 @@ gCStatus CStickerLayer::DragSticker(uint32_t toolId) {
   CCanvas* canvas = ViewedCanvas();
   CAppBase* app = GetApp();
   if (!canvas || !app) return kStatusOk;
-  const FPoint start = PointerOnCanvas(canvas);
+  // Measured from where the button went down while it is still down: on a busy machine the
+  // press is handled after the pointer has moved on, and a drag from the pointer by then comes
+  // up short by that much.
+  plat::Backend* backend = plat::ActiveBackend();
+  int downX = 0, downY = 0, upX = 0, upY = 0;
+  const FPoint start = backend != nullptr && !backend->PrimaryReleasePosition(upX, upY) &&
+                               backend->PrimaryPressPosition(downX, downY)
+                           ? ScreenOnCanvas(canvas, downX, downY)
+                           : PointerOnCanvas(canvas);
   const int32_t index = HitTestSticker(start);
   if (index < 0) return kStatusOk;
   const StickerDragStart from = BeginStickerDrag(*stickers_[index], start);
@@ -114,8 +122,6 @@ gCStatus CStickerLayer::DragSticker(uint32_t toolId) {
   }
   // The drag ends where the button went up. Under load one tick brings the last moves and the
   // release together, and the loop ends before it reads them.
-  int upX = 0, upY = 0;
-  plat::Backend* backend = plat::ActiveBackend();
   if (status == kStatusOk && backend != nullptr && backend->PrimaryReleasePosition(upX, upY) &&
       index < stickers_.Count()) {
     const FPoint point = ScreenOnCanvas(canvas, upX, upY);

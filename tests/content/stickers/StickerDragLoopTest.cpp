@@ -41,6 +41,8 @@ TEST(StickerDragLoop, TheDragEndsWhereTheButtonWentUpThoughTheLoopNeverSawTheLas
   struct Case {
     uint32_t tool;
     std::vector<DragPass> passes;
+    // Where the pointer already is when the loop begins: the press came before.
+    IPoint movedOn{70, 50};
   };
   const Case cases[] = {
       // The last move and the release in one pass.
@@ -49,6 +51,9 @@ TEST(StickerDragLoop, TheDragEndsWhereTheButtonWentUpThoughTheLoopNeverSawTheLas
       {kToolMove, {{{80, 52}}, {{95, 40}}, {{110, 30}, true}}},
       // Every move seen before the release: nothing more to do at the end.
       {kToolZoom, {{{90, 50}}, {{150, 50}}, {{150, 50}, true}}},
+      // Handled late: the pointer has moved on from the press before the loop begins.
+      {kToolZoom, {{{120, 50}}, {{170, 50}, true}}, {82, 50}},
+      {kToolRotate, {{{60, 70}, true}}, {74, 58}},
   };
   for (const Case& c : cases) {
     plat::HeadlessBackend backend;
@@ -78,6 +83,7 @@ TEST(StickerDragLoop, TheDragEndsWhereTheButtonWentUpThoughTheLoopNeverSawTheLas
                     false, &expected);
       backend.InjectPointerMove(70, 50);
       backend.InjectButton(plat::vk::LButton, true);
+      backend.InjectPointerMove(c.movedOn.x, c.movedOn.y);
       app->betweenPasses = [&backend, &clock, passes = c.passes, next = size_t{0}]() mutable {
         clock.AdvanceMs(10);
         if (next >= passes.size()) return;
