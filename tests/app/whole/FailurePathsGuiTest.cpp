@@ -38,15 +38,7 @@ TEST_F(WholeFailuresGui, AFileThatIsNoPaintingAndAnUnwritableFolderEachShowTheEr
   ASSERT_TRUE(session_->WaitForShot(
       [&](const Shot& s) { return Differences(s, empty, canvas) > 200; }, kStepLimit, &shot));
   const Shot stroked = Settled();
-  session_->MoveTo({main.width - 30, main.height / 3});
-  // The brush outline leaves the stroke's end once the program has taken the move: loaded, two
-  // equal shots came before it had, and the outline stood in the picture every later shot
-  // is compared with.
-  const int32_t endX = main.width * 60 / 100, endY = main.height * 40 / 100;
-  const Box end{endX - 30, endY - 30, endX + 30, endY + 30};
-  (void)session_->WaitForShot([&](const Shot& s) { return Differences(s, stroked, end) > 20; },
-                              kStepLimit, &shot);
-  const Shot painted = Settled();
+  const Shot painted = MoveOffAfterStroke(stroked, {main.width * 60 / 100, main.height * 40 / 100});
   Keep(painted, "02-painted");
 
   // A file that is not a painting: the error box, and the painting stays as it was.

@@ -199,16 +199,7 @@ TEST_F(WholeWalkGui, APersonPaintsSavesReopensAndExportsAPicture) {
         [&](const Shot& s) { return Differences(s, before, canvas) > 200; }, kStepLimit, &painted);
     // The hand moves off the painting area as soon as the pen is up: the move is no part of
     // the stroke, so nothing changes beyond the stroke's reach.
-    session_->MoveTo({main.width - 30, main.height / 3});
-    // The brush outline leaves the stroke's end once the program has taken the move: loaded,
-    // two equal shots came before it had, and the outline stood in the picture the next
-    // stroke is compared with.
-    const Point end = strokes[i].path.back();
-    const Box endBox{end.x - 30, end.y - 30, end.x + 30, end.y + 30};
-    Shot moved;
-    (void)session_->WaitForShot([&](const Shot& s) { return Differences(s, painted, endBox) > 20; },
-                                kStepLimit, &moved);
-    painted = Settled();
+    painted = MoveOffAfterStroke(painted, strokes[i].path.back());
     Keep(painted, ("04-stroke-" + std::to_string(i + 1)).c_str());
     ASSERT_TRUE(changed) << "the stroke left nothing on the canvas";
     const Box reach = strokes[i].Bounds().Grown(kBrushReach);

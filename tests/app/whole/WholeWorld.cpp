@@ -149,6 +149,16 @@ void WholeWorld::AnswerFileDialog(const std::string& path, bool saving, const ch
   ASSERT_TRUE(gone) << "the dialog stayed";
 }
 
+Shot WholeWorld::MoveOffAfterStroke(const Shot& stroked, Point strokeEnd) {
+  const Window& main = session_->Main();
+  session_->MoveTo({main.width - 30, main.height / 3});
+  const Box end{strokeEnd.x - 30, strokeEnd.y - 30, strokeEnd.x + 30, strokeEnd.y + 30};
+  Shot shot;
+  (void)session_->WaitForShot([&](const Shot& s) { return Differences(s, stroked, end) > 20; },
+                              kStepLimit, &shot);
+  return Settled();
+}
+
 int WholeWorld::QuitThroughMenu(const char* shotName) {
   FileMenu(kQuitEntry, shotName);
   if (HasFatalFailure()) return -1;

@@ -33,6 +33,10 @@ class WholeWorld : public ::testing::Test {
   int QuitThroughMenu(const char* shotName);
 
   Shot Settled() { return session_->CaptureSettled(kStepLimit); }
+  // The hand leaves the painting area after a stroke ending at `strokeEnd`; the picture once
+  // the brush outline has left that end. Loaded, two equal shots came before the program had
+  // taken the move, and the outline stood in the picture later shots are compared with.
+  Shot MoveOffAfterStroke(const Shot& stroked, Point strokeEnd);
   void Keep(const Shot& shot, const char* name) { screens_->Save(shot, name); }
 
   testsupport::ScratchFolder scratch_;
