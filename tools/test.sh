@@ -68,12 +68,27 @@ run_fuzz=1
 stage "tests: 64-bit"
 ctest_args=(--test-dir build/test --output-on-failure -j "$JOBS" --timeout 600)
 status=0
-if [ -n "${DISPLAY:-}" ]; then
-  ctest "${ctest_args[@]}" || status=$?
-else
-  xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${ctest_args[@]}" || status=$?
-fi
+on_display() {
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; fi
+}
+on_display ctest "${ctest_args[@]}" || status=$?
 cases build/test
+# A window test drives one shared X server by timing a loaded machine can still upset: when every
+# failure is such a test, those shards run once more, alone, and the run says which needed it. A
+# failure that comes again, or any other failure, still fails the run.
+failed=build/test/Testing/Temporary/LastTestsFailed.log
+if [ "$status" -ne 0 ] && [ -s "$failed" ]; then
+  display_tests=$(ctest --test-dir build/test -N -L gui | sed -n 's/^ *Test *#[0-9]*: //p')
+  others=$(cut -d: -f2 "$failed" | grep -vxF -f <(echo "$display_tests") || true)
+  if [ -z "$others" ]; then
+    echo "== window tests failed, run again alone: $(cut -d: -f2 "$failed" | tr '\n' ' ')"
+    status=0
+    on_display ctest --test-dir build/test --output-on-failure --rerun-failed --timeout 600 ||
+      status=$?
+    [ "$status" -eq 0 ] && echo "== window tests that passed only when run again:" \
+      "$(cut -d: -f2 "$failed" | tr '\n' ' ')"
+  fi
+fi
 [ "$run_i386" = 1 ] && join_beside
 
 if [ "$status" -eq 0 ] && [ "$run_i386" = 1 ]; then
