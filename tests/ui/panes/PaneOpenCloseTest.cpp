@@ -2,6 +2,8 @@
 // count, pop-ups, and owners that go first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PaneTestSupport.h"
 #include "framework/shell/CTimeStep.h"
 #include "framework/widgets/classes/CTransitionWidget.h"
@@ -289,6 +291,40 @@ TEST_F(PaneOpenCloseTest, APaneOpenedWhileItFadesOutOfItsCloseOpensAgain) {
   Run(600);
   EXPECT_EQ(pane->Hooks(), (Hooks{"OnCleanup", "OnButton", "OnClose"}));
   EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 0u);
+  EXPECT_FALSE(pane->IsClosing());
+}
+
+// The same for a pane drawn in the main window, whose close runs as a transition: the
+// transition ends at once, the close's hooks run once, and the pane opens and stays shown.
+TEST_F(PaneOpenCloseTest, APaneInTheMainWindowOpenedDuringItsClosingTransitionOpensAgain) {
+  auto pane = MakePane();
+  EXPECT_EQ(pane->Open(1, 1, 0, nullptr), 0u);
+  Run(400);
+  EXPECT_FALSE(pane->IsClosing());
+  EXPECT_EQ(pane->Close(1, 1, 0), 0u);
+  Run(20);
+  ASSERT_TRUE(pane->IsClosing()) << "the closing transition takes longer than 20 ms";
+  pane->hooks.clear();
+  engine_.heard.clear();
+  EXPECT_EQ(pane->Open(1, 1, 5, nullptr), 0u);
+  EXPECT_EQ(pane->openParameter, 5u);
+  EXPECT_EQ(pane->open, 1u);
+  EXPECT_FALSE(pane->IsClosing());
+  const Hooks reopened = pane->Hooks();
+  EXPECT_EQ(std::count(reopened.begin(), reopened.end(), "OnClose"), 1);
+  EXPECT_EQ(std::count(reopened.begin(), reopened.end(), "OnOpening"), 1);
+  pane->hooks.clear();
+  Run(600);
+  EXPECT_EQ(pane->open, 1u);
+  EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 1u);
+  EXPECT_FALSE(pane->IsClosing());
+  ASSERT_GE(engine_.Count(kMsgPaneOpenClose), 1);
+  EXPECT_EQ(engine_.heard.back().b, 0u) << "the engine heard it open last";
+  // Left to slide out, it closes as before.
+  EXPECT_EQ(pane->Close(1, 1, 0), 0u);
+  Run(600);
+  EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 0u);
+  EXPECT_EQ(pane->open, 0u);
   EXPECT_FALSE(pane->IsClosing());
 }
 
