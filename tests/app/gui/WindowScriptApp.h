@@ -2,13 +2,15 @@
 // A script of pointer moves, presses, keys and readings played into the program's own window
 // through the X test extension, one step per few idle passes. A move's point is asked for when
 // the step runs (what it aims at may have moved) and the next step waits until the pointer
-// stands there; the window closes without asking to save when the script ends or its time runs
-// out. Each window test derives its own reach into the program from it.
+// stands there; presses and keys are in the program before the passes after them count; the
+// window closes without asking to save when the script ends or its time runs out. Each window
+// test derives its own reach into the program from it.
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include "SentInput.h"
 #include "app/CDWXApp.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -178,6 +180,7 @@ class WindowScriptApp : public CDWXApp {
       }
       case ScriptStep::kButton:
         input->Button(s.button, s.down);
+        BringInSentInput(*input, Gtk());
         settle_ = 3;
         break;
       case ScriptStep::kDoubleClick:
@@ -186,16 +189,19 @@ class WindowScriptApp : public CDWXApp {
           input->Button(s.button, true);
           input->Button(s.button, false);
         }
+        BringInSentInput(*input, Gtk());
         settle_ = 3;
         break;
       case ScriptStep::kKey:
         input->Key(s.key, s.down);
+        BringInSentInput(*input, Gtk());
         settle_ = 3;
         break;
       case ScriptStep::kTap:
         // Down and up together: held over a loaded run's slow passes, the key repeated.
         input->Key(s.key, true);
         input->Key(s.key, false);
+        BringInSentInput(*input, Gtk());
         settle_ = 3;
         break;
       case ScriptStep::kRun:

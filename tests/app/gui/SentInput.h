@@ -1,0 +1,17 @@
+#pragma once
+// Input sent through the X test extension, brought into the program before a script counts its
+// passes: once the server has answered the sender it has made the events, and a round trip on
+// the program's own connection reads them in ahead of the reply. The program then takes them
+// before the ticks that follow, however late the server or the program was scheduled.
+#include "framework/shell/gui/XTestInput.h"
+#include "platform/gtk/GtkBackend.h"
+
+namespace appgui {
+
+inline void BringInSentInput(XTestInput& input, plat::GtkBackend& gtk) {
+  input.Sync();
+  int x = 0, y = 0;
+  (void)gtk.GetPointerPosition(x, y);  // a query of the server: the round trip
+}
+
+}  // namespace appgui
