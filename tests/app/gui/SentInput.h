@@ -14,4 +14,14 @@ inline void BringInSentInput(XTestInput& input, plat::GtkBackend& gtk) {
   (void)gtk.GetPointerPosition(x, y);  // a query of the server: the round trip
 }
 
+// A key or a button, sent and brought in, for drives of their own that count their passes.
+inline void SendKey(XTestInput& input, const char* name, bool down) {
+  input.Key(name, down);
+  BringInSentInput(input, static_cast<plat::GtkBackend&>(*plat::ActiveBackend()));
+}
+inline void SendButton(XTestInput& input, unsigned button, bool down) {
+  input.Button(button, down);
+  BringInSentInput(input, static_cast<plat::GtkBackend&>(*plat::ActiveBackend()));
+}
+
 }  // namespace appgui
