@@ -155,6 +155,13 @@ class WindowScriptApp : public CDWXApp {
       --settle_;
       return;
     }
+    // A release sent while a stroke ran holds the script until the stroke is over: the stroke's
+    // loop and its backlog tick the application, which steps the script, and a press sent then
+    // is flushed with the stroke's mouse messages or refused while the stroke stands.
+    if (afterStroke_) {
+      if (canvas->GetStrokeActive() != 0 || HasPendingButtonMessage() != 0) return;
+      afterStroke_ = false;
+    }
     if (next_ >= script.size()) {
       finished = true;
       return Close();
@@ -182,6 +189,7 @@ class WindowScriptApp : public CDWXApp {
         input->Button(s.button, s.down);
         BringInSentInput(*input, Gtk());
         settle_ = 3;
+        afterStroke_ = !s.down && canvas->GetStrokeActive() != 0;
         break;
       case ScriptStep::kDoubleClick:
         // Sent together: a loaded machine stepping the clicks apart made two single clicks.
@@ -220,7 +228,7 @@ class WindowScriptApp : public CDWXApp {
   int32_t closingPasses_ = 0;
   size_t next_ = 0;
   int32_t idles_ = 0;
-  bool busy_ = false, closing_ = false, waiting_ = false;
+  bool busy_ = false, closing_ = false, waiting_ = false, afterStroke_ = false;
   int waitX_ = 0, waitY_ = 0, waitIdles_ = 0;
   int settle_ = 0;
 };
