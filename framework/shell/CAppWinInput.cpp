@@ -26,6 +26,14 @@ uint32_t CAppWin::IsShiftDown() { return IsKeyDown(plat::vk::Shift); }
 uint32_t CAppWin::IsControlDown() { return IsKeyDown(plat::vk::Control); }
 uint32_t CAppWin::IsAltDown() { return IsKeyDown(plat::vk::Menu); }
 uint32_t CAppWin::IsAppsKeyDown() { return IsKeyDown(plat::vk::Apps); }
+uint32_t CAppWin::IsControlDownAtMessage() {
+  plat::Backend* backend = plat::ActiveBackend();
+  return backend != nullptr && backend->KeyDownAtMessage(plat::vk::Control) ? 1 : 0;
+}
+uint32_t CAppWin::IsAltDownAtMessage() {
+  plat::Backend* backend = plat::ActiveBackend();
+  return backend != nullptr && backend->KeyDownAtMessage(plat::vk::Menu) ? 1 : 0;
+}
 
 uint32_t CAppWin::IsPrimaryButtonDown() {
   const bool swapped = plat::ActiveBackend() != nullptr && plat::ActiveBackend()->ButtonsSwapped();

@@ -37,8 +37,10 @@ uint32_t CTextLayer::HandleTextToolClick(CWidget* view, CWidget** capture, FPoin
   CanvasTool* tool = GetLayerEngineHost()->GetCurrentTool();
   const uint32_t toolId = tool ? tool->GetToolId() : 0;
   CAppBase* app = GetApp();
-  const bool control = app && app->IsControlDown() != 0;
-  const bool alt = app && app->IsAltDown() != 0;
+  // Held with the press, not since: a key pressed right after a click the program has not yet
+  // taken must not turn the click into a drag.
+  const bool control = app && app->IsControlDownAtMessage() != 0;
+  const bool alt = app && app->IsAltDownAtMessage() != 0;
   const IPoint press{RoundHalfAway(viewPoint.x), RoundHalfAway(viewPoint.y)};
   const bool movePress =
       editor.editing && toolId == kToolText && !editor.IsEmptyText() && !HitTestFrame(press);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "SentInput.h"
 #include "app/CDWXApp.h"
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "engine/backbone/core/CDWXBackbone.h"
@@ -144,6 +145,7 @@ class CanvasScriptApp final : public CDWXApp {
       }
       case CanvasStep::kButton:
         input->Button(1, s.down);
+        BringInSentInput(*input, gtk);
         settle_ = 3;
         afterRelease_ = !s.down;
         break;

@@ -107,12 +107,13 @@ class FilterMenuApp final : public CDWXApp {
         }
         x->Button(3, true);
         x->Button(3, false);
-        // The open menu holds the pointer and keys: they are typed from beside the loop. From no
+        // The open menu holds the pointer and keys: they are typed from beside the loop, once the
+        // loop has seen the menu open (before, they would reach the main window). From no
         // selection Up reaches the last entry, "Filters"; Right opens it on its one category and
         // Right again on that category's first filter, Down walks to the one chosen. Escape is
         // pressed until the loop sees the run over.
         typist = std::thread([this, downs = filterRow] {
-          plat::SleepMs(800);
+          while (!menuSeen && !done) plat::SleepMs(10);
           std::vector<const char*> sequence{"Up", "Right", "Right"};
           for (int32_t i = 0; i < downs; ++i) sequence.push_back("Down");
           sequence.push_back("Return");
@@ -145,6 +146,7 @@ class FilterMenuApp final : public CDWXApp {
           return ticked;
         }
         ReadMenu();
+        menuSeen = true;
         step = 3;
         wait = idles + 1500;
         return ticked;
@@ -275,6 +277,7 @@ class FilterMenuApp final : public CDWXApp {
   bool pressEscape = false;
   std::atomic<int32_t> escapes{0};
   std::atomic<bool> runOver{false};
+  std::atomic<bool> menuSeen{false};
   // The window's passes between the first Escape and the run's end.
   int32_t passesAfterEscape = 0;
   int32_t filterRow = -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClientShot.h"
+#include "SentInput.h"
 #include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -52,16 +53,16 @@ class KeyApp final : public CDWXApp {
       x->MoveTo(origin.x + 200, origin.y + 200);  // the pointer over the window: its keys
     }
     if (idles == 40) (void)Capture(main, &before);
-    if (idles == 45) x->Key("minus", true);
-    if (idles == 47) x->Key("minus", false);
+    if (idles == 45) Key("minus", true);
+    if (idles == 47) Key("minus", false);
     if (idles == 80) (void)Capture(main, &zoomed);
-    if (idles == 85) x->Key("Control_L", true);
-    if (idles == 87) x->Key("0", true);
-    if (idles == 89) x->Key("0", false);
-    if (idles == 91) x->Key("Control_L", false);
+    if (idles == 85) Key("Control_L", true);
+    if (idles == 87) Key("0", true);
+    if (idles == 89) Key("0", false);
+    if (idles == 91) Key("Control_L", false);
     if (idles == 130) (void)Capture(main, &reset);
-    if (idles == 135) x->Key("bracketright", true);
-    if (idles == 137) x->Key("bracketright", false);
+    if (idles == 135) Key("bracketright", true);
+    if (idles == 137) Key("bracketright", false);
     if (idles == 170) {
       (void)Capture(main, &bigger);
       // "Retract All Panels", as its menu entry gives it: the corner panels go, then come back.
@@ -84,6 +85,7 @@ class KeyApp final : public CDWXApp {
   Shot before, zoomed, reset, bigger, retracted, returned;
 
  private:
+  void Key(const char* name, bool down) { appgui::SendKey(*x, name, down); }
   bool Capture(CWinWindow* main, Shot* shot) {
     (void)GetEngine()->HandleMessage(0xFF001067u, 0, reinterpret_cast<uint64_t>(&shot->scale), 0);
     ToolPropertyRecord size{kToolSizeProperty, -1.0f};
@@ -155,22 +157,30 @@ class PromptApp final : public CDWXApp {
       x->MoveTo(origin.x + 300, origin.y + 250);
     }
     if (idles == 40) (void)GetUiManager()->HandleCommand(0xB2DFA0E0u, nullptr, nullptr);
+    if (idles <= 40) return ticked;
+    // The name is typed once the prompt stands, and the category looked for until it is made:
+    // on a busy machine the prompt and the keys come when they come.
+    if (shownAt == 0) {
+      promptShown = GetUiManager()->GetPanel(101000, nullptr, 0, nullptr) != nullptr;
+      if (promptShown) shownAt = idles;
+      if (idles > 1000) Finish(main);
+      return ticked;
+    }
+    const int32_t since = idles - shownAt;
     const char* keys[] = {"d", "u", "s", "k"};
     for (int i = 0; i < 4; ++i) {
-      if (idles == 75 + 4 * i) x->Key(keys[i], true);
-      if (idles == 77 + 4 * i) x->Key(keys[i], false);
+      if (since == 35 + 4 * i) Key(keys[i], true);
+      if (since == 37 + 4 * i) Key(keys[i], false);
     }
-    if (idles == 100)
-      promptShown = GetUiManager()->GetPanel(101000, nullptr, 0, nullptr) != nullptr;
-    if (idles == 105) x->Key("Return", true);
-    if (idles == 107) x->Key("Return", false);
-    if (idles == 130) {
+    if (since == 65) Key("Return", true);
+    if (since == 67) Key("Return", false);
+    if (since > 67) {
       if (CKV3SwatchManager* swatches = GetUiDataManagers().GetSwatches())
         made = swatches->GetCollection() != nullptr &&
                swatches->GetCollection()->GetCategoryByName(gCString(u"dusk")) != nullptr;
-      (void)Capture(main, &after);
-      done = true;
-      static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
+      // The category comes with the prompt's close: looked at a while longer for the picture.
+      if (made && madeAt == 0) madeAt = idles;
+      if ((madeAt != 0 && idles - madeAt >= 20) || since > 1000) Finish(main);
     }
     return ticked;
   }
@@ -182,11 +192,18 @@ class PromptApp final : public CDWXApp {
   Shot after;
 
  private:
+  void Key(const char* name, bool down) { appgui::SendKey(*x, name, down); }
+  void Finish(CWinWindow* main) {
+    (void)Capture(main, &after);
+    done = true;
+    static_cast<plat::GtkBackend&>(*plat::ActiveBackend()).RequestClose(main->GetHandle());
+  }
   bool Capture(CWinWindow* main, Shot* shot) {
     auto& gtk = static_cast<plat::GtkBackend&>(*plat::ActiveBackend());
     return gtk.CaptureClient(main->GetHandle(), shot->pixels, shot->w, shot->h);
   }
   int32_t idles = 0;
+  int32_t shownAt = 0, madeAt = 0;
 };
 
 TEST(InterfaceCommandsGui, ATypedNameBecomesASwatchCategory) {

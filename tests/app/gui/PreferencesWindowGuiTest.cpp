@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "SentInput.h"
 #include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -76,7 +77,7 @@ class PrefsWindowApp final : public CDWXApp {
       if (style == nullptr || style->UserRows().Count() != 1) return Finish(main);
       ClickAt(main, style->FindControl(prefs_ids::kTitleButton)->GetWidget());
     }
-    if (idles == 82) x->Button(1, false);
+    if (idles == 82) Button(false);
     if (idles == 110) {
       opened = style->IsCollapsed() == 0;
       // The shipped presets come first; the second of them stands in view.
@@ -87,13 +88,13 @@ class PrefsWindowApp final : public CDWXApp {
         (void)chip->GetColour(expected);
       ClickAt(main, row);
     }
-    if (idles == 112) x->Button(1, false);
+    if (idles == 112) Button(false);
     if (idles == 140) {
       chosen = style->SwatchColour(124957u);
       tintBeforeOk = GetUiManager()->GetInterfaceTint();
       ClickAt(main, pane->FindControl(kControlPaneOkId)->GetWidget());
     }
-    if (idles == 142) x->Button(1, false);
+    if (idles == 142) Button(false);
     if (idles == 180) {
       tintAfter = GetUiManager()->GetInterfaceTint();
       return Finish(main);
@@ -136,8 +137,9 @@ class PrefsWindowApp final : public CDWXApp {
       main->ClientToScreen(origin);
     x->MoveTo(origin.x + at.x, origin.y + at.y);
     plat::SleepMs(30);
-    x->Button(1, true);
+    Button(true);
   }
+  void Button(bool down) { appgui::SendButton(*x, 1, down); }
   int32_t idles = 0;
 };
 

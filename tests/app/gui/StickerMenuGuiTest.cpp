@@ -97,12 +97,13 @@ class StickerMenuApp final : public CDWXApp {
         x->Button(3, true);
         x->Button(3, false);
         // The open menu holds the pointer and keys, and no idle pass need come while it is up:
-        // its keys are typed from beside the loop. From no selection Up reaches the last entry
-        // the menu lets one choose ("Send backward"), once more "Send to back"; greyed and
+        // its keys are typed from beside the loop, once the loop has seen the menu open (before,
+        // they would reach the main window). From no selection Up reaches the last entry the
+        // menu lets one choose ("Send backward"), once more "Send to back"; greyed and
         // separator rows are passed over. The pointer then moves over the window, so the loop
         // wakes after the menu has gone.
         typist = std::thread([this, away = IPoint{target.x + 300, target.y + 200}] {
-          plat::SleepMs(800);
+          while (!menuSeen && !done) plat::SleepMs(10);
           for (const char* key : {"Up", "Up", "Return"}) {
             keys.Key(key, true);
             plat::SleepMs(30);
@@ -129,6 +130,7 @@ class StickerMenuApp final : public CDWXApp {
               enabled.push_back(item.enabled);
             }
           }
+        menuSeen = true;
         step = 4;
         wait = idles + 500;
         return ticked;
@@ -167,6 +169,7 @@ class StickerMenuApp final : public CDWXApp {
   XTestInput keys;
   std::thread typist;
   std::atomic<bool> done{false};
+  std::atomic<bool> menuSeen{false};
   std::string failure;
   std::vector<std::string> order;
   std::vector<std::string> labels;

@@ -2,13 +2,15 @@
 // A script of pointer moves, presses, keys and readings played into the program's own window
 // through the X test extension, one step per few idle passes. A move's point is asked for when
 // the step runs (what it aims at may have moved) and the next step waits until the pointer
-// stands there; the window closes without asking to save when the script ends or its time runs
-// out. Each window test derives its own reach into the program from it.
+// stands there; presses and keys are in the program before the passes after them count; the
+// window closes without asking to save when the script ends or its time runs out. Each window
+// test derives its own reach into the program from it.
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include "SentInput.h"
 #include "app/CDWXApp.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -153,6 +155,13 @@ class WindowScriptApp : public CDWXApp {
       --settle_;
       return;
     }
+    // A release sent while a stroke ran holds the script until the stroke is over: the stroke's
+    // loop and its backlog tick the application, which steps the script, and a press sent then
+    // is flushed with the stroke's mouse messages or refused while the stroke stands.
+    if (afterStroke_) {
+      if (canvas->GetStrokeActive() != 0 || HasPendingButtonMessage() != 0) return;
+      afterStroke_ = false;
+    }
     if (next_ >= script.size()) {
       finished = true;
       return Close();
@@ -178,7 +187,9 @@ class WindowScriptApp : public CDWXApp {
       }
       case ScriptStep::kButton:
         input->Button(s.button, s.down);
+        BringInSentInput(*input, Gtk());
         settle_ = 3;
+        afterStroke_ = !s.down && canvas->GetStrokeActive() != 0;
         break;
       case ScriptStep::kDoubleClick:
         // Sent together: a loaded machine stepping the clicks apart made two single clicks.
@@ -186,16 +197,19 @@ class WindowScriptApp : public CDWXApp {
           input->Button(s.button, true);
           input->Button(s.button, false);
         }
+        BringInSentInput(*input, Gtk());
         settle_ = 3;
         break;
       case ScriptStep::kKey:
         input->Key(s.key, s.down);
+        BringInSentInput(*input, Gtk());
         settle_ = 3;
         break;
       case ScriptStep::kTap:
         // Down and up together: held over a loaded run's slow passes, the key repeated.
         input->Key(s.key, true);
         input->Key(s.key, false);
+        BringInSentInput(*input, Gtk());
         settle_ = 3;
         break;
       case ScriptStep::kRun:
@@ -214,7 +228,7 @@ class WindowScriptApp : public CDWXApp {
   int32_t closingPasses_ = 0;
   size_t next_ = 0;
   int32_t idles_ = 0;
-  bool busy_ = false, closing_ = false, waiting_ = false;
+  bool busy_ = false, closing_ = false, waiting_ = false, afterStroke_ = false;
   int waitX_ = 0, waitY_ = 0, waitIdles_ = 0;
   int settle_ = 0;
 };

@@ -221,6 +221,61 @@ class PenTablet : public CTabletManager {
   static inline uint32_t penDown = 0;
 };
 
+// A root that notes, at each left press it is handed, the modifiers the application answers.
+class ModifierRoot : public InputRoot {
+ public:
+  gCStatus HandleLeftButtonDown(IPoint p) override {
+    CAppBase* app = GetApp();
+    atPress.push_back({app->IsControlDownAtMessage() != 0, app->IsAltDownAtMessage() != 0,
+                       app->IsControlDown() != 0});
+    return InputRoot::HandleLeftButtonDown(p);
+  }
+  struct Seen {
+    bool control, alt, controlNow;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> atPress;
+};
+
+TEST_F(PointerTest, APressSeesTheModifiersHeldWhenItWasMadeNotThoseReportedSince) {
+  InputApp app;
+  auto* window = new CAppWindow();
+  auto* root = new ModifierRoot();
+  window->SetRootWidget(root, 0);
+  ASSERT_EQ(window->Create(300, 200, gCString(u"t"), -1), 1u);
+  ASSERT_EQ(kStatusOk, window->Show(1));
+  ASSERT_EQ(window->SetBounds(5, 5, 300, 200, 0), 0u);
+  SetMainWindow(window);
+  Backend().InjectPointerMove(15, 15);
+  Pump();
+  using namespace plat::vk;
+  struct Case {
+    std::vector<uint32_t> before, after;  // keys pressed before and after the press
+    ModifierRoot::Seen want;
+  } cases[] = {
+      {{}, {}, {false, false, false}},
+      // Pressed after the click but reported before the program took it.
+      {{}, {Control}, {false, false, true}},
+      {{}, {Menu}, {false, false, false}},
+      {{Control}, {}, {true, false, true}},
+      {{Menu}, {}, {false, true, false}},
+      {{Control, Menu}, {}, {true, true, true}},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t k : c.before) Backend().InjectKey(k, true);
+    Backend().InjectButton(LButton, true);
+    for (uint32_t k : c.after) Backend().InjectKey(k, true);
+    Pump();
+    Backend().InjectButton(LButton, false);
+    for (uint32_t k : c.before) Backend().InjectKey(k, false);
+    for (uint32_t k : c.after) Backend().InjectKey(k, false);
+    Pump();
+  }
+  ASSERT_EQ(root->atPress.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(root->atPress[i], cases[i].want) << i;
+  window->Destroy();
+}
+
 TEST_F(PointerTest, ButtonStateFollowsSwappedButtonsAndQueuedPresses) {
   InputApp app;
   InputRoot* root = nullptr;

@@ -45,6 +45,7 @@ class ScriptedApp : public CApp {
   ~ScriptedApp() override { ReleaseTabletManager(); }
   uint32_t IsShiftDown() override { return shift ? 1 : 0; }
   uint32_t IsControlDown() override { return control ? 1 : 0; }
+  uint32_t IsControlDownAtMessage() override { return control ? 1 : 0; }
   uint32_t IsPrimaryDown() override { return primary ? 1 : 0; }
   void GetPointerPosition(IPoint& out) override { out = pointer; }
   gCStatus TickOnce() override {

@@ -34,6 +34,8 @@ void XTestInput::MoveTo(int x, int y) {
   XFlush(D(display_));
 }
 
+void XTestInput::Sync() { XSync(D(display_), False); }
+
 int XTestInput::StackPlace(unsigned long window) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;

@@ -15,6 +15,9 @@ class XTestInput {
   void Key(const char* name, bool down);
   void Button(unsigned button, bool down);
   void MoveTo(int x, int y);
+  // Returns once the server has handled everything sent: the events it made of them are queued
+  // for the clients they go to.
+  void Sync();
   // Bottom-to-top place of a top-level window among the root's children, as the server stacks
   // them; -1 when it is not one of them.
   int StackPlace(unsigned long window);
