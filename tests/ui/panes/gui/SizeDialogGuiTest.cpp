@@ -345,7 +345,7 @@ TEST_F(SizeDialogGui, ACanvasWidenedByATypedWidthAroundThePicture) {
   StartEngine();
   CKV2ResizePane pane;
   // The width field has the focus with its text selected: a new width typed, then Tab.
-  OpenCanvasSize(pane, {"4", "2", "0"});
+  ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"4", "2", "0"}));
   CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
   ASSERT_NE(size, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
@@ -383,7 +383,7 @@ TEST_F(SizeDialogGui, ANewPaintingOfATypedSize) {
 TEST_F(SizeDialogGui, DroppedPicturesAskedForAndEscapeDoesNothing) {
   CKV3DropDialog dialog;
   Dropped dropped;
-  OpenDrop(dialog, dropped);
+  ASSERT_NO_FATAL_FAILURE(OpenDrop(dialog, dropped));
   EXPECT_EQ(dialog.Pictures().Count(), 2);
   Press("Escape");
   ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "Escape never closed it";
@@ -403,7 +403,7 @@ TEST_F(SizeDialogGui, TheThumbnailDraggedAndOkClickedInAWindowAwayFromTheCorner)
   MoveWindowTo({310, 170});
   StartEngine();
   CKV2ResizePane pane;
-  OpenCanvasSize(pane, {"4", "2", "0"});
+  ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"4", "2", "0"}));
   CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
   ASSERT_NE(size, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
@@ -440,7 +440,7 @@ TEST_F(SizeDialogGui, CancelClickedInAWindowAwayFromTheCornerChangesNothing) {
   MoveWindowTo({520, 300});
   StartEngine();
   CKV2ResizePane pane;
-  OpenCanvasSize(pane, {"5", "0", "0"});
+  ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"5", "0", "0"}));
   CImWidget* thumb = pane.GetThumbnailWidget();
   const IPoint from = ScreenPoint(pane, thumb);
   Drag(from, {from.x - 400, from.y - 400});
@@ -467,7 +467,7 @@ TEST_F(SizeDialogGui, LayersClickedForDroppedPicturesInAWindowAwayFromTheCorner)
   MoveWindowTo({400, 240});
   CKV3DropDialog dialog;
   Dropped dropped;
-  OpenDrop(dialog, dropped);
+  ASSERT_NO_FATAL_FAILURE(OpenDrop(dialog, dropped));
   CWidget* layers = dialog.GetRootWidget()->FindChildById(drop_ids::kImportLayers);
   ASSERT_NE(layers, nullptr);
   Click(ScreenPoint(dialog, layers));
@@ -515,7 +515,7 @@ TEST_F(SizeDialogGui, TheAnchorMenusLastEntryChosenInARealMenu) {
     ~Restore() { GetUiDataManagers().SetMenus(nullptr); }
   } restore;
   CKV2ResizePane pane;
-  OpenCanvasSize(pane, {"4", "2", "0"});
+  ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"4", "2", "0"}));
   ASSERT_TRUE(PumpUntil(
       [&] { return CKV2ResizePane::FindSizeControl(pane.Controls())->GetPixelSize().x == 420; }));
   Settle();
