@@ -49,11 +49,7 @@ void WholeWorld::SetUp() {
   if (!gServer->started) GTEST_SKIP() << "no X server for the walk";
   ASSERT_FALSE(scratch_.Path().empty());
   home_ = scratch_.Path() + "/home";
-  // A second entry beside the pictures, with another first letter. The open dialog completes a
-  // typed name inline; with one entry in the folder, its completion of "~/p" to the folder
-  // loaded the folder and selected that entry's whole name, and the next letter typed replaced
-  // it: "~/pictures/ictures/notes.ptg".
-  std::filesystem::create_directories(home_ + "/pictures/sketches");
+  std::filesystem::create_directories(home_ + "/pictures");
   program_ = testpaths::kProgram;
   ASSERT_TRUE(std::filesystem::exists(program_)) << program_;
   std::string error;
