@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "HeldDriveApp.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "framework/widgets/CWidgetEffectBase.h"
 #include "platform/gtk/GtkBackend.h"
+#include "ui/panes/gui/HeldDrive.h"
 #include "ui/pods/CKV3PodColourPicker.h"
 #include "ui/pods/CKV3PodToolPicker.h"
 #include "ui/pods/PickerWorld.h"

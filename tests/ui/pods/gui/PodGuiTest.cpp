@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "HeldDriveApp.h"
 #include "framework/core/gCFile.h"
 #include "framework/shell/CTextList.h"
 #include "framework/shell/ResourceIndex.h"
@@ -15,6 +14,7 @@
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "platform/gtk/GtkBackend.h"
 #include "ui/data/CKV3MenuManager.h"
+#include "ui/panes/gui/HeldDrive.h"
 #include "ui/pods/CKV3PodMenuBar.h"
 #include "ui/pods/PodHost.h"
 #include "ui/pods/PodWorld.h"
