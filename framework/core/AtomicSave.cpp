@@ -108,7 +108,10 @@ bool CreateTempBeside(const std::string& target, std::string* temp, int* lockFd)
   const std::string folder = FolderOf(target);
   const std::string name = TempStem(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    uint64_t seed = (static_cast<uint64_t>(::getpid()) << 32) ^ plat::MicroClock() ^
+    // The letters come from the seed's low 30 bits: the process id is spread into them, so
+    // programs saving beside each other start from other names.
+    uint64_t seed = (static_cast<uint64_t>(::getpid()) * 0xC2B2AE3D27D4EB4Full) ^
+                    plat::MicroClock() ^
                     (static_cast<uint64_t>(gTempCounter.fetch_add(1)) * 0x9E3779B97F4A7C15ull);
     std::string suffix;
     for (size_t i = 0; i < kTempLetterCount; ++i, seed >>= 5)

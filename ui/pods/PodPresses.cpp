@@ -12,6 +12,7 @@
 #include "framework/shell/CTimer.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/HeldPress.h"
+#include "platform/Backend.h"
 #include "ui/data/CKV3MenuInfo.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
@@ -47,6 +48,26 @@ int32_t PointerX() {
   IPoint at{};
   if (CAppBase* app = GetApp()) app->GetPointerPosition(at);
   return at.x;
+}
+
+// Where the button went down while it is still down: on a busy machine the press is handled
+// after the pointer has moved on, and a drag measured from the pointer by then comes up short.
+int32_t PressX() {
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (backend != nullptr && !backend->PrimaryReleasePosition(x, y) &&
+      backend->PrimaryPressPosition(x, y))
+    return x;
+  return PointerX();
+}
+
+// Where the button went up once it has, for the same reason: the pointer may have moved on
+// before the loop sees the release.
+int32_t HeldX() {
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (backend != nullptr && backend->PrimaryReleasePosition(x, y)) return x;
+  return PointerX();
 }
 
 // The held press of a panel pod: it ends once the hold passes the limit.
@@ -96,7 +117,7 @@ struct PodPressSteps {
     auto* steps = static_cast<PodPressSteps*>(context);
     if (!steps->dragging && GetMilliseconds() - steps->start > CKV3PodManager::kHoldMs)
       return false;
-    return steps->Follow(PointerX(), false);
+    return steps->Follow(HeldX(), false);
   }
 };
 
@@ -114,7 +135,7 @@ int64_t CKV3PodManager::OnPodPressed(CKV3Pod* pod, IPoint) {
   CWidget* widget = pod->GetWidget();
   if (widget == nullptr) return 0;
   if (id == pod_id::kTool) {
-    PodPressSteps steps{this, GetMilliseconds(), PointerX(), 0, ReadToolSize(this)};
+    PodPressSteps steps{this, GetMilliseconds(), PressX(), 0, ReadToolSize(this)};
     steps.lastX = steps.startX;
     HeldPress press;
     press.widget = widget;
@@ -123,6 +144,8 @@ int64_t CKV3PodManager::OnPodPressed(CKV3Pod* pod, IPoint) {
     press.context = &steps;
     const HeldPressEnd end = RunHeldPress(press);
     if (end == HeldPressEnd::kGone || end == HeldPressEnd::kQuit) return 2;
+    // The last moves may come with the release in one tick, after the last step.
+    if (end == HeldPressEnd::kReleased) (void)steps.Follow(HeldX(), false);
     if (steps.failure != kStatusOk) return steps.failure;
     if (steps.dragging) return 2;
     if (end == HeldPressEnd::kStopped) {

@@ -9,6 +9,7 @@
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/HeldPress.h"
+#include "platform/Backend.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/panes/CKV3ControlPane.h"
 #include "ui/pods/CKV3PodToolPicker.h"
@@ -18,6 +19,30 @@ namespace {
 int32_t PointerXIn(const CWidget* widget) {
   IPoint point{};
   if (CAppBase* app = GetApp()) app->GetPointerPosition(point);
+  widget->WindowToLocal(point);
+  return point.x;
+}
+
+// Where the button went down while it is still down: on a busy machine the press is handled
+// after the pointer has moved on.
+int32_t PressXIn(const CWidget* widget) {
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (backend == nullptr || backend->PrimaryReleasePosition(x, y) ||
+      !backend->PrimaryPressPosition(x, y))
+    return PointerXIn(widget);
+  IPoint point{x, y};
+  widget->WindowToLocal(point);
+  return point.x;
+}
+
+// Where the button went up once it has: the pointer may have moved on before the loop sees
+// the release.
+int32_t HeldXIn(const CWidget* widget) {
+  int x = 0, y = 0;
+  plat::Backend* backend = plat::ActiveBackend();
+  if (backend == nullptr || !backend->PrimaryReleasePosition(x, y)) return PointerXIn(widget);
+  IPoint point{x, y};
   widget->WindowToLocal(point);
   return point.x;
 }
@@ -38,21 +63,27 @@ struct HeldSizeDrag {
   bool started = false;
   gCStatus failure = kStatusOk;
 
+  // False when the engine refused the size.
+  bool Follow(int32_t x) {
+    if (!started) {
+      if (std::abs(x - startX) <= CKV3PodToolPicker::kDeadZone) return true;
+      started = true;
+      anchor = x > startX ? startX + CKV3PodToolPicker::kDeadZone
+                          : startX - CKV3PodToolPicker::kDeadZone;
+      lastX = x;
+      // First seen already pixels past the anchor (a quick flick, or a busy machine's late
+      // step): the size goes there at once.
+      if ((x - anchor) / 2 == 0) return true;
+    } else {
+      if (x == lastX) return true;
+      lastX = x;
+    }
+    failure = picker->SendSize(SizeAt(start, x, anchor));
+    return failure == kStatusOk;
+  }
   static bool Step(void* context) {
     auto& d = *static_cast<HeldSizeDrag*>(context);
-    const int32_t x = PointerXIn(d.preview);
-    if (!d.started) {
-      if (std::abs(x - d.startX) <= CKV3PodToolPicker::kDeadZone) return true;
-      d.started = true;
-      d.anchor = x > d.startX ? d.startX + CKV3PodToolPicker::kDeadZone
-                              : d.startX - CKV3PodToolPicker::kDeadZone;
-      d.lastX = x;
-      return true;
-    }
-    if (x == d.lastX) return true;
-    d.lastX = x;
-    d.failure = d.picker->SendSize(SizeAt(d.start, x, d.anchor));
-    return d.failure == kStatusOk;
+    return d.Follow(HeldXIn(d.preview));
   }
 };
 
@@ -64,7 +95,8 @@ gCStatus CKV3PodToolPicker::DragSizeOnPreview() {
   const float start = ReadSize(status);
   if (status != kStatusOk) return status;
   CKV2Control* control = FindControl(kPreview);
-  HeldSizeDrag drag{this, preview_, start, PointerXIn(preview_), PointerXIn(preview_)};
+  const int32_t pressX = PressXIn(preview_);
+  HeldSizeDrag drag{this, preview_, start, pressX, pressX};
   HeldPress press;
   press.widget = preview_;
   press.entry = HeldPressEntry::kModal;
@@ -75,9 +107,11 @@ gCStatus CKV3PodToolPicker::DragSizeOnPreview() {
   // Off the stack on every way out (the loop's own entry); gone or quitting: touch nothing.
   if (end == HeldPressEnd::kGone || end == HeldPressEnd::kQuit) return kStatusOk;
   if (end == HeldPressEnd::kStopped) return drag.failure;
+  // The last moves may come with the release in one tick, after the last step.
+  if (!drag.Follow(HeldXIn(preview_))) return drag.failure;
   if (CAppBase* app = GetApp()) (void)app->TickOnce();
   if (preview_ != nullptr && !drag.started &&
-      std::abs(PointerXIn(preview_) - drag.startX) <= kDeadZone)
+      std::abs(HeldXIn(preview_) - drag.startX) <= kDeadZone)
     OpenSizePrompt(start);
   return kStatusOk;
 }
@@ -123,7 +157,7 @@ gCStatus CKV3PodToolPicker::DragSizeEvent(const ControlDragEvent& event) {
         if (std::abs(x - drag_.startX) <= kDeadZone) return kStatusOk;
         drag_.started = true;
         drag_.anchor = x > drag_.startX ? drag_.startX + kDeadZone : drag_.startX - kDeadZone;
-        return kStatusOk;
+        if ((x - drag_.anchor) / 2 == 0) return kStatusOk;  // else sized at once, as held
       }
       const gCStatus status = SendSize(SizeAt(drag_.startSize, x, drag_.anchor));
       if (status != kStatusOk) EndEventDrag();

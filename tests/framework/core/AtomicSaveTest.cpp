@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +92,43 @@ TEST_F(AtomicSave, ASuccessfulSaveReplacesTheFileAndKeepsItsRights) {
   const std::string fresh = temp.File("fresh.ptg");
   EXPECT_EQ(SaveFileAtomically(Text(fresh), [](gCStream& out) { return WriteText(out, "x"); }), 0u);
   EXPECT_EQ(ReadText(fresh), "x");
+}
+
+// Programs saving one file at the same moment (two test programs keeping the same picture):
+// every save succeeds, the file is one writer's bytes whole, and no temporary file is left.
+TEST_F(AtomicSave, WritersInSeveralProgramsAtOnceAllSucceed) {
+  constexpr int kWriters = 4;
+  constexpr int kSaves = 150;
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(gate[1]);
+      char go = 0;
+      (void)!::read(gate[0], &go, 1);  // all start together once the gate closes
+      const std::string bytes(40000, static_cast<char>('a' + w));
+      int failed = 0;
+      for (int i = 0; i < kSaves; ++i)
+        if (SaveFileAtomically(Text(target), [&](gCStream& out) { return WriteText(out, bytes); }))
+          ++failed;
+      ::_exit(failed == 0 ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  for (const pid_t pid : writers) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer's save failed";
+  }
+  const std::string kept = ReadText(target);
+  ASSERT_EQ(kept.size(), 40000u);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), kept[0]), 40000) << "bytes of two writers";
+  EXPECT_EQ(Entries(temp.Path()), std::vector<std::string>{"painting.ptg"});
 }
 
 TEST_F(AtomicSave, NoReplaceRefusesAnExistingTarget) {

@@ -152,6 +152,69 @@ TEST_F(PodPresses, AFailingSizeSendEndsThePressWithItsCodeAndNoClick) {
   EXPECT_EQ(CBackdrop::GetCaptureWidget(), nullptr);
 }
 
+// Handled late, as on a busy machine: the pointer has moved on from the press before the press
+// is handled, or on past the release before the loop sees the release. The size follows the
+// button from where it went down to where it went up, 60 pixels in every case.
+TEST_F(PodPresses, ADragHandledLateGoesFromWhereTheButtonWentDownToWhereItWentUp) {
+  struct Case {
+    int32_t movedOn;  // where the pointer is when the press is handled
+    std::vector<int32_t> moves;
+    int32_t after;  // where the pointer goes once the button is up, in the same tick
+  };
+  const Case cases[] = {
+      {30, {45, 60}, 60},
+      {0, {20, 40}, 90},
+      {25, {}, 110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movedOn);
+    SCOPED_TRACE(c.after);
+    Build();
+    engine_.toolSize = 0.2f;
+    engine_.heard.clear();
+    const IRect r = PodWidget(pod_id::kTool)->GetContentBounds();
+    const IPoint at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    PointAt(at.x, at.y);
+    auto moveTo = [&](int32_t dx) {
+      IPoint p{at.x + dx, at.y};
+      root_->LocalToWindow(p);
+      backend_.InjectPointerMove(p.x, p.y);
+    };
+    backend_.InjectButton(plat::vk::LButton, true);
+    moveTo(c.movedOn);
+    size_t next = 0;
+    bool down = true;
+    const int start = app_->ticks;
+    // The button ticks once before it tells the manager of the press: moves start after it.
+    app_->onTick = [&](int tick) {
+      if (!down || tick - start < 2) return;
+      if (next < c.moves.size()) {
+        moveTo(c.moves[next++]);
+        return;
+      }
+      moveTo(60);
+      backend_.InjectButton(plat::vk::LButton, false);
+      moveTo(c.after);
+      down = false;
+    };
+    Drain();
+    CWidget* handledBy = nullptr;
+    (void)root_->HandleLeftButtonDown(handledBy, at);
+    app_->onTick = nullptr;
+    if (down) backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+    EXPECT_FALSE(down) << "the press ended before its release";
+    const std::vector<float> sent = engine_.Values(pod_msg::kToolProperty);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NEAR(sent.back(), 0.8f, 1e-5f);
+    EXPECT_NEAR(engine_.toolSize, 0.8f, 1e-5f);
+    EXPECT_EQ(pods_->IsPanelOpen(pod_id::kToolPickerPane), 0u);  // a drag is no click
+    EXPECT_EQ(CBackdrop::GetCaptureWidget(), nullptr);
+    pods_.reset();
+    host_.panes.clear();
+  }
+}
+
 TEST_F(PodPresses, TheEventDrivenPhasesDecideAsTheHeldPressDoes) {
   Build();
   CKV3Pod* tool = pods_->FindPod(pod_id::kTool);

@@ -193,6 +193,42 @@ TEST_F(ToolPickerPane, ASideDragOnThePreviewChangesTheSizeOnePercentForTwoPixels
   EXPECT_EQ(engine_.Values(pod_msg::kToolProperty).back(), 0.0f);
 }
 
+// A pointer first seen far past the dead zone (a quick flick, or a step late on a busy machine)
+// sizes the tool at once, held or by events; one pixel past the anchor is still no change.
+TEST_F(ToolPickerPane, AFlickFarPastTheDeadZoneSizesAtOnce) {
+  struct Case {
+    int32_t to;
+    float sent;  // -1 for nothing sent
+  };
+  const Case cases[] = {{143, 0.70f}, {60, 0.32f}, {104, -1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    Make();
+    for (const bool held : {true, false}) {
+      SCOPED_TRACE(held ? "held" : "by events");
+      engine_.toolSize = 0.5f;
+      engine_.heard.clear();
+      ui_.commands.clear();
+      if (held) {
+        EXPECT_EQ(DragPreview(100, {c.to}), 2);
+      } else {
+        EXPECT_EQ(Event(100, 0), 2);
+        EXPECT_EQ(Event(c.to, 1), 2);
+        EXPECT_EQ(Event(c.to, 2), 2);
+      }
+      const std::vector<float> sizes = engine_.Values(pod_msg::kToolProperty);
+      if (c.sent < 0.0f) {
+        EXPECT_TRUE(sizes.empty());
+      } else {
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_FLOAT_EQ(sizes[0], c.sent);
+      }
+      EXPECT_EQ(PromptsOpened(), 0) << "a drag opens no prompt";
+      EXPECT_EQ(ModalWidgets().Count(), 0);
+    }
+  }
+}
+
 TEST_F(ToolPickerPane, AClickOnThePreviewAsksForTheSize) {
   engine_.toolSize = 0.37f;
   Make();
@@ -255,8 +291,11 @@ TEST_F(ToolPickerPane, AFailingEngineLeavesTheModalStackAsItWas) {
   EXPECT_EQ(ModalWidgets().Count(), 0);
   EXPECT_EQ(engine_.Count(pod_msg::kToolSizeShown), 0) << "ended at the refusal";
   EXPECT_EQ(Event(100, 0), 2);
-  EXPECT_EQ(Event(110, 1), 2);
+  EXPECT_EQ(Event(104, 1), 2);  // started, the size not changed yet
   EXPECT_EQ(Event(120, 1), 7);
+  EXPECT_EQ(ModalWidgets().Count(), 0);
+  EXPECT_EQ(Event(100, 0), 2);
+  EXPECT_EQ(Event(110, 1), 7);  // started and sized at once
   EXPECT_EQ(ModalWidgets().Count(), 0);
   // A drag whose release never came is dropped by the next press and by closing.
   engine_.sizeAnswer = 0;

@@ -48,7 +48,7 @@ struct Seen {
   Shot shot;
 };
 
-constexpr PaneId kPanel = 113001;  // passes for the pointer's motion to reach the program
+constexpr PaneId kPanel = 113001;  // the panel over the canvas that the pointer enters
 
 // Pixels that differ between two pictures within `reach` of a client point.
 int32_t ChangedNear(const Shot& s, const Shot& t, IPoint c, int32_t reach) {

@@ -39,6 +39,7 @@
 #include "ui/panes/CBlurDlg.h"
 #include "ui/panes/CContrastDlg.h"
 #include "ui/panes/CSimpleNoiseDialog.h"
+#include "ui/panes/gui/HeldDrive.h"
 
 namespace adjustgui {
 namespace {
@@ -238,20 +239,15 @@ class AdjustDialogGui : public testing::Test {
   void Drag(IPoint from, IPoint to) {
     x_.MoveTo(from.x, from.y);
     Settle();
-    app_->ticks = 0;
-    app_->onTick = [this, from, to](int tick) {
-      if (tick % 5 == 0 && tick <= 40) {
-        const float f = static_cast<float>(tick) / 40.0f;
-        x_.MoveTo(from.x + static_cast<int>(std::lround(f * static_cast<float>(to.x - from.x))),
-                  from.y + static_cast<int>(std::lround(f * static_cast<float>(to.y - from.y))));
-      }
-      if (tick == 60) x_.Button(1, false);
-    };
-    x_.Button(1, true);
-    (void)PumpUntil([this] { return app_->ticks >= 60; });
+    HeldDrive drive;
+    app_->onTick = [this, &drive](int) { drive.OnTick(*app_); };
+    drive.Press(&x_, from, HeldDrive::Line({to.x - from.x, to.y - from.y}, 8));
+    EXPECT_TRUE(PumpUntil([&] { return drive.Released(); })) << "the drag never ran";
+    (void)PumpUntil([this] { return app_->IsPrimaryDown() == 0; });
     Settle();
     app_->onTick = nullptr;
   }
+
   void Click(IPoint at) {
     x_.MoveTo(at.x, at.y);
     Settle();

@@ -27,6 +27,7 @@
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/data/CKV4AddToCategorySetup.h"
 #include "ui/panes/CKV2CustomColour.h"
+#include "ui/panes/gui/HeldDrive.h"
 
 namespace customgui {
 namespace {
@@ -197,13 +198,9 @@ TEST_F(CustomGui, MovedOverAPatchAndConfirmedWithEnter) {
     GetApp()->GetPointerPosition(p);
     return p.x == grab.x && p.y == grab.y;
   }));
-  const int first = app_->ticks;
-  app_->onTick = [&, first](int tick) {
-    if (tick == first + 10) x_.MoveTo(grab.x + 100, grab.y + 60);
-    if (tick == first + 20) x_.MoveTo(grab.x + 200, grab.y + 130);
-    if (tick == first + 50) x_.Button(1, false);
-  };
-  x_.Button(1, true);
+  HeldDrive drive;
+  app_->onTick = [&](int) { drive.OnTick(*app_); };
+  drive.Press(&x_, grab, {{100, 60}, {200, 130}});
   ASSERT_TRUE(PumpUntil([&] { return pane.CaptureRect().left >= before.left + 190; }))
       << "the frame never moved";
   ASSERT_TRUE(PumpUntil([&] { return GetApp()->IsPrimaryDown() == 0; }));

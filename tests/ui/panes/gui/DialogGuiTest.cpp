@@ -39,6 +39,7 @@
 #include "ui/panes/CStringPrompt.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/gui/HeldDrive.h"
 
 namespace dialoggui {
 namespace {
@@ -188,13 +189,11 @@ TEST_F(DialogGui, TheAboutCreditsDragged) {
   x_.MoveTo(from.x, from.y);
   plat::SleepMs(50);
   (void)PumpUntil([] { return false; }, 100'000);
-  app_->onTick = [&](int tick) {
-    if (tick == 5) x_.MoveTo(from.x, from.y - 10);
-    if (tick == 15) x_.MoveTo(from.x, from.y - 25);
-    if (tick == 40) x_.Button(1, false);
-  };
-  x_.Button(1, true);
-  ASSERT_TRUE(PumpUntil([&] { return app_->ticks >= 40; })) << "the drag never ran";
+  HeldDrive drive;
+  app_->onTick = [&](int) { drive.OnTick(*app_); };
+  drive.Press(&x_, from, {{0, -10}, {0, -25}});
+  ASSERT_TRUE(PumpUntil([&] { return drive.Released(); })) << "the drag never ran";
+  (void)PumpUntil([&] { return app_->IsPrimaryDown() == 0; });
   (void)PumpUntil([] { return false; }, 200'000);
   app_->onTick = nullptr;
   const int32_t top = std::min(credits->GetParent()->GetHeight() - credits->GetHeight(), 0);

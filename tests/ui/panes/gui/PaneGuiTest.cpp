@@ -19,26 +19,24 @@
 #include "platform/gtk/GtkBackend.h"
 #include "ui/panes/CKV3ControlPane.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/gui/HeldDrive.h"
 
 namespace {
 
 constexpr int32_t kWidth = 520;
 constexpr int32_t kHeight = 360;
 
-// Moves the pointer at the X server a few ticks into the press, then lets the button go.
+// Moves the pointer at the X server while the press is held, then lets the button go.
 class DragApp : public CApp {
  public:
   gCStatus TickOnce() override {
     ++ticks;
     plat::SleepMs(2);
-    if (x != nullptr && ticks == 5) x->MoveTo(from.x + 20, from.y + 15);
-    if (x != nullptr && ticks == 20) x->MoveTo(from.x + 40, from.y + 30);
-    if (x != nullptr && ticks == 60) x->Button(1, false);
+    drive.OnTick(*this);
     return CApp::TickOnce();
   }
   uint32_t IsPrimaryDown() override { return ticks > 3000 ? 0u : CApp::IsPrimaryDown(); }
-  XTestInput* x = nullptr;
-  IPoint from;
+  HeldDrive drive;
   int ticks = 0;
 };
 
@@ -162,15 +160,12 @@ TEST_F(PaneGui, AControlPaneDraggedByItsHandleAndClosedWithEnter) {
   window->ClientToScreen(origin);
   const IPoint from{origin.x + at.x, origin.y + at.y};
   const FPoint before = pane.GetTransformWidget()->GetCentre();
-  app_->from = from;
-  app_->x = &x_;
   x_.MoveTo(from.x, from.y);
   plat::SleepMs(50);
-  x_.Button(1, true);
-  const bool ran = PumpUntil([&] { return app_->ticks >= 60; });
+  app_->drive.Press(&x_, from, {{20, 15}, {40, 30}});
+  const bool ran = PumpUntil([&] { return app_->drive.Released(); });
   ASSERT_TRUE(ran) << "the drag never ran";
   ASSERT_TRUE(PumpUntil([&] { return app_->IsPrimaryDown() == 0; }));
-  app_->x = nullptr;
   const FPoint after = pane.GetTransformWidget()->GetCentre();
   // The drag starts where the pointer left the handle's 6-pixel box (20, 15 from the press)
   // and follows it from there.
@@ -309,13 +304,10 @@ TEST_F(PaneGui, APaneFloatsIsDraggedKeptOnScreenAndDocksAgain) {
   IRect before;
   palette->GetClientRect(before);
   const IPoint from{(before.left + before.right) / 2, (before.top + before.bottom) / 2};
-  app_->from = from;
-  app_->x = &x_;
   x_.MoveTo(from.x, from.y);
   plat::SleepMs(50);
-  x_.Button(1, true);
-  ASSERT_TRUE(PumpUntil([&] { return app_->ticks >= 60; })) << "the drag never ran";
-  app_->x = nullptr;
+  app_->drive.Press(&x_, from, {{20, 15}, {40, 30}});
+  ASSERT_TRUE(PumpUntil([&] { return app_->drive.Released(); })) << "the drag never ran";
   IRect dragged;
   ASSERT_TRUE(PumpUntil([&] {
     palette->GetClientRect(dragged);

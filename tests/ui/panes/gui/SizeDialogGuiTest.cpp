@@ -52,6 +52,7 @@
 #include "ui/panes/CKV2ResizePane.h"
 #include "ui/panes/CKV3DropDialog.h"
 #include "ui/panes/CKV3NewFile.h"
+#include "ui/panes/gui/HeldDrive.h"
 
 namespace sizegui {
 namespace {
@@ -257,20 +258,15 @@ class SizeDialogGui : public testing::Test {
   void Drag(IPoint from, IPoint to) {
     x_.MoveTo(from.x, from.y);
     Settle();
-    app_->ticks = 0;
-    app_->onTick = [this, from, to](int tick) {
-      if (tick % 5 == 0 && tick <= 40) {
-        const float f = static_cast<float>(tick) / 40.0f;
-        x_.MoveTo(from.x + static_cast<int>(std::lround(f * static_cast<float>(to.x - from.x))),
-                  from.y + static_cast<int>(std::lround(f * static_cast<float>(to.y - from.y))));
-      }
-      if (tick == 60) x_.Button(1, false);
-    };
-    x_.Button(1, true);
-    (void)PumpUntil([this] { return app_->ticks >= 60; });
+    HeldDrive drive;
+    app_->onTick = [this, &drive](int) { drive.OnTick(*app_); };
+    drive.Press(&x_, from, HeldDrive::Line({to.x - from.x, to.y - from.y}, 8));
+    EXPECT_TRUE(PumpUntil([&] { return drive.Released(); })) << "the drag never ran";
+    (void)PumpUntil([this] { return app_->IsPrimaryDown() == 0; });
     Settle();
     app_->onTick = nullptr;
   }
+
   void Click(IPoint at) {
     x_.MoveTo(at.x, at.y);
     Settle();
@@ -345,7 +341,7 @@ TEST_F(SizeDialogGui, ACanvasWidenedByATypedWidthAroundThePicture) {
   StartEngine();
   CKV2ResizePane pane;
   // The width field has the focus with its text selected: a new width typed, then Tab.
-  OpenCanvasSize(pane, {"4", "2", "0"});
+  ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"4", "2", "0"}));
   CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
   ASSERT_NE(size, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
@@ -383,7 +379,7 @@ TEST_F(SizeDialogGui, ANewPaintingOfATypedSize) {
 TEST_F(SizeDialogGui, DroppedPicturesAskedForAndEscapeDoesNothing) {
   CKV3DropDialog dialog;
   Dropped dropped;
-  OpenDrop(dialog, dropped);
+  ASSERT_NO_FATAL_FAILURE(OpenDrop(dialog, dropped));
   EXPECT_EQ(dialog.Pictures().Count(), 2);
   Press("Escape");
   ASSERT_TRUE(PumpUntil([&] { return dialog.open == 0; })) << "Escape never closed it";
@@ -403,7 +399,7 @@ TEST_F(SizeDialogGui, TheThumbnailDraggedAndOkClickedInAWindowAwayFromTheCorner)
   MoveWindowTo({310, 170});
   StartEngine();
   CKV2ResizePane pane;
-  OpenCanvasSize(pane, {"4", "2", "0"});
+  ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"4", "2", "0"}));
   CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
   ASSERT_NE(size, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 420; })) << size->GetPixelSize().x;
@@ -440,7 +436,7 @@ TEST_F(SizeDialogGui, CancelClickedInAWindowAwayFromTheCornerChangesNothing) {
   MoveWindowTo({520, 300});
   StartEngine();
   CKV2ResizePane pane;
-  OpenCanvasSize(pane, {"5", "0", "0"});
+  ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"5", "0", "0"}));
   CImWidget* thumb = pane.GetThumbnailWidget();
   const IPoint from = ScreenPoint(pane, thumb);
   Drag(from, {from.x - 400, from.y - 400});
@@ -467,7 +463,7 @@ TEST_F(SizeDialogGui, LayersClickedForDroppedPicturesInAWindowAwayFromTheCorner)
   MoveWindowTo({400, 240});
   CKV3DropDialog dialog;
   Dropped dropped;
-  OpenDrop(dialog, dropped);
+  ASSERT_NO_FATAL_FAILURE(OpenDrop(dialog, dropped));
   CWidget* layers = dialog.GetRootWidget()->FindChildById(drop_ids::kImportLayers);
   ASSERT_NE(layers, nullptr);
   Click(ScreenPoint(dialog, layers));
@@ -515,7 +511,7 @@ TEST_F(SizeDialogGui, TheAnchorMenusLastEntryChosenInARealMenu) {
     ~Restore() { GetUiDataManagers().SetMenus(nullptr); }
   } restore;
   CKV2ResizePane pane;
-  OpenCanvasSize(pane, {"4", "2", "0"});
+  ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"4", "2", "0"}));
   ASSERT_TRUE(PumpUntil(
       [&] { return CKV2ResizePane::FindSizeControl(pane.Controls())->GetPixelSize().x == 420; }));
   Settle();

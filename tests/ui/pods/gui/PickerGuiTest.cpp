@@ -10,6 +10,7 @@
 #include "framework/shell/gui/XTestInput.h"
 #include "framework/widgets/CWidgetEffectBase.h"
 #include "platform/gtk/GtkBackend.h"
+#include "ui/panes/gui/HeldDrive.h"
 #include "ui/pods/CKV3PodColourPicker.h"
 #include "ui/pods/CKV3PodToolPicker.h"
 #include "ui/pods/PickerWorld.h"
@@ -20,27 +21,6 @@ namespace {
 constexpr int32_t kPickerWindowW = 900;
 constexpr int32_t kPickerWindowH = 640;
 
-// Scripted pointer moves while a press is held: each (tick, dx, dy) runs at its tick, then the
-// release.
-class PickerPressApp : public CApp {
- public:
-  gCStatus TickOnce() override {
-    ++ticks;
-    plat::SleepMs(2);
-    if (x != nullptr) {
-      for (const auto& [tick, d] : moves)
-        if (ticks == tick) x->MoveTo(from.x + d.x, from.y + d.y);
-      if (ticks == releaseAt) x->Button(1, false);
-    }
-    return CApp::TickOnce();
-  }
-  XTestInput* x = nullptr;
-  IPoint from;
-  std::vector<std::pair<int, IPoint>> moves;
-  int releaseAt = -1;
-  int ticks = 0;
-};
-
 class PickerGui : public testing::Test {
  protected:
   void SetUp() override {
@@ -50,7 +30,7 @@ class PickerGui : public testing::Test {
     if (!x_.Open()) GTEST_SKIP() << "no X test extension";
     plat::SetActiveBackend(backend_.get());
     InstallWidgetBackdrops();
-    app_ = std::make_unique<PickerPressApp>();
+    app_ = std::make_unique<HeldDriveApp>();
     InstallAppResourceHosts();
     if (DecoderTypes().Count() == 0) {
       InstallImageCodecs();
@@ -167,21 +147,15 @@ class PickerGui : public testing::Test {
     root_->Invalidate(1);
     (void)PumpUntil([] { return false; }, 150'000);
   }
-  // A press at a screen point, moved by the offsets at their ticks and released at `release`.
-  void Drag(IPoint at, std::vector<std::pair<int, IPoint>> moves, int release) {
+  // A press at a screen point, moved by the offsets in turn and released.
+  void Drag(IPoint at, std::vector<IPoint> offsets) {
     x_.MoveTo(at.x, at.y);
     plat::SleepMs(50);
     (void)PumpUntil([] { return false; }, 100'000);
-    app_->from = at;
-    app_->moves = std::move(moves);
-    app_->ticks = 0;
-    app_->releaseAt = release;
-    app_->x = &x_;
-    x_.Button(1, true);
-    ASSERT_TRUE(PumpUntil([&] { return app_->ticks >= release; })) << "the drag never ran";
+    app_->Press(&x_, at, std::move(offsets));
+    ASSERT_TRUE(PumpUntil([&] { return app_->Released(); })) << "the drag never ran";
     ASSERT_TRUE(PumpUntil([&] { return app_->IsPrimaryDown() == 0; }));
     (void)PumpUntil([] { return false; }, 100'000);
-    app_->x = nullptr;
   }
   void MakeColourPicker(uint32_t mode) {
     host_.mode = mode;
@@ -200,7 +174,7 @@ class PickerGui : public testing::Test {
 
   std::unique_ptr<plat::Backend> backend_;
   XTestInput x_;
-  std::unique_ptr<PickerPressApp> app_;
+  std::unique_ptr<HeldDriveApp> app_;
   gCFile file_;
   ResourceIndex index_;
   CResourcePool pools_[kResourcePoolCount];
@@ -221,7 +195,7 @@ TEST_F(PickerGui, ADragOnTheInnerRingMovesTheEnginesColour) {
   CWidget* ring = colour_->GetInnerRing();
   const int32_t w = ring->GetWidth();
   // From the ring's inner edge along the bottom (hue 0, lightness 0) outwards to its rim.
-  Drag(Screen(ring, {w - 1 - 100, w - 1}), {{4, {-50, 0}}, {10, {-100, 0}}}, 20);
+  Drag(Screen(ring, {w - 1 - 100, w - 1}), {{-50, 0}, {-100, 0}});
   ASSERT_GE(engine_.sent.size(), 2u);
   EXPECT_NEAR(engine_.sent.front().hue, 0.0f, 0.01f);
   EXPECT_LT(engine_.sent.front().lightness, 0.05f);
@@ -237,7 +211,7 @@ TEST_F(PickerGui, ADragOnTheDialSetsTheMetallicValue) {
   CWidget* dial = colour_->GetMetallicWidget();
   const int32_t w = dial->GetWidth();
   // Along the dial's rim from its bottom edge up to its right edge.
-  Drag(Screen(dial, {w - 1 - 60, w - 1}), {{4, {30, -30}}, {10, {60, -60}}}, 20);
+  Drag(Screen(dial, {w - 1 - 60, w - 1}), {{30, -30}, {60, -60}});
   ASSERT_FALSE(engine_.metallicSent.empty());
   EXPECT_NEAR(engine_.metallicSent.front(), 0.0f, 0.02f);
   EXPECT_NEAR(engine_.state.metallic, 1.0f, 0.02f);
@@ -264,7 +238,7 @@ TEST_F(PickerGui, ADragOnThePreviewSetsTheSize) {
   MakeToolPicker();
   CWidget* preview = tool_->GetPreviewWidget();
   // 3 pixels of dead zone, then 40 pixels past the anchor: 20 percent more.
-  Drag(Screen(preview, {100, 40}), {{4, {2, 0}}, {8, {10, 0}}, {14, {43, 0}}}, 24);
+  Drag(Screen(preview, {100, 40}), {{2, 0}, {10, 0}, {43, 0}});
   const std::vector<float> sent = engine_.Values(pod_msg::kToolProperty);
   ASSERT_FALSE(sent.empty());
   EXPECT_NEAR(sent.back(), 0.5f, 1e-4f);

@@ -14,6 +14,7 @@
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "platform/gtk/GtkBackend.h"
 #include "ui/data/CKV3MenuManager.h"
+#include "ui/panes/gui/HeldDrive.h"
 #include "ui/pods/CKV3PodMenuBar.h"
 #include "ui/pods/PodHost.h"
 #include "ui/pods/PodWorld.h"
@@ -22,26 +23,6 @@ namespace {
 
 constexpr int32_t kWidth = 900;
 constexpr int32_t kHeight = 640;
-
-// Scripted pointer moves while a press is held: `moves` run at their tick, then the release.
-class PressApp : public CApp {
- public:
-  gCStatus TickOnce() override {
-    ++ticks;
-    plat::SleepMs(2);
-    if (x != nullptr) {
-      for (const auto& [tick, dx] : moves)
-        if (ticks == tick) x->MoveTo(from.x + dx, from.y);
-      if (ticks == releaseAt) x->Button(1, false);
-    }
-    return CApp::TickOnce();
-  }
-  XTestInput* x = nullptr;
-  IPoint from;
-  std::vector<std::pair<int, int32_t>> moves;
-  int releaseAt = -1;
-  int ticks = 0;
-};
 
 // The UI host runs the layer pod's command as the UI manager does: it toggles the panel.
 class GuiHost : public podtest::PodHostFake {
@@ -74,7 +55,7 @@ class PodGui : public testing::Test {
     plat::SetActiveBackend(backend_.get());
     InstallWidgetBackdrops();
     (void)RegisterTxEdWidgetKind();  // the zoom editor's kind; already there is no failure
-    app_ = std::make_unique<PressApp>();
+    app_ = std::make_unique<HeldDriveApp>();
     SetUiHost(&host_);
     SetEngineCommandTarget(&engine_);
     SetPodHost(&menus_);
@@ -150,7 +131,7 @@ class PodGui : public testing::Test {
 
   std::unique_ptr<plat::Backend> backend_;
   XTestInput x_;
-  std::unique_ptr<PressApp> app_;
+  std::unique_ptr<HeldDriveApp> app_;
   GuiHost host_;
   podtest::PodEngine engine_;
   MenuRecorder menus_;
@@ -181,8 +162,6 @@ TEST_F(PodGui, ALongPressOnTheStencilsPodShowsItsMenu) {
   x_.MoveTo(at.x, at.y);
   plat::SleepMs(50);
   (void)PumpUntil([] { return false; }, 100'000);
-  app_->x = &x_;
-  app_->releaseAt = 1'000'000;  // released below, after the hold
   x_.Button(1, true);
   const uint64_t pressed = plat::MicroClock();
   ASSERT_TRUE(PumpUntil([&] { return !menus_.anchors.empty(); }))
@@ -190,7 +169,6 @@ TEST_F(PodGui, ALongPressOnTheStencilsPodShowsItsMenu) {
   EXPECT_GT(plat::MicroClock() - pressed, 250'000u);
   x_.Button(1, false);
   (void)PumpUntil([&] { return app_->IsPrimaryDown() == 0; });
-  app_->x = nullptr;
   EXPECT_EQ(menus_.anchors, (std::vector<CWidget*>{Pod(pod_id::kStencils)}));
   EXPECT_TRUE(host_.commands.empty());  // no click followed
   EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
@@ -202,14 +180,9 @@ TEST_F(PodGui, ADragOnTheToolPodChangesTheSizeTheEngineReceives) {
   x_.MoveTo(at.x, at.y);
   plat::SleepMs(50);
   (void)PumpUntil([] { return false; }, 100'000);
-  app_->from = at;
-  app_->moves = {{6, 20}, {14, 40}, {22, 60}};
-  app_->releaseAt = 40;
-  app_->x = &x_;
-  x_.Button(1, true);
-  ASSERT_TRUE(PumpUntil([&] { return app_->ticks >= 40; })) << "the drag never ran";
+  app_->Press(&x_, at, {{20, 0}, {40, 0}, {60, 0}});
+  ASSERT_TRUE(PumpUntil([&] { return app_->Released(); })) << "the drag never ran";
   ASSERT_TRUE(PumpUntil([&] { return app_->IsPrimaryDown() == 0; }));
-  app_->x = nullptr;
   const std::vector<float> sent = engine_.Values(pod_msg::kToolProperty);
   ASSERT_FALSE(sent.empty());
   EXPECT_NEAR(sent.back(), 0.8f, 1e-4f);  // 0.2 and 60 pixels at 0.01 a pixel
