@@ -89,20 +89,23 @@ TEST(GtkPopupMenu, PopsAtTheAnchorChoosesByPositionAndClosesOnEscape) {
   const PopupAnchor anchor{{40, 30, 120, 24}, 6, 4, 0, 0, false};
   ASSERT_TRUE(ShowPopupMenu(win, TestMenu(), anchor));
   ASSERT_TRUE(PumpFor(b, [&] { return b.PopupMenuOpen(); }));
-  Settle(b, 500);
-  // What the user sees: the menu hanging from the anchor point, looked at by eye.
+  // What the user sees: the menu hanging from the anchor point, looked at by eye. It covers
+  // the window's colour just right of and below the anchor point once it has drawn, which a
+  // busy machine does late.
   GdkWindow* root = gdk_get_default_root_window();
   int originX = 0, originY = 0;
   ASSERT_TRUE(b.GetClientOrigin(win, originX, originY));
+  const int menuX = originX + 44 + 20, menuY = originY + 54 + 8;
+  const auto menuDrawn = [&] {
+    uint32_t argb = 0;
+    return b.ScreenPixel(menuX, menuY, argb) && (argb & 0xFFFFFFu) != 0x406080u;
+  };
+  EXPECT_TRUE(PumpFor(b, menuDrawn)) << "no menu at the anchor";
+  Settle(b, 100);
   if (GdkPixbuf* pixels = gdk_pixbuf_get_from_window(root, 0, 0, 360, 260)) {
     const char* folder = std::getenv("KOLVANE_SHOT_DIR");
     const std::string path = std::string(folder != nullptr ? folder : ".") + "/popup_menu.png";
     EXPECT_TRUE(gdk_pixbuf_save(pixels, path.c_str(), "png", nullptr, nullptr));
-    // The menu covers the window's colour just right of and below the anchor point.
-    const int x = originX + 44 + 20, y = originY + 54 + 8;
-    const guchar* p = gdk_pixbuf_get_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels) +
-                      x * gdk_pixbuf_get_n_channels(pixels);
-    EXPECT_FALSE(p[0] == 0x40 && p[1] == 0x60 && p[2] == 0x80) << "no menu at the anchor";
     g_object_unref(pixels);
   }
   // Down reaches "Open file", a second Down skips the separator and the greyed entry.
