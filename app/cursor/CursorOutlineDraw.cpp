@@ -147,6 +147,34 @@ struct RingArgs {
   float rr;
 };
 
+// The ring's band columns [x, to) of row y (dy from the centre row), tested up to `limit`.
+void QueueRingRun(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
+                  int32_t limit) {
+  x = QueueRingColumnsWide(paint, row, x, to, limit);
+#if defined(__SSE2__)
+  x = QueueRingColumns4(paint, row.y, row.dy, x, to, limit, row.cx,
+                        RingBand{row.lo2, row.hi2, row.radius});
+#endif
+  for (; x < to; ++x) {
+    const float dx = static_cast<float>(x) - row.cx;
+    const float d2 = dx * dx + row.dy * row.dy;
+    if (d2 < row.lo2 || d2 > row.hi2) continue;
+    const float dist = std::sqrt(d2);
+    if (!(dist > 0.0f)) continue;
+    QueueOutlinePixel(paint, x, row.y, dist - row.radius, FPoint{dx / dist, row.dy / dist});
+  }
+}
+
+// Twice the centre row as a whole number when the centre lies on a whole or half pixel (small
+// enough that every row's dy is exact): the rows y and twice - y are then mirrors, their dy
+// each other's negation bit for bit. -1 elsewhere.
+int32_t MirrorSum(float cy) {
+  const float twice = 2.0f * cy;
+  if (!(std::fabs(twice) < 4194304.0f) || twice != std::floor(twice)) return -1;
+  const auto sum = static_cast<int32_t>(twice);
+  return sum >= 0 ? sum : -1;
+}
+
 void DrawRingBand(OutlinePaint& paint, const void* context) {
   const FPoint c = static_cast<const RingArgs*>(context)->c;
   const float rr = static_cast<const RingArgs*>(context)->rr;
@@ -156,35 +184,43 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
   const float lo2 = lo * lo, hi2 = hi * hi;
   // Float squares of these sizes round by far less than this.
   const double slack = 4.0 + 1e-5 * static_cast<double>(hi2);
+  // Rows mirrored across the centre share their runs and their pixels' geometry, and are lit
+  // as pairs; a kept band is made row by row, so it takes them one by one.
+  const int32_t sum = paint.keeping == nullptr && OutlinePairsWide() ? MirrorSum(c.y) : -1;
   OutlineRowSpans ahead[kRowsAhead];
-  for (int32_t top = box.top; top < box.bottom; top += kRowsAhead) {
-    const int32_t rows = std::min(kRowsAhead, box.bottom - top);
-    for (int32_t i = 0; i < rows; ++i) {
-      OutlineCircleColumns(static_cast<float>(top + i) - c.y, hi2, lo2, slack, c.x, box.left,
-                           box.right, &ahead[i]);
+  int32_t rowOf[kRowsAhead], mirrorOf[kRowsAhead];
+  int32_t y = box.top;
+  while (y < box.bottom) {
+    int32_t rows = 0;
+    for (; y < box.bottom && rows < kRowsAhead; ++y) {
+      const int32_t mirror = sum - y;
+      if (sum >= 0 && mirror >= box.top && mirror < y) continue;  // drawn with its mirror
+      rowOf[rows] = y;
+      mirrorOf[rows] = sum >= 0 && mirror > y && mirror < box.bottom ? mirror : -1;
+      OutlineCircleColumns(static_cast<float>(y) - c.y, hi2, lo2, slack, c.x, box.left, box.right,
+                           &ahead[rows]);
+      ++rows;
     }
     for (int32_t i = 0; i < rows; ++i) {
-      const int32_t y = top + i;
       const OutlineRowSpans& spans = ahead[i];
-      const float dy = static_cast<float>(y) - c.y;
-      const OutlineRingRow wide{y, dy, c.x, lo2, hi2, rr};
+      const int32_t mirror = mirrorOf[i];
+      const OutlineRingRow row{rowOf[i], static_cast<float>(rowOf[i]) - c.y, c.x, lo2, hi2, rr};
       for (int32_t k = 0; k < spans.count; ++k) {
         const int32_t limit = SpanLimit(spans, k, box.right);
-        int32_t x = QueueRingColumnsWide(paint, wide, spans.from[k], spans.to[k], limit);
-#if defined(__SSE2__)
-        x = QueueRingColumns4(paint, y, dy, x, spans.to[k], limit, c.x, RingBand{lo2, hi2, rr});
-#endif
-        for (; x < spans.to[k]; ++x) {
-          const float dx = static_cast<float>(x) - c.x;
-          const float d2 = dx * dx + dy * dy;
-          if (d2 < lo2 || d2 > hi2) continue;
-          const float dist = std::sqrt(d2);
-          if (!(dist > 0.0f)) continue;
-          QueueOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
+        if (mirror < 0) {
+          QueueRingRun(paint, row, spans.from[k], spans.to[k], limit);
+          continue;
         }
+        const int32_t x = QueueRingPairsWide(paint, row, mirror, spans.from[k], spans.to[k], limit);
+        if (x >= spans.to[k]) continue;
+        // Whatever the pairs' way leaves, each row on its own.
+        QueueRingRun(paint, row, x, spans.to[k], limit);
+        const OutlineRingRow other{mirror, static_cast<float>(mirror) - c.y, c.x, lo2, hi2, rr};
+        QueueRingRun(paint, other, x, spans.to[k], limit);
       }
     }
   }
+  FlushOutlinePairs(paint);
   FlushOutlinePixels(paint);
 }
 

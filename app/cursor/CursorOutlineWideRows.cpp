@@ -1,0 +1,318 @@
+// The band's rows eight columns at a time where the processor has AVX2 (64-bit build): the
+// ring's and the ellipse's per-pixel tests in the float steps of the four-lane and one-column
+// ways, their band pixels packed into the queues the style takes them from.
+#include <algorithm>
+#include <cstdint>
+
+#include "app/cursor/CursorOutline.h"
+#include "app/cursor/detail/OutlineShapes.h"
+#include "app/cursor/detail/OutlineWide.h"
+#include "framework/core/SinCosTable.h"
+
+#if defined(__x86_64__)
+
+namespace {
+
+// The lanes' coverage from their signed distances, in QueueOutlinePixels4's steps.
+KV_OUTLINE_WIDE_INLINE __m256i WideCoverage(__m256 d) {
+  const __m256 rest =
+      _mm256_sub_ps(_mm256_set1_ps(kOutlineHalfBand), _mm256_andnot_ps(_mm256_set1_ps(-0.0f), d));
+  const __m256 v = _mm256_mul_ps(rest, _mm256_set1_ps(255.0f));
+  const __m256 up = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);
+  const __m256 t =
+      _mm256_add_ps(v, _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up));
+  return _mm256_min_epi32(_mm256_cvttps_epi32(t), _mm256_set1_epi32(255));
+}
+
+// For each mask of eight lanes, the lanes it holds packed to the front (the rest 0).
+struct WidePackTable {
+  alignas(32) int32_t lane[256][8];
+};
+constexpr WidePackTable MakeWidePackTable() {
+  WidePackTable table{};
+  for (int32_t mask = 0; mask < 256; ++mask) {
+    int32_t k = 0;
+    for (int32_t j = 0; j < 8; ++j)
+      if (((mask >> j) & 1) != 0) table.lane[mask][k++] = j;
+  }
+  return table;
+}
+constexpr WidePackTable kWidePack = MakeWidePackTable();
+
+// The lanes of `in` with some coverage.
+KV_OUTLINE_WIDE_INLINE int BandBits(__m256 in, __m256i coverage) {
+  return _mm256_movemask_ps(
+      _mm256_and_ps(in, _mm256_castsi256_ps(_mm256_cmpgt_epi32(coverage, _mm256_setzero_si256()))));
+}
+
+// Where a queue's columns, coverages, distances and directions go.
+struct WideLanes {
+  int32_t* x;
+  int32_t* coverage;
+  float* d;
+  float* ux;
+  float* uy;
+};
+
+// The lanes of `bits` among columns x to x + 7 stored packed together in column order; returns
+// how many.
+KV_OUTLINE_WIDE_INLINE int32_t PackEight(const WideLanes& to, int32_t x, int bits, __m256i coverage,
+                                         __m256 d, __m256 ux, __m256 uy) {
+  const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWidePack.lane[bits]));
+  const __m256i columns =
+      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  WideStore(to.x, _mm256_permutevar8x32_epi32(columns, pick));
+  WideStore(to.coverage, _mm256_permutevar8x32_epi32(coverage, pick));
+  _mm256_storeu_ps(to.d, _mm256_permutevar8x32_ps(d, pick));
+  _mm256_storeu_ps(to.ux, _mm256_permutevar8x32_ps(ux, pick));
+  _mm256_storeu_ps(to.uy, _mm256_permutevar8x32_ps(uy, pick));
+  return __builtin_popcount(static_cast<unsigned>(bits));
+}
+
+// The lanes of `in` among columns x to x + 7 of row y queued as QueueOutlinePixel queues them,
+// at signed distances d with directions (ux, uy), packed together in column order.
+KV_OUTLINE_WIDE_INLINE void QueueEight(OutlinePaint& paint, int32_t x, int32_t y, __m256 in,
+                                       __m256 d, __m256 ux, __m256 uy) {
+  const __m256i coverage = WideCoverage(d);
+  const int bits = BandBits(in, coverage);
+  // Eight lanes are stored whole, room for them first; none taken stores only past the count,
+  // which a branch guessed wrong would cost more than.
+  if (paint.pendingCount > OutlinePaint::kBatch - 8) FlushOutlineGroups(paint);
+  const int32_t at = paint.pendingCount;
+  WideStore(paint.pendingY + at, _mm256_set1_epi32(y));
+  paint.pendingCount =
+      at + PackEight(WideLanes{paint.pendingX + at, paint.pendingCoverage + at, paint.pendingD + at,
+                               paint.pendingUx + at, paint.pendingUy + at},
+                     x, bits, coverage, d, ux, uy);
+}
+
+// QueueEight of columns x to x + 7 of row y and of the row `mirror` across the centre from
+// it, as pairs.
+KV_OUTLINE_WIDE_INLINE void QueuePairEight(OutlinePaint& paint, int32_t x, int32_t y,
+                                           int32_t mirror, __m256 in, __m256 d, __m256 ux,
+                                           __m256 uy) {
+  const __m256i coverage = WideCoverage(d);
+  const int bits = BandBits(in, coverage);
+  if (paint.pairCount > OutlinePaint::kBatch - 8) FlushOutlinePairGroups(paint);
+  const int32_t at = paint.pairCount;
+  WideStore(paint.pairY + at, _mm256_set1_epi32(y));
+  WideStore(paint.pairMirror + at, _mm256_set1_epi32(mirror));
+  paint.pairCount =
+      at + PackEight(WideLanes{paint.pairX + at, paint.pairCoverage + at, paint.pairD + at,
+                               paint.pairUx + at, paint.pairUy + at},
+                     x, bits, coverage, d, ux, uy);
+}
+
+// The columns x to x + 7 as floats less the centre column, and those before `limit`.
+KV_OUTLINE_WIDE_INLINE __m256 WideColumns(int32_t x, int32_t limit, float cx, __m256i* valid) {
+  const __m256i columns =
+      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  *valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(limit), columns);
+  return _mm256_sub_ps(_mm256_cvtepi32_ps(columns), _mm256_set1_ps(cx));
+}
+
+// a / b with y = 1 / b rounded: q = a y brought within an ulp by one fused correction, and a
+// second correction q + (a - q b) y, which from such a q and y gives the quotient rounded to
+// nearest, the division's own bits.
+KV_OUTLINE_FUSED_INLINE __m256 FusedQuotient(__m256 a, __m256 b, __m256 y) {
+  __m256 q = _mm256_mul_ps(a, y);
+  q = _mm256_fmadd_ps(_mm256_fnmadd_ps(q, b, a), y, q);
+  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, b, a), y, q);
+}
+
+// a1 / b and a2 / b with one division.
+KV_OUTLINE_FUSED_INLINE void FusedQuotients(__m256 a1, __m256 a2, __m256 b, __m256* q1,
+                                            __m256* q2) {
+  const __m256 y = _mm256_div_ps(_mm256_set1_ps(1.0f), b);
+  *q1 = FusedQuotient(a1, b, y);
+  *q2 = FusedQuotient(a2, b, y);
+}
+
+// The ring's columns of a row, or of a row and its mirror (`mirror`) as pairs.
+template <bool Paired>
+KV_OUTLINE_FUSED_INLINE int32_t RingColumns(OutlinePaint& paint, const OutlineRingRow& row,
+                                            int32_t mirror, int32_t x, int32_t to, int32_t limit) {
+  // The steps of the one-column loop: d2 = dx^2 + dy^2 in [lo2, hi2], its root above 0.
+  const __m256 dy2 = _mm256_set1_ps(row.dy * row.dy), dy = _mm256_set1_ps(row.dy);
+  const __m256 lo2 = _mm256_set1_ps(row.lo2), hi2 = _mm256_set1_ps(row.hi2);
+  const __m256 radius = _mm256_set1_ps(row.radius), zero = _mm256_setzero_ps();
+  for (; x < to; x += 8) {
+    __m256i valid;
+    const __m256 dx = WideColumns(x, limit, row.cx, &valid);
+    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), dy2);
+    const __m256 root = _mm256_sqrt_ps(d2);
+    __m256 in =
+        _mm256_and_ps(_mm256_cmp_ps(d2, lo2, _CMP_GE_OQ), _mm256_cmp_ps(d2, hi2, _CMP_LE_OQ));
+    in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(root, zero, _CMP_GT_OQ)),
+                       _mm256_castsi256_ps(valid));
+    __m256 ux, uy;
+    FusedQuotients(dx, dy, root, &ux, &uy);
+    if constexpr (Paired) {
+      QueuePairEight(paint, x, row.y, mirror, in, _mm256_sub_ps(root, radius), ux, uy);
+    } else {
+      QueueEight(paint, x, row.y, in, _mm256_sub_ps(root, radius), ux, uy);
+    }
+  }
+  return x;
+}
+
+KV_OUTLINE_FUSED int32_t RingWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x,
+                                  int32_t to, int32_t limit) {
+  return RingColumns<false>(paint, row, -1, x, to, limit);
+}
+
+KV_OUTLINE_FUSED int32_t RingPairsWide(OutlinePaint& paint, const OutlineRingRow& row,
+                                       int32_t mirror, int32_t x, int32_t to, int32_t limit) {
+  return RingColumns<true>(paint, row, mirror, x, to, limit);
+}
+
+// (c2 across^2 + s2 along^2) / sum, the squared reach of an ellipse of semi-axes `along` and
+// `across` in each lane's direction.
+KV_OUTLINE_WIDE_INLINE __m256 EllipseBound(__m256 c2, __m256 s2, __m256 sum, float across,
+                                           float along) {
+  const __m256 c = _mm256_mul_ps(_mm256_mul_ps(c2, _mm256_set1_ps(across)), _mm256_set1_ps(across));
+  const __m256 s = _mm256_mul_ps(_mm256_mul_ps(s2, _mm256_set1_ps(along)), _mm256_set1_ps(along));
+  return _mm256_div_ps(_mm256_add_ps(c, s), sum);
+}
+
+// TestEllipseBand4's float steps in eight lanes: the lanes in the band, their signed distances
+// from the rim and from the centre; false where an angle leaves the lookup's quick range.
+KV_OUTLINE_WIDE_INLINE bool EllipseBandEight(const SinCosTable& table, __m256 x,
+                                             const OutlineEllipseRow& row, __m256* in, __m256* d,
+                                             __m256* dist) {
+  const float a = row.a, b = row.b, halfBand = kOutlineHalfBand;
+  const __m256 zero = _mm256_setzero_ps(), vdy = _mm256_set1_ps(row.dy);
+  const __m256 dist2 = _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(row.dy * row.dy));
+  const float lo = std::max(b - halfBand, 0.0f), hi = a + halfBand;
+  const __m256 near = _mm256_cmp_ps(dist2, _mm256_set1_ps(hi * hi * 1.21f), _CMP_LE_OQ);
+  *in = zero;
+  if (_mm256_movemask_ps(near) == 0) return true;
+  // OutlineAtan2(-dx, dy).
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  const __m256 yv = _mm256_xor_ps(x, signBit), xv = vdy;
+  const __m256 ax = _mm256_andnot_ps(signBit, xv), ay = _mm256_andnot_ps(signBit, yv);
+  const __m256 big = _mm256_max_ps(ax, ay);
+  const __m256 nonZero = _mm256_cmp_ps(big, zero, _CMP_GT_OQ);
+  const __m256 t =
+      _mm256_div_ps(_mm256_min_ps(ax, ay), _mm256_blendv_ps(_mm256_set1_ps(1.0f), big, nonZero));
+  const __m256 sq = _mm256_mul_ps(t, t);
+  __m256 poly = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(-0.0134804700f), sq),
+                              _mm256_set1_ps(0.0574773140f));
+  poly = _mm256_sub_ps(_mm256_mul_ps(poly, sq), _mm256_set1_ps(0.1212390710f));
+  poly = _mm256_add_ps(_mm256_mul_ps(poly, sq), _mm256_set1_ps(0.1956359250f));
+  poly = _mm256_sub_ps(_mm256_mul_ps(poly, sq), _mm256_set1_ps(0.3329945970f));
+  __m256 r = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(poly, sq), t), t);
+  r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(1.5707964f), r),
+                       _mm256_cmp_ps(ay, ax, _CMP_GT_OQ));
+  r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(3.14159265f), r),
+                       _mm256_cmp_ps(xv, zero, _CMP_LT_OQ));
+  r = _mm256_blendv_ps(r, _mm256_xor_ps(r, signBit), _mm256_cmp_ps(yv, zero, _CMP_LT_OQ));
+  r = _mm256_and_ps(nonZero, r);
+  const __m256 phi =
+      _mm256_sub_ps(_mm256_add_ps(r, _mm256_set1_ps(row.angle)), _mm256_set1_ps(3.14159265f));
+  __m256 sn, cs;
+  if (!WideSinCos(table, phi, &sn, &cs)) return false;
+  const __m256 ak = _mm256_mul_ps(_mm256_set1_ps(a), cs), bs = _mm256_mul_ps(_mm256_set1_ps(b), sn);
+  const __m256 c2 = _mm256_mul_ps(ak, ak), s2 = _mm256_mul_ps(bs, bs);
+  const __m256 sum = _mm256_add_ps(c2, s2);
+  const __m256 summed = _mm256_cmp_ps(sum, zero, _CMP_GT_OQ);
+  const __m256 safeSum = _mm256_blendv_ps(_mm256_set1_ps(1.0f), sum, summed);
+  const __m256 rho2 = _mm256_div_ps(_mm256_set1_ps(a * a * b * b), safeSum);
+  const __m256 root = _mm256_sqrt_ps(dist2);
+  const float bi = std::max(b - halfBand, 0.0f), ai = std::max(a - halfBand, 0.0f);
+  const float bo = b + halfBand, ao = a + halfBand;
+  const __m256 inner2 = EllipseBound(c2, s2, safeSum, bi, ai);
+  const __m256 outer2 = EllipseBound(c2, s2, safeSum, bo, ao);
+  __m256 band = _mm256_and_ps(near, summed);
+  band =
+      _mm256_and_ps(band, _mm256_and_ps(_mm256_cmp_ps(dist2, _mm256_set1_ps(lo * lo), _CMP_GE_OQ),
+                                        _mm256_cmp_ps(dist2, _mm256_set1_ps(hi * hi), _CMP_LE_OQ)));
+  band = _mm256_and_ps(band, _mm256_and_ps(_mm256_cmp_ps(inner2, dist2, _CMP_LE_OQ),
+                                           _mm256_cmp_ps(dist2, outer2, _CMP_LE_OQ)));
+  *in = band;
+  *d = _mm256_sub_ps(root, _mm256_sqrt_ps(rho2));
+  *dist = root;
+  return true;
+}
+
+KV_OUTLINE_WIDE int32_t EllipseWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
+                                    int32_t to, int32_t limit) {
+  const SinCosTable& table = SinCosTable::Get();
+  const __m256 dy = _mm256_set1_ps(row.dy), zero = _mm256_setzero_ps();
+  for (; x < to; x += 8) {
+    __m256i valid;
+    const __m256 dx = WideColumns(x, limit, row.cx, &valid);
+    __m256 in, d, dist;
+    if (!EllipseBandEight(table, dx, row, &in, &d, &dist)) return x;
+    // A pixel at the centre has no direction.
+    in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(dist, zero, _CMP_GT_OQ)),
+                       _mm256_castsi256_ps(valid));
+    if (_mm256_movemask_ps(in) == 0) continue;
+    QueueEight(paint, x, row.y, in, d, _mm256_div_ps(dx, dist), _mm256_div_ps(dy, dist));
+  }
+  return x;
+}
+
+KV_OUTLINE_FUSED void QuotientsFused(const float* a1, const float* a2, const float* b, float* q1,
+                                     float* q2, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256 u, v;
+    FusedQuotients(WideFloats(a1 + i), WideFloats(a2 + i), WideFloats(b + i), &u, &v);
+    _mm256_storeu_ps(q1 + i, u);
+    _mm256_storeu_ps(q2 + i, v);
+  }
+  for (; i < n; ++i) {
+    q1[i] = a1[i] / b[i];
+    q2[i] = a2[i] / b[i];
+  }
+}
+
+}  // namespace
+
+int32_t QueueRingColumnsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
+                             int32_t limit) {
+  if (x >= to || !OutlineHasFma()) return x;
+  return RingWide(paint, row, x, to, limit);
+}
+
+bool OutlinePairsWide() { return OutlineHasFma(); }
+
+int32_t QueueRingPairsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t mirror,
+                           int32_t x, int32_t to, int32_t limit) {
+  if (x >= to || !OutlineHasFma()) return x;
+  return RingPairsWide(paint, row, mirror, x, to, limit);
+}
+
+bool OutlineQuotientsWide(const float* a1, const float* a2, const float* b, float* q1, float* q2,
+                          int32_t n) {
+  if (!OutlineHasFma()) return false;
+  QuotientsFused(a1, a2, b, q1, q2, n);
+  return true;
+}
+
+int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
+                                int32_t to, int32_t limit) {
+  if (x >= to || !OutlineHasAvx2()) return x;
+  return EllipseWide(paint, row, x, to, limit);
+}
+
+#else
+
+int32_t QueueRingColumnsWide(OutlinePaint&, const OutlineRingRow&, int32_t x, int32_t, int32_t) {
+  return x;
+}
+bool OutlineQuotientsWide(const float*, const float*, const float*, float*, float*, int32_t) {
+  return false;
+}
+bool OutlinePairsWide() { return false; }
+int32_t QueueRingPairsWide(OutlinePaint&, const OutlineRingRow&, int32_t, int32_t x, int32_t,
+                           int32_t) {
+  return x;
+}
+int32_t QueueEllipseColumnsWide(OutlinePaint&, const OutlineEllipseRow&, int32_t x, int32_t,
+                                int32_t) {
+  return x;
+}
+
+#endif
