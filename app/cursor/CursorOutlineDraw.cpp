@@ -150,7 +150,6 @@ struct RingArgs {
 // The ring's band columns [x, to) of row y (dy from the centre row), tested up to `limit`.
 void QueueRingRun(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
                   int32_t limit) {
-  x = QueueRingColumnsWide(paint, row, x, to, limit);
 #if defined(__SSE2__)
   x = QueueRingColumns4(paint, row.y, row.dy, x, to, limit, row.cx,
                         RingBand{row.lo2, row.hi2, row.radius});
@@ -186,7 +185,8 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
   const double slack = 4.0 + 1e-5 * static_cast<double>(hi2);
   // Rows mirrored across the centre share their runs and their pixels' geometry, and are lit
   // as pairs; a kept band is made row by row, so it takes them one by one.
-  const int32_t sum = paint.keeping == nullptr && OutlinePairsWide() ? MirrorSum(c.y) : -1;
+  const bool wide = OutlineRingRowsWide();
+  const int32_t sum = paint.keeping == nullptr && wide ? MirrorSum(c.y) : -1;
   OutlineRowSpans ahead[kRowsAhead];
   int32_t rowOf[kRowsAhead], mirrorOf[kRowsAhead];
   int32_t y = box.top;
@@ -201,23 +201,16 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
                            &ahead[rows]);
       ++rows;
     }
+    if (wide) {
+      QueueRingRowsWide(paint,
+                        OutlineRingRows{rows, rowOf, mirrorOf, ahead, c.x, c.y, lo2, hi2, rr});
+      continue;
+    }
     for (int32_t i = 0; i < rows; ++i) {
       const OutlineRowSpans& spans = ahead[i];
-      const int32_t mirror = mirrorOf[i];
       const OutlineRingRow row{rowOf[i], static_cast<float>(rowOf[i]) - c.y, c.x, lo2, hi2, rr};
-      for (int32_t k = 0; k < spans.count; ++k) {
-        const int32_t limit = SpanLimit(spans, k, box.right);
-        if (mirror < 0) {
-          QueueRingRun(paint, row, spans.from[k], spans.to[k], limit);
-          continue;
-        }
-        const int32_t x = QueueRingPairsWide(paint, row, mirror, spans.from[k], spans.to[k], limit);
-        if (x >= spans.to[k]) continue;
-        // Whatever the pairs' way leaves, each row on its own.
-        QueueRingRun(paint, row, x, spans.to[k], limit);
-        const OutlineRingRow other{mirror, static_cast<float>(mirror) - c.y, c.x, lo2, hi2, rr};
-        QueueRingRun(paint, other, x, spans.to[k], limit);
-      }
+      for (int32_t k = 0; k < spans.count; ++k)
+        QueueRingRun(paint, row, spans.from[k], spans.to[k], SpanLimit(spans, k, box.right));
     }
   }
   FlushOutlinePairs(paint);

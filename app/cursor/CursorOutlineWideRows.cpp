@@ -54,13 +54,15 @@ struct WideLanes {
   float* uy;
 };
 
-// The lanes of `bits` among columns x to x + 7 stored packed together in column order; returns
-// how many.
-KV_OUTLINE_WIDE_INLINE int32_t PackEight(const WideLanes& to, int32_t x, int bits, __m256i coverage,
-                                         __m256 d, __m256 ux, __m256 uy) {
-  const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWidePack.lane[bits]));
-  const __m256i columns =
-      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+// The lanes of `bits` as a permutation that packs them to the front, in order.
+KV_OUTLINE_WIDE_INLINE __m256i PickOf(int bits) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(kWidePack.lane[bits]));
+}
+
+// The lanes `pick` packs to the front stored together in their order; returns how many.
+KV_OUTLINE_WIDE_INLINE int32_t PackEight(const WideLanes& to, int bits, __m256i pick,
+                                         __m256i columns, __m256i coverage, __m256 d, __m256 ux,
+                                         __m256 uy) {
   WideStore(to.x, _mm256_permutevar8x32_epi32(columns, pick));
   WideStore(to.coverage, _mm256_permutevar8x32_epi32(coverage, pick));
   _mm256_storeu_ps(to.d, _mm256_permutevar8x32_ps(d, pick));
@@ -69,44 +71,55 @@ KV_OUTLINE_WIDE_INLINE int32_t PackEight(const WideLanes& to, int32_t x, int bit
   return __builtin_popcount(static_cast<unsigned>(bits));
 }
 
-// The lanes of `in` among columns x to x + 7 of row y queued as QueueOutlinePixel queues them,
-// at signed distances d with directions (ux, uy), packed together in column order.
-KV_OUTLINE_WIDE_INLINE void QueueEight(OutlinePaint& paint, int32_t x, int32_t y, __m256 in,
-                                       __m256 d, __m256 ux, __m256 uy) {
+// The lanes of `in` with some coverage queued as QueueOutlinePixel queues them, each at its
+// lane's column and row, at signed distances d with directions (ux, uy), packed together in
+// lane order.
+KV_OUTLINE_WIDE_INLINE void QueueLanes(OutlinePaint& paint, __m256i columns, __m256i rows,
+                                       __m256 in, __m256 d, __m256 ux, __m256 uy) {
   const __m256i coverage = WideCoverage(d);
   const int bits = BandBits(in, coverage);
   // Eight lanes are stored whole, room for them first; none taken stores only past the count,
   // which a branch guessed wrong would cost more than.
   if (paint.pendingCount > OutlinePaint::kBatch - 8) FlushOutlineGroups(paint);
   const int32_t at = paint.pendingCount;
-  WideStore(paint.pendingY + at, _mm256_set1_epi32(y));
+  const __m256i pick = PickOf(bits);
+  WideStore(paint.pendingY + at, _mm256_permutevar8x32_epi32(rows, pick));
   paint.pendingCount =
       at + PackEight(WideLanes{paint.pendingX + at, paint.pendingCoverage + at, paint.pendingD + at,
                                paint.pendingUx + at, paint.pendingUy + at},
-                     x, bits, coverage, d, ux, uy);
+                     bits, pick, columns, coverage, d, ux, uy);
 }
 
-// QueueEight of columns x to x + 7 of row y and of the row `mirror` across the centre from
-// it, as pairs.
-KV_OUTLINE_WIDE_INLINE void QueuePairEight(OutlinePaint& paint, int32_t x, int32_t y,
-                                           int32_t mirror, __m256 in, __m256 d, __m256 ux,
+// QueueLanes of lanes whose rows each have a mirror (`mirrors`), as pairs.
+KV_OUTLINE_WIDE_INLINE void QueuePairLanes(OutlinePaint& paint, __m256i columns, __m256i rows,
+                                           __m256i mirrors, __m256 in, __m256 d, __m256 ux,
                                            __m256 uy) {
   const __m256i coverage = WideCoverage(d);
   const int bits = BandBits(in, coverage);
   if (paint.pairCount > OutlinePaint::kBatch - 8) FlushOutlinePairGroups(paint);
   const int32_t at = paint.pairCount;
-  WideStore(paint.pairY + at, _mm256_set1_epi32(y));
-  WideStore(paint.pairMirror + at, _mm256_set1_epi32(mirror));
+  const __m256i pick = PickOf(bits);
+  WideStore(paint.pairY + at, _mm256_permutevar8x32_epi32(rows, pick));
+  WideStore(paint.pairMirror + at, _mm256_permutevar8x32_epi32(mirrors, pick));
   paint.pairCount =
       at + PackEight(WideLanes{paint.pairX + at, paint.pairCoverage + at, paint.pairD + at,
                                paint.pairUx + at, paint.pairUy + at},
-                     x, bits, coverage, d, ux, uy);
+                     bits, pick, columns, coverage, d, ux, uy);
+}
+
+KV_OUTLINE_WIDE_INLINE __m256i WideIota(int32_t x) {
+  return _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The lanes of `in` among columns x to x + 7 of row y queued as QueueOutlinePixel queues them.
+KV_OUTLINE_WIDE_INLINE void QueueEight(OutlinePaint& paint, int32_t x, int32_t y, __m256 in,
+                                       __m256 d, __m256 ux, __m256 uy) {
+  QueueLanes(paint, WideIota(x), _mm256_set1_epi32(y), in, d, ux, uy);
 }
 
 // The columns x to x + 7 as floats less the centre column, and those before `limit`.
 KV_OUTLINE_WIDE_INLINE __m256 WideColumns(int32_t x, int32_t limit, float cx, __m256i* valid) {
-  const __m256i columns =
-      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i columns = WideIota(x);
   *valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(limit), columns);
   return _mm256_sub_ps(_mm256_cvtepi32_ps(columns), _mm256_set1_ps(cx));
 }
@@ -128,42 +141,83 @@ KV_OUTLINE_FUSED_INLINE void FusedQuotients(__m256 a1, __m256 a2, __m256 b, __m2
   *q2 = FusedQuotient(a2, b, y);
 }
 
-// The ring's columns of a row, or of a row and its mirror (`mirror`) as pairs.
-template <bool Paired>
-KV_OUTLINE_FUSED_INLINE int32_t RingColumns(OutlinePaint& paint, const OutlineRingRow& row,
-                                            int32_t mirror, int32_t x, int32_t to, int32_t limit) {
-  // The steps of the one-column loop: d2 = dx^2 + dy^2 in [lo2, hi2], its root above 0.
-  const __m256 dy2 = _mm256_set1_ps(row.dy * row.dy), dy = _mm256_set1_ps(row.dy);
-  const __m256 lo2 = _mm256_set1_ps(row.lo2), hi2 = _mm256_set1_ps(row.hi2);
-  const __m256 radius = _mm256_set1_ps(row.radius), zero = _mm256_setzero_ps();
-  for (; x < to; x += 8) {
-    __m256i valid;
-    const __m256 dx = WideColumns(x, limit, row.cx, &valid);
-    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), dy2);
+// The columns of many runs side by side, each with its row, its row's dy and the row's mirror.
+struct RingColumnList {
+  static constexpr int32_t kRoom = 512;
+  // Runs are put in eight columns at a time, so up to seven lanes past the count are written.
+  alignas(32) int32_t x[kRoom + 8];
+  alignas(32) int32_t y[kRoom + 8];
+  alignas(32) int32_t mirror[kRoom + 8];
+  alignas(32) float dy[kRoom + 8];
+  int32_t count = 0;
+};
+
+// The ring's exact test of the listed columns eight at a time, in the float steps of the
+// one-column loop (d2 = dx^2 + dy^2 in [lo2, hi2], its root above 0); their band pixels
+// queued, as pairs with their mirrors when `paired`. Empties the list.
+KV_OUTLINE_FUSED void TestRingList(OutlinePaint& paint, RingColumnList& list,
+                                   const OutlineRingRows& ring, bool paired) {
+  const __m256 lo2 = _mm256_set1_ps(ring.lo2), hi2 = _mm256_set1_ps(ring.hi2);
+  const __m256 radius = _mm256_set1_ps(ring.radius), zero = _mm256_setzero_ps();
+  const __m256 cx = _mm256_set1_ps(ring.cx);
+  const __m256i count = _mm256_set1_epi32(list.count);
+  for (int32_t i = 0; i < list.count; i += 8) {
+    const __m256i columns = WideInts(list.x + i);
+    const __m256 dx = _mm256_sub_ps(_mm256_cvtepi32_ps(columns), cx);
+    const __m256 dy = WideFloats(list.dy + i);
+    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
     const __m256 root = _mm256_sqrt_ps(d2);
     __m256 in =
         _mm256_and_ps(_mm256_cmp_ps(d2, lo2, _CMP_GE_OQ), _mm256_cmp_ps(d2, hi2, _CMP_LE_OQ));
     in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(root, zero, _CMP_GT_OQ)),
-                       _mm256_castsi256_ps(valid));
+                       _mm256_castsi256_ps(_mm256_cmpgt_epi32(count, WideIota(i))));
     __m256 ux, uy;
     FusedQuotients(dx, dy, root, &ux, &uy);
-    if constexpr (Paired) {
-      QueuePairEight(paint, x, row.y, mirror, in, _mm256_sub_ps(root, radius), ux, uy);
+    const __m256 d = _mm256_sub_ps(root, radius);
+    const __m256i rows = WideInts(list.y + i);
+    if (paired) {
+      QueuePairLanes(paint, columns, rows, WideInts(list.mirror + i), in, d, ux, uy);
     } else {
-      QueueEight(paint, x, row.y, in, _mm256_sub_ps(root, radius), ux, uy);
+      QueueLanes(paint, columns, rows, in, d, ux, uy);
     }
   }
-  return x;
+  list.count = 0;
 }
 
-KV_OUTLINE_FUSED int32_t RingWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x,
-                                  int32_t to, int32_t limit) {
-  return RingColumns<false>(paint, row, -1, x, to, limit);
+// The run [from, to) of row y put in the list, tested first where the list is full.
+KV_OUTLINE_FUSED_INLINE void ListRun(OutlinePaint& paint, RingColumnList& list,
+                                     const OutlineRingRows& ring, bool paired, int32_t y,
+                                     int32_t mirror, float dy, int32_t from, int32_t to) {
+  while (from < to) {
+    if (list.count == RingColumnList::kRoom) TestRingList(paint, list, ring, paired);
+    const int32_t n = std::min(to - from, RingColumnList::kRoom - list.count);
+    const __m256i rows = _mm256_set1_epi32(y), mirrors = _mm256_set1_epi32(mirror);
+    const __m256 dys = _mm256_set1_ps(dy);
+    for (int32_t j = 0; j < n; j += 8) {
+      const int32_t at = list.count + j;
+      WideStore(list.x + at, WideIota(from + j));
+      WideStore(list.y + at, rows);
+      WideStore(list.mirror + at, mirrors);
+      _mm256_storeu_ps(list.dy + at, dys);
+    }
+    list.count += n;
+    from += n;
+  }
 }
 
-KV_OUTLINE_FUSED int32_t RingPairsWide(OutlinePaint& paint, const OutlineRingRow& row,
-                                       int32_t mirror, int32_t x, int32_t to, int32_t limit) {
-  return RingColumns<true>(paint, row, mirror, x, to, limit);
+KV_OUTLINE_FUSED void RingRowsWide(OutlinePaint& paint, const OutlineRingRows& ring) {
+  // Rows without a mirror keep their order, which a kept band is made in.
+  RingColumnList single, pairs;
+  for (int32_t i = 0; i < ring.count; ++i) {
+    const int32_t mirror = ring.mirror[i];
+    const float dy = static_cast<float>(ring.y[i]) - ring.cy;
+    RingColumnList& list = mirror >= 0 ? pairs : single;
+    const OutlineRowSpans& spans = ring.spans[i];
+    for (int32_t k = 0; k < spans.count; ++k)
+      ListRun(paint, list, ring, mirror >= 0, ring.y[i], mirror, dy, spans.from[k], spans.to[k]);
+  }
+  TestRingList(paint, single, ring, false);
+  TestRingList(paint, pairs, ring, true);
 }
 
 // (c2 across^2 + s2 along^2) / sum, the squared reach of an ellipse of semi-axes `along` and
@@ -270,18 +324,10 @@ KV_OUTLINE_FUSED void QuotientsFused(const float* a1, const float* a2, const flo
 
 }  // namespace
 
-int32_t QueueRingColumnsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
-                             int32_t limit) {
-  if (x >= to || !OutlineHasFma()) return x;
-  return RingWide(paint, row, x, to, limit);
-}
+bool OutlineRingRowsWide() { return OutlineHasFma(); }
 
-bool OutlinePairsWide() { return OutlineHasFma(); }
-
-int32_t QueueRingPairsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t mirror,
-                           int32_t x, int32_t to, int32_t limit) {
-  if (x >= to || !OutlineHasFma()) return x;
-  return RingPairsWide(paint, row, mirror, x, to, limit);
+void QueueRingRowsWide(OutlinePaint& paint, const OutlineRingRows& rows) {
+  if (OutlineHasFma()) RingRowsWide(paint, rows);
 }
 
 bool OutlineQuotientsWide(const float* a1, const float* a2, const float* b, float* q1, float* q2,
@@ -299,17 +345,11 @@ int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& ro
 
 #else
 
-int32_t QueueRingColumnsWide(OutlinePaint&, const OutlineRingRow&, int32_t x, int32_t, int32_t) {
-  return x;
-}
 bool OutlineQuotientsWide(const float*, const float*, const float*, float*, float*, int32_t) {
   return false;
 }
-bool OutlinePairsWide() { return false; }
-int32_t QueueRingPairsWide(OutlinePaint&, const OutlineRingRow&, int32_t, int32_t x, int32_t,
-                           int32_t) {
-  return x;
-}
+bool OutlineRingRowsWide() { return false; }
+void QueueRingRowsWide(OutlinePaint&, const OutlineRingRows&) {}
 int32_t QueueEllipseColumnsWide(OutlinePaint&, const OutlineEllipseRow&, int32_t x, int32_t,
                                 int32_t) {
   return x;

@@ -98,16 +98,24 @@ struct OutlineEllipseRow {
 // The band pixels among columns [x, to) of the row queued eight columns at a time where the
 // processor has AVX2, each as QueueOutlinePixel queues it; the columns up to `limit` are
 // tested. Returns where the columns left to the narrower ways start (x itself without lanes).
-int32_t QueueRingColumnsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
-                             int32_t limit);
 int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
                                 int32_t to, int32_t limit);
-// Whether the processor takes the ring's rows in mirrored pairs (eight columns at a time).
-bool OutlinePairsWide();
-// QueueRingColumnsWide of a row and the row `mirror` across the centre from it at once, as
-// pairs; the same return.
-int32_t QueueRingPairsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t mirror,
-                           int32_t x, int32_t to, int32_t limit);
+// A block of the ring's rows with their runs: row i is y[i] (its dy taken from the centre
+// row cy), with its runs spans[i] and the row mirror[i] across the centre from it (-1: none).
+struct OutlineRingRows {
+  int32_t count = 0;
+  const int32_t* y = nullptr;
+  const int32_t* mirror = nullptr;
+  const OutlineRowSpans* spans = nullptr;
+  float cx = 0.0f, cy = 0.0f, lo2 = 0.0f, hi2 = 0.0f, radius = 0.0f;
+};
+// Whether the processor takes the ring's rows as QueueRingRowsWide does.
+bool OutlineRingRowsWide();
+// The band pixels of the block's runs queued as QueueOutlinePixel queues them (a row with a
+// mirror as pairs with it): the runs' columns tested eight at a time, packed side by side
+// across runs and rows, so no lane goes past a run's end. Rows without a mirror are queued
+// row by row, left to right. Nothing without the processor's lanes.
+void QueueRingRowsWide(OutlinePaint& paint, const OutlineRingRows& rows);
 // The first of the n pairs that wait lit and written eight pairs at a time; returns how many it
 // took (a multiple of eight), leaving the rest, from the first eight a lane's range refuses.
 int32_t FlushOutlinePairsWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights);
