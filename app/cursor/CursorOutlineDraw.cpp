@@ -188,7 +188,8 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
   const bool wide = OutlineRingRowsWide();
   const int32_t sum = paint.keeping == nullptr && wide ? MirrorSum(c.y) : -1;
   OutlineRowSpans ahead[kRowsAhead];
-  int32_t rowOf[kRowsAhead], mirrorOf[kRowsAhead];
+  int32_t rowOf[kRowsAhead];
+  bool paired[kRowsAhead];
   int32_t y = box.top;
   while (y < box.bottom) {
     int32_t rows = 0;
@@ -196,14 +197,14 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
       const int32_t mirror = sum - y;
       if (sum >= 0 && mirror >= box.top && mirror < y) continue;  // drawn with its mirror
       rowOf[rows] = y;
-      mirrorOf[rows] = sum >= 0 && mirror > y && mirror < box.bottom ? mirror : -1;
+      paired[rows] = sum >= 0 && mirror > y && mirror < box.bottom;
       OutlineCircleColumns(static_cast<float>(y) - c.y, hi2, lo2, slack, c.x, box.left, box.right,
                            &ahead[rows]);
       ++rows;
     }
     if (wide) {
       QueueRingRowsWide(paint,
-                        OutlineRingRows{rows, rowOf, mirrorOf, ahead, c.x, c.y, lo2, hi2, rr});
+                        OutlineRingRows{rows, rowOf, paired, ahead, sum, c.x, c.y, lo2, hi2, rr});
       continue;
     }
     for (int32_t i = 0; i < rows; ++i) {

@@ -141,14 +141,12 @@ KV_OUTLINE_FUSED_INLINE void FusedQuotients(__m256 a1, __m256 a2, __m256 b, __m2
   *q2 = FusedQuotient(a2, b, y);
 }
 
-// The columns of many runs side by side, each with its row, its row's dy and the row's mirror.
+// The columns of many runs side by side, each with its row.
 struct RingColumnList {
   static constexpr int32_t kRoom = 512;
   // Runs are put in eight columns at a time, so up to seven lanes past the count are written.
   alignas(32) int32_t x[kRoom + 8];
   alignas(32) int32_t y[kRoom + 8];
-  alignas(32) int32_t mirror[kRoom + 8];
-  alignas(32) float dy[kRoom + 8];
   int32_t count = 0;
 };
 
@@ -159,12 +157,12 @@ KV_OUTLINE_FUSED void TestRingList(OutlinePaint& paint, RingColumnList& list,
                                    const OutlineRingRows& ring, bool paired) {
   const __m256 lo2 = _mm256_set1_ps(ring.lo2), hi2 = _mm256_set1_ps(ring.hi2);
   const __m256 radius = _mm256_set1_ps(ring.radius), zero = _mm256_setzero_ps();
-  const __m256 cx = _mm256_set1_ps(ring.cx);
-  const __m256i count = _mm256_set1_epi32(list.count);
+  const __m256 cx = _mm256_set1_ps(ring.cx), cy = _mm256_set1_ps(ring.cy);
+  const __m256i count = _mm256_set1_epi32(list.count), sum = _mm256_set1_epi32(ring.sum);
   for (int32_t i = 0; i < list.count; i += 8) {
-    const __m256i columns = WideInts(list.x + i);
+    const __m256i columns = WideInts(list.x + i), rows = WideInts(list.y + i);
     const __m256 dx = _mm256_sub_ps(_mm256_cvtepi32_ps(columns), cx);
-    const __m256 dy = WideFloats(list.dy + i);
+    const __m256 dy = _mm256_sub_ps(_mm256_cvtepi32_ps(rows), cy);
     const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
     const __m256 root = _mm256_sqrt_ps(d2);
     __m256 in =
@@ -174,9 +172,8 @@ KV_OUTLINE_FUSED void TestRingList(OutlinePaint& paint, RingColumnList& list,
     __m256 ux, uy;
     FusedQuotients(dx, dy, root, &ux, &uy);
     const __m256 d = _mm256_sub_ps(root, radius);
-    const __m256i rows = WideInts(list.y + i);
     if (paired) {
-      QueuePairLanes(paint, columns, rows, WideInts(list.mirror + i), in, d, ux, uy);
+      QueuePairLanes(paint, columns, rows, _mm256_sub_epi32(sum, rows), in, d, ux, uy);
     } else {
       QueueLanes(paint, columns, rows, in, d, ux, uy);
     }
@@ -187,18 +184,14 @@ KV_OUTLINE_FUSED void TestRingList(OutlinePaint& paint, RingColumnList& list,
 // The run [from, to) of row y put in the list, tested first where the list is full.
 KV_OUTLINE_FUSED_INLINE void ListRun(OutlinePaint& paint, RingColumnList& list,
                                      const OutlineRingRows& ring, bool paired, int32_t y,
-                                     int32_t mirror, float dy, int32_t from, int32_t to) {
+                                     int32_t from, int32_t to) {
+  const __m256i rows = _mm256_set1_epi32(y);
   while (from < to) {
     if (list.count == RingColumnList::kRoom) TestRingList(paint, list, ring, paired);
     const int32_t n = std::min(to - from, RingColumnList::kRoom - list.count);
-    const __m256i rows = _mm256_set1_epi32(y), mirrors = _mm256_set1_epi32(mirror);
-    const __m256 dys = _mm256_set1_ps(dy);
     for (int32_t j = 0; j < n; j += 8) {
-      const int32_t at = list.count + j;
-      WideStore(list.x + at, WideIota(from + j));
-      WideStore(list.y + at, rows);
-      WideStore(list.mirror + at, mirrors);
-      _mm256_storeu_ps(list.dy + at, dys);
+      WideStore(list.x + list.count + j, WideIota(from + j));
+      WideStore(list.y + list.count + j, rows);
     }
     list.count += n;
     from += n;
@@ -209,12 +202,11 @@ KV_OUTLINE_FUSED void RingRowsWide(OutlinePaint& paint, const OutlineRingRows& r
   // Rows without a mirror keep their order, which a kept band is made in.
   RingColumnList single, pairs;
   for (int32_t i = 0; i < ring.count; ++i) {
-    const int32_t mirror = ring.mirror[i];
-    const float dy = static_cast<float>(ring.y[i]) - ring.cy;
-    RingColumnList& list = mirror >= 0 ? pairs : single;
+    const bool paired = ring.paired[i];
+    RingColumnList& list = paired ? pairs : single;
     const OutlineRowSpans& spans = ring.spans[i];
     for (int32_t k = 0; k < spans.count; ++k)
-      ListRun(paint, list, ring, mirror >= 0, ring.y[i], mirror, dy, spans.from[k], spans.to[k]);
+      ListRun(paint, list, ring, paired, ring.y[i], spans.from[k], spans.to[k]);
   }
   TestRingList(paint, single, ring, false);
   TestRingList(paint, pairs, ring, true);

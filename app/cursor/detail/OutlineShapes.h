@@ -101,12 +101,14 @@ struct OutlineEllipseRow {
 int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
                                 int32_t to, int32_t limit);
 // A block of the ring's rows with their runs: row i is y[i] (its dy taken from the centre
-// row cy), with its runs spans[i] and the row mirror[i] across the centre from it (-1: none).
+// row cy), with its runs spans[i], and paired[i] when the row sum - y[i] across the centre
+// from it is drawn with it.
 struct OutlineRingRows {
   int32_t count = 0;
   const int32_t* y = nullptr;
-  const int32_t* mirror = nullptr;
+  const bool* paired = nullptr;
   const OutlineRowSpans* spans = nullptr;
+  int32_t sum = 0;
   float cx = 0.0f, cy = 0.0f, lo2 = 0.0f, hi2 = 0.0f, radius = 0.0f;
 };
 // Whether the processor takes the ring's rows as QueueRingRowsWide does.
