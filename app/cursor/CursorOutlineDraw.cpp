@@ -190,6 +190,7 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
   OutlineRowSpans ahead[kRowsAhead];
   int32_t rowOf[kRowsAhead];
   bool paired[kRowsAhead];
+  double dys[kRowsAhead];
   int32_t y = box.top;
   while (y < box.bottom) {
     int32_t rows = 0;
@@ -198,9 +199,12 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
       if (sum >= 0 && mirror >= box.top && mirror < y) continue;  // drawn with its mirror
       rowOf[rows] = y;
       paired[rows] = sum >= 0 && mirror > y && mirror < box.bottom;
-      OutlineCircleColumns(static_cast<float>(y) - c.y, hi2, lo2, slack, c.x, box.left, box.right,
-                           &ahead[rows]);
+      dys[rows] = static_cast<float>(y) - c.y;
       ++rows;
+    }
+    if (!OutlineCircleColumnsWide(dys, rows, hi2, lo2, slack, c.x, box.left, box.right, ahead)) {
+      for (int32_t i = 0; i < rows; ++i)
+        OutlineCircleColumns(dys[i], hi2, lo2, slack, c.x, box.left, box.right, &ahead[i]);
     }
     if (wide) {
       QueueRingRowsWide(paint,

@@ -212,6 +212,48 @@ KV_OUTLINE_FUSED void RingRowsWide(OutlinePaint& paint, const OutlineRingRows& r
   TestRingList(paint, pairs, ring, true);
 }
 
+// FloorColumn or CeilColumn (OutlineCircleColumns's) of four finite columns x: held within
+// [lo, hi], rounded down or up, moved by `shift` and held within [left, right].
+template <int Rounding>
+KV_OUTLINE_WIDE_INLINE __m256d HeldColumns(__m256d x, double shift, __m256d left, __m256d right) {
+  const __m256d eight = _mm256_set1_pd(8.0);
+  const __m256d held =
+      _mm256_min_pd(_mm256_max_pd(x, _mm256_sub_pd(left, eight)), _mm256_add_pd(right, eight));
+  const __m256d whole = _mm256_add_pd(_mm256_round_pd(held, Rounding), _mm256_set1_pd(shift));
+  return _mm256_min_pd(_mm256_max_pd(whole, left), right);
+}
+
+KV_OUTLINE_WIDE void CircleColumnsFour(const double* dy, double outer, double inner, double slack,
+                                       double centre, int32_t left, int32_t right,
+                                       OutlineRowSpans* out) {
+  const __m256d dys = _mm256_loadu_pd(dy), c = _mm256_mul_pd(dys, dys), zero = _mm256_setzero_pd();
+  const __m256d reach = _mm256_sub_pd(_mm256_set1_pd(outer + slack), c);
+  const __m256d hole = _mm256_sub_pd(_mm256_set1_pd(inner - slack), c);
+  // Every lane's roots, used only where the one-row function takes them.
+  const __m256d root = _mm256_sqrt_pd(_mm256_max_pd(reach, zero));
+  const __m256d h = _mm256_sqrt_pd(_mm256_max_pd(hole, zero));
+  const __m256d mid = _mm256_set1_pd(centre);
+  const __m256d l = _mm256_set1_pd(static_cast<double>(left));
+  const __m256d r = _mm256_set1_pd(static_cast<double>(right));
+  const __m256d from = HeldColumns<_MM_FROUND_TO_NEG_INF>(_mm256_sub_pd(mid, root), 0.0, l, r);
+  const __m256d to = HeldColumns<_MM_FROUND_TO_POS_INF>(_mm256_add_pd(mid, root), 1.0, l, r);
+  const __m256d holeFrom = HeldColumns<_MM_FROUND_TO_NEG_INF>(_mm256_sub_pd(mid, h), 1.0, from, to);
+  const __m256d holeTo = HeldColumns<_MM_FROUND_TO_POS_INF>(_mm256_add_pd(mid, h), 0.0, from, to);
+  alignas(16) int32_t f[4], t[4], hf[4], ht[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(f), _mm256_cvttpd_epi32(from));
+  _mm_store_si128(reinterpret_cast<__m128i*>(t), _mm256_cvttpd_epi32(to));
+  _mm_store_si128(reinterpret_cast<__m128i*>(hf), _mm256_cvttpd_epi32(holeFrom));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ht), _mm256_cvttpd_epi32(holeTo));
+  const int reaches = _mm256_movemask_pd(_mm256_cmp_pd(reach, zero, _CMP_GE_OQ));
+  const int holes = _mm256_movemask_pd(_mm256_cmp_pd(hole, zero, _CMP_GT_OQ));
+  for (int32_t j = 0; j < 4; ++j) {
+    out[j].count = 0;
+    if (((reaches >> j) & 1) == 0 || f[j] >= t[j]) continue;
+    const bool open = ((holes >> j) & 1) != 0 && hf[j] < ht[j];
+    OutlineRowRuns(f[j], t[j], open ? hf[j] : t[j], open ? ht[j] : t[j], &out[j]);
+  }
+}
+
 // (c2 across^2 + s2 along^2) / sum, the squared reach of an ellipse of semi-axes `along` and
 // `across` in each lane's direction.
 KV_OUTLINE_WIDE_INLINE __m256 EllipseBound(__m256 c2, __m256 s2, __m256 sum, float across,
@@ -318,6 +360,18 @@ KV_OUTLINE_FUSED void QuotientsFused(const float* a1, const float* a2, const flo
 
 bool OutlineRingRowsWide() { return OutlineHasFma(); }
 
+bool OutlineCircleColumnsWide(const double* dy, int32_t n, double outer, double inner, double slack,
+                              double centre, int32_t left, int32_t right, OutlineRowSpans* out) {
+  if (!OutlineHasAvx2()) return false;
+  int32_t i = 0;
+  if (left < right) {
+    for (; i + 4 <= n; i += 4)
+      CircleColumnsFour(dy + i, outer, inner, slack, centre, left, right, out + i);
+  }
+  for (; i < n; ++i) OutlineCircleColumns(dy[i], outer, inner, slack, centre, left, right, out + i);
+  return true;
+}
+
 void QueueRingRowsWide(OutlinePaint& paint, const OutlineRingRows& rows) {
   if (OutlineHasFma()) RingRowsWide(paint, rows);
 }
@@ -341,6 +395,10 @@ bool OutlineQuotientsWide(const float*, const float*, const float*, float*, floa
   return false;
 }
 bool OutlineRingRowsWide() { return false; }
+bool OutlineCircleColumnsWide(const double*, int32_t, double, double, double, double, int32_t,
+                              int32_t, OutlineRowSpans*) {
+  return false;
+}
 void QueueRingRowsWide(OutlinePaint&, const OutlineRingRows&) {}
 int32_t QueueEllipseColumnsWide(OutlinePaint&, const OutlineEllipseRow&, int32_t x, int32_t,
                                 int32_t) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "app/cursor/CursorOutline.h"
@@ -510,6 +511,57 @@ TEST(OutlineRows, TheCircleRunsHoldTheBandAndNoMoreThanItsRoots) {
     }
     if (row.dy * row.dy > row.outer) {
       EXPECT_EQ(spans.count, 0);
+    }
+  }
+}
+
+// The runs of four rows at a time are the one-row function's, run for run, over every row of
+// rings of many sizes at sub-pixel centres, under clips that cut them, and for rows no ring has
+// (beyond its reach, infinite or no number).
+TEST(OutlineRows, FourRowsAtATimeGiveTheRunsOfOneRow) {
+  struct Ring {
+    double r, cy, centre;
+    int32_t left, right;
+  };
+  const Ring rings[] = {
+      {100.0, 384.0, 512.3, 0, 1024},  {100.0, 384.5, 512.0, 450, 600},
+      {37.3, 17.25, 3.7, 0, 360},      {8.0, 180.7, 180.2, 0, 360},
+      {2.25, 10.0, 10.0, 0, 40},       {1.5, 5.5, 5.5, 6, 7},
+      {170.0, 150.1, 200.75, 40, 300}, {5000.0, 100.0, -4000.0, 0, 2000},
+      {90.0, 340.0, -20.0, 0, 360},    {60.0, 30.0, 30.0, 30, 30},
+  };
+  for (const Ring& ring : rings) {
+    SCOPED_TRACE(testing::Message() << "r " << ring.r << " at " << ring.centre << "," << ring.cy
+                                    << " clip " << ring.left << ".." << ring.right);
+    const double lo = std::max(ring.r - kOutlineHalfBand, 0.0), hi = ring.r + kOutlineHalfBand;
+    const double outer = static_cast<double>(static_cast<float>(hi * hi));
+    const double inner = static_cast<double>(static_cast<float>(lo * lo));
+    const double slack = 4.0 + 1e-5 * outer;
+    std::vector<double> dys;
+    for (double y = std::floor(ring.cy - hi) - 3.0; y <= ring.cy + hi + 3.0; y += 1.0)
+      dys.push_back(static_cast<double>(static_cast<float>(y) - static_cast<float>(ring.cy)));
+    const double big = std::numeric_limits<double>::infinity();
+    for (const double odd : {std::nan(""), big, -big, 1e300, -0.0}) dys.push_back(odd);
+    const auto n = static_cast<int32_t>(dys.size());
+    std::vector<OutlineRowSpans> four(dys.size()), one(dys.size());
+    if (!OutlineCircleColumnsWide(dys.data(), n, outer, inner, slack, ring.centre, ring.left,
+                                  ring.right, four.data()))
+      GTEST_SKIP() << "this processor takes the rows one at a time";
+    int32_t runs = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      OutlineCircleColumns(dys[static_cast<size_t>(i)], outer, inner, slack, ring.centre, ring.left,
+                           ring.right, &one[static_cast<size_t>(i)]);
+      const OutlineRowSpans& a = four[static_cast<size_t>(i)];
+      const OutlineRowSpans& b = one[static_cast<size_t>(i)];
+      ASSERT_EQ(a.count, b.count) << "dy " << dys[static_cast<size_t>(i)];
+      for (int32_t k = 0; k < a.count; ++k) {
+        EXPECT_EQ(a.from[k], b.from[k]) << "dy " << dys[static_cast<size_t>(i)] << " run " << k;
+        EXPECT_EQ(a.to[k], b.to[k]) << "dy " << dys[static_cast<size_t>(i)] << " run " << k;
+      }
+      runs += b.count;
+    }
+    if (ring.left < ring.right && ring.r > 3.0) {
+      EXPECT_GT(runs, 8);
     }
   }
 }
