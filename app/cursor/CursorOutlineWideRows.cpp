@@ -188,10 +188,13 @@ KV_OUTLINE_FUSED_INLINE void ListRun(OutlinePaint& paint, RingColumnList& list,
   const __m256i rows = _mm256_set1_epi32(y);
   while (from < to) {
     if (list.count == RingColumnList::kRoom) TestRingList(paint, list, ring, paired);
+    // Taken once: the stores could alias the count, which would be read again after each.
     const int32_t n = std::min(to - from, RingColumnList::kRoom - list.count);
+    int32_t* const xs = list.x + list.count;
+    int32_t* const ys = list.y + list.count;
     for (int32_t j = 0; j < n; j += 8) {
-      WideStore(list.x + list.count + j, WideIota(from + j));
-      WideStore(list.y + list.count + j, rows);
+      WideStore(xs + j, WideIota(from + j));
+      WideStore(ys + j, rows);
     }
     list.count += n;
     from += n;
