@@ -3,8 +3,9 @@
 // each beside memcpy of its bounding box's pixels in the same run (goal: within 6x); beside the
 // ring, the floors of its band pixels' light sums alone, of their whole pixel style from a list
 // and of the style's arithmetic alone over batches laid out beforehand; the ring and the
-// ellipse also through a kept band, repainted and drawn in a new place. And the
-// refresh of an unchanged record, which invalidates nothing (goal: under 1 us).
+// ellipse also through a kept band, repainted and drawn in a new place (the ring also with its
+// centre off the rows). And the refresh of an unchanged record, which invalidates nothing
+// (goal: under 1 us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -105,6 +106,14 @@ void RingShifted(OutlinePaint& paint, float shift) {
 }
 void BM_RingRepaint(benchmark::State& state) { DrawKeptEachTime(state, false, &RingShifted); }
 void BM_RingNewPlace(benchmark::State& state) { DrawKeptEachTime(state, true, &RingShifted); }
+// The same with the centre off the rows (a pen's position between pixels), where no row
+// mirrors another.
+void RingShiftedOffRow(OutlinePaint& paint, float shift) {
+  DrawRing(paint, FPoint{512.0f + shift, 384.3f + shift * 0.25f}, 100.0f);
+}
+void BM_RingNewPlaceOffRow(benchmark::State& state) {
+  DrawKeptEachTime(state, true, &RingShiftedOffRow);
+}
 // The rectangles a ring's invalidation gives, as the view's region holds them.
 class Collect final : public OutlineInvalidator {
  public:
@@ -372,6 +381,7 @@ void BM_RefreshUnchanged(benchmark::State& state) {
 BENCHMARK(BM_Ring);
 BENCHMARK(BM_RingRepaint);
 BENCHMARK(BM_RingNewPlace);
+BENCHMARK(BM_RingNewPlaceOffRow);
 BENCHMARK(BM_RingMovedUpdate);
 BENCHMARK(BM_RingMovedUpdateKept);
 BENCHMARK(BM_RingBoxMemcpy);

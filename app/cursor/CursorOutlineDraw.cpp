@@ -147,6 +147,33 @@ struct RingArgs {
   float rr;
 };
 
+// The ring's band columns [x, to) of row y (dy from the centre row), tested up to `limit`.
+void QueueRingRun(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
+                  int32_t limit) {
+#if defined(__SSE2__)
+  x = QueueRingColumns4(paint, row.y, row.dy, x, to, limit, row.cx,
+                        RingBand{row.lo2, row.hi2, row.radius});
+#endif
+  for (; x < to; ++x) {
+    const float dx = static_cast<float>(x) - row.cx;
+    const float d2 = dx * dx + row.dy * row.dy;
+    if (d2 < row.lo2 || d2 > row.hi2) continue;
+    const float dist = std::sqrt(d2);
+    if (!(dist > 0.0f)) continue;
+    QueueOutlinePixel(paint, x, row.y, dist - row.radius, FPoint{dx / dist, row.dy / dist});
+  }
+}
+
+// Twice the centre row as a whole number when the centre lies on a whole or half pixel (small
+// enough that every row's dy is exact): the rows y and twice - y are then mirrors, their dy
+// each other's negation bit for bit. -1 elsewhere.
+int32_t MirrorSum(float cy) {
+  const float twice = 2.0f * cy;
+  if (!(std::fabs(twice) < 4194304.0f) || twice != std::floor(twice)) return -1;
+  const auto sum = static_cast<int32_t>(twice);
+  return sum >= 0 ? sum : -1;
+}
+
 void DrawRingBand(OutlinePaint& paint, const void* context) {
   const FPoint c = static_cast<const RingArgs*>(context)->c;
   const float rr = static_cast<const RingArgs*>(context)->rr;
@@ -156,35 +183,42 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
   const float lo2 = lo * lo, hi2 = hi * hi;
   // Float squares of these sizes round by far less than this.
   const double slack = 4.0 + 1e-5 * static_cast<double>(hi2);
+  // Rows mirrored across the centre share their runs and their pixels' geometry, and are lit
+  // as pairs; a kept band is made row by row, so it takes them one by one.
+  const bool wide = OutlineRingRowsWide();
+  const int32_t sum = paint.keeping == nullptr && wide ? MirrorSum(c.y) : -1;
   OutlineRowSpans ahead[kRowsAhead];
-  for (int32_t top = box.top; top < box.bottom; top += kRowsAhead) {
-    const int32_t rows = std::min(kRowsAhead, box.bottom - top);
-    for (int32_t i = 0; i < rows; ++i) {
-      OutlineCircleColumns(static_cast<float>(top + i) - c.y, hi2, lo2, slack, c.x, box.left,
-                           box.right, &ahead[i]);
+  int32_t rowOf[kRowsAhead];
+  bool paired[kRowsAhead];
+  double dys[kRowsAhead];
+  int32_t y = box.top;
+  while (y < box.bottom) {
+    int32_t rows = 0;
+    for (; y < box.bottom && rows < kRowsAhead; ++y) {
+      const int32_t mirror = sum - y;
+      if (sum >= 0 && mirror >= box.top && mirror < y) continue;  // drawn with its mirror
+      rowOf[rows] = y;
+      paired[rows] = sum >= 0 && mirror > y && mirror < box.bottom;
+      dys[rows] = static_cast<float>(y) - c.y;
+      ++rows;
+    }
+    if (!OutlineCircleColumnsWide(dys, rows, hi2, lo2, slack, c.x, box.left, box.right, ahead)) {
+      for (int32_t i = 0; i < rows; ++i)
+        OutlineCircleColumns(dys[i], hi2, lo2, slack, c.x, box.left, box.right, &ahead[i]);
+    }
+    if (wide) {
+      QueueRingRowsWide(paint,
+                        OutlineRingRows{rows, rowOf, paired, ahead, sum, c.x, c.y, lo2, hi2, rr});
+      continue;
     }
     for (int32_t i = 0; i < rows; ++i) {
-      const int32_t y = top + i;
       const OutlineRowSpans& spans = ahead[i];
-      const float dy = static_cast<float>(y) - c.y;
-      const OutlineRingRow wide{y, dy, c.x, lo2, hi2, rr};
-      for (int32_t k = 0; k < spans.count; ++k) {
-        const int32_t limit = SpanLimit(spans, k, box.right);
-        int32_t x = QueueRingColumnsWide(paint, wide, spans.from[k], spans.to[k], limit);
-#if defined(__SSE2__)
-        x = QueueRingColumns4(paint, y, dy, x, spans.to[k], limit, c.x, RingBand{lo2, hi2, rr});
-#endif
-        for (; x < spans.to[k]; ++x) {
-          const float dx = static_cast<float>(x) - c.x;
-          const float d2 = dx * dx + dy * dy;
-          if (d2 < lo2 || d2 > hi2) continue;
-          const float dist = std::sqrt(d2);
-          if (!(dist > 0.0f)) continue;
-          QueueOutlinePixel(paint, x, y, dist - rr, FPoint{dx / dist, dy / dist});
-        }
-      }
+      const OutlineRingRow row{rowOf[i], static_cast<float>(rowOf[i]) - c.y, c.x, lo2, hi2, rr};
+      for (int32_t k = 0; k < spans.count; ++k)
+        QueueRingRun(paint, row, spans.from[k], spans.to[k], SpanLimit(spans, k, box.right));
     }
   }
+  FlushOutlinePairs(paint);
   FlushOutlinePixels(paint);
 }
 

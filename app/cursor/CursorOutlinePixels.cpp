@@ -308,20 +308,44 @@ void FlushOutlinePixels(OutlinePaint& paint) {
                         paint.pendingCoverage + from, diffuse + from, spec + from, n - from);
 }
 
+void FlushOutlinePairs(OutlinePaint& paint) {
+  const int32_t n = paint.pairCount;
+  if (n == 0) return;
+  paint.pairCount = 0;
+  // What the eight-pair way leaves goes on as single pixels.
+  for (int32_t i = FlushOutlinePairsWide(paint, n, OutlineLights(paint)); i < n; ++i) {
+    const int32_t x = paint.pairX[i];
+    const float d = paint.pairD[i], ux = paint.pairUx[i], uy = paint.pairUy[i];
+    QueueOutlinePixel(paint, x, paint.pairY[i], d, FPoint{ux, uy});
+    QueueOutlinePixel(paint, x, paint.pairMirror[i], d, FPoint{ux, -uy});
+  }
+}
+
+namespace {
+
+// Entries [whole, n) of each array moved to its front, in their order.
+template <typename... T>
+void MoveRestToFront(int32_t whole, int32_t n, T*... arrays) {
+  for (int32_t i = whole; i < n; ++i) ((arrays[i - whole] = arrays[i]), ...);
+}
+
+}  // namespace
+
+void FlushOutlinePairGroups(OutlinePaint& paint) {
+  const int32_t n = paint.pairCount, whole = n / 8 * 8;
+  paint.pairCount = whole;
+  FlushOutlinePairs(paint);
+  MoveRestToFront(whole, n, paint.pairX, paint.pairY, paint.pairMirror, paint.pairCoverage,
+                  paint.pairD, paint.pairUx, paint.pairUy);
+  paint.pairCount = n - whole;
+}
+
 void FlushOutlineGroups(OutlinePaint& paint) {
   const int32_t n = paint.pendingCount, whole = n / 8 * 8;
   paint.pendingCount = whole;
   FlushOutlinePixels(paint);
-  // The rest go to the front, in their order.
-  for (int32_t i = whole; i < n; ++i) {
-    const int32_t j = i - whole;
-    paint.pendingX[j] = paint.pendingX[i];
-    paint.pendingY[j] = paint.pendingY[i];
-    paint.pendingCoverage[j] = paint.pendingCoverage[i];
-    paint.pendingD[j] = paint.pendingD[i];
-    paint.pendingUx[j] = paint.pendingUx[i];
-    paint.pendingUy[j] = paint.pendingUy[i];
-  }
+  MoveRestToFront(whole, n, paint.pendingX, paint.pendingY, paint.pendingCoverage, paint.pendingD,
+                  paint.pendingUx, paint.pendingUy);
   paint.pendingCount = n - whole;
 }
 

@@ -54,8 +54,10 @@ int32_t CeilColumn(double x, double shift, int32_t left, int32_t right) {
   return ClampedColumn(t + shift, left, right);
 }
 
-// The runs [from, to) less the hole [holeFrom, holeTo) (empty when both are `to`).
-void PutRuns(int32_t from, int32_t to, int32_t holeFrom, int32_t holeTo, OutlineRowSpans* out) {
+}  // namespace
+
+void OutlineRowRuns(int32_t from, int32_t to, int32_t holeFrom, int32_t holeTo,
+                    OutlineRowSpans* out) {
   out->from[0] = from;
   out->to[0] = holeFrom;
   out->count = holeFrom > from ? 1 : 0;
@@ -65,8 +67,6 @@ void PutRuns(int32_t from, int32_t to, int32_t holeFrom, int32_t holeTo, Outline
     ++out->count;
   }
 }
-
-}  // namespace
 
 void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
                         const OutlineRowQuadratic& innerQ, double inner, double slack,
@@ -91,7 +91,7 @@ void OutlineBandColumns(const OutlineRowQuadratic& outerQ, double outer,
     holeTo = FloorColumn(centre + x2, 0.0, from, to);
     if (holeFrom >= holeTo) holeFrom = holeTo = to;
   }
-  PutRuns(from, to, holeFrom, holeTo, out);
+  OutlineRowRuns(from, to, holeFrom, holeTo, out);
 }
 
 void OutlineCircleColumns(double dy, double outer, double inner, double slack, double centre,
@@ -113,7 +113,7 @@ void OutlineCircleColumns(double dy, double outer, double inner, double slack, d
     holeTo = CeilColumn(centre + h, 0.0, from, to);
     if (holeFrom >= holeTo) holeFrom = holeTo = to;
   }
-  PutRuns(from, to, holeFrom, holeTo, out);
+  OutlineRowRuns(from, to, holeFrom, holeTo, out);
 }
 
 OutlineEllipse EllipseOf(double along, double across, double angle) {

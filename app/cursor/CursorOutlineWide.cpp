@@ -7,15 +7,12 @@
 
 #include "app/cursor/CursorOutline.h"
 #include "app/cursor/detail/OutlineShapes.h"
+#include "app/cursor/detail/OutlineWide.h"
 #include "engine/layers/render/CKV3Renderer.h"
 #include "framework/core/SinCosTable.h"
 #include "framework/image/CImNav.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
-#define KV_OUTLINE_WIDE __attribute__((target("avx2")))
-#define KV_OUTLINE_WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace {
 
@@ -27,13 +24,10 @@ struct WideOutlineLight {
   __m256 hx, hy, hz, exponent, strength;
   __m256 lx, ly, lz, diffuseStrength;
   bool specular;
+  // No y in its direction or its half vector: its sums are the same for a pixel and its mirror
+  // across a row (the mirror's normal differs only in y).
+  bool evenInY;
 };
-
-KV_OUTLINE_WIDE_INLINE __m256 WideFloats(const float* p) { return _mm256_loadu_ps(p); }
-
-KV_OUTLINE_WIDE_INLINE __m256i WideInts(const int32_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
 
 KV_OUTLINE_WIDE_INLINE __m256i WideSelect(__m256i mask, __m256i yes, __m256i no) {
   return _mm256_or_si256(_mm256_and_si256(mask, yes), _mm256_andnot_si256(mask, no));
@@ -49,53 +43,6 @@ KV_OUTLINE_WIDE_INLINE __m256i WideRound(__m256 v, __m256* bad) {
   const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
   const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
   return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
-}
-
-// Lanes j and j + 4's entries i and i + 1, which lie side by side: one load of four floats each.
-KV_OUTLINE_WIDE_INLINE __m256 WidePairs(const SinCosTable& table, const int32_t* index, int32_t j) {
-  static_assert(sizeof(SinCosTable::Pair) == 2 * sizeof(float), "pairs packed side by side");
-  return _mm256_set_m128(_mm_loadu_ps(reinterpret_cast<const float*>(&table.Entry(index[j + 4]))),
-                         _mm_loadu_ps(reinterpret_cast<const float*>(&table.Entry(index[j]))));
-}
-
-// OutlineSinCos4 of eight angles; false where one lies outside one turn either side of
-// [0, 2 pi), which the narrow way then takes (the lanes are worked out all the same, from a
-// table entry in its range, so a caller may look at the answer last).
-KV_OUTLINE_WIDE_INLINE bool WideSinCos(const SinCosTable& table, __m256 angle, __m256* sine,
-                                       __m256* cosine) {
-  const __m256 turn = _mm256_set1_ps(6.2831855f), zero = _mm256_setzero_ps();
-  const __m256 above = _mm256_and_ps(_mm256_cmp_ps(angle, turn, _CMP_GE_OQ),
-                                     _mm256_cmp_ps(angle, _mm256_add_ps(turn, turn), _CMP_LT_OQ));
-  const __m256 below = _mm256_and_ps(_mm256_cmp_ps(angle, zero, _CMP_LT_OQ),
-                                     _mm256_cmp_ps(angle, _mm256_sub_ps(zero, turn), _CMP_GT_OQ));
-  const __m256 within =
-      _mm256_and_ps(_mm256_cmp_ps(angle, zero, _CMP_GE_OQ), _mm256_cmp_ps(angle, turn, _CMP_LT_OQ));
-  const bool quick = _mm256_movemask_ps(_mm256_or_ps(_mm256_or_ps(above, below), within)) == 0xFF;
-  __m256 a = _mm256_or_ps(_mm256_and_ps(above, _mm256_sub_ps(angle, turn)),
-                          _mm256_and_ps(below, _mm256_add_ps(angle, turn)));
-  a = _mm256_or_ps(a, _mm256_and_ps(within, angle));
-  __m256 p = _mm256_div_ps(_mm256_mul_ps(a, _mm256_set1_ps(63992.0f)), _mm256_set1_ps(50.265484f));
-  p = _mm256_min_ps(_mm256_set1_ps(7999.0f), _mm256_max_ps(p, zero));
-  const __m256i whole = _mm256_cvttps_epi32(p);
-  const __m256 f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(whole));
-  alignas(32) int32_t index[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(index), whole);
-  // Two lanes' entries to a register, turned into the lower and upper sines and cosines.
-  const __m256 r0 = WidePairs(table, index, 0), r1 = WidePairs(table, index, 1),
-               r2 = WidePairs(table, index, 2), r3 = WidePairs(table, index, 3);
-  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
-  const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
-  const __m256 sl =
-      _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
-  const __m256 kl =
-      _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
-  const __m256 sh =
-      _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
-  const __m256 kh =
-      _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
-  *sine = _mm256_add_ps(sl, _mm256_mul_ps(_mm256_sub_ps(sh, sl), f));
-  *cosine = _mm256_add_ps(kl, _mm256_mul_ps(_mm256_sub_ps(kh, kl), f));
-  return quick;
 }
 
 // StepToward in each lane; every size x w stays under 2^16, which the 16-bit product holds.
@@ -143,8 +90,47 @@ KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutline
     l.lz = _mm256_set1_ps(light.direction.z);
     l.diffuseStrength = _mm256_set1_ps(static_cast<float>(light.DiffuseStrength()));
     l.specular = light.strengthInt != 0;
+    l.evenInY = light.halfVector.y == 0.0f && light.direction.y == 0.0f;
   }
   return count;
+}
+
+// A light's dot with eight normals (x, y, z its half vector or its direction).
+KV_OUTLINE_WIDE_INLINE __m256 LightDot(__m256 x, __m256 y, __m256 z, __m256 nx, __m256 ny,
+                                       __m256 nz) {
+  return _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(x, nx), _mm256_mul_ps(y, ny)),
+                       _mm256_mul_ps(z, nz));
+}
+
+// The specular term of a light at the groove's shine (never 0) from its half vector's dot.
+KV_OUTLINE_WIDE_INLINE __m256i SpecularTerm(const WideOutlineLight& light, __m256 dot,
+                                            __m256* bad) {
+  const __m256 s1 = _mm256_set1_ps(static_cast<float>(kGrooveShine + 1u));
+  const __m256 d = _mm256_min_ps(_mm256_set1_ps(1.0f), dot);
+  const __m256 e = light.exponent;
+  const __m256 q = _mm256_mul_ps(
+      _mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)), light.strength);
+  const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OQ), q);
+  const __m256i term = WideRound(_mm256_mul_ps(s1, lit), bad);
+  return _mm256_and_si256(_mm256_cmpgt_epi32(term, _mm256_setzero_si256()), term);
+}
+
+// The diffuse term of a light without metal from its direction's dot.
+KV_OUTLINE_WIDE_INLINE __m256i DiffuseTerm(const WideOutlineLight& light, __m256 dot, __m256* bad) {
+  const __m256 diffuseScale = _mm256_set1_ps(static_cast<float>(256u - kGrooveMetal1));
+  const __m256 facing = _mm256_and_ps(_mm256_cmp_ps(dot, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                      _mm256_min_ps(_mm256_set1_ps(1.0f), dot));
+  return WideRound(_mm256_mul_ps(_mm256_mul_ps(facing, light.diffuseStrength), diffuseScale), bad);
+}
+
+// The groove's turn at eight signed distances, taken into [0, 2 pi), and its sine and cosine;
+// false where an angle leaves the lookup's quick range.
+KV_OUTLINE_WIDE_INLINE bool GrooveSinCos(const SinCosTable& table, __m256 distance, __m256* s,
+                                         __m256* k) {
+  __m256 theta = _mm256_mul_ps(distance, _mm256_set1_ps(kGrooveTurn));
+  theta = _mm256_add_ps(theta, _mm256_and_ps(_mm256_cmp_ps(theta, _mm256_setzero_ps(), _CMP_LT_OQ),
+                                             _mm256_set1_ps(kGrooveFullTurn)));
+  return WideSinCos(table, theta, s, k);
 }
 
 // The lights' sums of G groups of eight band pixels at signed distances with directions
@@ -156,16 +142,12 @@ KV_OUTLINE_WIDE_INLINE bool SumsOfGroups(const SinCosTable& table, const __m256*
                                          const __m256* ux, const __m256* uy,
                                          const WideOutlineLight* lights, int32_t count,
                                          __m256i* diffuse, __m256i* spec) {
-  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
   __m256 nx[G], ny[G], nz[G];
   bool quick = true;
   for (int g = 0; g < G; ++g) {
-    // The groove's normal: theta = d x turn, taken into [0, 2 pi), (s ux, s uy, -k).
-    __m256 theta = _mm256_mul_ps(distance[g], _mm256_set1_ps(kGrooveTurn));
-    theta = _mm256_add_ps(theta, _mm256_and_ps(_mm256_cmp_ps(theta, zero, _CMP_LT_OQ),
-                                               _mm256_set1_ps(kGrooveFullTurn)));
+    // The groove's normal (s ux, s uy, -k).
     __m256 s, k;
-    quick &= WideSinCos(table, theta, &s, &k);
+    quick &= GrooveSinCos(table, distance[g], &s, &k);
     nx[g] = _mm256_mul_ps(s, ux[g]);
     ny[g] = _mm256_mul_ps(s, uy[g]);
     nz[g] = _mm256_xor_ps(k, _mm256_set1_ps(-0.0f));
@@ -173,36 +155,58 @@ KV_OUTLINE_WIDE_INLINE bool SumsOfGroups(const SinCosTable& table, const __m256*
     spec[g] = _mm256_setzero_si256();
   }
   if (!quick) return false;
-  // The lights' sums at the groove's shine (never 0) and without metal.
-  const __m256 s1 = _mm256_set1_ps(static_cast<float>(kGrooveShine + 1u));
-  const __m256 diffuseScale = _mm256_set1_ps(static_cast<float>(256u - kGrooveMetal1));
-  __m256 bad = zero;
+  __m256 bad = _mm256_setzero_ps();
   for (const WideOutlineLight* light = lights; light != lights + count; ++light) {
     for (int g = 0; g < G && light->specular; ++g) {
-      const __m256 dot = _mm256_sub_ps(
-          _mm256_sub_ps(_mm256_mul_ps(light->hx, nx[g]), _mm256_mul_ps(light->hy, ny[g])),
-          _mm256_mul_ps(light->hz, nz[g]));
-      const __m256 d = _mm256_min_ps(one, dot);
-      const __m256 e = light->exponent;
-      const __m256 q =
-          _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
-                        light->strength);
-      const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, zero, _CMP_GT_OQ), q);
-      const __m256i term = WideRound(_mm256_mul_ps(s1, lit), &bad);
-      spec[g] = _mm256_add_epi32(
-          spec[g], _mm256_and_si256(_mm256_cmpgt_epi32(term, _mm256_setzero_si256()), term));
+      const __m256 dot = LightDot(light->hx, light->hy, light->hz, nx[g], ny[g], nz[g]);
+      spec[g] = _mm256_add_epi32(spec[g], SpecularTerm(*light, dot, &bad));
     }
     for (int g = 0; g < G; ++g) {
-      const __m256 dot = _mm256_sub_ps(
-          _mm256_sub_ps(_mm256_mul_ps(light->lx, nx[g]), _mm256_mul_ps(light->ly, ny[g])),
-          _mm256_mul_ps(light->lz, nz[g]));
-      const __m256 facing =
-          _mm256_and_ps(_mm256_cmp_ps(dot, zero, _CMP_GT_OQ), _mm256_min_ps(one, dot));
-      diffuse[g] = _mm256_add_epi32(
-          diffuse[g],
-          WideRound(_mm256_mul_ps(_mm256_mul_ps(facing, light->diffuseStrength), diffuseScale),
-                    &bad));
+      const __m256 dot = LightDot(light->lx, light->ly, light->lz, nx[g], ny[g], nz[g]);
+      diffuse[g] = _mm256_add_epi32(diffuse[g], DiffuseTerm(*light, dot, &bad));
     }
+  }
+  return _mm256_movemask_ps(bad) == 0;
+}
+
+// The dots of a light's (x, y, z) with eight normals and with their mirrors across a row
+// (ny turned over): the products once, the mirror's y product this one's turned over, so
+// its dot is (x nx + y ny) - z nz where this one's is (x nx - y ny) - z nz, the same bits as
+// from the turned normal.
+KV_OUTLINE_WIDE_INLINE void MirroredDots(__m256 x, __m256 y, __m256 z, __m256 nx, __m256 ny,
+                                         __m256 nz, __m256* dot, __m256* mirror) {
+  const __m256 px = _mm256_mul_ps(x, nx), py = _mm256_mul_ps(y, ny), pz = _mm256_mul_ps(z, nz);
+  *dot = _mm256_sub_ps(_mm256_sub_ps(px, py), pz);
+  *mirror = _mm256_sub_ps(_mm256_add_ps(px, py), pz);
+}
+
+// SumsOfEight of eight band pixels (group 0) and of their mirrors across a row, whose uy is
+// turned over (group 1): the groove's angle and normal once, each light's products once, and
+// a light even in y once for both (its dots then differ at most in the sign of a zero, which
+// every term takes as nothing).
+KV_OUTLINE_WIDE_INLINE bool MirroredSums(const SinCosTable& table, __m256 distance, __m256 ux,
+                                         __m256 uy, const WideOutlineLight* lights, int32_t count,
+                                         __m256i* diffuse, __m256i* spec) {
+  __m256 s, k;
+  if (!GrooveSinCos(table, distance, &s, &k)) return false;
+  const __m256 nx = _mm256_mul_ps(s, ux), ny = _mm256_mul_ps(s, uy);
+  const __m256 nz = _mm256_xor_ps(k, _mm256_set1_ps(-0.0f));
+  for (int g = 0; g < 2; ++g) diffuse[g] = spec[g] = _mm256_setzero_si256();
+  __m256 bad = _mm256_setzero_ps();
+  for (const WideOutlineLight* light = lights; light != lights + count; ++light) {
+    __m256 dot, mirror;
+    if (light->specular) {
+      MirroredDots(light->hx, light->hy, light->hz, nx, ny, nz, &dot, &mirror);
+      const __m256i term = SpecularTerm(*light, dot, &bad);
+      spec[0] = _mm256_add_epi32(spec[0], term);
+      spec[1] =
+          _mm256_add_epi32(spec[1], light->evenInY ? term : SpecularTerm(*light, mirror, &bad));
+    }
+    MirroredDots(light->lx, light->ly, light->lz, nx, ny, nz, &dot, &mirror);
+    const __m256i term = DiffuseTerm(*light, dot, &bad);
+    diffuse[0] = _mm256_add_epi32(diffuse[0], term);
+    diffuse[1] =
+        _mm256_add_epi32(diffuse[1], light->evenInY ? term : DiffuseTerm(*light, mirror, &bad));
   }
   return _mm256_movemask_ps(bad) == 0;
 }
@@ -315,6 +319,22 @@ KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTab
                             WideInts(paint.pendingCoverage + at), diffuse, spec);
 }
 
+// Sixteen pixels at `where` styled as two groups of eight from their sums; false (nothing
+// written) where StyleTakes refuses either group.
+KV_OUTLINE_WIDE_INLINE bool StyleSixteenAt(uint32_t* const* where, const __m256i* cover,
+                                           const __m256i* diffuse, const __m256i* spec) {
+  if (!StyleTakes(cover[0], diffuse[0], spec[0]) || !StyleTakes(cover[1], diffuse[1], spec[1]))
+    return false;
+  const __m256i got[2] = {WideGather(where), WideGather(where + 8)};
+  alignas(32) uint32_t lit[16];
+  for (int32_t g = 0; g < 2; ++g)
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lit + 8 * g),
+                       StyledEight(got[g], cover[g], diffuse[g], spec[g]));
+  // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
+  for (int32_t j = 0; j < 16; ++j) *where[j] = lit[j];
+  return true;
+}
+
 // Sixteen waiting pixels from `at` lit and written as two groups of eight side by side; false
 // (nothing written) where either step refuses either group.
 KV_OUTLINE_WIDE bool StyleSixteen(OutlinePaint& paint, int32_t at, const SinCosTable& table,
@@ -326,27 +346,44 @@ KV_OUTLINE_WIDE bool StyleSixteen(OutlinePaint& paint, int32_t at, const SinCosT
   if (!SumsOfGroups<2>(table, d, ux, uy, lights, count, diffuse, spec)) return false;
   const __m256i cover[2] = {WideInts(paint.pendingCoverage + at),
                             WideInts(paint.pendingCoverage + at + 8)};
-  if (!StyleTakes(cover[0], diffuse[0], spec[0]) || !StyleTakes(cover[1], diffuse[1], spec[1]))
-    return false;
   uint32_t* where[16];
   for (int32_t j = 0; j < 16; ++j)
     where[j] = paint.image->Row(paint.pendingY[at + j]) + paint.pendingX[at + j];
-  const __m256i got[2] = {WideGather(where), WideGather(where + 8)};
-  alignas(32) uint32_t lit[16];
-  for (int32_t g = 0; g < 2; ++g)
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lit + 8 * g),
-                       StyledEight(got[g], cover[g], diffuse[g], spec[g]));
-  // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
-  for (int32_t j = 0; j < 16; ++j) *where[j] = lit[j];
-  return true;
+  return StyleSixteenAt(where, cover, diffuse, spec);
 }
 
-KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights) {
+// Eight mirrored pairs from `at` lit and written; false (nothing written) where either step
+// refuses them.
+KV_OUTLINE_WIDE bool StylePairsEight(OutlinePaint& paint, int32_t at, const SinCosTable& table,
+                                     const WideOutlineLight* lights, int32_t count) {
+  __m256i diffuse[2], spec[2];
+  if (!MirroredSums(table, WideFloats(paint.pairD + at), WideFloats(paint.pairUx + at),
+                    WideFloats(paint.pairUy + at), lights, count, diffuse, spec))
+    return false;
+  const __m256i coverage = WideInts(paint.pairCoverage + at);
+  const __m256i cover[2] = {coverage, coverage};
+  uint32_t* where[16];
+  for (int32_t j = 0; j < 8; ++j) {
+    const int32_t x = paint.pairX[at + j];
+    where[j] = paint.image->Row(paint.pairY[at + j]) + x;
+    where[j + 8] = paint.image->Row(paint.pairMirror[at + j]) + x;
+  }
+  return StyleSixteenAt(where, cover, diffuse, spec);
+}
+
+// The waiting pixels (or with `pairs` the waiting pairs) lit and written, as many as the lanes
+// take; returns how many.
+KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights,
+                                  bool pairs) {
   WideOutlineLight lanes[kWideMostLights];
   const int32_t count = TakeWideLights(lights, lanes);
   if (count < 0) return 0;
   const SinCosTable& table = SinCosTable::Get();
   int32_t i = 0;
+  if (pairs) {
+    while (i + 8 <= n && StylePairsEight(paint, i, table, lanes, count)) i += 8;
+    return i;
+  }
   // Two groups at a time, one where a pair is refused or at the end.
   while (i + 16 <= n && StyleSixteen(paint, i, table, lanes, count)) i += 16;
   for (; i + 8 <= n; i += 8)
@@ -406,225 +443,11 @@ KV_OUTLINE_WIDE int32_t StyleLitWide(CImNav& image, const int32_t* xs, const int
   return i;
 }
 
-// The lanes' coverage from their signed distances, in QueueOutlinePixels4's steps.
-KV_OUTLINE_WIDE_INLINE __m256i WideCoverage(__m256 d) {
-  const __m256 rest =
-      _mm256_sub_ps(_mm256_set1_ps(kOutlineHalfBand), _mm256_andnot_ps(_mm256_set1_ps(-0.0f), d));
-  const __m256 v = _mm256_mul_ps(rest, _mm256_set1_ps(255.0f));
-  const __m256 up = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);
-  const __m256 t =
-      _mm256_add_ps(v, _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up));
-  return _mm256_min_epi32(_mm256_cvttps_epi32(t), _mm256_set1_epi32(255));
-}
-
-// For each mask of eight lanes, the lanes it holds packed to the front (the rest 0).
-struct WidePackTable {
-  alignas(32) int32_t lane[256][8];
-};
-constexpr WidePackTable MakeWidePackTable() {
-  WidePackTable table{};
-  for (int32_t mask = 0; mask < 256; ++mask) {
-    int32_t k = 0;
-    for (int32_t j = 0; j < 8; ++j)
-      if (((mask >> j) & 1) != 0) table.lane[mask][k++] = j;
-  }
-  return table;
-}
-constexpr WidePackTable kWidePack = MakeWidePackTable();
-
-KV_OUTLINE_WIDE_INLINE void WideStore(int32_t* to, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
-}
-
-// The lanes of `in` among columns x to x + 7 of row y queued as QueueOutlinePixel queues them,
-// at signed distances d with directions (ux, uy), packed together in column order.
-KV_OUTLINE_WIDE_INLINE void QueueEight(OutlinePaint& paint, int32_t x, int32_t y, __m256 in,
-                                       __m256 d, __m256 ux, __m256 uy) {
-  const __m256i coverage = WideCoverage(d);
-  const int bits = _mm256_movemask_ps(
-      _mm256_and_ps(in, _mm256_castsi256_ps(_mm256_cmpgt_epi32(coverage, _mm256_setzero_si256()))));
-  // Eight lanes are stored whole, room for them first; none taken stores only past the count,
-  // which a branch guessed wrong would cost more than.
-  if (paint.pendingCount > OutlinePaint::kBatch - 8) FlushOutlineGroups(paint);
-  const int32_t at = paint.pendingCount;
-  const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWidePack.lane[bits]));
-  const __m256i columns =
-      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  WideStore(paint.pendingX + at, _mm256_permutevar8x32_epi32(columns, pick));
-  WideStore(paint.pendingY + at, _mm256_set1_epi32(y));
-  WideStore(paint.pendingCoverage + at, _mm256_permutevar8x32_epi32(coverage, pick));
-  _mm256_storeu_ps(paint.pendingD + at, _mm256_permutevar8x32_ps(d, pick));
-  _mm256_storeu_ps(paint.pendingUx + at, _mm256_permutevar8x32_ps(ux, pick));
-  _mm256_storeu_ps(paint.pendingUy + at, _mm256_permutevar8x32_ps(uy, pick));
-  paint.pendingCount = at + __builtin_popcount(static_cast<unsigned>(bits));
-}
-
-// The columns x to x + 7 as floats less the centre column, and those before `limit`.
-KV_OUTLINE_WIDE_INLINE __m256 WideColumns(int32_t x, int32_t limit, float cx, __m256i* valid) {
-  const __m256i columns =
-      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  *valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(limit), columns);
-  return _mm256_sub_ps(_mm256_cvtepi32_ps(columns), _mm256_set1_ps(cx));
-}
-
-#define KV_OUTLINE_FUSED __attribute__((target("avx2,fma")))
-#define KV_OUTLINE_FUSED_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
-
-// a / b with y = 1 / b rounded: q = a y brought within an ulp by one fused correction, and a
-// second correction q + (a - q b) y, which from such a q and y gives the quotient rounded to
-// nearest, the division's own bits.
-KV_OUTLINE_FUSED_INLINE __m256 FusedQuotient(__m256 a, __m256 b, __m256 y) {
-  __m256 q = _mm256_mul_ps(a, y);
-  q = _mm256_fmadd_ps(_mm256_fnmadd_ps(q, b, a), y, q);
-  return _mm256_fmadd_ps(_mm256_fnmadd_ps(q, b, a), y, q);
-}
-
-// a1 / b and a2 / b with one division.
-KV_OUTLINE_FUSED_INLINE void FusedQuotients(__m256 a1, __m256 a2, __m256 b, __m256* q1,
-                                            __m256* q2) {
-  const __m256 y = _mm256_div_ps(_mm256_set1_ps(1.0f), b);
-  *q1 = FusedQuotient(a1, b, y);
-  *q2 = FusedQuotient(a2, b, y);
-}
-
-KV_OUTLINE_FUSED int32_t RingWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x,
-                                  int32_t to, int32_t limit) {
-  // The steps of the one-column loop: d2 = dx^2 + dy^2 in [lo2, hi2], its root above 0.
-  const __m256 dy2 = _mm256_set1_ps(row.dy * row.dy), dy = _mm256_set1_ps(row.dy);
-  const __m256 lo2 = _mm256_set1_ps(row.lo2), hi2 = _mm256_set1_ps(row.hi2);
-  const __m256 radius = _mm256_set1_ps(row.radius), zero = _mm256_setzero_ps();
-  for (; x < to; x += 8) {
-    __m256i valid;
-    const __m256 dx = WideColumns(x, limit, row.cx, &valid);
-    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), dy2);
-    const __m256 root = _mm256_sqrt_ps(d2);
-    __m256 in =
-        _mm256_and_ps(_mm256_cmp_ps(d2, lo2, _CMP_GE_OQ), _mm256_cmp_ps(d2, hi2, _CMP_LE_OQ));
-    in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(root, zero, _CMP_GT_OQ)),
-                       _mm256_castsi256_ps(valid));
-    __m256 ux, uy;
-    FusedQuotients(dx, dy, root, &ux, &uy);
-    QueueEight(paint, x, row.y, in, _mm256_sub_ps(root, radius), ux, uy);
-  }
-  return x;
-}
-
-// (c2 across^2 + s2 along^2) / sum, the squared reach of an ellipse of semi-axes `along` and
-// `across` in each lane's direction.
-KV_OUTLINE_WIDE_INLINE __m256 EllipseBound(__m256 c2, __m256 s2, __m256 sum, float across,
-                                           float along) {
-  const __m256 c = _mm256_mul_ps(_mm256_mul_ps(c2, _mm256_set1_ps(across)), _mm256_set1_ps(across));
-  const __m256 s = _mm256_mul_ps(_mm256_mul_ps(s2, _mm256_set1_ps(along)), _mm256_set1_ps(along));
-  return _mm256_div_ps(_mm256_add_ps(c, s), sum);
-}
-
-// TestEllipseBand4's float steps in eight lanes: the lanes in the band, their signed distances
-// from the rim and from the centre; false where an angle leaves the lookup's quick range.
-KV_OUTLINE_WIDE_INLINE bool EllipseBandEight(const SinCosTable& table, __m256 x,
-                                             const OutlineEllipseRow& row, __m256* in, __m256* d,
-                                             __m256* dist) {
-  const float a = row.a, b = row.b, halfBand = kOutlineHalfBand;
-  const __m256 zero = _mm256_setzero_ps(), vdy = _mm256_set1_ps(row.dy);
-  const __m256 dist2 = _mm256_add_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(row.dy * row.dy));
-  const float lo = std::max(b - halfBand, 0.0f), hi = a + halfBand;
-  const __m256 near = _mm256_cmp_ps(dist2, _mm256_set1_ps(hi * hi * 1.21f), _CMP_LE_OQ);
-  *in = zero;
-  if (_mm256_movemask_ps(near) == 0) return true;
-  // OutlineAtan2(-dx, dy).
-  const __m256 signBit = _mm256_set1_ps(-0.0f);
-  const __m256 yv = _mm256_xor_ps(x, signBit), xv = vdy;
-  const __m256 ax = _mm256_andnot_ps(signBit, xv), ay = _mm256_andnot_ps(signBit, yv);
-  const __m256 big = _mm256_max_ps(ax, ay);
-  const __m256 nonZero = _mm256_cmp_ps(big, zero, _CMP_GT_OQ);
-  const __m256 t =
-      _mm256_div_ps(_mm256_min_ps(ax, ay), _mm256_blendv_ps(_mm256_set1_ps(1.0f), big, nonZero));
-  const __m256 sq = _mm256_mul_ps(t, t);
-  __m256 poly = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(-0.0134804700f), sq),
-                              _mm256_set1_ps(0.0574773140f));
-  poly = _mm256_sub_ps(_mm256_mul_ps(poly, sq), _mm256_set1_ps(0.1212390710f));
-  poly = _mm256_add_ps(_mm256_mul_ps(poly, sq), _mm256_set1_ps(0.1956359250f));
-  poly = _mm256_sub_ps(_mm256_mul_ps(poly, sq), _mm256_set1_ps(0.3329945970f));
-  __m256 r = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(poly, sq), t), t);
-  r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(1.5707964f), r),
-                       _mm256_cmp_ps(ay, ax, _CMP_GT_OQ));
-  r = _mm256_blendv_ps(r, _mm256_sub_ps(_mm256_set1_ps(3.14159265f), r),
-                       _mm256_cmp_ps(xv, zero, _CMP_LT_OQ));
-  r = _mm256_blendv_ps(r, _mm256_xor_ps(r, signBit), _mm256_cmp_ps(yv, zero, _CMP_LT_OQ));
-  r = _mm256_and_ps(nonZero, r);
-  const __m256 phi =
-      _mm256_sub_ps(_mm256_add_ps(r, _mm256_set1_ps(row.angle)), _mm256_set1_ps(3.14159265f));
-  __m256 sn, cs;
-  if (!WideSinCos(table, phi, &sn, &cs)) return false;
-  const __m256 ak = _mm256_mul_ps(_mm256_set1_ps(a), cs), bs = _mm256_mul_ps(_mm256_set1_ps(b), sn);
-  const __m256 c2 = _mm256_mul_ps(ak, ak), s2 = _mm256_mul_ps(bs, bs);
-  const __m256 sum = _mm256_add_ps(c2, s2);
-  const __m256 summed = _mm256_cmp_ps(sum, zero, _CMP_GT_OQ);
-  const __m256 safeSum = _mm256_blendv_ps(_mm256_set1_ps(1.0f), sum, summed);
-  const __m256 rho2 = _mm256_div_ps(_mm256_set1_ps(a * a * b * b), safeSum);
-  const __m256 root = _mm256_sqrt_ps(dist2);
-  const float bi = std::max(b - halfBand, 0.0f), ai = std::max(a - halfBand, 0.0f);
-  const float bo = b + halfBand, ao = a + halfBand;
-  const __m256 inner2 = EllipseBound(c2, s2, safeSum, bi, ai);
-  const __m256 outer2 = EllipseBound(c2, s2, safeSum, bo, ao);
-  __m256 band = _mm256_and_ps(near, summed);
-  band =
-      _mm256_and_ps(band, _mm256_and_ps(_mm256_cmp_ps(dist2, _mm256_set1_ps(lo * lo), _CMP_GE_OQ),
-                                        _mm256_cmp_ps(dist2, _mm256_set1_ps(hi * hi), _CMP_LE_OQ)));
-  band = _mm256_and_ps(band, _mm256_and_ps(_mm256_cmp_ps(inner2, dist2, _CMP_LE_OQ),
-                                           _mm256_cmp_ps(dist2, outer2, _CMP_LE_OQ)));
-  *in = band;
-  *d = _mm256_sub_ps(root, _mm256_sqrt_ps(rho2));
-  *dist = root;
-  return true;
-}
-
-KV_OUTLINE_WIDE int32_t EllipseWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
-                                    int32_t to, int32_t limit) {
-  const SinCosTable& table = SinCosTable::Get();
-  const __m256 dy = _mm256_set1_ps(row.dy), zero = _mm256_setzero_ps();
-  for (; x < to; x += 8) {
-    __m256i valid;
-    const __m256 dx = WideColumns(x, limit, row.cx, &valid);
-    __m256 in, d, dist;
-    if (!EllipseBandEight(table, dx, row, &in, &d, &dist)) return x;
-    // A pixel at the centre has no direction.
-    in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(dist, zero, _CMP_GT_OQ)),
-                       _mm256_castsi256_ps(valid));
-    if (_mm256_movemask_ps(in) == 0) continue;
-    QueueEight(paint, x, row.y, in, d, _mm256_div_ps(dx, dist), _mm256_div_ps(dy, dist));
-  }
-  return x;
-}
-
-KV_OUTLINE_FUSED void QuotientsFused(const float* a1, const float* a2, const float* b, float* q1,
-                                     float* q2, int32_t n) {
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256 u, v;
-    FusedQuotients(WideFloats(a1 + i), WideFloats(a2 + i), WideFloats(b + i), &u, &v);
-    _mm256_storeu_ps(q1 + i, u);
-    _mm256_storeu_ps(q2 + i, v);
-  }
-  for (; i < n; ++i) {
-    q1[i] = a1[i] / b[i];
-    q2[i] = a2[i] / b[i];
-  }
-}
-
-bool OutlineHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-bool OutlineHasFma() {
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return has;
-}
-
 }  // namespace
 
 int32_t FlushOutlinePixelsWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights) {
   if (n < 8 || !OutlineHasAvx2()) return 0;
-  return StyleWide(paint, n, lights);
+  return StyleWide(paint, n, lights, false);
 }
 
 int32_t SumOutlinePixelsWide(const OutlinePaint& paint, int32_t n, const CKV3Renderer& lights,
@@ -640,23 +463,9 @@ int32_t StyleLitOutlinePixelsWide(CImNav& image, const int32_t* xs, const int32_
   return StyleLitWide(image, xs, ys, coverage, diffuse, spec, n);
 }
 
-int32_t QueueRingColumnsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
-                             int32_t limit) {
-  if (x >= to || !OutlineHasFma()) return x;
-  return RingWide(paint, row, x, to, limit);
-}
-
-bool OutlineQuotientsWide(const float* a1, const float* a2, const float* b, float* q1, float* q2,
-                          int32_t n) {
-  if (!OutlineHasFma()) return false;
-  QuotientsFused(a1, a2, b, q1, q2, n);
-  return true;
-}
-
-int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
-                                int32_t to, int32_t limit) {
-  if (x >= to || !OutlineHasAvx2()) return x;
-  return EllipseWide(paint, row, x, to, limit);
+int32_t FlushOutlinePairsWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights) {
+  if (n < 8 || !OutlineHasAvx2()) return 0;
+  return StyleWide(paint, n, lights, true);
 }
 
 #else
@@ -670,15 +479,6 @@ int32_t StyleLitOutlinePixelsWide(CImNav&, const int32_t*, const int32_t*, const
                                   const int64_t*, const int64_t*, int32_t) {
   return 0;
 }
-int32_t QueueRingColumnsWide(OutlinePaint&, const OutlineRingRow&, int32_t x, int32_t, int32_t) {
-  return x;
-}
-bool OutlineQuotientsWide(const float*, const float*, const float*, float*, float*, int32_t) {
-  return false;
-}
-int32_t QueueEllipseColumnsWide(OutlinePaint&, const OutlineEllipseRow&, int32_t x, int32_t,
-                                int32_t) {
-  return x;
-}
+int32_t FlushOutlinePairsWide(OutlinePaint&, int32_t, const CKV3Renderer&) { return 0; }
 
 #endif

@@ -42,6 +42,14 @@ inline OutlineRowQuadratic CircleRow(double dy) { return {1.0, 0.0, dy * dy}; }
 void OutlineCircleColumns(double dy, double outer, double inner, double slack, double centre,
                           int32_t left, int32_t right, OutlineRowSpans* out);
 
+// OutlineCircleColumns of n rows at once, dy[i] the row's distance from the centre row, four
+// rows at a time where the processor has AVX2; false, nothing written, without it.
+bool OutlineCircleColumnsWide(const double* dy, int32_t n, double outer, double inner, double slack,
+                              double centre, int32_t left, int32_t right, OutlineRowSpans* out);
+// The runs [from, to) less the hole [holeFrom, holeTo) (empty when both are `to`).
+void OutlineRowRuns(int32_t from, int32_t to, int32_t holeFrom, int32_t holeTo,
+                    OutlineRowSpans* out);
+
 // The ellipse of semi-axes `along` (the angle's axis) and `across`, turned by `angle` radians:
 // the turn's sine and cosine and the axes' inverse squares, taken once for all its rows.
 struct OutlineEllipse {

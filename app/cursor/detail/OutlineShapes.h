@@ -34,6 +34,18 @@ struct OutlinePaint {
   float pendingUx[kBatch];
   float pendingUy[kBatch];
   int32_t pendingCount = 0;
+  // Pairs of band pixels mirrored across the shape's centre row, (x, y) and (x, pairMirror),
+  // whose distances and coverage are alike and whose directions differ only in the sign of
+  // uy (the second's turned over): the groove's angle and the lights' shared products are
+  // worked out once for both.
+  int32_t pairX[kBatch];
+  int32_t pairY[kBatch];
+  int32_t pairMirror[kBatch];
+  int32_t pairCoverage[kBatch];
+  float pairD[kBatch];
+  float pairUx[kBatch];
+  float pairUy[kBatch];
+  int32_t pairCount = 0;
   // The lit band of the shape last drawn, kept between repaints (null: none kept); while
   // `keeping` is set the flushes light the band into it and write nothing.
   OutlineKept* kept = nullptr;
@@ -45,6 +57,10 @@ struct OutlinePaint {
 void FlushOutlinePixels(OutlinePaint& paint);
 // The same of the first whole groups of eight that wait; the rest (fewer than eight) wait on.
 void FlushOutlineGroups(OutlinePaint& paint);
+// Lights and writes the mirrored pairs that wait (the rows' pixels may follow in any order).
+void FlushOutlinePairs(OutlinePaint& paint);
+// The same of the first whole groups of eight pairs; the rest wait on.
+void FlushOutlinePairGroups(OutlinePaint& paint);
 // The paint's lights, or the canvas's two standard ones without a renderer.
 const CKV3Renderer& OutlineLights(const OutlinePaint& paint);
 // n band pixels lightened, lit with their lights' sums and blended by their coverage into the
@@ -82,10 +98,29 @@ struct OutlineEllipseRow {
 // The band pixels among columns [x, to) of the row queued eight columns at a time where the
 // processor has AVX2, each as QueueOutlinePixel queues it; the columns up to `limit` are
 // tested. Returns where the columns left to the narrower ways start (x itself without lanes).
-int32_t QueueRingColumnsWide(OutlinePaint& paint, const OutlineRingRow& row, int32_t x, int32_t to,
-                             int32_t limit);
 int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
                                 int32_t to, int32_t limit);
+// A block of the ring's rows with their runs: row i is y[i] (its dy taken from the centre
+// row cy), with its runs spans[i], and paired[i] when the row sum - y[i] across the centre
+// from it is drawn with it.
+struct OutlineRingRows {
+  int32_t count = 0;
+  const int32_t* y = nullptr;
+  const bool* paired = nullptr;
+  const OutlineRowSpans* spans = nullptr;
+  int32_t sum = 0;
+  float cx = 0.0f, cy = 0.0f, lo2 = 0.0f, hi2 = 0.0f, radius = 0.0f;
+};
+// Whether the processor takes the ring's rows as QueueRingRowsWide does.
+bool OutlineRingRowsWide();
+// The band pixels of the block's runs queued as QueueOutlinePixel queues them (a row with a
+// mirror as pairs with it): the runs' columns tested eight at a time, packed side by side
+// across runs and rows, so no lane goes past a run's end. Rows without a mirror are queued
+// row by row, left to right. Nothing without the processor's lanes.
+void QueueRingRowsWide(OutlinePaint& paint, const OutlineRingRows& rows);
+// The first of the n pairs that wait lit and written eight pairs at a time; returns how many it
+// took (a multiple of eight), leaving the rest, from the first eight a lane's range refuses.
+int32_t FlushOutlinePairsWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights);
 // a1 / b and a2 / b as the ring's eight-lane way takes them (one division for both); false,
 // nothing written, where the processor cannot take that way.
 bool OutlineQuotientsWide(const float* a1, const float* a2, const float* b, float* q1, float* q2,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "app/cursor/CursorOutline.h"
@@ -87,21 +88,53 @@ void ExpectSame(Pair& pair, int32_t atLeast) {
   EXPECT_GE(lit, atLeast);
 }
 
+// Lights besides the standard two: some with no y in their direction (the same either side of
+// a row), one of them without shine, and one from below.
+void AddUnevenLights(CKV3Renderer& lights) {
+  ASSERT_EQ(
+      lights.AddLight(CKV3Renderer::Light(0xFFFFFFFFu, FVector3{0.6f, 0.0f, 0.8f}, 30u, 600u)),
+      kStatusOk);
+  ASSERT_EQ(lights.AddLight(CKV3Renderer::Light(0xC0FFFFFFu, FVector3{0.7f, 0.0f, -0.2f}, 10u, 0u)),
+            kStatusOk);
+  ASSERT_EQ(
+      lights.AddLight(CKV3Renderer::Light(0x90FFFFFFu, FVector3{0.1f, -0.7f, 0.7f}, 80u, 400u)),
+      kStatusOk);
+}
+
 TEST(OutlineRows, RingsPaintWhatAWholeViewScanPaints) {
   struct Row {
     float cx, cy, r;
     IRect clip;
+    bool moreLights;
   };
   const IRect all{0, 0, kSide, kSide};
+  // Centres on a whole or half row, where the rows either side mirror each other, with clips
+  // and view edges that leave some rows without their mirror.
   const Row rows[] = {
-      {180.0f, 180.0f, 100.0f, all}, {180.5f, 179.25f, 37.3f, all},
-      {10.0f, 15.5f, 60.0f, all},    {180.2f, 180.7f, 8.0f, all},
-      {180.0f, 180.0f, 1.5f, all},   {200.75f, 150.1f, 170.0f, IRect{40, 30, 300, 200}},
-      {-20.0f, 340.0f, 90.0f, all},  {180.0f, 180.0f, 2.25f, all},
+      {180.0f, 180.0f, 100.0f, all, false},
+      {180.5f, 179.25f, 37.3f, all, false},
+      {10.0f, 15.5f, 60.0f, all, false},
+      {180.2f, 180.7f, 8.0f, all, false},
+      {180.0f, 180.0f, 1.5f, all, false},
+      {200.75f, 150.1f, 170.0f, IRect{40, 30, 300, 200}, false},
+      {-20.0f, 340.0f, 90.0f, all, false},
+      {180.0f, 180.0f, 2.25f, all, false},
+      {180.0f, 180.0f, 100.0f, IRect{0, 100, kSide, 230}, false},
+      {150.5f, 200.5f, 63.0f, all, false},
+      {180.25f, 20.0f, 60.0f, all, false},
+      {173.6f, 300.0f, 90.0f, IRect{10, 250, 350, kSide}, false},
+      {100.0f, 0.5f, 40.0f, all, false},
+      {181.0f, 181.0f, 0.5f, all, false},
+      {180.0f, 180.0f, 100.0f, IRect{0, 0, kSide, 180}, false},
+      {180.0f, 180.0f, 100.0f, all, true},
+      {163.3f, 171.5f, 77.0f, IRect{20, 150, 340, 210}, true},
+      {163.3f, 171.7f, 77.0f, all, true},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.cx << "," << row.cy << " r " << row.r);
+    SCOPED_TRACE(testing::Message() << row.cx << "," << row.cy << " r " << row.r
+                                    << (row.moreLights ? ", more lights" : ""));
     Pair pair;
+    if (row.moreLights) AddUnevenLights(pair.lights);
     pair.paint.area = row.clip;
     DrawRing(pair.paint, FPoint{row.cx, row.cy}, row.r);
     const float lo = std::max(row.r - kOutlineHalfBand, 0.0f), hi = row.r + kOutlineHalfBand;
@@ -356,24 +389,37 @@ TEST(OutlineRows, OverLitAndTransparentPixelsAsOneAtATime) {
                                           : (0xFF000000u | (state >> 4));
       pair.drawnNav.Row(y)[x] = pair.scannedNav.Row(y)[x] = colour;
     }
-  const FPoint c{180.3f, 179.6f};
-  const float rr = 120.0f;
-  DrawRing(pair.paint, c, rr);
-  const float lo = rr - kOutlineHalfBand, hi = rr + kOutlineHalfBand;
-  int32_t band = 0;
+  std::vector<uint32_t> painting(static_cast<size_t>(kSide) * kSide);
   for (int32_t y = 0; y < kSide; ++y)
-    for (int32_t x = 0; x < kSide; ++x) {
-      const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
-      const float d2 = dx * dx + dy * dy;
-      if (d2 < lo * lo || d2 > hi * hi) continue;
-      const float dist = std::sqrt(d2);
-      pair.Scanned(x, y, dist - rr, FPoint{dx / dist, dy / dist});
-      ++band;
+    std::memcpy(painting.data() + static_cast<size_t>(y) * kSide, pair.drawnNav.Row(y),
+                kSide * sizeof(uint32_t));
+  // Off the pixel grid, and on a whole row where the rows either side are lit as mirrors.
+  for (const FPoint c : {FPoint{180.3f, 179.6f}, FPoint{180.3f, 180.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    for (int32_t y = 0; y < kSide; ++y) {
+      std::memcpy(pair.drawnNav.Row(y), painting.data() + static_cast<size_t>(y) * kSide,
+                  kSide * sizeof(uint32_t));
+      std::memcpy(pair.scannedNav.Row(y), painting.data() + static_cast<size_t>(y) * kSide,
+                  kSide * sizeof(uint32_t));
     }
-  ASSERT_GT(band, 1000);
-  for (int32_t y = 0; y < kSide; ++y)
-    for (int32_t x = 0; x < kSide; ++x)
-      ASSERT_EQ(pair.drawnNav.Row(y)[x], pair.scannedNav.Row(y)[x]) << x << "," << y;
+    const float rr = 120.0f;
+    DrawRing(pair.paint, c, rr);
+    const float lo = rr - kOutlineHalfBand, hi = rr + kOutlineHalfBand;
+    int32_t band = 0;
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) {
+        const float dx = static_cast<float>(x) - c.x, dy = static_cast<float>(y) - c.y;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 < lo * lo || d2 > hi * hi) continue;
+        const float dist = std::sqrt(d2);
+        pair.Scanned(x, y, dist - rr, FPoint{dx / dist, dy / dist});
+        ++band;
+      }
+    ASSERT_GT(band, 1000);
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x)
+        ASSERT_EQ(pair.drawnNav.Row(y)[x], pair.scannedNav.Row(y)[x]) << x << "," << y;
+  }
 }
 
 // The spans themselves: a circle's row runs against its own columns counted one by one.
@@ -465,6 +511,57 @@ TEST(OutlineRows, TheCircleRunsHoldTheBandAndNoMoreThanItsRoots) {
     }
     if (row.dy * row.dy > row.outer) {
       EXPECT_EQ(spans.count, 0);
+    }
+  }
+}
+
+// The runs of four rows at a time are the one-row function's, run for run, over every row of
+// rings of many sizes at sub-pixel centres, under clips that cut them, and for rows no ring has
+// (beyond its reach, infinite or no number).
+TEST(OutlineRows, FourRowsAtATimeGiveTheRunsOfOneRow) {
+  struct Ring {
+    double r, cy, centre;
+    int32_t left, right;
+  };
+  const Ring rings[] = {
+      {100.0, 384.0, 512.3, 0, 1024},  {100.0, 384.5, 512.0, 450, 600},
+      {37.3, 17.25, 3.7, 0, 360},      {8.0, 180.7, 180.2, 0, 360},
+      {2.25, 10.0, 10.0, 0, 40},       {1.5, 5.5, 5.5, 6, 7},
+      {170.0, 150.1, 200.75, 40, 300}, {5000.0, 100.0, -4000.0, 0, 2000},
+      {90.0, 340.0, -20.0, 0, 360},    {60.0, 30.0, 30.0, 30, 30},
+  };
+  for (const Ring& ring : rings) {
+    SCOPED_TRACE(testing::Message() << "r " << ring.r << " at " << ring.centre << "," << ring.cy
+                                    << " clip " << ring.left << ".." << ring.right);
+    const double lo = std::max(ring.r - kOutlineHalfBand, 0.0), hi = ring.r + kOutlineHalfBand;
+    const double outer = static_cast<double>(static_cast<float>(hi * hi));
+    const double inner = static_cast<double>(static_cast<float>(lo * lo));
+    const double slack = 4.0 + 1e-5 * outer;
+    std::vector<double> dys;
+    for (double y = std::floor(ring.cy - hi) - 3.0; y <= ring.cy + hi + 3.0; y += 1.0)
+      dys.push_back(static_cast<double>(static_cast<float>(y) - static_cast<float>(ring.cy)));
+    const double big = std::numeric_limits<double>::infinity();
+    for (const double odd : {std::nan(""), big, -big, 1e300, -0.0}) dys.push_back(odd);
+    const auto n = static_cast<int32_t>(dys.size());
+    std::vector<OutlineRowSpans> four(dys.size()), one(dys.size());
+    if (!OutlineCircleColumnsWide(dys.data(), n, outer, inner, slack, ring.centre, ring.left,
+                                  ring.right, four.data()))
+      GTEST_SKIP() << "this processor takes the rows one at a time";
+    int32_t runs = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      OutlineCircleColumns(dys[static_cast<size_t>(i)], outer, inner, slack, ring.centre, ring.left,
+                           ring.right, &one[static_cast<size_t>(i)]);
+      const OutlineRowSpans& a = four[static_cast<size_t>(i)];
+      const OutlineRowSpans& b = one[static_cast<size_t>(i)];
+      ASSERT_EQ(a.count, b.count) << "dy " << dys[static_cast<size_t>(i)];
+      for (int32_t k = 0; k < a.count; ++k) {
+        EXPECT_EQ(a.from[k], b.from[k]) << "dy " << dys[static_cast<size_t>(i)] << " run " << k;
+        EXPECT_EQ(a.to[k], b.to[k]) << "dy " << dys[static_cast<size_t>(i)] << " run " << k;
+      }
+      runs += b.count;
+    }
+    if (ring.left < ring.right && ring.r > 3.0) {
+      EXPECT_GT(runs, 8);
     }
   }
 }
