@@ -20,8 +20,9 @@ namespace whole {
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 
-// The limits of every wait: a start, and anything else.
-inline constexpr Millis kStartLimit{10000};
+// The limits of every wait: a start, and anything else. The sanitized program starting while
+// every other test of the suite starts beside it took over 10 s to show its window.
+inline constexpr Millis kStartLimit{60000};
 inline constexpr Millis kStepLimit{5000};
 
 struct Point {
