@@ -65,6 +65,57 @@ class InputGui : public testing::Test {
   XTestInput x_;
 };
 
+// A key held past the server's repeat delay (a loaded machine stalling the test between press
+// and release) arrives once; the server repeats keys again once the input is closed.
+TEST_F(InputGui, AKeyHeldPastTheRepeatDelayArrivesOnce) {
+  EXPECT_FALSE(XTestInput::ServerRepeatsKeys());
+  InputApp app;
+  auto* window = new CAppWindow();
+  auto* root = new InputRoot();
+  root->SetColour(0xFF3060A0u);
+  window->SetRootWidget(root, 0);
+  ASSERT_EQ(window->Create(240, 160, gCString(u"Kolvane repeat test"), -1), 1u);
+  SetMainWindow(window);
+  EXPECT_EQ(kStatusOk, window->Show(1));
+  const plat::WindowId h = window->GetHandle();
+  ASSERT_TRUE(PumpUntil([&] {
+    std::vector<uint32_t> shot;
+    int w = 0, hh = 0;
+    return Gtk().CaptureClient(h, shot, w, hh) && w >= 240 && shot[5] == 0xFF3060A0u;
+  })) << "the window never showed";
+  IPoint origin;
+  window->ClientToScreen(origin);
+  x_.MoveTo(origin.x + 30, origin.y + 40);
+  ASSERT_TRUE(Saw(root, "move 30,40"));
+  backend_->FocusWindow(h);
+  x_.Key("b", true);
+  ASSERT_TRUE(Saw(root, "key 0x62"));
+  const uint64_t held = plat::MicroClock();
+  (void)PumpUntil([&] { return plat::MicroClock() - held > 1'500'000; });
+  x_.Key("b", false);
+  const auto& events = root->events;
+  ASSERT_TRUE(PumpUntil([&] { return std::count(events.begin(), events.end(), "up 0x42") > 0; }));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "key 0x62"), 0) << "the held key repeated";
+  window->Destroy();
+  plat::Message m;
+  while (backend_->PeekMessage(m)) {
+  }
+}
+
+TEST(XTestInputRepeat, TheServerRepeatsKeysAgainOnceTheInputCloses) {
+  {
+    XTestInput probe;
+    if (!probe.Open()) GTEST_SKIP() << "no display or X test extension";
+  }
+  const bool before = XTestInput::ServerRepeatsKeys();
+  {
+    XTestInput input;
+    ASSERT_TRUE(input.Open());
+    EXPECT_FALSE(XTestInput::ServerRepeatsKeys());
+  }
+  EXPECT_EQ(XTestInput::ServerRepeatsKeys(), before);
+}
+
 TEST_F(InputGui, KeysButtonsWheelAndThePointerArrive) {
   InputApp app;
   auto* window = new CAppWindow();

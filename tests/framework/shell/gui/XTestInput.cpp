@@ -9,13 +9,36 @@ Display* D(void* display) { return static_cast<Display*>(display); }
 }  // namespace
 
 XTestInput::~XTestInput() {
-  if (display_) XCloseDisplay(D(display_));
+  if (!display_) return;
+  if (repeatWasOn_) {
+    XKeyboardControl keyboard{};
+    keyboard.auto_repeat_mode = AutoRepeatModeOn;
+    XChangeKeyboardControl(D(display_), KBAutoRepeatMode, &keyboard);
+  }
+  XCloseDisplay(D(display_));
 }
 
 bool XTestInput::Open() {
   display_ = XOpenDisplay(nullptr);
   int event = 0, error = 0, major = 0, minor = 0;
-  return display_ && XTestQueryExtension(D(display_), &event, &error, &major, &minor);
+  if (!display_ || !XTestQueryExtension(D(display_), &event, &error, &major, &minor)) return false;
+  XKeyboardState state{};
+  XGetKeyboardControl(D(display_), &state);
+  repeatWasOn_ = state.global_auto_repeat == AutoRepeatModeOn;
+  XKeyboardControl keyboard{};
+  keyboard.auto_repeat_mode = AutoRepeatModeOff;
+  XChangeKeyboardControl(D(display_), KBAutoRepeatMode, &keyboard);
+  XSync(D(display_), False);
+  return true;
+}
+
+bool XTestInput::ServerRepeatsKeys() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XKeyboardState state{};
+  XGetKeyboardControl(display, &state);
+  XCloseDisplay(display);
+  return state.global_auto_repeat == AutoRepeatModeOn;
 }
 
 void XTestInput::Key(const char* name, bool down) {

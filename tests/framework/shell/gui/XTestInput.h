@@ -9,8 +9,11 @@ class XTestInput {
   XTestInput(const XTestInput&) = delete;
   XTestInput& operator=(const XTestInput&) = delete;
 
-  // False without a display or without the extension.
+  // False without a display or without the extension. While open, the server repeats no keys:
+  // a loaded machine holding the test up between a key's press and its release repeated it.
   bool Open();
+  // Whether the display's server repeats held keys now, asked on a connection of its own.
+  static bool ServerRepeatsKeys();
   // Keys by their X name ("F5", "Shift_L", "a", "KP_Add").
   void Key(const char* name, bool down);
   void Button(unsigned button, bool down);
@@ -31,4 +34,5 @@ class XTestInput {
 
  private:
   void* display_ = nullptr;
+  bool repeatWasOn_ = false;  // given back at the end
 };
