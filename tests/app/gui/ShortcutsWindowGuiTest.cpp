@@ -137,14 +137,16 @@ void CtrlShiftM(std::vector<ScriptStep>& s) { CtrlShift(s, "m"); }
 void TapReturn(std::vector<ScriptStep>& s) { appgui::ScriptTap(s, {"Return"}); }
 
 // Return held down while the program reads the key repeating, then let go; `repeated` says
-// whether the last key down it read was a repeat.
+// whether the last key down it read was a repeat. The server repeats keys for this hold only.
 void HoldReturn(ShortcutsApp& app, std::vector<ScriptStep>& s, bool* repeated) {
   auto since = std::make_shared<uint64_t>(0);
+  s.push_back(appgui::ScriptRun([&app] { app.input->RepeatKeys(true); }));
   s.push_back(appgui::ScriptKey("Return", true));
   s.push_back(appgui::ScriptRun([since] { *since = plat::MicroClock(); }));
   s.push_back(appgui::ScriptWait([since] { return plat::MicroClock() - *since > 1'500'000; }));
   s.push_back(appgui::ScriptRun([&app, repeated] { *repeated = app.GetLastKeyRepeated() != 0; }));
   s.push_back(appgui::ScriptKey("Return", false));
+  s.push_back(appgui::ScriptRun([&app] { app.input->RepeatKeys(false); }));
 }
 
 // A click on the add button of the command's row opens the assign dialog.

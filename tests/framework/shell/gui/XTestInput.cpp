@@ -10,11 +10,7 @@ Display* D(void* display) { return static_cast<Display*>(display); }
 
 XTestInput::~XTestInput() {
   if (!display_) return;
-  if (repeatWasOn_) {
-    XKeyboardControl keyboard{};
-    keyboard.auto_repeat_mode = AutoRepeatModeOn;
-    XChangeKeyboardControl(D(display_), KBAutoRepeatMode, &keyboard);
-  }
+  RepeatKeys(repeatWasOn_);
   XCloseDisplay(D(display_));
 }
 
@@ -25,11 +21,15 @@ bool XTestInput::Open() {
   XKeyboardState state{};
   XGetKeyboardControl(D(display_), &state);
   repeatWasOn_ = state.global_auto_repeat == AutoRepeatModeOn;
+  RepeatKeys(false);
+  return true;
+}
+
+void XTestInput::RepeatKeys(bool on) {
   XKeyboardControl keyboard{};
-  keyboard.auto_repeat_mode = AutoRepeatModeOff;
+  keyboard.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
   XChangeKeyboardControl(D(display_), KBAutoRepeatMode, &keyboard);
   XSync(D(display_), False);
-  return true;
 }
 
 bool XTestInput::ServerRepeatsKeys() {

@@ -14,6 +14,8 @@ class XTestInput {
   bool Open();
   // Whether the display's server repeats held keys now, asked on a connection of its own.
   static bool ServerRepeatsKeys();
+  // For a case about a key held until it repeats; Open turned the repeat off.
+  void RepeatKeys(bool on);
   // Keys by their X name ("F5", "Shift_L", "a", "KP_Add").
   void Key(const char* name, bool down);
   void Button(unsigned button, bool down);
