@@ -68,8 +68,12 @@ TEST_F(WholeFailuresGui, AFileThatIsNoPaintingAndAnUnwritableFolderEachShowTheEr
     session_->Key("Return");
     ASSERT_TRUE(session_->WaitForWindowGone(box, kStepLimit)) << "the error box stayed";
   }
+  // The pointer was on the box, over the canvas: the brush outline leaves with it once the
+  // program has taken the move. Loaded, two equal shots came before it had.
   session_->MoveTo({main.width - 30, main.height / 3});
-  const Shot kept = Settled();
+  Shot kept;
+  (void)session_->WaitForShot(
+      [&](const Shot& s) { return s.Region(canvas) == painted.Region(canvas); }, kStepLimit, &kept);
   Keep(kept, "05-painting-kept");
   EXPECT_TRUE(kept.Region(canvas) == painted.Region(canvas)) << "the painting's pixels changed";
 
@@ -89,7 +93,9 @@ TEST_F(WholeFailuresGui, AFileThatIsNoPaintingAndAnUnwritableFolderEachShowTheEr
   }
   EXPECT_FALSE(std::filesystem::exists(target));
   session_->MoveTo({main.width - 30, main.height / 3});
-  const Shot open = Settled();
+  Shot open;
+  (void)session_->WaitForShot(
+      [&](const Shot& s) { return s.Region(canvas) == painted.Region(canvas); }, kStepLimit, &open);
   EXPECT_TRUE(open.Region(canvas) == painted.Region(canvas)) << "the painting changed";
 
   // Quitting asks the save question: the painting is not saved. No is its answer.

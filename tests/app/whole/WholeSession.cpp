@@ -243,7 +243,16 @@ int IgnoreGoneWindows(Display*, XErrorEvent*) { return 0; }
 bool Session::Open() {
   XSetErrorHandler(IgnoreGoneWindows);
   display_ = XOpenDisplay(nullptr);
-  return display_ != nullptr && input_.Open();
+  if (display_ == nullptr) return false;
+  // A key is let go a few milliseconds after it goes down; a loaded machine that stops the walk
+  // between the two for longer than the repeat delay had the server repeat it, and the repeats
+  // went on into whatever took the focus next ("nn~/pictures/notes.ptgg" in the open dialog
+  // after the "n" that answered the question before it).
+  XKeyboardControl keyboard;
+  keyboard.auto_repeat_mode = AutoRepeatModeOff;
+  XChangeKeyboardControl(Dpy(display_), KBAutoRepeatMode, &keyboard);
+  XSync(Dpy(display_), False);
+  return input_.Open();
 }
 
 bool Session::Launch(const std::string& program, const std::string& home) {
@@ -458,6 +467,38 @@ bool Session::Type(const std::string& text, const Window& field) {
     if (!shown) return false;
   }
   return true;
+}
+
+std::string Session::SelectedText(Millis limit) {
+  Display* d = Dpy(display_);
+  const ::Window own =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);  // never mapped
+  const Atom primary = XInternAtom(d, "PRIMARY", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom into = XInternAtom(d, "KOLVANE_WALK_SELECTION", False);
+  XConvertSelection(d, primary, utf8, into, own, CurrentTime);
+  XFlush(d);
+  std::string text;
+  XEvent event;
+  for (auto end = Clock::now() + limit; Clock::now() < end;) {
+    if (!XCheckTypedWindowEvent(d, own, SelectionNotify, &event)) {
+      std::this_thread::sleep_for(kPoll);
+      continue;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* bytes = nullptr;
+    if (event.xselection.property != None &&
+        XGetWindowProperty(d, own, into, 0, 65536, True, AnyPropertyType, &type, &format, &count,
+                           &left, &bytes) == Success &&
+        bytes != nullptr && format == 8)
+      text.assign(reinterpret_cast<const char*>(bytes), count);
+    if (bytes != nullptr) XFree(bytes);
+    break;
+  }
+  XDestroyWindow(d, own);
+  return text;
 }
 
 // ---- Screens ----

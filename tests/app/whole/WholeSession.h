@@ -124,6 +124,8 @@ class Session {
   // Types text as keys into a window: letters, digits and the characters of a path. False when
   // a key the window never shows, typed again, still shows nothing.
   bool Type(const std::string& text, const Window& field);
+  // The text the program has selected (the primary selection), or empty within the limit.
+  std::string SelectedText(Millis limit);
 
  private:
   void* display_ = nullptr;

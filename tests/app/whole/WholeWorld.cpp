@@ -1,6 +1,7 @@
 #include "WholeWorld.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "support/TestPaths.h"
@@ -14,6 +15,9 @@ constexpr uint32_t kFileMenuList = 100000;
 constexpr char16_t kQuitEntry[] = u"Close Application";
 // How long a file dialog holds still before it counts as ready for keys.
 constexpr Millis kDialogQuiet{400};
+// How often a name that came out otherwise is typed again, and how long its field is read.
+constexpr int kRetypes = 3;
+constexpr Millis kFieldRead{2000};
 
 // The walk's X server, for every case of the program.
 class ServerEnvironment final : public ::testing::Environment {
@@ -141,6 +145,25 @@ void WholeWorld::AnswerFileDialog(const std::string& path, bool saving, const ch
   // The same for the typed name's own folder, listed for completion once typed.
   screens_->Save(session_->CaptureWindowHeld(dialog, kDialogQuiet, kStepLimit),
                  std::string(shotName) + "-typed");
+  // Read back before Return, as a person reads the field: the open dialog's inline completion,
+  // racing the keys on a loaded machine, left "~/pictures/ictures/notes.ptg" there. A name that
+  // came out otherwise is typed again over the whole field.
+  std::string seen;
+  bool retyped = false;
+  for (int attempt = 0; attempt < kRetypes && seen != typed; ++attempt) {
+    if (attempt > 0) {
+      std::fprintf(stderr, "%s: the field read \"%s\", typed again\n", shotName, seen.c_str());
+      retyped = true;
+      ASSERT_TRUE(session_->Type(typed, dialog)) << "the dialog did not take " << typed;
+      (void)session_->CaptureWindowHeld(dialog, kDialogQuiet, kStepLimit);
+    }
+    // The field's whole text selected, until the selection reads back as typed.
+    session_->Chord({"Control_L", "a"});
+    for (auto end = Clock::now() + kFieldRead; Clock::now() < end && seen != typed;)
+      seen = session_->SelectedText(kFieldRead);
+  }
+  ASSERT_EQ(seen, typed) << "the dialog's field holds another name";
+  if (retyped) screens_->Save(session_->Capture(), std::string(shotName) + "-retyped");
   session_->Key("Return");
   // The dialog looks the file up before it answers, off the main thread: on a loaded machine
   // that takes longer than a step.
