@@ -21,9 +21,11 @@ using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 
 // The limits of every wait: a start, and anything else. The sanitized program starting while
-// every other test of the suite starts beside it took over 10 s to show its window.
+// every other test of the suite starts beside it took over 10 s to show its window, and at a
+// load of three times the cores a step's picture came after 5 s. Each wait ends once its state
+// stands, so a passing walk takes no longer for them.
 inline constexpr Millis kStartLimit{60000};
-inline constexpr Millis kStepLimit{5000};
+inline constexpr Millis kStepLimit{15000};
 
 struct Point {
   int x = 0;
