@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OwnLockFolder.h"
+#include "SentInput.h"
 #include "app/CDWXApp.h"
 #include "app/CDWXBackdrop.h"
 #include "app/InstallHooks.h"
@@ -152,10 +153,11 @@ class AntsApp final : public CDWXApp {
     height = h;
     return true;
   }
-  // The keys down in order, then up in reverse.
+  // The keys down in order, then up in reverse, in the program by the next pass.
   void Chord(std::initializer_list<const char*> keys) {
     for (const char* key : keys) x->Key(key, true);
     for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) x->Key(*it, false);
+    appgui::BringInSentInput(*x, static_cast<plat::GtkBackend&>(*plat::ActiveBackend()));
   }
   int32_t idles = 0;
   int32_t movedAt = 0;
