@@ -83,8 +83,9 @@ if [ "$status" -ne 0 ] && [ -s "$failed" ]; then
   if [ -z "$others" ]; then
     echo "== window tests failed, run again alone: $(cut -d: -f2 "$failed" | tr '\n' ' ')"
     status=0
-    on_display ctest --test-dir build/test --output-on-failure --rerun-failed --timeout 600 ||
-      status=$?
+    # None found would pass: the list names what failed, so none found is a fault here.
+    on_display ctest --test-dir build/test --output-on-failure --rerun-failed --no-tests=error \
+      --timeout 600 || status=$?
     [ "$status" -eq 0 ] && echo "== window tests that passed only when run again:" \
       "$(cut -d: -f2 "$failed" | tr '\n' ' ')"
   fi
