@@ -253,14 +253,17 @@ gCStatus CDWXApp::OpenFiles(gCArray<gCString> paths) {
 gCStatus CDWXApp::ProcessCommandLine(gCString) {
   gCArray<gCString> arguments;
   if (arguments.Copy(GetArguments()) != 0) return kStatusCreateFailed;
+  // The watch comes first: a logout while the command line's painting opens (it shows before the
+  // start-up is over) ended the program unwatched, without its restart painting. Its end waits
+  // in the queue for the message loop. Without the watch a logout still ends the program.
+  if (plat::ActiveBackend() != nullptr)
+    (void)plat::StartSessionEndWatch(plat::ActiveBackend()->Queue());
   const gCStatus started = StartUp(std::move(arguments));
+  if (started != kStatusOk) plat::StopSessionEndWatch();
   // A start-up that failed after the main window was made: the run function destroys the window
   // next, and the panes docked in its tree must go while it stands (the UI manager itself waits
   // for the destructor).
   if (started != kStatusOk && ui_ && GetMainWindow() != nullptr) (void)ui_->ShutDownPanes();
-  // Without the watch a logout still ends the program, only without its restart painting.
-  if (started == kStatusOk && plat::ActiveBackend() != nullptr)
-    (void)plat::StartSessionEndWatch(plat::ActiveBackend()->Queue());
   return started;
 }
 

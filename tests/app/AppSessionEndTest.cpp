@@ -46,7 +46,19 @@ gCStatus NewPainting(CDWXApp& app, CWidget& view) {
 // marked changed); then it tells the parent it is ready and runs until its session ends.
 class SessionApp final : public CDWXApp {
  public:
-  SessionApp(int ready, bool modify) : ready_(ready), modify_(modify) {}
+  SessionApp(int ready, bool modify, bool readyInStartUp)
+      : ready_(ready), modify_(modify), readyInStartUp_(readyInStartUp) {}
+
+  // Ready while the start-up still runs, and a moment spent there: the signal comes during it,
+  // as it may while the command line's painting opens.
+  CDWXBackbone* MakeBackbone() override {
+    if (readyInStartUp_) {
+      const uint32_t ready[3] = {'r', 0, 0};
+      if (::write(ready_, ready, sizeof(ready)) != sizeof(ready)) return nullptr;
+      ::usleep(500000);
+    }
+    return CDWXApp::MakeBackbone();
+  }
 
   gCStatus ProcessCommandLine(gCString commandLine) override {
     const gCStatus started = CDWXApp::ProcessCommandLine(commandLine);
@@ -60,6 +72,7 @@ class SessionApp final : public CDWXApp {
     CPaintCellNav nav(&layer->Cells(), &kMarkRect);
     nav.Fill(&cell);
     if (modify_) (void)engine->HandleMessage(engine_msg::kModified, 0, 0, 1);  // always 0
+    if (readyInStartUp_) return kStatusOk;
     // Ready, and the size of the painting it keeps: the first painting follows the window.
     const uint32_t ready[3] = {'r', static_cast<uint32_t>(canvas->GetWidth()),
                                static_cast<uint32_t>(canvas->GetHeight())};
@@ -69,12 +82,14 @@ class SessionApp final : public CDWXApp {
  private:
   int ready_;
   bool modify_;
+  bool readyInStartUp_;
   CWidget view_;
 };
 
 // Runs the program in a child with its data and runtime folders in `folder`; the child's exit
 // status, or -1 when it never got ready or did not end.
-int RunAndEndSession(const std::string& folder, int signal, bool modify, uint32_t* size) {
+int RunAndEndSession(const std::string& folder, int signal, bool modify, uint32_t* size,
+                     bool readyInStartUp = false) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   const pid_t pid = ::fork();
@@ -88,7 +103,7 @@ int RunAndEndSession(const std::string& folder, int signal, bool modify, uint32_
     {
       plat::HeadlessBackend backend;
       plat::SetActiveBackend(&backend);
-      SessionApp app(ready[1], modify);
+      SessionApp app(ready[1], modify, readyInStartUp);
       InstallHooks();
       code = static_cast<int>(app.Run(gCString(), 1));
       plat::SetActiveBackend(nullptr);
@@ -170,6 +185,19 @@ TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
     }
     plat::SetActiveBackend(nullptr);
   }
+}
+
+// A logout while the program still starts (the painting of its command line shows before the
+// start-up is over) ends it as it ends a running one, with its restart painting.
+TEST(AppSessionEnd, TheSignalOfALogoutDuringTheStartUpIsHeardOnceItIsOver) {
+  const char* emulated = std::getenv("KOLVANE_EMULATED");
+  if (emulated != nullptr && std::string(emulated) == "1")
+    GTEST_SKIP() << "signal delivery is tested on the real kernel only";
+  ScopedTempFolder folder;
+  uint32_t size[2] = {};
+  ASSERT_EQ(RunAndEndSession(folder.Path(), SIGHUP, false, size, true), 0)
+      << "the signal ended the program unwatched";
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/data/Kolvane/KVRestart.ptg"));
 }
 
 // Unchanged painting, an end that is not certain (the crash filter's): nothing to keep.
