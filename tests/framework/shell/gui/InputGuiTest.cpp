@@ -61,6 +61,24 @@ class InputGui : public testing::Test {
     for (const char* h : held) x_.Key(h, false);
   }
 
+  // The main window, shown with its root's colour; its client origin on the screen.
+  void ShowWindow(CAppWindow*& window, InputRoot*& root, IPoint& origin) {
+    window = new CAppWindow();
+    root = new InputRoot();
+    root->SetColour(0xFF3060A0u);
+    window->SetRootWidget(root, 0);
+    ASSERT_EQ(window->Create(240, 160, gCString(u"Kolvane input test"), -1), 1u);
+    SetMainWindow(window);
+    EXPECT_EQ(kStatusOk, window->Show(1));
+    const plat::WindowId h = window->GetHandle();
+    ASSERT_TRUE(PumpUntil([&] {
+      std::vector<uint32_t> shot;
+      int w = 0, hh = 0;
+      return Gtk().CaptureClient(h, shot, w, hh) && w >= 240 && shot[5] == 0xFF3060A0u;
+    })) << "the window never showed";
+    window->ClientToScreen(origin);
+  }
+
   std::unique_ptr<plat::Backend> backend_;
   XTestInput x_;
 };
@@ -70,21 +88,11 @@ class InputGui : public testing::Test {
 TEST_F(InputGui, AKeyHeldPastTheRepeatDelayArrivesOnce) {
   EXPECT_FALSE(XTestInput::ServerRepeatsKeys());
   InputApp app;
-  auto* window = new CAppWindow();
-  auto* root = new InputRoot();
-  root->SetColour(0xFF3060A0u);
-  window->SetRootWidget(root, 0);
-  ASSERT_EQ(window->Create(240, 160, gCString(u"Kolvane repeat test"), -1), 1u);
-  SetMainWindow(window);
-  EXPECT_EQ(kStatusOk, window->Show(1));
-  const plat::WindowId h = window->GetHandle();
-  ASSERT_TRUE(PumpUntil([&] {
-    std::vector<uint32_t> shot;
-    int w = 0, hh = 0;
-    return Gtk().CaptureClient(h, shot, w, hh) && w >= 240 && shot[5] == 0xFF3060A0u;
-  })) << "the window never showed";
+  CAppWindow* window = nullptr;
+  InputRoot* root = nullptr;
   IPoint origin;
-  window->ClientToScreen(origin);
+  ASSERT_NO_FATAL_FAILURE(ShowWindow(window, root, origin));
+  const plat::WindowId h = window->GetHandle();
   x_.MoveTo(origin.x + 30, origin.y + 40);
   ASSERT_TRUE(Saw(root, "move 30,40"));
   backend_->FocusWindow(h);
@@ -118,21 +126,11 @@ TEST(XTestInputRepeat, TheServerRepeatsKeysAgainOnceTheInputCloses) {
 
 TEST_F(InputGui, KeysButtonsWheelAndThePointerArrive) {
   InputApp app;
-  auto* window = new CAppWindow();
-  auto* root = new InputRoot();
-  root->SetColour(0xFF3060A0u);
-  window->SetRootWidget(root, 0);
-  ASSERT_EQ(window->Create(240, 160, gCString(u"Kolvane input test"), -1), 1u);
-  SetMainWindow(window);
-  EXPECT_EQ(kStatusOk, window->Show(1));
-  const plat::WindowId h = window->GetHandle();
-  ASSERT_TRUE(PumpUntil([&] {
-    std::vector<uint32_t> shot;
-    int w = 0, hh = 0;
-    return Gtk().CaptureClient(h, shot, w, hh) && w >= 240 && shot[5] == 0xFF3060A0u;
-  })) << "the window never showed";
+  CAppWindow* window = nullptr;
+  InputRoot* root = nullptr;
   IPoint origin;
-  window->ClientToScreen(origin);
+  ASSERT_NO_FATAL_FAILURE(ShowWindow(window, root, origin));
+  const plat::WindowId h = window->GetHandle();
 
   // The pointer, its buttons and the wheel, in client points.
   x_.MoveTo(origin.x + 30, origin.y + 40);
