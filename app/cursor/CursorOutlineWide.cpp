@@ -45,14 +45,24 @@ KV_OUTLINE_WIDE_INLINE __m256i WideRound(__m256 v, __m256* bad) {
   return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
 }
 
-// StepToward in each lane; every size x w stays under 2^16, which the 16-bit product holds.
-KV_OUTLINE_WIDE_INLINE __m256i WideStep(__m256i from, __m256i to, __m256i w) {
-  const __m256i diff = _mm256_sub_epi32(to, from);
-  const __m256i down = _mm256_srai_epi32(diff, 31);
-  const __m256i size = _mm256_sub_epi32(_mm256_xor_si256(diff, down), down);
-  const __m256i step =
-      _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(size, w), _mm256_set1_epi32(127)), 8);
-  return _mm256_add_epi32(from, _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
+// StepToward of each channel in 16-bit lanes, a pixel's four channels side by side: every
+// size x w with its bias stays under 2^16 for the weights taken (129, and coverage weights to
+// 255; a lane weighted 257 is one of full coverage, which the caller replaces).
+KV_OUTLINE_WIDE_INLINE __m256i ChannelStep(__m256i from, __m256i to, __m256i w) {
+  const __m256i diff = _mm256_sub_epi16(to, from);
+  const __m256i step = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_abs_epi16(diff), w), _mm256_set1_epi16(127)), 8);
+  return _mm256_add_epi16(from, _mm256_sign_epi16(step, diff));
+}
+
+// Eight pixels each toward its own `to` by its weight (a pixel's weight in its 32-bit lane),
+// the channels in 16-bit lanes; the alpha byte comes out unset.
+KV_OUTLINE_WIDE_INLINE __m256i PixelsToward(__m256i lo, __m256i hi, __m256i to, __m256i w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+  return _mm256_packus_epi16(
+      ChannelStep(lo, _mm256_unpacklo_epi8(to, zero), _mm256_unpacklo_epi32(w2, w2)),
+      ChannelStep(hi, _mm256_unpackhi_epi8(to, zero), _mm256_unpackhi_epi32(w2, w2)));
 }
 
 // Half of `from`'s excess over the cap to `first`, what `first` cannot take to `second`, in
@@ -66,13 +76,6 @@ KV_OUTLINE_WIDE_INLINE void WideSpillHalf(__m256i mask, __m256i& from, __m256i& 
   first = WideSelect(over, cap, first);
   second = _mm256_add_epi32(second, half);
   from = WideSelect(mask, cap, from);
-}
-
-// A channel blended toward its lit value by weight w, or set to it at full coverage.
-KV_OUTLINE_WIDE_INLINE __m256i WideBlend(__m256i from, __m256i lit, __m256i clear, __m256i full,
-                                         __m256i w) {
-  const __m256i to = _mm256_andnot_si256(clear, lit);
-  return WideSelect(full, to, WideStep(from, to, w));
 }
 
 KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutlineLight* out) {
@@ -240,15 +243,14 @@ KV_OUTLINE_WIDE_INLINE bool StyleTakes(__m256i cover, __m256i diffuseSum, __m256
 // StyleTakes takes.
 KV_OUTLINE_WIDE_INLINE __m256i StyledEight(__m256i p, __m256i cover, __m256i diffuseSum,
                                            __m256i specSum) {
-  const __m256i byte = _mm256_set1_epi32(255);
-  const __m256i pr = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
-  const __m256i pg = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
-  const __m256i pb = _mm256_and_si256(p, byte);
-  // Lightened toward the outline colour, which itself steps by nothing.
-  const __m256i toward = _mm256_set1_epi32(129);
-  const __m256i lr = WideStep(pr, _mm256_set1_epi32(240), toward);
-  const __m256i lg = WideStep(pg, _mm256_set1_epi32(240), toward);
-  const __m256i lb = WideStep(pb, byte, toward);
+  const __m256i byte = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
+  // The channels as 16-bit lanes: pixels 0, 1, 4 and 5 in `lo`, 2, 3, 6 and 7 in `hi`.
+  const __m256i lo = _mm256_unpacklo_epi8(p, zero), hi = _mm256_unpackhi_epi8(p, zero);
+  // Lightened toward the outline colour (240, 240, 255), which itself steps by nothing.
+  const __m256i light = PixelsToward(lo, hi, _mm256_set1_epi32(0x00F0F0FF), _mm256_set1_epi32(129));
+  const __m256i lr = _mm256_and_si256(_mm256_srli_epi32(light, 16), byte);
+  const __m256i lg = _mm256_and_si256(_mm256_srli_epi32(light, 8), byte);
+  const __m256i lb = _mm256_and_si256(light, byte);
   // d c + (c + 768) k as c (d + k) + 768 k; every product stays under 2^31.
   const __m256i dk = _mm256_add_epi32(diffuseSum, specSum);
   const __m256i shine =
@@ -273,18 +275,19 @@ KV_OUTLINE_WIDE_INLINE __m256i StyledEight(__m256i p, __m256i cover, __m256i dif
     g = WideSelect(over, cap, g);
     r = WideSelect(_mm256_and_si256(over, _mm256_cmpgt_epi32(r, cap)), cap, r);
   }
-  const __m256i sr = _mm256_srli_epi32(r, 16), sg = _mm256_srli_epi32(g, 16);
-  const __m256i sb = _mm256_srli_epi32(b, 16);
-  // A transparent pixel is shaded to nothing.
-  const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(p, 24), _mm256_setzero_si256());
-  const __m256i full = _mm256_cmpeq_epi32(cover, byte);
-  // (coverage x 4227199) >> 22 is coverage + coverage / 128 for every coverage to 255.
+  // The shaded colour; a transparent pixel is shaded to nothing.
+  const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(p, 24), zero);
+  const __m256i shaded = _mm256_andnot_si256(
+      clear, _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 16), 16),
+                                             _mm256_slli_epi32(_mm256_srli_epi32(g, 16), 8)),
+                             _mm256_srli_epi32(b, 16)));
+  // Blended by (coverage x 4227199) >> 22, which is coverage + coverage / 128 for every
+  // coverage to 255, or the shaded colour itself at full coverage; alpha kept.
   const __m256i w = _mm256_add_epi32(cover, _mm256_srli_epi32(cover, 7));
-  const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
-  return _mm256_or_si256(
-      _mm256_or_si256(alpha, _mm256_slli_epi32(WideBlend(pr, sr, clear, full, w), 16)),
-      _mm256_or_si256(_mm256_slli_epi32(WideBlend(pg, sg, clear, full, w), 8),
-                      WideBlend(pb, sb, clear, full, w)));
+  const __m256i blended =
+      WideSelect(_mm256_cmpeq_epi32(cover, byte), shaded, PixelsToward(lo, hi, shaded, w));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  return _mm256_or_si256(_mm256_and_si256(p, alpha), _mm256_andnot_si256(alpha, blended));
 }
 
 // The pixels at eight places as lanes, put in from registers: eight small stores read back as
