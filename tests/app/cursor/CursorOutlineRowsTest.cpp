@@ -639,6 +639,7 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
     int32_t pixels;
     int32_t strongLights;  // facing the viewer, at full diffuse and specular strength
     bool allGroups;        // every whole group of eight taken (where the processor has lanes)
+    uint32_t shineTimes4 = 255u * 4u;  // the strong lights' specular strength
   };
   const Case cases[] = {
       {"a full batch", OutlinePaint::kBatch, 0, true},
@@ -648,6 +649,8 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
       {"two strong lights", 64, 2, true},
       {"sums past the lanes", 64, 40, false},
       {"more lights than the lanes", 64, 70, false},
+      {"a shine whose terms pass the lanes", 64, 1, false, 0xFFFFFFFCu},
+      {"a shine whose sums the style still takes", 64, 1, true, 4000u * 4u},
   };
 #if defined(__x86_64__)
   const bool lanes = __builtin_cpu_supports("avx2");
@@ -664,8 +667,8 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
     SCOPED_TRACE(c.name);
     Pair pair;
     for (int32_t i = 0; i < c.strongLights; ++i)
-      ASSERT_EQ(pair.lights.AddLight(
-                    CKV3Renderer::Light(0xFF000000u, FVector3{0.0f, 0.01f, 1.0f}, 8u, 255u * 4u)),
+      ASSERT_EQ(pair.lights.AddLight(CKV3Renderer::Light(0xFF000000u, FVector3{0.0f, 0.01f, 1.0f},
+                                                         8u, c.shineTimes4)),
                 kStatusOk);
     // Random band pixels with the edges among them: the rim's middle, both edges' last
     // coverage, a negative zero, a direction of no length.
