@@ -663,6 +663,7 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
     return state;
   };
   const auto unit = [&next] { return static_cast<float>(next() >> 8) / 16777216.0f; };
+  static_assert(5 + 2 * (OutlinePaint::kBatch - 1) < kSide, "a full batch's rows in the view");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pair pair;
@@ -678,7 +679,7 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
       const float d = i < 6 ? edges[i] : (unit() * 2.0f - 1.0f) * 2.2475f;
       const float turn = unit() * 6.2831855f;
       const FPoint u = i == 7 ? FPoint{0.0f, 0.0f} : FPoint{std::cos(turn), std::sin(turn)};
-      const int32_t x = 3 + (i * 37) % 300, y = 5 + i * 4;
+      const int32_t x = 3 + (i * 37) % 300, y = 5 + i * 2;
       const uint32_t pick = next() >> 29;
       const uint32_t colour = pick == 0   ? 0xFFFFFFFFu
                               : pick == 1 ? (next() & 0x00FFFFFFu)
