@@ -3,6 +3,7 @@
 // and one-pixel ways, so every pixel comes out the same whichever way it went. The style is
 // most of an outline's cost, and twice the lanes halve its chains of dependent steps.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "app/cursor/CursorOutline.h"
@@ -24,6 +25,9 @@ struct WideOutlineLight {
   __m256 hx, hy, hz, exponent, strength;
   __m256 lx, ly, lz, diffuseStrength;
   bool specular;
+  // Its specular terms stay under 2^24 (an exponent of 0 or more, a small enough strength), so
+  // none is left to the narrow way.
+  bool specularHeld;
   // No y in its direction or its half vector: its sums are the same for a pixel and its mirror
   // across a row (the mirror's normal differs only in y).
   bool evenInY;
@@ -33,26 +37,33 @@ KV_OUTLINE_WIDE_INLINE __m256i WideSelect(__m256i mask, __m256i yes, __m256i no)
   return _mm256_or_si256(_mm256_and_si256(mask, yes), _mm256_andnot_si256(mask, no));
 }
 
-// RoundToInteger of eight floats of either sign, as the four-lane RoundLanes takes it: `bad`
-// gathers the lanes of 2^24 or more (or not a number), which the caller leaves to the narrow way.
-KV_OUTLINE_WIDE_INLINE __m256i WideRound(__m256 v, __m256* bad) {
-  const __m256 size = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-  *bad = _mm256_or_ps(*bad, _mm256_cmp_ps(size, _mm256_set1_ps(16777216.0f), _CMP_NLT_UQ));
+// RoundToInteger of eight floats from 0 (or -0) to under 2^24, whose rest is never -0.5 or
+// less; a lane below 0 comes out at 0 or less, as RoundToInteger gives it.
+KV_OUTLINE_WIDE_INLINE __m256i WideRoundUp(__m256 v) {
   const __m256i whole = _mm256_cvttps_epi32(v);
   const __m256 rest = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
-  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
-  const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
-  return _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+  return _mm256_sub_epi32(
+      whole, _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
 }
 
-// StepToward in each lane; every size x w stays under 2^16, which the 16-bit product holds.
-KV_OUTLINE_WIDE_INLINE __m256i WideStep(__m256i from, __m256i to, __m256i w) {
-  const __m256i diff = _mm256_sub_epi32(to, from);
-  const __m256i down = _mm256_srai_epi32(diff, 31);
-  const __m256i size = _mm256_sub_epi32(_mm256_xor_si256(diff, down), down);
-  const __m256i step =
-      _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(size, w), _mm256_set1_epi32(127)), 8);
-  return _mm256_add_epi32(from, _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
+// StepToward of each channel in 16-bit lanes, a pixel's four channels side by side: every
+// size x w with its bias stays under 2^16 for the weights taken (129, and coverage weights to
+// 255; a lane weighted 257 is one of full coverage, which the caller replaces).
+KV_OUTLINE_WIDE_INLINE __m256i ChannelStep(__m256i from, __m256i to, __m256i w) {
+  const __m256i diff = _mm256_sub_epi16(to, from);
+  const __m256i step = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_abs_epi16(diff), w), _mm256_set1_epi16(127)), 8);
+  return _mm256_add_epi16(from, _mm256_sign_epi16(step, diff));
+}
+
+// Eight pixels each toward its own `to` by its weight (a pixel's weight in its 32-bit lane),
+// the channels in 16-bit lanes; the alpha byte comes out unset.
+KV_OUTLINE_WIDE_INLINE __m256i PixelsToward(__m256i lo, __m256i hi, __m256i to, __m256i w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+  return _mm256_packus_epi16(
+      ChannelStep(lo, _mm256_unpacklo_epi8(to, zero), _mm256_unpacklo_epi32(w2, w2)),
+      ChannelStep(hi, _mm256_unpackhi_epi8(to, zero), _mm256_unpackhi_epi32(w2, w2)));
 }
 
 // Half of `from`'s excess over the cap to `first`, what `first` cannot take to `second`, in
@@ -66,13 +77,6 @@ KV_OUTLINE_WIDE_INLINE void WideSpillHalf(__m256i mask, __m256i& from, __m256i& 
   first = WideSelect(over, cap, first);
   second = _mm256_add_epi32(second, half);
   from = WideSelect(mask, cap, from);
-}
-
-// A channel blended toward its lit value by weight w, or set to it at full coverage.
-KV_OUTLINE_WIDE_INLINE __m256i WideBlend(__m256i from, __m256i lit, __m256i clear, __m256i full,
-                                         __m256i w) {
-  const __m256i to = _mm256_andnot_si256(clear, lit);
-  return WideSelect(full, to, WideStep(from, to, w));
 }
 
 KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutlineLight* out) {
@@ -90,6 +94,9 @@ KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutline
     l.lz = _mm256_set1_ps(light.direction.z);
     l.diffuseStrength = _mm256_set1_ps(static_cast<float>(light.DiffuseStrength()));
     l.specular = light.strengthInt != 0;
+    // With e >= 0 and 0 < d <= 1, e - e d + d is d or more, so d / (e - e d + d) is 1 or less.
+    const float most = static_cast<float>(kGrooveShine + 1u) * light.strength;
+    l.specularHeld = std::isfinite(light.exponent) && light.exponent >= 0.0f && most < 16777216.0f;
     l.evenInY = light.halfVector.y == 0.0f && light.direction.y == 0.0f;
   }
   return count;
@@ -102,7 +109,8 @@ KV_OUTLINE_WIDE_INLINE __m256 LightDot(__m256 x, __m256 y, __m256 z, __m256 nx, 
                        _mm256_mul_ps(z, nz));
 }
 
-// The specular term of a light at the groove's shine (never 0) from its half vector's dot.
+// The specular term of a light at the groove's shine (never 0) from its half vector's dot; a
+// lane below 0 is taken as nothing, so it may be rounded as one from 0.
 KV_OUTLINE_WIDE_INLINE __m256i SpecularTerm(const WideOutlineLight& light, __m256 dot,
                                             __m256* bad) {
   const __m256 s1 = _mm256_set1_ps(static_cast<float>(kGrooveShine + 1u));
@@ -111,16 +119,22 @@ KV_OUTLINE_WIDE_INLINE __m256i SpecularTerm(const WideOutlineLight& light, __m25
   const __m256 q = _mm256_mul_ps(
       _mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)), light.strength);
   const __m256 lit = _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OQ), q);
-  const __m256i term = WideRound(_mm256_mul_ps(s1, lit), bad);
+  const __m256 v = _mm256_mul_ps(s1, lit);
+  if (!light.specularHeld) {
+    const __m256 size = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    *bad = _mm256_or_ps(*bad, _mm256_cmp_ps(size, _mm256_set1_ps(16777216.0f), _CMP_NLT_UQ));
+  }
+  const __m256i term = WideRoundUp(v);
   return _mm256_and_si256(_mm256_cmpgt_epi32(term, _mm256_setzero_si256()), term);
 }
 
-// The diffuse term of a light without metal from its direction's dot.
-KV_OUTLINE_WIDE_INLINE __m256i DiffuseTerm(const WideOutlineLight& light, __m256 dot, __m256* bad) {
+// The diffuse term of a light without metal from its direction's dot: from 0 to 255 x 255, its
+// strength a byte.
+KV_OUTLINE_WIDE_INLINE __m256i DiffuseTerm(const WideOutlineLight& light, __m256 dot) {
   const __m256 diffuseScale = _mm256_set1_ps(static_cast<float>(256u - kGrooveMetal1));
   const __m256 facing = _mm256_and_ps(_mm256_cmp_ps(dot, _mm256_setzero_ps(), _CMP_GT_OQ),
                                       _mm256_min_ps(_mm256_set1_ps(1.0f), dot));
-  return WideRound(_mm256_mul_ps(_mm256_mul_ps(facing, light.diffuseStrength), diffuseScale), bad);
+  return WideRoundUp(_mm256_mul_ps(_mm256_mul_ps(facing, light.diffuseStrength), diffuseScale));
 }
 
 // The groove's turn at eight signed distances, taken into [0, 2 pi), and its sine and cosine;
@@ -163,7 +177,7 @@ KV_OUTLINE_WIDE_INLINE bool SumsOfGroups(const SinCosTable& table, const __m256*
     }
     for (int g = 0; g < G; ++g) {
       const __m256 dot = LightDot(light->lx, light->ly, light->lz, nx[g], ny[g], nz[g]);
-      diffuse[g] = _mm256_add_epi32(diffuse[g], DiffuseTerm(*light, dot, &bad));
+      diffuse[g] = _mm256_add_epi32(diffuse[g], DiffuseTerm(*light, dot));
     }
   }
   return _mm256_movemask_ps(bad) == 0;
@@ -203,10 +217,9 @@ KV_OUTLINE_WIDE_INLINE bool MirroredSums(const SinCosTable& table, __m256 distan
           _mm256_add_epi32(spec[1], light->evenInY ? term : SpecularTerm(*light, mirror, &bad));
     }
     MirroredDots(light->lx, light->ly, light->lz, nx, ny, nz, &dot, &mirror);
-    const __m256i term = DiffuseTerm(*light, dot, &bad);
+    const __m256i term = DiffuseTerm(*light, dot);
     diffuse[0] = _mm256_add_epi32(diffuse[0], term);
-    diffuse[1] =
-        _mm256_add_epi32(diffuse[1], light->evenInY ? term : DiffuseTerm(*light, mirror, &bad));
+    diffuse[1] = _mm256_add_epi32(diffuse[1], light->evenInY ? term : DiffuseTerm(*light, mirror));
   }
   return _mm256_movemask_ps(bad) == 0;
 }
@@ -240,15 +253,14 @@ KV_OUTLINE_WIDE_INLINE bool StyleTakes(__m256i cover, __m256i diffuseSum, __m256
 // StyleTakes takes.
 KV_OUTLINE_WIDE_INLINE __m256i StyledEight(__m256i p, __m256i cover, __m256i diffuseSum,
                                            __m256i specSum) {
-  const __m256i byte = _mm256_set1_epi32(255);
-  const __m256i pr = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
-  const __m256i pg = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
-  const __m256i pb = _mm256_and_si256(p, byte);
-  // Lightened toward the outline colour, which itself steps by nothing.
-  const __m256i toward = _mm256_set1_epi32(129);
-  const __m256i lr = WideStep(pr, _mm256_set1_epi32(240), toward);
-  const __m256i lg = WideStep(pg, _mm256_set1_epi32(240), toward);
-  const __m256i lb = WideStep(pb, byte, toward);
+  const __m256i byte = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
+  // The channels as 16-bit lanes: pixels 0, 1, 4 and 5 in `lo`, 2, 3, 6 and 7 in `hi`.
+  const __m256i lo = _mm256_unpacklo_epi8(p, zero), hi = _mm256_unpackhi_epi8(p, zero);
+  // Lightened toward the outline colour (240, 240, 255), which itself steps by nothing.
+  const __m256i light = PixelsToward(lo, hi, _mm256_set1_epi32(0x00F0F0FF), _mm256_set1_epi32(129));
+  const __m256i lr = _mm256_and_si256(_mm256_srli_epi32(light, 16), byte);
+  const __m256i lg = _mm256_and_si256(_mm256_srli_epi32(light, 8), byte);
+  const __m256i lb = _mm256_and_si256(light, byte);
   // d c + (c + 768) k as c (d + k) + 768 k; every product stays under 2^31.
   const __m256i dk = _mm256_add_epi32(diffuseSum, specSum);
   const __m256i shine =
@@ -273,18 +285,19 @@ KV_OUTLINE_WIDE_INLINE __m256i StyledEight(__m256i p, __m256i cover, __m256i dif
     g = WideSelect(over, cap, g);
     r = WideSelect(_mm256_and_si256(over, _mm256_cmpgt_epi32(r, cap)), cap, r);
   }
-  const __m256i sr = _mm256_srli_epi32(r, 16), sg = _mm256_srli_epi32(g, 16);
-  const __m256i sb = _mm256_srli_epi32(b, 16);
-  // A transparent pixel is shaded to nothing.
-  const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(p, 24), _mm256_setzero_si256());
-  const __m256i full = _mm256_cmpeq_epi32(cover, byte);
-  // (coverage x 4227199) >> 22 is coverage + coverage / 128 for every coverage to 255.
+  // The shaded colour; a transparent pixel is shaded to nothing.
+  const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(p, 24), zero);
+  const __m256i shaded = _mm256_andnot_si256(
+      clear, _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 16), 16),
+                                             _mm256_slli_epi32(_mm256_srli_epi32(g, 16), 8)),
+                             _mm256_srli_epi32(b, 16)));
+  // Blended by (coverage x 4227199) >> 22, which is coverage + coverage / 128 for every
+  // coverage to 255, or the shaded colour itself at full coverage; alpha kept.
   const __m256i w = _mm256_add_epi32(cover, _mm256_srli_epi32(cover, 7));
-  const __m256i alpha = _mm256_and_si256(p, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
-  return _mm256_or_si256(
-      _mm256_or_si256(alpha, _mm256_slli_epi32(WideBlend(pr, sr, clear, full, w), 16)),
-      _mm256_or_si256(_mm256_slli_epi32(WideBlend(pg, sg, clear, full, w), 8),
-                      WideBlend(pb, sb, clear, full, w)));
+  const __m256i blended =
+      WideSelect(_mm256_cmpeq_epi32(cover, byte), shaded, PixelsToward(lo, hi, shaded, w));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  return _mm256_or_si256(_mm256_and_si256(p, alpha), _mm256_andnot_si256(alpha, blended));
 }
 
 // The pixels at eight places as lanes, put in from registers: eight small stores read back as

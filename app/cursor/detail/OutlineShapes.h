@@ -25,8 +25,9 @@ struct OutlinePaint {
   const CKV3Renderer* renderer = nullptr;
   const CImNav8* lightMap = nullptr;
   // Band pixels wait here to be lit together (their angles and the lights' sums four at a
-  // time); each drawing flushes them before it returns.
-  static constexpr int32_t kBatch = 64;
+  // time); each drawing flushes them before it returns. A flush's own cost is spread over
+  // this many.
+  static constexpr int32_t kBatch = 128;
   int32_t pendingX[kBatch];
   int32_t pendingY[kBatch];
   int32_t pendingCoverage[kBatch];  // 1 to 255

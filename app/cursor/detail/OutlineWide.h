@@ -37,16 +37,21 @@ KV_OUTLINE_WIDE_INLINE __m256 WidePairs(const SinCosTable& table, const int32_t*
 KV_OUTLINE_WIDE_INLINE bool WideSinCos(const SinCosTable& table, __m256 angle, __m256* sine,
                                        __m256* cosine) {
   const __m256 turn = _mm256_set1_ps(6.2831855f), zero = _mm256_setzero_ps();
-  const __m256 above = _mm256_and_ps(_mm256_cmp_ps(angle, turn, _CMP_GE_OQ),
-                                     _mm256_cmp_ps(angle, _mm256_add_ps(turn, turn), _CMP_LT_OQ));
-  const __m256 below = _mm256_and_ps(_mm256_cmp_ps(angle, zero, _CMP_LT_OQ),
-                                     _mm256_cmp_ps(angle, _mm256_sub_ps(zero, turn), _CMP_GT_OQ));
   const __m256 within =
       _mm256_and_ps(_mm256_cmp_ps(angle, zero, _CMP_GE_OQ), _mm256_cmp_ps(angle, turn, _CMP_LT_OQ));
-  const bool quick = _mm256_movemask_ps(_mm256_or_ps(_mm256_or_ps(above, below), within)) == 0xFF;
-  __m256 a = _mm256_or_ps(_mm256_and_ps(above, _mm256_sub_ps(angle, turn)),
-                          _mm256_and_ps(below, _mm256_add_ps(angle, turn)));
-  a = _mm256_or_ps(a, _mm256_and_ps(within, angle));
+  // Most angles come within one turn already, and are taken as they stand.
+  bool quick = true;
+  __m256 a = angle;
+  if (_mm256_movemask_ps(within) != 0xFF) {
+    const __m256 above = _mm256_and_ps(_mm256_cmp_ps(angle, turn, _CMP_GE_OQ),
+                                       _mm256_cmp_ps(angle, _mm256_add_ps(turn, turn), _CMP_LT_OQ));
+    const __m256 below = _mm256_and_ps(_mm256_cmp_ps(angle, zero, _CMP_LT_OQ),
+                                       _mm256_cmp_ps(angle, _mm256_sub_ps(zero, turn), _CMP_GT_OQ));
+    quick = _mm256_movemask_ps(_mm256_or_ps(_mm256_or_ps(above, below), within)) == 0xFF;
+    a = _mm256_or_ps(_mm256_and_ps(above, _mm256_sub_ps(angle, turn)),
+                     _mm256_and_ps(below, _mm256_add_ps(angle, turn)));
+    a = _mm256_or_ps(a, _mm256_and_ps(within, angle));
+  }
   __m256 p = _mm256_div_ps(_mm256_mul_ps(a, _mm256_set1_ps(63992.0f)), _mm256_set1_ps(50.265484f));
   p = _mm256_min_ps(_mm256_set1_ps(7999.0f), _mm256_max_ps(p, zero));
   const __m256i whole = _mm256_cvttps_epi32(p);

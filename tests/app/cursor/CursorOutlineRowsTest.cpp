@@ -639,6 +639,7 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
     int32_t pixels;
     int32_t strongLights;  // facing the viewer, at full diffuse and specular strength
     bool allGroups;        // every whole group of eight taken (where the processor has lanes)
+    uint32_t shineTimes4 = 255u * 4u;  // the strong lights' specular strength
   };
   const Case cases[] = {
       {"a full batch", OutlinePaint::kBatch, 0, true},
@@ -648,6 +649,8 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
       {"two strong lights", 64, 2, true},
       {"sums past the lanes", 64, 40, false},
       {"more lights than the lanes", 64, 70, false},
+      {"a shine whose terms pass the lanes", 64, 1, false, 0xFFFFFFFCu},
+      {"a shine whose sums the style still takes", 64, 1, true, 4000u * 4u},
   };
 #if defined(__x86_64__)
   const bool lanes = __builtin_cpu_supports("avx2");
@@ -660,12 +663,13 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
     return state;
   };
   const auto unit = [&next] { return static_cast<float>(next() >> 8) / 16777216.0f; };
+  static_assert(5 + 2 * (OutlinePaint::kBatch - 1) < kSide, "a full batch's rows in the view");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pair pair;
     for (int32_t i = 0; i < c.strongLights; ++i)
-      ASSERT_EQ(pair.lights.AddLight(
-                    CKV3Renderer::Light(0xFF000000u, FVector3{0.0f, 0.01f, 1.0f}, 8u, 255u * 4u)),
+      ASSERT_EQ(pair.lights.AddLight(CKV3Renderer::Light(0xFF000000u, FVector3{0.0f, 0.01f, 1.0f},
+                                                         8u, c.shineTimes4)),
                 kStatusOk);
     // Random band pixels with the edges among them: the rim's middle, both edges' last
     // coverage, a negative zero, a direction of no length.
@@ -675,7 +679,7 @@ TEST(OutlineRows, TheEightLaneWayLightsAsTheOnePixelStyle) {
       const float d = i < 6 ? edges[i] : (unit() * 2.0f - 1.0f) * 2.2475f;
       const float turn = unit() * 6.2831855f;
       const FPoint u = i == 7 ? FPoint{0.0f, 0.0f} : FPoint{std::cos(turn), std::sin(turn)};
-      const int32_t x = 3 + (i * 37) % 300, y = 5 + i * 4;
+      const int32_t x = 3 + (i * 37) % 300, y = 5 + i * 2;
       const uint32_t pick = next() >> 29;
       const uint32_t colour = pick == 0   ? 0xFFFFFFFFu
                               : pick == 1 ? (next() & 0x00FFFFFFu)
