@@ -81,13 +81,13 @@ if [ "$status" -ne 0 ] && [ -s "$failed" ]; then
   display_tests=$(ctest --test-dir build/test -N -L gui | sed -n 's/^ *Test *#[0-9]*: //p')
   others=$(cut -d: -f2 "$failed" | grep -vxF -f <(echo "$display_tests") || true)
   if [ -z "$others" ]; then
-    echo "== window tests failed, run again alone: $(cut -d: -f2 "$failed" | tr '\n' ' ')"
+    again=$(cut -d: -f2 "$failed" | tr '\n' ' ')
+    echo "== window tests failed, run again alone: $again"
     status=0
     # None found would pass: the list names what failed, so none found is a fault here.
     on_display ctest --test-dir build/test --output-on-failure --rerun-failed --no-tests=error \
       --timeout 600 || status=$?
-    [ "$status" -eq 0 ] && echo "== window tests that passed only when run again:" \
-      "$(cut -d: -f2 "$failed" | tr '\n' ' ')"
+    [ "$status" -eq 0 ] && echo "== window tests that passed only when run again: $again"
   fi
 fi
 [ "$run_i386" = 1 ] && join_beside
