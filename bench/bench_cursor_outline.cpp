@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -165,6 +166,47 @@ void BM_RingBoxMemcpy(benchmark::State& state) {
   benchmark::DoNotOptimize(out.data());
 }
 
+// A drawing in a new place each time against its box's memcpy, timed in turns of eight of
+// each within every iteration: this machine's speed shifts by a fifth and more within a run
+// (its neighbours' loads), and turns this short see both at one speed, each warm in its own
+// cache; their ratio is the counter `x_memcpy`.
+void DrawAgainstCopy(benchmark::State& state, const IRect& box,
+                     void (*draw)(OutlinePaint&, float)) {
+  View v;
+  OutlineKept kept;
+  v.paint.kept = &kept;
+  std::vector<uint32_t> out;
+  float shift = 0.0f;
+  double copying = 0.0, drawing = 0.0;
+  using Clock = std::chrono::steady_clock;
+  constexpr int kTurn = 8;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (int i = 0; i < kTurn; ++i) {
+      CopyBox(v, box, &out);
+      benchmark::ClobberMemory();
+    }
+    const Clock::time_point t1 = Clock::now();
+    for (int i = 0; i < kTurn; ++i) {
+      shift = shift >= 1.0f ? 0.0f : shift + 1.0f / 64.0f;
+      ++v.paint.frame;
+      draw(v.paint, shift);
+      benchmark::ClobberMemory();
+    }
+    const Clock::time_point t2 = Clock::now();
+    copying += std::chrono::duration<double>(t1 - t0).count();
+    drawing += std::chrono::duration<double>(t2 - t1).count();
+  }
+  benchmark::DoNotOptimize(out.data());
+  state.counters["x_memcpy"] = copying > 0.0 ? drawing / copying : 0.0;
+}
+void BM_RingNewPlaceAgainstMemcpy(benchmark::State& state) {
+  DrawAgainstCopy(state, Around(FPoint{512.0f, 384.0f}, 102.25f), &RingShifted);
+}
+void BM_RingNewPlaceOffRowAgainstMemcpy(benchmark::State& state) {
+  DrawAgainstCopy(state, Around(FPoint{512.0f, 384.0f}, 102.25f), &RingShiftedOffRow);
+}
+
 // The ring's band pixels: each one's place, signed distance from the rim and direction.
 struct RingBandPixel {
   int32_t x, y;
@@ -273,6 +315,9 @@ void BM_EllipseRingRepaint(benchmark::State& state) {
 }
 void BM_EllipseRingNewPlace(benchmark::State& state) {
   DrawKeptEachTime(state, true, &EllipseShifted);
+}
+void BM_EllipseRingNewPlaceAgainstMemcpy(benchmark::State& state) {
+  DrawAgainstCopy(state, Around(FPoint{512.0f, 384.0f}, 152.25f), &EllipseShifted);
 }
 void BM_EllipseRingBoxMemcpy(benchmark::State& state) {
   View v;
@@ -385,6 +430,8 @@ BENCHMARK(BM_RingNewPlaceOffRow);
 BENCHMARK(BM_RingMovedUpdate);
 BENCHMARK(BM_RingMovedUpdateKept);
 BENCHMARK(BM_RingBoxMemcpy);
+BENCHMARK(BM_RingNewPlaceAgainstMemcpy);
+BENCHMARK(BM_RingNewPlaceOffRowAgainstMemcpy);
 BENCHMARK(BM_RingLightingFloor);
 BENCHMARK(BM_RingStyleFloor);
 BENCHMARK(BM_RingStyleArithmeticFloor);
@@ -392,6 +439,7 @@ BENCHMARK(BM_EllipseRing);
 BENCHMARK(BM_EllipseRingRepaint);
 BENCHMARK(BM_EllipseRingNewPlace);
 BENCHMARK(BM_EllipseRingBoxMemcpy);
+BENCHMARK(BM_EllipseRingNewPlaceAgainstMemcpy);
 BENCHMARK(BM_Airbrush);
 BENCHMARK(BM_AirbrushBoxMemcpy);
 BENCHMARK(BM_Polyline);
