@@ -147,28 +147,21 @@ KV_OUTLINE_WIDE_INLINE bool GrooveSinCos(const SinCosTable& table, __m256 distan
   return WideSinCos(table, theta, s, k);
 }
 
-// The lights' sums of G groups of eight band pixels at signed distances with directions
-// (ux, uy); false where a term of any leaves the lanes' range or an angle the quick range. The
-// groups go side by side, so the long chains of one (the lookup's division, the shine's)
-// overlap the other's.
+// The lights' sums of G groups of eight band pixels from their groove's sines s and cosines k
+// and directions (ux, uy); false where a term of any leaves the lanes' range.
 template <int G>
-KV_OUTLINE_WIDE_INLINE bool SumsOfGroups(const SinCosTable& table, const __m256* distance,
-                                         const __m256* ux, const __m256* uy,
-                                         const WideOutlineLight* lights, int32_t count,
-                                         __m256i* diffuse, __m256i* spec) {
+KV_OUTLINE_WIDE_INLINE bool LightSumsOfGroups(const __m256* s, const __m256* k, const __m256* ux,
+                                              const __m256* uy, const WideOutlineLight* lights,
+                                              int32_t count, __m256i* diffuse, __m256i* spec) {
   __m256 nx[G], ny[G], nz[G];
-  bool quick = true;
   for (int g = 0; g < G; ++g) {
     // The groove's normal (s ux, s uy, -k).
-    __m256 s, k;
-    quick &= GrooveSinCos(table, distance[g], &s, &k);
-    nx[g] = _mm256_mul_ps(s, ux[g]);
-    ny[g] = _mm256_mul_ps(s, uy[g]);
-    nz[g] = _mm256_xor_ps(k, _mm256_set1_ps(-0.0f));
+    nx[g] = _mm256_mul_ps(s[g], ux[g]);
+    ny[g] = _mm256_mul_ps(s[g], uy[g]);
+    nz[g] = _mm256_xor_ps(k[g], _mm256_set1_ps(-0.0f));
     diffuse[g] = _mm256_setzero_si256();
     spec[g] = _mm256_setzero_si256();
   }
-  if (!quick) return false;
   __m256 bad = _mm256_setzero_ps();
   for (const WideOutlineLight* light = lights; light != lights + count; ++light) {
     for (int g = 0; g < G && light->specular; ++g) {
@@ -181,6 +174,21 @@ KV_OUTLINE_WIDE_INLINE bool SumsOfGroups(const SinCosTable& table, const __m256*
     }
   }
   return _mm256_movemask_ps(bad) == 0;
+}
+
+// The lights' sums of G groups of eight band pixels at signed distances with directions
+// (ux, uy); false where a term of any leaves the lanes' range or an angle the quick range. The
+// groups go side by side, so the long chains of one (the lookup's division, the shine's)
+// overlap the other's.
+template <int G>
+KV_OUTLINE_WIDE_INLINE bool SumsOfGroups(const SinCosTable& table, const __m256* distance,
+                                         const __m256* ux, const __m256* uy,
+                                         const WideOutlineLight* lights, int32_t count,
+                                         __m256i* diffuse, __m256i* spec) {
+  __m256 s[G], k[G];
+  bool quick = true;
+  for (int g = 0; g < G; ++g) quick &= GrooveSinCos(table, distance[g], &s[g], &k[g]);
+  return quick && LightSumsOfGroups<G>(s, k, ux, uy, lights, count, diffuse, spec);
 }
 
 // The dots of a light's (x, y, z) with eight normals and with their mirrors across a row
@@ -322,16 +330,6 @@ KV_OUTLINE_WIDE_INLINE bool StyleFromSumsEight(CImNav& image, const int32_t* xs,
   return true;
 }
 
-// Eight waiting pixels from `at` lit and written; false (nothing written) where either step
-// refuses them.
-KV_OUTLINE_WIDE bool StyleEight(OutlinePaint& paint, int32_t at, const SinCosTable& table,
-                                const WideOutlineLight* lights, int32_t count) {
-  __m256i diffuse, spec;
-  return SumsEight(paint, at, table, lights, count, &diffuse, &spec) &&
-         StyleFromSumsEight(*paint.image, paint.pendingX + at, paint.pendingY + at,
-                            WideInts(paint.pendingCoverage + at), diffuse, spec);
-}
-
 // Sixteen pixels at `where` styled as two groups of eight from their sums; false (nothing
 // written) where StyleTakes refuses either group.
 KV_OUTLINE_WIDE_INLINE bool StyleSixteenAt(uint32_t* const* where, const __m256i* cover,
@@ -346,23 +344,6 @@ KV_OUTLINE_WIDE_INLINE bool StyleSixteenAt(uint32_t* const* where, const __m256i
   // Two pixels of a batch are never the same pixel: each drawing visits a pixel once.
   for (int32_t j = 0; j < 16; ++j) *where[j] = lit[j];
   return true;
-}
-
-// Sixteen waiting pixels from `at` lit and written as two groups of eight side by side; false
-// (nothing written) where either step refuses either group.
-KV_OUTLINE_WIDE bool StyleSixteen(OutlinePaint& paint, int32_t at, const SinCosTable& table,
-                                  const WideOutlineLight* lights, int32_t count) {
-  const __m256 d[2] = {WideFloats(paint.pendingD + at), WideFloats(paint.pendingD + at + 8)};
-  const __m256 ux[2] = {WideFloats(paint.pendingUx + at), WideFloats(paint.pendingUx + at + 8)};
-  const __m256 uy[2] = {WideFloats(paint.pendingUy + at), WideFloats(paint.pendingUy + at + 8)};
-  __m256i diffuse[2], spec[2];
-  if (!SumsOfGroups<2>(table, d, ux, uy, lights, count, diffuse, spec)) return false;
-  const __m256i cover[2] = {WideInts(paint.pendingCoverage + at),
-                            WideInts(paint.pendingCoverage + at + 8)};
-  uint32_t* where[16];
-  for (int32_t j = 0; j < 16; ++j)
-    where[j] = paint.image->Row(paint.pendingY[at + j]) + paint.pendingX[at + j];
-  return StyleSixteenAt(where, cover, diffuse, spec);
 }
 
 // Eight mirrored pairs from `at` lit and written; false (nothing written) where either step
@@ -384,6 +365,52 @@ KV_OUTLINE_WIDE bool StylePairsEight(OutlinePaint& paint, int32_t at, const SinC
   return StyleSixteenAt(where, cover, diffuse, spec);
 }
 
+// The waiting pixels' whole groups lit and written in three passes over the batch: every
+// group's groove sines and cosines, then every group's light sums, then every group's style;
+// returns how many pixels, up to the first group a pass refuses. One group's chain of
+// dependent steps (the lookup's division and table loads, the shine's division, the style's
+// integer steps) is far longer than the processor's window holds of work taken group after
+// group; short independent steps of one pass let it overlap many groups.
+KV_OUTLINE_WIDE_INLINE int32_t StylePasses(OutlinePaint& paint, int32_t n, const SinCosTable& table,
+                                           const WideOutlineLight* lights, int32_t count) {
+  constexpr int32_t kGroups = OutlinePaint::kBatch / 8;
+  alignas(32) float sine[OutlinePaint::kBatch], cosine[OutlinePaint::kBatch];
+  int32_t turned = 0;
+  for (; turned < kGroups && 8 * turned + 8 <= n; ++turned) {
+    __m256 s, k;
+    if (!GrooveSinCos(table, WideFloats(paint.pendingD + 8 * turned), &s, &k)) break;
+    _mm256_store_ps(sine + 8 * turned, s);
+    _mm256_store_ps(cosine + 8 * turned, k);
+  }
+  __m256i diffuse[kGroups], spec[kGroups];
+  int32_t summed = 0;
+  for (; summed < turned; ++summed) {
+    const int32_t at = 8 * summed;
+    const __m256 s = _mm256_load_ps(sine + at), k = _mm256_load_ps(cosine + at);
+    const __m256 ux = WideFloats(paint.pendingUx + at), uy = WideFloats(paint.pendingUy + at);
+    if (!LightSumsOfGroups<1>(&s, &k, &ux, &uy, lights, count, diffuse + summed, spec + summed))
+      break;
+  }
+  int32_t styled = 0;
+  // Two groups side by side here, where one's long integer chain would hold back the next.
+  for (; styled + 2 <= summed; styled += 2) {
+    const int32_t at = 8 * styled;
+    uint32_t* where[16];
+    for (int32_t j = 0; j < 16; ++j)
+      where[j] = paint.image->Row(paint.pendingY[at + j]) + paint.pendingX[at + j];
+    const __m256i cover[2] = {WideInts(paint.pendingCoverage + at),
+                              WideInts(paint.pendingCoverage + at + 8)};
+    if (!StyleSixteenAt(where, cover, diffuse + styled, spec + styled)) break;
+  }
+  for (; styled < summed; ++styled) {
+    const int32_t at = 8 * styled;
+    if (!StyleFromSumsEight(*paint.image, paint.pendingX + at, paint.pendingY + at,
+                            WideInts(paint.pendingCoverage + at), diffuse[styled], spec[styled]))
+      break;
+  }
+  return 8 * styled;
+}
+
 // The waiting pixels (or with `pairs` the waiting pairs) lit and written, as many as the lanes
 // take; returns how many.
 KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights,
@@ -397,11 +424,7 @@ KV_OUTLINE_WIDE int32_t StyleWide(OutlinePaint& paint, int32_t n, const CKV3Rend
     while (i + 8 <= n && StylePairsEight(paint, i, table, lanes, count)) i += 8;
     return i;
   }
-  // Two groups at a time, one where a pair is refused or at the end.
-  while (i + 16 <= n && StyleSixteen(paint, i, table, lanes, count)) i += 16;
-  for (; i + 8 <= n; i += 8)
-    if (!StyleEight(paint, i, table, lanes, count)) break;
-  return i;
+  return StylePasses(paint, n, table, lanes, count);
 }
 
 // Eight 32-bit lanes stored as eight 64-bit values.
