@@ -33,10 +33,6 @@ struct WideOutlineLight {
   bool evenInY;
 };
 
-KV_OUTLINE_WIDE_INLINE __m256i WideSelect(__m256i mask, __m256i yes, __m256i no) {
-  return _mm256_or_si256(_mm256_and_si256(mask, yes), _mm256_andnot_si256(mask, no));
-}
-
 // RoundToInteger of eight floats from 0 (or -0) to under 2^24, whose rest is never -0.5 or
 // less; a lane below 0 comes out at 0 or less, as RoundToInteger gives it.
 KV_OUTLINE_WIDE_INLINE __m256i WideRoundUp(__m256 v) {
@@ -66,17 +62,20 @@ KV_OUTLINE_WIDE_INLINE __m256i PixelsToward(__m256i lo, __m256i hi, __m256i to, 
       ChannelStep(hi, _mm256_unpackhi_epi8(to, zero), _mm256_unpackhi_epi32(w2, w2)));
 }
 
-// Half of `from`'s excess over the cap to `first`, what `first` cannot take to `second`, in
-// the lanes of `mask`.
-KV_OUTLINE_WIDE_INLINE void WideSpillHalf(__m256i mask, __m256i& from, __m256i& first,
-                                          __m256i& second, __m256i cap) {
-  __m256i half = _mm256_and_si256(mask, _mm256_srli_epi32(_mm256_sub_epi32(from, cap), 1));
+// Half of `from`'s excess over the cap to `first`, what `first` cannot take above the cap
+// with the other half to `second`, and `from` capped: SpillHalf in every lane, where `first`
+// is at the cap or under. A lane under the cap has no excess and keeps its values, so no lane
+// needs choosing, and the caps are minimums (every value here is from 0 to under 2^31).
+KV_OUTLINE_WIDE_INLINE void WideSpillHalf(__m256i& from, __m256i& first, __m256i& second,
+                                          __m256i cap) {
+  const __m256i held = _mm256_min_epi32(from, cap);
+  __m256i half = _mm256_srli_epi32(_mm256_sub_epi32(from, held), 1);
   first = _mm256_add_epi32(first, half);
-  const __m256i over = _mm256_and_si256(mask, _mm256_cmpgt_epi32(first, cap));
-  half = _mm256_add_epi32(half, _mm256_and_si256(over, _mm256_sub_epi32(first, cap)));
-  first = WideSelect(over, cap, first);
+  const __m256i firstHeld = _mm256_min_epi32(first, cap);
+  half = _mm256_add_epi32(half, _mm256_sub_epi32(first, firstHeld));
+  first = firstHeld;
   second = _mm256_add_epi32(second, half);
-  from = WideSelect(mask, cap, from);
+  from = held;
 }
 
 KV_OUTLINE_WIDE int32_t TakeWideLights(const CKV3Renderer& renderer, WideOutlineLight* out) {
@@ -276,36 +275,37 @@ KV_OUTLINE_WIDE_INLINE __m256i StyledEight(__m256i p, __m256i cover, __m256i dif
   __m256i r = _mm256_add_epi32(_mm256_mullo_epi32(dk, lr), shine);
   __m256i g = _mm256_add_epi32(_mm256_mullo_epi32(dk, lg), shine);
   __m256i b = _mm256_add_epi32(_mm256_mullo_epi32(dk, lb), shine);
+  // SpillChannels in every lane: red's excess half to green and half to blue, then green's
+  // and blue's by halves, and a green blue's spill took past the cap gives its excess to red.
   const __m256i cap = _mm256_set1_epi32(0xFFFFFF);
   {
-    const __m256i over = _mm256_cmpgt_epi32(r, cap);
-    const __m256i half = _mm256_and_si256(over, _mm256_srli_epi32(_mm256_sub_epi32(r, cap), 1));
+    const __m256i held = _mm256_min_epi32(r, cap);
+    const __m256i half = _mm256_srli_epi32(_mm256_sub_epi32(r, held), 1);
     g = _mm256_add_epi32(g, half);
     b = _mm256_add_epi32(b, half);
-    r = WideSelect(over, cap, r);
+    r = held;
   }
-  WideSpillHalf(_mm256_cmpgt_epi32(g, cap), g, r, b, cap);
-  const __m256i blue = _mm256_cmpgt_epi32(b, cap);
-  WideSpillHalf(blue, b, r, g, cap);
+  WideSpillHalf(g, r, b, cap);
+  // Green is at the cap or under here, so only blue's spill can take it past.
+  WideSpillHalf(b, r, g, cap);
   {
-    const __m256i over = _mm256_and_si256(blue, _mm256_cmpgt_epi32(g, cap));
-    r = _mm256_add_epi32(r, _mm256_and_si256(over, _mm256_sub_epi32(g, cap)));
-    g = WideSelect(over, cap, g);
-    r = WideSelect(_mm256_and_si256(over, _mm256_cmpgt_epi32(r, cap)), cap, r);
+    const __m256i held = _mm256_min_epi32(g, cap);
+    r = _mm256_min_epi32(_mm256_add_epi32(r, _mm256_sub_epi32(g, held)), cap);
+    g = held;
   }
-  // The shaded colour; a transparent pixel is shaded to nothing.
+  // The shaded colour (each channel now under 2^24); a transparent pixel is shaded to nothing.
   const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(p, 24), zero);
   const __m256i shaded = _mm256_andnot_si256(
-      clear, _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 16), 16),
+      clear, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(r, _mm256_set1_epi32(0xFF0000)),
                                              _mm256_slli_epi32(_mm256_srli_epi32(g, 16), 8)),
                              _mm256_srli_epi32(b, 16)));
   // Blended by (coverage x 4227199) >> 22, which is coverage + coverage / 128 for every
   // coverage to 255, or the shaded colour itself at full coverage; alpha kept.
   const __m256i w = _mm256_add_epi32(cover, _mm256_srli_epi32(cover, 7));
   const __m256i blended =
-      WideSelect(_mm256_cmpeq_epi32(cover, byte), shaded, PixelsToward(lo, hi, shaded, w));
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  return _mm256_or_si256(_mm256_and_si256(p, alpha), _mm256_andnot_si256(alpha, blended));
+      _mm256_blendv_epi8(PixelsToward(lo, hi, shaded, w), shaded, _mm256_cmpeq_epi32(cover, byte));
+  // The alpha bytes taken from p (a byte blend goes by each byte's top bit).
+  return _mm256_blendv_epi8(blended, p, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
 }
 
 // The pixels at eight places as lanes, put in from registers: eight small stores read back as
