@@ -13,14 +13,16 @@
 
 namespace {
 
-// The lanes' coverage from their signed distances, in QueueOutlinePixels4's steps where there
-// is some: a lane without comes out at 0 or below as it does there, whichever way its half is
-// rounded, and BandBits refuses it.
-KV_OUTLINE_WIDE_INLINE __m256i WideCoverage(__m256 d) {
+// The lanes' coverage from their signed distances, in QueueOutlinePixels4's steps, and in
+// `some` the lanes whose coverage is 1 or more: the others come out at 0 or below as they do
+// there, whichever way their half is rounded, and are never queued.
+KV_OUTLINE_WIDE_INLINE __m256i WideCoverage(__m256 d, __m256* some) {
   const __m256 rest =
       _mm256_sub_ps(_mm256_set1_ps(kOutlineHalfBand), _mm256_andnot_ps(_mm256_set1_ps(-0.0f), d));
   const __m256 v = _mm256_mul_ps(rest, _mm256_set1_ps(255.0f));
   const __m256 t = _mm256_add_ps(v, _mm256_set1_ps(0.5f));
+  // t stays far below the truncation's range, where it truncates to 1 or more just from 1.
+  *some = _mm256_cmp_ps(t, _mm256_set1_ps(1.0f), _CMP_GE_OQ);
   return _mm256_min_epi32(_mm256_cvttps_epi32(t), _mm256_set1_epi32(255));
 }
 
@@ -39,10 +41,13 @@ constexpr WidePackTable MakeWidePackTable() {
 }
 constexpr WidePackTable kWidePack = MakeWidePackTable();
 
-// The lanes of `in` with some coverage.
-KV_OUTLINE_WIDE_INLINE int BandBits(__m256 in, __m256i coverage) {
-  return _mm256_movemask_ps(
-      _mm256_and_ps(in, _mm256_castsi256_ps(_mm256_cmpgt_epi32(coverage, _mm256_setzero_si256()))));
+// The lanes of `in` among `some`, as bits.
+KV_OUTLINE_WIDE_INLINE int BandBits(__m256 in, __m256 some) {
+  __m256 both = _mm256_and_ps(in, some);
+  // Hidden from the compiler, which would otherwise narrow the masks it and-ed to 16 and 8 bits
+  // before taking their signs: six more steps for each eight lanes.
+  __asm__("" : "+x"(both));
+  return _mm256_movemask_ps(both);
 }
 
 // Where a queue's columns, coverages, distances and directions go.
@@ -76,8 +81,9 @@ KV_OUTLINE_WIDE_INLINE int32_t PackEight(const WideLanes& to, int bits, __m256i 
 // lane order.
 KV_OUTLINE_WIDE_INLINE void QueueLanes(OutlinePaint& paint, __m256i columns, __m256i rows,
                                        __m256 in, __m256 d, __m256 ux, __m256 uy) {
-  const __m256i coverage = WideCoverage(d);
-  const int bits = BandBits(in, coverage);
+  __m256 some;
+  const __m256i coverage = WideCoverage(d, &some);
+  const int bits = BandBits(in, some);
   // Eight lanes are stored whole, room for them first; none taken stores only past the count,
   // which a branch guessed wrong would cost more than.
   if (paint.pendingCount > OutlinePaint::kBatch - 8) FlushOutlineGroups(paint);
@@ -159,8 +165,9 @@ KV_OUTLINE_FUSED_INLINE void TestRingGroup(OutlinePaint& paint, int32_t& count,
   __m256 ux, uy;
   FusedQuotients(dx, dy, root, &ux, &uy);
   const __m256 d = _mm256_sub_ps(root, ring.radius);
-  const __m256i coverage = WideCoverage(d);
-  const int bits = BandBits(in, coverage);
+  __m256 some;
+  const __m256i coverage = WideCoverage(d, &some);
+  const int bits = BandBits(in, some);
   const __m256i pick = PickOf(bits);
   if (Paired) {
     WideStore(paint.pairY + count, _mm256_permutevar8x32_epi32(rows, pick));
@@ -352,7 +359,8 @@ KV_OUTLINE_WIDE void BoundsOfFour(const double* dy, double outer, double inner, 
 // Rows [top, bottom) of the ring listed, four rows' runs found at a time.
 template <bool Paired>
 KV_OUTLINE_FUSED_INLINE void ListRingRows(RingListing<Paired>& to, int32_t top, int32_t bottom) {
-  const OutlineRingBand& band = to.band;
+  // Taken once: the list's stores could alias the band's, which would be read again after each.
+  const OutlineRingBand band = to.band;
   const __m128 cy = _mm_set1_ps(band.cy);
   const double outer = band.hi2, inner = band.lo2, centre = band.cx;
   for (int32_t y = top; y < bottom; y += 4) {
