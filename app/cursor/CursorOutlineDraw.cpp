@@ -185,40 +185,26 @@ void DrawRingBand(OutlinePaint& paint, const void* context) {
   const double slack = 4.0 + 1e-5 * static_cast<double>(hi2);
   // Rows mirrored across the centre share their runs and their pixels' geometry, and are lit
   // as pairs; a kept band is made row by row, so it takes them one by one.
-  const bool wide = OutlineRingRowsWide();
-  const int32_t sum = paint.keeping == nullptr && wide ? MirrorSum(c.y) : -1;
+  const int32_t sum = paint.keeping == nullptr ? MirrorSum(c.y) : -1;
+  if (QueueRingBandWide(paint, OutlineRingBand{box, sum, c.x, c.y, lo2, hi2, rr, slack})) {
+    FlushOutlinePairs(paint);
+    FlushOutlinePixels(paint);
+    return;
+  }
   OutlineRowSpans ahead[kRowsAhead];
-  int32_t rowOf[kRowsAhead];
-  bool paired[kRowsAhead];
-  double dys[kRowsAhead];
-  int32_t y = box.top;
-  while (y < box.bottom) {
-    int32_t rows = 0;
-    for (; y < box.bottom && rows < kRowsAhead; ++y) {
-      const int32_t mirror = sum - y;
-      if (sum >= 0 && mirror >= box.top && mirror < y) continue;  // drawn with its mirror
-      rowOf[rows] = y;
-      paired[rows] = sum >= 0 && mirror > y && mirror < box.bottom;
-      dys[rows] = static_cast<float>(y) - c.y;
-      ++rows;
-    }
-    if (!OutlineCircleColumnsWide(dys, rows, hi2, lo2, slack, c.x, box.left, box.right, ahead)) {
-      for (int32_t i = 0; i < rows; ++i)
-        OutlineCircleColumns(dys[i], hi2, lo2, slack, c.x, box.left, box.right, &ahead[i]);
-    }
-    if (wide) {
-      QueueRingRowsWide(paint,
-                        OutlineRingRows{rows, rowOf, paired, ahead, sum, c.x, c.y, lo2, hi2, rr});
-      continue;
+  for (int32_t top = box.top; top < box.bottom; top += kRowsAhead) {
+    const int32_t rows = std::min(kRowsAhead, box.bottom - top);
+    for (int32_t i = 0; i < rows; ++i) {
+      const double dy = static_cast<float>(top + i) - c.y;
+      OutlineCircleColumns(dy, hi2, lo2, slack, c.x, box.left, box.right, &ahead[i]);
     }
     for (int32_t i = 0; i < rows; ++i) {
       const OutlineRowSpans& spans = ahead[i];
-      const OutlineRingRow row{rowOf[i], static_cast<float>(rowOf[i]) - c.y, c.x, lo2, hi2, rr};
+      const OutlineRingRow row{top + i, static_cast<float>(top + i) - c.y, c.x, lo2, hi2, rr};
       for (int32_t k = 0; k < spans.count; ++k)
         QueueRingRun(paint, row, spans.from[k], spans.to[k], SpanLimit(spans, k, box.right));
     }
   }
-  FlushOutlinePairs(paint);
   FlushOutlinePixels(paint);
 }
 

@@ -13,14 +13,16 @@
 
 namespace {
 
-// The lanes' coverage from their signed distances, in QueueOutlinePixels4's steps.
-KV_OUTLINE_WIDE_INLINE __m256i WideCoverage(__m256 d) {
+// The lanes' coverage from their signed distances, in QueueOutlinePixels4's steps, and in
+// `some` the lanes whose coverage is 1 or more: the others come out at 0 or below as they do
+// there, whichever way their half is rounded, and are never queued.
+KV_OUTLINE_WIDE_INLINE __m256i WideCoverage(__m256 d, __m256* some) {
   const __m256 rest =
       _mm256_sub_ps(_mm256_set1_ps(kOutlineHalfBand), _mm256_andnot_ps(_mm256_set1_ps(-0.0f), d));
   const __m256 v = _mm256_mul_ps(rest, _mm256_set1_ps(255.0f));
-  const __m256 up = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);
-  const __m256 t =
-      _mm256_add_ps(v, _mm256_blendv_ps(_mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f), up));
+  const __m256 t = _mm256_add_ps(v, _mm256_set1_ps(0.5f));
+  // t stays far below the truncation's range, where it truncates to 1 or more just from 1.
+  *some = _mm256_cmp_ps(t, _mm256_set1_ps(1.0f), _CMP_GE_OQ);
   return _mm256_min_epi32(_mm256_cvttps_epi32(t), _mm256_set1_epi32(255));
 }
 
@@ -39,10 +41,13 @@ constexpr WidePackTable MakeWidePackTable() {
 }
 constexpr WidePackTable kWidePack = MakeWidePackTable();
 
-// The lanes of `in` with some coverage.
-KV_OUTLINE_WIDE_INLINE int BandBits(__m256 in, __m256i coverage) {
-  return _mm256_movemask_ps(
-      _mm256_and_ps(in, _mm256_castsi256_ps(_mm256_cmpgt_epi32(coverage, _mm256_setzero_si256()))));
+// The lanes of `in` among `some`, as bits.
+KV_OUTLINE_WIDE_INLINE int BandBits(__m256 in, __m256 some) {
+  __m256 both = _mm256_and_ps(in, some);
+  // Hidden from the compiler, which would otherwise narrow the masks it and-ed to 16 and 8 bits
+  // before taking their signs: six more steps for each eight lanes.
+  __asm__("" : "+x"(both));
+  return _mm256_movemask_ps(both);
 }
 
 // Where a queue's columns, coverages, distances and directions go.
@@ -76,8 +81,9 @@ KV_OUTLINE_WIDE_INLINE int32_t PackEight(const WideLanes& to, int bits, __m256i 
 // lane order.
 KV_OUTLINE_WIDE_INLINE void QueueLanes(OutlinePaint& paint, __m256i columns, __m256i rows,
                                        __m256 in, __m256 d, __m256 ux, __m256 uy) {
-  const __m256i coverage = WideCoverage(d);
-  const int bits = BandBits(in, coverage);
+  __m256 some;
+  const __m256i coverage = WideCoverage(d, &some);
+  const int bits = BandBits(in, some);
   // Eight lanes are stored whole, room for them first; none taken stores only past the count,
   // which a branch guessed wrong would cost more than.
   if (paint.pendingCount > OutlinePaint::kBatch - 8) FlushOutlineGroups(paint);
@@ -87,23 +93,6 @@ KV_OUTLINE_WIDE_INLINE void QueueLanes(OutlinePaint& paint, __m256i columns, __m
   paint.pendingCount =
       at + PackEight(WideLanes{paint.pendingX + at, paint.pendingCoverage + at, paint.pendingD + at,
                                paint.pendingUx + at, paint.pendingUy + at},
-                     bits, pick, columns, coverage, d, ux, uy);
-}
-
-// QueueLanes of lanes whose rows each have a mirror (`mirrors`), as pairs.
-KV_OUTLINE_WIDE_INLINE void QueuePairLanes(OutlinePaint& paint, __m256i columns, __m256i rows,
-                                           __m256i mirrors, __m256 in, __m256 d, __m256 ux,
-                                           __m256 uy) {
-  const __m256i coverage = WideCoverage(d);
-  const int bits = BandBits(in, coverage);
-  if (paint.pairCount > OutlinePaint::kBatch - 8) FlushOutlinePairGroups(paint);
-  const int32_t at = paint.pairCount;
-  const __m256i pick = PickOf(bits);
-  WideStore(paint.pairY + at, _mm256_permutevar8x32_epi32(rows, pick));
-  WideStore(paint.pairMirror + at, _mm256_permutevar8x32_epi32(mirrors, pick));
-  paint.pairCount =
-      at + PackEight(WideLanes{paint.pairX + at, paint.pairCoverage + at, paint.pairD + at,
-                               paint.pairUx + at, paint.pairUy + at},
                      bits, pick, columns, coverage, d, ux, uy);
 }
 
@@ -147,73 +136,171 @@ struct RingColumnList {
   // Runs are put in eight columns at a time, so up to seven lanes past the count are written.
   alignas(32) int32_t x[kRoom + 8];
   alignas(32) int32_t y[kRoom + 8];
-  int32_t count = 0;
 };
 
-// The ring's exact test of the listed columns eight at a time, in the float steps of the
-// one-column loop (d2 = dx^2 + dy^2 in [lo2, hi2], its root above 0); their band pixels
-// queued, as pairs with their mirrors when `paired`. Empties the list.
-KV_OUTLINE_FUSED void TestRingList(OutlinePaint& paint, RingColumnList& list,
-                                   const OutlineRingRows& ring, bool paired) {
-  const __m256 lo2 = _mm256_set1_ps(ring.lo2), hi2 = _mm256_set1_ps(ring.hi2);
-  const __m256 radius = _mm256_set1_ps(ring.radius), zero = _mm256_setzero_ps();
-  const __m256 cx = _mm256_set1_ps(ring.cx), cy = _mm256_set1_ps(ring.cy);
-  const __m256i count = _mm256_set1_epi32(list.count), sum = _mm256_set1_epi32(ring.sum);
-  for (int32_t i = 0; i < list.count; i += 8) {
-    const __m256i columns = WideInts(list.x + i), rows = WideInts(list.y + i);
-    const __m256 dx = _mm256_sub_ps(_mm256_cvtepi32_ps(columns), cx);
-    const __m256 dy = _mm256_sub_ps(_mm256_cvtepi32_ps(rows), cy);
-    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-    const __m256 root = _mm256_sqrt_ps(d2);
-    __m256 in =
-        _mm256_and_ps(_mm256_cmp_ps(d2, lo2, _CMP_GE_OQ), _mm256_cmp_ps(d2, hi2, _CMP_LE_OQ));
-    in = _mm256_and_ps(_mm256_and_ps(in, _mm256_cmp_ps(root, zero, _CMP_GT_OQ)),
-                       _mm256_castsi256_ps(_mm256_cmpgt_epi32(count, WideIota(i))));
-    __m256 ux, uy;
-    FusedQuotients(dx, dy, root, &ux, &uy);
-    const __m256 d = _mm256_sub_ps(root, radius);
-    if (paired) {
-      QueuePairLanes(paint, columns, rows, _mm256_sub_epi32(sum, rows), in, d, ux, uy);
-    } else {
-      QueueLanes(paint, columns, rows, in, d, ux, uy);
-    }
+// The ring's numbers in lanes.
+struct RingLanes {
+  __m256 lo2, hi2, radius, cx, cy;
+  __m256i sum;
+};
+
+// Eight listed columns from `at` tested as the one-column loop tests them (d2 = dx^2 + dy^2 in
+// [lo2, hi2], its root above 0), those of `valid` only; their band pixels queued after `count`
+// of the queue, which has room for eight, as pairs with their mirrors when `Paired`. The count
+// is the caller's local: the stores could alias the paint's own, which would then be read again
+// after each.
+template <bool Paired>
+KV_OUTLINE_FUSED_INLINE void TestRingGroup(OutlinePaint& paint, int32_t& count,
+                                           const RingColumnList& list, int32_t at,
+                                           const RingLanes& ring, __m256 valid) {
+  const __m256i columns = WideInts(list.x + at), rows = WideInts(list.y + at);
+  const __m256 dx = _mm256_sub_ps(_mm256_cvtepi32_ps(columns), ring.cx);
+  const __m256 dy = _mm256_sub_ps(_mm256_cvtepi32_ps(rows), ring.cy);
+  const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+  const __m256 root = _mm256_sqrt_ps(d2);
+  __m256 in = _mm256_and_ps(_mm256_cmp_ps(d2, ring.lo2, _CMP_GE_OQ),
+                            _mm256_cmp_ps(d2, ring.hi2, _CMP_LE_OQ));
+  in =
+      _mm256_and_ps(_mm256_and_ps(in, valid), _mm256_cmp_ps(root, _mm256_setzero_ps(), _CMP_GT_OQ));
+  __m256 ux, uy;
+  FusedQuotients(dx, dy, root, &ux, &uy);
+  const __m256 d = _mm256_sub_ps(root, ring.radius);
+  __m256 some;
+  const __m256i coverage = WideCoverage(d, &some);
+  const int bits = BandBits(in, some);
+  const __m256i pick = PickOf(bits);
+  if (Paired) {
+    WideStore(paint.pairY + count, _mm256_permutevar8x32_epi32(rows, pick));
+    WideStore(paint.pairMirror + count,
+              _mm256_permutevar8x32_epi32(_mm256_sub_epi32(ring.sum, rows), pick));
+    count += PackEight(WideLanes{paint.pairX + count, paint.pairCoverage + count,
+                                 paint.pairD + count, paint.pairUx + count, paint.pairUy + count},
+                       bits, pick, columns, coverage, d, ux, uy);
+  } else {
+    WideStore(paint.pendingY + count, _mm256_permutevar8x32_epi32(rows, pick));
+    count += PackEight(
+        WideLanes{paint.pendingX + count, paint.pendingCoverage + count, paint.pendingD + count,
+                  paint.pendingUx + count, paint.pendingUy + count},
+        bits, pick, columns, coverage, d, ux, uy);
   }
-  list.count = 0;
 }
 
-// The run [from, to) of row y put in the list, tested first where the list is full.
-KV_OUTLINE_FUSED_INLINE void ListRun(OutlinePaint& paint, RingColumnList& list,
-                                     const OutlineRingRows& ring, bool paired, int32_t y,
-                                     int32_t from, int32_t to) {
+// Room for eight more in the queue whose count is `count`: its whole groups flushed when full.
+template <bool Paired>
+KV_OUTLINE_WIDE_INLINE void MakeQueueRoom(OutlinePaint& paint, int32_t& count) {
+  if (count <= OutlinePaint::kBatch - 8) return;
+  if (Paired) {
+    paint.pairCount = count;
+    FlushOutlinePairGroups(paint);
+    count = paint.pairCount;
+  } else {
+    paint.pendingCount = count;
+    FlushOutlineGroups(paint);
+    count = paint.pendingCount;
+  }
+}
+
+// The first n listed columns tested and their band pixels queued. Kept out of the listing's
+// loop, whose registers it would otherwise share.
+template <bool Paired>
+__attribute__((noinline)) KV_OUTLINE_FUSED void TestRingList(OutlinePaint& paint,
+                                                             const RingColumnList& list, int32_t n,
+                                                             const OutlineRingBand& band) {
+  const RingLanes ring{_mm256_set1_ps(band.lo2),    _mm256_set1_ps(band.hi2),
+                       _mm256_set1_ps(band.radius), _mm256_set1_ps(band.cx),
+                       _mm256_set1_ps(band.cy),     _mm256_set1_epi32(band.sum)};
+  int32_t count = Paired ? paint.pairCount : paint.pendingCount;
+  const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  int32_t i = 0;
+  while (i + 8 <= n) {
+    MakeQueueRoom<Paired>(paint, count);
+    // As many groups as the queue takes before it is flushed again, with no call between
+    // them to spill the lanes' numbers around.
+    const int32_t end = i + 8 * std::min((n - i) / 8, (OutlinePaint::kBatch - count) / 8);
+    for (; i < end; i += 8) TestRingGroup<Paired>(paint, count, list, i, ring, all);
+  }
+  if (i < n) {
+    MakeQueueRoom<Paired>(paint, count);
+    const __m256i listed = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), WideIota(i));
+    TestRingGroup<Paired>(paint, count, list, i, ring, _mm256_castsi256_ps(listed));
+  }
+  if (Paired) {
+    paint.pairCount = count;
+  } else {
+    paint.pendingCount = count;
+  }
+}
+
+// The run of `length` columns from `from` put in the list after its first n, in the row of
+// `rows`; the list has room for them.
+KV_OUTLINE_WIDE_INLINE void ListRun(RingColumnList& list, int32_t n, __m256i rows, int32_t from,
+                                    int32_t length) {
+  // Eight lanes whatever the length, so a run of up to eight takes no branch.
+  WideStore(list.x + n, WideIota(from));
+  WideStore(list.y + n, rows);
+  for (int32_t j = 8; j < length; j += 8) {
+    WideStore(list.x + n + j, WideIota(from + j));
+    WideStore(list.y + n + j, rows);
+  }
+}
+
+// The listed columns and where they go.
+template <bool Paired>
+struct RingListing {
+  // The list's lanes are written before they are read.
+  RingListing(OutlinePaint& to, const OutlineRingBand& ring) : paint(to), band(ring) {}
+
+  OutlinePaint& paint;
+  const OutlineRingBand& band;
+  RingColumnList list;
+  int32_t n = 0;
+
+  KV_OUTLINE_FUSED_INLINE void Test() {
+    TestRingList<Paired>(paint, list, n, band);
+    n = 0;
+  }
+};
+
+// A run longer than the list holds, put in as room is made.
+template <bool Paired>
+KV_OUTLINE_FUSED_INLINE void ListLongRun(RingListing<Paired>& to, __m256i rows, int32_t from,
+                                         int32_t length) {
+  while (length > 0) {
+    if (to.n == RingColumnList::kRoom) to.Test();
+    const int32_t take = std::min(length, RingColumnList::kRoom - to.n);
+    ListRun(to.list, to.n, rows, from, take);
+    to.n += take;
+    from += take;
+    length -= take;
+  }
+}
+
+// Row y's runs, `first` columns from `from` and `second` from `again`, put in the list; the
+// list is tested first where it has no room for both.
+template <bool Paired>
+KV_OUTLINE_FUSED_INLINE void ListRow(RingListing<Paired>& to, int32_t y, int32_t from,
+                                     int32_t first, int32_t again, int32_t second) {
   const __m256i rows = _mm256_set1_epi32(y);
-  while (from < to) {
-    if (list.count == RingColumnList::kRoom) TestRingList(paint, list, ring, paired);
-    // Taken once: the stores could alias the count, which would be read again after each.
-    const int32_t n = std::min(to - from, RingColumnList::kRoom - list.count);
-    int32_t* const xs = list.x + list.count;
-    int32_t* const ys = list.y + list.count;
-    for (int32_t j = 0; j < n; j += 8) {
-      WideStore(xs + j, WideIota(from + j));
-      WideStore(ys + j, rows);
+  int32_t n = to.n;
+  if (n > RingColumnList::kRoom - first - second) {
+    to.Test();
+    n = 0;
+    if (first + second > RingColumnList::kRoom) {
+      ListLongRun(to, rows, from, first);
+      ListLongRun(to, rows, again, second);
+      return;
     }
-    list.count += n;
-    from += n;
   }
+  ListRun(to.list, n, rows, from, first);
+  n += first;
+  ListRun(to.list, n, rows, again, second);
+  to.n = n + second;
 }
 
-KV_OUTLINE_FUSED void RingRowsWide(OutlinePaint& paint, const OutlineRingRows& ring) {
-  // Rows without a mirror keep their order, which a kept band is made in.
-  RingColumnList single, pairs;
-  for (int32_t i = 0; i < ring.count; ++i) {
-    const bool paired = ring.paired[i];
-    RingColumnList& list = paired ? pairs : single;
-    const OutlineRowSpans& spans = ring.spans[i];
-    for (int32_t k = 0; k < spans.count; ++k)
-      ListRun(paint, list, ring, paired, ring.y[i], spans.from[k], spans.to[k]);
-  }
-  TestRingList(paint, single, ring, false);
-  TestRingList(paint, pairs, ring, true);
-}
+// A row's bounds (OutlineRowBounds's) in four rows' lanes.
+struct CircleBounds {
+  __m128i from, holeFrom, holeTo, to;
+};
 
 // FloorColumn or CeilColumn (OutlineCircleColumns's) of four finite columns x: held within
 // [lo, hi], rounded down or up, moved by `shift` and held within [left, right].
@@ -226,10 +313,11 @@ KV_OUTLINE_WIDE_INLINE __m256d HeldColumns(__m256d x, double shift, __m256d left
   return _mm256_min_pd(_mm256_max_pd(whole, left), right);
 }
 
-KV_OUTLINE_WIDE void CircleColumnsFour(const double* dy, double outer, double inner, double slack,
-                                       double centre, int32_t left, int32_t right,
-                                       OutlineRowSpans* out) {
-  const __m256d dys = _mm256_loadu_pd(dy), c = _mm256_mul_pd(dys, dys), zero = _mm256_setzero_pd();
+// OutlineCircleColumns of the four rows dys from the centre row, as their bounds.
+KV_OUTLINE_WIDE_INLINE CircleBounds CircleBoundsFour(__m256d dys, double outer, double inner,
+                                                     double slack, double centre, int32_t left,
+                                                     int32_t right) {
+  const __m256d c = _mm256_mul_pd(dys, dys), zero = _mm256_setzero_pd();
   const __m256d reach = _mm256_sub_pd(_mm256_set1_pd(outer + slack), c);
   const __m256d hole = _mm256_sub_pd(_mm256_set1_pd(inner - slack), c);
   // Every lane's roots, used only where the one-row function takes them.
@@ -242,19 +330,78 @@ KV_OUTLINE_WIDE void CircleColumnsFour(const double* dy, double outer, double in
   const __m256d to = HeldColumns<_MM_FROUND_TO_POS_INF>(_mm256_add_pd(mid, root), 1.0, l, r);
   const __m256d holeFrom = HeldColumns<_MM_FROUND_TO_NEG_INF>(_mm256_sub_pd(mid, h), 1.0, from, to);
   const __m256d holeTo = HeldColumns<_MM_FROUND_TO_POS_INF>(_mm256_add_pd(mid, h), 0.0, from, to);
-  alignas(16) int32_t f[4], t[4], hf[4], ht[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(f), _mm256_cvttpd_epi32(from));
-  _mm_store_si128(reinterpret_cast<__m128i*>(t), _mm256_cvttpd_epi32(to));
-  _mm_store_si128(reinterpret_cast<__m128i*>(hf), _mm256_cvttpd_epi32(holeFrom));
-  _mm_store_si128(reinterpret_cast<__m128i*>(ht), _mm256_cvttpd_epi32(holeTo));
-  const int reaches = _mm256_movemask_pd(_mm256_cmp_pd(reach, zero, _CMP_GE_OQ));
-  const int holes = _mm256_movemask_pd(_mm256_cmp_pd(hole, zero, _CMP_GT_OQ));
-  for (int32_t j = 0; j < 4; ++j) {
-    out[j].count = 0;
-    if (((reaches >> j) & 1) == 0 || f[j] >= t[j]) continue;
-    const bool open = ((holes >> j) & 1) != 0 && hf[j] < ht[j];
-    OutlineRowRuns(f[j], t[j], open ? hf[j] : t[j], open ? ht[j] : t[j], &out[j]);
+  // A row the band reaches has columns; one with a hole of some columns has two runs.
+  const __m256d reached =
+      _mm256_and_pd(_mm256_cmp_pd(reach, zero, _CMP_GE_OQ), _mm256_cmp_pd(from, to, _CMP_LT_OQ));
+  const __m256d open =
+      _mm256_and_pd(reached, _mm256_and_pd(_mm256_cmp_pd(hole, zero, _CMP_GT_OQ),
+                                           _mm256_cmp_pd(holeFrom, holeTo, _CMP_LT_OQ)));
+  return CircleBounds{_mm256_cvttpd_epi32(_mm256_blendv_pd(to, from, reached)),
+                      _mm256_cvttpd_epi32(_mm256_blendv_pd(to, holeFrom, open)),
+                      _mm256_cvttpd_epi32(_mm256_blendv_pd(to, holeTo, open)),
+                      _mm256_cvttpd_epi32(to)};
+}
+
+// The bounds of the four rows dy, the first m of them written out.
+KV_OUTLINE_WIDE void BoundsOfFour(const double* dy, double outer, double inner, double slack,
+                                  double centre, int32_t left, int32_t right, OutlineRowBounds* out,
+                                  int32_t m) {
+  const CircleBounds b =
+      CircleBoundsFour(_mm256_loadu_pd(dy), outer, inner, slack, centre, left, right);
+  alignas(16) int32_t from[4], holeFrom[4], holeTo[4], to[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(from), b.from);
+  _mm_store_si128(reinterpret_cast<__m128i*>(holeFrom), b.holeFrom);
+  _mm_store_si128(reinterpret_cast<__m128i*>(holeTo), b.holeTo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(to), b.to);
+  for (int32_t j = 0; j < m; ++j) out[j] = OutlineRowBounds{from[j], holeFrom[j], holeTo[j], to[j]};
+}
+
+// Rows [top, bottom) of the ring listed, four rows' runs found at a time.
+template <bool Paired>
+KV_OUTLINE_FUSED_INLINE void ListRingRows(RingListing<Paired>& to, int32_t top, int32_t bottom) {
+  // Taken once: the list's stores could alias the band's, which would be read again after each.
+  const OutlineRingBand band = to.band;
+  const __m128 cy = _mm_set1_ps(band.cy);
+  const double outer = band.hi2, inner = band.lo2, centre = band.cx;
+  for (int32_t y = top; y < bottom; y += 4) {
+    const __m128i rows = _mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3));
+    // As the one-row way takes it: the float difference, widened.
+    const __m256d dys = _mm256_cvtps_pd(_mm_sub_ps(_mm_cvtepi32_ps(rows), cy));
+    const CircleBounds b =
+        CircleBoundsFour(dys, outer, inner, band.slack, centre, band.box.left, band.box.right);
+    alignas(16) int32_t from[4], first[4], again[4], second[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(from), b.from);
+    _mm_store_si128(reinterpret_cast<__m128i*>(first), _mm_sub_epi32(b.holeFrom, b.from));
+    _mm_store_si128(reinterpret_cast<__m128i*>(again), b.holeTo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(second), _mm_sub_epi32(b.to, b.holeTo));
+    const int32_t m = std::min(4, bottom - y);
+    for (int32_t j = 0; j < m; ++j) ListRow(to, y + j, from[j], first[j], again[j], second[j]);
   }
+}
+
+// With the centre on row or half row sum / 2, rows y and sum - y mirror each other: a row
+// whose mirror the box cuts off goes alone, as does the centre row itself, and a row whose
+// mirror came before it is drawn with it.
+KV_OUTLINE_FUSED void RingBandWide(OutlinePaint& paint, const OutlineRingBand& band) {
+  const int32_t top = band.box.top, bottom = band.box.bottom, sum = band.sum;
+  RingListing<false> single(paint, band);
+  if (sum < 0) {
+    ListRingRows(single, top, bottom);
+    single.Test();
+    return;
+  }
+  RingListing<true> pairs(paint, band);
+  // Above the pairs, the rows whose mirrors lie past the bottom; the pairs reach the centre.
+  const int32_t alone = std::max(top, std::min(bottom, sum - bottom + 1));
+  const int32_t centre = std::max(alone, std::min(bottom, (sum + 1) / 2));
+  ListRingRows(single, top, alone);
+  ListRingRows(pairs, alone, centre);
+  if (sum % 2 == 0 && centre == sum / 2 && centre < bottom)
+    ListRingRows(single, centre, centre + 1);
+  // Below them, the rows whose mirrors lie above the top.
+  ListRingRows(single, std::max(centre, std::min(bottom, sum - top + 1)), bottom);
+  single.Test();
+  pairs.Test();
 }
 
 // (c2 across^2 + s2 along^2) / sum, the squared reach of an ellipse of semi-axes `along` and
@@ -361,22 +508,22 @@ KV_OUTLINE_FUSED void QuotientsFused(const float* a1, const float* a2, const flo
 
 }  // namespace
 
-bool OutlineRingRowsWide() { return OutlineHasFma(); }
-
-bool OutlineCircleColumnsWide(const double* dy, int32_t n, double outer, double inner, double slack,
-                              double centre, int32_t left, int32_t right, OutlineRowSpans* out) {
+bool OutlineCircleBoundsWide(const double* dy, int32_t n, double outer, double inner, double slack,
+                             double centre, int32_t left, int32_t right, OutlineRowBounds* out) {
   if (!OutlineHasAvx2()) return false;
-  int32_t i = 0;
-  if (left < right) {
-    for (; i + 4 <= n; i += 4)
-      CircleColumnsFour(dy + i, outer, inner, slack, centre, left, right, out + i);
+  for (int32_t i = 0; i < n; i += 4) {
+    double four[4] = {0.0, 0.0, 0.0, 0.0};
+    const int32_t m = std::min(4, n - i);
+    std::copy(dy + i, dy + i + m, four);
+    BoundsOfFour(four, outer, inner, slack, centre, left, right, out + i, m);
   }
-  for (; i < n; ++i) OutlineCircleColumns(dy[i], outer, inner, slack, centre, left, right, out + i);
   return true;
 }
 
-void QueueRingRowsWide(OutlinePaint& paint, const OutlineRingRows& rows) {
-  if (OutlineHasFma()) RingRowsWide(paint, rows);
+bool QueueRingBandWide(OutlinePaint& paint, const OutlineRingBand& band) {
+  if (!OutlineHasFma()) return false;
+  if (band.box.left < band.box.right && band.box.top < band.box.bottom) RingBandWide(paint, band);
+  return true;
 }
 
 bool OutlineQuotientsWide(const float* a1, const float* a2, const float* b, float* q1, float* q2,
@@ -397,12 +544,11 @@ int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& ro
 bool OutlineQuotientsWide(const float*, const float*, const float*, float*, float*, int32_t) {
   return false;
 }
-bool OutlineRingRowsWide() { return false; }
-bool OutlineCircleColumnsWide(const double*, int32_t, double, double, double, double, int32_t,
-                              int32_t, OutlineRowSpans*) {
+bool OutlineCircleBoundsWide(const double*, int32_t, double, double, double, double, int32_t,
+                             int32_t, OutlineRowBounds*) {
   return false;
 }
-void QueueRingRowsWide(OutlinePaint&, const OutlineRingRows&) {}
+bool QueueRingBandWide(OutlinePaint&, const OutlineRingBand&) { return false; }
 int32_t QueueEllipseColumnsWide(OutlinePaint&, const OutlineEllipseRow&, int32_t x, int32_t,
                                 int32_t) {
   return x;

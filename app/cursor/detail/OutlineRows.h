@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/core/PointRect.h"
 #include "framework/core/SinCosTable.h"
 
 #if defined(__SSE2__)
@@ -42,13 +43,39 @@ inline OutlineRowQuadratic CircleRow(double dy) { return {1.0, 0.0, dy * dy}; }
 void OutlineCircleColumns(double dy, double outer, double inner, double slack, double centre,
                           int32_t left, int32_t right, OutlineRowSpans* out);
 
-// OutlineCircleColumns of n rows at once, dy[i] the row's distance from the centre row, four
-// rows at a time where the processor has AVX2; false, nothing written, without it.
-bool OutlineCircleColumnsWide(const double* dy, int32_t n, double outer, double inner, double slack,
-                              double centre, int32_t left, int32_t right, OutlineRowSpans* out);
+// A row's columns as the bounds of its runs [from, holeFrom) and [holeTo, to): without a hole
+// holeFrom = holeTo = to, and a row the band misses has all four at `to`.
+struct OutlineRowBounds {
+  int32_t from = 0, holeFrom = 0, holeTo = 0, to = 0;
+};
+
+// OutlineCircleColumns of n rows as their bounds, dy[i] the row's distance from the centre row,
+// four rows at a time as the ring's wide way finds them; false, nothing written, where the
+// processor has no AVX2.
+bool OutlineCircleBoundsWide(const double* dy, int32_t n, double outer, double inner, double slack,
+                             double centre, int32_t left, int32_t right, OutlineRowBounds* out);
 // The runs [from, to) less the hole [holeFrom, holeTo) (empty when both are `to`).
 void OutlineRowRuns(int32_t from, int32_t to, int32_t holeFrom, int32_t holeTo,
                     OutlineRowSpans* out);
+
+struct OutlinePaint;
+
+// The ring's band as its wide way takes it: its box (inside the paint's area, not empty), its
+// centre, the squared bounds of its band and its radius, the runs' slack, and twice its centre
+// row when the rows either side of that mirror each other (-1 where none do, or where they are
+// to be queued one by one).
+struct OutlineRingBand {
+  IRect box;
+  int32_t sum = -1;
+  float cx = 0.0f, cy = 0.0f, lo2 = 0.0f, hi2 = 0.0f, radius = 0.0f;
+  double slack = 0.0;
+};
+
+// The ring's band pixels queued as QueueOutlinePixel queues them, a row with a mirror as pairs
+// with it: every row's runs (OutlineCircleColumns's) tested eight columns at a time, packed
+// side by side across runs and rows. Rows without a mirror are queued from the top, each left
+// to right. False, nothing queued, where the processor lacks AVX2 and FMA.
+bool QueueRingBandWide(OutlinePaint& paint, const OutlineRingBand& band);
 
 // The ellipse of semi-axes `along` (the angle's axis) and `across`, turned by `angle` radians:
 // the turn's sine and cosine and the axes' inverse squares, taken once for all its rows.

@@ -101,24 +101,6 @@ struct OutlineEllipseRow {
 // tested. Returns where the columns left to the narrower ways start (x itself without lanes).
 int32_t QueueEllipseColumnsWide(OutlinePaint& paint, const OutlineEllipseRow& row, int32_t x,
                                 int32_t to, int32_t limit);
-// A block of the ring's rows with their runs: row i is y[i] (its dy taken from the centre
-// row cy), with its runs spans[i], and paired[i] when the row sum - y[i] across the centre
-// from it is drawn with it.
-struct OutlineRingRows {
-  int32_t count = 0;
-  const int32_t* y = nullptr;
-  const bool* paired = nullptr;
-  const OutlineRowSpans* spans = nullptr;
-  int32_t sum = 0;
-  float cx = 0.0f, cy = 0.0f, lo2 = 0.0f, hi2 = 0.0f, radius = 0.0f;
-};
-// Whether the processor takes the ring's rows as QueueRingRowsWide does.
-bool OutlineRingRowsWide();
-// The band pixels of the block's runs queued as QueueOutlinePixel queues them (a row with a
-// mirror as pairs with it): the runs' columns tested eight at a time, packed side by side
-// across runs and rows, so no lane goes past a run's end. Rows without a mirror are queued
-// row by row, left to right. Nothing without the processor's lanes.
-void QueueRingRowsWide(OutlinePaint& paint, const OutlineRingRows& rows);
 // The first of the n pairs that wait lit and written eight pairs at a time; returns how many it
 // took (a multiple of eight), leaving the rest, from the first eight a lane's range refuses.
 int32_t FlushOutlinePairsWide(OutlinePaint& paint, int32_t n, const CKV3Renderer& lights);

@@ -24,21 +24,22 @@ namespace {
 constexpr int32_t kSide = 360;
 
 // A painting of many colours, so any pixel lit twice or not at all shows.
-void FillPattern(CImNav& nav) {
-  for (int32_t y = 0; y < kSide; ++y)
-    for (int32_t x = 0; x < kSide; ++x)
+void FillPattern(CImNav& nav, int32_t width = kSide, int32_t height = kSide) {
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
       nav.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>((x * 7 + y * 3) & 0xFF) << 16 |
                       static_cast<uint32_t>((x * 5) & 0xFF) << 8 |
                       static_cast<uint32_t>((y * 11) & 0xFF);
 }
 
 struct Pair {
-  Pair() : drawn(kSide, kSide), scanned(kSide, kSide), drawnNav(&drawn), scannedNav(&scanned) {
-    FillPattern(drawnNav);
-    FillPattern(scannedNav);
+  explicit Pair(int32_t w = kSide, int32_t h = kSide)
+      : width(w), height(h), drawn(w, h), scanned(w, h), drawnNav(&drawn), scannedNav(&scanned) {
+    FillPattern(drawnNav, w, h);
+    FillPattern(scannedNav, w, h);
     (void)lights.InstallDefaultLights();
     paint.image = &drawnNav;
-    paint.area = IRect{0, 0, kSide, kSide};
+    paint.area = IRect{0, 0, w, h};
     paint.renderer = &lights;
   }
   bool InClip(int32_t x, int32_t y) const {
@@ -52,19 +53,20 @@ struct Pair {
   }
   // Where the two differ first; -1 when they agree, with `lit` the pixels either changed.
   int64_t FirstDifference(int32_t* lit) {
-    CImage plain(kSide, kSide);
+    CImage plain(width, height);
     CImNav plainNav(&plain);
-    FillPattern(plainNav);
+    FillPattern(plainNav, width, height);
     *lit = 0;
     int64_t first = -1;
-    for (int32_t y = 0; y < kSide; ++y)
-      for (int32_t x = 0; x < kSide; ++x) {
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
         if (drawnNav.Row(y)[x] != plainNav.Row(y)[x]) ++*lit;
         if (first < 0 && drawnNav.Row(y)[x] != scannedNav.Row(y)[x])
-          first = static_cast<int64_t>(y) * kSide + x;
+          first = static_cast<int64_t>(y) * width + x;
       }
     return first;
   }
+  int32_t width, height;
   CImage drawn, scanned;
   CImNav drawnNav, scannedNav;
   CKV3Renderer lights;
@@ -84,7 +86,7 @@ CursorOutlineRecord RecordAt(FPoint c, int32_t tool, float r, float r2, float an
 void ExpectSame(Pair& pair, int32_t atLeast) {
   int32_t lit = 0;
   const int64_t at = pair.FirstDifference(&lit);
-  EXPECT_EQ(at, -1) << "first at (" << at % kSide << ", " << at / kSide << ")";
+  EXPECT_EQ(at, -1) << "first at (" << at % pair.width << ", " << at / pair.width << ")";
   EXPECT_GE(lit, atLeast);
 }
 
@@ -129,6 +131,13 @@ TEST(OutlineRows, RingsPaintWhatAWholeViewScanPaints) {
       {180.0f, 180.0f, 100.0f, all, true},
       {163.3f, 171.5f, 77.0f, IRect{20, 150, 340, 210}, true},
       {163.3f, 171.7f, 77.0f, all, true},
+      // The centre above the clip, below it, on a half row with the clip cutting either side
+      // unevenly, and the clip holding the centre row alone.
+      {180.0f, 60.0f, 100.0f, IRect{0, 120, kSide, 300}, false},
+      {180.0f, 300.0f, 100.0f, IRect{0, 100, kSide, 250}, false},
+      {170.0f, 190.5f, 110.0f, IRect{30, 120, 330, 300}, false},
+      {180.0f, 180.0f, 100.0f, IRect{0, 180, kSide, 181}, false},
+      {180.0f, 180.0f, 100.0f, IRect{70, 179, 300, 182}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.cx << "," << row.cy << " r " << row.r
@@ -146,7 +155,67 @@ TEST(OutlineRows, RingsPaintWhatAWholeViewScanPaints) {
         const float dist = std::sqrt(d2);
         if (dist > 0.0f) pair.Scanned(x, y, dist - row.r, FPoint{dx / dist, dy / dist});
       }
-    ExpectSame(pair, row.r >= 8.0f ? 40 : 1);
+    const bool fewRows = row.clip.bottom - row.clip.top < 4;
+    ExpectSame(pair, row.r >= 8.0f && !fewRows ? 40 : 1);
+  }
+}
+
+// Rows of a ring so large that one row holds more columns than its batches of columns (the
+// view wider than them), with one run or two, clipped or not, its centre off and on a row,
+// drawn alone or through a kept band.
+TEST(OutlineRows, RowsLongerThanTheirBatchesPaintWhatAWholeViewScanPaints) {
+  struct Row {
+    float cx, cy, r;
+    int32_t width, height;
+    IRect clip;
+    bool kept;
+  };
+  const Row rows[] = {
+      {700.4f, 12024.3f, 12000.0f, 1400, 48, IRect{0, 0, 1400, 48}, false},
+      {700.0f, 12024.0f, 12000.0f, 1400, 48, IRect{0, 0, 1400, 48}, false},
+      {700.4f, 12024.3f, 12000.0f, 1400, 48, IRect{0, 0, 1400, 48}, true},
+      {700.4f, 12024.3f, 12000.0f, 1400, 48, IRect{130, 10, 1291, 40}, false},
+      {650.2f, 10020.6f, 10000.0f, 1300, 40, IRect{0, 0, 1300, 40}, false},
+      {650.2f, 10020.6f, 10000.0f, 1300, 40, IRect{0, 0, 1300, 40}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << row.cx << "," << row.cy << " r " << row.r << (row.kept ? ", kept" : ""));
+    Pair pair(row.width, row.height);
+    OutlineKept kept;
+    if (row.kept) {
+      // Asked for in an earlier repaint (drawn elsewhere), so this one makes the kept band.
+      CImage elsewhere(row.width, row.height);
+      CImNav elsewhereNav(&elsewhere);
+      OutlinePaint earlier = pair.paint;
+      earlier.image = &elsewhereNav;
+      earlier.kept = &kept;
+      earlier.frame = 1u;
+      DrawRing(earlier, FPoint{row.cx, row.cy}, row.r);
+      pair.paint.kept = &kept;
+      pair.paint.frame = 2u;
+    }
+    pair.paint.area = row.clip;
+    DrawRing(pair.paint, FPoint{row.cx, row.cy}, row.r);
+    if (row.kept) {
+      EXPECT_GT(kept.Count(), 0);
+    }
+    const float lo = row.r - kOutlineHalfBand, hi = row.r + kOutlineHalfBand;
+    int32_t widest = 0;
+    for (int32_t y = 0; y < row.height; ++y) {
+      int32_t band = 0;
+      for (int32_t x = 0; x < row.width; ++x) {
+        const float dx = static_cast<float>(x) - row.cx, dy = static_cast<float>(y) - row.cy;
+        const float d2 = dx * dx + dy * dy;
+        if (!pair.InClip(x, y) || d2 < lo * lo || d2 > hi * hi) continue;
+        const float dist = std::sqrt(d2);
+        pair.Scanned(x, y, dist - row.r, FPoint{dx / dist, dy / dist});
+        ++band;
+      }
+      widest = std::max(widest, band);
+    }
+    EXPECT_GT(widest, 520);
+    ExpectSame(pair, 1000);
   }
 }
 
@@ -543,15 +612,22 @@ TEST(OutlineRows, FourRowsAtATimeGiveTheRunsOfOneRow) {
     const double big = std::numeric_limits<double>::infinity();
     for (const double odd : {std::nan(""), big, -big, 1e300, -0.0}) dys.push_back(odd);
     const auto n = static_cast<int32_t>(dys.size());
-    std::vector<OutlineRowSpans> four(dys.size()), one(dys.size());
-    if (!OutlineCircleColumnsWide(dys.data(), n, outer, inner, slack, ring.centre, ring.left,
-                                  ring.right, four.data()))
+    std::vector<OutlineRowBounds> bounds(dys.size());
+    std::vector<OutlineRowSpans> one(dys.size());
+    if (!OutlineCircleBoundsWide(dys.data(), n, outer, inner, slack, ring.centre, ring.left,
+                                 ring.right, bounds.data()))
       GTEST_SKIP() << "this processor takes the rows one at a time";
     int32_t runs = 0;
     for (int32_t i = 0; i < n; ++i) {
       OutlineCircleColumns(dys[static_cast<size_t>(i)], outer, inner, slack, ring.centre, ring.left,
                            ring.right, &one[static_cast<size_t>(i)]);
-      const OutlineRowSpans& a = four[static_cast<size_t>(i)];
+      const OutlineRowBounds& four = bounds[static_cast<size_t>(i)];
+      // The runs the bounds give, and the bounds' own order: a row's two runs lie apart.
+      EXPECT_LE(four.from, four.holeFrom);
+      EXPECT_LE(four.holeFrom, four.holeTo);
+      EXPECT_LE(four.holeTo, four.to);
+      OutlineRowSpans a;
+      OutlineRowRuns(four.from, four.to, four.holeFrom, four.holeTo, &a);
       const OutlineRowSpans& b = one[static_cast<size_t>(i)];
       ASSERT_EQ(a.count, b.count) << "dy " << dys[static_cast<size_t>(i)];
       for (int32_t k = 0; k < a.count; ++k) {
