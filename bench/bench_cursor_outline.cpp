@@ -170,7 +170,7 @@ void BM_RingBoxMemcpy(benchmark::State& state) {
 // each within every iteration: this machine's speed shifts by a fifth and more within a run
 // (its neighbours' loads), and turns this short see both at one speed, each warm in its own
 // cache; their ratio is the counter `x_memcpy`.
-void DrawAgainstCopy(benchmark::State& state, const IRect& box,
+void DrawAgainstCopy(benchmark::State& state, const std::vector<IRect>& boxes,
                      void (*draw)(OutlinePaint&, float)) {
   View v;
   OutlineKept kept;
@@ -183,7 +183,7 @@ void DrawAgainstCopy(benchmark::State& state, const IRect& box,
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
     for (int i = 0; i < kTurn; ++i) {
-      CopyBox(v, box, &out);
+      for (const IRect& box : boxes) CopyBox(v, box, &out);
       benchmark::ClobberMemory();
     }
     const Clock::time_point t1 = Clock::now();
@@ -201,10 +201,10 @@ void DrawAgainstCopy(benchmark::State& state, const IRect& box,
   state.counters["x_memcpy"] = copying > 0.0 ? drawing / copying : 0.0;
 }
 void BM_RingNewPlaceAgainstMemcpy(benchmark::State& state) {
-  DrawAgainstCopy(state, Around(FPoint{512.0f, 384.0f}, 102.25f), &RingShifted);
+  DrawAgainstCopy(state, {Around(FPoint{512.0f, 384.0f}, 102.25f)}, &RingShifted);
 }
 void BM_RingNewPlaceOffRowAgainstMemcpy(benchmark::State& state) {
-  DrawAgainstCopy(state, Around(FPoint{512.0f, 384.0f}, 102.25f), &RingShiftedOffRow);
+  DrawAgainstCopy(state, {Around(FPoint{512.0f, 384.0f}, 102.25f)}, &RingShiftedOffRow);
 }
 
 // The ring's band pixels: each one's place, signed distance from the rim and direction.
@@ -317,7 +317,7 @@ void BM_EllipseRingNewPlace(benchmark::State& state) {
   DrawKeptEachTime(state, true, &EllipseShifted);
 }
 void BM_EllipseRingNewPlaceAgainstMemcpy(benchmark::State& state) {
-  DrawAgainstCopy(state, Around(FPoint{512.0f, 384.0f}, 152.25f), &EllipseShifted);
+  DrawAgainstCopy(state, {Around(FPoint{512.0f, 384.0f}, 152.25f)}, &EllipseShifted);
 }
 void BM_EllipseRingBoxMemcpy(benchmark::State& state) {
   View v;
@@ -336,12 +336,8 @@ void BM_Airbrush(benchmark::State& state) {
   for (auto _ : state) DrawAirbrushOutline(v.paint, r, shape);
   benchmark::DoNotOptimize(v.nav.Row(384)[512]);
 }
-void BM_AirbrushBoxMemcpy(benchmark::State& state) {
-  View v;
-  const CursorOutlineRecord r = Record(kToolAirBrush, 80.0f, 80.0f, 0.7f, 0.5f);
-  FPoint shape[4];
-  Nothing none;
-  InvalidateAirbrushOutline(r, shape, none);
+CursorOutlineRecord AirbrushRecord() { return Record(kToolAirBrush, 80.0f, 80.0f, 0.7f, 0.5f); }
+IRect AirbrushBox(const FPoint (&shape)[4]) {
   float l = shape[0].x, t = shape[0].y, rr = l, b = t;
   for (const FPoint& p : shape) {
     l = std::min(l, p.x);
@@ -349,12 +345,41 @@ void BM_AirbrushBoxMemcpy(benchmark::State& state) {
     rr = std::max(rr, p.x);
     b = std::max(b, p.y);
   }
-  const IRect box{std::max(0, static_cast<int32_t>(l)), std::max(0, static_cast<int32_t>(t)),
-                  std::min(kW, static_cast<int32_t>(rr) + 1),
-                  std::min(kH, static_cast<int32_t>(b) + 1)};
+  return IRect{std::max(0, static_cast<int32_t>(l)), std::max(0, static_cast<int32_t>(t)),
+               std::min(kW, static_cast<int32_t>(rr) + 1),
+               std::min(kH, static_cast<int32_t>(b) + 1)};
+}
+void BM_AirbrushBoxMemcpy(benchmark::State& state) {
+  View v;
+  const CursorOutlineRecord r = AirbrushRecord();
+  FPoint shape[4];
+  Nothing none;
+  InvalidateAirbrushOutline(r, shape, none);
+  const IRect box = AirbrushBox(shape);
   std::vector<uint32_t> out;
   for (auto _ : state) CopyBox(v, box, &out);
   benchmark::DoNotOptimize(out.data());
+}
+// The airbrush outline's record and shape, worked out once.
+struct AirbrushCase {
+  CursorOutlineRecord record;
+  FPoint shape[4];
+};
+const AirbrushCase& Airbrush() {
+  static const AirbrushCase made = [] {
+    AirbrushCase c{AirbrushRecord(), {}};
+    Nothing none;
+    InvalidateAirbrushOutline(c.record, c.shape, none);
+    return c;
+  }();
+  return made;
+}
+// The airbrush outline has no kept band: each drawing is a new place's.
+void AirbrushDrawn(OutlinePaint& paint, float) {
+  DrawAirbrushOutline(paint, Airbrush().record, Airbrush().shape);
+}
+void BM_AirbrushAgainstMemcpy(benchmark::State& state) {
+  DrawAgainstCopy(state, {AirbrushBox(Airbrush().shape)}, &AirbrushDrawn);
 }
 
 std::vector<FPoint> Polyline() {
@@ -373,11 +398,9 @@ void BM_Polyline(benchmark::State& state) {
       DrawThickSegment(v.paint, points[i], points[i + 1]);
   benchmark::DoNotOptimize(v.nav.Row(384)[512]);
 }
-void BM_PolylineBoxMemcpy(benchmark::State& state) {
-  View v;
+// Each segment's own box, as the drawing visits them.
+std::vector<IRect> PolylineBoxes() {
   const std::vector<FPoint> points = Polyline();
-  std::vector<uint32_t> out;
-  // Each segment's own box, as the drawing visits them.
   std::vector<IRect> boxes;
   for (size_t i = 0; i + 1 < points.size(); ++i) {
     const FPoint p = points[i], q = points[i + 1];
@@ -386,9 +409,22 @@ void BM_PolylineBoxMemcpy(benchmark::State& state) {
                           std::min(kW, static_cast<int32_t>(std::max(p.x, q.x) + 3.25f)),
                           std::min(kH, static_cast<int32_t>(std::max(p.y, q.y) + 3.25f))});
   }
+  return boxes;
+}
+void BM_PolylineBoxMemcpy(benchmark::State& state) {
+  View v;
+  const std::vector<IRect> boxes = PolylineBoxes();
+  std::vector<uint32_t> out;
   for (auto _ : state)
     for (const IRect& box : boxes) CopyBox(v, box, &out);
   benchmark::DoNotOptimize(out.data());
+}
+void PolylineDrawn(OutlinePaint& paint, float) {
+  static const std::vector<FPoint> points = Polyline();
+  for (size_t i = 0; i + 1 < points.size(); ++i) DrawThickSegment(paint, points[i], points[i + 1]);
+}
+void BM_PolylineAgainstMemcpy(benchmark::State& state) {
+  DrawAgainstCopy(state, PolylineBoxes(), &PolylineDrawn);
 }
 
 // The refresh of a still pointer: the record worked out twice and compared, nothing invalidated.
@@ -442,6 +478,8 @@ BENCHMARK(BM_EllipseRingBoxMemcpy);
 BENCHMARK(BM_EllipseRingNewPlaceAgainstMemcpy);
 BENCHMARK(BM_Airbrush);
 BENCHMARK(BM_AirbrushBoxMemcpy);
+BENCHMARK(BM_AirbrushAgainstMemcpy);
 BENCHMARK(BM_Polyline);
 BENCHMARK(BM_PolylineBoxMemcpy);
+BENCHMARK(BM_PolylineAgainstMemcpy);
 BENCHMARK(BM_RefreshUnchanged);
