@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "RichTextWidgetTestSupport.h"
 #include "support/ScopedAllocFailure.h"
@@ -333,6 +335,45 @@ TEST_F(RichTextEditing, KeysOfTheTableAndTheLimit) {
   EXPECT_TRUE(ControlKey(*widget, 33));
   EXPECT_TRUE(Key(*widget, u'z'));
   EXPECT_EQ(TextOf(*widget), u"z");
+}
+
+TEST_F(RichTextEditing, KeysAndClicksFollowTheModifiersHeldWithThemNotThoseSince) {
+  const CRichText doc = Plain(u"one two");
+  struct Case {
+    const char* name;
+    uint32_t key;  // 0: a click at the start of the text
+    bool shift, control;
+    std::optional<bool> shiftNow, controlNow;
+    std::u16string text;
+    int32_t caret, anchor;
+  };
+  const Case cases[] = {
+      {"b typed, control pressed since", u'b', false, false, {}, true, u"one twob", 8, 8},
+      {"control with left, let go since", kLeft, false, true, {}, false, u"one two", 4, 4},
+      {"left, control pressed since", kLeft, false, false, {}, true, u"one two", 6, 6},
+      {"shift with left, let go since", kLeft, true, false, false, {}, u"one two", 6, 7},
+      {"left, shift pressed since", kLeft, false, false, true, {}, u"one two", 6, 6},
+      {"shift with a click, let go since", 0, true, false, false, {}, u"one two", 0, 7},
+      {"a click, shift pressed since", 0, false, false, true, {}, u"one two", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto widget = Make(300, 100, &doc);
+    ASSERT_EQ(widget->SetCaretIndex(7, 0), 0u);
+    App().shift = c.shift;
+    App().control = c.control;
+    App().shiftNow = c.shiftNow;
+    App().controlNow = c.controlNow;
+    if (c.key != 0)
+      EXPECT_TRUE(Key(*widget, c.key));
+    else
+      Click(*widget, {1, 8});
+    App().shift = App().control = false;
+    App().shiftNow = App().controlNow = std::nullopt;
+    EXPECT_EQ(TextOf(*widget), c.text);
+    EXPECT_EQ(widget->GetCaretIndex(), c.caret);
+    EXPECT_EQ(AnchorIndex(*widget), c.anchor);
+  }
 }
 
 TEST_F(RichTextEditing, LosingTheFocusHidesTheCaretAndMayCollapse) {
