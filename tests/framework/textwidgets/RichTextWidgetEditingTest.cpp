@@ -6,7 +6,9 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "LateModifierCases.h"
 #include "RichTextWidgetTestSupport.h"
 #include "support/ScopedAllocFailure.h"
 
@@ -338,25 +340,13 @@ TEST_F(RichTextEditing, KeysOfTheTableAndTheLimit) {
 }
 
 TEST_F(RichTextEditing, KeysAndClicksFollowTheModifiersHeldWithThemNotThoseSince) {
-  const CRichText doc = Plain(u"one two");
-  struct Case {
-    const char* name;
-    uint32_t key;  // 0: a click at the start of the text
-    bool shift, control;
-    std::optional<bool> shiftNow, controlNow;
-    std::u16string text;
-    int32_t caret, anchor;
-  };
-  const Case cases[] = {
-      {"b typed, control pressed since", u'b', false, false, {}, true, u"one twob", 8, 8},
-      {"control with left, let go since", kLeft, false, true, {}, false, u"one two", 4, 4},
-      {"left, control pressed since", kLeft, false, false, {}, true, u"one two", 6, 6},
-      {"shift with left, let go since", kLeft, true, false, false, {}, u"one two", 6, 7},
-      {"left, shift pressed since", kLeft, false, false, true, {}, u"one two", 6, 6},
-      {"shift with a click, let go since", 0, true, false, false, {}, u"one two", 0, 7},
-      {"a click, shift pressed since", 0, false, false, true, {}, u"one two", 0, 0},
-  };
-  for (const Case& c : cases) {
+  const CRichText doc = Plain(edittest::kLateModifierText);
+  std::vector<edittest::LateModifierCase> cases = edittest::LateModifierCases();
+  // Key 0: a click at the start of the text.
+  cases.push_back(
+      {"shift with a click, let go since", 0, true, false, false, {}, u"one two", 0, 7});
+  cases.push_back({"a click, shift pressed since", 0, false, false, true, {}, u"one two", 0, 0});
+  for (const edittest::LateModifierCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto widget = Make(300, 100, &doc);
     ASSERT_EQ(widget->SetCaretIndex(7, 0), 0u);
@@ -365,7 +355,7 @@ TEST_F(RichTextEditing, KeysAndClicksFollowTheModifiersHeldWithThemNotThoseSince
     App().shiftNow = c.shiftNow;
     App().controlNow = c.controlNow;
     if (c.key != 0)
-      EXPECT_TRUE(Key(*widget, c.key));
+      EXPECT_TRUE(Key(*widget, static_cast<uint32_t>(c.key)));
     else
       Click(*widget, {1, 8});
     App().shift = App().control = false;
