@@ -60,6 +60,20 @@ FPoint TrackPointerIn(const CWidget* container) {
   return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
 
+// A point of the stencil in the container's coordinates.
+FPoint TrackStencilPointIn(const CWidget* container, const CFrisketWidget* stencil, IPoint p) {
+  stencil->LocalToWindow(p);
+  if (container) container->WindowToLocal(p);
+  return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+// The keys that let a press drag the stencil, as held with the press: a key pressed or let go
+// after it, and reported before the press was taken, must not decide.
+bool TrackKeysAtPress(CAppBase* app) {
+  return app && (app->IsAltDownAtMessage() != 0 || app->IsControlDownAtMessage() != 0 ||
+                 app->IsKeyDownAtMessage(kTrackKeySpaceBar) != 0);
+}
+
 float TrackTurnsToward(const FPoint& centre, const FPoint& p) {
   return std::atan2(centre.y - p.y, centre.x - p.x);
 }
@@ -198,9 +212,7 @@ gCStatus CKV3FrisketManager::OnFrisketPressed(void* context, CWidget* widget, CW
   auto* self = static_cast<CKV3FrisketManager*>(context);
   auto* stencil = dynamic_cast<CFrisketWidget*>(widget);
   if (!self || !stencil || self->IndexOfFrisket(stencil) < 0) return kStatusOk;
-  CAppBase* app = GetApp();
-  const bool keys = app && (app->IsAltDown() != 0 || app->IsControlDown() != 0 ||
-                            app->IsKeyDown(kTrackKeySpaceBar) != 0);
+  const bool keys = TrackKeysAtPress(GetApp());
   const bool end =
       stencil->GetKind() == FrisketKind::kRuler && stencil->HitTestRulerEnd(point) >= 0;
   if (end || keys) return self->TrackFrisket(stencil, handled, point);
@@ -228,13 +240,12 @@ gCStatus CKV3FrisketManager::TrackFrisket(CFrisketWidget* stencil, CWidget*& han
       stencil->GetKind() == FrisketKind::kRuler ? stencil->HitTestRulerEnd(point) : -1;
   const bool direct = d.tool == kTrackToolViewMove || d.tool == kTrackToolViewRotate ||
                       d.tool == kTrackToolZoom || placing_ != 0 || end >= 0;
-  const bool keys =
-      app->IsAltDown() != 0 || app->IsControlDown() != 0 || app->IsKeyDown(kTrackKeySpaceBar) != 0;
-  if (!direct && !keys) return kStatusOk;
+  if (!direct && !TrackKeysAtPress(app)) return kStatusOk;
   if (placing_ != 0) GetStencilUiHost()->UpdateCursor();
   handled = stencil;
   d.end = end;
-  d.p0 = TrackPointerIn(container_);
+  // From where the press was made, not from where the pointer has gone since.
+  d.p0 = TrackStencilPointIn(container_, stencil, point);
   d.location0 = stencil->GetLocation();
   d.pinOffset0 = stencil->GetPinOffset();
   d.scale0 = stencil->GetScale();
@@ -396,7 +407,6 @@ bool TrackRightStep(void* context) {
 
 gCStatus CKV3FrisketManager::OnFrisketRightPressed(void* context, CWidget* widget,
                                                    CWidget*& handled, IPoint point) {
-  (void)point;
   auto* self = static_cast<CKV3FrisketManager*>(context);
   auto* stencil = dynamic_cast<CFrisketWidget*>(widget);
   if (!self || !stencil || self->IndexOfFrisket(stencil) < 0) return kStatusOk;
@@ -407,7 +417,7 @@ gCStatus CKV3FrisketManager::OnFrisketRightPressed(void* context, CWidget* widge
   d.manager = self;
   d.stencil = stencil;
   d.right = true;
-  d.p0 = TrackPointerIn(self->container_);
+  d.p0 = TrackStencilPointIn(self->container_, stencil, point);
   d.location0 = stencil->GetLocation();
   d.pinOffset0 = stencil->GetPinOffset();
   d.scale0 = stencil->GetScale();

@@ -77,8 +77,10 @@ class CAppBase : public gCCmdTarget {
   virtual uint32_t IsControlDown() = 0;
   virtual uint32_t IsAltDown() = 0;
   virtual uint32_t IsAppsKeyDown() = 0;
-  // Ctrl and Alt as they stood when the message being handled was sent: what a press means is
+  // Keys as they stood when the message being handled was sent: what a press or a key means is
   // decided by them, not by a key pressed after it that the system has already reported.
+  virtual uint32_t IsKeyDownAtMessage(uint32_t virtualKey) { return IsKeyDown(virtualKey); }
+  virtual uint32_t IsShiftDownAtMessage() { return IsShiftDown(); }
   virtual uint32_t IsControlDownAtMessage() { return IsControlDown(); }
   virtual uint32_t IsAltDownAtMessage() { return IsAltDown(); }
   virtual void GetPointerPosition(IPoint& out) = 0;

@@ -45,6 +45,8 @@ class CAppWin : public CAppBase {
   uint32_t IsControlDown() override;
   uint32_t IsAltDown() override;
   uint32_t IsAppsKeyDown() override;
+  uint32_t IsKeyDownAtMessage(uint32_t virtualKey) override;
+  uint32_t IsShiftDownAtMessage() override;
   uint32_t IsControlDownAtMessage() override;
   uint32_t IsAltDownAtMessage() override;
   // The pen's position when a tablet manager exists, else the system pointer's.

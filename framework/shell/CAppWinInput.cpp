@@ -26,14 +26,13 @@ uint32_t CAppWin::IsShiftDown() { return IsKeyDown(plat::vk::Shift); }
 uint32_t CAppWin::IsControlDown() { return IsKeyDown(plat::vk::Control); }
 uint32_t CAppWin::IsAltDown() { return IsKeyDown(plat::vk::Menu); }
 uint32_t CAppWin::IsAppsKeyDown() { return IsKeyDown(plat::vk::Apps); }
-uint32_t CAppWin::IsControlDownAtMessage() {
+uint32_t CAppWin::IsKeyDownAtMessage(uint32_t virtualKey) {
   plat::Backend* backend = plat::ActiveBackend();
-  return backend != nullptr && backend->KeyDownAtMessage(plat::vk::Control) ? 1 : 0;
+  return backend != nullptr && backend->KeyDownAtMessage(virtualKey) ? 1 : 0;
 }
-uint32_t CAppWin::IsAltDownAtMessage() {
-  plat::Backend* backend = plat::ActiveBackend();
-  return backend != nullptr && backend->KeyDownAtMessage(plat::vk::Menu) ? 1 : 0;
-}
+uint32_t CAppWin::IsShiftDownAtMessage() { return IsKeyDownAtMessage(plat::vk::Shift); }
+uint32_t CAppWin::IsControlDownAtMessage() { return IsKeyDownAtMessage(plat::vk::Control); }
+uint32_t CAppWin::IsAltDownAtMessage() { return IsKeyDownAtMessage(plat::vk::Menu); }
 
 uint32_t CAppWin::IsPrimaryButtonDown() {
   const bool swapped = plat::ActiveBackend() != nullptr && plat::ActiveBackend()->ButtonsSwapped();

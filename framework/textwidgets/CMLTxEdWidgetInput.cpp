@@ -11,14 +11,15 @@
 
 namespace {
 
+// Held with the key or the click being handled, not pressed or let go since.
 bool ShiftHeld() {
   CAppBase* app = GetApp();
-  return app != nullptr && app->IsShiftDown() != 0;
+  return app != nullptr && app->IsShiftDownAtMessage() != 0;
 }
 
 bool ControlHeld() {
   CAppBase* app = GetApp();
-  return app != nullptr && app->IsControlDown() != 0;
+  return app != nullptr && app->IsControlDownAtMessage() != 0;
 }
 
 }  // namespace

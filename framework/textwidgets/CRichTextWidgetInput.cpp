@@ -10,14 +10,16 @@
 
 namespace {
 
+// Held with the key or the press being handled, not since: a key the program takes late must
+// not meet a modifier pressed after it.
 bool ShiftDown() {
   CAppBase* app = GetApp();
-  return app != nullptr && app->IsShiftDown() != 0;
+  return app != nullptr && app->IsShiftDownAtMessage() != 0;
 }
 
 bool ControlDown() {
   CAppBase* app = GetApp();
-  return app != nullptr && app->IsControlDown() != 0;
+  return app != nullptr && app->IsControlDownAtMessage() != 0;
 }
 
 uint32_t BroadcastFrom(CWidget* sender, uint32_t message) {

@@ -86,7 +86,8 @@ gCStatus CTxEdWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
   if (parent == nullptr || parent->GetFocusChild() != this || !IsBackdropFocus()) return kStatusOk;
   (void)InvalidateCaret(0);  // marking only: cannot fail
   CAppBase* app = GetApp();
-  const bool control = app != nullptr && app->IsControlDown() != 0;
+  // Ctrl and Shift as held with the key, not pressed or let go since.
+  const bool control = app != nullptr && app->IsControlDownAtMessage() != 0;
   const auto code = static_cast<int32_t>(key);
   if (!control && (code == 13 || code == 11 || code == kKeyEscape)) {
     handledBy = this;
@@ -142,8 +143,8 @@ gCStatus CTxEdWidget::MoveCaretByKey(int32_t key) {
   const CText* object = GetTextObject();
   if (object == nullptr || edges_.Count() == 0) return kStatusOk;
   CAppBase* app = GetApp();
-  const bool shift = app != nullptr && app->IsShiftDown() != 0;
-  const bool control = app != nullptr && app->IsControlDown() != 0;
+  const bool shift = app != nullptr && app->IsShiftDownAtMessage() != 0;
+  const bool control = app != nullptr && app->IsControlDownAtMessage() != 0;
   const gCString& text = object->Text();
   const int32_t length = Length();
   const bool back = key == kCaretLeft || key == kCaretUp;

@@ -266,7 +266,8 @@ int64_t CTextLayer::HandleTextKey(uint32_t key) {
   const FRect area = FrameArea();
   const IPoint size = FrameSize();
   CAppBase* app = GetApp();
-  const bool control = app && app->IsControlDown() != 0;
+  // Ctrl as held with the key, not as pressed or let go since.
+  const bool control = app && app->IsControlDownAtMessage() != 0;
   const bool extended = app && app->GetLastCharExtended() != 0;
   if ((key == 13 || key == 10) && (control || extended)) {
     (void)SetEditing(0);

@@ -112,6 +112,18 @@ class SelectionEditScope {
   CanvasTool* tool_;
 };
 
+// The keys held with the press. The handler may take the press well after it was made, when
+// keys pressed or let go since have already been reported; those must not change its meaning.
+struct PressKeys {
+  bool space = false, alt = false, control = false, shift = false;
+};
+
+PressKeys KeysAtPress(CAppBase* app) {
+  if (app == nullptr) return {};
+  return {app->IsKeyDownAtMessage(plat::vk::Space) != 0, app->IsAltDownAtMessage() != 0,
+          app->IsControlDownAtMessage() != 0, app->IsShiftDownAtMessage() != 0};
+}
+
 bool PaintLocked(const CLayerBase* layer) {
   return layer->GetPaintLocked() != 0 || layer->GetLockAll() != 0;
 }
@@ -284,6 +296,7 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
   }
   if (gPenBusy != 0) return kStatusOk;
   BusyScope busy;
+  const PressKeys keys = KeysAtPress(GetApp());
   lastPressure_ = 0.75f;
   // While the backdrop's toggled mode is on, a press only ends it.
   if (SwitchOffBackdropToggledMode()) {
@@ -324,13 +337,10 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
 
   PointerHold hold(this);
   handledBy = widget;
-  CAppBase* app = GetApp();
-  if (app != nullptr && app->IsKeyDown(plat::vk::Space) != 0)
-    return RightButtonDrag(widget, handledBy);
+  if (keys.space) return RightButtonDrag(widget, handledBy);
   // Alt picks colour with any tool but the two that use Alt themselves.
-  if (app != nullptr && app->IsAltDown() != 0 &&
-      (tool == nullptr || (toolId != kToolSelection && toolId != kToolCloner))) {
-    if (app->IsControlDown() == 0) return RunSamplerDrag(press);
+  if (keys.alt && (tool == nullptr || (toolId != kToolSelection && toolId != kToolCloner))) {
+    if (!keys.control) return RunSamplerDrag(press);
     CColourValue colour;
     (void)ForwardToEngineNoFlag(kMsgGetColourRecord, 0, reinterpret_cast<uint64_t>(&colour));
     return GetCanvasInterfaceHost()->RunCommand(kCommandColourFromCanvas, &colour);
@@ -391,9 +401,8 @@ gCStatus CCanvas::PenHandler(CWidget* widget, CWidget*& handledBy, IPoint point)
     return kStatusOk;
   const bool lineFill =
       painterId == kToolFill && (painter->GetMode() == 1 || painter->GetMode() == 2);
-  if ((app != nullptr && app->IsControlDown() != 0) || lineFill)
-    return RunStraightLine(painter, paint);
-  if (app != nullptr && app->IsShiftDown() != 0) return RunSizeDrag(tool, press);
+  if (keys.control || lineFill) return RunStraightLine(painter, paint);
+  if (keys.shift) return RunSizeDrag(tool, press);
   return RunStroke(painter, paint, press);
 }
 

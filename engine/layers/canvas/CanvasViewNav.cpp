@@ -333,7 +333,8 @@ gCStatus CCanvas::OnViewWheel(void* context, CWidget* widget, CWidget*& handledB
   canvas->updater_.OnViewChanged(0);
   const uint32_t scrolling = GetCanvasMessageValues().wheelScrolling;
   CAppBase* app = GetApp();
-  const bool control = app != nullptr && app->IsControlDown() != 0;
+  // Ctrl as held with the turn of the wheel, not as pressed or let go since.
+  const bool control = app != nullptr && app->IsControlDownAtMessage() != 0;
   handledBy = widget;
   if (!control && scrolling != 0) {
     canvas->viewRect_ = RectOffset(canvas->viewRect_, IPoint{-3 * wheel.x, -3 * wheel.y});

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "FakeStencilHost.h"
@@ -32,6 +33,12 @@ class TrackApp final : public CApp {
   uint32_t IsAltDown() override { return alt ? 1u : 0u; }
   uint32_t IsControlDown() override { return control ? 1u : 0u; }
   uint32_t IsKeyDown(uint32_t key) override { return key == 0x20 && space ? 1u : 0u; }
+  // Held with the press, where it differs from the keys the ticks find.
+  uint32_t IsAltDownAtMessage() override { return pressAlt.value_or(alt) ? 1u : 0u; }
+  uint32_t IsControlDownAtMessage() override { return pressControl.value_or(control) ? 1u : 0u; }
+  uint32_t IsKeyDownAtMessage(uint32_t key) override {
+    return key == 0x20 && pressSpace.value_or(space) ? 1u : 0u;
+  }
   void GetPointerPosition(IPoint& out) override { out = pointer; }
   gCStatus TickOnce() override {
     if (step < path.size()) pointer = path[step++];
@@ -42,6 +49,7 @@ class TrackApp final : public CApp {
   size_t step = 0;
   IPoint pointer{0, 0};
   bool shift = false, alt = false, control = false, space = false;
+  std::optional<bool> pressAlt, pressControl, pressSpace;
   bool right = false;
   std::function<void()> onTick;
 };
@@ -150,6 +158,65 @@ TEST_F(FrisketTrack, APressIsTakenOnlyWithAKeyARulerEndOrAViewTool) {
   app->step = 0;
   EXPECT_EQ(manager->TrackFrisket(leaf, handled, {1, 1}), kStatusOk);
   EXPECT_EQ(handled, leaf);
+}
+
+// Alt, Control or the space bar lets a press drag the stencil when it was held with the press;
+// the ticks then follow the keys as they stand.
+TEST_F(FrisketTrack, ThePressIsTakenByTheKeysHeldWithItNotThoseSince) {
+  const IPoint at = PinOnScreen(leaf);
+  struct Row {
+    const char* name;
+    bool held, now;
+    std::optional<bool> TrackApp::*press;
+    bool TrackApp::*key;
+  };
+  const Row rows[] = {
+      {"alt held, let go since", true, false, &TrackApp::pressAlt, &TrackApp::alt},
+      {"alt pressed since", false, true, &TrackApp::pressAlt, &TrackApp::alt},
+      {"control held, let go since", true, false, &TrackApp::pressControl, &TrackApp::control},
+      {"control pressed since", false, true, &TrackApp::pressControl, &TrackApp::control},
+      {"space held, let go since", true, false, &TrackApp::pressSpace, &TrackApp::space},
+      {"space pressed since", false, true, &TrackApp::pressSpace, &TrackApp::space},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    (*app).*row.press = row.held;
+    (*app).*row.key = row.now;
+    EXPECT_EQ(Drag(leaf, at, {at}) == leaf, row.held);
+    (*app).*row.press = std::nullopt;
+    (*app).*row.key = false;
+  }
+}
+
+// The drag measures from where the press was made, though the pointer had moved on before the
+// press was taken.
+TEST_F(FrisketTrack, TheDragMeasuresFromThePressNotFromThePointerWhenTaken) {
+  const IPoint at = PinOnScreen(leaf);
+  const float scale0 = leaf->GetScale();
+  app->control = true;
+  IRect r = leaf->GetContentBounds();
+  app->pointer = {at.x + 50, at.y};
+  app->path = {{at.x + 100, at.y}};
+  app->step = 0;
+  CWidget* handled = nullptr;
+  ASSERT_EQ(CKV3FrisketManager::OnFrisketPressed(manager.get(), leaf, handled,
+                                                 {at.x - r.left, at.y - r.top}),
+            kStatusOk);
+  ASSERT_EQ(handled, leaf);
+  EXPECT_NEAR(leaf->GetScale(), scale0 + 0.1f, 1e-4);
+  // The space bar's move likewise.
+  app->control = false;
+  app->space = true;
+  const FPoint location = leaf->GetLocation();
+  app->pointer = {at.x + 30, at.y + 30};
+  app->path = {{at.x + 40, at.y + 20}};
+  app->step = 0;
+  handled = nullptr;
+  r = leaf->GetContentBounds();  // the scale changed them
+  ASSERT_EQ(CKV3FrisketManager::OnFrisketPressed(manager.get(), leaf, handled,
+                                                 {at.x - r.left, at.y - r.top}),
+            kStatusOk);
+  EXPECT_EQ(leaf->GetLocation(), (FPoint{location.x + 40, location.y + 20}));
 }
 
 TEST_F(FrisketTrack, ScaleAndAspectFollowThePointerAlongX) {
@@ -397,6 +464,24 @@ TEST_F(FrisketRightPress, FivePixelsDragFromWhereTheDragBegins) {
   const float scale = leaf->GetScale();
   EXPECT_EQ(RightDrag(leaf, at, {{at.x + 10, at.y}, {at.x + 110, at.y}}, nullptr), kStatusOk);
   EXPECT_NEAR(leaf->GetScale(), scale + 0.1f, 1e-4);
+}
+
+// The slack is measured from the press: a pointer that had gone five pixels on before the
+// press was taken drags, though it moves no further.
+TEST_F(FrisketRightPress, TheSlackIsMeasuredFromThePressNotFromThePointerWhenTaken) {
+  const IPoint at = PinOnScreen(leaf);
+  const IRect r = leaf->GetContentBounds();
+  app->pointer = {at.x + 5, at.y};
+  app->path = {{at.x + 5, at.y}, {at.x + 5, at.y}};
+  app->step = 0;
+  engine.ids.clear();
+  CWidget* handled = nullptr;
+  EXPECT_EQ(CKV3FrisketManager::OnFrisketRightPressed(manager.get(), leaf, handled,
+                                                      {at.x - r.left, at.y - r.top}),
+            kStatusOk);
+  EXPECT_EQ(handled, leaf);
+  EXPECT_TRUE(menu.menus.empty());
+  EXPECT_EQ(engine.Count(kMsgFrisketBeforeChange), 1);
 }
 
 TEST_F(FrisketRightPress, ControlShiftRemovesAndAStrokeKeepsThePress) {

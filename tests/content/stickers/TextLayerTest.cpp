@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "TextLayerTestSupport.h"
@@ -711,6 +713,38 @@ TEST_F(TextLayerTest, CtrlZSwapsWithTheSnapshotAndTwiceReturns) {
   App().control = false;
   EXPECT_EQ(layer->Editor().editing, 0u);
   EXPECT_EQ(TextOf(*layer), u"one!");
+}
+
+TEST_F(TextLayerTest, KeysFollowTheControlHeldWithThemNotSince) {
+  const CRichText doc = Plain(u"one");
+  struct Case {
+    const char* name;
+    uint32_t key;
+    bool control, controlNow;
+    int64_t answer;
+    std::u16string text;
+    uint32_t editing;
+  };
+  const Case cases[] = {
+      {"control with enter, let go since", 13, true, false, 2, u"one!", 0},
+      {"enter, control pressed since", 13, false, true, 2, u"one!\r", 1},
+      {"control with z, let go since", u'z', true, false, 2, u"one", 1},
+      {"z, control pressed since", u'z', false, true, 2, u"one!z", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextLayer* layer = AddText(&doc);
+    ASSERT_EQ(layer->SetEditing(1), kStatusOk);
+    ASSERT_EQ(layer->Editor().SetCaretIndex(3, 0), kStatusOk);
+    ASSERT_EQ(Key(*layer, u'!'), 2);
+    App().control = c.control;
+    App().controlNow = c.controlNow;
+    EXPECT_EQ(Key(*layer, c.key), c.answer);
+    App().control = false;
+    App().controlNow = std::nullopt;
+    EXPECT_EQ(TextOf(*layer), c.text);
+    EXPECT_EQ(layer->Editor().editing, c.editing);
+  }
 }
 
 TEST_F(TextLayerTest, ContentLockedLayersRefuseEditsAndStyles) {

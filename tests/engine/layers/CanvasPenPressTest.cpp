@@ -1,9 +1,12 @@
 // What a press on the canvas does before and instead of a stroke: the backdrop's toggled mode,
-// the selection outline, Space and Alt with Control, tool modes, the move tool's transform, text
-// clicks, and a layer change arriving while the stroke ticks the application.
+// the selection outline, the keys held with the press, Space and Alt with Control, tool modes, the
+// move tool's transform, text clicks, and a layer change arriving while the stroke ticks the
+// application.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CanvasPenTestSupport.h"
@@ -71,6 +74,66 @@ TEST_F(CanvasPenPressTest, SpaceDragsTheViewWithTheLeftButton) {
   EXPECT_EQ(canvas_->GetPointerIdle(), 1u);
   EXPECT_EQ(canvas_->GetViewDragging(), 0u);
   EXPECT_EQ(MainBackdropViewValues().heldKeyViewDrags, 0u);
+}
+
+// The keys held with the press choose what it does, though keys pressed or let go after it
+// were reported before the canvas took it.
+TEST_F(CanvasPenPressTest, TheKeysHeldWithThePressChooseWhatItDoesNotThoseSince) {
+  using plat::vk::Control;
+  using plat::vk::Menu;
+  using plat::vk::Shift;
+  using plat::vk::Space;
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> held;
+    std::vector<std::pair<uint32_t, bool>> since;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"space held, let go since", {Space}, {{Space, false}}, "view drag"},
+      {"space pressed since", {}, {{Space, true}}, "stroke"},
+      {"alt held, let go since", {Menu}, {{Menu, false}}, "sampler"},
+      {"alt pressed since", {}, {{Menu, true}}, "stroke"},
+      {"alt and control held, control let go since",
+       {Menu, Control},
+       {{Control, false}},
+       "colour command"},
+      {"alt held, control pressed since", {Menu}, {{Control, true}}, "sampler"},
+      {"control held, let go since", {Control}, {{Control, false}}, "line"},
+      {"control pressed since", {}, {{Control, true}}, "stroke"},
+      {"shift held, let go since", {Shift}, {{Shift, false}}, "size drag"},
+      {"shift pressed since", {}, {{Shift, true}}, "stroke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    interface_.commands.clear();
+    pen_.backend = &backend_;
+    pen_.linePath = {{30, 10}};
+    pen_.next = 0;
+    WalkThenRelease({{12, 10}}, plat::vk::LButton);
+    for (uint32_t key : c.held) backend_.InjectKey(key, true);
+    RecordingTool brush(kToolOilBrush, &backend_);
+    ASSERT_EQ(Press(brush, {10, 10}, {{11, 10}}, c.since), kStatusOk);
+    const std::vector<std::string> slots = Slots(brush);
+    std::string did = "nothing";
+    if (interface_.Has("cursor")) {
+      did = "view drag";
+    } else if (!interface_.commands.empty()) {
+      did = "colour command";
+    } else if (nav_.Count(kMsgGetToolProperty) != 0) {
+      did = "size drag";
+    } else if (!slots.empty()) {
+      did = std::count(slots.begin(), slots.end(), "made") != 0 ? "line" : "stroke";
+    } else if (Saw(ui_, kMsgStrokeBegins)) {
+      did = "sampler";
+    }
+    EXPECT_EQ(did, c.want);
+    // What was not chosen left no trace.
+    if (did != "stroke" && did != "line") EXPECT_TRUE(slots.empty());
+    if (did != "colour command") EXPECT_TRUE(interface_.commands.empty());
+  }
 }
 
 TEST_F(CanvasPenPressTest, AltWithControlRunsTheColourCommandWithTheEnginesRecord) {

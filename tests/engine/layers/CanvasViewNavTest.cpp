@@ -20,6 +20,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 gCStatus Wheel(CCanvas* canvas, CWidget* view, IPoint wheel) {
+  pentest::TakeInputMessage(plat::msg::MouseWheel, 0);
   CWidget* handledBy = nullptr;
   return CCanvas::OnViewWheel(canvas, view, handledBy, IPoint{20, 20}, wheel);
 }
@@ -190,6 +191,30 @@ TEST_F(CanvasViewNavTest, EveryWayOfZoomingStaysWithinTheLimits) {
       EXPECT_LE(z, 8.0f);
     }
     EXPECT_FLOAT_EQ(canvas_->GetZoom(), c.expected);
+  }
+}
+
+// Control held with the turn of the wheel zooms, though it was let go before the canvas took
+// the turn; pressed only after it, the wheel scrolls.
+TEST_F(CanvasViewNavTest, TheWheelFollowsTheControlHeldWithItNotSince) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held);
+    canvas_->SetViewRect(IRect{0, 0, 64, 48});
+    canvas_->SetZoom(1.0f);
+    backend_.InjectKey(plat::vk::Control, held);
+    pentest::TakeInputMessage(plat::msg::MouseWheel, 0);
+    backend_.InjectKey(plat::vk::Control, !held);
+    CWidget* handledBy = nullptr;
+    EXPECT_EQ(CCanvas::OnViewWheel(canvas_, &scene_->view, handledBy, IPoint{20, 20}, {0, -10}),
+              kStatusOk);
+    backend_.InjectKey(plat::vk::Control, false);
+    if (held) {
+      EXPECT_NEAR(canvas_->GetZoom(), 1.01f, 1e-5f);
+      EXPECT_EQ(RectTopLeft(canvas_->GetViewRect()), (IPoint{0, 0}));
+    } else {
+      EXPECT_FLOAT_EQ(canvas_->GetZoom(), 1.0f);
+      EXPECT_EQ(RectTopLeft(canvas_->GetViewRect()), (IPoint{0, 30}));
+    }
   }
 }
 

@@ -227,11 +227,12 @@ class ModifierRoot : public InputRoot {
   gCStatus HandleLeftButtonDown(IPoint p) override {
     CAppBase* app = GetApp();
     atPress.push_back({app->IsControlDownAtMessage() != 0, app->IsAltDownAtMessage() != 0,
-                       app->IsControlDown() != 0});
+                       app->IsShiftDownAtMessage() != 0,
+                       app->IsKeyDownAtMessage(plat::vk::Space) != 0, app->IsControlDown() != 0});
     return InputRoot::HandleLeftButtonDown(p);
   }
   struct Seen {
-    bool control, alt, controlNow;
+    bool control, alt, shift, space, controlNow;
     bool operator==(const Seen&) const = default;
   };
   std::vector<Seen> atPress;
@@ -252,22 +253,33 @@ TEST_F(PointerTest, APressSeesTheModifiersHeldWhenItWasMadeNotThoseReportedSince
   struct Case {
     std::vector<uint32_t> before, after;  // keys pressed before and after the press
     ModifierRoot::Seen want;
+    bool letGoAfter = false;  // the keys before are let go after the press, before it is taken
   } cases[] = {
-      {{}, {}, {false, false, false}},
+      {{}, {}, {false, false, false, false, false}},
       // Pressed after the click but reported before the program took it.
-      {{}, {Control}, {false, false, true}},
-      {{}, {Menu}, {false, false, false}},
-      {{Control}, {}, {true, false, true}},
-      {{Menu}, {}, {false, true, false}},
-      {{Control, Menu}, {}, {true, true, true}},
+      {{}, {Control}, {false, false, false, false, true}},
+      {{}, {Menu}, {false, false, false, false, false}},
+      {{}, {Shift}, {false, false, false, false, false}},
+      {{}, {Space}, {false, false, false, false, false}},
+      {{Control}, {}, {true, false, false, false, true}},
+      {{Menu}, {}, {false, true, false, false, false}},
+      {{Control, Menu}, {}, {true, true, false, false, true}},
+      {{Shift}, {}, {false, false, true, false, false}},
+      {{Space}, {}, {false, false, false, true, false}},
+      {{Shift, Space}, {}, {false, false, true, true, false}},
+      // Held with the click and let go before the program took it.
+      {{Shift, Space, Control}, {}, {true, false, true, true, false}, true},
   };
   for (const Case& c : cases) {
     for (uint32_t k : c.before) Backend().InjectKey(k, true);
     Backend().InjectButton(LButton, true);
     for (uint32_t k : c.after) Backend().InjectKey(k, true);
+    if (c.letGoAfter)
+      for (uint32_t k : c.before) Backend().InjectKey(k, false);
     Pump();
     Backend().InjectButton(LButton, false);
-    for (uint32_t k : c.before) Backend().InjectKey(k, false);
+    if (!c.letGoAfter)
+      for (uint32_t k : c.before) Backend().InjectKey(k, false);
     for (uint32_t k : c.after) Backend().InjectKey(k, false);
     Pump();
   }

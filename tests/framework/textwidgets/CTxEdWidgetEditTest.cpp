@@ -2,9 +2,11 @@
 // the editing keys and the clipboard, in DejaVu Sans named by its file.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LateModifierCases.h"
 #include "TxEdTestSupport.h"
 #include "framework/shell/AppClipboard.h"
 #include "support/ScopedAllocFailure.h"
@@ -173,6 +175,23 @@ TEST_F(EditRules, CaretKeysWithShiftAndControl) {
   ASSERT_EQ(Press(edit, 9), 0u);
   EXPECT_EQ(lastHandled_, nullptr);
   EXPECT_EQ(TextOf(edit), std::u16string(u"one two!"));
+}
+
+TEST_F(EditRules, KeysFollowTheModifiersHeldWithThemNotThoseSince) {
+  for (const edittest::LateModifierCase& c : edittest::LateModifierCases()) {
+    SCOPED_TRACE(c.name);
+    CTxEdWidget* edit = AddEdit(edittest::kLateModifierText);
+    Focus(edit);
+    ASSERT_EQ(edit->SetCaret(7, 0, 0), 0u);
+    app_->shiftNow = c.shiftNow;
+    app_->controlNow = c.controlNow;
+    EXPECT_EQ(Press(edit, c.key, c.shift, c.control), 0u);
+    app_->shiftNow = app_->controlNow = std::nullopt;
+    EXPECT_EQ(lastHandled_, edit);
+    EXPECT_EQ(TextOf(edit), c.text);
+    EXPECT_EQ(edit->GetCaret(), c.caret);
+    EXPECT_EQ(edit->GetAnchor(), c.anchor);
+  }
 }
 
 TEST_F(EditRules, KeysNeedTheFocus) {

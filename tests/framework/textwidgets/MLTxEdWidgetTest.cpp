@@ -3,9 +3,11 @@
 // and Escape broadcasts, the blink, short pages, the drag loop and a drawn selection.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LateModifierCases.h"
 #include "TableTestSupport.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/AppClipboard.h"
@@ -200,6 +202,26 @@ TEST_F(EditCases, WordAndLineMoves) {
   EXPECT_EQ(Selected(*edit), u"first line");
   ASSERT_EQ(Key(edit, kPageDownKey, true), 0u);
   EXPECT_FALSE(claimed_) << "Control with the page keys is not the edit's";
+}
+
+TEST_F(EditCases, KeysFollowTheModifiersHeldWithThemNotThoseSince) {
+  const auto now = [](std::optional<bool> held) -> std::optional<uint32_t> {
+    if (!held) return std::nullopt;
+    return *held ? 1u : 0u;
+  };
+  for (const edittest::LateModifierCase& c : edittest::LateModifierCases()) {
+    SCOPED_TRACE(c.name);
+    CMLTxEdWidget* edit = MakeEdit(edittest::kLateModifierText);
+    edit->SetCaretIndex(7, 0);
+    app_->controlNow = now(c.controlNow);
+    app_->shiftNow = now(c.shiftNow);
+    EXPECT_EQ(Key(edit, static_cast<uint32_t>(c.key), c.control, c.shift), 0u);
+    app_->controlNow = app_->shiftNow = std::nullopt;
+    EXPECT_TRUE(claimed_);
+    EXPECT_EQ(Text(*edit), c.text);
+    EXPECT_EQ(Caret(*edit), (Position{static_cast<uint32_t>(c.caret), 0}));
+    EXPECT_EQ(Anchor(*edit), (Position{static_cast<uint32_t>(c.anchor), 0}));
+  }
 }
 
 TEST_F(EditCases, PageKeysMoveAtLeastOneLine) {

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "LateModifierCases.h"
 #include "RichTextWidgetTestSupport.h"
 #include "support/ScopedAllocFailure.h"
 
@@ -333,6 +337,33 @@ TEST_F(RichTextEditing, KeysOfTheTableAndTheLimit) {
   EXPECT_TRUE(ControlKey(*widget, 33));
   EXPECT_TRUE(Key(*widget, u'z'));
   EXPECT_EQ(TextOf(*widget), u"z");
+}
+
+TEST_F(RichTextEditing, KeysAndClicksFollowTheModifiersHeldWithThemNotThoseSince) {
+  const CRichText doc = Plain(edittest::kLateModifierText);
+  std::vector<edittest::LateModifierCase> cases = edittest::LateModifierCases();
+  // Key 0: a click at the start of the text.
+  cases.push_back(
+      {"shift with a click, let go since", 0, true, false, false, {}, u"one two", 0, 7});
+  cases.push_back({"a click, shift pressed since", 0, false, false, true, {}, u"one two", 0, 0});
+  for (const edittest::LateModifierCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto widget = Make(300, 100, &doc);
+    ASSERT_EQ(widget->SetCaretIndex(7, 0), 0u);
+    App().shift = c.shift;
+    App().control = c.control;
+    App().shiftNow = c.shiftNow;
+    App().controlNow = c.controlNow;
+    if (c.key != 0)
+      EXPECT_TRUE(Key(*widget, static_cast<uint32_t>(c.key)));
+    else
+      Click(*widget, {1, 8});
+    App().shift = App().control = false;
+    App().shiftNow = App().controlNow = std::nullopt;
+    EXPECT_EQ(TextOf(*widget), c.text);
+    EXPECT_EQ(widget->GetCaretIndex(), c.caret);
+    EXPECT_EQ(AnchorIndex(*widget), c.anchor);
+  }
 }
 
 TEST_F(RichTextEditing, LosingTheFocusHidesTheCaretAndMayCollapse) {

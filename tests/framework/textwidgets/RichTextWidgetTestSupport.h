@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +44,11 @@ class ScriptedApp : public CApp {
  public:
   ScriptedApp() { tabletManager_ = new CTabletManager(); }
   ~ScriptedApp() override { ReleaseTabletManager(); }
-  uint32_t IsShiftDown() override { return shift ? 1 : 0; }
-  uint32_t IsControlDown() override { return control ? 1 : 0; }
+  // `shift` and `control` were held with the message being handled; `shiftNow` and
+  // `controlNow`, when set, are the keyboard as it stands since, where it has run ahead.
+  uint32_t IsShiftDown() override { return shiftNow.value_or(shift) ? 1 : 0; }
+  uint32_t IsControlDown() override { return controlNow.value_or(control) ? 1 : 0; }
+  uint32_t IsShiftDownAtMessage() override { return shift ? 1 : 0; }
   uint32_t IsControlDownAtMessage() override { return control ? 1 : 0; }
   uint32_t IsPrimaryDown() override { return primary ? 1 : 0; }
   void GetPointerPosition(IPoint& out) override { out = pointer; }
@@ -60,6 +64,7 @@ class ScriptedApp : public CApp {
 
   bool shift = false;
   bool control = false;
+  std::optional<bool> shiftNow, controlNow;
   bool primary = false;
   IPoint pointer;
   int ticks = 0;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,12 @@ constexpr uint32_t kPageDownKey = 0xFFFFFF07u;
 // test's hook; broadcasts are recorded and answered with `broadcastAnswer`.
 class ScriptedApp : public CApp {
  public:
-  uint32_t IsControlDown() override { return control; }
-  uint32_t IsShiftDown() override { return shift; }
+  // `control` and `shift` were held with the message being handled; `controlNow` and
+  // `shiftNow`, when set, are the keyboard as it stands since, where it has run ahead.
+  uint32_t IsControlDown() override { return controlNow.value_or(control); }
+  uint32_t IsShiftDown() override { return shiftNow.value_or(shift); }
+  uint32_t IsControlDownAtMessage() override { return control; }
+  uint32_t IsShiftDownAtMessage() override { return shift; }
   uint32_t IsPrimaryDown() override { return primary; }
   void GetPointerPosition(IPoint& out) override { out = pointer; }
   gCStatus TickOnce() override {
@@ -62,6 +67,7 @@ class ScriptedApp : public CApp {
 
   uint32_t control = 0;
   uint32_t shift = 0;
+  std::optional<uint32_t> controlNow, shiftNow;
   uint32_t primary = 0;
   IPoint pointer;
   int ticks = 0;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +36,12 @@ class ScriptedApp : public CApp {
   ScriptedApp() { tabletManager_ = &tablet; }
   ~ScriptedApp() override { tabletManager_ = nullptr; }
   uint32_t IsPrimaryDown() override { return heldTicks > 0 ? 1u : 0u; }
-  uint32_t IsShiftDown() override { return shift ? 1u : 0u; }
-  uint32_t IsControlDown() override { return control ? 1u : 0u; }
+  // `shift` and `control` were held with the message being handled; `shiftNow` and
+  // `controlNow`, when set, are the keyboard as it stands since, where it has run ahead.
+  uint32_t IsShiftDown() override { return shiftNow.value_or(shift) ? 1u : 0u; }
+  uint32_t IsControlDown() override { return controlNow.value_or(control) ? 1u : 0u; }
+  uint32_t IsShiftDownAtMessage() override { return shift ? 1u : 0u; }
+  uint32_t IsControlDownAtMessage() override { return control ? 1u : 0u; }
   void GetPointerPosition(IPoint& out) override { out = pointer; }
   uint32_t IsQuitting() override { return quitting ? 1u : 0u; }
   gCStatus TickOnce() override {
@@ -54,6 +59,7 @@ class ScriptedApp : public CApp {
   int ticks = 0;
   bool shift = false;
   bool control = false;
+  std::optional<bool> shiftNow, controlNow;
   bool quitting = false;
   IPoint pointer;
   std::function<void(int)> onTick;
