@@ -131,8 +131,12 @@ TEST_F(CanvasPenPressTest, TheKeysHeldWithThePressChooseWhatItDoesNotThoseSince)
     }
     EXPECT_EQ(did, c.want);
     // What was not chosen left no trace.
-    if (did != "stroke" && did != "line") EXPECT_TRUE(slots.empty());
-    if (did != "colour command") EXPECT_TRUE(interface_.commands.empty());
+    if (did != "stroke" && did != "line") {
+      EXPECT_TRUE(slots.empty());
+    }
+    if (did != "colour command") {
+      EXPECT_TRUE(interface_.commands.empty());
+    }
   }
 }
 
