@@ -172,7 +172,10 @@ gCStatus RunSelectionInteraction(CSelectionTool* tool) {
   uint32_t chosen = tool->GetCombineMode();
   bool modifierChosen = false, inside = false;
   if (canvas->GetSelectionOn() != 0) {
-    const bool shift = shiftDown(), alt = altDown();
+    // The keys held with the press: one pressed or let go since, and reported before the
+    // press was taken, must not choose.
+    const bool shift = app != nullptr && app->IsShiftDownAtMessage() != 0;
+    const bool alt = app != nullptr && app->IsAltDownAtMessage() != 0;
     if (shift || alt) {
       chosen = shift && alt ? kCombineIntersect : (shift ? kCombineAdd : kCombineSubtract);
       modifierChosen = true;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "SelectionToolTestSupport.h"
@@ -17,6 +18,7 @@
 #include "framework/shell/CApp.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/Message.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace seltooltest {
@@ -82,11 +84,15 @@ class SelectionInteraction : public testing::Test {
   }
 
   // A press at `at` with `held` keys down, the steps walked, then the release where the last
-  // step left the pointer.
-  gCStatus Drag(IPoint at, std::vector<Step> steps, std::vector<uint32_t> held = {}) {
+  // step left the pointer. `since` are keys pressed (true) or let go after the press and
+  // reported before the interaction took it.
+  gCStatus Drag(IPoint at, std::vector<Step> steps, std::vector<uint32_t> held = {},
+                const std::vector<std::pair<uint32_t, bool>>& since = {}) {
     for (uint32_t key : held) backend_.InjectKey(key, true);
     backend_.InjectPointerMove(at.x, at.y);
     backend_.InjectButton(plat::vk::LButton, true);
+    TakeKeyMessages();
+    for (auto [key, down] : since) backend_.InjectKey(key, down);
     app_->betweenPasses = [this, steps, next = size_t{0}]() mutable {
       plat::AdvanceManualClock(10'000);
       if (next < steps.size()) {
@@ -99,7 +105,18 @@ class SelectionInteraction : public testing::Test {
     };
     const gCStatus status = RunSelectionInteraction(&Tool());
     for (uint32_t key : held) backend_.InjectKey(key, false);
+    for (auto [key, down] : since) backend_.InjectKey(key, false);
     return status;
+  }
+  // No window has the focus here, so the injected keys post nothing: the messages a window
+  // would have had, with Shift and Alt as they are now, are taken as the program takes them.
+  void TakeKeyMessages() {
+    for (uint32_t key : {plat::vk::Shift, plat::vk::Menu})
+      backend_.Queue().Post(plat::Message{
+          0, backend_.IsKeyDown(key) ? plat::msg::KeyDown : plat::msg::KeyUp, key, 0, nullptr});
+    plat::Message m;
+    while (backend_.PeekMessage(m)) {
+    }
   }
   gCStatus Click(IPoint at) { return Drag(at, {}); }
   // A fresh painting and tool for the next case of a table.
@@ -366,6 +383,38 @@ TEST_F(SelectionInteraction, ModifierKeysChooseTheCombineModeWhileASelectionIsAc
   recorder_.lines.clear();
   ASSERT_EQ(Drag({5, 5}, {{{15, 9}}}, {plat::vk::Menu}), kStatusOk);
   EXPECT_EQ(recorder_.lines.back(), "quad 0");
+}
+
+// The keys held with the press choose the combine mode, though keys pressed or let go after it
+// were reported before the interaction took it.
+TEST_F(SelectionInteraction, TheKeysHeldWithThePressChooseTheModeNotThoseSince) {
+  using plat::vk::Menu;
+  using plat::vk::Shift;
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> held;
+    std::vector<std::pair<uint32_t, bool>> since;
+    uint32_t mode;
+  };
+  const Case cases[] = {
+      {"shift held, let go since", {Shift}, {{Shift, false}}, kCombineAdd},
+      {"shift pressed since", {}, {{Shift, true}}, kCombineDifference},
+      {"alt held, let go since", {Menu}, {{Menu, false}}, kCombineSubtract},
+      {"alt pressed since", {}, {{Menu, true}}, kCombineDifference},
+      {"shift and alt held, alt let go since", {Shift, Menu}, {{Menu, false}}, kCombineIntersect},
+      {"shift held, alt pressed since", {Shift}, {{Menu, true}}, kCombineAdd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    SelectRect(10, 10, 20, 20);
+    Tool().SetMode(kSelectRectangle);
+    Tool().SetCombineMode(kCombineDifference);
+    ASSERT_EQ(Drag({15, 12}, {{{25, 20}}, {{26, 18}}}, c.held, c.since), kStatusOk);
+    ASSERT_EQ(recorder_.lines.size(), 1u);
+    EXPECT_EQ(recorder_.lines[0], "quad " + std::to_string(c.mode));
+    EXPECT_EQ(Tool().GetCombineMode(), kCombineDifference) << "restored";
+  }
 }
 
 // Two symmetry copies: only the main tool interacts.
