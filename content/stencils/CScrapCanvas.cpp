@@ -194,11 +194,13 @@ gCStatus CScrapCanvas::PenDown(FPoint point) {
   if (id == kToolText || id == kToolSelection || GetStrokeActive() != 0 || ScriptPlaying())
     return kStatusOk;
   CTabletManager* tablet = ScrapTablet();
-  if (app != nullptr && app->IsKeyDown(plat::vk::Space) != 0) {
+  // The keys held with the press, not one pressed or let go since and reported before the
+  // press was taken.
+  if (app != nullptr && app->IsKeyDownAtMessage(plat::vk::Space) != 0) {
     if (tablet != nullptr) tablet->FlushInput();
     return kScrapPressToPanZoom;
   }
-  if (app != nullptr && app->IsAltDown() != 0 && id != kToolCloneBrush) {
+  if (app != nullptr && app->IsAltDownAtMessage() != 0 && id != kToolCloneBrush) {
     if (tablet != nullptr) tablet->FlushInput();
     return kScrapPressToPane;
   }

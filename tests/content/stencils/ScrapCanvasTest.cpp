@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,18 @@ uint64_t ScrapTestParam(const void* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-// Keys held as the test says.
+// Keys held as the test says; those held with the press may differ from those held now.
 class ScrapKeysApp final : public CApp {
  public:
   uint32_t IsKeyDown(uint32_t key) override { return key == plat::vk::Space && space ? 1 : 0; }
   uint32_t IsAltDown() override { return alt ? 1 : 0; }
+  uint32_t IsKeyDownAtMessage(uint32_t key) override {
+    return key == plat::vk::Space && pressSpace.value_or(space) ? 1 : 0;
+  }
+  uint32_t IsAltDownAtMessage() override { return pressAlt.value_or(alt) ? 1 : 0; }
   bool space = false;
   bool alt = false;
+  std::optional<bool> pressSpace, pressAlt;
 };
 
 // A tool of any id that lays one opaque cell under each sample, saving the tile first as the
@@ -266,6 +272,42 @@ TEST_F(ScrapCanvasFixture, SwallowedAndRoutedPresses) {
     EXPECT_EQ(ColourAt(5, 5), painted ? 0xFF2040C0u : 0u);
     EXPECT_EQ(canvas_.CanUndo(), painted);
     if (painted) (void)canvas_.StepJournal(1);
+  }
+}
+
+// Space and Alt route the press when they were held with it, though they were pressed or let go
+// after it and reported before the scrap took it.
+TEST_F(ScrapCanvasFixture, TheKeysHeldWithThePressRouteItNotThoseSince) {
+  struct Case {
+    const char* name;
+    bool held, now;
+    std::optional<bool> ScrapKeysApp::*press;
+    bool ScrapKeysApp::*key;
+    gCStatus expected;
+  };
+  const Case cases[] = {
+      {"space held, let go since", true, false, &ScrapKeysApp::pressSpace, &ScrapKeysApp::space,
+       kScrapPressToPanZoom},
+      {"space pressed since", false, true, &ScrapKeysApp::pressSpace, &ScrapKeysApp::space,
+       kStatusOk},
+      {"alt held, let go since", true, false, &ScrapKeysApp::pressAlt, &ScrapKeysApp::alt,
+       kScrapPressToPane},
+      {"alt pressed since", false, true, &ScrapKeysApp::pressAlt, &ScrapKeysApp::alt, kStatusOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_.*c.press = c.held;
+    app_.*c.key = c.now;
+    tool_.calls.clear();
+    EXPECT_EQ(canvas_.PenDown({5.0f, 5.0f}), c.expected);
+    const bool painted = c.expected == kStatusOk;
+    EXPECT_EQ(canvas_.GetStrokeActive(), painted ? 1u : 0u);
+    EXPECT_EQ(tool_.calls.empty(), !painted);
+    (void)canvas_.PenUp({5.0f, 5.0f});
+    EXPECT_EQ(ColourAt(5, 5), painted ? 0xFF2040C0u : 0u);
+    if (painted) (void)canvas_.StepJournal(1);
+    app_.*c.press = std::nullopt;
+    app_.*c.key = false;
   }
 }
 
