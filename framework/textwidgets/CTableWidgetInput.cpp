@@ -264,8 +264,9 @@ gCStatus CTableWidget::HandleNavigationKey(int32_t key) {
 
 gCStatus CTableWidget::OnKeyDown(CWidget*& handledBy, uint32_t key) {
   if (handledBy != nullptr || !HasKeyFocus()) return 0;
+  // Ctrl as held with the key or the click, not as pressed or let go since.
   CAppBase* app = GetApp();
-  if (app != nullptr && app->IsControlDown() != 0) {
+  if (app != nullptr && app->IsControlDownAtMessage() != 0) {
     if (key != 1 && key != 33) return 0;
     handledBy = this;
     return multipleSelection_ != 0 ? SelectAllRows(1, 1) : kStatusOk;
@@ -299,7 +300,7 @@ gCStatus CTableWidget::OnLeftButtonDown(CWidget*& handledBy, IPoint point) {
   }
   if (selectOnClick_ != 0) {
     CAppBase* app = GetApp();
-    const bool control = app != nullptr && app->IsControlDown() != 0;
+    const bool control = app != nullptr && app->IsControlDownAtMessage() != 0;
     gCStatus status = 0;
     if (!control) {
       status = SelectOnlyRow(row, 1);

@@ -3,6 +3,7 @@
 // damaged blocks.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "TableTestSupport.h"
@@ -204,6 +205,46 @@ TEST_F(TableModel, ClicksChangeTheSelection) {
     const std::vector<uint32_t> outside{kTableCellActivating, kTableSelectionChanged};
     EXPECT_EQ(target_.Ids(), c.clickRow < 5 ? inside : outside);
     EXPECT_EQ(target_.heard[0].cell[1], c.clickRow);
+    ASSERT_EQ(root_->DeleteChild(table, 0), 0u);
+  }
+}
+
+// Ctrl as held with the key or the click decides, though it was pressed or let go since.
+TEST_F(TableModel, KeysAndClicksFollowControlAsHeldWithThemNotSince) {
+  struct Case {
+    const char* name;
+    bool click;
+    uint32_t keyOrRow;
+    uint32_t control, controlNow;
+    bool handled;
+    std::vector<int32_t> after;
+  };
+  const Case cases[] = {
+      {"control with a, let go since", false, 1, 1, 0, true, {0, 1, 2, 3, 4}},
+      {"a, control pressed since", false, 1, 0, 1, false, {1}},
+      {"control with down, let go since", false, kDownKey, 1, 0, false, {1}},
+      {"down, control pressed since", false, kDownKey, 0, 1, false, {2}},
+      {"control with a click, let go since", true, 3, 1, 0, true, {1, 3}},
+      {"a click, control pressed since", true, 3, 0, 1, true, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTableWidget* table = MakeTable(5);
+    ASSERT_EQ(table->SetMultipleSelection(1, 0), 0u);
+    Select(*table, {1});
+    app_->control = c.control;
+    app_->controlNow = c.controlNow;
+    CWidget* handledBy = nullptr;
+    if (c.click) {
+      ASSERT_EQ(table->OnLeftButtonDown(handledBy, {20, static_cast<int32_t>(c.keyOrRow) * 16 + 3}),
+                0u);
+    } else {
+      ASSERT_EQ(table->OnKeyDown(handledBy, c.keyOrRow), 0u);
+    }
+    EXPECT_EQ(handledBy == table, c.handled);
+    EXPECT_EQ(Selected(*table), c.after);
+    app_->control = 0;
+    app_->controlNow = std::nullopt;
     ASSERT_EQ(root_->DeleteChild(table, 0), 0u);
   }
 }
