@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "HeadlessAppWorld.h"
+#include "PaneCaptions.h"
 #include "framework/shell/CTextList.h"
 #include "framework/textwidgets/CTxEdWidget.h"
-#include "framework/widgets/CWidget.h"
-#include "framework/widgets/classes/CTxWidget.h"
-#include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV3PopupListControl.h"
 #include "ui/panels/CKV3ToolPresetsPane.h"
 #include "ui/panels/ResourcePane.h"
@@ -35,20 +33,8 @@ class CategoryListedAtOnce : public appworld::HeadlessAppWorld {
     ASSERT_EQ(field->SetText(gCString(name), 1, 0), kStatusOk);
     ASSERT_EQ(prompt->Accept(), kStatusOk);
   }
-  // The captions of the panel's category buttons, as they show.
   static std::vector<std::string> Listed(const CKV3ResourcePane& pane) {
-    std::vector<std::string> names;
-    for (CKV2Button* button : pane.CategoryButtons()) {
-      CTxWidget* caption = nullptr;
-      for (CWidget* up = button->GetWidget(); up != nullptr && caption == nullptr;
-           up = up->GetParent())
-        caption =
-            dynamic_cast<CTxWidget*>(up->FindChildById(resource_pane_ids::kListButtonCaption));
-      gCString text;
-      if (caption != nullptr) caption->GetText(text);
-      names.push_back(text.ToUtf8().CStr());
-    }
-    return names;
+    return panecaptions::CategoryCaptions(pane);
   }
   static bool Has(const std::vector<std::string>& names, const std::string& name) {
     for (const std::string& n : names)

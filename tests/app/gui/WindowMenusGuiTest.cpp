@@ -19,6 +19,7 @@
 #include "WindowScriptApp.h"
 #include "WindowTestStart.h"
 #include "app/CKV3UIManager.h"
+#include "app/PaneCaptions.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "platform/Clock.h"
 #include "support/ChildProgram.h"
@@ -108,21 +109,9 @@ class MenusApp final : public appgui::WindowScriptApp {
   }
   // The sticker panel's category buttons' captions.
   std::vector<std::string> StickerCategories() {
-    std::vector<std::string> names;
     auto* pane =
         dynamic_cast<CKV3ResourcePane*>(Pane(static_cast<PaneId>(library_ids::kStickerPane)));
-    if (pane == nullptr) return names;
-    for (CKV2Button* button : pane->CategoryButtons()) {
-      CTxWidget* caption = nullptr;
-      for (CWidget* up = button->GetWidget(); up != nullptr && caption == nullptr;
-           up = up->GetParent())
-        caption =
-            dynamic_cast<CTxWidget*>(up->FindChildById(resource_pane_ids::kListButtonCaption));
-      gCString text;
-      if (caption != nullptr) caption->GetText(text);
-      names.push_back(text.ToUtf8().CStr());
-    }
-    return names;
+    return pane != nullptr ? panecaptions::CategoryCaptions(*pane) : std::vector<std::string>{};
   }
 
  protected:
@@ -152,6 +141,37 @@ void SlowClickAt(MenusApp& app, std::vector<ScriptStep>& s, std::function<IPoint
   }));
 }
 
+// How a script ran: its time out, its end reached, the step it stopped at.
+struct Outcome {
+  bool timedOut = false;
+  bool finished = false;
+  size_t failedStep = 0;
+};
+
+// The program started in the test's session with the steps `build` gives it, run to its close,
+// and the session ended. `lockFolder` gets the runtime folder the program's lock is taken in,
+// before `build` runs, which a second start in the same session shares.
+Outcome RunMenusApp(appgui::WindowTestStart& start,
+                    const std::function<void(MenusApp&, std::vector<ScriptStep>&)>& build,
+                    std::string* lockFolder = nullptr) {
+  Outcome outcome;
+  start.BeforeApp();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (lockFolder != nullptr) *lockFolder = runtime != nullptr ? runtime : "";
+  {
+    MenusApp app;
+    start.AppMade();
+    app.input = &start.Input();
+    build(app, app.script);
+    EXPECT_EQ(app.Run(gCString(), 1), 0u);
+    outcome.timedOut = app.timedOut;
+    outcome.finished = app.finished;
+    outcome.failedStep = app.failedStep;
+  }
+  start.EndSession();
+  return outcome;
+}
+
 TEST(WindowMenusGui, TheWindowMenuTicksTheShownPanelAndTheNewEntriesReachTheirPanes) {
   appgui::WindowTestStart start;
   if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
@@ -159,39 +179,31 @@ TEST(WindowMenusGui, TheWindowMenuTicksTheShownPanelAndTheNewEntriesReachTheirPa
   bool editorShown = false, settingsShown = false, settingsGone = false;
   std::vector<std::string> filterLabels;
   std::vector<bool> filterEnabled;
-  bool timedOut = false, finished = false;
-  size_t failedStep = 0;
-  start.BeforeApp();
-  {
-    MenusApp app;
-    start.AppMade();
-    app.input = &start.Input();
-    auto& s = app.script;
+  const Outcome outcome = RunMenusApp(start, [&](MenusApp& app, std::vector<ScriptStep>& s) {
     const auto window = [&app] { return app.Title("Window"); };
     const auto menuOpen = [&app] { return app.Gtk().PopupMenuOpen(); };
     const auto menuShut = [&app] { return !app.Gtk().PopupMenuOpen(); };
-    InstantClickAt(app, s, window);
-    s.push_back(appgui::ScriptWait(menuOpen));
-    s.push_back(appgui::ScriptPause(20));
-    s.push_back(appgui::ScriptRun([&] {
-      tickClosed = MenusApp::Tick(kSettingsEntry);
-      ShootScreen("window-menus-window-settings-closed.png");
-    }));
-    // A menu shown by a click has nothing selected: the fourth Down is the settings panel.
-    appgui::ScriptTap(s, {"Down"}, 4);
-    appgui::ScriptTap(s, {"Return"});
-    s.push_back(appgui::ScriptWait([&app] { return MenusApp::Settled(app.Pane(kSettingsPanel)); }));
+    // The Window menu opened by the click, the settings entry's tick read and the screen kept,
+    // then the entry chosen with the keys (a menu shown by a click has nothing selected: the
+    // fourth Down is the settings panel) until the panel has opened or gone.
+    const auto toggleSettings = [&](auto click, int* tick, const char* file,
+                                    std::function<bool()> until) {
+      click(app, s, window);
+      s.push_back(appgui::ScriptWait(menuOpen));
+      s.push_back(appgui::ScriptPause(20));
+      s.push_back(appgui::ScriptRun([tick, file] {
+        *tick = MenusApp::Tick(kSettingsEntry);
+        ShootScreen(file);
+      }));
+      appgui::ScriptTap(s, {"Down"}, 4);
+      appgui::ScriptTap(s, {"Return"});
+      s.push_back(appgui::ScriptWait(std::move(until)));
+    };
+    toggleSettings(InstantClickAt, &tickClosed, "window-menus-window-settings-closed.png",
+                   [&app] { return MenusApp::Settled(app.Pane(kSettingsPanel)); });
     s.push_back(appgui::ScriptRun([&] { settingsShown = true; }));
-    SlowClickAt(app, s, window);
-    s.push_back(appgui::ScriptWait(menuOpen));
-    s.push_back(appgui::ScriptPause(20));
-    s.push_back(appgui::ScriptRun([&] {
-      tickOpen = MenusApp::Tick(kSettingsEntry);
-      ShootScreen("window-menus-window-settings-open.png");
-    }));
-    appgui::ScriptTap(s, {"Down"}, 4);
-    appgui::ScriptTap(s, {"Return"});
-    s.push_back(appgui::ScriptWait([&app] { return MenusApp::Gone(app.Pane(kSettingsPanel)); }));
+    toggleSettings(SlowClickAt, &tickOpen, "window-menus-window-settings-open.png",
+                   [&app] { return MenusApp::Gone(app.Pane(kSettingsPanel)); });
     s.push_back(appgui::ScriptRun([&] { settingsGone = true; }));
     InstantClickAt(app, s, window);
     s.push_back(appgui::ScriptWait(menuOpen));
@@ -225,14 +237,9 @@ TEST(WindowMenusGui, TheWindowMenuTicksTheShownPanelAndTheNewEntriesReachTheirPa
     }));
     appgui::ScriptTap(s, {"Escape"}, 2);
     s.push_back(appgui::ScriptWait(menuShut));
-    EXPECT_EQ(app.Run(gCString(), 1), 0u);
-    timedOut = app.timedOut;
-    finished = app.finished;
-    failedStep = app.failedStep;
-  }
-  start.EndSession();
-  EXPECT_FALSE(timedOut) << "stopped at step " << failedStep;
-  EXPECT_TRUE(finished);
+  });
+  EXPECT_FALSE(outcome.timedOut) << "stopped at step " << outcome.failedStep;
+  EXPECT_TRUE(outcome.finished);
   EXPECT_EQ(tickClosed, 0) << "ticked before the panel opened";
   EXPECT_TRUE(settingsShown);
   EXPECT_EQ(tickOpen, 1) << "not ticked while the panel shows";
@@ -248,14 +255,7 @@ TEST(WindowMenusGui, ACategoryAddedFromTheStickerPanelsMenuShowsInThePanelAtOnce
   appgui::WindowTestStart start;
   if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
   std::vector<std::string> before, after;
-  bool timedOut = false, finished = false;
-  size_t failedStep = 0;
-  start.BeforeApp();
-  {
-    MenusApp app;
-    start.AppMade();
-    app.input = &start.Input();
-    auto& s = app.script;
+  const Outcome outcome = RunMenusApp(start, [&](MenusApp& app, std::vector<ScriptStep>& s) {
     const auto panel = [&app] { return app.Pane(static_cast<PaneId>(library_ids::kStickerPane)); };
     s.push_back(appgui::ScriptRun([&app] {
       (void)app.GetUiManager()->HandleCommand(kToggleStickerPanel, nullptr, nullptr);
@@ -293,14 +293,9 @@ TEST(WindowMenusGui, ACategoryAddedFromTheStickerPanelsMenuShowsInThePanelAtOnce
       after = app.StickerCategories();
       ShootScreen("window-menus-sticker-panel-after.png");
     }));
-    EXPECT_EQ(app.Run(gCString(), 1), 0u);
-    timedOut = app.timedOut;
-    finished = app.finished;
-    failedStep = app.failedStep;
-  }
-  start.EndSession();
-  EXPECT_FALSE(timedOut) << "stopped at step " << failedStep;
-  EXPECT_TRUE(finished);
+  });
+  EXPECT_FALSE(outcome.timedOut) << "stopped at step " << outcome.failedStep;
+  EXPECT_TRUE(outcome.finished);
   bool had = false, has = false;
   for (const std::string& name : before) had = had || name == "birds";
   for (const std::string& name : after) has = has || name == "birds";
@@ -318,57 +313,45 @@ TEST(WindowMenusGui, ASecondStartEndsSayingSoWhileTheFirstWindowGoesOn) {
   int secondStatus = -2;
   std::string said;
   std::vector<std::string> firstLabels, secondLabels;
-  bool timedOut = false, finished = false;
-  size_t failedStep = 0;
-  start.BeforeApp();
-  // The runtime folder the program's lock is taken in, which a second start in its session
-  // shares.
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string lockFolder = runtime != nullptr ? runtime : "";
-  {
-    MenusApp app;
-    start.AppMade();
-    app.input = &start.Input();
-    auto& s = app.script;
-    s.push_back(appgui::ScriptPause(20));
-    s.push_back(appgui::ScriptRun([&] {
-      ShootScreen("window-menus-second-start-before.png");
-      testsupport::ScratchFolder scratch;
-      auto env = scratch.FreshHome();
-      env.insert(scratch.LeakSuppressions());
-      env["XDG_RUNTIME_DIR"] = lockFolder;
-      testsupport::ChildProgram second(testpaths::kProgram, env, scratch.Path() + "/stderr.txt",
-                                       {"Garden.ptg", start.Folder() + "/beach.png"});
-      secondStatus = second.Wait(std::chrono::seconds(30));
-      said = second.Stderr();
-    }));
-    const auto file = [&app] { return app.Title("File"); };
-    InstantClickAt(app, s, file);
-    s.push_back(appgui::ScriptWait([&app] { return app.Gtk().PopupMenuOpen(); }));
-    s.push_back(appgui::ScriptPause(20));
-    s.push_back(appgui::ScriptRun([&] {
-      for (const plat::PopupMenuItem& item : MenusApp::Shown()->items)
-        firstLabels.push_back(item.label);
-      ShootScreen("window-menus-second-start-after.png");
-    }));
-    appgui::ScriptTap(s, {"Escape"});
-    s.push_back(appgui::ScriptWait([&app] { return !app.Gtk().PopupMenuOpen(); }));
-    SlowClickAt(app, s, file);
-    s.push_back(appgui::ScriptWait([&app] { return app.Gtk().PopupMenuOpen(); }));
-    s.push_back(appgui::ScriptRun([&] {
-      for (const plat::PopupMenuItem& item : MenusApp::Shown()->items)
-        secondLabels.push_back(item.label);
-    }));
-    appgui::ScriptTap(s, {"Escape"});
-    s.push_back(appgui::ScriptWait([&app] { return !app.Gtk().PopupMenuOpen(); }));
-    EXPECT_EQ(app.Run(gCString(), 1), 0u);
-    timedOut = app.timedOut;
-    finished = app.finished;
-    failedStep = app.failedStep;
-  }
-  start.EndSession();
-  EXPECT_FALSE(timedOut) << "stopped at step " << failedStep;
-  EXPECT_TRUE(finished);
+  std::string lockFolder;
+  const Outcome outcome = RunMenusApp(
+      start,
+      [&](MenusApp& app, std::vector<ScriptStep>& s) {
+        s.push_back(appgui::ScriptPause(20));
+        s.push_back(appgui::ScriptRun([&] {
+          ShootScreen("window-menus-second-start-before.png");
+          testsupport::ScratchFolder scratch;
+          auto env = scratch.FreshHome();
+          env.insert(scratch.LeakSuppressions());
+          env["XDG_RUNTIME_DIR"] = lockFolder;
+          testsupport::ChildProgram second(testpaths::kProgram, env, scratch.Path() + "/stderr.txt",
+                                           {"Garden.ptg", start.Folder() + "/beach.png"});
+          secondStatus = second.Wait(std::chrono::seconds(30));
+          said = second.Stderr();
+        }));
+        const auto file = [&app] { return app.Title("File"); };
+        InstantClickAt(app, s, file);
+        s.push_back(appgui::ScriptWait([&app] { return app.Gtk().PopupMenuOpen(); }));
+        s.push_back(appgui::ScriptPause(20));
+        s.push_back(appgui::ScriptRun([&] {
+          for (const plat::PopupMenuItem& item : MenusApp::Shown()->items)
+            firstLabels.push_back(item.label);
+          ShootScreen("window-menus-second-start-after.png");
+        }));
+        appgui::ScriptTap(s, {"Escape"});
+        s.push_back(appgui::ScriptWait([&app] { return !app.Gtk().PopupMenuOpen(); }));
+        SlowClickAt(app, s, file);
+        s.push_back(appgui::ScriptWait([&app] { return app.Gtk().PopupMenuOpen(); }));
+        s.push_back(appgui::ScriptRun([&] {
+          for (const plat::PopupMenuItem& item : MenusApp::Shown()->items)
+            secondLabels.push_back(item.label);
+        }));
+        appgui::ScriptTap(s, {"Escape"});
+        s.push_back(appgui::ScriptWait([&app] { return !app.Gtk().PopupMenuOpen(); }));
+      },
+      &lockFolder);
+  EXPECT_FALSE(outcome.timedOut) << "stopped at step " << outcome.failedStep;
+  EXPECT_TRUE(outcome.finished);
   EXPECT_FALSE(lockFolder.empty());
   EXPECT_EQ(secondStatus, 0) << "the second start did not end at once with 0\n" << said;
   EXPECT_NE(said.find("already running"), std::string::npos) << said;
