@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "app/AppCursorHooks.h"
 #include "app/AppMenuHosts.h"
@@ -237,7 +238,30 @@ gCStatus CDWXApp::CheckResourceFile() {
   return kStatusResourceNotFound;
 }
 
+void CDWXApp::ReportAlreadyRunning() const {
+  // The first instance keeps its painting; the files named here are the ones a person asked
+  // for and would otherwise wait for in vain.
+  std::string text = "Kolvane is already running; this start ends";
+  const gCArray<gCString>& arguments = GetArguments();
+  const bool restart = arguments.Count() == 1 && arguments[0] == kRestartArgument;
+  if (arguments.Count() == 0 || restart) {
+    text += ".\n";
+  } else {
+    text += " without opening:\n";
+    for (const gCString& argument : arguments) {
+      const gCByteString utf8 = argument.ToUtf8();
+      text.append("  ").append(utf8.CStr(), static_cast<size_t>(utf8.Size())).append("\n");
+    }
+  }
+  std::fputs(text.c_str(), stderr);
+}
+
 gCStatus CDWXApp::Run(const gCString& commandLine, int32_t showCommand) {
+  // The instance lock answers first: a second start ends at once, before anything is read.
+  if (InstanceLockHeldElsewhere() != 0) {
+    ReportAlreadyRunning();
+    return 0;
+  }
   const gCStatus found = CheckResourceFile();
   if (found != kStatusOk) return found;
   return CApp::Run(commandLine, showCommand);

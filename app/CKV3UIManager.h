@@ -294,6 +294,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   uint32_t GetMagnifyPreciseCursor() const override;
   uint32_t GetPreciseCursorOpacity() const override;
   bool IsMenuEntryChecked(uint32_t menuId, uint32_t value) override;
+  // The pickers' and pods' rows (0xB2DFA0BF to 0xB2DFA0C1, menu 100042), from the pod manager:
+  // false when the row is none of them.
+  bool IsPodMenuEntryChecked(uint32_t menuId, uint32_t value, bool* checked);
 
   // ---- Shortcuts and the command filter ----
   // The key name of the command's first binding; empty without a shortcut manager or binding.
@@ -322,6 +325,7 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // that cannot be had shows 3000000215, one that does not open or close 3000000216. Always 0.
   gCStatus ShowPanel(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
                      uint32_t toggle) override;
+  bool IsPanelShown(PaneId id) override;
   virtual gCStatus ShowPanelWithParameter(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
                                           uint32_t toggle, uint64_t creationParameter);
   // The open pop-up pane closes with result 0.
@@ -397,8 +401,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   CKV3UIBaseObject* GetToolTip() const { return toolTip_; }
   // Deletes the tool tip pane; the next tip makes a new one.
   void DeleteToolTip();
-  // The menu rules the interface keeps: "Save Toolbox" and "Clear Toolbox" while the toolbox is
-  // empty (app/ToolboxWiring.cpp).
+  // The greyed menu rows the interface keeps: the references, the swatch lists, the scripts, the
+  // current tool's presets and the toolbox (app/UiManagerMenuStates.cpp).
   bool IsMenuEntryDisabled(uint32_t menuId, uint32_t value) override;
 
   // ---- The command table ----

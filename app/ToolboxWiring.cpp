@@ -374,10 +374,3 @@ gCStatus AppEngineHost::ReadToolboxObjects(gCStream* payload) {
   CKV4Toolbox* toolbox = TheToolbox();
   return toolbox != nullptr ? ReadToolboxPayload(*toolbox, payload) : kStatusOk;
 }
-
-// "Save Toolbox" and "Clear Toolbox" have nothing to do while the toolbox is empty.
-bool CKV3UIManager::IsMenuEntryDisabled(uint32_t menuId, uint32_t value) {
-  if (menuId != 100051 || (value != kCmdSaveToolbox && value != kCmdClearToolbox)) return false;
-  CKV4Toolbox* toolbox = TheToolbox();
-  return toolbox == nullptr || !toolbox->HasContents();
-}
