@@ -12,26 +12,13 @@ import os
 import sys
 
 from make_control_skins import write_rgba_png
-from make_pod_art import bar, box, canvas, disc, plot, ring
+from make_pod_art import bar, box, canvas, disc, plot
+from make_tool_icons import polygon
 
 SIZE = 16
 INK = (40, 44, 56)
 FILL = (84, 124, 186)
 LIGHT = (236, 240, 246)
-
-
-def polygon(points):
-    """Even-odd fill of a closed outline."""
-    def inside(x, y):
-        hit = False
-        j = len(points) - 1
-        for i, (xi, yi) in enumerate(points):
-            xj, yj = points[j]
-            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-                hit = not hit
-            j = i
-        return hit
-    return inside
 
 
 def dashed(points, closed=True, dash=2.2, gap=1.6, width=1.4):

@@ -78,6 +78,13 @@ class ClipboardApp final : public appgui::WindowScriptApp {
   void Shoot() { (void)Capture(shot, shotW, shotH); }
 };
 
+// Control held while the key is tapped.
+void Control(std::vector<appgui::ScriptStep>& s, const char* key) {
+  s.push_back(appgui::ScriptKey("Control_L", true));
+  appgui::ScriptTap(s, {key});
+  s.push_back(appgui::ScriptKey("Control_L", false));
+}
+
 gCString Utf8Text(const std::string& s) {
   gCString t;
   (void)t.AssignUtf8(s.c_str());
@@ -130,9 +137,7 @@ TEST(ClipboardWindowGui, APngOfAnotherProgramIsPastedAndOursIsTakenAsPng) {
   }));
   s.push_back(appgui::ScriptMove([&] { return app.CanvasPoint(0, 0); }));
   s.push_back(appgui::ScriptPause(10));
-  s.push_back(appgui::ScriptKey("Control_L", true));
-  appgui::ScriptTap(s, {"v"});
-  s.push_back(appgui::ScriptKey("Control_L", false));
+  Control(s, "v");
   s.push_back(appgui::ScriptWait(
       [&] { return app.Layers().GetLayerCount() == layersBefore + 1 && app.Frame().right > 0; }));
   s.push_back(appgui::ScriptPause(20));
@@ -147,9 +152,7 @@ TEST(ClipboardWindowGui, APngOfAnotherProgramIsPastedAndOursIsTakenAsPng) {
     centre = app.CellColour(app.Canvas()->GetWidth() / 2, app.Canvas()->GetHeight() / 2);
   }));
   // Ours, copied and taken by the other program.
-  s.push_back(appgui::ScriptKey("Control_L", true));
-  appgui::ScriptTap(s, {"c"});
-  s.push_back(appgui::ScriptKey("Control_L", false));
+  Control(s, "c");
   s.push_back(appgui::ScriptPause(20));
   s.push_back(appgui::ScriptRun([&] {
     take = std::make_unique<testsupport::ChildProgram>(
@@ -232,9 +235,7 @@ TEST(ClipboardWindowGui, APastedSelectionShowsItsFrameAroundItsPixels) {
   s.push_back(appgui::ScriptMove([&] { return app.CanvasPoint(0, 0); }));
   s.push_back(appgui::ScriptPause(10));
   for (const char* key : {"c", "v"}) {
-    s.push_back(appgui::ScriptKey("Control_L", true));
-    appgui::ScriptTap(s, {key});
-    s.push_back(appgui::ScriptKey("Control_L", false));
+    Control(s, key);
     s.push_back(appgui::ScriptPause(20));
   }
   s.push_back(appgui::ScriptWait(

@@ -137,15 +137,20 @@ TEST(LayerClipboard, TheBitmapHeaderIsExactAndItsRowsGoBottomUp) {
   EXPECT_NE(LE32(b, pixels + 8 * 4) & 0x00FFFFFFu, 0x0000FFu);
 }
 
-TEST(LayerClipboard, ASelectionCopiesOnlyItsPart) {
-  ScopedLayerFormat format;
-  CommandScene s(32, 24, 64, 48, 2);
+// The varied paint's part inside (0, 0, 9, 7) copied and pasted back as a layer of its own.
+void PasteSelectedPart(CommandScene& s) {
   PaintVaried(s, 1);
   Select(s.Canvas(), {0, 0, 9, 7}, 0);
   s.Layers().SetCurrentIndex(1);
   ASSERT_EQ(s.Send(kMsgCopyLayer, 1), 0);
   s.Canvas().SetSelectionOn(0);
   ASSERT_EQ(s.Send(kMsgPasteLayer, 0), 0);
+}
+
+TEST(LayerClipboard, ASelectionCopiesOnlyItsPart) {
+  ScopedLayerFormat format;
+  CommandScene s(32, 24, 64, 48, 2);
+  ASSERT_NO_FATAL_FAILURE(PasteSelectedPart(s));
   ASSERT_EQ(s.Send(kMsgFinishTransform, 1), 0);
   const IRect b = s.Layer(2)->GetContentBounds(nullptr);
   EXPECT_EQ(b.left, 5);
@@ -160,12 +165,7 @@ TEST(LayerClipboard, ASelectionCopiesOnlyItsPart) {
 TEST(LayerClipboard, APastedSelectionsFrameLiesAroundItsPixels) {
   ScopedLayerFormat format;
   CommandScene s(32, 24, 64, 48, 2);
-  PaintVaried(s, 1);
-  Select(s.Canvas(), {0, 0, 9, 7}, 0);
-  s.Layers().SetCurrentIndex(1);
-  ASSERT_EQ(s.Send(kMsgCopyLayer, 1), 0);
-  s.Canvas().SetSelectionOn(0);
-  ASSERT_EQ(s.Send(kMsgPasteLayer, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(PasteSelectedPart(s));
   ASSERT_EQ(s.Live().layerIndex, 2);
   const FPoint pasted{s.Live().offsetX, s.Live().offsetY};
   ASSERT_TRUE(pasted.x != 0.0f || pasted.y != 0.0f) << "the part is shown moved";

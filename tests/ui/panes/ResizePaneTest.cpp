@@ -40,6 +40,14 @@ class ResizeDialogs : public SizeDialogWorld {
     int32_t pair[2] = {w, h};
     ASSERT_EQ(Size(pane)->UpdateValues(1, pair, 0), 0u);
   }
+  // The text its title bar shows.
+  static std::u16string TitleOf(CKV2ResizePane& pane) {
+    auto* title =
+        dynamic_cast<CTxWidget*>(pane.GetTransformWidget()->FindChildById(kPaneTitleTextId));
+    gCString shown;
+    if (title != nullptr) title->GetText(shown);
+    return std::u16string(shown.Text());
+  }
   static CWidget* Part(CKV2ResizePane& pane, uint32_t id) {
     return pane.GetRootWidget()->FindChildById(id);
   }
@@ -411,12 +419,7 @@ TEST_F(ResizeDialogs, TheTitleLosesEveryTrailingFullStop) {
     sizeHost_.canvasText = gCString(c.text);
     auto pane = Open(1);
     ASSERT_TRUE(pane);
-    auto* title =
-        dynamic_cast<CTxWidget*>(pane->GetTransformWidget()->FindChildById(kPaneTitleTextId));
-    ASSERT_NE(title, nullptr);
-    gCString shown;
-    title->GetText(shown);
-    EXPECT_EQ(std::u16string(shown.Text()), std::u16string(c.title));
+    EXPECT_EQ(TitleOf(*pane), std::u16string(c.title));
     ASSERT_EQ(pane->Close(0, 1, 0), 0u);
   }
 }
@@ -431,13 +434,7 @@ TEST_F(ResizeDialogs, EachModeHasItsOwnTitle) {
     SCOPED_TRACE(mode);
     auto pane = Open(mode);
     ASSERT_TRUE(pane);
-    auto* title =
-        dynamic_cast<CTxWidget*>(pane->GetTransformWidget()->FindChildById(kPaneTitleTextId));
-    ASSERT_NE(title, nullptr);
-    gCString shown;
-    title->GetText(shown);
-    EXPECT_EQ(std::u16string(shown.Text()),
-              std::u16string(mode == 0 ? u"Painting Size" : u"Canvas Size"));
+    EXPECT_EQ(TitleOf(*pane), std::u16string(mode == 0 ? u"Painting Size" : u"Canvas Size"));
     ASSERT_EQ(pane->Close(0, 1, 0), 0u);
   }
 }

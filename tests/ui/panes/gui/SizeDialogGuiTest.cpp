@@ -73,6 +73,13 @@ class TickedApp : public CApp {
   int ticks = 0;
 };
 
+// A menu manager of the case's own while it runs.
+struct ScopedMenus {
+  ScopedMenus() { GetUiDataManagers().SetMenus(&menus); }
+  ~ScopedMenus() { GetUiDataManagers().SetMenus(nullptr); }
+  CKV3MenuManager menus;
+};
+
 class SizeGuiHost : public UiHost {
  public:
   uint32_t GetTransitions() const override { return 0; }
@@ -558,11 +565,8 @@ namespace {
 TEST_F(SizeDialogGui, TheAnchorMenusLastEntryChosenInARealMenu) {
   MoveWindowTo({280, 220});
   StartEngine();
-  CKV3MenuManager menus;
-  GetUiDataManagers().SetMenus(&menus);
-  struct Restore {
-    ~Restore() { GetUiDataManagers().SetMenus(nullptr); }
-  } restore;
+  ScopedMenus scoped;
+  CKV3MenuManager& menus = scoped.menus;
   CKV2ResizePane pane;
   ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"4", "2", "0"}));
   ASSERT_TRUE(PumpUntil(
@@ -592,11 +596,8 @@ namespace {
 TEST_F(SizeDialogGui, AnAnchorChosenBeforeTheSizeIsWhereThePreviewShowsThePicture) {
   MoveWindowTo({280, 220});
   StartEngine();
-  CKV3MenuManager menus;
-  GetUiDataManagers().SetMenus(&menus);
-  struct Restore {
-    ~Restore() { GetUiDataManagers().SetMenus(nullptr); }
-  } restore;
+  ScopedMenus scoped;
+  CKV3MenuManager& menus = scoped.menus;
   CKV2ResizePane pane;
   ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
   ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
