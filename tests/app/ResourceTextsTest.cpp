@@ -195,6 +195,31 @@ class ResourceTexts : public appworld::HeadlessAppWorld {
       if (CKV2Control* control = pane->PropertyControls().GetAtChecked(i))
         ids->insert(control->GetControlId());
     CheckLabels(pane->GetRootWidget(), where, findings);
+    for (const CToolProperty& p : Properties())
+      if (ids->count(p.propertyId) != 0) CheckChoices(p, where, findings);
+  }
+  // A row of choices the panel built tells its entries apart by their values: its menu's answer
+  // chooses the first entry of the value, and its name label shows the text of the chosen
+  // entry's value.
+  void CheckChoices(const CToolProperty& p, const std::string& where,
+                    std::vector<Finding>* findings) {
+    if (p.valueType != kPropertyChoice && p.valueType != kPropertyImageChoice) return;
+    const AppResourceSet program = GetAppResources();
+    CTextList* list =
+        CTextList::Get(p.firstListId, program.systemFile, program.systemIndex, program.strings);
+    if (list == nullptr) {
+      findings->push_back({where, "no text list " + std::to_string(p.firstListId)});
+      return;
+    }
+    std::set<uint32_t> values;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      gCString named, text;
+      GetAppString(&named, list->GetValue(i), 0);
+      list->GetEntryText(&text, i);
+      if (!values.insert(list->GetValue(i)).second || named != text)
+        findings->push_back({where, "list " + std::to_string(p.firstListId) + " entry " +
+                                        std::to_string(i) + " is not told apart by its value"});
+    }
   }
 };
 
