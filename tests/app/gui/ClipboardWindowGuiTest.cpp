@@ -85,6 +85,22 @@ void Control(std::vector<appgui::ScriptStep>& s, const char* key) {
   s.push_back(appgui::ScriptKey("Control_L", false));
 }
 
+// Once the paste made its layer and shows its frame: the frame kept and the window shot, then
+// Return applies the placement.
+void AwaitFrameThenApply(ClipboardApp& app, std::vector<appgui::ScriptStep>& s,
+                         const int32_t& layersBefore, FRect* frame) {
+  s.push_back(appgui::ScriptWait([&app, &layersBefore] {
+    return app.Layers().GetLayerCount() == layersBefore + 1 && app.Frame().right > 0;
+  }));
+  s.push_back(appgui::ScriptPause(20));
+  s.push_back(appgui::ScriptRun([&app, frame] {
+    *frame = app.Frame();
+    app.Shoot();
+  }));
+  appgui::ScriptTap(s, {"Return"});
+  s.push_back(appgui::ScriptPause(20));
+}
+
 gCString Utf8Text(const std::string& s) {
   gCString t;
   (void)t.AssignUtf8(s.c_str());
@@ -138,15 +154,7 @@ TEST(ClipboardWindowGui, APngOfAnotherProgramIsPastedAndOursIsTakenAsPng) {
   s.push_back(appgui::ScriptMove([&] { return app.CanvasPoint(0, 0); }));
   s.push_back(appgui::ScriptPause(10));
   Control(s, "v");
-  s.push_back(appgui::ScriptWait(
-      [&] { return app.Layers().GetLayerCount() == layersBefore + 1 && app.Frame().right > 0; }));
-  s.push_back(appgui::ScriptPause(20));
-  s.push_back(appgui::ScriptRun([&] {
-    frame = app.Frame();
-    app.Shoot();
-  }));
-  appgui::ScriptTap(s, {"Return"});
-  s.push_back(appgui::ScriptPause(20));
+  AwaitFrameThenApply(app, s, layersBefore, &frame);
   s.push_back(appgui::ScriptRun([&] {
     layersAfter = app.Layers().GetLayerCount();
     centre = app.CellColour(app.Canvas()->GetWidth() / 2, app.Canvas()->GetHeight() / 2);
@@ -238,15 +246,7 @@ TEST(ClipboardWindowGui, APastedSelectionShowsItsFrameAroundItsPixels) {
     Control(s, key);
     s.push_back(appgui::ScriptPause(20));
   }
-  s.push_back(appgui::ScriptWait(
-      [&] { return app.Layers().GetLayerCount() == layers + 1 && app.Frame().right > 0; }));
-  s.push_back(appgui::ScriptPause(20));
-  s.push_back(appgui::ScriptRun([&] {
-    frame = app.Frame();
-    app.Shoot();
-  }));
-  appgui::ScriptTap(s, {"Return"});
-  s.push_back(appgui::ScriptPause(20));
+  AwaitFrameThenApply(app, s, layers, &frame);
   EXPECT_EQ(app.Run(gCString(), 1), 0u);
   start.EndSession();
   EXPECT_FALSE(app.timedOut) << "the script stood still at step " << app.failedStep;
