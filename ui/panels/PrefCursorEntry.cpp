@@ -71,7 +71,7 @@ gCStatus CKV3PrefCursorEntry::BuildControls() {
   (void)AttachToggle(kMagnifyToggle);
   gCString label;
   GetAppString(&label, kOpacityLabel, 0);
-  (void)AttachSlider(kOpacitySlider, label, 1, 0.0f, 1.0f);
+  (void)AttachSlider(kOpacitySlider, label, 1, 0.0f, 1.0f, 1);
   return kStatusOk;
 }
 
