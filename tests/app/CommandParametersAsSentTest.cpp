@@ -19,6 +19,7 @@
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "toolbox/CKV4Toolbox.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/UiDataManagers.h"
@@ -124,6 +125,17 @@ class CommandsAsSent : public appworld::HeadlessAppWorld {
   CKV3Pane* OpenPane(PaneId id) {
     auto* pane = dynamic_cast<CKV3Pane*>(ui_->GetPanel(id, nullptr, 0, nullptr));
     return pane != nullptr && pane->open != 0 ? pane : nullptr;
+  }
+  // The open prompt's own text, over its field.
+  std::u16string PromptText() {
+    auto* prompt = dynamic_cast<CStringPrompt*>(OpenPane(101000));
+    CWidget* tree = prompt != nullptr ? prompt->GetRootWidget() : nullptr;
+    auto* text = tree != nullptr ? dynamic_cast<CTxWidget*>(tree->FindChildById(kStringPromptText))
+                                 : nullptr;
+    if (text == nullptr) return u"(no prompt)";
+    gCString out;
+    text->GetText(out);
+    return std::u16string(out.Text(), static_cast<size_t>(out.GetLength()));
   }
   std::u16string PromptDefault() {
     auto* prompt = dynamic_cast<CStringPrompt*>(OpenPane(101000));
@@ -277,6 +289,21 @@ TEST_F(CommandsAsSent, EachCommandSentInItsFormDoesWhatItIsFor) {
     for (PaneId pane : {101000, 151200})
       if (CKV3Pane* open = OpenPane(pane)) (void)open->Close(0, 0, 0);
   }
+}
+
+// The row's name and opacity buttons ask with their own texts; a layer without a name is offered
+// the unnamed layer's, never the string table's missing-entry mark.
+TEST_F(CommandsAsSent, TheLayerPromptsAskWithTheirTexts) {
+  Name(2, u"");
+  EXPECT_EQ(SendCommand(0xB2DFA183u, CommandParameter::Value(2), nullptr), 0u);
+  EXPECT_EQ(PromptText(), u"Name:");
+  EXPECT_EQ(PromptDefault(), u"Untitled Layer");
+  if (CKV3Pane* open = OpenPane(101000)) (void)open->Close(0, 0, 0);
+  SetProp(kMsgLayerOpacity, 1, 0.6f);
+  EXPECT_EQ(SendCommand(0xB2DFA182u, CommandParameter::Value(1), nullptr), 0u);
+  EXPECT_EQ(PromptText(), u"Layer opacity (%):");
+  EXPECT_EQ(PromptDefault(), u"60");
+  EXPECT_TRUE(boxes_.Shown().empty());
 }
 
 // A layer index sent as its address, or a record to a value command, never runs.

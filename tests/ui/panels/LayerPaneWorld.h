@@ -50,6 +50,7 @@ struct SentCommand {
   int32_t index = -99;
   float number = 0.0f;
   bool hadSender = false;
+  uint32_t second = 0;  // a two-value record's second value as it stands
 };
 
 class LayerHost : public dialogtest::DialogHost {
@@ -66,6 +67,7 @@ class LayerHost : public dialogtest::DialogHost {
       sent.index = static_cast<int32_t>(record->layerIndex);
       sent.number = form == CommandParamForm::kLayerProp ? record->Real()
                                                          : static_cast<float>(record->UInt());
+      sent.second = record->UInt();
     }
     sent_.push_back(sent);
     const uint32_t r = DialogHost::HandleCommand(id, parameters, sender);
