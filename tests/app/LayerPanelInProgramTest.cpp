@@ -13,7 +13,9 @@
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/gCFPath.h"
+#include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/panels/CKV3LayerPane.h"
 #include "ui/panels/PanelIds.h"
@@ -97,6 +99,24 @@ class LayerPanelInProgram : public appworld::HeadlessAppWorld {
     }
     return out;
   }
+  // The names the rows' labels show, from the top row down; a hidden label shows nothing.
+  std::vector<std::u16string> RowLabels() {
+    std::vector<std::u16string> out;
+    CKV3LayerPane* panel = Panel();
+    if (panel == nullptr || panel->GetList() == nullptr) return out;
+    std::vector<std::pair<int32_t, CWidget*>> rows;
+    for (int32_t i = 0; i < panel->GetList()->GetChildCount(); ++i)
+      rows.push_back(
+          {panel->GetList()->GetChild(i)->GetContentBounds().top, panel->GetList()->GetChild(i)});
+    std::sort(rows.begin(), rows.end());
+    for (const auto& row : rows) {
+      auto* label = dynamic_cast<CTxWidget*>(row.second->FindChildById(layer_pane_ids::kNameLabel));
+      gCString text;
+      if (label != nullptr && label->IsVisible() != 0) label->GetText(text);
+      out.emplace_back(text.Text(), static_cast<size_t>(text.GetLength()));
+    }
+    return out;
+  }
   void Open(const std::string& path) {
     gCString text;
     ASSERT_EQ(text.AssignUtf8(path.c_str()), kStatusOk);
@@ -104,6 +124,41 @@ class LayerPanelInProgram : public appworld::HeadlessAppWorld {
     EXPECT_EQ(ui_->OpenPainting(&file, 1), 0u);
   }
 };
+
+// The program's painting begins with its named paper layer, and each layer added is named: the
+// rows show the names.
+TEST_F(LayerPanelInProgram, TheRowsShowTheLayersNamesFromTheStart) {
+  TogglePanel();
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(RowLabels(), (std::vector<std::u16string>{u"Paper"}));
+  (void)ui_->HandleCommand(0xB2DFA054u, nullptr, nullptr);  // "Add New Layer"
+  (void)ui_->HandleCommand(0xB2DFA054u, nullptr, nullptr);
+  EXPECT_EQ(RowLabels(), (std::vector<std::u16string>{u"Layer 1", u"Layer", u"Paper"}));
+}
+
+// A press on a row's thumbnail that does not move is a click: that layer becomes the painting's
+// current layer, whichever row it is, and its row the highlighted one.
+TEST_F(LayerPanelInProgram, AClickOnARowMakesItsLayerCurrent) {
+  NewPainting(u"C", 4);
+  TogglePanel();
+  ASSERT_NE(Panel(), nullptr);
+  for (int32_t index : {0, 3, 1, 2}) {
+    SCOPED_TRACE(index);
+    CWidget* row = Panel()->FindRow(index);
+    ASSERT_NE(row, nullptr);
+    CWidget* thumb = row->FindChildById(layer_pane_ids::kThumbnail);
+    ASSERT_NE(thumb, nullptr);
+    ASSERT_EQ(Panel()->DragLayerRow(thumb, IPoint{10, 10}), kStatusOk);
+    EXPECT_EQ(Current(), index);
+    for (int32_t other = 0; other < 4; ++other) {
+      auto* coloured = dynamic_cast<CCoWidget*>(Panel()->FindRow(other));
+      ASSERT_NE(coloured, nullptr);
+      uint32_t colour = 0;
+      EXPECT_EQ(coloured->GetColour(colour) != 0xFFFFFFFFu, other == index) << other;
+    }
+  }
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
 
 TEST_F(LayerPanelInProgram, AnOpenedPaintingIsListedAtOnceWithThePanelOpen) {
   NewPainting(u"S", 3);
