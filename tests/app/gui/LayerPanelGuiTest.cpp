@@ -1,0 +1,420 @@
+// The layer panel in the program's own window, driven through the X test extension as a person
+// uses it: rows clicked (at once and for 100 ms) make their layer current and the next stroke
+// lands there, its thumbnail following; a painted layer deleted with the trash button comes
+// back with its paint on Ctrl+Z, and a colour adjustment undone takes the canvas back; a
+// painting named on the command line is listed as soon as the panel opens; the row menu's
+// blend modes, the opacity and name prompts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ClientShot.h"
+#include "PaneScreenPoint.h"
+#include "WindowScriptApp.h"
+#include "WindowTestStart.h"
+#include "app/CKV3UIManager.h"
+#include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/CommandParameter.h"
+#include "engine/cells/PaintCellMap.h"
+#include "engine/layers/commands/LayerMessages.h"
+#include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/CProjectInfo.h"
+#include "engine/tools/base/ToolIds.h"
+#include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/CImWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
+#include "platform/Clock.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "support/ScopedEnvironment.h"
+#include "ui/controls/CKV2Button.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
+#include "ui/panels/CKV3LayerPane.h"
+#include "ui/panels/PanelIds.h"
+#include "ui/panes/CAdjustmentDlgBase.h"
+#include "ui/panes/CContrastDlg.h"
+#include "ui/panes/CStringPrompt.h"
+
+namespace layerpanelgui {
+
+namespace ids = layer_pane_ids;
+using appgui::ScriptStep;
+
+constexpr uint64_t kLayerGuiTimeout = 120'000'000;
+constexpr uint32_t kToggleLayerPanel = 0xB2DFA0B0u;
+constexpr uint32_t kAddNewLayer = 0xB2DFA054u;
+constexpr uint32_t kSetToolSize = 0xB2DFA18Fu;
+
+class LayerApp final : public appgui::WindowScriptApp {
+ public:
+  LayerApp() : WindowScriptApp(kLayerGuiTimeout) { sleepMsPerPass = 2; }
+  CKV3LayerPane* Panel() {
+    CKV3UIManager* ui = GetUiManager();
+    return ui != nullptr ? dynamic_cast<CKV3LayerPane*>(
+                               ui->GetPanel(static_cast<PaneId>(ids::kPane), nullptr, 0, nullptr))
+                         : nullptr;
+  }
+  bool PanelSettled() {
+    CKV3LayerPane* pane = Panel();
+    return pane != nullptr && pane->GetTransformWidget() != nullptr &&
+           pane->GetTransformWidget()->IsVisible() != 0 && pane->GetFadeState() == -1;
+  }
+  int64_t Engine(uint32_t message, void* b, int32_t flag) {
+    return GetEngine()->HandleMessage(message, 0, reinterpret_cast<uint64_t>(b), flag);
+  }
+  int32_t Current() {
+    int32_t current = -9;
+    (void)Engine(kMsgCurrentLayer, &current, 0);
+    return current;
+  }
+  int32_t Count() {
+    int32_t count = -1;
+    (void)Engine(kMsgLayerCount, &count, 0);
+    return count;
+  }
+  // The screen point of a part of a row: its thumbnail, or a button of its strip.
+  IPoint RowPart(int32_t index, uint32_t part) {
+    CKV3LayerPane* pane = Panel();
+    CWidget* row = pane != nullptr ? pane->FindRow(index) : nullptr;
+    CWidget* widget = row != nullptr ? row->FindChildById(part) : nullptr;
+    if (widget != nullptr && part != ids::kThumbnail && part != ids::kNameLabel)
+      widget = widget->FindChildById(ids::kBoxButton);
+    return widget != nullptr ? appgui::PaneScreenPoint(*pane, widget) : IPoint{-1, -1};
+  }
+  IPoint PanelButton(uint32_t id) {
+    CKV3LayerPane* pane = Panel();
+    CWidget* content = pane != nullptr ? pane->GetContentWidget() : nullptr;
+    CWidget* widget = content != nullptr ? content->FindChildById(id) : nullptr;
+    return widget != nullptr ? appgui::PaneScreenPoint(*pane, widget) : IPoint{-1, -1};
+  }
+  // The screen point at an offset in canvas pixels from the canvas's centre.
+  IPoint CanvasScreenPoint(int32_t x, int32_t y) {
+    CCanvas* canvas = Canvas();
+    if (canvas == nullptr || Main() == nullptr) return {-1, -1};
+    const FPoint c = canvas->CanvasToView(
+        FPoint{float(canvas->GetWidth() / 2 + x), float(canvas->GetHeight() / 2 + y)});
+    const IPoint p = canvas->ViewToRoot(IPoint{RoundHalfAway(c.x), RoundHalfAway(c.y)});
+    IPoint origin{};
+    Main()->ClientToScreen(origin);  // the client area's own corner
+    return {origin.x + p.x, origin.y + p.y};
+  }
+  // Painted cells of a layer.
+  int Painted(int32_t index) {
+    CCanvas* canvas = Canvas();
+    auto* layer = canvas != nullptr ? dynamic_cast<CLayer*>(canvas->GetLayer(index)) : nullptr;
+    if (layer == nullptr) return -1;
+    int n = 0;
+    for (int32_t y = 0; y < canvas->GetHeight(); ++y)
+      for (int32_t x = 0; x < canvas->GetWidth(); ++x) {
+        const PaintCell* cell = layer->Cells().PeekCell(x, y);
+        n += cell != nullptr && (cell->colour >> 24) != 0 ? 1 : 0;
+      }
+    return n;
+  }
+  // Pixels of a row's thumbnail that are neither of the transparency checkerboard's greys.
+  int ThumbnailInk(int32_t index) {
+    CKV3LayerPane* pane = Panel();
+    CWidget* row = pane != nullptr ? pane->FindRow(index) : nullptr;
+    auto* thumb =
+        row != nullptr ? dynamic_cast<CImWidget*>(row->FindChildById(ids::kThumbnail)) : nullptr;
+    CImage* image = thumb != nullptr ? thumb->GetImage() : nullptr;
+    if (image == nullptr || image->GetPixels() == nullptr) return -1;
+    int n = 0;
+    for (int32_t y = 0; y < image->GetHeight(); ++y)
+      for (int32_t x = 0; x < image->GetWidth(); ++x) {
+        const uint32_t p = reinterpret_cast<const uint32_t*>(
+                               image->GetPixels())[y * image->GetPixelsPerRow() + x] |
+                           0xFF000000u;
+        n += p != 0xFFE0E0E0u && p != 0xFFF0F0F0u ? 1 : 0;
+      }
+    return n;
+  }
+  // Pixels of the main window, inside the rectangle around a canvas point, far from the paper's
+  // own near-white.
+  int WindowInk(IPoint centre, int radius) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!Capture(pixels, w, h)) return -1;
+    IPoint origin{};
+    Main()->ClientToScreen(origin);
+    int n = 0;
+    for (int y = centre.y - origin.y - radius; y < centre.y - origin.y + radius; ++y)
+      for (int x = centre.x - origin.x - radius; x < centre.x - origin.x + radius; ++x) {
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        const uint32_t p = pixels[static_cast<size_t>(y * w + x)];
+        const int lowest = std::min({int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)});
+        n += lowest < 150 ? 1 : 0;
+      }
+    return n;
+  }
+  // The main window's pixels in the square around a screen point.
+  std::vector<uint32_t> Region(IPoint centre, int radius) {
+    std::vector<uint32_t> pixels, out;
+    int w = 0, h = 0;
+    if (!Capture(pixels, w, h)) return out;
+    IPoint origin{};
+    Main()->ClientToScreen(origin);
+    for (int y = centre.y - origin.y - radius; y < centre.y - origin.y + radius; ++y)
+      for (int x = centre.x - origin.x - radius; x < centre.x - origin.x + radius; ++x)
+        if (x >= 0 && y >= 0 && x < w && y < h)
+          out.push_back(pixels[static_cast<size_t>(y * w + x)]);
+    return out;
+  }
+  void ShootPanel(const char* file) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    CKV3LayerPane* pane = Panel();
+    CPaletteWindow* own = pane != nullptr ? pane->GetPaletteWindow() : nullptr;
+    if (own == nullptr || !Gtk().CaptureClient(own->GetHandle(), pixels, w, h))
+      (void)Capture(pixels, w, h);
+    appgui::SaveClientShot(pixels, w, h, file);
+  }
+  void ShootWindow(const char* file) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    (void)Capture(pixels, w, h);
+    appgui::SaveClientShot(pixels, w, h, file);
+  }
+  CStringPrompt* Prompt() {
+    CKV3UIManager* ui = GetUiManager();
+    auto* prompt = ui != nullptr
+                       ? dynamic_cast<CStringPrompt*>(ui->GetPanel(101000, nullptr, 0, nullptr))
+                       : nullptr;
+    return prompt != nullptr && prompt->open != 0 ? prompt : nullptr;
+  }
+  std::pair<std::u16string, std::u16string> PromptTexts() {
+    CStringPrompt* prompt = Prompt();
+    if (prompt == nullptr) return {u"(none)", u"(none)"};
+    auto* label =
+        dynamic_cast<CTxWidget*>(prompt->GetRootWidget()->FindChildById(kStringPromptText));
+    gCString text, field;
+    if (label != nullptr) label->GetText(text);
+    if (prompt->GetField() != nullptr) prompt->GetField()->GetText(field);
+    return {std::u16string(text.Text(), static_cast<size_t>(text.GetLength())),
+            std::u16string(field.Text(), static_cast<size_t>(field.GetLength()))};
+  }
+
+ protected:
+  bool Ready() override { return GetUiManager() != nullptr; }
+};
+
+// A click: the press and the release sent together, as a touchpad's tap comes, or the release
+// after 100 ms of the press held with the program running.
+void Click(std::vector<ScriptStep>& s, std::function<IPoint()> at, bool instant) {
+  s.push_back(appgui::ScriptMove(std::move(at)));
+  s.push_back(appgui::ScriptPause(10));
+  if (instant) {
+    s.push_back(appgui::ScriptButton(1, true));
+    s.push_back(appgui::ScriptButton(1, false));
+    return;
+  }
+  auto pressed = std::make_shared<uint64_t>(0);
+  s.push_back(appgui::ScriptButton(1, true));
+  s.push_back(appgui::ScriptRun([pressed] { *pressed = plat::MicroClock(); }));
+  s.push_back(appgui::ScriptWait([pressed] { return plat::MicroClock() - *pressed >= 100'000; }));
+  s.push_back(appgui::ScriptButton(1, false));
+}
+
+// A stroke across the canvas, in steps of canvas pixels from its centre, the pointer resting
+// over the canvas before the press; 25 ms between moves, as a tool takes a sample at most every
+// 18 ms.
+void Stroke(LayerApp& app, std::vector<ScriptStep>& s) {
+  s.push_back(appgui::ScriptMove([&app] { return app.CanvasScreenPoint(-118, -20); }));
+  s.push_back(appgui::ScriptMove([&app] { return app.CanvasScreenPoint(-120, -20); }));
+  s.push_back(appgui::ScriptPause(10));
+  s.push_back(appgui::ScriptButton(1, true));
+  for (int i = 1; i <= 24; ++i) {
+    auto since = std::make_shared<uint64_t>(0);
+    s.push_back(appgui::ScriptWait([since] {
+      const uint64_t now = plat::MicroClock();
+      if (*since == 0) *since = now;
+      return now - *since >= 25'000;
+    }));
+    s.push_back(
+        appgui::ScriptMove([&app, i] { return app.CanvasScreenPoint(-120 + i * 10, -20 + i); }));
+  }
+  s.push_back(appgui::ScriptButton(1, false));
+  s.push_back(appgui::ScriptWait([&app] { return app.Canvas()->GetStrokeActive() == 0; }));
+  s.push_back(appgui::ScriptPause(20));
+}
+
+// The panel opened with the program's painting and one layer added above its paper layer.
+void OpenPanelWithTwoLayers(LayerApp& app, std::vector<ScriptStep>& s) {
+  s.push_back(appgui::ScriptMove([&app] {
+    IPoint origin{};
+    app.Main()->ClientToScreen(origin);
+    return IPoint{origin.x + 200, origin.y + 300};
+  }));
+  s.push_back(appgui::ScriptRun([&app] {
+    (void)app.GetUiManager()->HandleCommand(kToggleLayerPanel, nullptr, nullptr);
+    (void)app.GetUiManager()->HandleCommand(kAddNewLayer, nullptr, nullptr);
+    (void)app.Engine(engine_msg::kSelectTool, reinterpret_cast<void*>(uintptr_t{kToolOilPaint}), 1);
+  }));
+  s.push_back(appgui::ScriptWait([&app] { return app.PanelSettled() && app.Count() == 2; }));
+  // Presses in the first seconds after the start never reach the canvas.
+  s.push_back(appgui::ScriptPause(400));
+}
+
+struct Outcome {
+  bool timedOut = false, finished = false;
+  size_t failedStep = 0;
+};
+
+template <class Build>
+Outcome Play(appgui::WindowTestStart& start, Build build, const gCString& commandLine = {}) {
+  Outcome out;
+  start.BeforeApp();
+  {
+    LayerApp app;
+    start.AppMade();
+    app.input = &start.Input();
+    build(app, app.script);
+    EXPECT_EQ(app.Run(commandLine, 1), 0u);
+    out.timedOut = app.timedOut;
+    out.finished = app.finished;
+    out.failedStep = app.failedStep;
+  }
+  start.EndSession();
+  return out;
+}
+
+TEST(LayerPanelGui, ClickedRowsBecomeCurrentAndTheStrokeLandsOnTheChosenLayer) {
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  std::vector<int32_t> currents;
+  int paintedTop = -1, paintedPaper = -1, inkTop = -1, inkPaper = -1, inkBefore = -1;
+  const Outcome outcome = Play(start, [&](LayerApp& app, std::vector<ScriptStep>& s) {
+    OpenPanelWithTwoLayers(app, s);
+    // The paper layer's row at once, the new layer's for 100 ms, the paper's for 100 ms, the new
+    // layer's at once.
+    const std::pair<int32_t, bool> clicks[] = {{0, true}, {1, false}, {0, false}, {1, true}};
+    for (const auto& [row, instant] : clicks) {
+      Click(
+          s, [&app, row = row] { return app.RowPart(row, ids::kThumbnail); }, instant);
+      s.push_back(appgui::ScriptPause(20));
+      s.push_back(appgui::ScriptRun([&] { currents.push_back(app.Current()); }));
+    }
+    s.push_back(appgui::ScriptRun([&] { inkBefore = app.ThumbnailInk(1); }));
+    Stroke(app, s);
+    s.push_back(appgui::ScriptRun([&] {
+      paintedTop = app.Painted(1);
+      paintedPaper = app.Painted(0);
+      inkTop = app.ThumbnailInk(1);
+      inkPaper = app.ThumbnailInk(0);
+      app.ShootPanel("layer-panel-after-stroke.png");
+      app.ShootWindow("layer-window-after-stroke.png");
+    }));
+  });
+  EXPECT_FALSE(outcome.timedOut) << "stopped at step " << outcome.failedStep;
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_EQ(currents, (std::vector<int32_t>{0, 1, 0, 1}));
+  EXPECT_GT(paintedTop, 50) << "the stroke went onto the chosen layer";
+  EXPECT_EQ(paintedPaper, 0) << "and not onto the paper layer";
+  EXPECT_EQ(inkBefore, 0);
+  EXPECT_GT(inkTop, 20) << "the painted layer's thumbnail shows the stroke";
+  EXPECT_EQ(inkPaper, 0);
+}
+
+TEST(LayerPanelGui, AnUndoneDeletionAndAnUndoneAdjustmentShowOnTheCanvas) {
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  int painted = -1, deleted = -1, undone = -1, count = -1, adjusted = -1, adjustUndone = -1;
+  std::vector<uint32_t> beforeAdjust, afterAdjust, afterAdjustUndo;
+  // The pointer waits over the panel, so no brush outline stands over the stroke when it is read.
+  const auto park = [](LayerApp& app, std::vector<ScriptStep>& s) {
+    s.push_back(appgui::ScriptMove([&app] { return app.RowPart(0, ids::kThumbnail); }));
+    s.push_back(appgui::ScriptPause(20));
+  };
+  const Outcome outcome = Play(start, [&](LayerApp& app, std::vector<ScriptStep>& s) {
+    OpenPanelWithTwoLayers(app, s);
+    Stroke(app, s);
+    // Copied into the steps: this builder's locals are gone by the time they run.
+    const std::function<IPoint()> strokeMiddle = [&app] { return app.CanvasScreenPoint(0, -8); };
+    park(app, s);
+    s.push_back(
+        appgui::ScriptRun([&, strokeMiddle] { painted = app.WindowInk(strokeMiddle(), 30); }));
+    Click(
+        s, [&app] { return app.PanelButton(ids::kDeleteLayer); }, true);
+    s.push_back(appgui::ScriptWait([&app] { return app.Count() == 1; }));
+    s.push_back(appgui::ScriptPause(20));
+    s.push_back(appgui::ScriptRun([&, strokeMiddle] {
+      deleted = app.WindowInk(strokeMiddle(), 30);
+      app.ShootWindow("layer-window-deleted.png");
+    }));
+    s.push_back(appgui::ScriptKey("Control_L", true));
+    appgui::ScriptTap(s, {"z"});
+    s.push_back(appgui::ScriptKey("Control_L", false));
+    s.push_back(appgui::ScriptWait([&app] { return app.Count() == 2; }));
+    park(app, s);
+    s.push_back(appgui::ScriptRun([&, strokeMiddle] {
+      undone = app.WindowInk(strokeMiddle(), 30);
+      count = app.Count();
+      app.ShootWindow("layer-window-deletion-undone.png");
+    }));
+    // A colour adjustment of the layer, pressed OK, then undone.
+    s.push_back(appgui::ScriptRun([&, strokeMiddle] {
+      beforeAdjust = app.Region(strokeMiddle(), 30);
+      (void)app.GetUiManager()->HandleCommand(adjust_ids::kShowColour, nullptr, nullptr);
+    }));
+    s.push_back(appgui::ScriptWait([&app] {
+      auto* dialog = dynamic_cast<CAdjustmentDlgBase*>(
+          app.GetUiManager()->GetPanel(adjust_ids::kColourPane, nullptr, 0, nullptr));
+      return dialog != nullptr && dialog->open != 0 && dialog->GetFadeState() == -1;
+    }));
+    s.push_back(appgui::ScriptRun([&] {
+      auto* dialog = dynamic_cast<CAdjustmentDlgBase*>(
+          app.GetUiManager()->GetPanel(adjust_ids::kColourPane, nullptr, 0, nullptr));
+      float hue = 0.9f;  // near the slider's end: a large shift of the hue
+      (void)dialog->HandleMessage(adjust_ids::kMsgControlValueChanged,
+                                  reinterpret_cast<uint64_t>(dialog->FindControl(kColourHueSlider)),
+                                  reinterpret_cast<uint64_t>(&hue), 1);
+    }));
+    Click(
+        s,
+        [&app] {
+          auto* dialog = dynamic_cast<CAdjustmentDlgBase*>(
+              app.GetUiManager()->GetPanel(adjust_ids::kColourPane, nullptr, 0, nullptr));
+          CWidget* ok = dialog != nullptr && dialog->GetRootWidget() != nullptr
+                            ? dialog->GetRootWidget()->FindChildById(adjust_ids::kOk)
+                            : nullptr;
+          return ok != nullptr ? appgui::PaneScreenPoint(*dialog, ok) : IPoint{-1, -1};
+        },
+        false);
+    s.push_back(appgui::ScriptWait([&app] {
+      auto* dialog = dynamic_cast<CAdjustmentDlgBase*>(
+          app.GetUiManager()->GetPanel(adjust_ids::kColourPane, nullptr, 0, nullptr));
+      return dialog == nullptr || dialog->open == 0;
+    }));
+    park(app, s);
+    s.push_back(appgui::ScriptPause(10));
+    s.push_back(appgui::ScriptRun([&, strokeMiddle] {
+      afterAdjust = app.Region(strokeMiddle(), 30);
+      adjusted = afterAdjust == beforeAdjust ? 0 : 1;
+      app.ShootWindow("layer-window-adjusted.png");
+    }));
+    s.push_back(appgui::ScriptKey("Control_L", true));
+    appgui::ScriptTap(s, {"z"});
+    s.push_back(appgui::ScriptKey("Control_L", false));
+    s.push_back(appgui::ScriptPause(40));
+    s.push_back(appgui::ScriptRun([&, strokeMiddle] {
+      afterAdjustUndo = app.Region(strokeMiddle(), 30);
+      adjustUndone = afterAdjustUndo == beforeAdjust ? 1 : 0;
+      app.ShootWindow("layer-window-adjustment-undone.png");
+    }));
+  });
+  EXPECT_FALSE(outcome.timedOut) << "stopped at step " << outcome.failedStep;
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_GT(painted, 100) << "the stroke shows";
+  EXPECT_EQ(deleted, 0) << "the deleted layer's paint is gone from the canvas";
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(undone, painted) << "the undone deletion brings the paint back on the canvas";
+  EXPECT_EQ(adjusted, 1) << "the adjustment changed the canvas";
+  EXPECT_EQ(adjustUndone, 1) << "the undone adjustment takes the canvas back";
+}
+
+}  // namespace layerpanelgui
