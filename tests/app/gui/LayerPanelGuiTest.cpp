@@ -17,14 +17,16 @@
 #include "PaneScreenPoint.h"
 #include "WindowScriptApp.h"
 #include "WindowTestStart.h"
+#include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
+#include "app/InstallHooks.h"
 #include "engine/backbone/core/EngineMessages.h"
-#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/base/ToolIds.h"
+#include "framework/core/gCFPath.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -48,7 +50,7 @@ using appgui::ScriptStep;
 constexpr uint64_t kLayerGuiTimeout = 120'000'000;
 constexpr uint32_t kToggleLayerPanel = 0xB2DFA0B0u;
 constexpr uint32_t kAddNewLayer = 0xB2DFA054u;
-constexpr uint32_t kSetToolSize = 0xB2DFA18Fu;
+constexpr uint32_t kMultiply = 3000000176u;
 
 class LayerApp final : public appgui::WindowScriptApp {
  public:
@@ -180,12 +182,44 @@ class LayerApp final : public appgui::WindowScriptApp {
     (void)Capture(pixels, w, h);
     appgui::SaveClientShot(pixels, w, h, file);
   }
+  // The names the rows' labels show, from the top row down.
+  std::vector<std::u16string> RowLabels() {
+    std::vector<std::u16string> out;
+    CKV3LayerPane* pane = Panel();
+    if (pane == nullptr || pane->GetList() == nullptr) return out;
+    std::vector<std::pair<int32_t, CWidget*>> rows;
+    for (int32_t i = 0; i < pane->GetList()->GetChildCount(); ++i)
+      rows.push_back(
+          {pane->GetList()->GetChild(i)->GetContentBounds().top, pane->GetList()->GetChild(i)});
+    std::sort(rows.begin(), rows.end());
+    for (const auto& row : rows) {
+      auto* label = dynamic_cast<CTxWidget*>(row.second->FindChildById(ids::kNameLabel));
+      gCString text;
+      if (label != nullptr && label->IsVisible() != 0) label->GetText(text);
+      out.emplace_back(text.Text(), static_cast<size_t>(text.GetLength()));
+    }
+    return out;
+  }
   CStringPrompt* Prompt() {
     CKV3UIManager* ui = GetUiManager();
     auto* prompt = ui != nullptr
                        ? dynamic_cast<CStringPrompt*>(ui->GetPanel(101000, nullptr, 0, nullptr))
                        : nullptr;
     return prompt != nullptr && prompt->open != 0 ? prompt : nullptr;
+  }
+  IPoint PromptCancel() {
+    CStringPrompt* prompt = Prompt();
+    CWidget* cancel =
+        prompt != nullptr ? prompt->GetRootWidget()->FindChildById(kPromptCancel) : nullptr;
+    return cancel != nullptr ? appgui::PaneScreenPoint(*prompt, cancel) : IPoint{-1, -1};
+  }
+  void ShootPane(CKV3Pane* pane, const char* file) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    CPaletteWindow* own = pane != nullptr ? pane->GetPaletteWindow() : nullptr;
+    if (own == nullptr || !Gtk().CaptureClient(own->GetHandle(), pixels, w, h))
+      (void)Capture(pixels, w, h);
+    appgui::SaveClientShot(pixels, w, h, file);
   }
   std::pair<std::u16string, std::u16string> PromptTexts() {
     CStringPrompt* prompt = Prompt();
@@ -265,16 +299,25 @@ struct Outcome {
   size_t failedStep = 0;
 };
 
+// Plays the script into the program started with the files of `arguments` on its command line.
 template <class Build>
-Outcome Play(appgui::WindowTestStart& start, Build build, const gCString& commandLine = {}) {
+Outcome Play(appgui::WindowTestStart& start, Build build,
+             const std::vector<std::string>& arguments = {}) {
   Outcome out;
   start.BeforeApp();
   {
     LayerApp app;
     start.AppMade();
     app.input = &start.Input();
+    gCArray<gCString> files;
+    for (const std::string& file : arguments) {
+      gCString text;
+      EXPECT_EQ(text.AssignUtf8(file.c_str()), kStatusOk);
+      EXPECT_EQ(files.Add(text), kStatusOk);
+    }
+    EXPECT_EQ(app.SetArguments(files), kStatusOk);
     build(app, app.script);
-    EXPECT_EQ(app.Run(commandLine, 1), 0u);
+    EXPECT_EQ(app.Run(gCString(), 1), 0u);
     out.timedOut = app.timedOut;
     out.finished = app.finished;
     out.failedStep = app.failedStep;
@@ -415,6 +458,149 @@ TEST(LayerPanelGui, AnUndoneDeletionAndAnUndoneAdjustmentShowOnTheCanvas) {
   EXPECT_EQ(undone, painted) << "the undone deletion brings the paint back on the canvas";
   EXPECT_EQ(adjusted, 1) << "the adjustment changed the canvas";
   EXPECT_EQ(adjustUndone, 1) << "the undone adjustment takes the canvas back";
+}
+
+// The row menu's last entry opens the blend modes: chosen with the keys (the menu's own keyboard,
+// as a menu shown by a click has nothing selected), the layer blends by the mode and its row
+// shows the badge. The opacity dial and the name ask with their own texts.
+TEST(LayerPanelGui, TheRowMenuChoosesABlendModeAndThePromptsSayWhatTheyAsk) {
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  uint32_t blend = 0;
+  bool badgeShown = false;
+  std::pair<std::u16string, std::u16string> opacityPrompt, namePrompt;
+  const Outcome outcome = Play(start, [&](LayerApp& app, std::vector<ScriptStep>& s) {
+    OpenPanelWithTwoLayers(app, s);
+    Click(
+        s, [&app] { return app.RowPart(1, ids::kRowMenuBox); }, true);
+    s.push_back(appgui::ScriptWait([&app] { return app.Gtk().PopupMenuOpen(); }));
+    s.push_back(appgui::ScriptPause(10));
+    // Up from nothing selected is the last entry; Right opens its sub-menu at "Normal", and
+    // "Multiply" is the eighth entry.
+    appgui::ScriptTap(s, {"Up", "Right"});
+    s.push_back(appgui::ScriptPause(10));
+    appgui::ScriptTap(s, {"Down"}, 7);
+    s.push_back(appgui::ScriptRun([&app] { app.ShootWindow("layer-blend-menu.png"); }));
+    appgui::ScriptTap(s, {"Return"});
+    s.push_back(appgui::ScriptWait([&app] {
+      LayerProp prop;
+      prop.index = 1;
+      (void)app.Engine(kMsgBlendMode, &prop, 0);
+      return static_cast<uint32_t>(prop.value) == kMultiply;
+    }));
+    s.push_back(appgui::ScriptPause(20));
+    s.push_back(appgui::ScriptRun([&] {
+      LayerProp prop;
+      prop.index = 1;
+      (void)app.Engine(kMsgBlendMode, &prop, 0);
+      blend = static_cast<uint32_t>(prop.value);
+      CWidget* row = app.Panel()->FindRow(1);
+      CWidget* badge = row != nullptr ? row->FindChildById(ids::kBadge) : nullptr;
+      badgeShown = badge != nullptr && badge->IsVisible() != 0;
+      app.ShootPanel("layer-panel-multiply.png");
+    }));
+    Click(
+        s, [&app] { return app.RowPart(1, ids::kOpacityBox); }, false);
+    s.push_back(appgui::ScriptWait([&app] { return app.Prompt() != nullptr; }));
+    s.push_back(appgui::ScriptPause(20));
+    s.push_back(appgui::ScriptRun([&] {
+      opacityPrompt = app.PromptTexts();
+      app.ShootPane(app.Prompt(), "layer-opacity-prompt.png");
+    }));
+    // Cancel, clicked: the prompt's window need not hold the keys.
+    Click(
+        s, [&app] { return app.PromptCancel(); }, true);
+    s.push_back(appgui::ScriptWait([&app] { return app.Prompt() == nullptr; }));
+    Click(
+        s, [&app] { return app.RowPart(1, ids::kNameLabel); }, true);
+    s.push_back(appgui::ScriptWait([&app] { return app.Prompt() != nullptr; }));
+    s.push_back(appgui::ScriptPause(20));
+    s.push_back(appgui::ScriptRun([&] {
+      namePrompt = app.PromptTexts();
+      app.ShootPane(app.Prompt(), "layer-name-prompt.png");
+    }));
+    Click(
+        s, [&app] { return app.PromptCancel(); }, false);
+    s.push_back(appgui::ScriptWait([&app] { return app.Prompt() == nullptr; }));
+  });
+  EXPECT_FALSE(outcome.timedOut) << "stopped at step " << outcome.failedStep;
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_EQ(blend, kMultiply);
+  EXPECT_TRUE(badgeShown) << "a layer that does not blend normally shows its badge";
+  EXPECT_EQ(opacityPrompt.first, u"Layer opacity (%):");
+  EXPECT_EQ(opacityPrompt.second, u"100");
+  EXPECT_EQ(namePrompt.first, u"Name:");
+  EXPECT_EQ(namePrompt.second, u"Layer");
+}
+
+// A painting named on the command line is listed as soon as the panel opens (F7, as a person
+// opens it); a painting opened while the panel stands is listed at once.
+TEST(LayerPanelGui, APaintingOpenedIsListedAtOnce) {
+  ScopedTempFolder folder;
+  const std::string painting = folder.Path() + "/three layers.ptg";
+  {
+    // The painting made and saved by the program itself: three layers named Sky, Hill, Path.
+    appgui::WindowTestStart maker;
+    if (!maker.SkipReason().empty()) GTEST_SKIP() << maker.SkipReason();
+    bool saved = false;
+    const Outcome made = Play(maker, [&](LayerApp& app, std::vector<ScriptStep>& s) {
+      s.push_back(appgui::ScriptRun([&] {
+        const char16_t* names[] = {u"Sky", u"Hill", u"Path"};
+        for (int32_t i = 0; i < 3; ++i) {
+          if (i > 0) (void)app.GetUiManager()->HandleCommand(kAddNewLayer, nullptr, nullptr);
+          gCString name(names[i]);
+          LayerProp prop;
+          prop.index = i;
+          prop.text = &name;
+          (void)app.Engine(kMsgLayerName, &prop, 1);
+        }
+        gCString file;
+        (void)file.AssignUtf8(painting.c_str());
+        CProjectInfo request;
+        request.file = gCFRef(file);
+        request.name = gCString(u"three");
+        saved = app.Engine(engine_msg::kSavePainting, &request, 1) == 0;
+      }));
+    });
+    ASSERT_TRUE(made.finished);
+    ASSERT_TRUE(saved);
+  }
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  std::vector<std::u16string> fromCommandLine, reopened;
+  int32_t countReopened = -1;
+  const Outcome outcome =
+      Play(start,
+           [&](LayerApp& app, std::vector<ScriptStep>& s) {
+             s.push_back(appgui::ScriptWait([&app] { return app.Count() == 3; }));
+             s.push_back(appgui::ScriptMove([&app] { return app.CanvasScreenPoint(-300, 0); }));
+             s.push_back(appgui::ScriptPause(20));
+             appgui::ScriptTap(s, {"F7"});
+             s.push_back(appgui::ScriptWait([&app] { return app.PanelSettled(); }));
+             s.push_back(appgui::ScriptPause(20));
+             s.push_back(appgui::ScriptRun([&] {
+               fromCommandLine = app.RowLabels();
+               app.ShootPanel("layer-panel-command-line.png");
+               // A new painting, then the file opened again, as File > Open ends.
+               (void)app.GetUiManager()->HandleCommand(kAddNewLayer, nullptr, nullptr);
+               gCString path;
+               (void)path.AssignUtf8(painting.c_str());
+               const gCFPath file(path);
+               (void)app.GetUiManager()->OpenPainting(&file, 1);
+             }));
+             s.push_back(appgui::ScriptPause(30));
+             s.push_back(appgui::ScriptRun([&] {
+               reopened = app.RowLabels();
+               countReopened = app.Count();
+               app.ShootPanel("layer-panel-reopened.png");
+             }));
+           },
+           {painting});
+  EXPECT_FALSE(outcome.timedOut) << "stopped at step " << outcome.failedStep;
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_EQ(fromCommandLine, (std::vector<std::u16string>{u"Path", u"Hill", u"Sky"}));
+  EXPECT_EQ(countReopened, 3);
+  EXPECT_EQ(reopened, (std::vector<std::u16string>{u"Path", u"Hill", u"Sky"}));
 }
 
 }  // namespace layerpanelgui

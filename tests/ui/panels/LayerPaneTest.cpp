@@ -206,6 +206,35 @@ TEST_F(LayerPaneWorld, ClicksSendTheirLayerCommands) {
   }
 }
 
+// The row's buttons as the pointer reaches them, through the panel's tree: the name (a label
+// that must take presses), the opacity dial and the eye.
+TEST_F(LayerPaneWorld, PressesOnARowsPartsReachTheirButtons) {
+  NewPainting(300, 200);
+  Add(-1);
+  Name(1, u"Sky");
+  OpenPane();
+  const struct {
+    const char* what;
+    CWidget* widget;
+    uint32_t command;
+  } cases[] = {
+      {"name", Row(1)->FindChildById(ids::kNameLabel), ids::kCmdSetName},
+      {"opacity", Row(1)->FindChildById(ids::kOpacityBox)->FindChildById(ids::kBoxButton),
+       ids::kCmdSetOpacity},
+      {"eye", Row(1)->FindChildById(ids::kVisibilityBox)->FindChildById(ids::kBoxButton),
+       ids::kCmdToggleVisible},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.widget, nullptr);
+    host_.sent_.clear();
+    PressWidget(Pane(), c.widget);
+    ASSERT_EQ(host_.sent_.size(), 1u);
+    EXPECT_EQ(host_.sent_[0].id, c.command);
+    EXPECT_EQ(host_.sent_[0].index, 1);
+  }
+}
+
 TEST_F(LayerPaneWorld, AGroupRowClickTogglesTheGroupAndHidesItsRows) {
   NewPainting(300, 200);
   Add(1);  // end 1, begin 2
