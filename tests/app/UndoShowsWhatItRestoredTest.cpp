@@ -13,6 +13,7 @@
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/cells/PaintCell.h"
 #include "engine/cells/PaintCellNav.h"
+#include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "engine/layers/commands/LayerMessages.h"
@@ -170,6 +171,20 @@ TEST_F(UndoShows, EveryKindOfStepShowsWhatItRestoredOnTheCanvasAndInTheExport) {
       {"the layers flattened",
        [](UndoShows& w) { ASSERT_EQ(w.Engine(kMsgFlattenLayers, 0, 1), 0); }, [](UndoShows&) {},
        false},
+      {"a group with a painted layer in it deleted",
+       [](UndoShows& w) {
+         ASSERT_EQ(w.Layers().GetLayer(5)->GetType(), kLayerGroupOpen);
+         ASSERT_EQ(w.Engine(kMsgDeleteLayer, 5, 1), 0);
+       },
+       [](UndoShows& w) {
+         // A group above layer 2 (its end 3, its begin 4), then a layer inside it, painted.
+         ASSERT_EQ(w.Engine(kMsgAddLayer, 1, 1), 0);
+         int32_t end = 3;
+         ASSERT_EQ(w.Engine(kMsgCurrentLayer, P(&end), 1), 0);
+         ASSERT_EQ(w.Engine(kMsgAddLayer, static_cast<uint64_t>(-1), 1), 0);
+         ASSERT_EQ(w.Layers().GetLayerCount(), 6);
+         w.Paint(4, {30, 4, 60, 20}, 0xFF8020A0u);
+       }},
       {"a layer hidden", [](UndoShows& w) { w.SetProp(kMsgLayerVisibility, 2, 0.0f); }},
       {"a layer faded", [](UndoShows& w) { w.SetProp(kMsgLayerOpacity, 2, 0.3f); }},
       {"a blend mode chosen",
