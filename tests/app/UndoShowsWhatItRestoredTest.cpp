@@ -228,7 +228,9 @@ TEST_F(UndoShows, EveryKindOfStepShowsWhatItRestoredOnTheCanvasAndInTheExport) {
     if (HasFatalFailure()) return;
     Render();
     const Pixels after = Display();
-    if (c.shows) ASSERT_NE(after, before) << "the change shows";
+    if (c.shows) {
+      ASSERT_NE(after, before) << "the change shows";
+    }
     const Pixels exportedAfter = Exported();
 
     Step(true);
