@@ -266,11 +266,11 @@ TEST_F(CommandsAsSent, EachCommandSentInItsFormDoesWhatItIsFor) {
       {0xB2DFA1D3u, [] { return CommandParameter::Real(0.5f); }, none,
        [](C& w) { EXPECT_EQ(w.Ask<float>(kGridOpacity, -1.0f), 0.5f); }},
       // User commands take nothing, and act on the current layer.
-      {0xB2DFA054u, [] { return CommandParameter::None(); }, none,
+      {0xB2DFA054u, [] { return CommandParameter::Empty(); }, none,
        [](C& w) { EXPECT_EQ(w.Count(), 5); }},
-      {0xB2DFA067u, [] { return CommandParameter::None(); }, none,
+      {0xB2DFA067u, [] { return CommandParameter::Empty(); }, none,
        [](C& w) { EXPECT_EQ(w.Current(), 2); }},
-      {0xB2DFA055u, [] { return CommandParameter::None(); }, none,
+      {0xB2DFA055u, [] { return CommandParameter::Empty(); }, none,
        [](C& w) {
          EXPECT_EQ(w.Names(), (std::vector<std::u16string>{u"L0", u"L1", u"L2"}));
        }},

@@ -160,9 +160,9 @@ int64_t CKV3LayerPane::OnControlChanged(CKV2Control* control, uint64_t) {
   };
   switch (widgetId) {
     case lpa::kAddLayer:
-      return command(lpa::kCmdAddLayer, CommandParameter::None());
+      return command(lpa::kCmdAddLayer, CommandParameter::Empty());
     case lpa::kAddGroup:
-      return command(lpa::kCmdAddGroup, CommandParameter::None());
+      return command(lpa::kCmdAddGroup, CommandParameter::Empty());
     case lpa::kDeleteLayer: {
       int32_t current = -1;
       (void)ForwardToEngineNoFlag(kMsgCurrentLayer, ActionPtr(this), ActionPtr(&current));

@@ -116,7 +116,7 @@ int64_t CKV3LayerPane::OnMenuCommand(uint32_t menuId, uint32_t value) {
     (void)SendCommand(id, parameter, withSender ? this : nullptr);
     return int64_t{2};
   };
-  const CommandParameter none = CommandParameter::None();
+  const CommandParameter none = CommandParameter::Empty();
   if (group) {
     switch (value) {
       case kGroupShow:

@@ -43,7 +43,8 @@ inline uint32_t CommandValueOf(const void* parameter) {
 // the object, so a parameter made in the call's own argument lasts as long as the command.
 class CommandParameter {
  public:
-  static CommandParameter None() { return CommandParameter(CommandParamForm::kNone); }
+  // No parameter (not "None", which the X headers take for a macro).
+  static CommandParameter Empty() { return CommandParameter(CommandParamForm::kNone); }
   static CommandParameter Value(int32_t value);
   static CommandParameter Value(uint32_t value) { return Value(static_cast<int32_t>(value)); }
   static CommandParameter Word(uint32_t word);
