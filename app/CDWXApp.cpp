@@ -404,6 +404,9 @@ gCStatus CDWXApp::StartUp() {
   };
   ui_->SetMainWindowSettings(std::move(window));
   const gCStatus engine = engine_->Initialise();
+  // The painting's layers carry names from the start ("Paper", "Layer 1", ...), which their
+  // rows in the layer panel show.
+  if (CCanvas* canvas = engine_->GetCanvas()) canvas->GetLayerManager().SetNamingFlag(1);
   // Stickers are lit by the canvas's own lights and light map.
   SetStickerRenderer(engine_->GetRenderer());
   uiInitStatus_ = ui_->Init();

@@ -9,6 +9,7 @@
 #include "content/stencils/StencilRequest.h"
 #include "content/stencils/StencilUiHost.h"
 #include "engine/backbone/core/StencilBlockWriter.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCFile.h"
@@ -526,8 +527,7 @@ bool CKV3FrisketPane::StepDrag(void* context) {
     d->started = true;
     if (d->pane->WindowShown()) (void)d->pane->Hide(0, 1, 1);
     d->manager->SetPlacing(1);
-    uint32_t solo = 1;
-    (void)GetUiHost()->HandleCommand(lsp::kCmdPanelSoloMode, &solo, d->pane);
+    (void)SendCommand(lsp::kCmdPanelSoloMode, CommandParameter::Value(1), d->pane);
     d->status = d->pane->PutItemOnCanvas(d->index, true, &d->stencil);
     if (d->status != kStatusOk) {
       d->status = kStatusCreateFailed;
@@ -571,8 +571,7 @@ gCStatus CKV3FrisketPane::DragStencilToCanvas(CKV2Control* cellControl) {
     return kStatusOk;
   }
   if (d.started) {
-    uint32_t solo = 0;
-    (void)GetUiHost()->HandleCommand(lsp::kCmdPanelSoloMode, &solo, this);
+    (void)SendCommand(lsp::kCmdPanelSoloMode, CommandParameter::Value(0), this);
     manager->SetPlacing(0);
     (void)Show(0, 1, 0, GetPaneOwner());
     if (d.status != kStatusOk) return d.status;

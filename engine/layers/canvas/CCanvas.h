@@ -50,9 +50,13 @@ inline constexpr uint32_t kMsgClearTracingImage = 0xFF00002C;
 inline constexpr uint32_t kMsgSetTracingImage = 0xFF000028;  // b: CImage*, handed over
 inline constexpr uint32_t kMsgShowTracingImage = 0xFF000029;
 // The pen handler's notices and refusals.
-inline constexpr uint32_t kMsgStrokeBegins = 0xFF000010;         // to the UI; b: PenState*
-inline constexpr uint32_t kMsgStrokeSample = 0xFF00000F;         // to the UI; b: PenState*
-inline constexpr uint32_t kMsgLayerChanged = 0xFF000011;         // to the engine; a: index or -1
+inline constexpr uint32_t kMsgStrokeBegins = 0xFF000010;  // to the UI; b: PenState*
+inline constexpr uint32_t kMsgStrokeSample = 0xFF00000F;  // to the UI; b: PenState*
+// To the engine: b the changed layer's index, -1 the current layer; a the sender, -1 for the
+// painting's canvas at the end of its own strokes.
+inline constexpr uint32_t kMsgLayerChanged = 0xFF000011;
+inline constexpr uint64_t kLayerChangedByPaintingStroke = static_cast<uint64_t>(-1);
+inline constexpr uint64_t kLayerChangedCurrent = static_cast<uint64_t>(-1);
 inline constexpr uint32_t kMsgConvertCurrentLayer = 0xFF001034;  // to the engine; a: type
 inline constexpr uint32_t kMsgPaintRefusedHidden = 0xFF0010C8;
 inline constexpr uint32_t kMsgPaintRefusedBarred = 0xFF0010C9;

@@ -73,7 +73,7 @@ class CanvasMessageEngine final : public gCCmdTarget {
       resize = *reinterpret_cast<CanvasResizeRequest*>(static_cast<uintptr_t>(b));
       return 0;
     }
-    if (id == kMsgLayerChanged) changedLayer = static_cast<int64_t>(a);
+    if (id == kMsgLayerChanged) changedLayer = static_cast<int64_t>(b);
     if (id == kMsgSetViewTopLeft) topLeft = *reinterpret_cast<IPoint*>(static_cast<uintptr_t>(b));
     if (canvas && (id == kMsgSetZoom || id == kMsgSetViewTopLeft))
       return canvas->HandleMessage(id, a, b, flag);

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cells/PaintCellNav.h"
@@ -25,6 +27,7 @@ class RecordingTarget : public gCCmdTarget {
  public:
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     messages.push_back(id);
+    lastParameters[id] = {a, b};
     if (id == kMsgPaperSettings && paper && b) {
       auto* out = reinterpret_cast<PaperSettings*>(static_cast<uintptr_t>(b));
       *out = *paper;
@@ -40,6 +43,8 @@ class RecordingTarget : public gCCmdTarget {
     return answer;
   }
   std::vector<uint32_t> messages;
+  // The two parameters each message came with last.
+  std::map<uint32_t, std::pair<uint64_t, uint64_t>> lastParameters;
   int64_t answer = 0;
   PaperSettings* paper = nullptr;
   uint64_t knownId = 0;
