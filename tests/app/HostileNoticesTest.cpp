@@ -16,9 +16,12 @@
 #include "HeadlessAppWorld.h"
 #include "app/CKV3UIManager.h"
 #include "app/PaneFactoryTable.h"
+#include "content/stencils/CFrisketWidget.h"
+#include "content/stencils/CKV3FrisketManager.h"
 #include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "engine/backbone/uihost/UiHost.h"
+#include "toolbox/ToolboxHost.h"
 #include "ui/panes/CKV3Pane.h"
 
 namespace hostilenotices {
@@ -136,6 +139,8 @@ class HostileNotices : public appworld::HeadlessAppWorld {
       }
       made.push_back(row->id);
     }
+    // The workbench, shown: it hears everything the panes hear.
+    EXPECT_EQ(ui_->ShowWorkbenchOnSide(1, 0), kStatusOk);
     CStickerManager* stickers = CStickerManager::Current();
     if (stickers == nullptr || stickers->LibrarySheets().Count() == 0) {
       ADD_FAILURE() << "no packed sample sheet";
@@ -185,6 +190,37 @@ TEST_F(HostileNotices, EveryPaneAndTheWalkTakeEveryNoticeWithoutReadingAPointerN
     for (const auto& [a, b] : Pairs(notice)) (void)ui_->HandleMessage(notice.id, a, b, 1);
   }
   EXPECT_NE(SheetPane(), nullptr);
+}
+
+// A stencil drawn in full tells the engine with its manager as the sender and itself after it
+// (0xFF0010A5); the toolbox panel, the workbench and the stencil pane hear it through the walk
+// and take only a stencil the manager lists for the stencil, whichever parameter names it.
+TEST_F(HostileNotices, AStencilDrawnReachesThePanelsAsItsManagerSendsIt) {
+  for (PaneId id : {PaneId{150550}, PaneId{124000}}) {  // the toolbox panel, the stencil pane
+    ASSERT_NE(Pane(id), nullptr) << id;
+    (void)Pane(id)->Show(0, 0, 0, nullptr);
+  }
+  ASSERT_EQ(ui_->ShowWorkbenchOnSide(1, 0), kStatusOk);
+  ASSERT_EQ(ui_->HandleCommand(0xB2DFA106u, nullptr, nullptr), kStatusOk);  // "Create Ruler"
+  auto* stencils = dynamic_cast<CKV3FrisketManager*>(ui_->GetManager(UiManagerSlot::kStencil));
+  ASSERT_NE(stencils, nullptr);
+  ASSERT_EQ(stencils->GetFrisketCount(), 1);
+  CFrisketWidget* ruler = stencils->GetFrisketAt(0);
+  // The host names the listed stencil and nothing else.
+  uint32_t id = 0;
+  EXPECT_TRUE(GetToolboxHost()->StencilIdOfParam(reinterpret_cast<uintptr_t>(ruler), &id));
+  EXPECT_EQ(id, ruler->GetId());
+  for (const uint64_t other :
+       {uint64_t{0}, ~uint64_t{0}, uint64_t{2}, uint64_t{reinterpret_cast<uintptr_t>(stencils)},
+        uint64_t{reinterpret_cast<uintptr_t>(&stranger_)}})
+    EXPECT_FALSE(GetToolboxHost()->StencilIdOfParam(other, &id)) << other;
+  EXPECT_EQ(stencils->FindFrisketParam(reinterpret_cast<uintptr_t>(ruler)), ruler);
+  EXPECT_EQ(stencils->FindFrisketParam(reinterpret_cast<uintptr_t>(stencils)), nullptr);
+  // Drawn again in full: the notice goes round as the manager sends it.
+  ruler->SetInteractive(0);
+  ruler->MarkDirty();
+  EXPECT_EQ(ruler->UpdatePlacement(0), kStatusOk);
+  EXPECT_EQ(ruler->IsDirty(), 0u);
 }
 
 }  // namespace
