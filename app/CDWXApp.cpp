@@ -284,7 +284,7 @@ gCStatus CDWXApp::StartUp(gCArray<gCString> arguments) {
     ui_.reset(new CKV3UIManager());
     if (!ui_) return kStatusCreateFailed;
   }
-  // A restart names no file: the restart painting is offered by the interface and the engine.
+  // A restart names no file: the restart painting is taken back by the interface and the engine.
   const bool restart = arguments.Count() == 1 && arguments[0] == kRestartArgument;
   if (restart) (void)arguments.RemoveAll();
 
@@ -331,17 +331,15 @@ gCStatus CDWXApp::StartUp(gCArray<gCString> arguments) {
   EnableIdleWork();
   const gCStatus settings = ApplyStartupSettings();
   if (settings != 0) return settings;
+  // What a crash or the session's end left is offered when no file was named: a person who
+  // named files chose what to open, and the painting waits for the next start.
   if (arguments.Count() > 0) {
     if (CKV3DropManager* drops = GetUiDataManagers().GetDrops())
       (void)drops->HandleDroppedFiles(&arguments);  // each file's failure is shown there
+  } else {
+    ui_->OfferRestartPainting(restart);
   }
   (void)arguments.RemoveAll();  // always 0
-  // Nothing here offers the restart painting yet: a restart's start opens it.
-  if (restart) {
-    const gCStatus opened = OpenRestartPainting();
-    if (opened != kStatusOk && opened != kStatusFileNotFound)
-      (void)ShowErrorMessage(opened, RestartPaintingPath());  // OK only
-  }
   backdrop->InvalidateContent(1);
   if (CWindowBase* main = GetMainWindow()) main->BringToTop();
   return kStatusOk;
@@ -534,14 +532,6 @@ gCStatus CDWXApp::SaveRestartPainting(bool always) {
   if (!RestartRequest(&request)) return kStatusCreateFailed;
   return static_cast<uint32_t>(engine_->HandleMessage(engine_msg::kSavePainting, 0,
                                                       reinterpret_cast<uint64_t>(&request), 1));
-}
-
-gCStatus CDWXApp::OpenRestartPainting() {
-  if (!engine_) return kStatusInvalidObject;
-  CProjectInfo request;
-  if (!RestartRequest(&request)) return kStatusCreateFailed;
-  return static_cast<uint32_t>(
-      engine_->ForwardToEngine(engine_msg::kOpenPainting, 0, reinterpret_cast<uint64_t>(&request)));
 }
 
 gCStatus CDWXApp::SaveSettings() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -149,7 +150,8 @@ TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
     const std::string restart = folder.Path() + "/data/Kolvane/KVRestart.ptg";
     ASSERT_TRUE(std::filesystem::exists(restart));
 
-    // The file opens, as a start with "-rm" opens it, with the paint it had.
+    // The file opens, as a start with "-rm" takes it back, with the paint it had: a painting of
+    // no file, counted as changed, and the restart painting kept aside as the old copy.
     ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
     plat::HeadlessBackend backend;
     plat::SetActiveBackend(&backend);
@@ -160,8 +162,11 @@ TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
       CDWXBackbone* engine = app.GetEngine();
       CWidget view;
       ASSERT_EQ(NewPainting(app, view), kStatusOk);
-      EXPECT_EQ(app.OpenRestartPainting(), kStatusOk);
-      EXPECT_EQ(engine->GetProjectInfo().modified, 0u);
+      app.GetUiManager()->OfferRestartPainting(true);
+      EXPECT_EQ(engine->GetProjectInfo().modified, 1u);
+      EXPECT_FALSE(engine->GetProjectInfo().file.IsSet());
+      EXPECT_FALSE(std::filesystem::exists(restart));
+      EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/data/Kolvane/KVRestart_Old.ptg"));
       CCanvas* canvas = engine->GetCanvas();
       EXPECT_EQ(static_cast<uint32_t>(canvas->GetWidth()), size[0]);
       EXPECT_EQ(static_cast<uint32_t>(canvas->GetHeight()), size[1]);
