@@ -59,6 +59,8 @@ TEST_F(CanvasPenInputTest, AMouseStrokeReachesTheToolInCanvasUnitsWithSimulatedP
   EXPECT_TRUE(Saw(ui_, kMsgStrokeBegins));
   EXPECT_TRUE(Saw(ui_, kMsgStrokeSample));
   EXPECT_TRUE(Saw(engine_, kMsgLayerChanged));
+  // The stroke's end names the canvas and the current layer, as the panels read it.
+  EXPECT_TRUE(engine_.Heard(kMsgLayerChanged, CanvasParam(canvas_), kCurrentLayerParam));
   EXPECT_EQ(canvas_->GetCurrentLayer()->GetFresh(), 0u);
   EXPECT_EQ(CanvasPressAndHoldSuppression(), 0u);
 }
