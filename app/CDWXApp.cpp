@@ -35,6 +35,7 @@
 #include "net/CKVUTransferManager.h"
 #include "platform/Backend.h"
 #include "platform/Clipboard.h"
+#include "platform/Process.h"
 #include "platform/SessionEnd.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "script/recording/CScriptManager.h"
@@ -516,6 +517,10 @@ gCStatus CDWXApp::OnEndSession(uint32_t flag) {
   sessionEnded_ = true;
   ReleaseTabletManager();
   const gCStatus saved = SaveRestartPainting((flag & kSessionEndCertain) != 0);
+  // After a crash the process ends as the hook returns: closing the windows would run the
+  // interface over whatever the fault left (a lock of the display the interrupted code held
+  // kept the hook waiting until its watchdog ended it).
+  if (plat::CrashHookRunning()) return saved;
   // The framework's quit: the session ends whatever the painting's state, and its changes are
   // in the restart painting, so no save prompt may hold the end up.
   CApp::Quit();
@@ -528,6 +533,12 @@ gCStatus CDWXApp::SaveRestartPainting(bool always) {
   (void)engine_->HandleMessage(engine_msg::kModifiedFlag, 0, reinterpret_cast<uint64_t>(&modified),
                                0);  // a property read: always answered
   if (modified == 0 && !always) return kStatusOk;
+  // One the last run left and nobody has taken back yet stays: an unchanged painting saved
+  // over it (an end while its question stands) would lose its work for nothing.
+  uint32_t waiting = 0;
+  (void)engine_->HandleMessage(engine_msg::kRestartPaintingExists, 0,
+                               reinterpret_cast<uint64_t>(&waiting), 0);
+  if (modified == 0 && waiting != 0) return kStatusOk;
   CProjectInfo request;
   if (!RestartRequest(&request)) return kStatusCreateFailed;
   return static_cast<uint32_t>(engine_->HandleMessage(engine_msg::kSavePainting, 0,

@@ -133,6 +133,22 @@ TEST_F(RestartPaintingStartUp, APlainStartAsksAndTheAnswerTakesItBackOrKeepsTheN
   }
 }
 
+// The session ends while the question stands: the new painting, unchanged, is not saved over
+// the one waiting, which the start after asks about again and takes back whole.
+TEST_F(RestartPaintingStartUp, AnEndWhileTheQuestionStandsKeepsThePaintingLeftBehind) {
+  ASSERT_NO_FATAL_FAILURE(LeavePainting());
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ASSERT_NE(Question(), nullptr);
+  EXPECT_EQ(app_->OnEndSession(1), kStatusOk);  // a certain end
+  Stop();
+  ASSERT_TRUE(std::filesystem::exists(restart_));
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  CKV3YesNoDialog* question = Question();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->Close(0, 1, kYesNoFirstButton), kStatusOk);
+  EXPECT_TRUE(HasMark()) << "the painting left behind was saved over";
+}
+
 TEST_F(RestartPaintingStartUp, ARestartTakesItBackAndANamedFileLeavesItForLater) {
   ASSERT_NO_FATAL_FAILURE(LeavePainting());
   // A start that names a file opens that one; the painting left behind waits.
