@@ -6,10 +6,10 @@
 // read-out of it shows.)
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 
 #include "HeadlessAppWorld.h"
+#include "LayerPanelRows.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/cells/PaintCellNav.h"
@@ -19,12 +19,9 @@
 #include "engine/tools/base/ToolIds.h"
 #include "framework/core/Geometry.h"
 #include "framework/image/CImNav.h"
-#include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "platform/Input.h"
-#include "ui/controls/CKV2Button.h"
 #include "ui/panels/CKV3LayerPane.h"
-#include "ui/panels/PanelIds.h"
 #include "ui/panels/workbench/CKV4Workbench.h"
 #include "ui/panels/workbench/WorkbenchIds.h"
 
@@ -85,38 +82,6 @@ class CurrentLayerShown : public appworld::HeadlessAppWorld {
     if (icon != nullptr) (void)icon->DecompressImage();
     return icon != nullptr ? icon->GetImage() : nullptr;
   }
-  CImage* RowThumbnail(CKV3LayerPane* panel, int32_t index) {
-    CWidget* row = panel->FindRow(index);
-    auto* thumb = row != nullptr
-                      ? dynamic_cast<CImWidget*>(row->FindChildById(layer_pane_ids::kThumbnail))
-                      : nullptr;
-    if (thumb != nullptr) (void)thumb->DecompressImage();
-    return thumb != nullptr ? thumb->GetImage() : nullptr;
-  }
-  // The row the panel marks as current: the one tinted, every other white.
-  static int32_t MarkedRow(CKV3LayerPane* panel) {
-    int32_t marked = -1;
-    for (CKV2Button* control : panel->RowControls()) {
-      auto* row = dynamic_cast<CCoWidget*>(control->GetWidget());
-      uint32_t colour = 0xFFFFFFFFu;
-      if (row != nullptr && row->GetColour(colour) != 0xFFFFFFFFu)
-        marked = static_cast<int32_t>(control->GetControlId());
-    }
-    return marked;
-  }
-  // Pixels of a colour, not the grey of the transparency pattern or the white around it.
-  static int ColouredPixels(const CImage* image) {
-    if (image == nullptr) return 0;
-    CImNav nav(const_cast<CImage*>(image));
-    int n = 0;
-    for (int32_t y = 0; nav.IsLocked() && y < nav.GetHeight(); ++y)
-      for (int32_t x = 0; x < nav.GetWidth(); ++x) {
-        const uint32_t p = nav.Row(y)[x];
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        n += (p >> 24) > 0x80 && std::max({r, g, b}) - std::min({r, g, b}) > 60 ? 1 : 0;
-      }
-    return n;
-  }
 };
 
 TEST_F(CurrentLayerShown, TheSprayAndTheTubeMakeANewLayerThePanelAndTheWorkbenchShow) {
@@ -145,14 +110,15 @@ TEST_F(CurrentLayerShown, TheSprayAndTheTubeMakeANewLayerThePanelAndTheWorkbench
     ASSERT_EQ(Canvas()->GetLayerManager().GetLayerCount(), before + 1) << "no layer was made";
     ASSERT_EQ(Current(), before) << "the new layer is not current";
     ASSERT_EQ(Canvas()->GetCurrentLayer()->GetType(), s.type);
-    EXPECT_EQ(MarkedRow(panel), before) << "the panel marks another row";
+    EXPECT_EQ(layerpanelrows::MarkedRow(panel), before) << "the panel marks another row";
     CImage* readout = WorkbenchReadout();
     ASSERT_NE(readout, nullptr);
     EXPECT_FALSE(MostlyRed(readout)) << "the workbench shows the first layer as current";
   }
   // The tube's dollop shows in the current row's thumbnail, refreshed at the stroke's end.
-  EXPECT_GT(ColouredPixels(RowThumbnail(panel, Current())), 0);
-  EXPECT_TRUE(MostlyRed(RowThumbnail(panel, 0))) << "the first layer's own thumbnail";
+  EXPECT_GT(layerpanelrows::ColouredPixels(layerpanelrows::RowThumbnail(panel, Current()), 60), 0);
+  EXPECT_TRUE(MostlyRed(layerpanelrows::RowThumbnail(panel, 0)))
+      << "the first layer's own thumbnail";
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 // thumbnail shows what was laid there (its stroke's end once refreshed the first layer's).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../LayerPanelRows.h"
 #include "ClientShot.h"
 #include "PaneScreenPoint.h"
 #include "WindowScriptApp.h"
@@ -17,12 +17,7 @@
 #include "app/CKV3UIManager.h"
 #include "engine/layers/base/CLayerBase.h"
 #include "framework/core/Geometry.h"
-#include "framework/image/CImNav.h"
-#include "framework/widgets/CCoWidget.h"
-#include "framework/widgets/CImWidget.h"
-#include "ui/controls/CKV2Button.h"
 #include "ui/panels/CKV3LayerPane.h"
-#include "ui/panels/PanelIds.h"
 #include "ui/pods/PodIds.h"
 
 namespace newlayershowngui {
@@ -65,37 +60,10 @@ class NewLayerApp final : public appgui::WindowScriptApp {
   CKV3LayerPane* Panel() { return dynamic_cast<CKV3LayerPane*>(Shown(kLayerPanel)); }
   int32_t LayerCount() { return Canvas()->GetLayerManager().GetLayerCount(); }
   int32_t Current() { return Canvas()->GetLayerManager().GetCurrentIndex(); }
-  int32_t MarkedRow() {
-    CKV3LayerPane* panel = Panel();
-    int32_t marked = -1;
-    if (panel == nullptr) return marked;
-    for (CKV2Button* control : panel->RowControls()) {
-      auto* row = dynamic_cast<CCoWidget*>(control->GetWidget());
-      uint32_t colour = 0xFFFFFFFFu;
-      if (row != nullptr && row->GetColour(colour) != 0xFFFFFFFFu)
-        marked = static_cast<int32_t>(control->GetControlId());
-    }
-    return marked;
-  }
-  // Pixels of a colour in the row's thumbnail, however faint (stickers are small there): not
-  // the grey of the transparency pattern.
+  int32_t MarkedRow() { return layerpanelrows::MarkedRow(Panel()); }
+  // However faint: stickers are small in a thumbnail.
   int ColouredInRow(int32_t index) {
-    CKV3LayerPane* panel = Panel();
-    CWidget* row = panel != nullptr ? panel->FindRow(index) : nullptr;
-    auto* thumb = row != nullptr
-                      ? dynamic_cast<CImWidget*>(row->FindChildById(layer_pane_ids::kThumbnail))
-                      : nullptr;
-    if (thumb == nullptr) return -1;
-    (void)thumb->DecompressImage();
-    CImNav nav(thumb->GetImage());
-    int n = 0;
-    for (int32_t y = 0; nav.IsLocked() && y < nav.GetHeight(); ++y)
-      for (int32_t x = 0; x < nav.GetWidth(); ++x) {
-        const uint32_t p = nav.Row(y)[x];
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        n += (p >> 24) > 0x80 && std::max({r, g, b}) - std::min({r, g, b}) > 12 ? 1 : 0;
-      }
-    return n;
+    return layerpanelrows::ColouredPixels(layerpanelrows::RowThumbnail(Panel(), index), 12);
   }
 
  protected:
@@ -116,14 +84,6 @@ void Stroke(std::vector<appgui::ScriptStep>& s, NewLayerApp& app, int32_t y) {
     s.push_back(appgui::ScriptMove([&app, i, y] { return app.OnCanvas(-250 + i * 20, y); }));
   s.push_back(appgui::ScriptButton(1, false));
   s.push_back(appgui::ScriptPause(30));
-}
-
-void Click(std::vector<appgui::ScriptStep>& s, std::function<IPoint()> at) {
-  s.push_back(appgui::ScriptMove(std::move(at)));
-  s.push_back(appgui::ScriptPause(5));
-  s.push_back(appgui::ScriptButton(1, true));
-  s.push_back(appgui::ScriptButton(1, false));
-  s.push_back(appgui::ScriptPause(10));
 }
 
 struct Seen {
@@ -151,7 +111,7 @@ TEST(NewLayerShownGui, TheSprayAndTheTubeMakeALayerThePanelShowsAsCurrent) {
     s.push_back(appgui::ScriptPause(20));
     const uint32_t cells[2] = {kSprayCell, kTubeCell};
     for (int i = 0; i < 2; ++i) {
-      Click(s, [&app, cell = cells[i]] { return app.ToolCell(cell); });
+      appgui::ScriptClick(s, [&app, cell = cells[i]] { return app.ToolCell(cell); });
       Stroke(s, app, i == 0 ? 50 : -50);
       s.push_back(appgui::ScriptPause(30));
       s.push_back(appgui::ScriptRun([&app, &seen, i] {

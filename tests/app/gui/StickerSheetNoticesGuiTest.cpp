@@ -141,14 +141,6 @@ class SheetApp final : public appgui::WindowScriptApp {
   bool ready_ = false;
 };
 
-void Click(std::vector<appgui::ScriptStep>& s, std::function<IPoint()> at, unsigned button = 1) {
-  s.push_back(appgui::ScriptMove(std::move(at)));
-  s.push_back(appgui::ScriptPause(5));
-  s.push_back(appgui::ScriptButton(button, true));
-  s.push_back(appgui::ScriptButton(button, false));
-  s.push_back(appgui::ScriptPause(10));
-}
-
 TEST(StickerSheetNoticesGui, TheFloatingSheetLivesThroughAStrokeAndAStickersMenu) {
   appgui::WindowTestStart start;
   if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
@@ -165,16 +157,17 @@ TEST(StickerSheetNoticesGui, TheFloatingSheetLivesThroughAStrokeAndAStickersMenu
     app.input = &start.Input();
     auto& s = app.script;
     s.push_back(appgui::ScriptPause(20));
-    Click(s, [&app] { return app.PodMiddle(pod_id::kStickers); });
+    appgui::ScriptClick(s, [&app] { return app.PodMiddle(pod_id::kStickers); });
     s.push_back(appgui::ScriptWait([&app] { return app.SamplesButton() != nullptr; }));
     s.push_back(appgui::ScriptPause(10));
-    Click(s, [&app] { return app.OnPane(app.Library(), app.SamplesButton()->GetWidget()); });
+    appgui::ScriptClick(
+        s, [&app] { return app.OnPane(app.Library(), app.SamplesButton()->GetWidget()); });
     s.push_back(appgui::ScriptWait([&app] {
       CKV3StickerPane* pane = app.Library();
       return pane != nullptr && pane->ItemControls().Count() > 0;
     }));
     s.push_back(appgui::ScriptPause(10));
-    Click(s, [&app] {
+    appgui::ScriptClick(s, [&app] {
       CKV3StickerPane* pane = app.Library();
       return app.OnPane(pane, pane->ItemControls()[0]->GetWidget());
     });
@@ -192,7 +185,7 @@ TEST(StickerSheetNoticesGui, TheFloatingSheetLivesThroughAStrokeAndAStickersMenu
       (void)app.Capture(sheetShot, sw, sh);
     }));
     // A sticker of the sheet clicked onto the canvas, its placing applied.
-    Click(s, [&app] {
+    appgui::ScriptClick(s, [&app] {
       CKV3FloatingStickerSheet* sheet = app.Sheet();
       return app.OnPane(sheet, sheet->GetStickerButton(0)->GetWidget());
     });
@@ -202,7 +195,7 @@ TEST(StickerSheetNoticesGui, TheFloatingSheetLivesThroughAStrokeAndAStickersMenu
     s.push_back(appgui::ScriptPause(20));
     // A right click on it while it is being placed: the placing's menu, whose first entry
     // applies it.
-    Click(
+    appgui::ScriptClick(
         s, [&app] { return app.PlacedSticker(); }, 3);
     s.push_back(appgui::ScriptWait([&app] { return app.Gtk().PopupMenuOpen(); }));
     s.push_back(appgui::ScriptRun([&] { placingLabels = app.ShownLabels(); }));
@@ -210,7 +203,7 @@ TEST(StickerSheetNoticesGui, TheFloatingSheetLivesThroughAStrokeAndAStickersMenu
     s.push_back(appgui::ScriptWait([&app] { return !app.Gtk().PopupMenuOpen(); }));
     s.push_back(appgui::ScriptPause(20));
     // The right click on it: the sticker's menu.
-    Click(
+    appgui::ScriptClick(
         s, [&app] { return app.PlacedSticker(); }, 3);
     s.push_back(appgui::ScriptWait([&app] { return app.Gtk().PopupMenuOpen(); }));
     s.push_back(appgui::ScriptRun([&] {
