@@ -66,16 +66,18 @@ uint32_t CrashReportFilter() {
   // Tablet drivers are released before anything else can fail.
   if (app != nullptr) app->ReleaseTabletManager();
   plat::InstallCrashHook(nullptr);
-  // The process ends as the hook returns, and the fault may have struck with the display's
-  // lock or a worker held: the last save runs its jobs on this thread and shows nothing, no
-  // progress, no box and no notice to the interface. Each of those left it waiting for the
-  // watchdog, and the painting unsaved.
-  WorkerJob::SetThreading(0);
-  static SilentProgress silent;
-  SetProgressHost(&silent);
-  static gCHeadlessMessageBoxes boxes;
-  SetMessageBoxHost(&boxes);
-  SetUICommandTarget(nullptr);
+  if (plat::CrashHookRunning()) {
+    // The process ends as the hook returns, and the fault may have struck with the display's
+    // lock or a worker held: the last save runs its jobs on this thread and shows nothing, no
+    // progress, no box and no notice to the interface. Each of those left it waiting for the
+    // watchdog, and the painting unsaved.
+    WorkerJob::SetThreading(0);
+    static SilentProgress silent;
+    SetProgressHost(&silent);
+    static gCHeadlessMessageBoxes boxes;
+    SetMessageBoxHost(&boxes);
+    SetUICommandTarget(nullptr);
+  }
   if (app != nullptr) (void)app->OnEndSession(0);  // the program is ending; nothing is left to tell
   return 0;
 }
