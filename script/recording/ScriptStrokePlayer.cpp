@@ -68,8 +68,8 @@ void CScriptManager::ReleaseHeldCanvas() {
   CCanvas* canvas = strokeHold_->canvas;
   strokeHold_.reset();
   if (canvas && !IsApplicationQuitting())
-    (void)CScriptRuntime::ForwardToEngine(kMsgLayerChanged, kLayerChangedByPaintingStroke,
-                                          kLayerChangedCurrent);
+    (void)CScriptRuntime::ForwardToEngine(kMsgLayerChanged, CanvasParam(canvas),
+                                          kCurrentLayerParam);
 }
 
 bool CScriptManager::IsApplicationQuitting() {

@@ -197,8 +197,10 @@ int64_t CKV3TracingPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int3
   switch (id) {
     case kMsgTracingSet:
     case kMsgTracingCleared:
+      // Only the set carries the image; the clear's b is whatever its sender left there.
       UpdateOpacitySlider(-1.0f, 0);
-      UpdateThumbnail(reinterpret_cast<const CImage*>(b), false, 1);
+      UpdateThumbnail(id == kMsgTracingSet ? reinterpret_cast<const CImage*>(b) : nullptr, false,
+                      1);
       return 0;
     case kMsgTracingShown:
       UpdateShowButton(1);

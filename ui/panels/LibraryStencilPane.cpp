@@ -425,9 +425,13 @@ void CKV3FrisketPane::SetTint(const uint32_t* colour) {
 int64_t CKV3FrisketPane::OnKindMessage(uint32_t id, uint64_t a, uint64_t b, int32_t) {
   CKV3FrisketManager* manager = GetLibraryStencilManager();
   switch (id) {
-    case kMsgFrisketDrawn:
-      RefreshActiveStencilRows(reinterpret_cast<CFrisketWidget*>(a), -1, 1, 0);
+    case kMsgFrisketDrawn: {
+      // The manager sends itself with the stencil after it: only a listed stencil is read.
+      CFrisketWidget* drawn = manager != nullptr ? manager->FindFrisketParam(a) : nullptr;
+      if (drawn == nullptr && manager != nullptr) drawn = manager->FindFrisketParam(b);
+      if (drawn != nullptr) RefreshActiveStencilRows(drawn, -1, 1, 0);
       return 0;
+    }
     case kMsgFrisketMirrorH:
     case kMsgFrisketMirrorV:
     case kMsgFrisketInvert:

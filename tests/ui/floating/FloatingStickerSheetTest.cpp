@@ -161,6 +161,44 @@ TEST_F(FloatingStickerSheetTest, AClickPlacesWhereTheEngineChoosesAtTheViewsScal
   EXPECT_TRUE(creatorHost_.errors.empty());
 }
 
+// Every notice the UI manager hands round reaches the sheet too: only a press or a click of one
+// of its own buttons names a control, so the layer-changed notice at pen-up (-1), the sticker
+// menu's (a layer index), the sheet's own opening notice (the pane) and a click of another
+// pane's button place nothing and break nothing, and the sheet's own click still places.
+TEST_F(FloatingStickerSheetTest, OnlyItsOwnButtonsPressOrClickReachTheStickers) {
+  CStickerSheet* sheet = LibrarySheet("Discs", 100, 100, 2, 2, 9);
+  ASSERT_NE(sheet, nullptr);
+  CKV3FloatingStickerSheet* pane = OpenSheet(sheet);
+  CKV2Button stray;  // a button of someone else's, with the sticker's control id
+  stray.SetControlId(fsi::kSticker);
+  IPoint at{1, 1};
+  struct Case {
+    const char* what;
+    uint32_t id;
+    uint64_t a;
+  };
+  const Case cases[] = {
+      {"layer changed at pen-up", 0xFF000011u, ~uint64_t{0}},
+      {"layer changed, index", 0xFF000011u, 2},
+      {"sticker menu, layer index", 0xFF0010F6u, 1},
+      {"sticker menu, first layer", 0xFF0010F6u, 0},
+      {"a sheet opened", fsi::kMsgSheetPane, SheetP(pane)},
+      {"a click with a layer index", control_msg::kClick, 3},
+      {"a press with -1", control_msg::kPress, ~uint64_t{0}},
+      {"another pane's button", control_msg::kClick, SheetP(&stray)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(pane->HandleMessage(c.id, c.a, SheetP(&at), 1), 0);
+    EXPECT_TRUE(creatorEngine_.placed.empty());
+    EXPECT_TRUE(creatorHost_.errors.empty());
+    EXPECT_NE(pane->open, 0u);
+  }
+  ClickSticker(pane, 3);
+  ASSERT_EQ(creatorEngine_.placed.size(), 1u);
+  EXPECT_EQ(creatorEngine_.placed[0].sticker, 3);
+}
+
 TEST_F(FloatingStickerSheetTest, PlacementFailuresAreReportedAndThePaneStays) {
   CStickerSheet* sheet = LibrarySheet("Discs", 100, 100, 2, 2, 5);
   ASSERT_NE(sheet, nullptr);

@@ -90,6 +90,8 @@ class CKV3FloatingStickerSheet : public CKV3Pane, public StickerSheetView {
 
  private:
   CStickerSheet* FindSheet(CStickerManager* manager) const;
+  // The sticker or close button that a message's parameter names, compared, never read.
+  CKV2Button* OwnButton(uint64_t a) const;
   float ReadToggle();
 
   uint8_t sheetId_[16] = {};

@@ -226,6 +226,13 @@ float CKV3FloatingStickerSheet::ReadToggle() {
   return value;
 }
 
+CKV2Button* CKV3FloatingStickerSheet::OwnButton(uint64_t a) const {
+  if (close_ != nullptr && ParamIsObject(a, close_)) return close_;
+  for (CKV2Button* button : buttons_)
+    if (ParamIsObject(a, button)) return button;
+  return nullptr;
+}
+
 int64_t CKV3FloatingStickerSheet::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t, int32_t) {
   if (id == kMsgPaneShutDown) {
     // The widgets go first: the buttons must not outlive them pointing at nothing.
@@ -239,11 +246,13 @@ int64_t CKV3FloatingStickerSheet::OnWidgetEvent(uint32_t id, uint64_t a, uint64_
     DestroyContents();
     return 1;
   }
-  auto* control = reinterpret_cast<CKV2Control*>(a);
+  // Only the press and the click of the sheet's own buttons name a control: every notice the
+  // UI manager hands round reaches this pane too, its a a layer index, -1 or another pane.
+  if (id != control_msg::kPress && id != control_msg::kClick) return 0;
+  CKV2Button* control = OwnButton(a);
   if (control == nullptr) return 0;
   const uint32_t controlId = control->GetControlId();
-  if (id == control_msg::kPress && controlId == fsi::kSticker)
-    return DragStickerOut(static_cast<CKV2Button*>(control));
+  if (id == control_msg::kPress && controlId == fsi::kSticker) return DragStickerOut(control);
   if (id != control_msg::kClick) return 0;
   if (controlId == fsi::kSticker) {
     CWidget* widget = control->GetWidget();
