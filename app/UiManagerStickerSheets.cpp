@@ -17,6 +17,7 @@ gCStatus CKV3UIManager::OpenStickerSheet(const uint8_t* sheetId) {
   if (sheetId == nullptr) return kStatusBadParameter;
   if (auto* open = dynamic_cast<CKV3Pane*>(FindStickerSheetPane(sheetId))) {
     (void)open->Open(1, 1, 0, this);  // shown again where it is
+    if (auto* sheetPane = dynamic_cast<CKV3FloatingStickerSheet*>(open)) sheetPane->ShowInFront();
     return kStatusOk;
   }
   CStickerManager* manager = nullptr;
@@ -35,6 +36,14 @@ gCStatus CKV3UIManager::OpenStickerSheet(const uint8_t* sheetId) {
     delete pane;
     ShowErrorMessage(kStatusCreateFailed, uim::AppText(kSheetPaneNotOpened));
     return kStatusCreateFailed;
+  }
+  // The sheet shown last, when one still shows: the new one opens beside it, not over it.
+  for (int32_t i = panes_.Count() - 2; i >= 0; --i) {
+    auto* shown = dynamic_cast<CKV3FloatingStickerSheet*>(panes_[i].pane);
+    if (panes_[i].id == floating_sheet_ids::kPane && shown != nullptr && shown->open != 0) {
+      pane->PlaceBeside(shown);
+      break;
+    }
   }
   if (pane->Open(1, 1, 0, this) != kStatusOk) {
     ShowErrorMessage(kStatusCreateFailed, uim::AppText(kSheetPaneNotOpened));
