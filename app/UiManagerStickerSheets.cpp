@@ -15,7 +15,15 @@ constexpr uint32_t kSheetPaneNotOpened = 3000000215u;
 
 gCStatus CKV3UIManager::OpenStickerSheet(const uint8_t* sheetId) {
   if (sheetId == nullptr) return kStatusBadParameter;
-  if (auto* open = dynamic_cast<CKV3Pane*>(FindStickerSheetPane(sheetId))) {
+  auto* listed = dynamic_cast<CKV3Pane*>(FindStickerSheetPane(sheetId));
+  // A pane whose close still fades goes with it and cannot open again: it goes now, and the
+  // sheet chosen again gets a new one.
+  if (listed != nullptr && listed->IsClosing() && listed->destroyWhenClosed != 0) {
+    (void)listed->FinishClosing();
+    (void)RetirePane(listed);  // off the list, whatever the end of its close did
+    listed = nullptr;
+  }
+  if (auto* open = listed) {
     (void)open->Open(1, 1, 0, this);  // shown again where it is
     if (auto* sheetPane = dynamic_cast<CKV3FloatingStickerSheet*>(open)) sheetPane->ShowInFront();
     return kStatusOk;

@@ -47,6 +47,11 @@ TEST_F(StickerSheetChoice, EachChosenSheetShowsBesideTheLastAndAgainInFront) {
   const int32_t step = floating_sheet_ids::kCascade;
   for (int i = 1; i < 3; ++i) {
     SCOPED_TRACE(i);
+    // At the pane's whole size, not the window's first few pixels.
+    IRect client{};
+    panes[i]->GetPaletteWindow()->GetClientRect(client);
+    EXPECT_GE(client.right - client.left, panes[i]->GetRootWidget()->GetWidth());
+    EXPECT_GE(client.bottom - client.top, panes[i]->GetRootWidget()->GetHeight());
     EXPECT_EQ(Origin(panes[i]).x - Origin(panes[i - 1]).x, step);
     EXPECT_EQ(Origin(panes[i]).y - Origin(panes[i - 1]).y, step);
   }
@@ -61,6 +66,23 @@ TEST_F(StickerSheetChoice, EachChosenSheetShowsBesideTheLastAndAgainInFront) {
   EXPECT_EQ(Shown(first), panes[0]);
   backend_.InjectPointerMove(overlap.x + 1, overlap.y);
   EXPECT_EQ(backend_.WindowUnderPointer(), panes[0]->GetPaletteWindow()->GetHandle());
+}
+
+// A sheet closed and chosen again while its close still fades shows again at once, in a pane of
+// its own.
+TEST_F(StickerSheetChoice, ASheetChosenAgainWhileItsCloseFadesShowsAgain) {
+  const uint8_t* id = SheetId(0);
+  ASSERT_NE(id, nullptr);
+  ASSERT_EQ(ui_->OpenStickerSheet(id), kStatusOk);
+  CKV3FloatingStickerSheet* closing = Shown(id);
+  ASSERT_NE(closing, nullptr);
+  ASSERT_EQ(closing->Close(1, 1, 0), kStatusOk);
+  ASSERT_TRUE(closing->IsClosing()) << "the close fades";
+  ASSERT_EQ(ui_->OpenStickerSheet(id), kStatusOk);
+  CKV3FloatingStickerSheet* shown = Shown(id);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown->open, 0u);
+  EXPECT_FALSE(shown->IsClosing());
 }
 
 }  // namespace

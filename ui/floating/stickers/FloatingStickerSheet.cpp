@@ -293,17 +293,24 @@ void CKV3FloatingStickerSheet::PlaceBeside(CKV3FloatingStickerSheet* shown) {
   CPaletteWindow* window = GetPaletteWindow();
   CPaletteWindow* otherWindow = shown->GetPaletteWindow();
   if ((window != nullptr) != (otherWindow != nullptr)) return;
+  const FPoint step{static_cast<float>(fsi::kCascade), static_cast<float>(fsi::kCascade)};
   if (window == nullptr) {
     if (transform->GetParent() != other->GetParent()) return;
-    const FPoint at = other->GetCentre();
-    (void)transform->SetCentre({at.x + fsi::kCascade, at.y + fsi::kCascade}, 1, 0);
+    (void)transform->SetCentre(FPointAdd(other->GetCentre(), step), 1, 0);
     return;
   }
   if (!WindowsArePlaced()) return;
-  IPoint at{};
-  otherWindow->ClientToScreen(at);
-  (void)window->SetPosition(at.x + fsi::kCascade, at.y + fsi::kCascade, 0);
-  (void)KeepOnScreen(0);
+  // The other's centre on the screen, as its saved placement keeps it, and this one placed
+  // there as a saved placement is, inside the monitor.
+  IPoint origin{};
+  otherWindow->ClientToScreen(origin);
+  origin = PointAdd(origin, other->GetPosition());
+  const FPoint centre = other->GetCentre();
+  WidgetLayout layout{};
+  layout.x = centre.x + static_cast<float>(origin.x) + step.x;
+  layout.y = centre.y + static_cast<float>(origin.y) + step.y;
+  (void)transform->SetPlacement(layout, 0, 0);
+  (void)transform->ApplyPlacement(0);
 }
 
 void CKV3FloatingStickerSheet::PlaceSticker(int32_t index, IPoint canvasPoint) {
