@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TextLayerTestSupport.h"
+#include "engine/backbone/overlay/CXFormParams.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
@@ -321,11 +322,28 @@ TEST_F(TextLayerEditing, TheOverlayTransformsTheFrameAndRecordsTheLayerOnce) {
   EXPECT_FLOAT_EQ(overlay.options.rect.left, -float(size.x) * 0.5f);
   EXPECT_FLOAT_EQ(overlay.options.rect.bottom, float(size.y) * 0.5f);
   EXPECT_FLOAT_EQ(overlay.options.rotation, -0.2f);
-  EXPECT_EQ(overlay.options.position, layer->FrameCentre());
+  // The overlay draws the box about its offset: the outline lies on the frame's corners.
+  CXFormParams record;
+  record.bounds = overlay.options.rect;
+  record.pivotOffset = overlay.options.position;
+  record.scaleX = overlay.options.scaleX;
+  record.scaleY = overlay.options.scaleY;
+  record.rotation = overlay.options.rotation;
+  record.offset = overlay.options.offset;
+  FPoint outline[4];
+  XFormCanvasCorners(record, outline);
+  const FPoint frame[4] = {
+      {0.0f, 0.0f}, {float(size.x), 0.0f}, {float(size.x), float(size.y)}, {0.0f, float(size.y)}};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const FPoint corner = layer->TextToCanvas(frame[k]);
+    EXPECT_NEAR(outline[k].x, corner.x, 0.51f);  // the mapping takes whole halves
+    EXPECT_NEAR(outline[k].y, corner.y, 0.51f);
+  }
   EXPECT_EQ(layer->Editor().editing, 0u);  // stopped at the begin
   EXPECT_EQ(relay_.Count(kMsgTextEditingBegan), hooks);
   XFormParams moved = overlay.options;
-  moved.position.x += 15.0f;
+  moved.offset.x += 15.0f;
   moved.scaleX = moved.scaleY = 2.0f;
   ASSERT_EQ(overlay.client(overlay.target, 1, &moved, 2), kStatusOk);
   moved.rotation = -0.3f;
