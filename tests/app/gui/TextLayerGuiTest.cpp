@@ -123,6 +123,16 @@ ScriptStep Reading(std::function<void()> f) { return appgui::ScriptRun(std::move
 void Type(std::vector<ScriptStep>& s, std::initializer_list<const char*> keys) {
   ScriptTap(s, keys);
 }
+// A click in the canvas's middle, held until it has made a new empty text in editing.
+void StartTextInTheMiddle(TextApp& app, std::vector<ScriptStep>& s) {
+  s.push_back(appgui::ScriptMove([&app] { return ScreenOfCanvas(app, 0, 0); }));
+  s.push_back(Press(true));
+  s.push_back(Press(false));
+  s.push_back(appgui::ScriptWait([&app] {
+    CTextLayer* text = app.Text();
+    return text != nullptr && text->Editor().editing != 0 && text->Editor().IsEmptyText();
+  }));
+}
 
 struct Seen {
   std::u16string text;
@@ -310,13 +320,7 @@ TEST_F(TextLayerGui, DigitsTypedIntoTheSizeFieldGoThereWhileATextIsEdited) {
              pane->GetTransformWidget() != nullptr && pane->GetTransformWidget()->IsVisible() != 0;
     }));
     // A new text in the canvas's middle, left in editing.
-    s.push_back(appgui::ScriptMove([&app] { return ScreenOfCanvas(app, 0, 0); }));
-    s.push_back(Press(true));
-    s.push_back(Press(false));
-    s.push_back(appgui::ScriptWait([&app] {
-      CTextLayer* text = app.Text();
-      return text != nullptr && text->Editor().editing != 0 && text->Editor().IsEmptyText();
-    }));
+    StartTextInTheMiddle(app, s);
     Type(s, {"a", "b", "c"});
     s.push_back(Note());  // 2: a text being edited
     s.push_back(appgui::ScriptMove([&app] {
@@ -381,10 +385,7 @@ TEST_F(TextLayerGui, EscapeKeepsWhatAnUndoPutBackAndANewTextsLetters) {
     }));
     s.push_back(Note());  // 4: left
     // A new text in the canvas's middle.
-    s.push_back(appgui::ScriptMove([&app] { return ScreenOfCanvas(app, 0, 0); }));
-    s.push_back(Press(true));
-    s.push_back(Press(false));
-    s.push_back(until(app, u"", 1));
+    StartTextInTheMiddle(app, s);
     Type(s, {"n", "e", "w"});
     s.push_back(until(app, u"new", 1));
     Type(s, {"Escape"});
@@ -411,13 +412,7 @@ TEST_F(TextLayerGui, CtrlTFramesTheTextAndTheMoveToolDragsIt) {
   int shotW = 0, shotH = 0;
   Play([&, this](TextApp& app, std::vector<ScriptStep>& s) {
     // A text in the canvas's middle, its editing ended.
-    s.push_back(appgui::ScriptMove([&app] { return ScreenOfCanvas(app, 0, 0); }));
-    s.push_back(Press(true));
-    s.push_back(Press(false));
-    s.push_back(appgui::ScriptWait([&app] {
-      CTextLayer* text = app.Text();
-      return text != nullptr && text->Editor().editing != 0 && text->Editor().IsEmptyText();
-    }));
+    StartTextInTheMiddle(app, s);
     Type(s, {"a", "b", "c"});
     s.push_back(KeyStep("Control_L", true));
     Type(s, {"Return"});
