@@ -9,6 +9,8 @@
 #include "framework/core/Uuid.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
+#include "framework/image/CImage.h"
+#include "framework/shell/AppResources.h"
 #include "framework/shell/CTextList.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "ui/controls/CKV3PopupListControl.h"

@@ -45,6 +45,15 @@ class StickerCreatorGui : public stickersheetgui::StickerSheetGuiWorld {
     return path.string();
   }
 
+  // Waits for the creator to write `path`, then reads the sheet there.
+  void ReadWritten(const fs::path& path, CStickerSheet& sheet) {
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(path); })) << path;
+    gCFRef ref(Utf8Text(path.string()));
+    gCFile file;
+    ASSERT_EQ(file.OpenExisting(&ref, FileAccessMode::kRead), 0u);
+    ASSERT_EQ(sheet.Read(&file), 0u);
+  }
+
   std::unique_ptr<stickcreate::TestCreator> dialog_;
 };
 
@@ -66,13 +75,8 @@ TEST_F(StickerCreatorGui, TwoLoadedSlotsMakeASheetWhenCreateIsClicked) {
   // Enter in the name field is create (the dialog is taller than the test's window, whose
   // bottom hides the button).
   Press("Return");
-  const fs::path written = collection_->User("Leaves") / "Sticker Sheet.stk";
-  ASSERT_TRUE(PumpUntil([&] { return fs::exists(written); }));
-  gCFRef ref(Utf8Text(written.string()));
-  gCFile file;
-  ASSERT_EQ(file.OpenExisting(&ref, FileAccessMode::kRead), 0u);
   CStickerSheet sheet;
-  ASSERT_EQ(sheet.Read(&file), 0u);
+  ASSERT_NO_FATAL_FAILURE(ReadWritten(collection_->User("Leaves") / "Sticker Sheet.stk", sheet));
   ASSERT_EQ(sheet.GetStickerCount(), 1);
   EXPECT_NE(sheet.GetSticker(0)->GetImage(0), nullptr);
   EXPECT_NE(sheet.GetSticker(0)->GetImage(1), nullptr);
@@ -103,23 +107,12 @@ TEST_F(StickerCreatorGui, TheNameTypedIntoTheFieldNamesTheSheetAndItsFile) {
   {
     std::vector<uint32_t> shot;
     int w = 0, h = 0;
-    if (Gtk().CaptureClient(window_->GetHandle(), shot, w, h) && !shot.empty()) {
-      CImage image(w, h);
-      CImNav out(&image);
-      for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) out.Row(y)[x] = shot[static_cast<size_t>(y * w + x)];
-      out.Release();
-      widgetgui::SaveShot(image, "sticker_creator_named.png");
-    }
+    if (Gtk().CaptureClient(window_->GetHandle(), shot, w, h))
+      widgetgui::SaveClientShot(shot, w, h, "sticker_creator_named.png");
   }
   Press("Return");
-  const fs::path written = collection_->User("Leaves") / "moss.stk";
-  ASSERT_TRUE(PumpUntil([&] { return fs::exists(written); }));
-  gCFRef ref(Utf8Text(written.string()));
-  gCFile file;
-  ASSERT_EQ(file.OpenExisting(&ref, FileAccessMode::kRead), 0u);
   CStickerSheet sheet;
-  ASSERT_EQ(sheet.Read(&file), 0u);
+  ASSERT_NO_FATAL_FAILURE(ReadWritten(collection_->User("Leaves") / "moss.stk", sheet));
   EXPECT_EQ(std::string(sheet.GetName().ToUtf8().CStr()), "moss");
   EXPECT_FALSE(fs::exists(collection_->User("Leaves") / "Sticker Sheet.stk"));
 }
