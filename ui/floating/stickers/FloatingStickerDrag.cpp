@@ -101,13 +101,6 @@ bool StepCarry(void* context) {
   return true;
 }
 
-// A session that places windows itself (native Wayland) would leave a carrying window wherever
-// it chose, not under the pointer.
-bool StickerWindowsFollowThePointer() {
-  const plat::Backend* backend = plat::ActiveBackend();
-  return backend == nullptr || backend->CanPlaceWindows();
-}
-
 CWidget* MainBackdropRoot() {
   CWindowBase* main = GetMainWindow();
   return main != nullptr ? dynamic_cast<CWidget*>(main->GetRootWidget()) : nullptr;
@@ -136,6 +129,13 @@ CImWidget* MakeBackdropCarrier(CWidget* root, CImage* image, IPoint centre) {
 }
 
 }  // namespace
+
+// A session that places windows itself (native Wayland) would leave a carrying window wherever
+// it chose, not under the pointer, and a sheet's window wherever it liked.
+bool CKV3FloatingStickerSheet::WindowsArePlaced() {
+  const plat::Backend* backend = plat::ActiveBackend();
+  return backend == nullptr || backend->CanPlaceWindows();
+}
 
 void CKV3FloatingStickerSheet::DrawPeelFrame(CImage* peel, const CImage* sticker, int32_t p) {
   if (peel == nullptr || sticker == nullptr) return;
@@ -256,7 +256,7 @@ int64_t CKV3FloatingStickerSheet::DragStickerOut(CKV2Button* button) {
   CarryDrag carry;
   carry.size = {drawn.image->GetWidth(), drawn.image->GetHeight()};
   carry.last = DragPointer();
-  if (StickerWindowsFollowThePointer()) {
+  if (WindowsArePlaced()) {
     carry.window = MakeDragWindow(drawn.image, carry.last);
   } else {
     carry.root = MainBackdropRoot();

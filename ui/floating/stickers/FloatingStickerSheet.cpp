@@ -11,6 +11,7 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/Blur.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Button.h"
@@ -275,6 +276,41 @@ gCStatus CKV3FloatingStickerSheet::OnButton(uint64_t) {
 gCStatus CKV3FloatingStickerSheet::OnOpened() {
   (void)ForwardToUI(fsi::kMsgSheetPane, SheetPanePtr(this), 1);
   return kStatusOk;
+}
+
+void CKV3FloatingStickerSheet::ShowInFront() {
+  if (CPaletteWindow* window = GetPaletteWindow()) {
+    window->BringToTop();
+  } else if (CXFormWidget* transform = GetTransformWidget()) {
+    transform->BringToFront(1);
+  }
+}
+
+void CKV3FloatingStickerSheet::PlaceBeside(CKV3FloatingStickerSheet* shown) {
+  CXFormWidget* transform = GetTransformWidget();
+  CXFormWidget* other = shown != nullptr ? shown->GetTransformWidget() : nullptr;
+  if (transform == nullptr || other == nullptr || shown == this) return;
+  CPaletteWindow* window = GetPaletteWindow();
+  CPaletteWindow* otherWindow = shown->GetPaletteWindow();
+  if ((window != nullptr) != (otherWindow != nullptr)) return;
+  const FPoint step{static_cast<float>(fsi::kCascade), static_cast<float>(fsi::kCascade)};
+  if (window == nullptr) {
+    if (transform->GetParent() != other->GetParent()) return;
+    (void)transform->SetCentre(FPointAdd(other->GetCentre(), step), 1, 0);
+    return;
+  }
+  if (!WindowsArePlaced()) return;
+  // The other's centre on the screen, as its saved placement keeps it, and this one placed
+  // there as a saved placement is, inside the monitor.
+  IPoint origin{};
+  otherWindow->ClientToScreen(origin);
+  origin = PointAdd(origin, other->GetPosition());
+  const FPoint centre = other->GetCentre();
+  WidgetLayout layout{};
+  layout.x = centre.x + static_cast<float>(origin.x) + step.x;
+  layout.y = centre.y + static_cast<float>(origin.y) + step.y;
+  (void)transform->SetPlacement(layout, 0, 0);
+  (void)transform->ApplyPlacement(0);
 }
 
 void CKV3FloatingStickerSheet::PlaceSticker(int32_t index, IPoint canvasPoint) {
