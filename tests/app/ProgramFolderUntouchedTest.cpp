@@ -12,8 +12,19 @@
 #include <thread>
 #include <vector>
 
+#include "app/CDWXApp.h"
+#include "app/InstallHooks.h"
+#include "framework/core/gCArray.h"
+#include "framework/core/gCCoreFolders.h"
+#include "framework/core/gCMessageBox.h"
+#include "framework/shell/CWindowBase.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "support/ChildProgram.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestPaths.h"
+#include "ui/data/CKV3PresetManager.h"
+#include "ui/data/CKV3ResourceCollection.h"
+#include "ui/data/UiDataManagers.h"
 
 namespace programfoldertest {
 namespace {
@@ -132,6 +143,69 @@ TEST(ProgramFolder, ARunWritesNothingBesideTheProgramAndReportsNothing) {
   for (const auto& [path, what] : before) EXPECT_EQ(after.count(path), 1u) << "removed: " << path;
   // What the run keeps lies in the user's folders.
   EXPECT_TRUE(fs::is_directory(content + "/Stencils"));
+}
+
+// The same inside this process, where every box the program would show is seen: the whole
+// start-up over a copy of the packed Resources, the current tool's preset library and a category
+// a person makes in it, and the quit.
+class EnglishApp final : public CDWXApp {
+ public:
+  uint32_t GetUserLanguage() override { return 0; }  // English, whatever the machine says
+};
+
+TEST(ProgramFolder, AStartAndAQuitShowNoBoxAndMakeNothingInTheResources) {
+  ScopedTempFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  ScopedEnvVar data{"XDG_DATA_HOME", scratch.Path() + "/data"};
+  ScopedEnvVar config{"XDG_CONFIG_HOME", scratch.Path() + "/config"};
+  ScopedEnvVar cache{"XDG_CACHE_HOME", scratch.Path() + "/cache"};
+  ScopedEnvVar home{"HOME", scratch.Path()};
+  const std::string folder = scratch.Path() + "/program";
+  fs::create_directories(folder);
+  fs::copy(testpaths::kBuiltResources, folder + "/Resources",
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  TakeWritesAway(folder);
+  const std::map<std::string, std::string> before = FolderState(folder);
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  gCHeadlessMessageBoxes boxes;
+  {
+    EnglishApp app;
+    const gCString savedProgram = CoreFolders().programFolder;
+    gCString program;
+    ASSERT_EQ(program.AssignUtf8((folder + "/").c_str()), kStatusOk);
+    CoreFolders().programFolder = program;
+    InstallHooks();
+    SetMessageBoxHost(&boxes);
+    ASSERT_EQ(app.InitInstance(), kStatusOk);
+    ASSERT_EQ(app.StartUp(gCArray<gCString>()), kStatusOk);
+    CKV3PresetManager* presets = GetUiDataManagers().GetPresets();
+    ASSERT_NE(presets, nullptr);
+    CKV3ResourceCollection* tool = presets->GetToolCollection(0xFFFFFFFFu, 1);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(tool->GetUserRoot(), nullptr);
+    gCString userRoot;
+    tool->GetUserRoot()->GetPath(&userRoot);
+    const std::string mine = std::string(userRoot.ToUtf8().CStr()) + "Mine";
+    fs::create_directories(mine);
+    ASSERT_EQ(tool->Rescan(), kStatusOk);
+    EXPECT_NE(tool->GetCategoryByName(gCString(u"Mine")), nullptr) << "listed from " << mine;
+    app.Quit();
+    app.OnMainWindowClosing();
+    app.ShutDownEngine();
+    if (CWindowBase* main = GetMainWindow()) main->Destroy();
+    SetMessageBoxHost(nullptr);
+    CoreFolders().programFolder = savedProgram;
+  }
+  plat::SetActiveBackend(nullptr);
+  const std::map<std::string, std::string> after = FolderState(folder);
+  GiveWritesBack(folder);
+  for (const auto& box : boxes.Shown())
+    ADD_FAILURE() << "shown: " << gCString(box.text.c_str()).ToUtf8().CStr();
+  for (const auto& [path, what] : after)
+    EXPECT_TRUE(before.count(path) == 1 && before.at(path) == what) << "written: " << path;
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_TRUE(fs::is_directory(scratch.Path() + "/data/Kolvane/Content/Stencils"));
 }
 
 }  // namespace
