@@ -189,9 +189,9 @@ TEST_F(PackageFileTest, LoadReadsChunksAsThePackageGivesThem) {
                      [](const CKV3PackageFile& p) {
                        ASSERT_EQ(p.Groups().Count(), 1);
                        ASSERT_EQ(p.Groups()[0]->Entries().Count(), 1);
-                       const CKV3PackageFileGroupData* entry = p.Groups()[0]->Entries()[0];
-                       EXPECT_EQ(Utf8(entry->GetBaseName()), "a.png");
-                       EXPECT_FALSE(entry->HasBytes());
+                       const CKV3PackageFileGroupData* read = p.Groups()[0]->Entries()[0];
+                       EXPECT_EQ(Utf8(read->GetBaseName()), "a.png");
+                       EXPECT_FALSE(read->HasBytes());
                      }});
   }
   {
