@@ -1,5 +1,7 @@
 // The tile renderer and the live region renderer over paintings of painted layers, beside
-// memcpy of the bytes a render must stream and pixman compositing as many 32-bit layers.
+// memcpy of the bytes a render must stream and pixman compositing as many 32-bit layers: layers
+// of one value each (BM_RenderTiles, whose flat rows the compositor blends once a row), and
+// layers of strokes as a person paints them (BM_RenderVaried), with pixman over the same pixels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/StrokeBenchSupport.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/detail/LightRow.h"
@@ -17,6 +20,12 @@
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "engine/layers/render/CKV3Renderer.h"
+#include "engine/tools/brushes/AirBrush.h"
+#include "engine/tools/brushes/Crayon.h"
+#include "engine/tools/brushes/FeltPen.h"
+#include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/Pencil.h"
+#include "engine/tools/brushes/WaterColour.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -89,6 +98,105 @@ struct Painting {
   CImage8 lightMap;
   CKV3Renderer renderer;
 };
+
+// A 1080p painting of `layers` layers, each covered by overlapping strokes of one tool in
+// several colours, painted through the tools' own pen events: oil (wet, mixed colours),
+// watercolour, crayon and pencil (grain holes, partial alpha), felt pen and airbrush in turn,
+// at head sizes from 40 to 90 units. Odd layers at opacity 0.8. Built once for a count of
+// layers and kept while the benchmarks of that count run.
+struct VariedPainting {
+  explicit VariedPainting(int32_t layers) : p(1920, 1080, layers) {
+    CLayerManager& m = p.canvas.GetLayerManager();
+    const std::vector<uint32_t> colours[3] = {
+        {0xB03028u, 0xE0B848u, 0x2F5C9Au, 0x3E8E5Au, 0x6A3088u},
+        {0x18406Cu, 0xD87830u, 0x9AB040u, 0xF0E0C0u},
+        {0x602010u, 0x30A0B0u, 0xE04070u, 0x404040u, 0xC0C0F0u}};
+    WorkerJob::SetWorkerCount(Workers(0));
+    for (int32_t i = 0; i < layers && ready; ++i) {
+      auto* layer = dynamic_cast<CLayer*>(m.GetLayer(i));
+      const PaintCell empty{};
+      CPaintCellNav(&layer->Cells(), nullptr).Fill(&empty);
+      const std::vector<uint32_t>& c = colours[i % 3];
+      const float size = 40.0f + 10.0f * static_cast<float>((i * 7) % 6);
+      ready = Cover(i % 6, layer, c, size, 17 + i) == kStatusOk;
+    }
+    WorkerJob::SetWorkerCount(1);
+    m.UpdateGroups();
+  }
+  gCStatus Cover(int32_t tool, CLayer* layer, const std::vector<uint32_t>& c, float size,
+                 int32_t seed) {
+    using strokebench::BenchTool;
+    using strokebench::CoverLayer;
+    const float gap = 0.6f * size;
+    auto cover = [&](auto& t) {
+      const gCStatus status = t.Initialise();
+      return status != kStatusOk ? status
+                                 : CoverLayer(t, &p.canvas, layer, scope.host, c, size, gap, seed);
+    };
+    switch (tool) {
+      case 0: {
+        BenchTool<COilPaintNew> t;
+        return cover(t);
+      }
+      case 1: {
+        BenchTool<CWaterColour> t;
+        return cover(t);
+      }
+      case 2: {
+        BenchTool<CCrayonNew> t;
+        return cover(t);
+      }
+      case 3: {
+        BenchTool<CPenNew> t;
+        return cover(t);
+      }
+      case 4: {
+        BenchTool<CPencilNew> t;
+        return cover(t);
+      }
+      default: {
+        BenchTool<CAirBrushNew> t;
+        return cover(t);
+      }
+    }
+  }
+  strokebench::StrokeScope scope;
+  Painting p;
+  bool ready = true;
+};
+
+VariedPainting* GetVaried(int32_t layers) {
+  static std::unique_ptr<VariedPainting> kept;
+  if (!kept || kept->p.canvas.GetLayerManager().GetLayerCount() != layers) {
+    kept.reset();  // one painting at a time: sixteen layers of cells are 300 MB
+    kept = std::make_unique<VariedPainting>(layers);
+  }
+  return kept->ready ? kept.get() : nullptr;
+}
+
+// args: layers, lighting (0 off, 1 on with the light map, as the program lights), workers (0
+// every processor). The whole 1080p painting.
+void BM_RenderVaried(benchmark::State& state) {
+  VariedPainting* v = GetVaried(static_cast<int32_t>(state.range(0)));
+  if (!v) {
+    state.SkipWithError("no painting");
+    return;
+  }
+  Painting& p = v->p;
+  p.renderer.SetLighting(state.range(1) != 0);
+  p.renderer.SetLightMap(state.range(1) != 0 ? &p.lightMap : nullptr);
+  WorkerJob::SetWorkerCount(Workers(state.range(2)));
+  CImage image(1920, 1080);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(p.renderer.RenderTiles(&image, &p.canvas, 1, 0, -1, nullptr, 0));
+  WorkerJob::SetWorkerCount(1);
+  p.renderer.SetLightMap(nullptr);
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_RenderVaried)
+    ->ArgsProduct({{1, 4, 16}, {0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // args: size (0 1080p, 1 4096 square), layers, lighting (0 off, 1 on, 2 on with the light
 // map as the program lights), region (0 whole, 1 256 x 256), workers (0 every processor).
@@ -307,16 +415,48 @@ BENCHMARK(BM_RenderBytesMemcpy)
     ->UseRealTime();
 
 #ifdef KOLVANE_HAVE_PIXMAN
+// The layers of a varied painting as pixman's premultiplied pixels, each layer's opacity taken
+// in, over the paper colour.
+std::vector<std::vector<uint32_t>> PremultipliedLayers(VariedPainting& v) {
+  CLayerManager& m = v.p.canvas.GetLayerManager();
+  std::vector<std::vector<uint32_t>> out;
+  for (int32_t i = 0; i < m.GetLayerCount(); ++i) {
+    auto* layer = dynamic_cast<CLayer*>(m.GetLayer(i));
+    const auto o = static_cast<uint32_t>(std::lround(layer->GetOpacity() * 255.0f));
+    std::vector<uint32_t> pixels(1920 * 1080);
+    for (int32_t y = 0; y < 1080; ++y)
+      for (int32_t x = 0; x < 1920; ++x) {
+        const PaintCell* c = layer->Cells().PeekCell(x, y);
+        const uint32_t colour = c ? c->colour : 0u;
+        const uint32_t a = (colour >> 24) * o / 255u;
+        uint32_t p = a << 24;
+        for (int32_t k = 0; k < 24; k += 8) p |= (((colour >> k) & 255u) * a / 255u) << k;
+        pixels[static_cast<size_t>(y) * 1920 + static_cast<size_t>(x)] = p;
+      }
+    out.push_back(std::move(pixels));
+  }
+  return out;
+}
+
 // The peer: pixman laying as many premultiplied 32-bit layers OVER a destination, one thread.
-// args: size, layers, region.
+// args: size, layers, region, pixels (0 one value a layer, 1 the varied painting's, 1080p).
 void BM_PixmanLayersOver(benchmark::State& state) {
   const int32_t w = state.range(2) ? 256 : SideW(state.range(0));
   const int32_t h = state.range(2) ? 256 : SideH(state.range(0));
   const auto n = static_cast<int32_t>(state.range(1));
   const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-  std::vector<std::vector<uint32_t>> layers(static_cast<size_t>(n),
-                                            std::vector<uint32_t>(pixels, 0x90406080u));
-  std::vector<uint32_t> dst(pixels, 0xFFF0F0F0u);
+  std::vector<std::vector<uint32_t>> layers;
+  if (state.range(3) != 0) {
+    VariedPainting* v = GetVaried(n);
+    if (!v) {
+      state.SkipWithError("no painting");
+      return;
+    }
+    layers = PremultipliedLayers(*v);
+  } else {
+    layers.assign(static_cast<size_t>(n), std::vector<uint32_t>(pixels, 0x90406080u));
+  }
+  std::vector<uint32_t> dst(pixels, 0xFFFFFFFAu);
   std::vector<pixman_image_t*> sources;
   for (auto& layer : layers)
     sources.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, layer.data(), w * 4));
@@ -331,8 +471,9 @@ void BM_PixmanLayersOver(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
 }
 BENCHMARK(BM_PixmanLayersOver)
-    ->ArgsProduct({{0}, {1, 4, 16}, {0, 1}})
-    ->ArgsProduct({{1}, {1, 4}, {0}})
+    ->ArgsProduct({{0}, {1, 4, 16}, {0, 1}, {0}})
+    ->ArgsProduct({{1}, {1, 4}, {0}, {0}})
+    ->ArgsProduct({{0}, {1, 4, 16}, {0}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif
