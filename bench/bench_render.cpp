@@ -392,6 +392,79 @@ void BM_LightFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * w);
 }
 BENCHMARK(BM_LightFloor);
+
+#define KV_FLOOR8 __attribute__((target("avx2,fma")))
+
+// FloorDot in eight lanes.
+KV_FLOOR8 __attribute__((always_inline)) inline __m256 FloorDot8(const FVector3& a, __m256 nx,
+                                                                 __m256 ny, __m256 nz) {
+  __m256 d = _mm256_mul_ps(_mm256_set1_ps(a.x), nx);
+  if (a.y != 0.0f) d = _mm256_sub_ps(d, _mm256_mul_ps(_mm256_set1_ps(a.y), ny));
+  return _mm256_sub_ps(d, _mm256_mul_ps(_mm256_set1_ps(a.z), nz));
+}
+
+// LightFloorRow for processors with AVX2 and no AVX-512, eight pixels at a time, and cheaper
+// still in its normal: 1 / sqrt from the single-precision estimate and one Newton step, in
+// floats, where the exact normal is formed in doubles.
+KV_FLOOR8 void LightFloorRow8(const CKV3Renderer& renderer, const int32_t* gx, const int32_t* gy,
+                              int32_t n, int32_t* out) {
+  const __m256 fone = _mm256_set1_ps(1.0f), fzero = _mm256_setzero_ps();
+  const __m256 half = _mm256_set1_ps(0.49999997f), s1 = _mm256_set1_ps(151.0f);
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    const __m256 x =
+        _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(gx + i)));
+    const __m256 y =
+        _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(gy + i)));
+    const __m256 s = _mm256_fmadd_ps(y, y, _mm256_fmadd_ps(x, x, _mm256_set1_ps(12696782400.0f)));
+    __m256 k = _mm256_rsqrt_ps(s);
+    // k (1.5 - 0.5 s k^2)
+    k = _mm256_mul_ps(k, _mm256_fnmadd_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), s),
+                                          _mm256_mul_ps(k, k), _mm256_set1_ps(1.5f)));
+    const __m256 nx = _mm256_mul_ps(x, k), ny = _mm256_mul_ps(y, k);
+    const __m256 nz = _mm256_mul_ps(_mm256_set1_ps(-112680.0f), k);
+    __m256i sum = _mm256_setzero_si256();
+    for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+      const __m256 e = _mm256_set1_ps(light.exponent);
+      __m256 d = _mm256_max_ps(_mm256_min_ps(FloorDot8(light.halfVector, nx, ny, nz), fone), fzero);
+      d = _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
+                        _mm256_set1_ps(light.strength));
+      sum = _mm256_add_epi32(sum, _mm256_cvttps_epi32(_mm256_fmadd_ps(s1, d, half)));
+      const __m256 facing =
+          _mm256_max_ps(_mm256_min_ps(FloorDot8(light.direction, nx, ny, nz), fone), fzero);
+      sum = _mm256_add_epi32(
+          sum, _mm256_cvttps_epi32(_mm256_fmadd_ps(
+                   facing, _mm256_set1_ps(static_cast<float>(light.DiffuseStrength())), half)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
+  }
+}
+
+// BM_LightFloor for the processors without AVX-512 that the program runs on.
+void BM_LightFloorAvx2(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+    state.SkipWithError("no 256-bit vectors");
+    return;
+  }
+  const int32_t w = 1920;
+  CKV3Renderer renderer;
+  (void)renderer.InstallDefaultLights();
+  std::vector<int32_t> heights[3], gx(w), gy(w), out(w);
+  for (int32_t k = 0; k < 3; ++k)
+    for (int32_t x = 0; x < w; ++x)
+      heights[k].push_back(150000 + (((x % 256) * 13 + (k + 7) * 7) & 255) * 3000);
+  const int32_t kx = (-240000 / (w / 2)) / 87, ty = 100 * ((-240000 / 540) / 87);
+  for (int32_t x = 0; x < w; ++x) {
+    const int32_t left = heights[1][std::max(x - 1, 0)], right = heights[1][std::min(x + 1, w - 1)];
+    gx[x] = left - right - (x - w / 2) * kx;
+    gy[x] = heights[0][x] - heights[2][x] - ty;
+  }
+  for (auto _ : state) {
+    LightFloorRow8(renderer, gx.data(), gy.data(), w, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * w);
+}
+BENCHMARK(BM_LightFloorAvx2);
 #endif
 
 // The peer: memcpy of the bytes the render streams, every cell tile of every layer and the
