@@ -8,14 +8,18 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bench/StrokeBenchSupport.h"
+#include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/detail/CellRuns.h"
 #include "engine/layers/detail/LightRow.h"
+#include "engine/layers/detail/OpacityWeight.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
@@ -465,6 +469,172 @@ void BM_LightFloorAvx2(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * w);
 }
 BENCHMARK(BM_LightFloorAvx2);
+
+// Eight cells' colours, in order.
+KV_FLOOR8 __attribute__((always_inline)) inline __m256i FloorColours8(const PaintCell* c) {
+  const __m256 lo = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c)));
+  const __m256 hi =
+      _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 4)));
+  return _mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+      _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The least a layer's normal blend over an opaque row can take, eight cells at a time: each
+// alpha scaled by the layer's weight; eight transparent cells left be and eight opaque ones
+// taken as they are; else each channel's source through the forward table (once for eight of
+// one colour), the step in linear light, and the reverse table. The row is held in linear
+// light between layers (planar, `stride` apart; not kept after the last), so one lookup in `both`
+// gives a blended channel's 8-bit value (top half) and its linear value as the next layer reads it
+// (bottom).
+KV_FLOOR8 void FloorLayer8(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* row,
+                           uint16_t* lin, int32_t stride, const uint16_t* forward,
+                           const uint8_t* fromLinear, const uint32_t* both, bool keep) {
+  const __m256i weight = _mm256_set1_epi32(static_cast<int32_t>(o));
+  const __m256i byte = _mm256_set1_epi32(255), low = _mm256_set1_epi32(0xFFFF);
+  const __m256i zero = _mm256_setzero_si256();
+  const auto* table = reinterpret_cast<const int*>(forward);
+  const auto* pair = reinterpret_cast<const int*>(both);
+  const auto* reverse = reinterpret_cast<const int*>(reinterpret_cast<uintptr_t>(fromLinear) - 3u);
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    const __m256i colour = FloorColours8(cells + i);
+    const __m256i a =
+        _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(colour, 8), weight), 24);
+    const __m256i none = _mm256_cmpeq_epi32(a, zero), full = _mm256_cmpeq_epi32(a, byte);
+    if (_mm256_movemask_epi8(none) == -1) continue;
+    const bool opaque = _mm256_movemask_epi8(full) == -1;
+    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(colour));
+    const __m256i differ =
+        _mm256_and_si256(_mm256_xor_si256(colour, first), _mm256_set1_epi32(0xFFFFFF));
+    const bool even = _mm256_testz_si256(differ, differ) != 0;
+    const auto c0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(colour));
+    const __m256i a16 = _mm256_mullo_epi32(a, _mm256_set1_epi32(257));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+    __m256i out = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    // Eight alike over a row alike (a stroke's inside over the paper) blend once.
+    bool alike = even && !opaque && _mm256_movemask_epi8(_mm256_cmpeq_epi32(colour, first)) == -1;
+    for (int32_t k = 0; k < 3 && alike; ++k) {
+      const uint16_t* lk = lin + k * stride + i;
+      const __m128i row8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lk));
+      alike = _mm_movemask_epi8(_mm_cmpeq_epi16(row8, _mm_set1_epi16(static_cast<short>(lk[0])))) ==
+              0xFFFF;
+    }
+    if (alike) {
+      const uint32_t a0 = (((c0 >> 8) * o) >> 24) * 257u;
+      uint32_t pixel = 0xFF000000u;
+      for (int32_t k = 0; k < 3; ++k) {
+        uint16_t* lk = lin + k * stride + i;
+        const int32_t lD = lk[0], diff = forward[(c0 >> (8 * k)) & 255u] - lD;
+        const auto step =
+            static_cast<int32_t>((static_cast<uint32_t>(std::abs(diff)) * a0 + 32767) >> 16);
+        const uint32_t r = both[static_cast<uint32_t>(lD + (diff < 0 ? -step : step))];
+        pixel |= (r >> 16) << (8 * k);
+        if (keep)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(lk),
+                           _mm_set1_epi16(static_cast<short>(r & 0xFFFFu)));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i),
+                          _mm256_set1_epi32(static_cast<int>(pixel)));
+      continue;
+    }
+    for (int32_t k = 0; k < 3; ++k) {
+      uint16_t* lk = lin + k * stride + i;
+      const __m256i sc = _mm256_and_si256(_mm256_srli_epi32(colour, 8 * k), byte);
+      const __m256i lS = even ? _mm256_set1_epi32(forward[(c0 >> (8 * k)) & 255u])
+                              : _mm256_and_si256(_mm256_i32gather_epi32(table, sc, 2), low);
+      __m256i c8 = sc, cl = lS;
+      if (!opaque) {
+        const __m256i lD =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lk)));
+        const __m256i diff = _mm256_sub_epi32(lS, lD);
+        const __m256i step =
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(diff), a16),
+                                               _mm256_set1_epi32(32767)),
+                              16);
+        const __m256i l = _mm256_add_epi32(lD, _mm256_sign_epi32(step, diff));
+        // The last layer's from the smaller table of 8-bit values alone, each the top byte of
+        // the four bytes ending at it.
+        const __m256i r = keep ? _mm256_i32gather_epi32(pair, l, 4)
+                               : _mm256_slli_epi32(_mm256_i32gather_epi32(reverse, l, 1), 8);
+        c8 = _mm256_blendv_epi8(_mm256_srli_epi32(r, keep ? 16 : 24), sc, full);
+        cl = _mm256_blendv_epi8(_mm256_and_si256(r, low), lS, full);
+        c8 = _mm256_blendv_epi8(c8, _mm256_and_si256(_mm256_srli_epi32(d, 8 * k), byte), none);
+        cl = _mm256_blendv_epi8(cl, lD, none);
+      }
+      out = _mm256_or_si256(out, _mm256_slli_epi32(c8, 8 * k));
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(cl, cl), 0x08);
+      if (keep) _mm_storeu_si128(reinterpret_cast<__m128i*>(lk), _mm256_castsi256_si128(packed));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), out);
+  }
+}
+
+// The least a render of BM_RenderVaried's paintings can take, unlit (beside it, with the same
+// arguments but the workers): every cell of every layer streamed and only the blend's
+// arithmetic, eight rows a layer at a time over the paper's colour, with none of the renderer's
+// bookkeeping. args: layers, part (0 the streaming alone: every cell read and the display
+// written; 1 the streaming and the arithmetic).
+void BM_RenderVariedFloor(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("no 256-bit vectors");
+    return;
+  }
+  VariedPainting* v = GetVaried(static_cast<int32_t>(state.range(0)));
+  if (!v) {
+    state.SkipWithError("no painting");
+    return;
+  }
+  const bool arithmetic = state.range(1) != 0;
+  CLayerManager& m = v->p.canvas.GetLayerManager();
+  const GammaTables& g = GetGammaTables();
+  std::vector<uint32_t> both(4096);
+  for (uint32_t l = 0; l < 4096; ++l)
+    both[l] = uint32_t{g.FromLinear[l]} << 16 | g.ToLinear[g.FromLinear[l]];
+  std::vector<std::pair<const CPaintCellMap*, uint32_t>> layers;
+  for (int32_t i = 0; i < m.GetLayerCount(); ++i) {
+    auto* layer = dynamic_cast<CLayer*>(m.GetLayer(i));
+    layers.emplace_back(&layer->Cells(), OpacityWeight(layer->GetOpacity(), 1.0f));
+  }
+  constexpr int32_t kW = 1920, kH = 1080, kRows = 8;
+  constexpr uint32_t kPaper = 0xFFF4EEE0u;
+  std::vector<uint16_t> lin(3 * kW * kRows);
+  CImage image(kW, kH);
+  CImNav display(&image);
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    for (int32_t y0 = 0; y0 < kH; y0 += kRows) {
+      for (int32_t r = 0; r < kRows; ++r) {
+        std::fill(display.Row(y0 + r), display.Row(y0 + r) + kW, kPaper);
+        uint16_t* l = lin.data() + 3 * kW * r;
+        for (int32_t k = 0; k < 3; ++k)
+          std::fill(l + k * kW, l + (k + 1) * kW, g.ToLinear[(kPaper >> (8 * k)) & 255u]);
+      }
+      for (const auto& [cells, o] : layers) {
+        // The last layer's linear values are read by none.
+        const bool keep = cells != layers.back().first;
+        for (int32_t r = 0; r < kRows; ++r) {
+          uint32_t* pixels = display.Row(y0 + r);
+          uint16_t* l = lin.data() + 3 * kW * r;
+          ForEachCellRun(*cells, y0 + r, 0, kW - 1, [&](int32_t x, const PaintCell* c, int32_t n) {
+            if (!c) return;
+            if (arithmetic)
+              FloorLayer8(c, n, o, pixels + x, l + x, kW, g.ToLinear, g.FromLinear, both.data(),
+                          keep);
+            else
+              for (int32_t i = 0; i < n; ++i) sum += c[i].colour;
+          });
+        }
+      }
+    }
+    benchmark::DoNotOptimize(display.Row(0));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_RenderVariedFloor)
+    ->ArgsProduct({{1, 4, 16}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 // The peer: memcpy of the bytes the render streams, every cell tile of every layer and the
