@@ -21,17 +21,10 @@
 
 namespace strokebench {
 
-// The engine as the tools ask it: a current colour set by the benchmark, no metal, no symmetry.
-class ColourHost final : public ToolEngineHost {
+// The engine as the tools ask it, with a current colour set by the benchmark.
+class ColourHost final : public toolbench::PlainEngineHost {
  public:
   void GetCurrentColour(CColourValue* out) override { *out = colour; }
-  float GetMetallicValue() override { return 0.0f; }
-  int32_t SymmetryCopyCount() override { return 1; }
-  int32_t SymmetryStillStepTurn() override { return 0; }
-  void SetSymmetryStillStepTurn(int32_t) override {}
-  int32_t SymmetryType() override { return kSymmetryOff; }
-  float MapAngle(uint32_t, float angle) override { return angle; }
-  float PaintingLoadScale() override { return 1.0f; }
   void SetColour(uint32_t rgb) {
     colour.red = static_cast<float>((rgb >> 16) & 255u) / 255.0f;
     colour.green = static_cast<float>((rgb >> 8) & 255u) / 255.0f;

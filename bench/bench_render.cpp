@@ -367,15 +367,10 @@ KV_FLOOR void LightFloorRow(const CKV3Renderer& renderer, const int32_t* gx, con
 }
 #pragma GCC diagnostic pop
 
-// The least the lighting of one 1080p row of BM_LightRow/1's slopes can cost: beside the
-// unlit render's row (BM_RenderTiles/0/1/0/0/1 over 1080), how much room lighting within 3x
-// of it leaves.
-void BM_LightFloor(benchmark::State& state) {
-  if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
-      !__builtin_cpu_supports("avx512vl")) {
-    state.SkipWithError("no 512-bit vectors");
-    return;
-  }
+// A floor's row function over BM_LightRow/1's slopes, one 1080p row an iteration.
+using LightFloorFn = void (*)(const CKV3Renderer&, const int32_t*, const int32_t*, int32_t,
+                              int32_t*);
+void RunLightFloor(benchmark::State& state, LightFloorFn row) {
   const int32_t w = 1920;
   CKV3Renderer renderer;
   (void)renderer.InstallDefaultLights();
@@ -390,10 +385,22 @@ void BM_LightFloor(benchmark::State& state) {
     gy[x] = heights[0][x] - heights[2][x] - ty;
   }
   for (auto _ : state) {
-    LightFloorRow(renderer, gx.data(), gy.data(), w, out.data());
+    row(renderer, gx.data(), gy.data(), w, out.data());
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * w);
+}
+
+// The least the lighting of one 1080p row of BM_LightRow/1's slopes can cost: beside the
+// unlit render's row (BM_RenderTiles/0/1/0/0/1 over 1080), how much room lighting within 3x
+// of it leaves.
+void BM_LightFloor(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
+      !__builtin_cpu_supports("avx512vl")) {
+    state.SkipWithError("no 512-bit vectors");
+    return;
+  }
+  RunLightFloor(state, LightFloorRow);
 }
 BENCHMARK(BM_LightFloor);
 
@@ -449,24 +456,7 @@ void BM_LightFloorAvx2(benchmark::State& state) {
     state.SkipWithError("no 256-bit vectors");
     return;
   }
-  const int32_t w = 1920;
-  CKV3Renderer renderer;
-  (void)renderer.InstallDefaultLights();
-  std::vector<int32_t> heights[3], gx(w), gy(w), out(w);
-  for (int32_t k = 0; k < 3; ++k)
-    for (int32_t x = 0; x < w; ++x)
-      heights[k].push_back(150000 + (((x % 256) * 13 + (k + 7) * 7) & 255) * 3000);
-  const int32_t kx = (-240000 / (w / 2)) / 87, ty = 100 * ((-240000 / 540) / 87);
-  for (int32_t x = 0; x < w; ++x) {
-    const int32_t left = heights[1][std::max(x - 1, 0)], right = heights[1][std::min(x + 1, w - 1)];
-    gx[x] = left - right - (x - w / 2) * kx;
-    gy[x] = heights[0][x] - heights[2][x] - ty;
-  }
-  for (auto _ : state) {
-    LightFloorRow8(renderer, gx.data(), gy.data(), w, out.data());
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * w);
+  RunLightFloor(state, LightFloorRow8);
 }
 BENCHMARK(BM_LightFloorAvx2);
 
@@ -609,7 +599,9 @@ void BM_RenderVariedFloor(benchmark::State& state) {
         for (int32_t k = 0; k < 3; ++k)
           std::fill(l + k * kW, l + (k + 1) * kW, g.ToLinear[(kPaper >> (8 * k)) & 255u]);
       }
-      for (const auto& [cells, o] : layers) {
+      for (const auto& layer : layers) {
+        const CPaintCellMap* cells = layer.first;
+        const uint32_t o = layer.second;
         // The last layer's linear values are read by none.
         const bool keep = cells != layers.back().first;
         for (int32_t r = 0; r < kRows; ++r) {

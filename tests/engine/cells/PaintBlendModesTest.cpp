@@ -253,6 +253,21 @@ TEST(PaintBlendModes, SpansEqualPixelFunctions) {
       }
 }
 
+// PaintBlendSpan over `dst` gives `expected`; else the first pixel that differs.
+testing::AssertionResult SpanGives(uint32_t mode, std::vector<uint32_t>& dst,
+                                   const std::vector<uint32_t>& src,
+                                   const std::vector<uint32_t>& expected,
+                                   const PaintBlendPass& pass) {
+  const std::vector<uint32_t> below = dst;
+  PaintBlendSpan(mode, dst.data(), src.data(), static_cast<int32_t>(dst.size()), pass);
+  for (size_t i = 0; i < dst.size(); ++i)
+    if (dst[i] != expected[i])
+      return testing::AssertionFailure()
+             << "at " << i << std::hex << ": " << below[i] << " under " << src[i] << " gives "
+             << dst[i] << ", not " << expected[i];
+  return testing::AssertionSuccess();
+}
+
 // Over an even canvas: opaque destinations in runs of one colour (short and long, across the
 // vector forms' blocks, a colour coming back after another), under random sources, as paint
 // over plain paper gives them; the spans still equal the pixel functions.
@@ -275,13 +290,8 @@ TEST(PaintBlendModes, SpansOverEvenDestinationRunsEqualPixelFunctions) {
             expected[static_cast<size_t>(i)] = pass.Blend(mode, paper, src[static_cast<size_t>(i)]);
           }
         }
-        const std::vector<uint32_t> below = dst;
-        PaintBlendSpan(mode, dst.data(), src.data(), kCount, pass.pass);
-        for (int32_t i = 0; i < kCount; ++i)
-          ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
-              << "vectors " << limit << " mode " << mode << " kind " << kind << " at " << i
-              << std::hex << ": " << below[static_cast<size_t>(i)] << " under "
-              << src[static_cast<size_t>(i)];
+        ASSERT_TRUE(SpanGives(mode, dst, src, expected, pass.pass))
+            << "vectors " << limit << " mode " << mode << " kind " << kind;
       }
     }
 }
@@ -318,13 +328,8 @@ TEST(PaintBlendModes, SpansOfStrokeRunsEqualPixelFunctions) {
               expected[at] = pass.Blend(mode, dst[at], src[at]);
             }
           }
-          const std::vector<uint32_t> below = dst;
-          PaintBlendSpan(mode, dst.data(), src.data(), kCount, pass.pass);
-          for (int32_t i = 0; i < kCount; ++i)
-            ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
-                << "vectors " << limit << " mode " << mode << " kind " << kind << " at " << i
-                << std::hex << ": " << below[static_cast<size_t>(i)] << " under "
-                << src[static_cast<size_t>(i)];
+          ASSERT_TRUE(SpanGives(mode, dst, src, expected, pass.pass))
+              << "vectors " << limit << " mode " << mode << " kind " << kind;
         }
       }
 }
