@@ -14,6 +14,7 @@
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/ToolCanvas.h"
+#include "engine/tools/base/ToolEngineHost.h"
 #include "framework/core/FractalNoise.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
@@ -21,6 +22,18 @@
 #include "platform/WorkerPool.h"
 
 namespace toolbench {
+
+// The engine as a benchmarked tool asks it: no metal, no symmetry, the painting's own load.
+class PlainEngineHost : public ToolEngineHost {
+ public:
+  float GetMetallicValue() override { return 0.0f; }
+  int32_t SymmetryCopyCount() override { return 1; }
+  int32_t SymmetryStillStepTurn() override { return 0; }
+  void SetSymmetryStillStepTurn(int32_t) override {}
+  int32_t SymmetryType() override { return kSymmetryOff; }
+  float MapAngle(uint32_t, float angle) override { return angle; }
+  float PaintingLoadScale() override { return 1.0f; }
+};
 
 inline constexpr int32_t kSide = 1024;
 

@@ -263,33 +263,63 @@ void BM_RingStyleFloor(benchmark::State& state) {
 }
 
 // The prescribed style arithmetic alone over the ring's band pixels: each batch already laid
-// out as the drawing queues it (places, coverage, distance and direction), then lit and
-// written; without finding the band or queueing its pixels.
+// out as the drawing queues it (places, coverage, distance and direction), the rows above the
+// centre with their mirrors below as pairs, whose shared terms the style works out once (as the
+// drawing pairs them), the centre row alone; then lit and written. Without finding the band or
+// queueing its pixels.
 void BM_RingStyleArithmeticFloor(benchmark::State& state) {
   View v;
   const std::vector<RingBandPixel> band = RingBandPixels();
-  const int32_t n = static_cast<int32_t>(band.size());
+  constexpr int32_t kMirrorSum = 768;  // twice the centre row
   std::vector<OutlinePaint> batches;
-  for (int32_t at = 0; at < n; at += OutlinePaint::kBatch) {
-    OutlinePaint b = v.paint;
-    b.pendingCount = std::min(OutlinePaint::kBatch, n - at);
-    for (int32_t j = 0; j < b.pendingCount; ++j) {
-      const RingBandPixel& p = band[static_cast<size_t>(at + j)];
-      b.pendingX[j] = p.x;
-      b.pendingY[j] = p.y;
-      b.pendingCoverage[j] =
-          std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(p.d)) * 255.0f), 255);
-      b.pendingD[j] = p.d;
-      b.pendingUx[j] = p.ux;
-      b.pendingUy[j] = p.uy;
+  OutlinePaint pairs = v.paint, singles = v.paint;
+  pairs.pairCount = singles.pendingCount = 0;
+  int32_t n = 0;
+  for (const RingBandPixel& p : band) {
+    const int32_t coverage =
+        std::min(RoundHalfAway((kOutlineHalfBand - std::fabs(p.d)) * 255.0f), 255);
+    if (2 * p.y > kMirrorSum) continue;  // laid with its mirror
+    if (2 * p.y < kMirrorSum) {
+      const int32_t j = pairs.pairCount++;
+      pairs.pairX[j] = p.x;
+      pairs.pairY[j] = p.y;
+      pairs.pairMirror[j] = kMirrorSum - p.y;
+      pairs.pairCoverage[j] = coverage;
+      pairs.pairD[j] = p.d;
+      pairs.pairUx[j] = p.ux;
+      pairs.pairUy[j] = p.uy;
+      n += 2;
+      if (pairs.pairCount == OutlinePaint::kBatch) {
+        batches.push_back(pairs);
+        pairs.pairCount = 0;
+      }
+      continue;
     }
-    batches.push_back(b);
+    const int32_t j = singles.pendingCount++;
+    singles.pendingX[j] = p.x;
+    singles.pendingY[j] = p.y;
+    singles.pendingCoverage[j] = coverage;
+    singles.pendingD[j] = p.d;
+    singles.pendingUx[j] = p.ux;
+    singles.pendingUy[j] = p.uy;
+    ++n;
+    if (singles.pendingCount == OutlinePaint::kBatch) {
+      batches.push_back(singles);
+      singles.pendingCount = 0;
+    }
   }
-  std::vector<int32_t> counts;
-  for (const OutlinePaint& b : batches) counts.push_back(b.pendingCount);
+  if (pairs.pairCount > 0) batches.push_back(pairs);
+  if (singles.pendingCount > 0) batches.push_back(singles);
+  std::vector<int32_t> pairCounts, pixelCounts;
+  for (const OutlinePaint& b : batches) {
+    pairCounts.push_back(b.pairCount);
+    pixelCounts.push_back(b.pendingCount);
+  }
   for (auto _ : state) {
     for (size_t i = 0; i < batches.size(); ++i) {
-      batches[i].pendingCount = counts[i];
+      batches[i].pairCount = pairCounts[i];
+      batches[i].pendingCount = pixelCounts[i];
+      FlushOutlinePairs(batches[i]);
       FlushOutlinePixels(batches[i]);
     }
   }

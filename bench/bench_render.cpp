@@ -1,22 +1,35 @@
 // The tile renderer and the live region renderer over paintings of painted layers, beside
-// memcpy of the bytes a render must stream and pixman compositing as many 32-bit layers.
+// memcpy of the bytes a render must stream and pixman compositing as many 32-bit layers: layers
+// of one value each (BM_RenderTiles, whose flat rows the compositor blends once a row), and
+// layers of strokes as a person paints them (BM_RenderVaried), with pixman over the same pixels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench/StrokeBenchSupport.h"
+#include "engine/cells/GammaTables.h"
 #include "engine/cells/PaintCellNav.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/detail/CellRuns.h"
 #include "engine/layers/detail/LightRow.h"
+#include "engine/layers/detail/OpacityWeight.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/layers/project/PaperSettings.h"
 #include "engine/layers/render/CKV3Renderer.h"
+#include "engine/tools/brushes/AirBrush.h"
+#include "engine/tools/brushes/Crayon.h"
+#include "engine/tools/brushes/FeltPen.h"
+#include "engine/tools/brushes/OilBrush.h"
+#include "engine/tools/brushes/Pencil.h"
+#include "engine/tools/brushes/WaterColour.h"
 #include "framework/core/WorkerJob.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -89,6 +102,105 @@ struct Painting {
   CImage8 lightMap;
   CKV3Renderer renderer;
 };
+
+// A 1080p painting of `layers` layers, each covered by overlapping strokes of one tool in
+// several colours, painted through the tools' own pen events: oil (wet, mixed colours),
+// watercolour, crayon and pencil (grain holes, partial alpha), felt pen and airbrush in turn,
+// at head sizes from 40 to 90 units. Odd layers at opacity 0.8. Built once for a count of
+// layers and kept while the benchmarks of that count run.
+struct VariedPainting {
+  explicit VariedPainting(int32_t layers) : p(1920, 1080, layers) {
+    CLayerManager& m = p.canvas.GetLayerManager();
+    const std::vector<uint32_t> colours[3] = {
+        {0xB03028u, 0xE0B848u, 0x2F5C9Au, 0x3E8E5Au, 0x6A3088u},
+        {0x18406Cu, 0xD87830u, 0x9AB040u, 0xF0E0C0u},
+        {0x602010u, 0x30A0B0u, 0xE04070u, 0x404040u, 0xC0C0F0u}};
+    WorkerJob::SetWorkerCount(Workers(0));
+    for (int32_t i = 0; i < layers && ready; ++i) {
+      auto* layer = dynamic_cast<CLayer*>(m.GetLayer(i));
+      const PaintCell empty{};
+      CPaintCellNav(&layer->Cells(), nullptr).Fill(&empty);
+      const std::vector<uint32_t>& c = colours[i % 3];
+      const float size = 40.0f + 10.0f * static_cast<float>((i * 7) % 6);
+      ready = Cover(i % 6, layer, c, size, 17 + i) == kStatusOk;
+    }
+    WorkerJob::SetWorkerCount(1);
+    m.UpdateGroups();
+  }
+  gCStatus Cover(int32_t tool, CLayer* layer, const std::vector<uint32_t>& c, float size,
+                 int32_t seed) {
+    using strokebench::BenchTool;
+    using strokebench::CoverLayer;
+    const float gap = 0.6f * size;
+    auto cover = [&](auto& t) {
+      const gCStatus status = t.Initialise();
+      return status != kStatusOk ? status
+                                 : CoverLayer(t, &p.canvas, layer, scope.host, c, size, gap, seed);
+    };
+    switch (tool) {
+      case 0: {
+        BenchTool<COilPaintNew> t;
+        return cover(t);
+      }
+      case 1: {
+        BenchTool<CWaterColour> t;
+        return cover(t);
+      }
+      case 2: {
+        BenchTool<CCrayonNew> t;
+        return cover(t);
+      }
+      case 3: {
+        BenchTool<CPenNew> t;
+        return cover(t);
+      }
+      case 4: {
+        BenchTool<CPencilNew> t;
+        return cover(t);
+      }
+      default: {
+        BenchTool<CAirBrushNew> t;
+        return cover(t);
+      }
+    }
+  }
+  strokebench::StrokeScope scope;
+  Painting p;
+  bool ready = true;
+};
+
+VariedPainting* GetVaried(int32_t layers) {
+  static std::unique_ptr<VariedPainting> kept;
+  if (!kept || kept->p.canvas.GetLayerManager().GetLayerCount() != layers) {
+    kept.reset();  // one painting at a time: sixteen layers of cells are 300 MB
+    kept = std::make_unique<VariedPainting>(layers);
+  }
+  return kept->ready ? kept.get() : nullptr;
+}
+
+// args: layers, lighting (0 off, 1 on with the light map, as the program lights), workers (0
+// every processor). The whole 1080p painting.
+void BM_RenderVaried(benchmark::State& state) {
+  VariedPainting* v = GetVaried(static_cast<int32_t>(state.range(0)));
+  if (!v) {
+    state.SkipWithError("no painting");
+    return;
+  }
+  Painting& p = v->p;
+  p.renderer.SetLighting(state.range(1) != 0);
+  p.renderer.SetLightMap(state.range(1) != 0 ? &p.lightMap : nullptr);
+  WorkerJob::SetWorkerCount(Workers(state.range(2)));
+  CImage image(1920, 1080);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(p.renderer.RenderTiles(&image, &p.canvas, 1, 0, -1, nullptr, 0));
+  WorkerJob::SetWorkerCount(1);
+  p.renderer.SetLightMap(nullptr);
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_RenderVaried)
+    ->ArgsProduct({{1, 4, 16}, {0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // args: size (0 1080p, 1 4096 square), layers, lighting (0 off, 1 on, 2 on with the light
 // map as the program lights), region (0 whole, 1 256 x 256), workers (0 every processor).
@@ -255,15 +367,10 @@ KV_FLOOR void LightFloorRow(const CKV3Renderer& renderer, const int32_t* gx, con
 }
 #pragma GCC diagnostic pop
 
-// The least the lighting of one 1080p row of BM_LightRow/1's slopes can cost: beside the
-// unlit render's row (BM_RenderTiles/0/1/0/0/1 over 1080), how much room lighting within 3x
-// of it leaves.
-void BM_LightFloor(benchmark::State& state) {
-  if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
-      !__builtin_cpu_supports("avx512vl")) {
-    state.SkipWithError("no 512-bit vectors");
-    return;
-  }
+// A floor's row function over BM_LightRow/1's slopes, one 1080p row an iteration.
+using LightFloorFn = void (*)(const CKV3Renderer&, const int32_t*, const int32_t*, int32_t,
+                              int32_t*);
+void RunLightFloor(benchmark::State& state, LightFloorFn row) {
   const int32_t w = 1920;
   CKV3Renderer renderer;
   (void)renderer.InstallDefaultLights();
@@ -278,12 +385,248 @@ void BM_LightFloor(benchmark::State& state) {
     gy[x] = heights[0][x] - heights[2][x] - ty;
   }
   for (auto _ : state) {
-    LightFloorRow(renderer, gx.data(), gy.data(), w, out.data());
+    row(renderer, gx.data(), gy.data(), w, out.data());
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * w);
 }
+
+// The least the lighting of one 1080p row of BM_LightRow/1's slopes can cost: beside the
+// unlit render's row (BM_RenderTiles/0/1/0/0/1 over 1080), how much room lighting within 3x
+// of it leaves.
+void BM_LightFloor(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
+      !__builtin_cpu_supports("avx512vl")) {
+    state.SkipWithError("no 512-bit vectors");
+    return;
+  }
+  RunLightFloor(state, LightFloorRow);
+}
 BENCHMARK(BM_LightFloor);
+
+#define KV_FLOOR8 __attribute__((target("avx2,fma")))
+
+// FloorDot in eight lanes.
+KV_FLOOR8 __attribute__((always_inline)) inline __m256 FloorDot8(const FVector3& a, __m256 nx,
+                                                                 __m256 ny, __m256 nz) {
+  __m256 d = _mm256_mul_ps(_mm256_set1_ps(a.x), nx);
+  if (a.y != 0.0f) d = _mm256_sub_ps(d, _mm256_mul_ps(_mm256_set1_ps(a.y), ny));
+  return _mm256_sub_ps(d, _mm256_mul_ps(_mm256_set1_ps(a.z), nz));
+}
+
+// LightFloorRow for processors with AVX2 and no AVX-512, eight pixels at a time, and cheaper
+// still in its normal: 1 / sqrt from the single-precision estimate and one Newton step, in
+// floats, where the exact normal is formed in doubles.
+KV_FLOOR8 void LightFloorRow8(const CKV3Renderer& renderer, const int32_t* gx, const int32_t* gy,
+                              int32_t n, int32_t* out) {
+  const __m256 fone = _mm256_set1_ps(1.0f), fzero = _mm256_setzero_ps();
+  const __m256 half = _mm256_set1_ps(0.49999997f), s1 = _mm256_set1_ps(151.0f);
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    const __m256 x =
+        _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(gx + i)));
+    const __m256 y =
+        _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(gy + i)));
+    const __m256 s = _mm256_fmadd_ps(y, y, _mm256_fmadd_ps(x, x, _mm256_set1_ps(12696782400.0f)));
+    __m256 k = _mm256_rsqrt_ps(s);
+    // k (1.5 - 0.5 s k^2)
+    k = _mm256_mul_ps(k, _mm256_fnmadd_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), s),
+                                          _mm256_mul_ps(k, k), _mm256_set1_ps(1.5f)));
+    const __m256 nx = _mm256_mul_ps(x, k), ny = _mm256_mul_ps(y, k);
+    const __m256 nz = _mm256_mul_ps(_mm256_set1_ps(-112680.0f), k);
+    __m256i sum = _mm256_setzero_si256();
+    for (const CKV3Renderer::Light& light : renderer.GetLights()) {
+      const __m256 e = _mm256_set1_ps(light.exponent);
+      __m256 d = _mm256_max_ps(_mm256_min_ps(FloorDot8(light.halfVector, nx, ny, nz), fone), fzero);
+      d = _mm256_mul_ps(_mm256_div_ps(d, _mm256_add_ps(_mm256_sub_ps(e, _mm256_mul_ps(e, d)), d)),
+                        _mm256_set1_ps(light.strength));
+      sum = _mm256_add_epi32(sum, _mm256_cvttps_epi32(_mm256_fmadd_ps(s1, d, half)));
+      const __m256 facing =
+          _mm256_max_ps(_mm256_min_ps(FloorDot8(light.direction, nx, ny, nz), fone), fzero);
+      sum = _mm256_add_epi32(
+          sum, _mm256_cvttps_epi32(_mm256_fmadd_ps(
+                   facing, _mm256_set1_ps(static_cast<float>(light.DiffuseStrength())), half)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), sum);
+  }
+}
+
+// BM_LightFloor for the processors without AVX-512 that the program runs on.
+void BM_LightFloorAvx2(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+    state.SkipWithError("no 256-bit vectors");
+    return;
+  }
+  RunLightFloor(state, LightFloorRow8);
+}
+BENCHMARK(BM_LightFloorAvx2);
+
+// Eight cells' colours, in order.
+KV_FLOOR8 __attribute__((always_inline)) inline __m256i FloorColours8(const PaintCell* c) {
+  const __m256 lo = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c)));
+  const __m256 hi =
+      _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 4)));
+  return _mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+      _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The least a layer's normal blend over an opaque row can take, eight cells at a time: each
+// alpha scaled by the layer's weight; eight transparent cells left be and eight opaque ones
+// taken as they are; else each channel's source through the forward table (once for eight of
+// one colour), the step in linear light, and the reverse table. The row is held in linear
+// light between layers (planar, `stride` apart; not kept after the last), so one lookup in `both`
+// gives a blended channel's 8-bit value (top half) and its linear value as the next layer reads it
+// (bottom).
+KV_FLOOR8 void FloorLayer8(const PaintCell* cells, int32_t n, uint32_t o, uint32_t* row,
+                           uint16_t* lin, int32_t stride, const uint16_t* forward,
+                           const uint8_t* fromLinear, const uint32_t* both, bool keep) {
+  const __m256i weight = _mm256_set1_epi32(static_cast<int32_t>(o));
+  const __m256i byte = _mm256_set1_epi32(255), low = _mm256_set1_epi32(0xFFFF);
+  const __m256i zero = _mm256_setzero_si256();
+  const auto* table = reinterpret_cast<const int*>(forward);
+  const auto* pair = reinterpret_cast<const int*>(both);
+  const auto* reverse = reinterpret_cast<const int*>(reinterpret_cast<uintptr_t>(fromLinear) - 3u);
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    const __m256i colour = FloorColours8(cells + i);
+    const __m256i a =
+        _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(colour, 8), weight), 24);
+    const __m256i none = _mm256_cmpeq_epi32(a, zero), full = _mm256_cmpeq_epi32(a, byte);
+    if (_mm256_movemask_epi8(none) == -1) continue;
+    const bool opaque = _mm256_movemask_epi8(full) == -1;
+    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(colour));
+    const __m256i differ =
+        _mm256_and_si256(_mm256_xor_si256(colour, first), _mm256_set1_epi32(0xFFFFFF));
+    const bool even = _mm256_testz_si256(differ, differ) != 0;
+    const auto c0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(colour));
+    const __m256i a16 = _mm256_mullo_epi32(a, _mm256_set1_epi32(257));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+    __m256i out = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    // Eight alike over a row alike (a stroke's inside over the paper) blend once.
+    bool alike = even && !opaque && _mm256_movemask_epi8(_mm256_cmpeq_epi32(colour, first)) == -1;
+    for (int32_t k = 0; k < 3 && alike; ++k) {
+      const uint16_t* lk = lin + k * stride + i;
+      const __m128i row8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lk));
+      alike = _mm_movemask_epi8(_mm_cmpeq_epi16(row8, _mm_set1_epi16(static_cast<short>(lk[0])))) ==
+              0xFFFF;
+    }
+    if (alike) {
+      const uint32_t a0 = (((c0 >> 8) * o) >> 24) * 257u;
+      uint32_t pixel = 0xFF000000u;
+      for (int32_t k = 0; k < 3; ++k) {
+        uint16_t* lk = lin + k * stride + i;
+        const int32_t lD = lk[0], diff = forward[(c0 >> (8 * k)) & 255u] - lD;
+        const auto step =
+            static_cast<int32_t>((static_cast<uint32_t>(std::abs(diff)) * a0 + 32767) >> 16);
+        const uint32_t r = both[static_cast<uint32_t>(lD + (diff < 0 ? -step : step))];
+        pixel |= (r >> 16) << (8 * k);
+        if (keep)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(lk),
+                           _mm_set1_epi16(static_cast<short>(r & 0xFFFFu)));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i),
+                          _mm256_set1_epi32(static_cast<int>(pixel)));
+      continue;
+    }
+    for (int32_t k = 0; k < 3; ++k) {
+      uint16_t* lk = lin + k * stride + i;
+      const __m256i sc = _mm256_and_si256(_mm256_srli_epi32(colour, 8 * k), byte);
+      const __m256i lS = even ? _mm256_set1_epi32(forward[(c0 >> (8 * k)) & 255u])
+                              : _mm256_and_si256(_mm256_i32gather_epi32(table, sc, 2), low);
+      __m256i c8 = sc, cl = lS;
+      if (!opaque) {
+        const __m256i lD =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lk)));
+        const __m256i diff = _mm256_sub_epi32(lS, lD);
+        const __m256i step =
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(diff), a16),
+                                               _mm256_set1_epi32(32767)),
+                              16);
+        const __m256i l = _mm256_add_epi32(lD, _mm256_sign_epi32(step, diff));
+        // The last layer's from the smaller table of 8-bit values alone, each the top byte of
+        // the four bytes ending at it.
+        const __m256i r = keep ? _mm256_i32gather_epi32(pair, l, 4)
+                               : _mm256_slli_epi32(_mm256_i32gather_epi32(reverse, l, 1), 8);
+        c8 = _mm256_blendv_epi8(_mm256_srli_epi32(r, keep ? 16 : 24), sc, full);
+        cl = _mm256_blendv_epi8(_mm256_and_si256(r, low), lS, full);
+        c8 = _mm256_blendv_epi8(c8, _mm256_and_si256(_mm256_srli_epi32(d, 8 * k), byte), none);
+        cl = _mm256_blendv_epi8(cl, lD, none);
+      }
+      out = _mm256_or_si256(out, _mm256_slli_epi32(c8, 8 * k));
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(cl, cl), 0x08);
+      if (keep) _mm_storeu_si128(reinterpret_cast<__m128i*>(lk), _mm256_castsi256_si128(packed));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), out);
+  }
+}
+
+// The least a render of BM_RenderVaried's paintings can take, unlit (beside it, with the same
+// arguments but the workers): every cell of every layer streamed and only the blend's
+// arithmetic, eight rows a layer at a time over the paper's colour, with none of the renderer's
+// bookkeeping. args: layers, part (0 the streaming alone: every cell read and the display
+// written; 1 the streaming and the arithmetic).
+void BM_RenderVariedFloor(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("no 256-bit vectors");
+    return;
+  }
+  VariedPainting* v = GetVaried(static_cast<int32_t>(state.range(0)));
+  if (!v) {
+    state.SkipWithError("no painting");
+    return;
+  }
+  const bool arithmetic = state.range(1) != 0;
+  CLayerManager& m = v->p.canvas.GetLayerManager();
+  const GammaTables& g = GetGammaTables();
+  std::vector<uint32_t> both(4096);
+  for (uint32_t l = 0; l < 4096; ++l)
+    both[l] = uint32_t{g.FromLinear[l]} << 16 | g.ToLinear[g.FromLinear[l]];
+  std::vector<std::pair<const CPaintCellMap*, uint32_t>> layers;
+  for (int32_t i = 0; i < m.GetLayerCount(); ++i) {
+    auto* layer = dynamic_cast<CLayer*>(m.GetLayer(i));
+    layers.emplace_back(&layer->Cells(), OpacityWeight(layer->GetOpacity(), 1.0f));
+  }
+  constexpr int32_t kW = 1920, kH = 1080, kRows = 8;
+  constexpr uint32_t kPaper = 0xFFF4EEE0u;
+  std::vector<uint16_t> lin(3 * kW * kRows);
+  CImage image(kW, kH);
+  CImNav display(&image);
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    for (int32_t y0 = 0; y0 < kH; y0 += kRows) {
+      for (int32_t r = 0; r < kRows; ++r) {
+        std::fill(display.Row(y0 + r), display.Row(y0 + r) + kW, kPaper);
+        uint16_t* l = lin.data() + 3 * kW * r;
+        for (int32_t k = 0; k < 3; ++k)
+          std::fill(l + k * kW, l + (k + 1) * kW, g.ToLinear[(kPaper >> (8 * k)) & 255u]);
+      }
+      for (const auto& layer : layers) {
+        const CPaintCellMap* cells = layer.first;
+        const uint32_t o = layer.second;
+        // The last layer's linear values are read by none.
+        const bool keep = cells != layers.back().first;
+        for (int32_t r = 0; r < kRows; ++r) {
+          uint32_t* pixels = display.Row(y0 + r);
+          uint16_t* l = lin.data() + 3 * kW * r;
+          ForEachCellRun(*cells, y0 + r, 0, kW - 1, [&](int32_t x, const PaintCell* c, int32_t n) {
+            if (!c) return;
+            if (arithmetic)
+              FloorLayer8(c, n, o, pixels + x, l + x, kW, g.ToLinear, g.FromLinear, both.data(),
+                          keep);
+            else
+              for (int32_t i = 0; i < n; ++i) sum += c[i].colour;
+          });
+        }
+      }
+    }
+    benchmark::DoNotOptimize(display.Row(0));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_RenderVariedFloor)
+    ->ArgsProduct({{1, 4, 16}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 // The peer: memcpy of the bytes the render streams, every cell tile of every layer and the
@@ -307,16 +650,48 @@ BENCHMARK(BM_RenderBytesMemcpy)
     ->UseRealTime();
 
 #ifdef KOLVANE_HAVE_PIXMAN
+// The layers of a varied painting as pixman's premultiplied pixels, each layer's opacity taken
+// in, over the paper colour.
+std::vector<std::vector<uint32_t>> PremultipliedLayers(VariedPainting& v) {
+  CLayerManager& m = v.p.canvas.GetLayerManager();
+  std::vector<std::vector<uint32_t>> out;
+  for (int32_t i = 0; i < m.GetLayerCount(); ++i) {
+    auto* layer = dynamic_cast<CLayer*>(m.GetLayer(i));
+    const auto o = static_cast<uint32_t>(std::lround(layer->GetOpacity() * 255.0f));
+    std::vector<uint32_t> pixels(1920 * 1080);
+    for (int32_t y = 0; y < 1080; ++y)
+      for (int32_t x = 0; x < 1920; ++x) {
+        const PaintCell* c = layer->Cells().PeekCell(x, y);
+        const uint32_t colour = c ? c->colour : 0u;
+        const uint32_t a = (colour >> 24) * o / 255u;
+        uint32_t p = a << 24;
+        for (int32_t k = 0; k < 24; k += 8) p |= (((colour >> k) & 255u) * a / 255u) << k;
+        pixels[static_cast<size_t>(y) * 1920 + static_cast<size_t>(x)] = p;
+      }
+    out.push_back(std::move(pixels));
+  }
+  return out;
+}
+
 // The peer: pixman laying as many premultiplied 32-bit layers OVER a destination, one thread.
-// args: size, layers, region.
+// args: size, layers, region, pixels (0 one value a layer, 1 the varied painting's, 1080p).
 void BM_PixmanLayersOver(benchmark::State& state) {
   const int32_t w = state.range(2) ? 256 : SideW(state.range(0));
   const int32_t h = state.range(2) ? 256 : SideH(state.range(0));
   const auto n = static_cast<int32_t>(state.range(1));
   const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-  std::vector<std::vector<uint32_t>> layers(static_cast<size_t>(n),
-                                            std::vector<uint32_t>(pixels, 0x90406080u));
-  std::vector<uint32_t> dst(pixels, 0xFFF0F0F0u);
+  std::vector<std::vector<uint32_t>> layers;
+  if (state.range(3) != 0) {
+    VariedPainting* v = GetVaried(n);
+    if (!v) {
+      state.SkipWithError("no painting");
+      return;
+    }
+    layers = PremultipliedLayers(*v);
+  } else {
+    layers.assign(static_cast<size_t>(n), std::vector<uint32_t>(pixels, 0x90406080u));
+  }
+  std::vector<uint32_t> dst(pixels, 0xFFFFFFFAu);
   std::vector<pixman_image_t*> sources;
   for (auto& layer : layers)
     sources.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, layer.data(), w * 4));
@@ -331,8 +706,9 @@ void BM_PixmanLayersOver(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
 }
 BENCHMARK(BM_PixmanLayersOver)
-    ->ArgsProduct({{0}, {1, 4, 16}, {0, 1}})
-    ->ArgsProduct({{1}, {1, 4}, {0}})
+    ->ArgsProduct({{0}, {1, 4, 16}, {0, 1}, {0}})
+    ->ArgsProduct({{1}, {1, 4}, {0}, {0}})
+    ->ArgsProduct({{0}, {1, 4, 16}, {0}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 #endif

@@ -142,7 +142,8 @@ BENCHMARK(BM_WholeMaskRecordSaveOnFiles)->Unit(benchmark::kMillisecond)->Repetit
 // The file traffic a whole-mask record cannot avoid, without the mask pass: the record's bytes
 // (one 264-byte element a 16 x 16 tile) written once to the end of a growing file, as the
 // journal appends them ("format"), and the way the journal stages the chunks it cannot keep in
-// memory: written to a staging file, read back and appended to the journal ("staged").
+// memory: written to a staging file, read back and appended to the journal ("staged"), in
+// pieces of a megabyte, the journal's own, so no more system calls than it makes.
 void RecordFileTraffic(benchmark::State& state, bool staged) {
   const uint64_t tiles = uint64_t{(kW + 15) / 16} * ((kH + 15) / 16);
   const uint64_t bytes = tiles * kUndoMaskElement;
@@ -156,7 +157,7 @@ void RecordFileTraffic(benchmark::State& state, bool staged) {
   const int journal = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   const int staging = ::open(stagingPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   constexpr size_t kPiece = 1u << 20;
-  std::vector<uint8_t> piece(kPiece, 0x5A), back(16384);
+  std::vector<uint8_t> piece(kPiece, 0x5A), back(kPiece);
   off_t end = 0;
   bool failed = journal < 0 || staging < 0;
   for (auto _ : state) {

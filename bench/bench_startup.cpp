@@ -1,8 +1,9 @@
-// Start-up to the first frame of the canvas: the program this tree built, started on an X server
-// of the benchmark's own with a fresh home each time, timed from just before exec to the first
-// capture in which the middle third of its first large window differs from that window's blank
-// background. A peer program is timed the same way, alternating with it, when
-// KOLVANE_STARTUP_PEER names its command line (words separated by blanks); without one the
+// Start-up to the first frame of the canvas: the GTK program this tree built, started on an X
+// server of the benchmark's own (Xvfb) with a fresh home each time, timed from just before exec
+// to the first capture in which the middle third of its first large window differs from that
+// window's blank background. A program that exits before that frame ends its run at once and
+// is reported with its exit status. A peer program is timed the same way, alternating with it,
+// when KOLVANE_STARTUP_PEER names its command line (words separated by blanks); without one the
 // program's own runs and median stand alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -128,8 +129,27 @@ Window FirstWindow(Display* display, pid_t pid, int* w, int* h) {
   return found;
 }
 
-// Seconds from exec to the first frame of the canvas; a negative value when none came.
-double TimeStart(Display* display, const std::vector<std::string>& command, bool warm) {
+// How a start ended that showed no frame.
+struct StartEnd {
+  bool exited = false;
+  int status = 0;  // waitpid's, when it exited
+};
+
+std::string Describe(const StartEnd& end) {
+  if (!end.exited) return "no first frame within the time limit";
+  if (WIFEXITED(end.status))
+    return "the program exited with status " + std::to_string(WEXITSTATUS(end.status)) +
+           " before its first frame";
+  if (WIFSIGNALED(end.status))
+    return "the program ended by signal " + std::to_string(WTERMSIG(end.status)) +
+           " before its first frame";
+  return "the program ended before its first frame";
+}
+
+// Seconds from exec to the first frame of the canvas; a negative value when none came, with how
+// the start ended in `end`.
+double TimeStart(Display* display, const std::vector<std::string>& command, bool warm,
+                 StartEnd* end = nullptr) {
   char pattern[] = "/tmp/kv-startup-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return -1.0;
   const std::string home = pattern;
@@ -154,7 +174,13 @@ double TimeStart(Display* display, const std::vector<std::string>& command, bool
   int w = 0, h = 0;
   uint32_t blank = 0;
   bool haveBlank = false;
+  bool exited = false;
+  int status = 0;
   while (pid > 0 && Now() - start < kLimitSeconds && seen < 0) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      break;
+    }
     if (window == 0) window = FirstWindow(display, pid, &w, &h);
     if (window != 0) {
       XImage* image = XGetImage(display, window, w / 3, h / 3, static_cast<unsigned>(w / 3),
@@ -174,10 +200,11 @@ double TimeStart(Display* display, const std::vector<std::string>& command, bool
     }
     if (seen < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  End(pid);
+  if (!exited) End(pid);
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
   (void)warm;
+  if (end) *end = {exited || pid <= 0, pid <= 0 ? 127 << 8 : status};
   return seen < 0 ? -1.0 : seen - start;
 }
 
@@ -195,6 +222,10 @@ std::vector<std::string> Words(const char* text) {
 }
 
 void BM_StartupToFirstCanvasFrame(benchmark::State& state) {
+#ifndef KOLVANE_STARTUP_PROGRAM
+  state.SkipWithError("this tree built the program without its GTK backend (KOLVANE_GUI=OFF)");
+  return;
+#else
   Server server;
   if (!server.Start()) {
     state.SkipWithError("no X server");
@@ -211,13 +242,21 @@ void BM_StartupToFirstCanvasFrame(benchmark::State& state) {
   const std::vector<std::string> peer =
       peerText != nullptr ? Words(peerText) : std::vector<std::string>{};
   for (auto _ : state) {
-    // One untimed start of each warms the file cache.
-    (void)TimeStart(display, ours, true);
+    // One untimed start of each warms the file cache; a program that cannot show its first
+    // frame there is not timed ten times more.
+    StartEnd end;
+    if (TimeStart(display, ours, true, &end) < 0) {
+      state.SkipWithError(Describe(end).c_str());
+      break;
+    }
     if (!peer.empty()) (void)TimeStart(display, peer, true);
     std::vector<double> mine, theirs;
     for (int i = 0; i < kTimedStarts; ++i) {
-      const double a = TimeStart(display, ours, false);
-      std::fprintf(stderr, "run %d: Kolvane %.1f ms\n", i + 1, a * 1000.0);
+      const double a = TimeStart(display, ours, false, &end);
+      if (a >= 0)
+        std::fprintf(stderr, "run %d: Kolvane %.1f ms\n", i + 1, a * 1000.0);
+      else
+        std::fprintf(stderr, "run %d: Kolvane: %s\n", i + 1, Describe(end).c_str());
       if (a >= 0) mine.push_back(a);
       if (!peer.empty()) {
         const double b = TimeStart(display, peer, false);
@@ -225,8 +264,12 @@ void BM_StartupToFirstCanvasFrame(benchmark::State& state) {
         if (b >= 0) theirs.push_back(b);
       }
     }
+    if (mine.empty()) {
+      state.SkipWithError("no start of the program showed its first frame");
+      break;
+    }
     const double m = Median(mine);
-    state.SetIterationTime(m > 0 ? m : 0.0);
+    state.SetIterationTime(m);
     state.counters["kolvane_median_ms"] = m * 1000.0;
     state.counters["kolvane_runs"] = static_cast<double>(mine.size());
     if (!peer.empty()) {
@@ -236,6 +279,7 @@ void BM_StartupToFirstCanvasFrame(benchmark::State& state) {
     }
   }
   XCloseDisplay(display);
+#endif
 }
 BENCHMARK(BM_StartupToFirstCanvasFrame)
     ->Iterations(1)

@@ -143,11 +143,14 @@ void BM_StencilLiftedShadow(benchmark::State& state) {
 BENCHMARK(BM_StencilLiftedShadow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The floor the lifted drawing's own arithmetic sets, with nothing of the widget around it: per
-// pixel the 8.8 bilinear read of the quarter-size mask, the owner over black of the shadow's
-// alpha with the division by the result alpha through a reciprocal, the widget factor, and the
-// non-premultiplied blend over the target, in plain loops the compiler may vectorise. What the
-// effect costs above this is its plumbing; what this costs above pixman is the prescribed
-// arithmetic against pixman's premultiplied OVER.
+// row the two quarter-size mask rows blended once (the 8.8 vertical step), per pixel the
+// horizontal step, the owner over black of the shadow's alpha with the division by the result
+// alpha through a reciprocal, and the non-premultiplied blend over the target (its division by
+// 255 as the multiply that gives it exactly), in plain loops the compiler may vectorise. Where
+// the arithmetic leaves a pixel as it is (no shadow and no owner) nothing is done, and an opaque
+// owner pixel at full strength is its own result. What the effect costs above this is its
+// plumbing; what this costs above pixman is the prescribed arithmetic against pixman's
+// premultiplied OVER.
 void BM_StencilLiftedShadowFloor(benchmark::State& state) {
   const bool rings = state.range(0) != 0;
   constexpr int kSide = kShadowSide;
@@ -161,39 +164,52 @@ void BM_StencilLiftedShadowFloor(benchmark::State& state) {
     for (int x = 0; x < kQuarter; ++x)
       mask[static_cast<size_t>(y) * kQuarter + x] = static_cast<uint8_t>(
           ShadowOwnerAlpha(std::min(x * 4, kSide - 1), std::min(y * 4, kSide - 1), rings));
-  std::vector<uint32_t> reciprocal(256);
-  for (uint32_t a = 1; a < 256; ++a) reciprocal[a] = (255u * 65536u + a - 1) / a;
+  std::vector<uint64_t> reciprocal(256);
+  for (uint64_t a = 1; a < 256; ++a) reciprocal[a] = (uint64_t{1} << 32) / a + 1;
   std::vector<uint32_t> target(owner.size(), 0xFFF4F0E8u);
-  constexpr uint32_t kOpacity = 148, kFactor = 255;
+  constexpr uint32_t kOpacity = 148, kO = kOpacity + 1;
+  // x / 255 for x up to 255 x 255 + 255, exactly.
+  const auto by255 = [](uint32_t x) { return (x * 32897u) >> 23; };
+  std::vector<uint32_t> between(kQuarter);
   std::vector<uint8_t> row(kSide);
   for (auto _ : state) {
     for (int y = 0; y < kSide; ++y) {
-      // The row's shadow values: 8.8 positions a quarter pixel apart.
       const uint32_t fy = static_cast<uint32_t>(y * 64);
       const uint8_t* m0 = mask.data() + static_cast<size_t>(fy >> 8) * kQuarter;
       const uint8_t* m1 = m0 + kQuarter;
       const uint32_t wy = fy & 0xFF;
+      for (int i = 0; i < kQuarter; ++i)
+        between[static_cast<size_t>(i)] = (m0[i] * (256 - wy) + m1[i] * wy + 127) >> 8;
       for (int x = 0; x < kSide; ++x) {
         const uint32_t fx = static_cast<uint32_t>(x * 64), ix = fx >> 8, wx = fx & 0xFF;
-        const uint32_t top = (m0[ix] * (256 - wx) + m0[ix + 1] * wx + 127) >> 8;
-        const uint32_t bottom = (m1[ix] * (256 - wx) + m1[ix + 1] * wx + 127) >> 8;
         row[static_cast<size_t>(x)] =
-            static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 127) >> 8);
+            static_cast<uint8_t>((between[ix] * (256 - wx) + between[ix + 1] * wx + 127) >> 8);
       }
       const uint32_t* src = owner.data() + static_cast<size_t>(y) * kSide;
       uint32_t* dst = target.data() + static_cast<size_t>(y) * kSide;
       for (int x = 0; x < kSide; ++x) {
-        const uint32_t p = src[x], pa = p >> 24;
-        const uint32_t shadow = (row[static_cast<size_t>(x)] * kOpacity) >> 8;
-        const uint32_t ra = 255 - (255 - pa) * (255 - shadow) / 255;
-        const uint32_t scale = ra ? pa * reciprocal[ra] : 0;  // 16.16 of pa / ra
-        const uint32_t a = (ra * (kFactor + 1)) >> 8;
+        const uint32_t p = src[x], pa = p >> 24, m = row[static_cast<size_t>(x)];
+        if (pa == 255) {
+          dst[x] = p;
+          continue;
+        }
+        uint32_t c = 0, a = 0;
+        if (pa == 0) {
+          a = (m * kO) >> 8;  // the shadow alone: black
+          if (a == 0) continue;
+        } else {
+          const uint32_t shadow = (m * kOpacity) >> 8;
+          const uint32_t ra = 255 - by255((255 - pa) * (255 - shadow));
+          const uint64_t r = reciprocal[ra] * pa;
+          for (int shift = 0; shift < 24; shift += 8)
+            c |= static_cast<uint32_t>((((p >> shift) & 0xFF) * r) >> 32) << shift;
+          a = ra;
+        }
         const uint32_t d = dst[x];
         uint32_t out = 0xFF000000u;
         for (int shift = 0; shift < 24; shift += 8) {
-          const uint32_t c = (((p >> shift) & 0xFF) * scale) >> 16;
-          const uint32_t t = (d >> shift) & 0xFF;
-          out |= ((t * (255 - a) + c * a + 127) / 255) << shift;
+          const uint32_t t = (d >> shift) & 0xFF, k = (c >> shift) & 0xFF;
+          out |= by255(t * (255 - a) + k * a + 127) << shift;
         }
         dst[x] = out;
       }

@@ -6,6 +6,9 @@
 // which the other tool programs' figures (bench_tools_wet, _knife, _spray) compare with too.
 // The figures bound what every tool built on the dab jobs can reach. The stepping of a stroke and
 // its pen events, with quads that lay nothing, beside them.
+// The "QuadsAtHalfRadius" figures are one quad a step r / 2 long, whatever the tool's own
+// spacing, along rows that the path walks back over, with the head square to the rows: what a
+// quad costs, not what a stroke costs a person (bench_strokes measures that).
 #include <benchmark/benchmark.h>
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>) && defined(KOLVANE_HAVE_MYPAINT)
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
@@ -94,19 +97,19 @@ void BM_DabJobs(benchmark::State& state) {
 BENCHMARK(BM_DabJobs)->ArgsProduct({{8, 32, 128}, {0, 1}, {0, 1}, {1, 0}})->UseRealTime();
 
 // args: radius, workers. The paint tube's ribbon on an empty layer, beside the peer's dry dabs.
-void BM_TubeDabs(benchmark::State& state) {
+void BM_TubeQuadsAtHalfRadius(benchmark::State& state) {
   // Full pressure: 4 + 71 x size = 2 r.
   RunBrushDabs<CTubeNew>(state, false, [](float r) { return (2.0f * r - 4.0f) / 71.0f; });
 }
-BENCHMARK(BM_TubeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_TubeQuadsAtHalfRadius)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
 // args: radius, workers. The crayon over wet paint (it picks a little up and scrapes it down),
 // beside the peer's dry dabs.
-void BM_CrayonDabs(benchmark::State& state) {
+void BM_CrayonQuadsAtHalfRadius(benchmark::State& state) {
   // Full pressure: 2.5 + 72.5 x size = 2 r.
   RunBrushDabs<CCrayonNew>(state, true, [](float r) { return (2.0f * r - 2.5f) / 72.5f; });
 }
-BENCHMARK(BM_CrayonDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_CrayonQuadsAtHalfRadius)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
 // arg: radius. The floor under the crayon's dabs: only the per-cell work it prescribes over the
 // same count of cells a dab lays (2 r across, r / 2 along: the path's spacing), over the same
@@ -184,11 +187,11 @@ void BM_CrayonCellFloor(benchmark::State& state) {
 BENCHMARK(BM_CrayonCellFloor)->Arg(8)->Arg(32)->Arg(128)->UseRealTime();
 
 // args: radius, workers. The eraser taking wet paint down, beside the peer's dry dabs.
-void BM_EraserDabs(benchmark::State& state) {
+void BM_EraserQuadsAtHalfRadius(benchmark::State& state) {
   // Full pressure: 1 + 99 x (size + 0.01) = 2 r.
   RunBrushDabs<CEraserNew>(state, true, [](float r) { return (2.0f * r - 1.0f) / 99.0f - 0.01f; });
 }
-BENCHMARK(BM_EraserDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_EraserQuadsAtHalfRadius)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
 // A tool that only steps: its spacing is a quarter of its 8-unit head, its segment steps lay
 // nothing, so the figures are the walk's own.
@@ -296,10 +299,10 @@ BENCHMARK(BM_PenEventStroke)->Unit(benchmark::kMillisecond);
 // args: radius, workers. One dab is one quad of graphite between two path points r / 2 apart,
 // as the peer's dry dabs; the radius is the pencil's, half of 3 x (2 + 6 size + 0.3) at full
 // pressure, r = 128 taking a record's size past the slider's.
-void BM_PencilDabs(benchmark::State& state) {
+void BM_PencilQuadsAtHalfRadius(benchmark::State& state) {
   RunBrushDabs<CPencilNew>(state, false, [](float r) { return (2.0f * r / 3.0f - 2.3f) / 6.0f; });
 }
-BENCHMARK(BM_PencilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_PencilQuadsAtHalfRadius)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 
 // args: radius, walk (1 skipping, 2 every cell). The grain probe alone of a head
 // of radius r along the dab path, in the bands the dab jobs cut, on the calling thread.
@@ -371,7 +374,7 @@ BENCHMARK(BM_InkNibStamps)->ArgsProduct({{8, 32, 128}, {1, 0}, {0, 1}})->UseReal
 
 #ifdef KOLVANE_MYPAINT_PEER
 // args: radius, smudging (0/1: a colour read before every dab), workers (0: every processor).
-void BM_PeerDabs(benchmark::State& state) {
+void BM_PeerDabsAtHalfRadius(benchmark::State& state) {
   const float radius = static_cast<float>(state.range(0));
   omp_set_num_threads(Workers(state.range(2)));
   MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kSide, kSide);
@@ -396,7 +399,7 @@ void BM_PeerDabs(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 3.14159265 * radius * radius,
                          benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PeerDabs)->ArgsProduct({{8, 32, 128}, {0, 1}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_PeerDabsAtHalfRadius)->ArgsProduct({{8, 32, 128}, {0, 1}, {1, 0}})->UseRealTime();
 #endif
 
 }  // namespace

@@ -30,16 +30,9 @@ using namespace toolbench;
 constexpr int32_t kFillSide = 4096;
 
 // The engine's gradient as the fill reads it: a two-stop ramp from opaque blue to opaque orange.
-class FillBenchHost final : public ToolEngineHost {
+class FillBenchHost final : public PlainEngineHost {
  public:
   void GetCurrentColour(CColourValue* colour) override { *colour = CColourValue{}; }
-  float GetMetallicValue() override { return 0.0f; }
-  int32_t SymmetryCopyCount() override { return 1; }
-  int32_t SymmetryStillStepTurn() override { return 0; }
-  void SetSymmetryStillStepTurn(int32_t) override {}
-  int32_t SymmetryType() override { return kSymmetryOff; }
-  float MapAngle(uint32_t, float angle) override { return angle; }
-  float PaintingLoadScale() override { return 1.0f; }
   bool GetFillGradientColour(float position, uint32_t reversed, float* rgba) override {
     const float p = std::clamp(reversed != 0 ? 1.0f - position : position, 0.0f, 1.0f);
     rgba[0] = 0.1f + 0.85f * p;

@@ -1,5 +1,6 @@
-// The palette knife on the dab jobs' path: its blade's dabs and walk over wet paint, and its
-// smudge modes' segments.
+// The palette knife on the dab jobs' path: its blade's quads (one a step of r / 2, over rows the
+// path walks back over) and walk over wet paint, and its smudge modes' steps (a smear's step is
+// one unit). A person's strokes at the knife's own spacing are bench_strokes'.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,15 +19,15 @@ using namespace toolbench;
 // args: radius, workers. The knife's blade (mode 0) over wet paint: per dab the pickup of the
 // 120 places into the load and the covered cells' scrape and lay, beside the peer's smudging
 // dabs.
-void BM_KnifeBladeDabs(benchmark::State& state) {
+void BM_KnifeBladeQuadsAtHalfRadius(benchmark::State& state) {
   // Full pressure: 4 + 116 x size = 2 r.
   RunBrushDabs<CPaletteKnifeNew>(state, true, [](float r) { return (2.0f * r - 4.0f) / 116.0f; });
 }
-BENCHMARK(BM_KnifeBladeDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_KnifeBladeQuadsAtHalfRadius)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
 // A fixed count of dabs along the same path, so that counted instructions compare.
-BENCHMARK(BM_KnifeBladeDabs)->Args({8, 0})->Iterations(6000)->UseRealTime();
-BENCHMARK(BM_KnifeBladeDabs)->Args({32, 1})->Iterations(1500)->UseRealTime();
-BENCHMARK(BM_KnifeBladeDabs)->Args({128, 1})->Iterations(100)->UseRealTime();
+BENCHMARK(BM_KnifeBladeQuadsAtHalfRadius)->Args({8, 0})->Iterations(6000)->UseRealTime();
+BENCHMARK(BM_KnifeBladeQuadsAtHalfRadius)->Args({32, 1})->Iterations(1500)->UseRealTime();
+BENCHMARK(BM_KnifeBladeQuadsAtHalfRadius)->Args({128, 1})->Iterations(100)->UseRealTime();
 
 // The blade's walk of its 120 places alone, along an edge of range(0) cells across the
 // travel, stepped four cells a call over wet paint: the cells read and interpolated per dab.
@@ -91,7 +92,7 @@ class BenchKnife final : public CPaletteKnifeNew {
 
 // args: mode, radius, workers. One smudge segment per iteration over wet paint: a smear of one
 // unit (one sub-step), or a blur or scatter at the next dab of the mode's spacing.
-void BM_KnifeSmudgeDabs(benchmark::State& state) {
+void BM_KnifeSmudgeSteps(benchmark::State& state) {
   const uint32_t mode = static_cast<uint32_t>(state.range(0));
   const float radius = static_cast<float>(state.range(1));
   CLayer layer;
@@ -121,11 +122,11 @@ void BM_KnifeSmudgeDabs(benchmark::State& state) {
   WorkerJob::SetWorkerCount(1);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_KnifeSmudgeDabs)
+BENCHMARK(BM_KnifeSmudgeSteps)
     ->ArgsProduct({{kSmudgeSmear, kSmudgeBlur, kSmudgeScatter}, {8, 32, 128}, {1, 0}})
     ->UseRealTime();
 // A fixed count of smear sub-steps along the same path, so that counted instructions compare.
-BENCHMARK(BM_KnifeSmudgeDabs)
+BENCHMARK(BM_KnifeSmudgeSteps)
     ->ArgsProduct({{kSmudgeSmear}, {8, 32, 128}, {1}})
     ->Iterations(3000)
     ->UseRealTime();

@@ -1,6 +1,7 @@
-// Wet brushes on the dab jobs' path: the oil brush's mixing dabs and its pickup alone, its long
-// stroke through the pen events and the tile renderer, and the watercolour's dabs over dry paper
-// or wet paint.
+// Wet brushes on the dab jobs' path: the oil brush's mixing quads (one a step of r / 2, over rows
+// the path walks back over) and its pickup alone, its long stroke through the pen events and the
+// tile renderer, and the watercolour's steps over dry paper or wet paint. A person's strokes at
+// the tools' own spacing are bench_strokes'.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,16 +30,16 @@ using namespace toolbench;
 // args: radius, workers. A stroke of the oil brush (loading 0.5) over a layer of wet paint, so
 // every quad picks paint up across the head and mixes it into the cells: per dab the pickup of
 // the 120 places, the load's smoothing and the covered cells' dabs.
-void BM_OilDabs(benchmark::State& state) {
+void BM_OilQuadsAtHalfRadius(benchmark::State& state) {
   // Full pressure: 1.6 + 118.4 x 0.8 x size = 2 r.
   RunBrushDabs<COilPaintNew>(state, true, [](float r) { return (2.0f * r - 1.6f) / 94.72f; });
 }
-BENCHMARK(BM_OilDabs)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
-BENCHMARK(BM_OilDabs)->ArgsProduct({{16, 24, 48}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_OilQuadsAtHalfRadius)->ArgsProduct({{8, 32, 128}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_OilQuadsAtHalfRadius)->ArgsProduct({{16, 24, 48}, {1, 0}})->UseRealTime();
 // A fixed count of dabs along the same path, so that counted instructions compare.
-BENCHMARK(BM_OilDabs)->Args({8, 0})->Iterations(6000)->UseRealTime();
-BENCHMARK(BM_OilDabs)->Args({32, 0})->Iterations(1500)->UseRealTime();
-BENCHMARK(BM_OilDabs)->Args({128, 0})->Iterations(100)->UseRealTime();
+BENCHMARK(BM_OilQuadsAtHalfRadius)->Args({8, 0})->Iterations(6000)->UseRealTime();
+BENCHMARK(BM_OilQuadsAtHalfRadius)->Args({32, 0})->Iterations(1500)->UseRealTime();
+BENCHMARK(BM_OilQuadsAtHalfRadius)->Args({128, 0})->Iterations(100)->UseRealTime();
 
 // args: radius. The oil brush's pickup alone along the dab path over wet paint, no dab laid:
 // per dab the 120 places sampled, their exchange with the load and the load's smoothing.
@@ -90,7 +91,7 @@ class BenchWater final : public CWaterColour {
 // args: radius, wet, workers. Watercolour dabs of size 2 r over dry paper, or over wet paint
 // where every dab floods its mask out to the circle and picks paint up; beside the peer's
 // smudging dabs.
-void BM_WaterColourDabs(benchmark::State& state) {
+void BM_WaterColourStepsAtHalfRadius(benchmark::State& state) {
   const float radius = static_cast<float>(state.range(0));
   CLayer layer;
   if (layer.SetSize(kSide, kSide) != kStatusOk ||
@@ -114,7 +115,9 @@ void BM_WaterColourDabs(benchmark::State& state) {
   WorkerJob::SetWorkerCount(1);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WaterColourDabs)->ArgsProduct({{8, 32, 128}, {0, 1}, {1, 0}})->UseRealTime();
+BENCHMARK(BM_WaterColourStepsAtHalfRadius)
+    ->ArgsProduct({{8, 32, 128}, {0, 1}, {1, 0}})
+    ->UseRealTime();
 
 // args: workers (0: every processor). The oil brush at r = 64 across a 4096 x 4096 painting: a
 // 5000-unit diagonal stroke, a pen sample every 10 units (5 ms at the pen's pace), each through

@@ -44,24 +44,37 @@ __attribute__((target("avx2"), always_inline)) inline void ForwardOf8(__m256i d,
   }
 }
 
-// NormalOpaque8 (below) with the destination's linear channels given, as ForwardOf8 gives them.
+// The channels of eight pixels of one colour in linear light, looked up once.
+__attribute__((target("avx2"), always_inline)) inline void EvenForwardOf8(uint32_t colour,
+                                                                          const GammaTables& g,
+                                                                          __m256i linear[3]) {
+  for (int k = 0; k < 3; ++k) linear[k] = _mm256_set1_epi32(g.ToLinear[(colour >> (8 * k)) & 255u]);
+}
+
+// Whether eight pixels share one colour (alpha aside).
+__attribute__((target("avx2"), always_inline)) inline bool EvenColour8(__m256i p) {
+  const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(p));
+  const __m256i differ = _mm256_and_si256(_mm256_xor_si256(p, first), _mm256_set1_epi32(0xFFFFFF));
+  return _mm256_testz_si256(differ, differ) != 0;
+}
+
+// Eight opaque destination pixels under eight blended ones (alpha taken from `b`), as Normal
+// gives them, from the linear channels of both as ForwardOf8 gives them: the renderers' main
+// case, the canvas being opaque.
 __attribute__((target("avx2"), always_inline)) inline __m256i NormalOpaqueLinear8(
-    __m256i d, const __m256i linear[3], __m256i b, const GammaTables& g) {
+    __m256i d, const __m256i linear[3], __m256i b, const __m256i source[3], const GammaTables& g) {
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i alpha = _mm256_srli_epi32(b, 24);
   const __m256i a = _mm256_mullo_epi32(alpha, _mm256_set1_epi32(257));
   const __m256i half = _mm256_set1_epi32(32767);
-  const auto* forward = reinterpret_cast<const int*>(g.ToLinear);
   // Three bytes before the table, so each gathered word's top byte is the entry: the address
   // is formed as a number, since a pointer before an array's start is undefined.
   const auto* reverse =
       reinterpret_cast<const int*>(reinterpret_cast<uintptr_t>(g.FromLinear) - 3u);
   __m256i out = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   for (int shift = 0; shift < 24; shift += 8) {
-    const __m256i bc = _mm256_and_si256(_mm256_srli_epi32(b, shift), byte);
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i lD = linear[shift / 8];
-    const __m256i lS = _mm256_and_si256(_mm256_i32gather_epi32(forward, bc, 2), low);
+    const __m256i lS = source[shift / 8];
     const __m256i diff = _mm256_sub_epi32(lS, lD);
     const __m256i step = _mm256_srli_epi32(
         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(diff), a), half), 16);
@@ -74,15 +87,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i NormalOpaqueLinear
   return _mm256_blendv_epi8(out, b, _mm256_cmpeq_epi32(alpha, byte));
 }
 
-// Eight opaque destination pixels under eight blended ones (alpha taken from `b`), as Normal
-// gives them: the renderers' main case, the canvas being opaque.
-__attribute__((target("avx2"))) __m256i NormalOpaque8(__m256i d, __m256i b, const GammaTables& g) {
-  __m256i linear[3];
-  ForwardOf8(d, g, linear);
-  return NormalOpaqueLinear8(d, linear, b, g);
-}
-
-// The wide form of NormalOpaque8: sixteen pixels, with the tables held in vector registers
+// The wide form of NormalOpaqueLinear8: sixteen pixels, with the tables held in vector registers
 // and read by permutes instead of gathers, which are slow on many processors. The reverse
 // table is read in groups of eight entries: the first entry's value in the low byte of a word
 // and, in its high byte, a bit for each entry of the group that is one above the entry before
@@ -318,36 +323,49 @@ __attribute__((target("avx2"))) int32_t OpaqueRunsAvx2(uint32_t* dst, const uint
   // linear channels are looked up once, while it lasts.
   uint32_t evenColour = 0;
   bool even = false;
-  __m256i evenLinear[3];
+  __m256i evenLinear[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
   for (; i + 8 <= count; i += 8) {
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(d, opaque), opaque)) != -1) {
       for (int32_t k = i; k < i + 8; ++k) dst[k] = pixel(dst[k], src[k]);
       continue;
     }
+    // The blend keeps the source's alpha: eight transparent sources leave the destination,
+    // eight opaque ones lay the blend as it is. Strokes' edges and gaps are both.
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i alpha = _mm256_and_si256(s, opaque);
+    if (_mm256_testz_si256(alpha, alpha)) continue;
     __m256i b;
     if constexpr (std::is_same_v<Blend, TakeSource>) {
       // Loaded whole: eight stores read back as one vector would wait for the stores.
-      b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+      b = s;
     } else {
       alignas(32) uint32_t blended[8];
       for (int32_t k = 0; k < 8; ++k) blended[k] = blend(dst[i + k], src[i + k]);
       b = _mm256_load_si256(reinterpret_cast<const __m256i*>(blended));
     }
-    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(d));
-    __m256i out;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, first)) == -1) {
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, opaque)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), b);
+      continue;
+    }
+    __m256i linear[3], source[3];
+    if (EvenColour8(d)) {
       if (!even || dst[i] != evenColour) {
         evenColour = dst[i];
         even = true;
-        for (int k = 0; k < 3; ++k)
-          evenLinear[k] = _mm256_set1_epi32(g.ToLinear[(evenColour >> (8 * k)) & 255u]);
+        EvenForwardOf8(evenColour, g, evenLinear);
       }
-      out = NormalOpaqueLinear8(d, evenLinear, b, g);
+      for (int k = 0; k < 3; ++k) linear[k] = evenLinear[k];
     } else {
-      out = NormalOpaque8(d, b, g);
+      ForwardOf8(d, g, linear);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    // A stroke lays one colour at many alphas.
+    if (EvenColour8(b))
+      EvenForwardOf8(static_cast<uint32_t>(_mm256_cvtsi256_si32(b)), g, source);
+    else
+      ForwardOf8(b, g, source);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                        NormalOpaqueLinear8(d, linear, b, source, g));
   }
   return i;
 }

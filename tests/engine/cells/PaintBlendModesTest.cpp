@@ -253,6 +253,21 @@ TEST(PaintBlendModes, SpansEqualPixelFunctions) {
       }
 }
 
+// PaintBlendSpan over `dst` gives `expected`; else the first pixel that differs.
+testing::AssertionResult SpanGives(uint32_t mode, std::vector<uint32_t>& dst,
+                                   const std::vector<uint32_t>& src,
+                                   const std::vector<uint32_t>& expected,
+                                   const PaintBlendPass& pass) {
+  const std::vector<uint32_t> below = dst;
+  PaintBlendSpan(mode, dst.data(), src.data(), static_cast<int32_t>(dst.size()), pass);
+  for (size_t i = 0; i < dst.size(); ++i)
+    if (dst[i] != expected[i])
+      return testing::AssertionFailure()
+             << "at " << i << std::hex << ": " << below[i] << " under " << src[i] << " gives "
+             << dst[i] << ", not " << expected[i];
+  return testing::AssertionSuccess();
+}
+
 // Over an even canvas: opaque destinations in runs of one colour (short and long, across the
 // vector forms' blocks, a colour coming back after another), under random sources, as paint
 // over plain paper gives them; the spans still equal the pixel functions.
@@ -275,15 +290,48 @@ TEST(PaintBlendModes, SpansOverEvenDestinationRunsEqualPixelFunctions) {
             expected[static_cast<size_t>(i)] = pass.Blend(mode, paper, src[static_cast<size_t>(i)]);
           }
         }
-        const std::vector<uint32_t> below = dst;
-        PaintBlendSpan(mode, dst.data(), src.data(), kCount, pass.pass);
-        for (int32_t i = 0; i < kCount; ++i)
-          ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
-              << "vectors " << limit << " mode " << mode << " kind " << kind << " at " << i
-              << std::hex << ": " << below[static_cast<size_t>(i)] << " under "
-              << src[static_cast<size_t>(i)];
+        ASSERT_TRUE(SpanGives(mode, dst, src, expected, pass.pass))
+            << "vectors " << limit << " mode " << mode << " kind " << kind;
       }
     }
+}
+
+// Strokes as a layer lays them: sources in runs of one colour whose alpha is all 0, all 255 or
+// varied (runs long and short, across the vector forms' blocks), over opaque destinations that
+// are even or varied; the spans still equal the pixel functions.
+TEST(PaintBlendModes, SpansOfStrokeRunsEqualPixelFunctions) {
+  Rng rng(23);
+  constexpr int32_t kCount = 3000;
+  std::vector<uint32_t> dst(kCount), src(kCount), expected(kCount);
+  for (uint32_t limit : kSpanVectorLimits)
+    for (bool evenBelow : {false, true})
+      for (uint32_t kind : {1u, 2u}) {
+        paintblend::ScopedSpanVectorLimit vectors(limit);
+        Pass pass(kind);
+        for (uint32_t mode : {uint32_t{kLayerBlendNormal}, 2u, 13u}) {
+          const uint32_t paper = rng() | 0xFF000000u;
+          for (int32_t i = 0; i < kCount;) {
+            const uint32_t colour = rng() & 0x00FFFFFFu;
+            // 0 transparent, 1 opaque, 2 and 3 alpha varying (now and then 0 or 255).
+            const uint32_t alphas = rng() % 4;
+            const int32_t run = std::min<int32_t>(1 + static_cast<int32_t>(rng() % 40), kCount - i);
+            for (int32_t k = 0; k < run; ++k, ++i) {
+              const uint32_t pick = rng() % 8;
+              const uint32_t a = alphas == 0   ? 0u
+                                 : alphas == 1 ? 255u
+                                 : pick == 0   ? 0u
+                                 : pick == 1   ? 255u
+                                               : rng() & 255u;
+              const auto at = static_cast<size_t>(i);
+              dst[at] = evenBelow ? paper : rng() | 0xFF000000u;
+              src[at] = a << 24 | colour;
+              expected[at] = pass.Blend(mode, dst[at], src[at]);
+            }
+          }
+          ASSERT_TRUE(SpanGives(mode, dst, src, expected, pass.pass))
+              << "vectors " << limit << " mode " << mode << " kind " << kind;
+        }
+      }
 }
 
 }  // namespace
