@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,8 @@ void EndSessionRemains(pid_t session) {
 }
 
 }  // namespace
+
+void ProtectProcessMemory() { (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 std::vector<pid_t> ChildProcessesOf(pid_t pid) {
   std::vector<pid_t> out;

@@ -42,6 +42,10 @@ class ChildProgram {
   int session_ = -1;
 };
 
+// Marks the program not dumpable: no other process of the user, a helper of its own included,
+// can trace it or open its memory, and no core file is left. Lasts for the process.
+void ProtectProcessMemory();
+
 // The processes directly below `pid` (of all its threads); empty when it has none or is gone.
 std::vector<pid_t> ChildProcessesOf(pid_t pid);
 // Every process whose session or process group is `session`, but for `except`.

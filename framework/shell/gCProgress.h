@@ -62,6 +62,15 @@ class gCProgress : public gCBaseObject {
   uint32_t IsDisplayPending() const { return displayPending_; }
   uintptr_t GetUserValue() const { return userValue_; }
   void SetUserValue(uintptr_t value) { userValue_ = value; }
+  // An operation the person may end: its display offers a Cancel, whose press (or Escape)
+  // cancels it, as a listener's answer does.
+  void SetCancellable(bool cancellable) { cancellable_ = cancellable; }
+  bool IsCancellable() const { return cancellable_; }
+  void Cancel() { fraction_ = kCancelled; }
+  // The window of the display that shows the report: an operation that lets input through
+  // while it runs lets that window's through (0: none).
+  void SetInputWindow(uint64_t window) { inputWindow_ = window; }
+  uint64_t GetInputWindow() const { return inputWindow_; }
 
  private:
   static constexpr float kCancelled = -1.0f;
@@ -80,4 +89,6 @@ class gCProgress : public gCBaseObject {
   uint32_t displayPending_ = 1;
   uint32_t savedCursorShape_ = 0;
   uintptr_t userValue_ = 0;
+  bool cancellable_ = false;
+  uint64_t inputWindow_ = 0;
 };

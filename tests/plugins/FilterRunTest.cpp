@@ -288,11 +288,11 @@ TEST_F(FilterRunTest, OutcomesOfRunsThatEndEarly) {
   const Case cases[] = {
       // Empty rectangles after start: finish at once.
       {"Empty", "1235", true, u"", false},
-      // Planes past the channels or below 0: no continue call, finish still called.
-      {"High Plane", "1235", true, u"", false},
-      {"Negative Plane", "1235", true, u"", false},
-      // An out rectangle past the layer gets no pointer: the loop ends, finish is called.
-      {"Outside", "1235", true, u"", false},
+      // Planes past the channels or below 0, an out rectangle past the layer: refused, no
+      // continue call; the run is not taken (its parameters neither) and says so once.
+      {"High Plane", "", false, u"Bad parameter has been passed.", false},
+      {"Negative Plane", "", false, u"Bad parameter has been passed.", false},
+      {"Outside", "", false, u"Bad parameter has been passed.", false},
       // -50 from a continue call: finish runs (its text shows), the parameters go.
       {"Bad Parameter", "", false, u"Bad parameter has been passed.\nfinish was run", false},
       // -108 from finish after a good loop is success.
@@ -418,7 +418,8 @@ TEST_F(FilterRunTest, APluginThatCrashesOrAbortsFailsTheRunAndLeavesThePainting)
     SCOPED_TRACE(name);
     HeadlessMessageBoxes().Clear();
     forwarder.seen.clear();
-    EXPECT_EQ(Run(name), kStatusFailure);
+    // Said once, by the run: the caller has nothing more to show.
+    EXPECT_EQ(Run(name), kStatusOk);
     EXPECT_EQ(Colours(), before);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], u"Generic Failure.\nThe filter stopped working");
@@ -464,15 +465,18 @@ TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
       "region-unknown",     "buffer-wider-than-layer", "huge-payload",
       "unknown-kind",       "payload-on-transfer",     "long-error-text",
       "die-after-hello",    "two-parameters",          "short-record",
-      "orphan-socket",      "shrink-mapping",
+      "orphan-socket",      "shrink-mapping",          "no-ready",
+      "ready-twice",        "done-without-token",      "done-before-parameters",
+      "refusal-unknown",
   };
   for (const char* mode : modes) {
     SCOPED_TRACE(mode);
     HeadlessMessageBoxes().Clear();
     SetFilterRunnerCommand(Command(testpaths::kFakeFilterRunner, mode));
-    EXPECT_EQ(Run("Invert Flat"), kStatusFailure);
+    EXPECT_EQ(Run("Invert Flat"), kStatusOk);
     EXPECT_EQ(Colours(), before);
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages(),
+              std::vector<std::u16string>{u"Generic Failure.\nThe filter stopped working"});
   }
 }
 
@@ -503,7 +507,7 @@ TEST(FilterRunUndo, AFailedRunLeavesTheJournalAndAFinishedOneIsUndone) {
   const std::vector<uint64_t> stroked = p.State();
   ASSERT_NE(stroked, empty);
 
-  EXPECT_EQ(run("Null Write"), kStatusFailure);
+  EXPECT_EQ(run("Null Write"), kStatusOk);
   EXPECT_EQ(p.State(), stroked);
   p.journal.Step(1);
   EXPECT_EQ(p.State(), empty) << "the one step back is still the stroke";
@@ -661,15 +665,14 @@ TEST_F(FilterRunTest, ARunnerGoneWhenTheNextStartArrivesIsReplacedForThatRun) {
   }
 }
 
-// A small, a larger, a narrow tall and the small layer again through one runner: the mapping
-// grows for the larger ones, serves the small one after, and every result is the layer's own.
+// A small, a larger, a narrow tall and the small layer again through one runner: each run's
+// memory is its own, of its size, and every result is the layer's own.
 TEST(FilterRunSizes, OneRunnerServesLayersOfEverySize) {
   SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
   FilterRunner runner;
   struct Case {
     int32_t width, height;
   };
-  uint64_t grownTo = 0;
   for (const Case c : {Case{40, 30}, Case{300, 260}, Case{17, 300}, Case{40, 30}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     filterrunstand::OpenedRun stand(c.width, c.height, 0xFF336699u);
@@ -702,9 +705,6 @@ TEST(FilterRunSizes, OneRunnerServesLayersOfEverySize) {
                  out[3] != old[3];
       }
     EXPECT_EQ(wrong, 0u);
-    EXPECT_GE(runner.MappingBytes(), runnerproto::MakeLayout(c.width, c.height, 1).total);
-    EXPECT_GE(runner.MappingBytes(), grownTo) << "never made smaller";
-    grownTo = runner.MappingBytes();
   }
   EXPECT_EQ(runner.Starts(), 1u);
   SetEngineCommandTarget(nullptr);
@@ -795,6 +795,7 @@ TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {
   SetFilterPixelDisplay([&](const FilterPixelPicture& p) {
     shown.push_back(p);
     pixels.assign(p.pixels.begin(), p.pixels.end());
+    return plat::SystemPresent::kShown;
   });
   ASSERT_EQ(Run("Pixel Shower"), kStatusOk);
   EXPECT_EQ(Trace(), "display 0 -50");
@@ -814,8 +815,8 @@ TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {
     }
 }
 
-// What a present answers before any window is drawn to: no backend, no window named, one the
-// display does not know, fewer pixels than the picture's size.
+// What a present answers before any window is drawn to: no backend, no window named, one that
+// is not the program's, fewer pixels than the picture's size.
 TEST(FilterPixelPresent, PicturesThatReachNoWindowSayWhy) {
   const std::vector<uint32_t> four(4, 0xFF102030u);
   struct Case {
@@ -829,7 +830,7 @@ TEST(FilterPixelPresent, PicturesThatReachNoWindowSayWhy) {
   const Case cases[] = {
       {"no backend", false, 0x42, 2, 2, 4, plat::SystemPresent::kNoDisplay},
       {"no window named", true, 0, 2, 2, 4, plat::SystemPresent::kNoWindow},
-      {"an unknown window", true, 0x43, 2, 2, 4, plat::SystemPresent::kNoWindow},
+      {"a window not the program's", true, 0x43, 2, 2, 4, plat::SystemPresent::kRefused},
       {"too few pixels", true, 0x42, 2, 3, 4, plat::SystemPresent::kEmpty},
       {"no width", true, 0x42, 0, 2, 4, plat::SystemPresent::kEmpty},
       {"shown", true, 0x42, 2, 2, 4, plat::SystemPresent::kShown},
@@ -852,19 +853,24 @@ TEST(FilterPixelPresent, PicturesThatReachNoWindowSayWhy) {
   }
 }
 
-// Presented as the program does it, the picture lands in the plug-in's window at the place it
-// asked for; a window the display does not know gets nothing.
+// Presented as the program does it, the picture lands in the window the plug-in names at the
+// place it asked for when the window is one of the program's own; any other gets nothing, and
+// the plug-in's display call answers it with its error.
 TEST_F(SuiteRunTest, APluginsPictureIsPresentedInTheWindowItNames) {
   std::vector<plat::SystemPresent> answers;
-  SetFilterPixelDisplay(
-      [&](const FilterPixelPicture& p) { answers.push_back(PresentFilterPixels(p)); });
+  SetFilterPixelDisplay([&](const FilterPixelPicture& p) {
+    answers.push_back(PresentFilterPixels(p));
+    return answers.back();
+  });
   ASSERT_EQ(Run("Pixel Shower"), kStatusOk);
-  ASSERT_EQ(answers, std::vector<plat::SystemPresent>{plat::SystemPresent::kNoWindow});
+  ASSERT_EQ(answers, std::vector<plat::SystemPresent>{plat::SystemPresent::kRefused});
   EXPECT_TRUE(backend.SystemWindowPresents().empty());
+  EXPECT_EQ(Trace(), "display -50 -50");
 
   backend.AddSystemWindow(0xA0B0C1u);
   ASSERT_EQ(Run("Pixel Shower"), kStatusOk);
   ASSERT_EQ(answers.back(), plat::SystemPresent::kShown);
+  EXPECT_EQ(Trace(), "display 0 -50");
   ASSERT_EQ(backend.SystemWindowPresents().size(), 1u);
   const auto& shown = backend.SystemWindowPresents()[0];
   EXPECT_EQ(shown.systemWindow, 0xA0B0C1u);
