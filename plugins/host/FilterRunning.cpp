@@ -151,8 +151,8 @@ gCStatus CPSFilter::Run(FilterLayerRequest* t, uint32_t repeat, CPSFilterPluginM
   // run has lasted a moment, whichever comes first.
   auto showProgress = [this](int32_t total) {
     if (progress) return;
-    progress = std::make_unique<gCProgress>(total > 0 ? static_cast<uint32_t>(total) : 0u, name, 0);
-    progress->SetCancellable(true);
+    progress =
+        std::make_unique<gCProgress>(total > 0 ? static_cast<uint32_t>(total) : 0u, name, 0, true);
   };
   session.onProgress = [this, showProgress](int32_t done, int32_t total) {
     showProgress(total);

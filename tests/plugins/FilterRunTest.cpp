@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FilterRunFixture.h"
 #include "PluginTestFolder.h"
 #include "engine/backbone/UndoTestSupport.h"
 #include "engine/layers/RenderTestSupport.h"
@@ -30,118 +31,6 @@
 #include "support/TestPaths.h"
 
 namespace filterruntest {
-
-constexpr int32_t kWidth = 300;  // two tiles across and down, the last ones cut short
-constexpr int32_t kHeight = 260;
-constexpr int32_t kLayer = 1;
-
-using filterrunstand::LayerForwarder;
-
-std::vector<std::string> Command(const char* program, const std::string& argument = "") {
-  std::vector<std::string> command;
-  if (std::string(testpaths::kRunnerEmulator) != "-") command.push_back(testpaths::kRunnerEmulator);
-  command.push_back(program);
-  if (!argument.empty()) command.push_back(argument);
-  return command;
-}
-
-uint32_t Pattern(int32_t x, int32_t y) {
-  return 0xFF000000u | static_cast<uint32_t>(x * 7 % 256) << 16 |
-         static_cast<uint32_t>(y * 5 % 256) << 8 | static_cast<uint32_t>((x + y) % 256);
-}
-
-uint32_t Inverted(uint32_t c) { return (c & 0xFF000000u) | (~c & 0x00FFFFFFu); }
-
-class FilterRunTest : public ::testing::Test {
- protected:
-  explicit FilterRunTest(int32_t width = kWidth, int32_t height = kHeight)
-      : painting(width, height, "ppp"), forwarder(&painting.Layers()) {
-    forwarder.resolution = 150;
-    forwarder.colour = 0xFF102030;
-  }
-
-  void SetUp() override {
-    plat::SetActiveBackend(&backend);
-    HeadlessMessageBoxes().Clear();
-    host.pluginFolder = testpaths::kRunFixtures;
-    manager.LoadPluginFolders();
-    ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
-    SetEngineCommandTarget(&forwarder);
-    SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
-    const int32_t w = painting.Paint(kLayer)->GetWidth(), h = painting.Paint(kLayer)->GetHeight();
-    for (int32_t y = 0; y < h && w <= kWidth; ++y)
-      for (int32_t x = 0; x < w; ++x)
-        painting.Fill(kLayer, {x, y, x + 1, y + 1}, Cell(Pattern(x, y)));
-    before = Colours();
-  }
-  void TearDown() override {
-    SetFilterRunWatch(nullptr);
-    SetFilterRunnerCommand({});
-    SetEngineCommandTarget(nullptr);
-    plat::SetManualClock(false);
-    plat::SetActiveBackend(nullptr);
-  }
-
-  int32_t Serial(const std::string& name) {
-    for (const auto& category : manager.Categories())
-      for (const auto& filter : category->filters)
-        if (filter->name == plugintest::Text(name)) return filter->serial;
-    ADD_FAILURE() << "no filter " << name;
-    return -7;
-  }
-  CPSFilter* Filter(const std::string& name) { return manager.FindFilter(Serial(name)); }
-
-  gCStatus Run(const std::string& name, bool repeat = false, int64_t layer = kLayer) {
-    FilterRunRequest request;
-    request.layerIndex = layer;
-    request.serial = repeat ? manager.LastFilter() : Serial(name);
-    request.selectionFlag = painting.canvas.GetActiveSelectionMask() ? 1 : 0;
-    return manager.RunFilter(request, repeat);
-  }
-
-  std::vector<uint32_t> Colours() {
-    std::vector<uint32_t> out;
-    CLayer* layer = painting.Paint(kLayer);
-    for (int32_t y = 0; y < layer->GetHeight(); ++y)
-      for (int32_t x = 0; x < layer->GetWidth(); ++x) {
-        const PaintCell* cell = layer->Cells().PeekCell(x, y);
-        out.push_back(cell ? cell->colour : 0u);
-      }
-    return out;
-  }
-
-  // The selectors the last run called, as the fixture wrote them into its parameters.
-  std::string Trace() {
-    const std::vector<uint8_t>& p = manager.FilterParameters();
-    return std::string(p.begin(), p.end());
-  }
-
-  std::vector<std::u16string> Messages() {
-    std::vector<std::u16string> out;
-    for (const auto& box : HeadlessMessageBoxes().Shown()) out.push_back(box.text);
-    return out;
-  }
-
-  // Selects the left half: a mask value of 0 is fully selected, 0xFFFF not at all.
-  void SelectLeftHalf() { SelectLeft(kWidth / 2); }
-  void SelectLeft(int32_t columns) {
-    CImage16* mask = painting.canvas.GetSelectionMask();
-    ASSERT_NE(mask, nullptr);
-    for (int32_t y = 0; y < mask->GetHeight(); ++y)
-      for (int32_t x = 0; x < mask->GetWidth(); ++x) {
-        const uint16_t v = x < columns ? 0 : 0xFFFF;
-        std::memcpy(mask->GetPixels() + y * mask->GetStride() + x * 2, &v, 2);
-      }
-    painting.canvas.SetSelectionOn(1);
-  }
-
-  plat::HeadlessBackend backend;
-  plugintest::FakePluginHost host;
-  CPSFilterPluginManager manager;
-  TestPainting painting;
-  LayerForwarder forwarder;
-  std::vector<uint32_t> before;
-};
 
 TEST_F(FilterRunTest, InversionMatchesTheLayersPixelsInEveryCase) {
   struct Case {
