@@ -111,6 +111,18 @@ std::vector<pid_t> ReadPids(int fd, size_t count) {
   return pids;
 }
 
+// Starts the script with a pipe as its descriptor 3 and returns the first pid it writes there
+// (-1 when none comes).
+pid_t StartReporting(plat::ChildProgram& child, const char* script) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  const bool started = child.Start({"/bin/sh", "-c", script}, {report[1]});
+  ::close(report[1]);
+  const std::vector<pid_t> pids = started ? ReadPids(report[0], 1) : std::vector<pid_t>{};
+  ::close(report[0]);
+  return pids.empty() ? -1 : pids[0];
+}
+
 TEST(ChildProgram, LeadsASessionOfItsOwn) {
   plat::ChildProgram child;
   ASSERT_TRUE(child.Start({"/bin/sh", "-c", "exec sleep 60"}, {}));
@@ -135,38 +147,28 @@ TEST(ChildProgram, KillEndsWhatTheChildStarted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int report[2];
-    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
     plat::ChildProgram child;
-    ASSERT_TRUE(child.Start({"/bin/sh", "-c", c.script}, {report[1]}));
-    ::close(report[1]);
-    const std::vector<pid_t> started = ReadPids(report[0], 1);
-    ::close(report[0]);
-    ASSERT_EQ(started.size(), 1u);
-    ASSERT_FALSE(Ended(started[0]));
+    const pid_t started = StartReporting(child, c.script);
+    ASSERT_GT(started, 0);
+    ASSERT_FALSE(Ended(started));
     child.Kill();
     EXPECT_FALSE(child.Running());
-    for (int i = 0; i < 2000 && !Ended(started[0]); ++i) ::usleep(1000);
-    EXPECT_TRUE(Ended(started[0]));
+    for (int i = 0; i < 2000 && !Ended(started); ++i) ::usleep(1000);
+    EXPECT_TRUE(Ended(started));
   }
 }
 
 // A child that ends by itself takes the processes it left in its session along when it is
 // found ended.
 TEST(ChildProgram, AChildFoundEndedTakesWhatItLeftWithIt) {
-  int report[2];
-  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
   plat::ChildProgram child;
-  ASSERT_TRUE(child.Start({"/bin/sh", "-c", "(sleep 60 & echo $! >&3); exit 4"}, {report[1]}));
-  ::close(report[1]);
-  const std::vector<pid_t> started = ReadPids(report[0], 1);
-  ::close(report[0]);
-  ASSERT_EQ(started.size(), 1u);
+  const pid_t started = StartReporting(child, "(sleep 60 & echo $! >&3); exit 4");
+  ASSERT_GT(started, 0);
   int code = -1;
   EXPECT_EQ(child.Wait(20000, &code), plat::ChildState::Exited);
   EXPECT_EQ(code, 4);
-  for (int i = 0; i < 2000 && !Ended(started[0]); ++i) ::usleep(1000);
-  EXPECT_TRUE(Ended(started[0]));
+  for (int i = 0; i < 2000 && !Ended(started); ++i) ::usleep(1000);
+  EXPECT_TRUE(Ended(started));
 }
 
 TEST(ChildProgram, AloneMeansItsThreadsAndNoProcessBelowIt) {
@@ -180,15 +182,10 @@ TEST(ChildProgram, AloneMeansItsThreadsAndNoProcessBelowIt) {
   EXPECT_FALSE(lone.Alone(1)) << "ended";
   EXPECT_EQ(lone.Threads(), 0u);
 
-  int report[2];
-  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
   plat::ChildProgram parent;
-  ASSERT_TRUE(parent.Start({"/bin/sh", "-c", "sleep 60 & echo $! >&3; wait"}, {report[1]}));
-  ::close(report[1]);
-  const std::vector<pid_t> started = ReadPids(report[0], 1);
-  ::close(report[0]);
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(plat::ChildProcessesOf(parent.Pid()), started);
+  const pid_t started = StartReporting(parent, "sleep 60 & echo $! >&3; wait");
+  ASSERT_GT(started, 0);
+  EXPECT_EQ(plat::ChildProcessesOf(parent.Pid()), std::vector<pid_t>{started});
   EXPECT_FALSE(parent.Alone(1));
   parent.Kill();
 }

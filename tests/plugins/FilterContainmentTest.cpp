@@ -35,6 +35,13 @@ static_assert(KV_ESCAPE_RECORD_BYTES == runnerproto::kRecordBytes);
 static_assert(KV_ESCAPE_KIND_PARAMETERS == runnerproto::kParameters);
 static_assert(KV_ESCAPE_KIND_DONE == runnerproto::kDone);
 
+// The real runner, as the kernel is or told to do without Landlock.
+void UseRunner(bool landlock) {
+  std::vector<std::string> command = Command(testpaths::kFilterRunner);
+  if (!landlock) command.insert(command.end(), {"--lack", "landlock"});
+  SetFilterRunnerCommand(command);
+}
+
 // The Landlock version this kernel offers; 0 without one.
 int KernelLandlock() {
   const long v = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, 1u);
@@ -175,32 +182,16 @@ TEST_F(Containment, ARefusedRectangleEndsTheRunWithItsStatus) {
 
 // With the undo journal: what was refused or forged adds no step; the scribbler's pixel is one.
 TEST(FilterContainmentUndo, OnlyARunThatHeldAddsAStep) {
-  plat::HeadlessBackend backend;
-  plat::SetActiveBackend(&backend);
-  undotest::Painting p(70, 40, "ppp");
-  LayerForwarder forwarder(&p.Layers());
-  SetEngineCommandTarget(&forwarder);
-  SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
-  plugintest::FakePluginHost host;
-  host.pluginFolder = testpaths::kRunFixtures;
-  CPSFilterPluginManager manager;
-  manager.LoadPluginFolders();
-  ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
-  auto run = [&](const char* name) {
-    FilterRunRequest request;
-    request.layerIndex = 1;
-    for (const auto& category : manager.Categories())
-      for (const auto& filter : category->filters)
-        if (filter->name == plugintest::Text(name)) request.serial = filter->serial;
-    return manager.RunFilter(request, false);
-  };
+  UndoStand stand;
+  ASSERT_EQ(stand.scanned, kStatusOk);
+  undotest::Painting& p = stand.painting;
   const std::vector<uint64_t> empty = p.State();
   ASSERT_EQ(p.Stroke(1, {5, 5, 60, 30}, undotest::Cell(0xFF204080u)), kStatusOk);
   const std::vector<uint64_t> stroked = p.State();
   for (const char* refused : {"Negative Rect", "Forged Done", "High Plane"}) {
     SCOPED_TRACE(refused);
     HeadlessMessageBoxes().Clear();
-    EXPECT_EQ(run(refused), kStatusOk);
+    EXPECT_EQ(stand.Run(refused), kStatusOk);
     EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
     EXPECT_EQ(p.State(), stroked);
   }
@@ -209,14 +200,11 @@ TEST(FilterContainmentUndo, OnlyARunThatHeldAddsAStep) {
   p.journal.Step(0);
   ASSERT_EQ(p.State(), stroked);
   HeadlessMessageBoxes().Clear();
-  EXPECT_EQ(run("Scribbler"), kStatusOk);
+  EXPECT_EQ(stand.Run("Scribbler"), kStatusOk);
   EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
   EXPECT_NE(p.State(), stroked);
   p.journal.Step(1);
   EXPECT_EQ(p.State(), stroked) << "the pixel is one step";
-  SetFilterRunnerCommand({});
-  SetEngineCommandTarget(nullptr);
-  plat::SetActiveBackend(nullptr);
 }
 
 // The program's memory through /proc, for writing and reading, and tracing it: all refused,
@@ -225,9 +213,7 @@ TEST(FilterContainmentUndo, OnlyARunThatHeldAddsAStep) {
 TEST_F(Containment, TheProgramsMemoryIsOutOfThePluginsReach) {
   for (const bool landlock : {true, false}) {
     SCOPED_TRACE(landlock ? "as the kernel is" : "without Landlock");
-    std::vector<std::string> command = Command(testpaths::kFilterRunner);
-    if (!landlock) command.insert(command.end(), {"--lack", "landlock"});
-    SetFilterRunnerCommand(command);
+    UseRunner(landlock);
     manager.FreeFilterParameters();
     ASSERT_EQ(Run("Proc Reader"), kStatusOk);
     const std::string said = Trace();
@@ -246,9 +232,7 @@ TEST_F(Containment, TheRunnerKeepsOnlyWhatItNeeds) {
   const int version = KernelLandlock();
   for (const bool landlock : {true, false}) {
     SCOPED_TRACE(landlock ? "as the kernel is" : "without Landlock");
-    std::vector<std::string> command = Command(testpaths::kFilterRunner);
-    if (!landlock) command.insert(command.end(), {"--lack", "landlock"});
-    SetFilterRunnerCommand(command);
+    UseRunner(landlock);
     manager.FreeFilterParameters();
     ASSERT_EQ(Run("Reach"), kStatusOk);
     const std::string said = Trace();
@@ -274,9 +258,7 @@ TEST(FilterRunnerNotes, WhatTheKernelLacksIsSaidOnce) {
   ::dup2(file, 2);
   ::close(file);
   RequestFilterRunnerNotes();
-  std::vector<std::string> command = Command(testpaths::kFilterRunner);
-  command.insert(command.end(), {"--lack", "landlock"});
-  SetFilterRunnerCommand(command);
+  UseRunner(false);
   for (int i = 0; i < 2; ++i) {
     filterrunstand::OpenedRun stand(8, 8, 0xFF336699u);
     ASSERT_EQ(stand.target.width, 8);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PluginTestFolder.h"
+#include "engine/backbone/UndoTestSupport.h"
 #include "engine/layers/RenderTestSupport.h"
 #include "framework/core/gCMessageBox.h"
 #include "platform/Clock.h"
@@ -65,6 +66,56 @@ inline bool ProcessEndsSoon(pid_t pid) {
   return ProcessEnded(pid);
 }
 
+// A layer's cell colours, row by row.
+inline std::vector<uint32_t> LayerCells(TestPainting& painting, int32_t index) {
+  std::vector<uint32_t> out;
+  CLayer* layer = painting.Paint(index);
+  for (int32_t y = 0; y < layer->GetHeight(); ++y)
+    for (int32_t x = 0; x < layer->GetWidth(); ++x) {
+      const PaintCell* cell = layer->Cells().PeekCell(x, y);
+      out.push_back(cell ? cell->colour : 0u);
+    }
+  return out;
+}
+
+// The registry over the test modules and a painting with the undo journal attached, as the
+// engine: runs of the filters of a name on its middle layer.
+struct UndoStand {
+  // The backend answers before the painting is made.
+  struct Headless {
+    Headless() { plat::SetActiveBackend(&backend); }
+    ~Headless() { plat::SetActiveBackend(nullptr); }
+    plat::HeadlessBackend backend;
+  };
+
+  UndoStand() : painting(70, 40, "ppp"), forwarder(&painting.Layers()) {
+    SetEngineCommandTarget(&forwarder);
+    SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
+    host.pluginFolder = testpaths::kRunFixtures;
+    manager.LoadPluginFolders();
+    scanned = manager.ScanPlugins();
+  }
+  ~UndoStand() {
+    SetFilterRunnerCommand({});
+    SetEngineCommandTarget(nullptr);
+  }
+  gCStatus Run(const char* name) {
+    FilterRunRequest request;
+    request.layerIndex = 1;
+    for (const auto& category : manager.Categories())
+      for (const auto& filter : category->filters)
+        if (filter->name == plugintest::Text(name)) request.serial = filter->serial;
+    return manager.RunFilter(request, false);
+  }
+
+  Headless headless;
+  undotest::Painting painting;
+  LayerForwarder forwarder;
+  plugintest::FakePluginHost host;
+  CPSFilterPluginManager manager;
+  gCStatus scanned = kStatusFailure;
+};
+
 class FilterRunTest : public ::testing::Test {
  protected:
   explicit FilterRunTest(int32_t width = kWidth, int32_t height = kHeight)
@@ -112,16 +163,7 @@ class FilterRunTest : public ::testing::Test {
     return manager.RunFilter(request, repeat);
   }
 
-  std::vector<uint32_t> Colours() {
-    std::vector<uint32_t> out;
-    CLayer* layer = painting.Paint(kLayer);
-    for (int32_t y = 0; y < layer->GetHeight(); ++y)
-      for (int32_t x = 0; x < layer->GetWidth(); ++x) {
-        const PaintCell* cell = layer->Cells().PeekCell(x, y);
-        out.push_back(cell ? cell->colour : 0u);
-      }
-    return out;
-  }
+  std::vector<uint32_t> Colours() { return LayerCells(painting, kLayer); }
 
   // The selectors the last run called, as the fixture wrote them into its parameters.
   std::string Trace() {

@@ -372,31 +372,15 @@ TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
 // With the undo journal attached: a failed run leaves the journal as it was, a finished one is
 // undone as one step.
 TEST(FilterRunUndo, AFailedRunLeavesTheJournalAndAFinishedOneIsUndone) {
-  plat::HeadlessBackend backend;
-  plat::SetActiveBackend(&backend);
-  undotest::Painting p(70, 40, "ppp");
-  LayerForwarder forwarder(&p.Layers());
-  SetEngineCommandTarget(&forwarder);
-  SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
-  plugintest::FakePluginHost host;
-  host.pluginFolder = testpaths::kRunFixtures;
-  CPSFilterPluginManager manager;
-  manager.LoadPluginFolders();
-  ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
-  auto run = [&](const char* name) {
-    FilterRunRequest request;
-    request.layerIndex = 1;
-    for (const auto& category : manager.Categories())
-      for (const auto& filter : category->filters)
-        if (filter->name == plugintest::Text(name)) request.serial = filter->serial;
-    return manager.RunFilter(request, false);
-  };
+  UndoStand stand;
+  ASSERT_EQ(stand.scanned, kStatusOk);
+  undotest::Painting& p = stand.painting;
   const std::vector<uint64_t> empty = p.State();
   ASSERT_EQ(p.Stroke(1, {5, 5, 60, 30}, undotest::Cell(0xFF204080u)), kStatusOk);
   const std::vector<uint64_t> stroked = p.State();
   ASSERT_NE(stroked, empty);
 
-  EXPECT_EQ(run("Null Write"), kStatusOk);
+  EXPECT_EQ(stand.Run("Null Write"), kStatusOk);
   EXPECT_EQ(p.State(), stroked);
   p.journal.Step(1);
   EXPECT_EQ(p.State(), empty) << "the one step back is still the stroke";
@@ -404,14 +388,10 @@ TEST(FilterRunUndo, AFailedRunLeavesTheJournalAndAFinishedOneIsUndone) {
   EXPECT_EQ(p.State(), stroked);
 
   HeadlessMessageBoxes().Clear();
-  EXPECT_EQ(run("Invert Flat"), kStatusOk);
+  EXPECT_EQ(stand.Run("Invert Flat"), kStatusOk);
   EXPECT_NE(p.State(), stroked);
   p.journal.Step(1);
   EXPECT_EQ(p.State(), stroked) << "the filter is one step";
-
-  SetFilterRunnerCommand({});
-  SetEngineCommandTarget(nullptr);
-  plat::SetActiveBackend(nullptr);
 }
 
 // A layer manager that opens runs on a layer of the given size and notes what it is sent.
@@ -775,17 +755,6 @@ TEST_F(SuiteRunTest, APluginsPictureIsPresentedInTheWindowItNames) {
 }  // namespace filterruntest
 
 namespace filterruntest {
-
-std::vector<uint32_t> LayerCells(TestPainting& painting, int32_t index) {
-  std::vector<uint32_t> out;
-  CLayer* layer = painting.Paint(index);
-  for (int32_t y = 0; y < layer->GetHeight(); ++y)
-    for (int32_t x = 0; x < layer->GetWidth(); ++x) {
-      const PaintCell* cell = layer->Cells().PeekCell(x, y);
-      out.push_back(cell ? cell->colour : 0u);
-    }
-  return out;
-}
 
 // The channel user reads the merged image and the selection through the document's ports and
 // writes the filtered layer's channels; its write to layer 0's port is refused.

@@ -3,23 +3,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "GuiPump.h"
 #include "framework/shell/gui/XTestInput.h"
-#include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
 
 namespace plat {
 namespace {
-
-template <typename F>
-bool PumpUntilShown(GtkBackend& b, F done) {
-  const uint64_t start = MicroClock();
-  while (!done()) {
-    b.Flush();
-    if (MicroClock() - start > 5'000'000) return false;
-    SleepMs(5);
-  }
-  return true;
-}
 
 // One of the program's own windows, named by its X11 id (as a filter plug-in names the main
 // window), gets the pixels at the place asked for and nothing around them. Another program's
@@ -38,7 +27,7 @@ TEST(SystemWindowPresent, PixelsReachOnlyTheProgramsOwnWindows) {
   ASSERT_TRUE(b.Present(own, {grey.data(), 120, 80, 120}, {0, 0, 120, 80}));
   ASSERT_TRUE(b.ShowWindow(own, true));
   int ox = 0, oy = 0;
-  ASSERT_TRUE(PumpUntilShown(b, [&] {
+  ASSERT_TRUE(PumpGtkUntil(b, [&] {
     return b.GetClientOrigin(own, ox, oy) && other.ScreenPixel(ox + 60, oy + 40) == 0x404040u;
   })) << "the window never showed";
   const uint32_t id = b.SystemWindowId(own);

@@ -72,6 +72,12 @@ int XTestInput::StackPlace(unsigned long window) {
   return place;
 }
 
+void XTestInput::FocusFollowsPointer() {
+  if (display_ == nullptr) return;
+  XSetInputFocus(D(display_), PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(D(display_), False);
+}
+
 unsigned long XTestInput::ScreenRoot() {
   return display_ != nullptr ? DefaultRootWindow(D(display_)) : 0;
 }
