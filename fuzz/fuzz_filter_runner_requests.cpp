@@ -84,6 +84,7 @@ void WriteSeeds() {
   output.values[kOutputPlaneBytes] = 1;
   Record onePlane = output;
   onePlane.values[kOutputLoPlane] = onePlane.values[kOutputHiPlane] = 1;
+  onePlane.values[kOutputAnswer] = 1;
   Record refusal;
   refusal.kind = kRefusal;
   Record parameters;

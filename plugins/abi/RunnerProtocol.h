@@ -41,8 +41,9 @@ enum Kind : uint32_t {
                         // values[0] the plug-in's result
   kPortTransfer = 19,   // PortValue...; the plane region holds the rows; answered
   kBlurPlane = 20,      // BlurValue...; payload: 16-bit samples; answered with them blurred
-  kOutput = 21,         // OutputValue...: the out rectangle the plug-in asked for; answered:
-                        // values[0] 0 or the refusal, values[1] 1 once the image is in planes
+  kOutput = 21,         // OutputValue...: the out rectangle the plug-in asked for; answered
+                        // when kOutputAnswer is 1 (a switch to planes, which the program makes
+                        // in the mapping): values[0] 0 or the refusal, values[1] 1 in planes
   kRefusal = 22,        // values[0] a Refused buffer: a rectangle the runner refused itself
 };
 
@@ -114,6 +115,7 @@ enum OutputValue : size_t {
   kOutputLoPlane,
   kOutputHiPlane,
   kOutputPlaneBytes,
+  kOutputAnswer,
 };
 
 enum Refused : uint32_t { kRefusedInput = 0, kRefusedMask = 1, kRefusedOutput = 2 };

@@ -72,16 +72,29 @@ void FilterWorkingImage::TakeBack(const uint8_t* mapping) {
   }
   const size_t pixel = static_cast<size_t>(pixelBytes_);
   const bool whole = a.lo == 0 && a.hi == pixelBytes_ - 1;
+  // The planes of a four-byte pixel as a mask over its word, in memory order.
+  uint8_t maskBytes[4] = {};
+  for (int32_t p = a.lo; p <= a.hi && p < 4; ++p) maskBytes[p] = 0xFF;
+  uint32_t mask;
+  std::memcpy(&mask, maskBytes, 4);
   for (int32_t y = a.rect.top; y < a.rect.bottom; ++y) {
     const uint8_t* from = mapping + (w * static_cast<size_t>(y) + left) * pixel;
     uint8_t* to = Row(y) + left * pixel;
     if (whole) {
       std::memcpy(to, from, across * pixel);
-      continue;
+    } else if (pixel == 4) {
+      for (size_t x = 0; x < across; ++x) {
+        uint32_t in, out;
+        std::memcpy(&in, from + x * 4, 4);
+        std::memcpy(&out, to + x * 4, 4);
+        out = (out & ~mask) | (in & mask);
+        std::memcpy(to + x * 4, &out, 4);
+      }
+    } else {
+      for (size_t x = 0; x < across; ++x)
+        for (int32_t p = a.lo; p <= a.hi; ++p)
+          to[x * pixel + static_cast<size_t>(p)] = from[x * pixel + static_cast<size_t>(p)];
     }
-    for (size_t x = 0; x < across; ++x)
-      for (int32_t p = a.lo; p <= a.hi; ++p)
-        to[x * pixel + static_cast<size_t>(p)] = from[x * pixel + static_cast<size_t>(p)];
   }
 }
 

@@ -175,6 +175,7 @@ RunnerRequestServer::Answer RunnerRequestServer::PortTransfer(const Record& r, R
 
 RunnerRequestServer::Answer RunnerRequestServer::Output(const Record& r, Record* reply) {
   using namespace runnerproto;
+  if (r.values[kOutputAnswer] > 1) return Answer::kRefused;
   const IRect rect{r.Signed(kOutputLeft), r.Signed(kOutputTop), r.Signed(kOutputRight),
                    r.Signed(kOutputBottom)};
   const bool admitted =
@@ -182,6 +183,7 @@ RunnerRequestServer::Answer RunnerRequestServer::Output(const Record& r, Record*
                                 r.Signed(kOutputPlaneBytes), mapping_ + layout_.image,
                                 [this](int32_t plane) { return ReadLayerPlane(plane); });
   if (!admitted) refused_ = true;
+  if (r.values[kOutputAnswer] == 0) return Answer::kNoReply;
   reply->SetSigned(0, admitted ? 0 : kRefusedRect);
   reply->values[1] = working && working->Planar() ? 1u : 0u;
   return Answer::kReply;

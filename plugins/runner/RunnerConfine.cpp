@@ -52,8 +52,13 @@ void SayOnce(bool notes, const char* text) {
 }
 
 // A child of the runner (the plug-in's) dies with the process that made it, and so the whole
-// tree with the runner.
-void DieWithParent() { (void)::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+// tree with the runner; one whose parent went before the child could ask goes at once.
+pid_t gForking = 0;
+void NoteForking() { gForking = ::getpid(); }
+void DieWithParent() {
+  (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != gForking) ::_exit(0);
+}
 
 uint64_t HandledFs(int version) {
   uint64_t rights = kFsFirstVersion;
@@ -157,7 +162,7 @@ void Confine(const ConfineSetUp& s) {
   if (s.parent != 0 && ::getppid() != s.parent) ::_exit(0);
   // Orphans of the plug-in's processes come to the runner, so that none outlives it unseen.
   (void)::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  (void)::pthread_atfork(nullptr, nullptr, &DieWithParent);
+  (void)::pthread_atfork(&NoteForking, nullptr, &DieWithParent);
   CloseAllBut(3);
 
   const int version = Lacks(s, "landlock") ? 0 : LandlockVersion();

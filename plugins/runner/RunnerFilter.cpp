@@ -280,8 +280,10 @@ int32_t FilterSession::PrepareOutput() {
     return 0;
   }
   const int32_t lo = record_.outLoPlane, hi = record_.outHiPlane;
-  // The program takes back only what it answered: it judges the rectangle and the planes, and
-  // switches the image to planes itself when one plane is asked for.
+  const int32_t planes = hi - lo + 1;
+  // The program takes back only the rectangles it heard of: it judges each with its planes, and
+  // switches the image to planes itself when one plane is asked for, which is waited for.
+  const bool switching = planes == 1 && channels_ > 1 && !planar_;
   Record ask;
   ask.kind = runnerproto::kOutput;
   ask.SetSigned(runnerproto::kOutputLeft, r.left);
@@ -291,10 +293,14 @@ int32_t FilterSession::PrepareOutput() {
   ask.SetSigned(runnerproto::kOutputLoPlane, lo);
   ask.SetSigned(runnerproto::kOutputHiPlane, hi);
   ask.SetSigned(runnerproto::kOutputPlaneBytes, record_.outPlaneBytes);
-  const Record answer = Ask(ask);
-  if (answer.Signed(0) != 0) return kBadParameter;
-  planar_ = answer.values[1] != 0;
-  const int32_t planes = hi - lo + 1;
+  ask.values[runnerproto::kOutputAnswer] = switching ? 1u : 0u;
+  if (switching) {
+    const Record answer = Ask(ask);
+    if (answer.Signed(0) != 0) return kBadParameter;
+    planar_ = answer.values[1] != 0;
+  } else {
+    Send(ask);
+  }
   // A pointer outside the working image would let the plug-in write anywhere: checked here too.
   if (!PlanesFit(lo, hi) || r.left < 0 || r.top < 0 || r.right > setUp_.width ||
       r.bottom > setUp_.height || record_.outPlaneBytes != sampleBytes_)
