@@ -125,10 +125,9 @@ std::vector<pid_t> ChildProcessesOf(pid_t pid) {
   if (!tasks) return out;
   while (const dirent* task = ::readdir(tasks)) {
     if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
-    char children[128];
-    std::snprintf(children, sizeof children, "/proc/%d/task/%s/children", static_cast<int>(pid),
-                  task->d_name);
-    for (const pid_t child : NumbersIn(ReadProcFile(children))) out.push_back(child);
+    const std::string children =
+        std::string(path) + "/" + task->d_name + "/children";  // a thread's number
+    for (const pid_t child : NumbersIn(ReadProcFile(children.c_str()))) out.push_back(child);
   }
   ::closedir(tasks);
   return out;

@@ -64,11 +64,10 @@ template <typename ReadPlane>
 bool FilterWorkingImage::Admit(const IRect& rect, int32_t lo, int32_t hi, int32_t planeBytes,
                                uint8_t* mapping, ReadPlane readPlane) {
   TakeBack(mapping);
-  const int32_t planes = hi - lo + 1;
   if (planeBytes != 1 || rect.left >= rect.right || rect.top >= rect.bottom || lo < 0 || hi < lo ||
       hi >= channels_)
     return false;
-  const bool switching = planes == 1 && channels_ > 1 && !planar_;
+  const bool switching = hi == lo && channels_ > 1 && !planar_;
   if (!Fits(rect, lo, hi, planar_ || switching)) return false;
   if (switching) {
     std::vector<std::vector<uint8_t>> layerPlanes;

@@ -418,9 +418,10 @@ TEST_F(Containment, ASilentRunnerEndsItsRunAfterThePreferencesTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.set)
+    if (c.set) {
       ASSERT_TRUE(plat::SetPreferenceU32(plat::PreferenceScope::User, "Filters",
                                          "RunnerSilenceSeconds", c.seconds));
+    }
     HeadlessMessageBoxes().Clear();
     plat::SetManualClock(true, 1000000);
     // The clock stands until the plug-in has surely gone into its loop; the runner's last word
