@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "FilterRunFixture.h"
-#include "engine/backbone/UndoTestSupport.h"
 #include "fixtures/escape_kit.h"
 #include "framework/shell/gCProgress.h"
 #include "platform/ChildProgram.h"
@@ -87,6 +86,15 @@ class Containment : public FilterRunTest {
       ::usleep(1000);
     }
     return false;
+  }
+
+  // What the plug-in found in a run through the real runner, as the kernel is or without
+  // Landlock.
+  std::string Findings(const char* filter, bool landlock) {
+    UseRunner(landlock);
+    manager.FreeFilterParameters();
+    EXPECT_EQ(Run(filter), kStatusOk);
+    return Trace();
   }
 
   pid_t runnerPid = -1;
@@ -180,43 +188,13 @@ TEST_F(Containment, ARefusedRectangleEndsTheRunWithItsStatus) {
   EXPECT_FALSE(manager.HasFilterParameters());
 }
 
-// With the undo journal: what was refused or forged adds no step; the scribbler's pixel is one.
-TEST(FilterContainmentUndo, OnlyARunThatHeldAddsAStep) {
-  UndoStand stand;
-  ASSERT_EQ(stand.scanned, kStatusOk);
-  undotest::Painting& p = stand.painting;
-  const std::vector<uint64_t> empty = p.State();
-  ASSERT_EQ(p.Stroke(1, {5, 5, 60, 30}, undotest::Cell(0xFF204080u)), kStatusOk);
-  const std::vector<uint64_t> stroked = p.State();
-  for (const char* refused : {"Negative Rect", "Forged Done", "High Plane"}) {
-    SCOPED_TRACE(refused);
-    HeadlessMessageBoxes().Clear();
-    EXPECT_EQ(stand.Run(refused), kStatusOk);
-    EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
-    EXPECT_EQ(p.State(), stroked);
-  }
-  p.journal.Step(1);
-  EXPECT_EQ(p.State(), empty) << "the one step back is still the stroke";
-  p.journal.Step(0);
-  ASSERT_EQ(p.State(), stroked);
-  HeadlessMessageBoxes().Clear();
-  EXPECT_EQ(stand.Run("Scribbler"), kStatusOk);
-  EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
-  EXPECT_NE(p.State(), stroked);
-  p.journal.Step(1);
-  EXPECT_EQ(p.State(), stroked) << "the pixel is one step";
-}
-
 // The program's memory through /proc, for writing and reading, and tracing it: all refused,
 // with Landlock where the kernel has it and without it (the program is not dumpable, the
 // runner holds no privilege).
 TEST_F(Containment, TheProgramsMemoryIsOutOfThePluginsReach) {
   for (const bool landlock : {true, false}) {
     SCOPED_TRACE(landlock ? "as the kernel is" : "without Landlock");
-    UseRunner(landlock);
-    manager.FreeFilterParameters();
-    ASSERT_EQ(Run("Proc Reader"), kStatusOk);
-    const std::string said = Trace();
+    const std::string said = Findings("Proc Reader", landlock);
     ASSERT_NE(Found(said, "mem"), -999) << said;
     EXPECT_NE(Found(said, "mem"), 0) << said;
     EXPECT_NE(Found(said, "environ"), 0) << said;
@@ -232,10 +210,7 @@ TEST_F(Containment, TheRunnerKeepsOnlyWhatItNeeds) {
   const int version = KernelLandlock();
   for (const bool landlock : {true, false}) {
     SCOPED_TRACE(landlock ? "as the kernel is" : "without Landlock");
-    UseRunner(landlock);
-    manager.FreeFilterParameters();
-    ASSERT_EQ(Run("Reach"), kStatusOk);
-    const std::string said = Trace();
+    const std::string said = Findings("Reach", landlock);
     EXPECT_NE(said.find("fds 0,1,2,3 "), std::string::npos) << said;
     EXPECT_EQ(Found(said, "null"), 1) << said;
     EXPECT_EQ(Found(said, "temp"), 0) << said;

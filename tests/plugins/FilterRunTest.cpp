@@ -380,18 +380,32 @@ TEST(FilterRunUndo, AFailedRunLeavesTheJournalAndAFinishedOneIsUndone) {
   const std::vector<uint64_t> stroked = p.State();
   ASSERT_NE(stroked, empty);
 
-  EXPECT_EQ(stand.Run("Null Write"), kStatusOk);
-  EXPECT_EQ(p.State(), stroked);
+  // A crash, a rectangle left of the layer, a forged end, a plane past the channels: each says
+  // so once and adds no step.
+  for (const char* failed : {"Null Write", "Negative Rect", "Forged Done", "High Plane"}) {
+    SCOPED_TRACE(failed);
+    HeadlessMessageBoxes().Clear();
+    EXPECT_EQ(stand.Run(failed), kStatusOk);
+    EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(p.State(), stroked);
+  }
   p.journal.Step(1);
   EXPECT_EQ(p.State(), empty) << "the one step back is still the stroke";
   p.journal.Step(0);
-  EXPECT_EQ(p.State(), stroked);
+  ASSERT_EQ(p.State(), stroked);
 
-  HeadlessMessageBoxes().Clear();
-  EXPECT_EQ(stand.Run("Invert Flat"), kStatusOk);
-  EXPECT_NE(p.State(), stroked);
-  p.journal.Step(1);
-  EXPECT_EQ(p.State(), stroked) << "the filter is one step";
+  // A whole inversion and the scribbler's one pixel: one step each.
+  for (const char* held : {"Invert Flat", "Scribbler"}) {
+    SCOPED_TRACE(held);
+    HeadlessMessageBoxes().Clear();
+    const std::vector<uint64_t> was = p.State();
+    EXPECT_EQ(stand.Run(held), kStatusOk);
+    EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
+    EXPECT_NE(p.State(), was);
+    p.journal.Step(1);
+    EXPECT_EQ(p.State(), was) << "the filter is one step";
+    p.journal.Step(0);
+  }
 }
 
 // A layer manager that opens runs on a layer of the given size and notes what it is sent.
