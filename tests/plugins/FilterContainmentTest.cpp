@@ -5,6 +5,8 @@
 // for the preferences' time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -190,11 +192,36 @@ TEST_F(Containment, ARefusedRectangleEndsTheRunWithItsStatus) {
 
 // The program's memory through /proc, for writing and reading, and tracing it: all refused,
 // with Landlock where the kernel has it and without it (the program is not dumpable, the
-// runner holds no privilege).
+// runner holds no privilege). Each case runs in a program of its own that holds no capability,
+// as a person's program holds none: a root test's capabilities alone would keep a runner
+// without them out.
 TEST_F(Containment, TheProgramsMemoryIsOutOfThePluginsReach) {
   for (const bool landlock : {true, false}) {
     SCOPED_TRACE(landlock ? "as the kernel is" : "without Landlock");
-    const std::string said = Findings("Proc Reader", landlock);
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t program = ::fork();
+    if (program == 0) {
+      ::close(report[0]);
+      // As a program is when it starts: dumpable until a run marks it otherwise.
+      (void)::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+      __user_cap_header_struct header{};
+      header.version = _LINUX_CAPABILITY_VERSION_3;
+      __user_cap_data_struct none[2] = {};
+      if (::syscall(SYS_capset, &header, none) != 0) ::_exit(2);
+      const std::string said = Findings("Proc Reader", landlock);
+      (void)!::write(report[1], said.data(), said.size());
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;)
+      said.append(chunk, static_cast<size_t>(n));
+    ::close(report[0]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_NE(Found(said, "mem"), -999) << said;
     EXPECT_NE(Found(said, "mem"), 0) << said;
     EXPECT_NE(Found(said, "environ"), 0) << said;
