@@ -210,6 +210,7 @@ TEST_F(Containment, TheProgramsMemoryIsOutOfThePluginsReach) {
       __user_cap_data_struct none[2] = {};
       if (::syscall(SYS_capset, &header, none) != 0) ::_exit(2);
       const std::string said = Findings("Proc Reader", landlock);
+      manager.Runner().Release();  // its temporary folder too: nothing here runs destructors
       (void)!::write(report[1], said.data(), said.size());
       ::_exit(0);
     }
