@@ -23,6 +23,8 @@ constexpr int kStagingFloor = 64;
 // A process tree that forks faster than it is stopped is ended in this many passes at most.
 constexpr int kKillPasses = 8;
 constexpr size_t kMaxTree = 4096;
+// How long a pass of Kill waits for what it killed to end.
+constexpr int kEndWaitMs = 500;
 
 // A small text file of /proc, read whole; empty when it cannot be.
 std::string ReadProcFile(const char* path) {
@@ -93,6 +95,20 @@ void CollectTree(pid_t root, std::vector<pid_t>* found) {
 
 void KillAll(const std::vector<pid_t>& pids) {
   for (const pid_t p : pids) (void)::kill(p, SIGKILL);
+}
+
+// Until each of `pids` is a zombie or gone (a killed process has handed on its children by
+// then), for a bounded time.
+void WaitUntilEnded(const std::vector<pid_t>& pids) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
+  for (const pid_t p : pids) {
+    for (;;) {
+      const std::vector<std::string> fields = StatFields(p);
+      if (fields.empty() || fields[0] == "Z" || fields[0] == "X") break;
+      if (std::chrono::steady_clock::now() >= until) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
 }
 
 // Ends the session's processes that outlived its leader (the leader already reaped).
@@ -221,6 +237,9 @@ ChildState ChildProgram::Wait(uint32_t milliseconds, int* code) {
 
 void ChildProgram::Kill() {
   if (pid_ <= 0) return;
+  // The child goes last. While it lives (stopped), what a dying process below it leaves comes to
+  // it when it is a subreaper, as the filter runner is: a process that had only begun to leave
+  // when the tree was read hands its children on before it ends, and the next pass finds them.
   std::vector<pid_t> killed;
   for (int pass = 0; pass < kKillPasses; ++pass) {
     // Stopped first, so that nothing forks while the rest are found; the group and the session
@@ -229,17 +248,18 @@ void ChildProgram::Kill() {
     std::vector<pid_t> found;
     CollectTree(pid_, &found);
     for (const pid_t p : ProcessesOfSession(session_, pid_)) CollectTree(p, &found);
-    KillAll(found);
-    (void)::kill(-session_, SIGKILL);
     // Ended processes stay listed until they are reaped: only new ones ask for another pass.
-    bool fresh = false;
-    for (const pid_t p : found) {
-      if (std::find(killed.begin(), killed.end(), p) != killed.end()) continue;
-      killed.push_back(p);
-      fresh = fresh || p != pid_;
-    }
-    if (!fresh) break;
+    std::vector<pid_t> fresh;
+    for (const pid_t p : found)
+      if (p != pid_ && std::find(killed.begin(), killed.end(), p) == killed.end())
+        fresh.push_back(p);
+    if (fresh.empty()) break;
+    KillAll(fresh);
+    killed.insert(killed.end(), fresh.begin(), fresh.end());
+    WaitUntilEnded(fresh);
   }
+  (void)::kill(pid_, SIGKILL);
+  (void)::kill(-session_, SIGKILL);
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }

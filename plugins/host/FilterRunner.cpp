@@ -192,8 +192,10 @@ void FilterRunner::Keep() {
 }
 
 void FilterRunner::Release() {
-  socket_.reset();
+  // Ended before its socket closes: a runner that saw its end of the socket close would leave by
+  // itself first, and what it had taken in below it (a daemon) would go to the system unseen.
   child_.Kill();
+  socket_.reset();
   served_ = false;
   ready_ = false;
   aloneThreads_ = 0;
