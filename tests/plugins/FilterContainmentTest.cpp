@@ -124,9 +124,9 @@ TEST_F(Containment, ADaemonEndsWithItsRunAndReachesNoLaterRun) {
   EXPECT_EQ(wrong, 0u) << "the later run's bottom rows are its own";
 }
 
-// A thread left running after its call paints blue below its tile and later sends a record of
-// its own: the runner is ended with the run, the next run of the module gets a new one, and
-// neither the blue nor the record reaches anything.
+// Threads left running after their call, one painting blue below its tile until the run's
+// end and one waiting in the C library for good: the runner is ended with the run, the next run
+// of the module gets a new one, and the blue reaches nothing.
 TEST_F(Containment, AThreadThatOutlivesItsCallEndsWithTheRunner) {
   ASSERT_EQ(Run("Lingering Thread"), kStatusOk);
   EXPECT_EQ(Trace(), "thread");
@@ -137,7 +137,6 @@ TEST_F(Containment, AThreadThatOutlivesItsCallEndsWithTheRunner) {
   EXPECT_TRUE(SessionEmpty(first));
   EXPECT_EQ(WrongAfterFirstTile(before), 0u);
   const std::vector<uint32_t> filtered = Colours();
-  ::usleep(300000);  // past the moment the thread would send its record
   ASSERT_EQ(Run("Scribbler"), kStatusOk);
   EXPECT_EQ(manager.Runner().Starts(), starts + 1);
   EXPECT_NE(runnerPid, first);
