@@ -1,5 +1,7 @@
 #include "app/AppMenuLists.h"
 
+#include <string>
+
 #include "engine/backbone/core/EngineMessages.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCCmdTarget.h"
@@ -46,6 +48,15 @@ CTextList* SubList(const gCString& name, int32_t category) {
 }
 
 }  // namespace
+
+void ShortenMenuText(gCString* text) {
+  if (text->GetLength() <= kMenuTextUnits) return;
+  std::u16string kept(text->Text(), static_cast<size_t>(kMenuTextUnits - 1));
+  // Half of a character written as two units would show as nothing readable.
+  if (!kept.empty() && kept.back() >= 0xD800 && kept.back() <= 0xDBFF) kept.pop_back();
+  kept.push_back(u'\u2026');
+  *text = gCString(kept.c_str());
+}
 
 void CleanMenuText(gCString* text) {
   text->ReplaceChar(u'>', u' ');
@@ -96,7 +107,9 @@ int32_t FillFilterMenuList(CTextList* list, bool hasFilterPlugins) {
     // A category "a>b" would name a sub-menu of its own and fail the whole menu.
     gCString categoryName = category.name;
     CleanMenuText(&categoryName);
+    // The sub-list goes by the whole name, so that two long ones that begin alike stay apart.
     const gCString subName = base.Concat(gCString(u"_")).Concat(categoryName);
+    ShortenMenuText(&categoryName);
     CTextList* sub = SubList(subName, index);
     if (sub == nullptr) continue;
     (void)sub->Clear();
@@ -109,9 +122,13 @@ int32_t FillFilterMenuList(CTextList* list, bool hasFilterPlugins) {
       if (filter.name.IsEmpty()) continue;
       gCString text = filter.name;
       CleanMenuText(&text);
+      ShortenMenuText(&text);
       if (filter.incompatible == 0) (void)sub->AddEntry(text, static_cast<uint32_t>(filter.serial));
-      if (last.serial != -1 && filter.serial == last.serial)
-        redo = redo.Concat(gCString(u":  ")).Concat(filter.name);
+      if (last.serial != -1 && filter.serial == last.serial) {
+        gCString named = filter.name;
+        ShortenMenuText(&named);
+        redo = redo.Concat(gCString(u":  ")).Concat(named);
+      }
     }
     if (sub->Count() > 0)
       (void)list->AddEntry(categoryName.Concat(gCString(u">")).Concat(subName), i + 1);

@@ -17,3 +17,7 @@ int32_t FillFilterMenuList(CTextList* list, bool hasFilterPlugins);
 
 // A plug-in's text as a menu may show it: ">" a blank, "*" an "o", "+" a "-".
 void CleanMenuText(gCString* text);
+// A plug-in's name as long as a menu keeps it on the screen: beyond kMenuTextUnits its end is
+// left out for an ellipsis.
+inline constexpr int64_t kMenuTextUnits = 40;
+void ShortenMenuText(gCString* text);

@@ -393,7 +393,6 @@ void InstallHooks() {
   (void)RegisterScriptPanes();
   // ui/panels/workbench: the reference kinds the workbench's items show as badges.
   InstallWorkbenchHost();
-  // plugins: a filter's own preview picture goes to the window it names.
-  SetFilterPixelDisplay(
-      [](const FilterPixelPicture& picture) { (void)PresentFilterPixels(picture); });
+  // plugins: a filter's own preview picture goes to the window of ours it names.
+  SetFilterPixelDisplay(&PresentFilterPixels);
 }

@@ -42,6 +42,7 @@ void BM_DisplayPixels(benchmark::State& state) {
   runner::SuiteServices s{};
   s.showPixels = [](const uint32_t* p, int32_t, int32_t, int32_t, int32_t, uint32_t) {
     gShownFirst = p[0];
+    return int16_t{0};
   };
   runner::SetSuiteServices(s);
   KvPixelMask mask{nullptr, const_cast<uint8_t*>(m.mask.data()), kSide, 1, 0};

@@ -1,10 +1,11 @@
 // A filter run through the runner program on a 4096 x 4096 layer: the fixture that inverts RGB
 // in 256 x 256 tiles, beside one memcpy of the layer's bytes. A run copies the working image into
-// the shared mapping, moves each tile's input through the layer manager, lets the plug-in write
-// its output and copies the image back: four to five passes over the bytes. The runner is kept
-// from run to run, as the program keeps it. The start-up of a new runner alone (spawn, load,
-// handshake, a filter that asks for nothing) and the tiles' round trips are timed apart, and so
-// is the least a round trip over the socket pair costs between two processes.
+// a memory block of its own, moves each tile's input through the layer manager, lets the plug-in
+// write its output and takes each tile back: four to five passes over the bytes. The runner is
+// kept from run to run, as the program keeps it. The start-up of a new runner alone (spawn, its
+// session, its confinement, load, handshake, a filter that asks for nothing, and its end with
+// everything it started) and the tiles' round trips are timed apart, and so is the least a round
+// trip over the socket pair costs between two processes.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -67,32 +68,14 @@ uint64_t AsParam(FilterLayerRequest* r) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r));
 }
 
-// As the program runs a filter: the layer manager's open makes the starting image in the
-// runner's memory.
+// As the program runs a filter: the working image copied into the run's own memory block,
+// handed to the kept runner with the start, and the plug-in's out rectangles taken back.
 void BM_FilterRunInvert4096(benchmark::State& state) {
-  Stand& stand = LargeStand();
-  FilterRunner runner;
-  SetEngineCommandTarget(&stand.forwarder);
-  stand.target.lender = &runner;
-  if (stand.forwarder.ForwardToEngineNoFlag(kMsgFilterOpen, 0, AsParam(&stand.target)) != 0 ||
-      !runner.HoldsStartImage()) {
-    state.SkipWithError("the starting image was not lent");
-    return;
-  }
-  stand.target.lender = nullptr;
-  RunSession(state, stand, "Invert", &runner);
-  runner.EndLoan();
-  state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
-}
-BENCHMARK(BM_FilterRunInvert4096)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same run with the starting image copied into the mapping, as a packed image is.
-void BM_FilterRunInvertCopiedIn4096(benchmark::State& state) {
   FilterRunner runner;
   RunSession(state, LargeStand(), "Invert", &runner);
   state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
 }
-BENCHMARK(BM_FilterRunInvertCopiedIn4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilterRunInvert4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the exchange's own passes cost on the same layer in one process, without the runner: each
 // tile's input read through the layer manager, the fixture's own inversion of the tile into a

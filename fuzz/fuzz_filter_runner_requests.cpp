@@ -1,7 +1,7 @@
 // Any bytes as what a filter runner sends the program: cut into records and answered against a
 // small painting with an opened filter run. The mapping is an exact heap block, so a request
-// that reached past it, or past the layer, would be caught by the sanitizer; the loop ends at the
-// bytes' end, so nothing can hang.
+// that reached past it, or past the layer or its working image, would be caught by the
+// sanitizer; the loop ends at the bytes' end, so nothing can hang.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "plugins/abi/RunnerProtocol.h"
 #include "plugins/host/FilterColours.h"
+#include "plugins/host/FilterWorkingImage.h"
 #include "plugins/host/RunnerRequests.h"
 #include "support/FilterRunStand.h"
 
@@ -75,12 +76,19 @@ void WriteSeeds() {
   transfer.values[kTransferPlanes] = 3;
   transfer.values[kTransferSampleBytes] = 1;
   transfer.values[kTransferRowBytes] = kWidth * 3;
-  Record plane = transfer;
-  plane.values[kTransferRegion] = kRegionPlane;
-  plane.values[kTransferFirstPlane] = plane.values[kTransferLastPlane] = 1;
-  plane.values[kTransferPlanes] = 1;
-  plane.values[kTransferMode] = 0;
-  plane.values[kTransferRowBytes] = kWidth;
+  Record output;
+  output.kind = kOutput;
+  output.values[kOutputRight] = kWidth;
+  output.values[kOutputBottom] = kHeight;
+  output.values[kOutputHiPlane] = 2;
+  output.values[kOutputPlaneBytes] = 1;
+  Record onePlane = output;
+  onePlane.values[kOutputLoPlane] = onePlane.values[kOutputHiPlane] = 1;
+  onePlane.values[kOutputAnswer] = 1;
+  Record refusal;
+  refusal.kind = kRefusal;
+  Record parameters;
+  parameters.kind = kParameters;
   Record count;
   count.kind = kLayerCount;
   Record describe;
@@ -91,7 +99,8 @@ void WriteSeeds() {
   progress.values[1] = 4;
   Record done;
   done.kind = kDone;
-  WriteFuzzSeed("run", Bytes({hello, transfer, plane, progress, count, describe, done}));
+  WriteFuzzSeed("run", Bytes({hello, transfer, output, onePlane, progress, count, describe, refusal,
+                              parameters, done}));
   WriteFuzzSeed("hello-only", Bytes({hello}));
   Record colour;
   colour.kind = kChooseColour;
@@ -104,6 +113,7 @@ void WriteSeeds() {
   show.values[kShowRow] = 1;
   std::vector<uint8_t> suites = Bytes({hello, colour});
   AppendWithPayload(&suites, show, std::vector<uint8_t>(16, 0xE0));
+  AppendWithPayload(&suites, parameters, {});
   AppendWithPayload(&suites, done, {});
   WriteFuzzSeed("suites", suites);
   Record port;
@@ -129,6 +139,7 @@ void WriteSeeds() {
   blur.values[kBlurRadius] = 2 << 16;
   std::vector<uint8_t> ports = Bytes({hello, port, merged, selection, written});
   AppendWithPayload(&ports, blur, std::vector<uint8_t>(16, 0x40));
+  AppendWithPayload(&ports, parameters, {});
   AppendWithPayload(&ports, done, {});
   WriteFuzzSeed("ports", ports);
 }
@@ -144,7 +155,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetFilterPixelDisplay([](const FilterPixelPicture& p) {
     uint32_t sum = 0;
     for (uint32_t v : p.pixels) sum += v;
-    (void)sum;
+    return (sum & 1) != 0 ? plat::SystemPresent::kRefused : plat::SystemPresent::kShown;
   });
   return 0;
 }
@@ -158,6 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shape.width = kWidth;
   shape.height = kHeight;
   RunnerRequestServer server(&stand.forwarder, shape, mapping.data(), layout);
+  // Out rectangles and port writes come back into the run's working image.
+  FilterWorkingImage working(stand.target.bufferImage, kWidth, kHeight, 4, true);
+  server.working = &working;
   RunnerInbox inbox;
   inbox.Append(data, size);
   Record request, reply;

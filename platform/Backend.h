@@ -36,9 +36,9 @@ struct PixelView {
 };
 
 // How a present to a system window went: drawn, no window of that id, a window whose pixel
-// format is not 24-bit colour, no display of system windows (headless, native Wayland), or an
-// empty picture.
-enum class SystemPresent { kShown, kNoWindow, kUnsupportedWindow, kNoDisplay, kEmpty };
+// format is not 24-bit colour, no display of system windows (headless, native Wayland), an
+// empty picture, or a window that is not one of the program's own (refused).
+enum class SystemPresent { kShown, kNoWindow, kUnsupportedWindow, kNoDisplay, kEmpty, kRefused };
 
 // What a frame adds around a client area, in pixels on each side.
 struct Insets {
@@ -76,9 +76,9 @@ class Backend {
     (void)window;
     return 0;
   }
-  // Draws pixels at (x, y) of a system window that outside code names by its X11 id (a filter
-  // plug-in's own window), as a copy to the window: nothing is kept, the next expose of that
-  // window is its owner's to draw.
+  // Draws pixels at (x, y) of one of the program's own windows that outside code (a filter
+  // plug-in) names by its X11 id, as a copy to the window: nothing is kept, the next expose
+  // repaints it. Another program's window, or the screen's, is refused.
   virtual SystemPresent PresentToSystemWindow(uint32_t systemWindow, const PixelView& pixels, int x,
                                               int y) {
     (void)systemWindow;

@@ -32,8 +32,9 @@ class CPSFilter : public gCCmdTarget {
   ~CPSFilter() override;
 
   // Runs the filter on the opened run `target` in the runner program: 0 done, 4 cancelled,
-  // 6 module or filter missing, 8 entry point missing, 1 when the runner failed (reported),
-  // or the status of a plug-in error (reported).
+  // 6 module or filter missing, or a refused rectangle (reported), 8 entry point missing, 1
+  // when the runner failed or gave no answer (reported), or the status of a plug-in error
+  // (reported).
   gCStatus Run(FilterLayerRequest* target, uint32_t repeat, CPSFilterPluginManager* manager);
   // The status of a plug-in's result, shown with its error text unless it is 0.
   static gCStatus ReportResult(int16_t result, const gCString& errorText);
@@ -67,7 +68,8 @@ class CPSFilter : public gCCmdTarget {
   int32_t gray = 0;
   int32_t alpha = 1;
   int32_t pixelFormat = kRgb8;
-  // Of the last run: the runner failed; the record's autoMask at its end.
+  // Of the last run: nothing of it is taken (the runner failed, or what the plug-in asked for
+  // was refused; said already); the record's autoMask at its end.
   int32_t runFailed = 0;
   int32_t runAutoMask = 1;
 };

@@ -88,8 +88,8 @@ class CPSFilterPluginManager final : public EngineFilterPlugins {
   // 0 when the file became a module or had no accepted filter, 2 when it is no filter module,
   // 5 without memory.
   gCStatus ProbeModule(const gCFRef& file);
-  // Runs the filter of the request's serial on its layer: 6 when no filter has it, 1 when the
-  // run failed in the runner, otherwise 0 (the run reports its own failures).
+  // Runs the filter of the request's serial on its layer: 6 when no filter has it, otherwise 0
+  // (the run reports its own failures, once).
   gCStatus RunFilter(const FilterRunRequest& request, bool repeat);
   // The filter of a serial; null when none has it.
   CPSFilter* FindFilter(int32_t serial) const;

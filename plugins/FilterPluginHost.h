@@ -18,8 +18,10 @@ inline constexpr uint32_t kFilterPluginLocation = 0xFF004110u;
 inline constexpr uint32_t kFilterFolderRecord = 0xFF003F8Fu;
 inline constexpr uint32_t kTextSearchingPlugins = 3000000205u;
 inline constexpr uint32_t kSplashTextNone = 0xFFFFFFFFu;
-// The detail shown when a filter's runner died or misbehaved.
+// The detail shown when a filter's runner died or misbehaved, and when it gave no answer for
+// the preferences' time.
 inline constexpr uint32_t kTextFilterRunnerFailed = 3000000790u;
+inline constexpr uint32_t kTextFilterNoAnswer = 3000000791u;
 
 class FilterPluginHost {
  public:

@@ -19,8 +19,8 @@ void SetProgressHost(gCProgressHost* host) { gProgressHost = host; }
 
 gCProgressHost* GetProgressHost() { return gProgressHost; }
 
-gCProgress::gCProgress(uint32_t totalSteps, const gCString& title, uint32_t mode)
-    : mode_(mode), total_(totalSteps) {
+gCProgress::gCProgress(uint32_t totalSteps, const gCString& title, uint32_t mode, bool cancellable)
+    : mode_(mode), total_(totalSteps), cancellable_(cancellable) {
   timer_.Start();
   if (gCProgressHost* host = gProgressHost) {
     host->EnterModal();

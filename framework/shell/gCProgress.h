@@ -38,7 +38,9 @@ class gCProgress : public gCBaseObject {
   static constexpr uint32_t kSilent = 2;  // mode that sends no broadcast at all
   static constexpr uint32_t kKeepTotal = 0xFFFFFFFF;
 
-  gCProgress(uint32_t totalSteps, const gCString& title, uint32_t mode);
+  // `cancellable`: the person may end the operation; its display offers a Cancel, whose press
+  // (or Escape) cancels it as a listener's answer does.
+  gCProgress(uint32_t totalSteps, const gCString& title, uint32_t mode, bool cancellable = false);
   virtual ~gCProgress();
   gCProgress(const gCProgress&) = delete;
   gCProgress& operator=(const gCProgress&) = delete;
@@ -62,6 +64,12 @@ class gCProgress : public gCBaseObject {
   uint32_t IsDisplayPending() const { return displayPending_; }
   uintptr_t GetUserValue() const { return userValue_; }
   void SetUserValue(uintptr_t value) { userValue_ = value; }
+  bool IsCancellable() const { return cancellable_; }
+  void Cancel() { fraction_ = kCancelled; }
+  // The window of the display that shows the report: an operation that lets input through
+  // while it runs lets that window's through (0: none).
+  void SetInputWindow(uint64_t window) { inputWindow_ = window; }
+  uint64_t GetInputWindow() const { return inputWindow_; }
 
  private:
   static constexpr float kCancelled = -1.0f;
@@ -80,4 +88,6 @@ class gCProgress : public gCBaseObject {
   uint32_t displayPending_ = 1;
   uint32_t savedCursorShape_ = 0;
   uintptr_t userValue_ = 0;
+  bool cancellable_ = false;
+  uint64_t inputWindow_ = 0;
 };

@@ -716,6 +716,9 @@ SystemPresent GtkBackend::PresentToSystemWindow(uint32_t systemWindow, const Pix
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return SystemPresent::kNoDisplay;
   if (systemWindow == 0) return SystemPresent::kNoWindow;
+  // The id comes from a plug-in: a window of ours only, never the screen or another program's.
+  auto ours = [&](const auto& w) { return SystemWindowId(w.first) == systemWindow; };
+  if (std::none_of(windows_.begin(), windows_.end(), ours)) return SystemPresent::kRefused;
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
   // The id comes from another program: a window that is gone must not end ours.
   gdk_x11_display_error_trap_push(display);

@@ -572,7 +572,8 @@ namespace plat {
 
 SystemPresent HeadlessBackend::PresentToSystemWindow(uint32_t systemWindow, const PixelView& pixels,
                                                      int x, int y) {
-  if (!systemWindows_.count(systemWindow)) return SystemPresent::kNoWindow;
+  if (systemWindow == 0) return SystemPresent::kNoWindow;
+  if (!systemWindows_.count(systemWindow)) return SystemPresent::kRefused;
   if (!pixels.pixels || pixels.width < 1 || pixels.height < 1) return SystemPresent::kEmpty;
   SystemWindowPresent shown{systemWindow, x, y, pixels.width, pixels.height, {}};
   shown.pixels.reserve(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height));

@@ -78,6 +78,7 @@ class HeadlessBackend final : public Backend {
   // recorded (kShown), to any other id refused (kNoWindow), and an empty picture is kEmpty.
   SystemPresent PresentToSystemWindow(uint32_t systemWindow, const PixelView& pixels, int x,
                                       int y) override;
+  // A window id that stands for one of the program's own; any other is refused.
   void AddSystemWindow(uint32_t systemWindow) { systemWindows_.insert(systemWindow); }
   struct SystemWindowPresent {
     uint32_t systemWindow = 0;

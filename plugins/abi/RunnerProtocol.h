@@ -1,16 +1,17 @@
 #pragma once
 // What the program and its filter runner say to each other over their socket pair, and how
 // they lay out the memory they share. Every message is one fixed record (kind, payload length
-// and 16 values, each a little-endian u32) and then its payload; the runner is the plug-in's
-// process, so the program bounds and checks everything it reads.
+// and 20 values, each a little-endian u32) and then its payload; the runner is the plug-in's
+// process, so the program bounds and checks everything it reads. Each run's memory is a block
+// of its own, handed over with the run's start record.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace runnerproto {
 
-inline constexpr uint32_t kVersion = 1;
-inline constexpr size_t kValues = 16;
+inline constexpr uint32_t kVersion = 2;
+inline constexpr size_t kValues = 20;
 inline constexpr size_t kRecordBytes = 8 + 4 * kValues;
 // The largest payload either side accepts: the start record's texts and a filter's parameters.
 inline constexpr uint32_t kMaxPayload = 4u << 20;
@@ -18,15 +19,16 @@ inline constexpr uint32_t kMaxPayload = 4u << 20;
 inline constexpr uint32_t kMaxPathBytes = 4096;
 inline constexpr uint32_t kMaxNameBytes = 1024;
 inline constexpr uint32_t kMaxErrorBytes = 255;
-// The descriptors the runner inherits.
+// The one descriptor the runner inherits.
 inline constexpr int kSocketDescriptor = 3;
-inline constexpr int kMemoryDescriptor = 4;
 
 enum Kind : uint32_t {
   // Program to runner.
-  kStart = 1,  // StartValue...; payload: module path, entry, filter name, parameter bytes
+  kStart = 1,  // StartValue...; payload: module path, entry, filter name, parameter bytes; the
+               // run's memory block comes with it as a descriptor
   kReply = 2,  // values[0] status, values[1] answer; payload: a layer's name (UTF-16LE)
   // Runner to program.
+  kReady = 9,      // values[0] kVersion: the runner has set itself up and waits for a start
   kHello = 10,     // values[0] kVersion
   kTransfer = 11,  // TransferValue...; answered
   kLayerCount = 12,
@@ -35,9 +37,14 @@ enum Kind : uint32_t {
   kParameters = 15,     // values[0] 1 when a handle is kept; payload: its bytes
   kDone = 16,           // DoneValue...; payload: the error text (ANSI)
   kChooseColour = 17,   // values[0] 0x00RRGGBB to start on; answered: values[1] the colour
-  kShowPixels = 18,     // ShowValue...; payload: the rows, 0xAARRGGBB each; not answered
+  kShowPixels = 18,     // ShowValue...; payload: the rows, 0xAARRGGBB each; answered:
+                        // values[0] the plug-in's result
   kPortTransfer = 19,   // PortValue...; the plane region holds the rows; answered
   kBlurPlane = 20,      // BlurValue...; payload: 16-bit samples; answered with them blurred
+  kOutput = 21,         // OutputValue...: the out rectangle the plug-in asked for; answered
+                        // when kOutputAnswer is 1 (a switch to planes, which the program makes
+                        // in the mapping): values[0] 0 or the refusal, values[1] 1 in planes
+  kRefusal = 22,        // values[0] a Refused buffer: a rectangle the runner refused itself
 };
 
 enum StartValue : size_t {
@@ -57,6 +64,8 @@ enum StartValue : size_t {
   kStartEntryBytes,  // then the entry point's name
   kStartNameBytes,   // then the filter's name (UTF-8); the rest are the parameter bytes
   kStartLayer,       // the index of the layer being filtered
+  kStartToken,       // two values: what the run's done record carries back
+  kStartToken2,
 };
 
 enum StartFlag : uint32_t {
@@ -67,7 +76,7 @@ enum StartFlag : uint32_t {
 };
 
 // The buffers of the mapping a transfer fills.
-enum Region : uint32_t { kRegionInput = 0, kRegionMask = 1, kRegionPlane = 2 };
+enum Region : uint32_t { kRegionInput = 0, kRegionMask = 1 };
 
 enum TransferValue : size_t {
   kTransferRegion,
@@ -92,10 +101,24 @@ enum DoneValue : size_t {
   kDoneReport,      // 1: the program reports kDoneResult with the text
   kDoneResult,      // the plug-in's result
   kDoneAutoMask,    // the record's autoMask after the run
-  kDonePlanar,      // the working image was switched to planes
   kDoneAbort,       // the abort flag was set
   kDoneFreeParams,  // the parameters were freed (the program forgets its copy)
+  kDoneToken,       // the start record's two token values
+  kDoneToken2,
 };
+
+enum OutputValue : size_t {
+  kOutputLeft,
+  kOutputTop,
+  kOutputRight,
+  kOutputBottom,
+  kOutputLoPlane,
+  kOutputHiPlane,
+  kOutputPlaneBytes,
+  kOutputAnswer,
+};
+
+enum Refused : uint32_t { kRefusedInput = 0, kRefusedMask = 1, kRefusedOutput = 2 };
 
 // kShowWindow: the plug-in's window, its X11 id (0: none named).
 enum ShowValue : size_t { kShowWidth, kShowHeight, kShowColumn, kShowRow, kShowWindow };
@@ -127,6 +150,8 @@ struct Record {
   int32_t Signed(size_t i) const { return static_cast<int32_t>(values[i]); }
   void SetSigned(size_t i, int32_t v) { values[i] = static_cast<uint32_t>(v); }
 };
+
+static_assert(kStartToken2 < kValues && kDoneToken2 < kValues && kTransferOffset < kValues);
 
 inline void Put32(uint8_t* out, uint32_t v) {
   out[0] = static_cast<uint8_t>(v);

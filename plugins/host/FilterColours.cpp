@@ -6,8 +6,8 @@
 namespace {
 
 std::array<uint32_t, 16> gFilterCustomColours{};
-std::function<void(const FilterPixelPicture&)>& PixelDisplay() {
-  static std::function<void(const FilterPixelPicture&)> display;
+FilterPixelDisplay& PixelDisplay() {
+  static FilterPixelDisplay display;
   return display;
 }
 
@@ -29,13 +29,9 @@ void SetFilterCustomColours(const std::array<uint32_t, 16>& colours) {
   gFilterCustomColours = colours;
 }
 
-void SetFilterPixelDisplay(std::function<void(const FilterPixelPicture&)> display) {
-  PixelDisplay() = std::move(display);
-}
+void SetFilterPixelDisplay(FilterPixelDisplay display) { PixelDisplay() = std::move(display); }
 
-const std::function<void(const FilterPixelPicture&)>& GetFilterPixelDisplay() {
-  return PixelDisplay();
-}
+const FilterPixelDisplay& GetFilterPixelDisplay() { return PixelDisplay(); }
 
 plat::SystemPresent PresentFilterPixels(const FilterPixelPicture& picture) {
   plat::Backend* backend = plat::ActiveBackend();
@@ -49,6 +45,6 @@ plat::SystemPresent PresentFilterPixels(const FilterPixelPicture& picture) {
   return backend->PresentToSystemWindow(picture.window, view, picture.column, picture.row);
 }
 
-void ShowFilterPixels(const FilterPixelPicture& picture) {
-  if (PixelDisplay()) PixelDisplay()(picture);
+plat::SystemPresent ShowFilterPixels(const FilterPixelPicture& picture) {
+  return PixelDisplay() ? PixelDisplay()(picture) : plat::SystemPresent::kNoDisplay;
 }

@@ -15,8 +15,9 @@ const std::array<uint32_t, 16>& FilterCustomColours();
 void SetFilterCustomColours(const std::array<uint32_t, 16>& colours);
 
 // A picture a plug-in composed for its own preview: rows of `width` 0xAARRGGBB pixels meant to
-// stand at (column, row) of the plug-in's window, named by its X11 id (0: none named). The
-// program presents it there (app/InstallHooks.cpp); tests record the pictures.
+// stand at (column, row) of a window it names by its X11 id (0: none named). The program
+// presents it there when the window is one of its own (app/InstallHooks.cpp), and the plug-in
+// hears of a refusal; tests record the pictures.
 struct FilterPixelPicture {
   int32_t width = 0;
   int32_t height = 0;
@@ -25,9 +26,12 @@ struct FilterPixelPicture {
   uint32_t window = 0;
   std::span<const uint32_t> pixels;
 };
-void SetFilterPixelDisplay(std::function<void(const FilterPixelPicture&)> display);
-const std::function<void(const FilterPixelPicture&)>& GetFilterPixelDisplay();
-void ShowFilterPixels(const FilterPixelPicture& picture);
-// Copies the picture into the plug-in's window through the active backend; without a backend,
-// or for a window the display does not know, nothing is drawn and the answer says why.
+using FilterPixelDisplay = std::function<plat::SystemPresent(const FilterPixelPicture&)>;
+void SetFilterPixelDisplay(FilterPixelDisplay display);
+const FilterPixelDisplay& GetFilterPixelDisplay();
+// kNoDisplay without a display.
+plat::SystemPresent ShowFilterPixels(const FilterPixelPicture& picture);
+// Copies the picture into the named window through the active backend; without a backend, for
+// a window the display does not know or one that is not the program's, nothing is drawn and
+// the answer says why.
 plat::SystemPresent PresentFilterPixels(const FilterPixelPicture& picture);

@@ -3,9 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -13,12 +15,16 @@
 #include "framework/core/gCCmdTarget.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CWinWindow.h"
 #include "platform/Backend.h"
 #include "platform/ChildProgram.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/Preferences.h"
 #include "platform/Process.h"
+#include "platform/SharedMemory.h"
 #include "plugins/host/FilterRunner.h"
+#include "plugins/host/FilterWorkingImage.h"
 #include "plugins/host/RunnerRequests.h"
 
 namespace {
@@ -51,37 +57,34 @@ bool EscapePressed() {
   return false;
 }
 
-uint32_t PixelBytes(const FilterLayerRequest& t) {
-  return t.bufferImage && t.bufferImage->GetBitsPerPixel() == 24 ? 3u : 4u;
+// The input of the run's progress pane reaches it (its Cancel button, its keys); every other
+// window's waits in the queue.
+void ServeInput(plat::WindowId window) {
+  plat::Backend* backend = plat::ActiveBackend();
+  if (!backend || window == 0) return;
+  plat::Message m;
+  for (int i = 0; i < 64 && backend->PeekMessage(m, window, 0, 0xFFFFFFFFu, true); ++i)
+    (void)CWinWindow::DispatchWindowMessage(m);
 }
 
-// The working image's rows into the mapping, tightly packed.
-void CopyIn(const FilterLayerRequest& t, uint8_t* to) {
-  CImageBase* image = t.bufferImage;
-  if (!image || !image->GetPixels()) return;
-  const size_t row = static_cast<size_t>(t.width) * PixelBytes(t);
-  for (int32_t y = 0; y < t.height; ++y)
-    std::memcpy(to + static_cast<size_t>(y) * row, image->GetPixels() + y * image->GetStride(),
-                row);
-}
-
-// And back: rows, or when the runner switched to planes the planes as one block, which is how
-// the layer manager reads a planar result.
-void CopyOut(const FilterLayerRequest& t, const uint8_t* from, bool planar) {
-  CImageBase* image = t.bufferImage;
-  if (!image || !image->GetPixels()) return;
-  const size_t w = static_cast<size_t>(t.width), h = static_cast<size_t>(t.height);
-  if (planar) {
-    std::memcpy(image->GetPixels(), from, w * h * 4);
-    return;
-  }
-  const size_t row = w * PixelBytes(t);
-  for (size_t y = 0; y < h; ++y)
-    std::memcpy(image->GetPixels() + static_cast<int64_t>(y) * image->GetStride(), from + y * row,
-                row);
+// What the run's end must carry back: made afresh for each run, so that a plug-in cannot know
+// it from an earlier one.
+uint64_t RunToken() {
+  uint64_t token = 0;
+  if (::getrandom(&token, sizeof token, 0) != static_cast<ssize_t>(sizeof token))
+    token = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return token;
 }
 
 }  // namespace
+
+uint32_t FilterRunnerSilenceMs() {
+  uint32_t seconds = kFilterRunnerSilenceSeconds;
+  (void)plat::GetPreferenceU32(plat::PreferenceScope::User, "Filters", "RunnerSilenceSeconds",
+                               seconds);
+  // A day at most: beyond it the setting means never.
+  return seconds > 86400u ? 0u : seconds * 1000u;
+}
 
 void SetFilterRunnerCommand(std::vector<std::string> command) {
   gRunnerCommand = std::move(command);
@@ -139,15 +142,7 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
   FilterRunner own;
   FilterRunner& runner = runner_ ? *runner_ : own;
   for (int attempt = 0;; ++attempt) {
-    switch (runner.Ready(layout.total)) {
-      case FilterRunner::Readiness::kReady:
-        break;
-      case FilterRunner::Readiness::kNoMemory:
-        end.kind = FilterRunEnd::kNoMemory;
-        return end;
-      case FilterRunner::Readiness::kNotStarted:
-        return end;
-    }
+    if (runner.Ready(start.module) != FilterRunner::Readiness::kReady) return end;
     // A kept runner that is gone before it says it has the start died while it waited: the
     // run goes to a new one.
     const bool kept = runner.Served();
@@ -157,36 +152,57 @@ FilterRunEnd FilterRunSession::Run(const FilterRunStart& start) {
   }
 }
 
-FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::Record& setUp,
+bool FilterRunSession::CancelAsked() {
+  return EscapePressed() || (cancelRequested && cancelRequested());
+}
+
+FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, Record setUp,
                                        const std::vector<uint8_t>& payload,
                                        const runnerproto::Layout& layout, bool* lostBeforeHello) {
   using namespace runnerproto;
   FilterRunEnd end;
   FilterLayerRequest& t = *target_;
-  uint8_t* mapping = runner.Mapping();
+  // The run's own memory: no runner before this one has mapped it, and none after will.
+  plat::SharedMemory block;
+  if (!block.Create(layout.total)) {
+    runner.Release();
+    end.kind = FilterRunEnd::kNoMemory;
+    return end;
+  }
+  block.Populate(layout.image, layout.input - layout.image);
+  uint8_t* mapping = block.Data();
   auto* abortFlag = reinterpret_cast<std::atomic<uint32_t>*>(mapping);
-  abortFlag->store(0);
-  if (runner.FreshMapping()) runner.Populate(layout.image, layout.input - layout.image);
-  // A starting image the layer manager made in the mapping is there already.
-  if (!runner.HoldsStartImage()) CopyIn(t, mapping + layout.image);
-
-  RunnerSocket& channel = runner.Socket();
-  plat::ChildProgram& child = runner.Child();
   RunnerRunShape shape;
   shape.layerIndex = t.layerIndex;
   shape.width = t.width;
   shape.height = t.height;
   shape.channels = t.bitsPerChannel > 0 ? t.bitsPerPixel / t.bitsPerChannel : 4;
   shape.sampleBytes = t.bitsPerChannel == 16 ? 2u : 1u;
+  FilterWorkingImage working(t.bufferImage, t.width, t.height, shape.channels,
+                             (setUp.values[kStartFlags] & kFlagInitialise) != 0);
+  working.CopyTo(mapping + layout.image);
+  const uint64_t token = RunToken();
+  setUp.values[kStartToken] = static_cast<uint32_t>(token);
+  setUp.values[kStartToken2] = static_cast<uint32_t>(token >> 32);
+
+  RunnerSocket& channel = runner.Socket();
+  plat::ChildProgram& child = runner.Child();
   RunnerRequestServer server(sender_, shape, mapping, layout);
   server.onProgress = onProgress;
   server.imageBuffer = imageBuffer;
   server.maskBuffer = maskBuffer;
+  server.working = &working;
+  server.token = token;
 
-  bool escaped = false;
-  uint32_t escapedAt = 0;
+  const uint32_t silence = FilterRunnerSilenceMs();
+  const uint32_t began = plat::MilliClock();
+  uint32_t lastHeard = began;
+  bool longNoted = false;
+  bool cancelling = false;
+  uint32_t cancelledAt = 0;
   bool done = false, exited = false;
-  bool failed = !channel.Write(setUp, payload);
+  // A new runner first says it is ready; the start goes to it then.
+  bool failed = runner.SaidReady() && !channel.Write(setUp, payload, block.Descriptor());
   Record request, reply;
   std::vector<uint8_t> in, out;
   while (!done && !failed) {
@@ -197,6 +213,16 @@ FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::
     bool bad = false, heard = false;
     while (!done && !failed && channel.inbox.Next(&request, &in, &bad)) {
       heard = true;
+      lastHeard = plat::MilliClock();
+      if (!runner.SaidReady()) {
+        if (request.kind != kReady || request.values[0] != kVersion || !in.empty()) {
+          failed = true;
+          break;
+        }
+        runner.NoteReady();
+        failed = !channel.Write(setUp, payload, block.Descriptor());
+        continue;
+      }
       switch (server.Handle(request, in, &reply, &out)) {
         case RunnerRequestServer::Answer::kReply:
           failed = !channel.Write(reply, out);
@@ -217,27 +243,36 @@ FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::
     if (done || failed) break;
     // A runner that was just heard from is there: only a quiet pass asks the system.
     if (!heard) exited = child.Wait(0) != plat::ChildState::Running;
-    if (!escaped && EscapePressed()) {
-      escaped = true;
-      escapedAt = plat::MilliClock();
+    const uint32_t now = plat::MilliClock();
+    if (!cancelling && CancelAsked()) {
+      // The abort flag lets a plug-in that looks at it end its run as it should (its finish
+      // call); one that does not is not waited for beyond a moment.
+      cancelling = true;
+      cancelledAt = now;
       abortFlag->store(1);
       if (onAbort) onAbort();
     }
-    if (escaped && plat::MilliClock() - escapedAt >= kRunnerEscapeGraceMs) {
-      runner.EndLoan();  // nothing runs again from this start
+    if (cancelling && now - cancelledAt >= kFilterRunCancelGraceMs) {
       runner.Release();
-      end.kind = FilterRunEnd::kKilledAfterEscape;
+      end.kind = FilterRunEnd::kCancelled;
       return end;
     }
+    if (silence != 0 && now - lastHeard >= silence) {
+      runner.Release();
+      end.kind = FilterRunEnd::kNoAnswer;
+      return end;
+    }
+    if (!longNoted && now - began >= kFilterRunMomentMs) {
+      longNoted = true;
+      if (onLong) onLong();
+    }
     if (CAppBase* app = GetApp()) (void)app->TickOnce();
+    if (inputWindow) ServeInput(inputWindow());
     if (gWatch) gWatch();
   }
   if (failed) {
     *lostBeforeHello = !server.SaidHello();
-    if (*lostBeforeHello && runner.Served())
-      runner.NoteLoss();  // the run goes to a new runner, its starting image with it
-    else
-      runner.EndLoan();
+    if (*lostBeforeHello && runner.Served()) runner.NoteLoss();
     runner.Release();
     end.kind = FilterRunEnd::kFailed;
     return end;
@@ -247,11 +282,10 @@ FilterRunEnd FilterRunSession::Attempt(FilterRunner& runner, const runnerproto::
   end.errorText = server.ErrorText();
   end.hasParameters = server.HasParameters();
   end.parameters = server.Parameters();
-  CopyOut(t, mapping + layout.image, end.done.values[kDonePlanar] != 0);
-  // Anything sent after the end belongs to no run: such a runner is not kept.
-  if (channel.inbox.Pending() == 0)
-    runner.Keep();
-  else
-    runner.Release();
+  end.refused = server.Refused();
+  end.planar = working.Planar();
+  // Anything sent after the end belongs to no run: such a runner is not kept, nor one that
+  // left a thread or a process running.
+  runner.Keep();
   return end;
 }

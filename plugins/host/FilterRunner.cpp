@@ -3,11 +3,14 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "plugins/host/FilterRunSession.h"
 
@@ -18,25 +21,44 @@ constexpr uint32_t kWriteDeadlineMs = 5000;
 constexpr size_t kReadPerPass = 1u << 20;
 constexpr uint32_t kLossWaitMs = 100;
 
+// The first runner of the program's life tells stderr what the system lacks; the rest would
+// only repeat it.
+std::atomic<bool> gNotesGiven{false};
+
+std::string TemporaryRoot() {
+  const char* tmp = ::getenv("TMPDIR");
+  return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
+
+void RequestFilterRunnerNotes() { gNotesGiven = false; }
 
 RunnerSocket::~RunnerSocket() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool RunnerSocket::Write(const runnerproto::Record& r, const std::vector<uint8_t>& payload) {
+bool RunnerSocket::Write(const runnerproto::Record& r, const std::vector<uint8_t>& payload,
+                         int descriptor) {
   runnerproto::Record out = r;
   out.payloadBytes = static_cast<uint32_t>(payload.size());
   uint8_t head[runnerproto::kRecordBytes];
   runnerproto::Encode(out, head);
-  return WriteAll(head, sizeof head) &&
-         (payload.empty() || WriteAll(payload.data(), payload.size()));
+  return WriteAll(head, sizeof head, descriptor) &&
+         (payload.empty() || WriteAll(payload.data(), payload.size(), -1));
 }
 
 bool RunnerSocket::Fill(bool* drained) {
   *drained = false;
   uint8_t chunk[65536];
   for (size_t taken = 0; taken < kReadPerPass;) {
+    // A descriptor the runner sends along is dropped by the system: no control buffer.
     const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n > 0) {
       inbox.Append(chunk, static_cast<size_t>(n));
@@ -55,15 +77,31 @@ bool RunnerSocket::Fill(bool* drained) {
   return true;
 }
 
-bool RunnerSocket::WriteAll(const uint8_t* p, size_t n) {
+bool RunnerSocket::WriteAll(const uint8_t* p, size_t n, int descriptor) {
   // The real clock: a test's manual clock must not hold a stuck runner's write open.
   const auto giveUp =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteDeadlineMs);
   while (n > 0) {
-    const ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    iovec io{const_cast<uint8_t*>(p), n};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    if (descriptor >= 0) {
+      // With the first byte that goes; the rest follows without it.
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      cmsghdr* c = CMSG_FIRSTHDR(&message);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(c), &descriptor, sizeof descriptor);
+    }
+    const ssize_t w = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (w > 0) {
       p += w;
       n -= static_cast<size_t>(w);
+      descriptor = -1;
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
@@ -78,75 +116,45 @@ bool RunnerSocket::WriteAll(const uint8_t* p, size_t n) {
   return true;
 }
 
-FilterRunner::~FilterRunner() {
-  lentBytes_ = 0;
-  Release();
-}
+FilterRunner::~FilterRunner() { Release(); }
 
-uint8_t* FilterRunner::LendStartImage(int32_t width, int32_t height) {
-  const runnerproto::Layout layout = runnerproto::MakeLayout(width, height, 1);
-  if (layout.total == 0) return nullptr;
-  lentBytes_ = 0;
-  bool fresh = false;
-  if (shared_.Data() && shared_.Size() < layout.total) {
-    // The runner maps the grown block again when it reads the start.
-    if (!shared_.Grow(layout.total)) Release();
-    fresh = true;
-  }
-  if (!shared_.Data()) {
-    if (!shared_.Create(layout.total)) return nullptr;
-    fresh = true;
-  }
-  // The layer manager writes all of it next.
-  if (fresh) shared_.Populate(layout.image, layout.input - layout.image);
-  lentBytes_ = layout.input - layout.image;
-  return shared_.Data() + layout.image;
-}
-
-void FilterRunner::EndLoan() {
-  lentBytes_ = 0;
-  imageLost_ = false;
-  if (!socket_) shared_.Release();
-}
-
-FilterRunner::Readiness FilterRunner::Ready(uint64_t bytes) {
-  freshMapping_ = false;
-  // The run's starting image could not be kept: the run has nothing to start from.
-  if (imageLost_) return Readiness::kNoMemory;
-  // A runner of another command (a test's) is not the one asked for.
-  if (socket_ && (command_ != FilterRunnerCommand() || !StillThere())) Release();
-  if (socket_ && shared_.Size() < bytes) {
-    // The runner maps the grown block again when it reads the start.
-    if (shared_.Grow(bytes))
-      freshMapping_ = true;
-    else
-      Release();
-  }
+FilterRunner::Readiness FilterRunner::Ready(const std::string& module) {
+  // A runner of another command (a test's) or of another module is not the one asked for.
+  if (socket_ && (command_ != FilterRunnerCommand() || module != module_ || !StillThere()))
+    Release();
   if (socket_) return Readiness::kReady;
-  if (shared_.Data() && shared_.Size() >= bytes) {
-    // Made for a lent starting image, or carried over with one from a runner that is gone.
-  } else if (shared_.Data() && HoldsStartImage()) {
-    return Readiness::kNoMemory;  // the image was lent for another size
-  } else {
-    if (!shared_.Create(bytes)) return Readiness::kNoMemory;
-    freshMapping_ = true;
-  }
-  if (!Start()) {
+  if (!Start(module)) {
     Release();
     return Readiness::kNotStarted;
   }
   return Readiness::kReady;
 }
 
-bool FilterRunner::Start() {
+bool FilterRunner::Start(const std::string& module) {
+  // Not even the program's own runner may trace it or open its memory: where the kernel cannot
+  // keep the runner from that, this does.
+  plat::ProtectProcessMemory();
+  std::string folder = TemporaryRoot() + "/kolvane-filter-XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) return false;
+  temporary_ = folder;
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
   socket_ = std::make_unique<RunnerSocket>(pair[0]);
   command_ = FilterRunnerCommand();
-  const bool started = child_.Start(command_, {pair[1], shared_.Descriptor()});
+  module_ = module;
+  std::vector<std::string> argv = command_;
+  argv.insert(argv.end(), {"--parent", std::to_string(::getpid()), "--read", FolderOf(module),
+                           "--temp", temporary_});
+  if (!gNotesGiven.exchange(true)) argv.push_back("--notes");
+  const bool started = child_.Start(argv, {pair[1]});
   ::close(pair[1]);
   if (started) ++starts_;
   return started;
+}
+
+void FilterRunner::NoteReady() {
+  ready_ = true;
+  aloneThreads_ = child_.Threads();
 }
 
 bool FilterRunner::StillThere() {
@@ -174,23 +182,28 @@ void FilterRunner::NoteLoss() {
   lostCode_ = code;
 }
 
+void FilterRunner::Keep() {
+  // A thread or a process of the plug-in's still running could reach the next run.
+  if (socket_ && socket_->inbox.Pending() == 0 && ready_ && child_.Alone(aloneThreads_)) {
+    served_ = true;
+    return;
+  }
+  Release();
+}
+
 void FilterRunner::Release() {
-  socket_.reset();
+  // Ended before its socket closes: a runner that saw its end of the socket close would leave by
+  // itself first, and what it had taken in below it (a daemon) would go to the system unseen.
   child_.Kill();
+  socket_.reset();
   served_ = false;
-  if (!HoldsStartImage() || !shared_.Data()) {
-    shared_.Release();
-    return;
+  ready_ = false;
+  aloneThreads_ = 0;
+  module_.clear();
+  if (!temporary_.empty()) {
+    // The plug-in's files, and links it made, not what they point at.
+    std::error_code ignored;
+    (void)std::filesystem::remove_all(temporary_, ignored);
+    temporary_.clear();
   }
-  // A process the old runner left could still write the old block: the image goes to a new one.
-  const uint64_t image = runnerproto::kHeaderBytes;
-  std::vector<uint8_t> kept(shared_.Data() + image, shared_.Data() + image + lentBytes_);
-  const uint64_t bytes = shared_.Size();
-  shared_.Release();
-  if (!shared_.Create(bytes)) {
-    lentBytes_ = 0;
-    imageLost_ = true;
-    return;
-  }
-  std::memcpy(shared_.Data() + image, kept.data(), kept.size());
 }

@@ -147,14 +147,23 @@ gCStatus CPSFilter::Run(FilterLayerRequest* t, uint32_t repeat, CPSFilterPluginM
   start.parameters = m->FilterParameters();
 
   FilterRunSession session(m, t, &m->Runner());
-  session.onProgress = [this](int32_t done, int32_t total) {
-    if (!progress) {
-      progress =
-          std::make_unique<gCProgress>(total > 0 ? static_cast<uint32_t>(total) : 0u, name, 0);
-    }
+  // The run's progress pane, with its Cancel, shows at the first progress report or once the
+  // run has lasted a moment, whichever comes first.
+  auto showProgress = [this](int32_t total) {
+    if (progress) return;
+    progress =
+        std::make_unique<gCProgress>(total > 0 ? static_cast<uint32_t>(total) : 0u, name, 0, true);
+  };
+  session.onProgress = [this, showProgress](int32_t done, int32_t total) {
+    showProgress(total);
     const uint32_t steps = total > 0 ? static_cast<uint32_t>(total) : 0u;
     const uint32_t step = done > 0 ? static_cast<uint32_t>(done) : 0u;
     if (progress->SetStepOf(step, steps) == kStatusCancelled) abort = 1;
+  };
+  session.onLong = [showProgress] { showProgress(0); };
+  session.cancelRequested = [this] { return progress && progress->IsCancelled(); };
+  session.inputWindow = [this] {
+    return progress ? static_cast<plat::WindowId>(progress->GetInputWindow()) : plat::WindowId{0};
   };
   session.onAbort = [this] { abort = 1; };
   session.imageBuffer = &m->ImageBuffer();
@@ -169,13 +178,16 @@ gCStatus CPSFilter::Run(FilterLayerRequest* t, uint32_t repeat, CPSFilterPluginM
   switch (end.kind) {
     case FilterRunEnd::kNoMemory:
       return kStatusNoMemory;
-    case FilterRunEnd::kKilledAfterEscape:
+    case FilterRunEnd::kCancelled:
       abort = 1;
       return kStatusCancelled;
     case FilterRunEnd::kFailed:
+    case FilterRunEnd::kNoAnswer:
       runFailed = 1;
       m->FreeFilterParameters();
-      ReportError(kStatusFailure, GetFilterPluginHost()->GetText(kTextFilterRunnerFailed));
+      ReportError(kStatusFailure, GetFilterPluginHost()->GetText(end.kind == FilterRunEnd::kNoAnswer
+                                                                     ? kTextFilterNoAnswer
+                                                                     : kTextFilterRunnerFailed));
       return kStatusFailure;
     case FilterRunEnd::kFinished:
       break;
@@ -183,16 +195,22 @@ gCStatus CPSFilter::Run(FilterLayerRequest* t, uint32_t repeat, CPSFilterPluginM
   const runnerproto::Record& done = end.done;
   if (done.values[runnerproto::kDoneAbort] != 0) abort = 1;
   runAutoMask = done.values[runnerproto::kDoneAutoMask] != 0 ? 1 : 0;
-  t->planarFlag = done.values[runnerproto::kDonePlanar] != 0 ? 1 : 0;
+  t->planarFlag = end.planar ? 1 : 0;
   if (done.values[runnerproto::kDoneFreeParams] != 0 || !end.hasParameters)
     m->FreeFilterParameters();
   else
     m->KeepFilterParameters(end.parameters);
-  if (done.values[runnerproto::kDoneReport] != 0) {
-    gCString text;
+  gCString text;
+  if (done.values[runnerproto::kDoneReport] != 0)
     (void)text.AssignAnsiN(end.errorText.data(), static_cast<int64_t>(end.errorText.size()));
-    return ReportResult(static_cast<int16_t>(done.Signed(runnerproto::kDoneResult)), text);
+  if (end.refused && abort == 0) {
+    // What the plug-in asked for was refused: nothing of the run is taken, and it is said once.
+    runFailed = 1;
+    m->FreeFilterParameters();
+    return ReportResult(kKvResultBadParameter, text);
   }
+  if (done.values[runnerproto::kDoneReport] != 0)
+    return ReportResult(static_cast<int16_t>(done.Signed(runnerproto::kDoneResult)), text);
   return static_cast<gCStatus>(done.Signed(runnerproto::kDoneStatus));
 }
 
@@ -232,12 +250,6 @@ gCStatus CPSFilterPluginManager::RunFilter(const FilterRunRequest& request, bool
   target.packedFlag = image.outputHandling == 0 && selected.outputHandling == 0 ? 1 : 0;
   target.selectionOnlyFlag = 1;
   target.planarFlag = 0;
-  target.lender = runner_.get();
-  // The loan of the starting image's memory lasts this run only, however it ends.
-  struct LoanEnd {
-    FilterRunner* runner;
-    ~LoanEnd() { runner->EndLoan(); }
-  } loanEnd{runner_.get()};
   (void)ForwardToEngineNoFlag(kMsgFilterOpen, 0, AsParam(&target));
   if (target.width <= 0 || target.height <= 0) return kStatusOk;
   if (target.width > kMaxFilterSide || target.height > kMaxFilterSide) {
@@ -252,9 +264,10 @@ gCStatus CPSFilterPluginManager::RunFilter(const FilterRunRequest& request, bool
     status = filter->Run(&target, repeat ? 1u : 0u, this);
   }
   if (filter->runFailed) {
+    // Said already, once: the caller shows nothing more.
     target.width = target.height = 0;
     (void)ForwardToEngine(kMsgFilterEnd, 0, AsParam(&target));
-    return kStatusFailure;
+    return kStatusOk;
   }
   if (filter->abort || status == kStatusCancelled) target.width = target.height = 0;
   target.backgroundMode = info.outputHandling;

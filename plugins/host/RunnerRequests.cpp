@@ -6,6 +6,7 @@
 #include "framework/core/gCCmdTarget.h"
 #include "plugins/host/FilterBlur.h"
 #include "plugins/host/FilterColours.h"
+#include "plugins/host/FilterWorkingImage.h"
 
 namespace {
 
@@ -17,6 +18,10 @@ uint64_t RunnerRequestsAsParam(const void* p) {
 
 // A layer name is shown to the plug-in, never trusted to be short.
 constexpr int64_t kMaxLayerNameUnits = 1024;
+// What a refused rectangle answers, the plug-in interface's bad parameter as a status.
+constexpr int32_t kRefusedRect = 6;
+// The display callback's answer for a window that is not the program's.
+constexpr int32_t kDisplayRefused = -50;
 
 }  // namespace
 
@@ -84,18 +89,23 @@ RunnerRequestServer::Answer RunnerRequestServer::Handle(const Record& request,
       parametersSeen_ = true;
       hasParameters_ = request.values[0] == 1;
       parameters_.assign(payload.begin(), payload.end());
+      // The plug-in's last call has returned: its last rectangle is finished.
+      if (working) working->TakeBack(mapping_ + layout_.image);
       return Answer::kNoReply;
     case runnerproto::kDone:
-      if (payload.size() > runnerproto::kMaxErrorBytes) return Answer::kRefused;
-      done_ = request;
-      errorText_.assign(payload.begin(), payload.end());
-      return Answer::kDone;
+      return Done(request, payload);
+    case runnerproto::kOutput:
+      return Output(request, reply);
+    case runnerproto::kRefusal:
+      if (request.values[0] > runnerproto::kRefusedOutput) return Answer::kRefused;
+      refused_ = true;
+      return Answer::kNoReply;
     case runnerproto::kChooseColour:
       if (request.values[0] > 0xFFFFFFu) return Answer::kRefused;
       reply->values[1] = ChooseFilterColour(request.values[0]);
       return Answer::kReply;
     case runnerproto::kShowPixels:
-      return ShowPixels(request, payload);
+      return ShowPixels(request, payload, reply);
     case runnerproto::kPortTransfer:
       return PortTransfer(request, reply);
     case runnerproto::kBlurPlane:
@@ -129,6 +139,16 @@ RunnerRequestServer::Answer RunnerRequestServer::PortTransfer(const Record& r, R
   if (rowBytes < rowUsed ||
       rowBytes * static_cast<uint64_t>(height - 1) + rowUsed > layout_.planeBytes)
     return Answer::kRefused;
+  if (write) {
+    // Into the program's copy of the result, where the out rectangles come back too; the
+    // runner has written its own copy.
+    if (rect.right - rect.left != width || rect.bottom - rect.top != height)
+      return Answer::kRefused;
+    const bool written =
+        working && working->WritePlane(plane, rect, mapping_ + layout_.plane, rowBytes);
+    reply->SetSigned(0, written ? 0 : kRefusedRect);
+    return Answer::kReply;
+  }
   CPSFilterImageBuffer buffer;
   buffer.data = mapping_ + layout_.plane;
   buffer.width = static_cast<int32_t>(width);
@@ -147,12 +167,62 @@ RunnerRequestServer::Answer RunnerRequestServer::PortTransfer(const Record& r, R
   request.channel.firstPlane = request.channel.lastPlane = selection ? 0 : plane;
   request.channel.rect = rect;
   request.maskFlag = static_cast<int32_t>(selection);
-  const uint64_t param = RunnerRequestsAsParam(&request);
-  const auto status =
-      static_cast<int32_t>(write ? sender_->ForwardToEngine(kMsgFilterTransfer, 0, param)
-                                 : sender_->ForwardToEngineNoFlag(kMsgFilterTransfer, 0, param));
+  const auto status = static_cast<int32_t>(
+      sender_->ForwardToEngineNoFlag(kMsgFilterTransfer, 0, RunnerRequestsAsParam(&request)));
   reply->SetSigned(0, status);
   return Answer::kReply;
+}
+
+RunnerRequestServer::Answer RunnerRequestServer::Output(const Record& r, Record* reply) {
+  using namespace runnerproto;
+  if (r.values[kOutputAnswer] > 1) return Answer::kRefused;
+  const IRect rect{r.Signed(kOutputLeft), r.Signed(kOutputTop), r.Signed(kOutputRight),
+                   r.Signed(kOutputBottom)};
+  const bool admitted =
+      working && working->Admit(rect, r.Signed(kOutputLoPlane), r.Signed(kOutputHiPlane),
+                                r.Signed(kOutputPlaneBytes), mapping_ + layout_.image,
+                                [this](int32_t plane) { return ReadLayerPlane(plane); });
+  if (!admitted) refused_ = true;
+  if (r.values[kOutputAnswer] == 0) return Answer::kNoReply;
+  reply->SetSigned(0, admitted ? 0 : kRefusedRect);
+  reply->values[1] = working && working->Planar() ? 1u : 0u;
+  return Answer::kReply;
+}
+
+std::vector<uint8_t> RunnerRequestServer::ReadLayerPlane(int32_t plane) {
+  std::vector<uint8_t> samples(static_cast<size_t>(shape_.width) *
+                               static_cast<size_t>(shape_.height));
+  CPSFilterImageBuffer buffer;
+  buffer.data = samples.data();
+  buffer.width = shape_.width;
+  buffer.height = shape_.height;
+  buffer.samples = 1;
+  buffer.sampleBytes = 1;
+  buffer.rowBytes = static_cast<uint32_t>(shape_.width);
+  buffer.mode = kChannelModeColour8;
+  buffer.area = buffer.GetBounds();
+  LayerChannelRequest request;
+  request.layerIndex = shape_.layerIndex;
+  request.channel.buffer = &buffer;
+  request.channel.firstPlane = request.channel.lastPlane = plane;
+  request.channel.rect = IRect{0, 0, shape_.width, shape_.height};
+  if (sender_->ForwardToEngineNoFlag(kMsgFilterTransfer, 0, RunnerRequestsAsParam(&request)) != 0)
+    samples.clear();
+  return samples;
+}
+
+RunnerRequestServer::Answer RunnerRequestServer::Done(const Record& r,
+                                                      std::span<const uint8_t> payload) {
+  using namespace runnerproto;
+  // The runner sends its parameters, then its end with the start's token: an end that comes
+  // otherwise is not the runner's, but the plug-in's own making.
+  const uint64_t carried = uint64_t{r.values[kDoneToken]} | uint64_t{r.values[kDoneToken2]} << 32;
+  if (!parametersSeen_ || carried != token || payload.size() > kMaxErrorBytes)
+    return Answer::kRefused;
+  if (working) working->TakeBack(mapping_ + layout_.image);
+  done_ = r;
+  errorText_.assign(payload.begin(), payload.end());
+  return Answer::kDone;
 }
 
 RunnerRequestServer::Answer RunnerRequestServer::BlurPlane(const Record& r,
@@ -182,7 +252,8 @@ RunnerRequestServer::Answer RunnerRequestServer::BlurPlane(const Record& r,
 }
 
 RunnerRequestServer::Answer RunnerRequestServer::ShowPixels(const Record& r,
-                                                            std::span<const uint8_t> payload) {
+                                                            std::span<const uint8_t> payload,
+                                                            Record* reply) {
   using namespace runnerproto;
   const int64_t width = r.Signed(kShowWidth), height = r.Signed(kShowHeight);
   if (width < 1 || height < 1 || static_cast<uint64_t>(width) * 4 > kMaxPayload ||
@@ -197,8 +268,9 @@ RunnerRequestServer::Answer RunnerRequestServer::ShowPixels(const Record& r,
   picture.row = r.Signed(kShowRow);
   picture.window = r.values[kShowWindow];
   picture.pixels = pixels;
-  ShowFilterPixels(picture);
-  return Answer::kNoReply;
+  reply->SetSigned(
+      0, ShowFilterPixels(picture) == plat::SystemPresent::kRefused ? kDisplayRefused : 0);
+  return Answer::kReply;
 }
 
 RunnerRequestServer::Answer RunnerRequestServer::Transfer(const Record& r, Record* reply) {
@@ -226,13 +298,6 @@ RunnerRequestServer::Answer RunnerRequestServer::Transfer(const Record& r, Recor
       capacity = layout_.maskBytes;
       kept = &maskBuffer_;
       if (mode != 1 || selection != 1 || sampleBytes != 1 || first != 0 || last != 0)
-        return Answer::kRefused;
-      break;
-    case kRegionPlane:
-      start = layout_.plane;
-      capacity = layout_.planeBytes;
-      kept = &planeBuffer_;
-      if (mode != 0 || selection != 0 || sampleBytes != shape_.sampleBytes || first != last)
         return Answer::kRefused;
       break;
     default:

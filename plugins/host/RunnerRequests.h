@@ -2,7 +2,8 @@
 // The program's side of a runner's requests. The runner is the plug-in's process: every
 // request is checked (rectangles inside the layer, planes inside its channels, buffers inside
 // the shared mapping, texts and payloads bounded) before it reaches the layer manager or the
-// mapping, and one that fails the check ends the run.
+// mapping, and one that fails the check ends the run. An out rectangle or a channel the
+// plug-in asked for that does not hold is refused to it, and the run does not succeed.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -12,6 +13,7 @@
 #include "engine/cells/ChannelTransfer.h"
 #include "plugins/abi/RunnerProtocol.h"
 
+class FilterWorkingImage;
 class gCCmdTarget;
 
 struct RunnerRunShape {
@@ -52,8 +54,15 @@ class RunnerRequestServer {
   // Where the input and mask buffers of each transfer are kept for the run (the manager's).
   CPSFilterImageBuffer* imageBuffer = nullptr;
   CPSFilterImageBuffer* maskBuffer = nullptr;
+  // The program's copy of the result, into which the answered rectangles come back; without
+  // one every out rectangle is refused.
+  FilterWorkingImage* working = nullptr;
+  // What the run's done record must carry: the start record's token.
+  uint64_t token = 0;
 
   bool SaidHello() const { return hello_; }
+  // A rectangle or planes the plug-in asked for were refused, by the runner or here.
+  bool Refused() const { return refused_; }
   // What the runner handed back at the end.
   bool HasParameters() const { return hasParameters_; }
   const std::vector<uint8_t>& Parameters() const { return parameters_; }
@@ -68,7 +77,13 @@ class RunnerRequestServer {
   Answer PortTransfer(const runnerproto::Record& request, runnerproto::Record* reply);
   Answer BlurPlane(const runnerproto::Record& request, std::span<const uint8_t> payload,
                    runnerproto::Record* reply, std::vector<uint8_t>* replyPayload);
-  Answer ShowPixels(const runnerproto::Record& request, std::span<const uint8_t> payload);
+  Answer ShowPixels(const runnerproto::Record& request, std::span<const uint8_t> payload,
+                    runnerproto::Record* reply);
+  Answer Output(const runnerproto::Record& request, runnerproto::Record* reply);
+  Answer Done(const runnerproto::Record& request, std::span<const uint8_t> payload);
+  // One of the layer's planes as the layer looked, for the switch to planes; empty when the
+  // layer manager does not give it.
+  std::vector<uint8_t> ReadLayerPlane(int32_t plane);
   Answer DescribeLayer(const runnerproto::Record& request, runnerproto::Record* reply,
                        std::vector<uint8_t>* replyPayload);
 
@@ -77,6 +92,7 @@ class RunnerRequestServer {
   uint8_t* mapping_;
   runnerproto::Layout layout_;
   bool hello_ = false;
+  bool refused_ = false;
   bool hasParameters_ = false;
   bool parametersSeen_ = false;
   std::vector<uint8_t> parameters_;
@@ -84,5 +100,4 @@ class RunnerRequestServer {
   std::string errorText_;
   CPSFilterImageBuffer imageBuffer_;
   CPSFilterImageBuffer maskBuffer_;
-  CPSFilterImageBuffer planeBuffer_;
 };

@@ -45,6 +45,15 @@ int16_t Narrow(int32_t v) { return static_cast<int16_t>(v); }
 
 uint64_t RoundRow(uint64_t bytes) { return runnerproto::RoundRow(bytes); }
 
+// The program hears of every rectangle the runner refused: a run with one does not succeed.
+int32_t Refuse(runnerproto::Refused what) {
+  Record r;
+  r.kind = runnerproto::kRefusal;
+  r.values[0] = what;
+  Send(r);
+  return kBadParameter;
+}
+
 }  // namespace
 
 FilterSession* FilterSession::Current() { return gCurrent; }
@@ -244,10 +253,11 @@ int32_t FilterSession::PrepareInput() {
   }
   const int32_t lo = record_.inLoPlane, hi = record_.inHiPlane;
   const int32_t planes = hi - lo + 1;
-  if (!PlanesFit(lo, hi) || record_.inPlaneBytes != sampleBytes_) return kBadParameter;
+  if (!PlanesFit(lo, hi) || record_.inPlaneBytes != sampleBytes_)
+    return Refuse(runnerproto::kRefusedInput);
   const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
   KvRect32 scaled;
-  if (!ScaledInside(r, record_.inputRate, &scaled)) return kBadParameter;
+  if (!ScaledInside(r, record_.inputRate, &scaled)) return Refuse(runnerproto::kRefusedInput);
   const uint64_t rowBytes = RoundRow(static_cast<uint64_t>(w) * static_cast<uint64_t>(planes) *
                                      static_cast<uint64_t>(sampleBytes_));
   uint8_t* data = mapping_ + layout_.input;
@@ -262,27 +272,6 @@ int32_t FilterSession::PrepareInput() {
   return 0;
 }
 
-void FilterSession::SwitchToPlanes() {
-  planar_ = true;
-  if (!(setUp_.flags & runnerproto::kFlagInitialise)) return;
-  const uint64_t width = static_cast<uint64_t>(setUp_.width);
-  const uint64_t height = static_cast<uint64_t>(setUp_.height);
-  const uint64_t sample = static_cast<uint64_t>(sampleBytes_);
-  const uint64_t rowBytes = RoundRow(width * sample);
-  uint8_t* plane = mapping_ + layout_.plane;
-  const KvRect32 whole{0, 0, setUp_.height, setUp_.width};
-  for (int32_t i = 0; i < channels_; ++i) {
-    std::memset(plane, 0, static_cast<size_t>(rowBytes * height));
-    if (Transfer(runnerproto::kRegionPlane, i, i, 0, whole, 0, setUp_.width, setUp_.height, 1,
-                 static_cast<uint32_t>(rowBytes)) != 0)
-      continue;  // the plane stays as it was
-    uint8_t* to = mapping_ + layout_.image + static_cast<uint64_t>(i) * width * height * sample;
-    for (uint64_t y = 0; y < height; ++y)
-      std::memcpy(to + y * width * sample, plane + y * rowBytes,
-                  static_cast<size_t>(width * sample));
-  }
-}
-
 int32_t FilterSession::PrepareOutput() {
   const KvRect32 r = OutRect();
   if (!Requested(r)) {
@@ -292,12 +281,30 @@ int32_t FilterSession::PrepareOutput() {
   }
   const int32_t lo = record_.outLoPlane, hi = record_.outHiPlane;
   const int32_t planes = hi - lo + 1;
-  if (!PlanesFit(lo, hi)) return kBadParameter;
-  // A pointer outside the working image would let the plug-in write anywhere.
-  if (r.left < 0 || r.top < 0 || r.right > setUp_.width || r.bottom > setUp_.height)
-    return kBadParameter;
-  if (record_.outPlaneBytes != sampleBytes_) return kBadParameter;
-  if (planes == 1 && channels_ > 1 && !planar_) SwitchToPlanes();
+  // The program takes back only the rectangles it heard of: it judges each with its planes, and
+  // switches the image to planes itself when one plane is asked for, which is waited for.
+  const bool switching = planes == 1 && channels_ > 1 && !planar_;
+  Record ask;
+  ask.kind = runnerproto::kOutput;
+  ask.SetSigned(runnerproto::kOutputLeft, r.left);
+  ask.SetSigned(runnerproto::kOutputTop, r.top);
+  ask.SetSigned(runnerproto::kOutputRight, r.right);
+  ask.SetSigned(runnerproto::kOutputBottom, r.bottom);
+  ask.SetSigned(runnerproto::kOutputLoPlane, lo);
+  ask.SetSigned(runnerproto::kOutputHiPlane, hi);
+  ask.SetSigned(runnerproto::kOutputPlaneBytes, record_.outPlaneBytes);
+  ask.values[runnerproto::kOutputAnswer] = switching ? 1u : 0u;
+  if (switching) {
+    const Record answer = Ask(ask);
+    if (answer.Signed(0) != 0) return kBadParameter;
+    planar_ = answer.values[1] != 0;
+  } else {
+    Send(ask);
+  }
+  // A pointer outside the working image would let the plug-in write anywhere: checked here too.
+  if (!PlanesFit(lo, hi) || r.left < 0 || r.top < 0 || r.right > setUp_.width ||
+      r.bottom > setUp_.height || record_.outPlaneBytes != sampleBytes_)
+    return Refuse(runnerproto::kRefusedOutput);
   const uint64_t width = static_cast<uint64_t>(setUp_.width);
   const uint64_t height = static_cast<uint64_t>(setUp_.height);
   const uint64_t left = static_cast<uint64_t>(r.left), top = static_cast<uint64_t>(r.top);
@@ -314,7 +321,8 @@ int32_t FilterSession::PrepareOutput() {
     rowBytes = width * column;
   }
   const uint64_t imageBytes = layout_.input - layout_.image;
-  if (offset + rowBytes * (h - 1) + w * column > imageBytes) return kBadParameter;
+  if (offset + rowBytes * (h - 1) + w * column > imageBytes)
+    return Refuse(runnerproto::kRefusedOutput);
   record_.outColumnBytes = static_cast<int32_t>(column);
   record_.outData = mapping_ + layout_.image + offset;
   record_.outRowBytes = static_cast<int32_t>(rowBytes);
@@ -330,7 +338,7 @@ int32_t FilterSession::PrepareMask() {
   }
   const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
   KvRect32 scaled;
-  if (!ScaledInside(r, record_.maskRate, &scaled)) return kBadParameter;
+  if (!ScaledInside(r, record_.maskRate, &scaled)) return Refuse(runnerproto::kRefusedMask);
   const uint64_t rowBytes = RoundRow(static_cast<uint64_t>(w));
   uint8_t* data = mapping_ + layout_.mask;
   std::memset(data, 0, static_cast<size_t>(rowBytes * static_cast<uint64_t>(h)));
@@ -460,15 +468,12 @@ RunOutcome FilterSession::Run() {
     DisposeHandle(record_.parameters);
     record_.parameters = nullptr;
   }
-  std::vector<uint8_t> kept = HandleBytes(record_.parameters);
-  Record params;
-  params.kind = runnerproto::kParameters;
-  params.values[0] = IsLiveHandle(record_.parameters) && !out.freeParameters ? 1u : 0u;
-  if (kept.size() > runnerproto::kMaxPayload) {
-    kept.clear();
-    params.values[0] = 0;
+  out.keepParameters = IsLiveHandle(record_.parameters) && !out.freeParameters;
+  out.parameters = HandleBytes(record_.parameters);
+  if (out.parameters.size() > runnerproto::kMaxPayload) {
+    out.parameters.clear();
+    out.keepParameters = false;
   }
-  Send(params, kept.data(), static_cast<uint32_t>(kept.size()));
   EndRun();
   dlclose(module);
   return out;

@@ -39,6 +39,9 @@ struct RunOutcome {
   int32_t result = 0;
   std::string errorText;
   bool freeParameters = false;
+  // The parameters handle as the plug-in left it, for its next run.
+  bool keepParameters = false;
+  std::vector<uint8_t> parameters;
 };
 
 class FilterSession {
@@ -80,7 +83,6 @@ class FilterSession {
   int32_t Transfer(uint32_t region, int32_t first, int32_t last, int32_t mode, const KvRect32& rect,
                    int32_t selection, int32_t width, int32_t height, int32_t planes,
                    uint32_t rowBytes);
-  void SwitchToPlanes();
   std::string ErrorText() const;
 
   RunSetUp setUp_;

@@ -41,15 +41,18 @@ int32_t AskPortTransfer(const PortTransfer& t) {
   using namespace runnerproto;
   const uint64_t bytes = uint64_t{t.rowBytes} * static_cast<uint64_t>(t.height);
   if (!gRunnerMapping || t.width < 1 || t.height < 1 || bytes > gRunnerLayout.planeBytes) return -1;
-  // The working image in the mapping is the run's copy of the filtered layer: what the
-  // program takes back at the end.
+  uint8_t* plane = gRunnerMapping + gRunnerLayout.plane;
   if (t.write) {
+    // The working image in the mapping is the run's copy of the filtered layer, where the
+    // plug-in reads its own writes back; the program keeps its own copy, from the same rows.
     FilterSession* session = FilterSession::Current();
     if (t.selection || !session) return -1;
-    return session->WriteWorkingPlane(t.plane, t.rect.left, t.rect.top, t.width, t.height, t.data,
-                                      t.rowBytes);
+    const int32_t local = session->WriteWorkingPlane(t.plane, t.rect.left, t.rect.top, t.width,
+                                                     t.height, t.data, t.rowBytes);
+    if (local != 0) return local;
+    std::memcpy(plane, t.data, static_cast<size_t>(bytes));
+    return Ask(PortTransferRecord(t)).Signed(0);
   }
-  uint8_t* plane = gRunnerMapping + gRunnerLayout.plane;
   const Record r = PortTransferRecord(t);
   const int32_t status = Ask(r).Signed(0);
   if (status == 0) std::memcpy(t.data, plane, static_cast<size_t>(bytes));
@@ -91,11 +94,12 @@ uint32_t AskForColour(uint32_t rgb) {
   return answer.Signed(0) == 0 ? answer.values[1] & 0xFFFFFFu : rgb;
 }
 
-// The program takes what fits one payload; a taller picture is cut at the rows that fit.
-void ShowThroughProgram(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
-                        int32_t row, uint32_t window) {
+// The program takes what fits one payload; a taller picture is cut at the rows that fit. Its
+// answer is the plug-in's: a window that is not the program's is refused.
+int16_t ShowThroughProgram(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
+                           int32_t row, uint32_t window) {
   const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(width)} * 4;
-  if (width < 1 || height < 1 || rowBytes > runnerproto::kMaxPayload) return;
+  if (width < 1 || height < 1 || rowBytes > runnerproto::kMaxPayload) return 0;
   const uint64_t rows =
       std::min<uint64_t>(static_cast<uint64_t>(height), runnerproto::kMaxPayload / rowBytes);
   std::vector<uint8_t> bytes(static_cast<size_t>(rows * rowBytes));
@@ -108,11 +112,15 @@ void ShowThroughProgram(const uint32_t* pixels, int32_t width, int32_t height, i
   r.SetSigned(runnerproto::kShowRow, row);
   r.values[runnerproto::kShowWindow] = window;
   Send(r, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  const runnerproto::Record answer = Receive(nullptr);
+  if (answer.kind != runnerproto::kReply) Leave(4);
+  return static_cast<int16_t>(answer.Signed(0));
 }
 
 }  // namespace
 
 void InstallRunnerServices(uint8_t* mapping, const runnerproto::Layout& layout) {
+  // Between runs the block is gone: nothing may point into it.
   gRunnerMapping = mapping;
   gRunnerLayout = layout;
   SuiteServices s{};

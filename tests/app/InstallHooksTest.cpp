@@ -312,7 +312,10 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   FilterPluginHost plantedPluginHost;
   SetFilterPluginHost(&plantedPluginHost);
   int plantedPictures = 0;
-  SetFilterPixelDisplay([&](const FilterPixelPicture&) { ++plantedPictures; });
+  SetFilterPixelDisplay([&](const FilterPixelPicture&) {
+    ++plantedPictures;
+    return plat::SystemPresent::kShown;
+  });
 
   InstallHooks();
 

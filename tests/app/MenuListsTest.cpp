@@ -169,6 +169,37 @@ TEST_F(MenuLists, FilterCategoriesAndRedo) {
   EXPECT_EQ(Entries(*blur).size(), 2u);
 }
 
+// A category or filter name of any length keeps the menu narrow: past 40 units its end gives
+// way to an ellipsis, in the category's entry, the filter's and the redo entry; two long
+// categories that begin alike keep sub-lists of their own. A name that fits stays whole.
+TEST_F(MenuLists, LongNamesAreShortenedWithAnEllipsis) {
+  const std::u16string longCategory(255, u'C');
+  const std::u16string otherCategory = std::u16string(254, u'C') + u"D";
+  const std::u16string longFilter = std::u16string(38, u'F') + u"\U0001F600" + u"tail";
+  const std::u16string fits(40, u'E');
+  engine.categories = {
+      {longCategory.c_str(), {{longFilter.c_str(), 7, 0}, {fits.c_str(), 8, 0}}},
+      {otherCategory.c_str(), {{u"Twist", 9, 0}}},
+  };
+  engine.lastFilter = 7;
+  EXPECT_EQ(FillFilterMenuList(&list, true), 2);
+  const std::vector<Entry> entries = Entries(list);
+  ASSERT_EQ(entries.size(), 4u);
+  const std::u16string shortCategory = std::u16string(39, u'C') + u"\u2026";
+  EXPECT_EQ(entries[0].first, shortCategory + u">Filters_" + longCategory);
+  EXPECT_EQ(entries[1].first, shortCategory + u">Filters_" + otherCategory);
+  // The emoji's first half would stand alone at the cut: it goes with the rest.
+  const std::u16string shortFilter = std::u16string(38, u'F') + u"\u2026";
+  EXPECT_EQ(entries[3].first, u"Redo Filter:  " + shortFilter);
+  CTextList* first = Pooled((u"Filters_" + longCategory).c_str());
+  CTextList* second = Pooled((u"Filters_" + otherCategory).c_str());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Entries(*first), (std::vector<Entry>{{shortFilter, 7}, {fits, 8}}));
+  EXPECT_EQ(Entries(*second), (std::vector<Entry>{{u"Twist", 9}}));
+}
+
 TEST_F(MenuLists, NoFiltersLeavesOnlyTheRedoEntry) {
   (void)list.AddEntry(gCString(u"stale"), 1);
   EXPECT_EQ(FillFilterMenuList(&list, false), 0);

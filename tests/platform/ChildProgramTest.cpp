@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/ChildProgram.h"
 #include "platform/SharedMemory.h"
@@ -78,6 +81,113 @@ TEST(ChildProgram, KillEndsARunningChildAndAMissingProgramNeverStarts) {
   EXPECT_FALSE(missing.Start({"/no/such/program"}, {}));
   EXPECT_FALSE(missing.Start({}, {}));
   EXPECT_EQ(missing.Wait(0), plat::ChildState::Gone);
+}
+
+// Gone, or a zombie that nothing waits for yet: it runs no more.
+bool Ended(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The pids a script writes to descriptor 3, one a line, read until it has written `count`.
+std::vector<pid_t> ReadPids(int fd, size_t count) {
+  std::vector<pid_t> pids;
+  std::string text;
+  char buffer[64];
+  while (pids.size() < count) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    size_t line;
+    while ((line = text.find('\n')) != std::string::npos) {
+      pids.push_back(static_cast<pid_t>(std::stol(text.substr(0, line))));
+      text.erase(0, line + 1);
+    }
+  }
+  return pids;
+}
+
+// Starts the script with a pipe as its descriptor 3 and returns the first pid it writes there
+// (-1 when none comes).
+pid_t StartReporting(plat::ChildProgram& child, const char* script) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  const bool started = child.Start({"/bin/sh", "-c", script}, {report[1]});
+  ::close(report[1]);
+  const std::vector<pid_t> pids = started ? ReadPids(report[0], 1) : std::vector<pid_t>{};
+  ::close(report[0]);
+  return pids.empty() ? -1 : pids[0];
+}
+
+TEST(ChildProgram, LeadsASessionOfItsOwn) {
+  plat::ChildProgram child;
+  ASSERT_TRUE(child.Start({"/bin/sh", "-c", "exec sleep 60"}, {}));
+  EXPECT_EQ(::getsid(child.Pid()), child.Pid());
+  EXPECT_EQ(::getpgid(child.Pid()), child.Pid());
+  EXPECT_NE(::getsid(child.Pid()), ::getsid(0));
+  child.Kill();
+}
+
+// Whatever the child started goes with it: a process below it, one below it in a session of its
+// own, and one it let go of that stayed in its session, as a forked daemon does.
+TEST(ChildProgram, KillEndsWhatTheChildStarted) {
+  struct Case {
+    const char* what;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"below", "sleep 60 & echo $! >&3; wait"},
+      {"below in a session of its own", "setsid sleep 60 & echo $! >&3; wait"},
+      {"let go of", "(sleep 60 & echo $! >&3); sleep 60"},
+      {"let go of, three deep", "(sh -c 'sleep 60 & echo $! >&3; wait' &); sleep 60"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::ChildProgram child;
+    const pid_t started = StartReporting(child, c.script);
+    ASSERT_GT(started, 0);
+    ASSERT_FALSE(Ended(started));
+    child.Kill();
+    EXPECT_FALSE(child.Running());
+    for (int i = 0; i < 2000 && !Ended(started); ++i) ::usleep(1000);
+    EXPECT_TRUE(Ended(started));
+  }
+}
+
+// A child that ends by itself takes the processes it left in its session along when it is
+// found ended.
+TEST(ChildProgram, AChildFoundEndedTakesWhatItLeftWithIt) {
+  plat::ChildProgram child;
+  const pid_t started = StartReporting(child, "(sleep 60 & echo $! >&3); exit 4");
+  ASSERT_GT(started, 0);
+  int code = -1;
+  EXPECT_EQ(child.Wait(20000, &code), plat::ChildState::Exited);
+  EXPECT_EQ(code, 4);
+  for (int i = 0; i < 2000 && !Ended(started); ++i) ::usleep(1000);
+  EXPECT_TRUE(Ended(started));
+}
+
+TEST(ChildProgram, AloneMeansItsThreadsAndNoProcessBelowIt) {
+  plat::ChildProgram lone;
+  ASSERT_TRUE(lone.Start({"/bin/sh", "-c", "exec sleep 60"}, {}));
+  for (int i = 0; i < 2000 && lone.Threads() == 0; ++i) ::usleep(1000);
+  EXPECT_EQ(lone.Threads(), 1u);
+  EXPECT_TRUE(lone.Alone(1));
+  EXPECT_FALSE(lone.Alone(2));
+  lone.Kill();
+  EXPECT_FALSE(lone.Alone(1)) << "ended";
+  EXPECT_EQ(lone.Threads(), 0u);
+
+  plat::ChildProgram parent;
+  const pid_t started = StartReporting(parent, "sleep 60 & echo $! >&3; wait");
+  ASSERT_GT(started, 0);
+  EXPECT_EQ(plat::ChildProcessesOf(parent.Pid()), std::vector<pid_t>{started});
+  EXPECT_FALSE(parent.Alone(1));
+  parent.Kill();
 }
 
 TEST(SharedMemory, ABlockIsZeroedAndSeenThroughASecondMapping) {

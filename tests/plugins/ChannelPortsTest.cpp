@@ -12,6 +12,7 @@
 #include "engine/layers/filter/FilterRequests.h"
 #include "plugins/abi/RunnerProtocol.h"
 #include "plugins/host/FilterBlur.h"
+#include "plugins/host/FilterWorkingImage.h"
 #include "plugins/host/RunnerRequests.h"
 #include "plugins/runner/tables/CallbackTables.h"
 #include "plugins/runner/tables/ChannelPorts.h"
@@ -49,6 +50,9 @@ struct PortsWorld {
     layout = runnerproto::MakeLayout(kW, kH, 1);
     mapping.resize(static_cast<size_t>(layout.total));
     server = std::make_unique<RunnerRequestServer>(&forwarder, shape, mapping.data(), layout);
+    // The program's copy of the result, where the filtered layer's port writes land.
+    working = std::make_unique<FilterWorkingImage>(target.bufferImage, kW, kH, 4, true);
+    server->working = working.get();
     runnerproto::Record hello, reply;
     hello.kind = runnerproto::kHello;
     hello.values[0] = runnerproto::kVersion;
@@ -77,6 +81,7 @@ struct PortsWorld {
   runnerproto::Layout layout;
   std::vector<uint8_t> mapping;
   std::unique_ptr<RunnerRequestServer> server;
+  std::unique_ptr<FilterWorkingImage> working;
   std::vector<runner::PortTransfer> transfers;
   bool refused = false;
 };

@@ -21,8 +21,8 @@ struct Shown {
 };
 Shown gShown;
 
-void RecordPicture(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
-                   int32_t row, uint32_t window) {
+int16_t RecordPicture(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
+                      int32_t row, uint32_t window) {
   gShown.window = window;
   gShown.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
   gShown.width = width;
@@ -30,6 +30,7 @@ void RecordPicture(const uint32_t* pixels, int32_t width, int32_t height, int32_
   gShown.column = column;
   gShown.row = row;
   ++gShown.count;
+  return 0;
 }
 
 uint32_t Checker(int32_t x, int32_t y) { return ((x ^ y) & 4) ? 0xFFF0F0F0u : 0xFFE0E0E0u; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FilterRunFixture.h"
 #include "PluginTestFolder.h"
 #include "engine/backbone/UndoTestSupport.h"
 #include "engine/layers/RenderTestSupport.h"
@@ -30,118 +31,6 @@
 #include "support/TestPaths.h"
 
 namespace filterruntest {
-
-constexpr int32_t kWidth = 300;  // two tiles across and down, the last ones cut short
-constexpr int32_t kHeight = 260;
-constexpr int32_t kLayer = 1;
-
-using filterrunstand::LayerForwarder;
-
-std::vector<std::string> Command(const char* program, const std::string& argument = "") {
-  std::vector<std::string> command;
-  if (std::string(testpaths::kRunnerEmulator) != "-") command.push_back(testpaths::kRunnerEmulator);
-  command.push_back(program);
-  if (!argument.empty()) command.push_back(argument);
-  return command;
-}
-
-uint32_t Pattern(int32_t x, int32_t y) {
-  return 0xFF000000u | static_cast<uint32_t>(x * 7 % 256) << 16 |
-         static_cast<uint32_t>(y * 5 % 256) << 8 | static_cast<uint32_t>((x + y) % 256);
-}
-
-uint32_t Inverted(uint32_t c) { return (c & 0xFF000000u) | (~c & 0x00FFFFFFu); }
-
-class FilterRunTest : public ::testing::Test {
- protected:
-  explicit FilterRunTest(int32_t width = kWidth, int32_t height = kHeight)
-      : painting(width, height, "ppp"), forwarder(&painting.Layers()) {
-    forwarder.resolution = 150;
-    forwarder.colour = 0xFF102030;
-  }
-
-  void SetUp() override {
-    plat::SetActiveBackend(&backend);
-    HeadlessMessageBoxes().Clear();
-    host.pluginFolder = testpaths::kRunFixtures;
-    manager.LoadPluginFolders();
-    ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
-    SetEngineCommandTarget(&forwarder);
-    SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
-    const int32_t w = painting.Paint(kLayer)->GetWidth(), h = painting.Paint(kLayer)->GetHeight();
-    for (int32_t y = 0; y < h && w <= kWidth; ++y)
-      for (int32_t x = 0; x < w; ++x)
-        painting.Fill(kLayer, {x, y, x + 1, y + 1}, Cell(Pattern(x, y)));
-    before = Colours();
-  }
-  void TearDown() override {
-    SetFilterRunWatch(nullptr);
-    SetFilterRunnerCommand({});
-    SetEngineCommandTarget(nullptr);
-    plat::SetManualClock(false);
-    plat::SetActiveBackend(nullptr);
-  }
-
-  int32_t Serial(const std::string& name) {
-    for (const auto& category : manager.Categories())
-      for (const auto& filter : category->filters)
-        if (filter->name == plugintest::Text(name)) return filter->serial;
-    ADD_FAILURE() << "no filter " << name;
-    return -7;
-  }
-  CPSFilter* Filter(const std::string& name) { return manager.FindFilter(Serial(name)); }
-
-  gCStatus Run(const std::string& name, bool repeat = false, int64_t layer = kLayer) {
-    FilterRunRequest request;
-    request.layerIndex = layer;
-    request.serial = repeat ? manager.LastFilter() : Serial(name);
-    request.selectionFlag = painting.canvas.GetActiveSelectionMask() ? 1 : 0;
-    return manager.RunFilter(request, repeat);
-  }
-
-  std::vector<uint32_t> Colours() {
-    std::vector<uint32_t> out;
-    CLayer* layer = painting.Paint(kLayer);
-    for (int32_t y = 0; y < layer->GetHeight(); ++y)
-      for (int32_t x = 0; x < layer->GetWidth(); ++x) {
-        const PaintCell* cell = layer->Cells().PeekCell(x, y);
-        out.push_back(cell ? cell->colour : 0u);
-      }
-    return out;
-  }
-
-  // The selectors the last run called, as the fixture wrote them into its parameters.
-  std::string Trace() {
-    const std::vector<uint8_t>& p = manager.FilterParameters();
-    return std::string(p.begin(), p.end());
-  }
-
-  std::vector<std::u16string> Messages() {
-    std::vector<std::u16string> out;
-    for (const auto& box : HeadlessMessageBoxes().Shown()) out.push_back(box.text);
-    return out;
-  }
-
-  // Selects the left half: a mask value of 0 is fully selected, 0xFFFF not at all.
-  void SelectLeftHalf() { SelectLeft(kWidth / 2); }
-  void SelectLeft(int32_t columns) {
-    CImage16* mask = painting.canvas.GetSelectionMask();
-    ASSERT_NE(mask, nullptr);
-    for (int32_t y = 0; y < mask->GetHeight(); ++y)
-      for (int32_t x = 0; x < mask->GetWidth(); ++x) {
-        const uint16_t v = x < columns ? 0 : 0xFFFF;
-        std::memcpy(mask->GetPixels() + y * mask->GetStride() + x * 2, &v, 2);
-      }
-    painting.canvas.SetSelectionOn(1);
-  }
-
-  plat::HeadlessBackend backend;
-  plugintest::FakePluginHost host;
-  CPSFilterPluginManager manager;
-  TestPainting painting;
-  LayerForwarder forwarder;
-  std::vector<uint32_t> before;
-};
 
 TEST_F(FilterRunTest, InversionMatchesTheLayersPixelsInEveryCase) {
   struct Case {
@@ -288,11 +177,11 @@ TEST_F(FilterRunTest, OutcomesOfRunsThatEndEarly) {
   const Case cases[] = {
       // Empty rectangles after start: finish at once.
       {"Empty", "1235", true, u"", false},
-      // Planes past the channels or below 0: no continue call, finish still called.
-      {"High Plane", "1235", true, u"", false},
-      {"Negative Plane", "1235", true, u"", false},
-      // An out rectangle past the layer gets no pointer: the loop ends, finish is called.
-      {"Outside", "1235", true, u"", false},
+      // Planes past the channels or below 0, an out rectangle past the layer: refused, no
+      // continue call; the run is not taken (its parameters neither) and says so once.
+      {"High Plane", "", false, u"Bad parameter has been passed.", false},
+      {"Negative Plane", "", false, u"Bad parameter has been passed.", false},
+      {"Outside", "", false, u"Bad parameter has been passed.", false},
       // -50 from a continue call: finish runs (its text shows), the parameters go.
       {"Bad Parameter", "", false, u"Bad parameter has been passed.\nfinish was run", false},
       // -108 from finish after a good loop is success.
@@ -467,7 +356,8 @@ TEST_F(FilterRunTest, APluginThatCrashesOrAbortsFailsTheRunAndLeavesThePainting)
     SCOPED_TRACE(name);
     HeadlessMessageBoxes().Clear();
     forwarder.seen.clear();
-    EXPECT_EQ(Run(name), kStatusFailure);
+    // Said once, by the run: the caller has nothing more to show.
+    EXPECT_EQ(Run(name), kStatusOk);
     EXPECT_EQ(Colours(), before);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], u"Generic Failure.\nThe filter stopped working");
@@ -513,61 +403,58 @@ TEST_F(FilterRunTest, ARunnerThatBreaksTheProtocolIsRefused) {
       "region-unknown",     "buffer-wider-than-layer", "huge-payload",
       "unknown-kind",       "payload-on-transfer",     "long-error-text",
       "die-after-hello",    "two-parameters",          "short-record",
-      "orphan-socket",      "shrink-mapping",
+      "orphan-socket",      "shrink-mapping",          "no-ready",
+      "ready-twice",        "done-without-token",      "done-before-parameters",
+      "refusal-unknown",
   };
   for (const char* mode : modes) {
     SCOPED_TRACE(mode);
     HeadlessMessageBoxes().Clear();
     SetFilterRunnerCommand(Command(testpaths::kFakeFilterRunner, mode));
-    EXPECT_EQ(Run("Invert Flat"), kStatusFailure);
+    EXPECT_EQ(Run("Invert Flat"), kStatusOk);
     EXPECT_EQ(Colours(), before);
-    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages(),
+              std::vector<std::u16string>{u"Generic Failure.\nThe filter stopped working"});
   }
 }
 
 // With the undo journal attached: a failed run leaves the journal as it was, a finished one is
 // undone as one step.
 TEST(FilterRunUndo, AFailedRunLeavesTheJournalAndAFinishedOneIsUndone) {
-  plat::HeadlessBackend backend;
-  plat::SetActiveBackend(&backend);
-  undotest::Painting p(70, 40, "ppp");
-  LayerForwarder forwarder(&p.Layers());
-  SetEngineCommandTarget(&forwarder);
-  SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
-  plugintest::FakePluginHost host;
-  host.pluginFolder = testpaths::kRunFixtures;
-  CPSFilterPluginManager manager;
-  manager.LoadPluginFolders();
-  ASSERT_EQ(manager.ScanPlugins(), kStatusOk);
-  auto run = [&](const char* name) {
-    FilterRunRequest request;
-    request.layerIndex = 1;
-    for (const auto& category : manager.Categories())
-      for (const auto& filter : category->filters)
-        if (filter->name == plugintest::Text(name)) request.serial = filter->serial;
-    return manager.RunFilter(request, false);
-  };
+  UndoStand stand;
+  ASSERT_EQ(stand.scanned, kStatusOk);
+  undotest::Painting& p = stand.painting;
   const std::vector<uint64_t> empty = p.State();
   ASSERT_EQ(p.Stroke(1, {5, 5, 60, 30}, undotest::Cell(0xFF204080u)), kStatusOk);
   const std::vector<uint64_t> stroked = p.State();
   ASSERT_NE(stroked, empty);
 
-  EXPECT_EQ(run("Null Write"), kStatusFailure);
-  EXPECT_EQ(p.State(), stroked);
+  // A crash, a rectangle left of the layer, a forged end, a plane past the channels: each says
+  // so once and adds no step.
+  for (const char* failed : {"Null Write", "Negative Rect", "Forged Done", "High Plane"}) {
+    SCOPED_TRACE(failed);
+    HeadlessMessageBoxes().Clear();
+    EXPECT_EQ(stand.Run(failed), kStatusOk);
+    EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(p.State(), stroked);
+  }
   p.journal.Step(1);
   EXPECT_EQ(p.State(), empty) << "the one step back is still the stroke";
   p.journal.Step(0);
-  EXPECT_EQ(p.State(), stroked);
+  ASSERT_EQ(p.State(), stroked);
 
-  HeadlessMessageBoxes().Clear();
-  EXPECT_EQ(run("Invert Flat"), kStatusOk);
-  EXPECT_NE(p.State(), stroked);
-  p.journal.Step(1);
-  EXPECT_EQ(p.State(), stroked) << "the filter is one step";
-
-  SetFilterRunnerCommand({});
-  SetEngineCommandTarget(nullptr);
-  plat::SetActiveBackend(nullptr);
+  // A whole inversion and the scribbler's one pixel: one step each.
+  for (const char* held : {"Invert Flat", "Scribbler"}) {
+    SCOPED_TRACE(held);
+    HeadlessMessageBoxes().Clear();
+    const std::vector<uint64_t> was = p.State();
+    EXPECT_EQ(stand.Run(held), kStatusOk);
+    EXPECT_TRUE(HeadlessMessageBoxes().Shown().empty());
+    EXPECT_NE(p.State(), was);
+    p.journal.Step(1);
+    EXPECT_EQ(p.State(), was) << "the filter is one step";
+    p.journal.Step(0);
+  }
 }
 
 // A layer manager that opens runs on a layer of the given size and notes what it is sent.
@@ -710,15 +597,14 @@ TEST_F(FilterRunTest, ARunnerGoneWhenTheNextStartArrivesIsReplacedForThatRun) {
   }
 }
 
-// A small, a larger, a narrow tall and the small layer again through one runner: the mapping
-// grows for the larger ones, serves the small one after, and every result is the layer's own.
+// A small, a larger, a narrow tall and the small layer again through one runner: each run's
+// memory is its own, of its size, and every result is the layer's own.
 TEST(FilterRunSizes, OneRunnerServesLayersOfEverySize) {
   SetFilterRunnerCommand(Command(testpaths::kFilterRunner));
   FilterRunner runner;
   struct Case {
     int32_t width, height;
   };
-  uint64_t grownTo = 0;
   for (const Case c : {Case{40, 30}, Case{300, 260}, Case{17, 300}, Case{40, 30}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     filterrunstand::OpenedRun stand(c.width, c.height, 0xFF336699u);
@@ -751,9 +637,6 @@ TEST(FilterRunSizes, OneRunnerServesLayersOfEverySize) {
                  out[3] != old[3];
       }
     EXPECT_EQ(wrong, 0u);
-    EXPECT_GE(runner.MappingBytes(), runnerproto::MakeLayout(c.width, c.height, 1).total);
-    EXPECT_GE(runner.MappingBytes(), grownTo) << "never made smaller";
-    grownTo = runner.MappingBytes();
   }
   EXPECT_EQ(runner.Starts(), 1u);
   SetEngineCommandTarget(nullptr);
@@ -844,6 +727,7 @@ TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {
   SetFilterPixelDisplay([&](const FilterPixelPicture& p) {
     shown.push_back(p);
     pixels.assign(p.pixels.begin(), p.pixels.end());
+    return plat::SystemPresent::kShown;
   });
   ASSERT_EQ(Run("Pixel Shower"), kStatusOk);
   EXPECT_EQ(Trace(), "display 0 -50");
@@ -863,8 +747,8 @@ TEST_F(SuiteRunTest, APluginsPictureReachesTheProgramsDisplay) {
     }
 }
 
-// What a present answers before any window is drawn to: no backend, no window named, one the
-// display does not know, fewer pixels than the picture's size.
+// What a present answers before any window is drawn to: no backend, no window named, one that
+// is not the program's, fewer pixels than the picture's size.
 TEST(FilterPixelPresent, PicturesThatReachNoWindowSayWhy) {
   const std::vector<uint32_t> four(4, 0xFF102030u);
   struct Case {
@@ -878,7 +762,7 @@ TEST(FilterPixelPresent, PicturesThatReachNoWindowSayWhy) {
   const Case cases[] = {
       {"no backend", false, 0x42, 2, 2, 4, plat::SystemPresent::kNoDisplay},
       {"no window named", true, 0, 2, 2, 4, plat::SystemPresent::kNoWindow},
-      {"an unknown window", true, 0x43, 2, 2, 4, plat::SystemPresent::kNoWindow},
+      {"a window not the program's", true, 0x43, 2, 2, 4, plat::SystemPresent::kRefused},
       {"too few pixels", true, 0x42, 2, 3, 4, plat::SystemPresent::kEmpty},
       {"no width", true, 0x42, 0, 2, 4, plat::SystemPresent::kEmpty},
       {"shown", true, 0x42, 2, 2, 4, plat::SystemPresent::kShown},
@@ -901,19 +785,24 @@ TEST(FilterPixelPresent, PicturesThatReachNoWindowSayWhy) {
   }
 }
 
-// Presented as the program does it, the picture lands in the plug-in's window at the place it
-// asked for; a window the display does not know gets nothing.
+// Presented as the program does it, the picture lands in the window the plug-in names at the
+// place it asked for when the window is one of the program's own; any other gets nothing, and
+// the plug-in's display call answers it with its error.
 TEST_F(SuiteRunTest, APluginsPictureIsPresentedInTheWindowItNames) {
   std::vector<plat::SystemPresent> answers;
-  SetFilterPixelDisplay(
-      [&](const FilterPixelPicture& p) { answers.push_back(PresentFilterPixels(p)); });
+  SetFilterPixelDisplay([&](const FilterPixelPicture& p) {
+    answers.push_back(PresentFilterPixels(p));
+    return answers.back();
+  });
   ASSERT_EQ(Run("Pixel Shower"), kStatusOk);
-  ASSERT_EQ(answers, std::vector<plat::SystemPresent>{plat::SystemPresent::kNoWindow});
+  ASSERT_EQ(answers, std::vector<plat::SystemPresent>{plat::SystemPresent::kRefused});
   EXPECT_TRUE(backend.SystemWindowPresents().empty());
+  EXPECT_EQ(Trace(), "display -50 -50");
 
   backend.AddSystemWindow(0xA0B0C1u);
   ASSERT_EQ(Run("Pixel Shower"), kStatusOk);
   ASSERT_EQ(answers.back(), plat::SystemPresent::kShown);
+  EXPECT_EQ(Trace(), "display 0 -50");
   ASSERT_EQ(backend.SystemWindowPresents().size(), 1u);
   const auto& shown = backend.SystemWindowPresents()[0];
   EXPECT_EQ(shown.systemWindow, 0xA0B0C1u);
@@ -929,17 +818,6 @@ TEST_F(SuiteRunTest, APluginsPictureIsPresentedInTheWindowItNames) {
 }  // namespace filterruntest
 
 namespace filterruntest {
-
-std::vector<uint32_t> LayerCells(TestPainting& painting, int32_t index) {
-  std::vector<uint32_t> out;
-  CLayer* layer = painting.Paint(index);
-  for (int32_t y = 0; y < layer->GetHeight(); ++y)
-    for (int32_t x = 0; x < layer->GetWidth(); ++x) {
-      const PaintCell* cell = layer->Cells().PeekCell(x, y);
-      out.push_back(cell ? cell->colour : 0u);
-    }
-  return out;
-}
 
 // The channel user reads the merged image and the selection through the document's ports and
 // writes the filtered layer's channels; its write to layer 0's port is refused.

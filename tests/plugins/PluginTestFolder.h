@@ -66,6 +66,7 @@ class FakePluginHost final : public FilterPluginHost {
   }
   gCString GetText(uint32_t id) override {
     if (id == kTextFilterRunnerFailed) return gCString(u"The filter stopped working");
+    if (id == kTextFilterNoAnswer) return gCString(u"The filter stopped answering");
     return id == kTextSearchingPlugins ? gCString(u"Looking for filters") : gCString();
   }
 

@@ -26,6 +26,7 @@ class RunnerSuiteRequests : public ::testing::Test {
     SetFilterPixelDisplay([this](const FilterPixelPicture& p) {
       shown.push_back(p);
       pixels.assign(p.pixels.begin(), p.pixels.end());
+      return answer;
     });
     shape.width = 8;
     shape.height = 6;
@@ -60,6 +61,7 @@ class RunnerSuiteRequests : public ::testing::Test {
   std::vector<uint8_t> out;
   std::vector<FilterPixelPicture> shown;
   std::vector<uint32_t> pixels;
+  plat::SystemPresent answer = plat::SystemPresent::kShown;
 };
 
 TEST_F(RunnerSuiteRequests, TheChooserIsAskedOnlyForAColour) {
@@ -108,7 +110,7 @@ TEST_F(RunnerSuiteRequests, APictureIsShownOnlyWhenItsBytesAreItsSize) {
     Answer answer;
   };
   const Case cases[] = {
-      {2, 3, 24, Answer::kNoReply},      {2, 3, 20, Answer::kRefused},
+      {2, 3, 24, Answer::kReply},        {2, 3, 20, Answer::kRefused},
       {2, 3, 28, Answer::kRefused},      {0, 3, 0, Answer::kRefused},
       {2, -3, 24, Answer::kRefused},     {-2, -3, 24, Answer::kRefused},
       {1 << 21, 1, 0, Answer::kRefused},
@@ -125,7 +127,7 @@ TEST_F(RunnerSuiteRequests, APictureIsShownOnlyWhenItsBytesAreItsSize) {
     std::vector<uint8_t> payload(c.bytes);
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i);
     EXPECT_EQ(Handle(r, payload), c.answer);
-    EXPECT_EQ(shown.size(), c.answer == Answer::kNoReply ? 1u : 0u);
+    EXPECT_EQ(shown.size(), c.answer == Answer::kReply ? 1u : 0u);
   }
   // The last good picture: little-endian words, placed where the runner said.
   shown.clear();
@@ -136,12 +138,26 @@ TEST_F(RunnerSuiteRequests, APictureIsShownOnlyWhenItsBytesAreItsSize) {
   r.SetSigned(runnerproto::kShowColumn, 4);
   r.SetSigned(runnerproto::kShowRow, -2);
   r.values[runnerproto::kShowWindow] = 0x3A00001;
-  ASSERT_EQ(Handle(r, {0x44, 0x33, 0x22, 0xFF}), Answer::kNoReply);
+  ASSERT_EQ(Handle(r, {0x44, 0x33, 0x22, 0xFF}), Answer::kReply);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].column, 4);
   EXPECT_EQ(shown[0].row, -2);
   EXPECT_EQ(shown[0].window, 0x3A00001u);
   EXPECT_EQ(pixels, std::vector<uint32_t>{0xFF223344u});
+  // The plug-in hears the display's answer: its error for a window that is not the program's,
+  // nothing for a picture that reached no window.
+  struct Said {
+    plat::SystemPresent answer;
+    int32_t result;
+  };
+  for (const Said said :
+       {Said{plat::SystemPresent::kShown, 0}, Said{plat::SystemPresent::kRefused, -50},
+        Said{plat::SystemPresent::kNoWindow, 0}, Said{plat::SystemPresent::kNoDisplay, 0}}) {
+    answer = said.answer;
+    ASSERT_EQ(Handle(r, {0x44, 0x33, 0x22, 0xFF}), Answer::kReply);
+    EXPECT_EQ(reply.kind, runnerproto::kReply);
+    EXPECT_EQ(reply.Signed(0), said.result);
+  }
 }
 
 }  // namespace runnersuiterequeststest

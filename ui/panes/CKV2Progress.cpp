@@ -8,11 +8,14 @@
 #include "framework/image/CImage.h"
 #include "framework/image/ops/NineSlice.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CWinWindow.h"
 #include "framework/shell/gCProgress.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Backend.h"
+#include "ui/controls/CKV2Control.h"
 #include "ui/panes/detail/DialogSupport.h"
 
 using namespace dialogs;
@@ -20,6 +23,11 @@ using namespace dialogs;
 namespace {
 constexpr uint32_t kGrey = 0xFFD0D0D0u;
 constexpr int32_t kLeastWidth = 220;
+// The pane without its Cancel button, and the room the button takes below the bar.
+constexpr int32_t kPlainHeight = 82;
+constexpr int32_t kCancelRoom = 40;
+constexpr int32_t kCancelMargin = 14;
+constexpr uint32_t kEscape = 27;
 }  // namespace
 
 CKV2Progress::CKV2Progress() {
@@ -29,13 +37,51 @@ CKV2Progress::CKV2Progress() {
 }
 
 CKV2Progress::~CKV2Progress() {
+  LeaveModal();
   if (listening_)
     if (CAppBase* app = GetApp()) app->RemoveListener(this);
+  DeleteControls(controls_);
 }
 
-gCStatus CKV2Progress::ConsumeKey(void*, CWidget* widget, CWidget*& handledBy, uint32_t) {
+gCStatus CKV2Progress::ConsumeKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key) {
   handledBy = widget;
+  if (key == kEscape && pane != nullptr) static_cast<CKV2Progress*>(pane)->CancelWork();
   return 0;
+}
+
+CWidget* CKV2Progress::GetCancelWidget() {
+  CWidget* tree = GetRootWidget();
+  return tree != nullptr ? tree->FindChildById(kProgressCancel) : nullptr;
+}
+
+void CKV2Progress::CancelWork() {
+  if (cancellable_ != nullptr) cancellable_->Cancel();
+}
+
+void CKV2Progress::LeaveModal() {
+  gCArray<gCCmdTarget*>& stack = ModalWidgets();
+  for (int32_t i = stack.Count() - 1; modalEntry_ != nullptr && i >= 0; --i)
+    if (stack[i] == static_cast<gCCmdTarget*>(modalEntry_)) {
+      stack.RemoveAt(i);
+      break;
+    }
+  modalEntry_ = nullptr;
+}
+
+void CKV2Progress::TakeKeyboard() {
+  // The main window's, mapped already: where the focus follows the pointer, Escape reaches the
+  // run wherever the pointer is, and the pane stays above its owner.
+  plat::Backend* backend = plat::ActiveBackend();
+  if (auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+      backend != nullptr && main != nullptr)
+    (void)backend->FocusWindow(main->GetHandle());
+}
+
+int64_t CKV2Progress::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t, int32_t) {
+  if (id != kMsgControlClick || a == 0) return 0;
+  if (reinterpret_cast<CKV2Control*>(a)->GetControlId() != kProgressCancel) return 0;
+  CancelWork();
+  return 1;
 }
 
 gCStatus CKV2Progress::BuildContents(uint64_t) {
@@ -46,6 +92,9 @@ gCStatus CKV2Progress::BuildContents(uint64_t) {
   percentage_ = dynamic_cast<CTxWidget*>(tree->FindChildById(kProgressPercentage));
   bar_ = dynamic_cast<CImWidget*>(tree->FindChildById(kProgressBar));
   if (percentage_ == nullptr || bar_ == nullptr) return 24;
+  // Without the button's widget the pane still shows the work, only without a Cancel.
+  (void)AddPushButton(tree, kProgressCancel, kCancelText, this, controls_);
+  if (CWidget* cancel = GetCancelWidget()) cancel->SetVisible(0, 0);
   (void)SetColour(TintColour(), 0);
   return 0;
 }
@@ -62,8 +111,19 @@ gCStatus CKV2Progress::OnOpening(uint32_t, uint32_t, uint64_t openParameter) {
                          : nullptr;
     const int32_t width = std::max(
         kLeastWidth, percentage_->GetWidth() + 40 + (title != nullptr ? title->GetWidth() : 0));
-    if (CWidget* tree = GetRootWidget(); tree != nullptr && tree->GetWidth() != width)
-      (void)Resize(width, tree->GetHeight(), 0);
+    CWidget* cancel = GetCancelWidget();
+    cancellable_ =
+        opening_ != nullptr && opening_->IsCancellable() && cancel != nullptr ? opening_ : nullptr;
+    const int32_t height = kPlainHeight + (cancellable_ != nullptr ? kCancelRoom : 0);
+    if (CWidget* tree = GetRootWidget();
+        tree != nullptr && (tree->GetWidth() != width || tree->GetHeight() != height))
+      (void)Resize(width, height, 0);
+    if (cancel != nullptr) {
+      ResetControls(controls_);
+      cancel->SetVisible(cancellable_ != nullptr ? 1 : 0, 0);
+      cancel->GetLayout()->x = static_cast<float>(width - kCancelMargin - cancel->GetWidth());
+      (void)cancel->UpdateLayout(0);
+    }
   }
   if (bar_ != nullptr) {
     CImage* art = CImage::Get(kProgressBarImage, nullptr, nullptr);
@@ -112,6 +172,7 @@ void CKV2Progress::ShowFraction(float fraction, uint32_t redraw) {
 }
 
 gCStatus CKV2Progress::SetColour(uint32_t colour, uint32_t) {
+  TintControls(controls_, colour, 0, nullptr);
   auto* gradient =
       bar_ != nullptr ? dynamic_cast<CWidgetEffectGradient*>(bar_->GetEffectFront(0)) : nullptr;
   if (gradient == nullptr) return 0;
@@ -133,13 +194,30 @@ uint32_t CKV2Progress::OnBroadcast(uint32_t id, uint64_t a, uint64_t b) {
   const bool visible = GetTransformWidget() != nullptr && GetTransformWidget()->IsVisible() != 0;
   switch (id) {
     case kProgressBegan: {
-      const auto* progress = reinterpret_cast<const gCProgress*>(a);
+      auto* progress = reinterpret_cast<gCProgress*>(a);
       if (progress == nullptr || progress->GetMode() != 0) break;
       const gCString title = progress->GetTitle();
+      opening_ = progress;
       (void)Open(0, 1, reinterpret_cast<uint64_t>(&title), nullptr);
+      opening_ = nullptr;
+      if (cancellable_ == progress) {
+        if (auto* window = dynamic_cast<CWinWindow*>(GetPaneWindow()))
+          progress->SetInputWindow(window->GetHandle());
+        // Above whatever the work made modal, so that its Cancel and keys reach the pane.
+        modalEntry_ = GetTransformWidget();
+        if (modalEntry_ != nullptr) {
+          modalEntry_->SetModalHeartbeat(1);
+          if (ModalWidgets().Add(modalEntry_) != 0) modalEntry_ = nullptr;
+        }
+        TakeKeyboard();
+      }
       break;
     }
     case kProgressEnded:
+      if (reinterpret_cast<gCProgress*>(a) == cancellable_) {
+        LeaveModal();
+        cancellable_ = nullptr;
+      }
       if (visible) (void)Close(0, 1, 0);
       [[fallthrough]];
     case kProgressFraction:

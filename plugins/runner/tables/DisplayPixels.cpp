@@ -119,10 +119,11 @@ int16_t PSDisplayPixels(const void* source, const KvRect32* rect, int32_t row, i
   }
   // The device context is the plug-in's window as its X11 id; anything wider names none.
   const auto window = reinterpret_cast<uintptr_t>(context);
-  Services().showPixels(image, static_cast<int32_t>(width), static_cast<int32_t>(height), column,
-                        row, window <= UINT32_MAX ? static_cast<uint32_t>(window) : 0u);
+  const int16_t shown =
+      Services().showPixels(image, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                            column, row, window <= UINT32_MAX ? static_cast<uint32_t>(window) : 0u);
   Services().free(image);
-  return 0;
+  return shown;
 }
 
 }  // namespace runner

@@ -26,7 +26,9 @@ uint64_t ServicesAvailable() {
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
 }
 uint32_t ServicesKeepColour(uint32_t rgb) { return rgb; }
-void ServicesShowNothing(const uint32_t*, int32_t, int32_t, int32_t, int32_t, uint32_t) {}
+int16_t ServicesShowNothing(const uint32_t*, int32_t, int32_t, int32_t, int32_t, uint32_t) {
+  return 0;
+}
 int32_t ServicesNoLayers() { return 0; }
 bool ServicesNoLayer(int32_t, std::u16string*, int32_t*) { return false; }
 int32_t ServicesNoTransfer(const PortTransfer&) { return -1; }

@@ -57,9 +57,10 @@ struct SuiteServices {
   // 0x00RRGGBB in; the colour the user left the chooser on out (the same one on cancel).
   uint32_t (*chooseColour)(uint32_t rgb);
   // A composed picture, rows of `width` 0xAARRGGBB pixels, to stand at (column, row) of the
-  // plug-in's window, its X11 id (0: none named).
-  void (*showPixels)(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
-                     int32_t row, uint32_t window);
+  // plug-in's window, its X11 id (0: none named). The display callback's result: 0, or -50
+  // for a window that is not the program's.
+  int16_t (*showPixels)(const uint32_t* pixels, int32_t width, int32_t height, int32_t column,
+                        int32_t row, uint32_t window);
   // The painting's layers as the program describes them; false for an index it refuses.
   int32_t (*layerCount)();
   bool (*describeLayer)(int32_t index, std::u16string* name, int32_t* type);

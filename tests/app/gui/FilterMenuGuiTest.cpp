@@ -4,7 +4,8 @@
 // lists the scanned filters by category, also those of a folder the user added in a former run.
 // "Invert" chosen there runs through the runner program and inverts the layer's colours cell by
 // cell, and Undo brings the pattern back; "Loop", which never returns, is ended by Escape with
-// the layer untouched and the window going on.
+// the layer untouched and the window going on, with the pointer over the window or beside it,
+// and by its progress pane's Cancel button, a moment after the person asks.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ClientShot.h"
+#include "PaneScreenPoint.h"
 #include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -33,6 +35,7 @@
 #include "ui/data/CKV3FileLocationManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/UiDataManagers.h"
+#include "ui/panes/CKV2Progress.h"
 
 namespace filtermenugui {
 
@@ -86,6 +89,8 @@ class FilterMenuApp final : public CDWXApp {
             nav.Fill(&cell);
           }
         seen.push_back(Colours(canvas));
+        if (!FindOutside(gtk, main))
+          return Finish(main, "no point of the screen is outside the window");
         FPoint at{float(canvas->GetWidth()) / 2, float(canvas->GetHeight()) / 2};
         canvas->CanvasToView(&at);
         IPoint screen = canvas->ViewToRoot(IPoint{int32_t(at.x), int32_t(at.y)});
@@ -114,6 +119,9 @@ class FilterMenuApp final : public CDWXApp {
         // pressed until the loop sees the run over.
         typist = std::thread([this, downs = filterRow] {
           while (!menuSeen && !done) plat::SleepMs(10);
+          // As on a server without a window manager before any window took the focus; the
+          // menu holds the keys meanwhile.
+          if (escapeOutside) keys.FocusFollowsPointer();
           std::vector<const char*> sequence{"Up", "Right", "Right"};
           for (int32_t i = 0; i < downs; ++i) sequence.push_back("Down");
           sequence.push_back("Return");
@@ -124,12 +132,32 @@ class FilterMenuApp final : public CDWXApp {
             keys.Key(key, false);
             plat::SleepMs(250);
           }
+          // Beside the window, with the focus following the pointer: the keys would go elsewhere
+          // unless the run takes them.
+          if (escapeOutside) keys.MoveTo(outside.x, outside.y);
           while (pressEscape && !done && !runOver) {
-            plat::SleepMs(700);
+            // Again only while the run has not ended from the last press.
+            for (int i = 0; i < 70 && !done && !runOver; ++i) plat::SleepMs(10);
+            if (done || runOver) break;
+            askedAt = plat::MicroClock();
             keys.Key("Escape", true);
             plat::SleepMs(30);
             keys.Key("Escape", false);
             ++escapes;
+          }
+          while (pressCancel && !done && !runOver) {
+            if (!cancelFound) {
+              plat::SleepMs(20);
+              continue;
+            }
+            keys.MoveTo(cancelX, cancelY);
+            plat::SleepMs(150);
+            askedAt = plat::MicroClock();
+            keys.Button(1, true);
+            plat::SleepMs(100);
+            keys.Button(1, false);
+            ++cancels;
+            for (int i = 0; i < 150 && !done && !runOver; ++i) plat::SleepMs(10);
           }
           for (int i = 0; i < 80 && !done; ++i) {
             keys.MoveTo(target.x + 300 + (i & 1), target.y + 100);
@@ -152,15 +180,17 @@ class FilterMenuApp final : public CDWXApp {
         return ticked;
       case 3: {
         const std::vector<uint32_t> now = Colours(canvas);
-        if (pressEscape) {
+        if (pressCancel && !cancelFound) FindCancel();
+        if (pressEscape || pressCancel) {
           // The run is over when the registry names it its last filter; the window's ticks go
           // on meanwhile.
           ReadLastFilter(engine);
-          if (lastFilter != filterSerial || escapes == 0) {
-            if (escapes > 0) ++passesAfterEscape;
+          if (lastFilter != filterSerial || (escapes == 0 && cancels == 0)) {
+            if (escapes > 0 || cancels > 0) ++passesAfterEscape;
             if (idles > wait) return Finish(main, "the looping filter's run did not end");
             return ticked;
           }
+          endedAfterMs = static_cast<int64_t>(plat::MicroClock() - askedAt.load()) / 1000;
           runOver = true;
           seen.push_back(now);
           return Finish(main, nullptr);
@@ -232,6 +262,39 @@ class FilterMenuApp final : public CDWXApp {
     return false;
   }
 
+  // A point of the screen beside the main window.
+  bool FindOutside(plat::GtkBackend& gtk, CWinWindow* main) {
+    plat::Rect frame{};
+    const std::vector<plat::MonitorAreas> monitors = gtk.Monitors();
+    if (!gtk.GetFrameRect(main->GetHandle(), frame) || monitors.empty()) return false;
+    const plat::Rect& screen = monitors.front().whole;
+    const int32_t right = frame.x + frame.width, bottom = frame.y + frame.height;
+    if (right + 40 < screen.x + screen.width) {
+      outside = {right + 20, frame.y + frame.height / 2};
+    } else if (frame.x - 40 > screen.x) {
+      outside = {frame.x - 20, frame.y + frame.height / 2};
+    } else if (bottom + 40 < screen.y + screen.height) {
+      outside = {frame.x + frame.width / 2, bottom + 20};
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // The progress pane's Cancel, once the pane shows it: its screen point, for the hand that
+  // presses it.
+  void FindCancel() {
+    auto* pane =
+        dynamic_cast<CKV2Progress*>(GetUiManager()->GetPanel(kProgressPaneId, nullptr, 0, nullptr));
+    if (pane == nullptr || pane->GetCancellable() == nullptr ||
+        pane->GetCancelWidget() == nullptr || pane->GetCancelWidget()->IsVisible() == 0)
+      return;
+    const IPoint at = appgui::PaneScreenPoint(*pane, pane->GetCancelWidget());
+    cancelX = at.x;
+    cancelY = at.y;
+    cancelFound = true;
+  }
+
   // The registry's last filter: set by a run that ended, cancelled or not.
   void ReadLastFilter(CDWXBackbone* engine) {
     FilterRunRequest last;
@@ -275,6 +338,17 @@ class FilterMenuApp final : public CDWXApp {
   // Set: the run adds this folder to the user's filter folders and closes.
   std::string addFolder;
   bool pressEscape = false;
+  // Escape pressed with the pointer beside the window.
+  bool escapeOutside = false;
+  // The progress pane's Cancel pressed instead.
+  bool pressCancel = false;
+  IPoint outside{-1, -1};
+  std::atomic<int32_t> cancelX{-1}, cancelY{-1};
+  std::atomic<bool> cancelFound{false};
+  std::atomic<int32_t> cancels{0};
+  // When the person asked for the end, and how long the run took to end after.
+  std::atomic<uint64_t> askedAt{0};
+  int64_t endedAfterMs = -1;
   std::atomic<int32_t> escapes{0};
   std::atomic<bool> runOver{false};
   std::atomic<bool> menuSeen{false};
@@ -355,22 +429,35 @@ TEST(FilterMenuGui, InvertChosenFromTheCanvasMenuRunsThroughTheRunnerAndUndoes) 
   EXPECT_EQ(app.seen[2], before) << "and undo brings the pattern back";
 }
 
-TEST(FilterMenuGui, EscapeEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
-  appgui::WindowTestStart start;
-  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
-  start.BeforeApp();
-  FilterMenuApp app;
-  app.filterName = "Loop";
-  app.pressEscape = true;
-  const std::string skipped = RunFilterFromMenu(start, app, "hostile_filters.8bf");
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
-  ASSERT_TRUE(app.failure.empty()) << app.failure;
-  ExpectTheMenuListedIt(app, "Kolvane Hostile");
-  EXPECT_GT(app.escapes.load(), 0);
-  EXPECT_GT(app.passesAfterEscape, 0) << "the window kept ticking while the runner was ended";
-  EXPECT_EQ(app.lastFilter, app.filterSerial) << "the run was made and ended";
-  ASSERT_EQ(app.seen.size(), 2u);
-  EXPECT_EQ(app.seen[1], app.seen[0]) << "the cancelled run changed nothing";
+TEST(FilterMenuGui, EscapeOrCancelEndsAFilterThatNeverReturnsAndTheWindowGoesOn) {
+  struct Case {
+    const char* what;
+    bool escape, outside, cancel;
+  };
+  for (const Case c : {Case{"Escape over the window", true, false, false},
+                       Case{"Escape beside the window", true, true, false},
+                       Case{"the progress pane's Cancel", false, false, true}}) {
+    SCOPED_TRACE(c.what);
+    appgui::WindowTestStart start;
+    if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+    start.BeforeApp();
+    FilterMenuApp app;
+    app.filterName = "Loop";
+    app.pressEscape = c.escape;
+    app.escapeOutside = c.outside;
+    app.pressCancel = c.cancel;
+    const std::string skipped = RunFilterFromMenu(start, app, "hostile_filters.8bf");
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    ASSERT_TRUE(app.failure.empty()) << app.failure;
+    ExpectTheMenuListedIt(app, "Kolvane Hostile");
+    EXPECT_EQ(app.escapes.load() + app.cancels.load(), 1) << "the first ask ended it";
+    EXPECT_GT(app.passesAfterEscape, 0) << "the window kept ticking while the runner was ended";
+    EXPECT_EQ(app.lastFilter, app.filterSerial) << "the run was made and ended";
+    EXPECT_GE(app.endedAfterMs, 0);
+    EXPECT_LT(app.endedAfterMs, 1500) << "ended a moment after the ask";
+    ASSERT_EQ(app.seen.size(), 2u);
+    EXPECT_EQ(app.seen[1], app.seen[0]) << "the cancelled run changed nothing";
+  }
 }
 
 // One user's settings and data in `root`, over those of a start's own: each run starts afresh on

@@ -126,6 +126,42 @@ TEST(gCProgressTest, AnswerToAFractionIsReturnedWithoutCancelling) {
   EXPECT_EQ(progress.SetFraction(0.4f), 0u);
 }
 
+// Work the person may end says so from its begin broadcast on; a display that shows it cancels
+// it for the person, as an answer would, and names its window for the work's input.
+TEST(gCProgressTest, ThePersonMayCancelWorkThatSaysSo) {
+  ManualClockScope clock;
+  struct Seen final : gCProgressHost {
+    uint32_t Broadcast(uint32_t id, uint64_t a, uint64_t) override {
+      if (id == kProgressBegan)
+        cancellableAtBegin =
+            reinterpret_cast<gCProgress*>(static_cast<uintptr_t>(a))->IsCancellable();
+      return 0;
+    }
+    void EnterModal() override {}
+    void LeaveModal() override {}
+    uint32_t GetCursorShape() override { return 0; }
+    void SetCursorShape(uint32_t) override {}
+    bool cancellableAtBegin = false;
+  } host;
+  SetProgressHost(&host);
+  {
+    gCProgress plain(4, Text("Saving"), 0);
+    EXPECT_FALSE(host.cancellableAtBegin);
+    EXPECT_FALSE(plain.IsCancellable());
+  }
+  gCProgress run(4, Text("Invert"), 0, true);
+  EXPECT_TRUE(host.cancellableAtBegin);
+  EXPECT_EQ(run.GetInputWindow(), 0u);
+  run.SetInputWindow(42);
+  EXPECT_EQ(run.GetInputWindow(), 42u);
+  EXPECT_EQ(run.SetStepOf(1, gCProgress::kKeepTotal), 0u);
+  run.Cancel();
+  EXPECT_TRUE(run.IsCancelled());
+  EXPECT_EQ(run.SetStepOf(2, gCProgress::kKeepTotal), kStatusCancelled);
+  EXPECT_EQ(run.SetFraction(0.9f), kStatusCancelled);
+  SetProgressHost(nullptr);
+}
+
 TEST(gCProgressTest, StepsReportAgainstTheTotal) {
   ManualClockScope clock;
   RecordingHost host;

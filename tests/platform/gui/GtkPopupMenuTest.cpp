@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "GuiPump.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "platform/Clock.h"
 #include "platform/PopupMenu.h"
@@ -14,17 +15,6 @@
 
 namespace plat {
 namespace {
-
-template <class F>
-bool PumpFor(GtkBackend& b, F done) {
-  const uint64_t start = MicroClock();
-  while (!done()) {
-    b.Flush();
-    if (MicroClock() - start > 5'000'000) return false;
-    SleepMs(5);
-  }
-  return true;
-}
 
 void Settle(GtkBackend& b, int ms) {
   const uint64_t start = MicroClock();
@@ -81,14 +71,14 @@ TEST(GtkPopupMenu, PopsAtTheAnchorChoosesByPositionAndClosesOnEscape) {
   ASSERT_TRUE(b.Present(win, {px.data(), 360, 260, 360}, {0, 0, 360, 260}));
   std::vector<uint32_t> shot;
   int w = 0, h = 0;
-  ASSERT_TRUE(PumpFor(b, [&] { return b.CaptureClient(win, shot, w, h) && w >= 360; }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return b.CaptureClient(win, shot, w, h) && w >= 360; }));
   ASSERT_TRUE(b.FocusWindow(win));
   Settle(b, 200);
 
   // At the bottom-left corner of a "widget" at 40, 30 of 120 x 24, moved 4 to the right.
   const PopupAnchor anchor{{40, 30, 120, 24}, 6, 4, 0, 0, false};
   ASSERT_TRUE(ShowPopupMenu(win, TestMenu(), anchor));
-  ASSERT_TRUE(PumpFor(b, [&] { return b.PopupMenuOpen(); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return b.PopupMenuOpen(); }));
   // What the user sees: the menu hanging from the anchor point, looked at by eye. It covers
   // the window's colour just right of and below the anchor point once it has drawn, which a
   // busy machine does late.
@@ -100,7 +90,7 @@ TEST(GtkPopupMenu, PopsAtTheAnchorChoosesByPositionAndClosesOnEscape) {
     uint32_t argb = 0;
     return b.ScreenPixel(menuX, menuY, argb) && (argb & 0xFFFFFFu) != 0x406080u;
   };
-  EXPECT_TRUE(PumpFor(b, menuDrawn)) << "no menu at the anchor";
+  EXPECT_TRUE(PumpGtkUntil(b, menuDrawn)) << "no menu at the anchor";
   Settle(b, 100);
   if (GdkPixbuf* pixels = gdk_pixbuf_get_from_window(root, 0, 0, 360, 260)) {
     const char* folder = std::getenv("KOLVANE_SHOT_DIR");
@@ -113,42 +103,42 @@ TEST(GtkPopupMenu, PopsAtTheAnchorChoosesByPositionAndClosesOnEscape) {
   Tap(input, "Down");
   Tap(input, "Return");
   Message m;
-  ASSERT_TRUE(PumpFor(b, [&] { return TakeMenuMessage(b, m); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return TakeMenuMessage(b, m); }));
   EXPECT_EQ(m.id, msg::MenuCommand);
   EXPECT_EQ(m.window, win);
   EXPECT_EQ(m.w, 3u);
   EXPECT_EQ(m.l, 7);
-  ASSERT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return !b.PopupMenuOpen(); }));
   Settle(b, 100);
   EXPECT_FALSE(TakeMenuMessage(b, m)) << "a choice is not also a close";
 
   // The sub-menu's entry carries the sub-menu's token.
   ASSERT_TRUE(ShowPopupMenu(win, TestMenu(), anchor));
-  ASSERT_TRUE(PumpFor(b, [&] { return b.PopupMenuOpen(); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return b.PopupMenuOpen(); }));
   Settle(b, 300);
   Tap(input, "Up");     // wraps to "More"
   Tap(input, "Right");  // into the sub-menu, on its first entry
   Settle(b, 300);
   Tap(input, "Return");
-  ASSERT_TRUE(PumpFor(b, [&] { return TakeMenuMessage(b, m); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return TakeMenuMessage(b, m); }));
   EXPECT_EQ(m.id, msg::MenuCommand);
   EXPECT_EQ(m.w, 0u);
   EXPECT_EQ(m.l, 8);
-  ASSERT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return !b.PopupMenuOpen(); }));
 
   // Escape closes it without a choice.
   ASSERT_TRUE(ShowPopupMenu(win, TestMenu(), anchor));
-  ASSERT_TRUE(PumpFor(b, [&] { return b.PopupMenuOpen(); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return b.PopupMenuOpen(); }));
   Settle(b, 300);
   Tap(input, "Escape");
-  ASSERT_TRUE(PumpFor(b, [&] { return TakeMenuMessage(b, m); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return TakeMenuMessage(b, m); }));
   EXPECT_EQ(m.id, msg::UninitMenuPopup);
   EXPECT_EQ(m.w, 7u);
-  ASSERT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return !b.PopupMenuOpen(); }));
 
   // A window that goes takes its menu with it, closed without a choice.
   ASSERT_TRUE(ShowPopupMenu(win, TestMenu(), anchor));
-  ASSERT_TRUE(PumpFor(b, [&] { return b.PopupMenuOpen(); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return b.PopupMenuOpen(); }));
   b.DestroyWindow(win);
   EXPECT_FALSE(b.PopupMenuOpen());
   ASSERT_TRUE(TakeMenuMessage(b, m));
@@ -182,7 +172,7 @@ struct PressedWindow {
       return "the window did not show";
     std::vector<uint32_t> shot;
     int w = 0, h = 0;
-    if (!PumpFor(*b, [&] { return b->CaptureClient(win, shot, w, h) && w >= 360; }))
+    if (!PumpGtkUntil(*b, [&] { return b->CaptureClient(win, shot, w, h) && w >= 360; }))
       return "the window never drew";
     Settle(*b, 200);
     if (!b->GetClientOrigin(win, originX, originY)) return "no client origin";
@@ -190,14 +180,14 @@ struct PressedWindow {
     Settle(*b, 100);
     input.Button(1, true);
     bool pressed = false;
-    if (!PumpFor(*b, [&] {
+    if (!PumpGtkUntil(*b, [&] {
           Message m;
           while (b->Queue().TryTake(m)) pressed = pressed || m.id == msg::LButtonDown;
           return pressed;
         }))
       return "the press was not heard";
     if (!ShowPopupMenu(win, TestMenu(), kAnchor) ||
-        !PumpFor(*b, [&] { return b->PopupMenuOpen(); }))
+        !PumpGtkUntil(*b, [&] { return b->PopupMenuOpen(); }))
       return "the menu did not open";
     return {};
   }
@@ -220,7 +210,7 @@ TEST(GtkPopupMenu, AMenuOpenedOnAPressStaysOpenAfterThatClicksRelease) {
   Settle(b, 400);
   EXPECT_TRUE(b.PopupMenuOpen()) << "the click's own release closed the menu";
   Tap(t.input, "Escape");
-  ASSERT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
+  ASSERT_TRUE(PumpGtkUntil(b, [&] { return !b.PopupMenuOpen(); }));
 }
 
 // A press held past half a second before it comes up, as a long press is held until its menu
@@ -245,17 +235,17 @@ TEST(GtkPopupMenu, TheReleaseOfAHeldPressClosesTheMenuOnlyByChoosing) {
     Settle(b, 300);
     Message m;
     if (c.onFirstEntry) {
-      ASSERT_TRUE(PumpFor(b, [&] { return TakeMenuMessage(b, m); }));
+      ASSERT_TRUE(PumpGtkUntil(b, [&] { return TakeMenuMessage(b, m); }));
       EXPECT_EQ(m.id, msg::MenuCommand);
       EXPECT_EQ(m.w, 0u);
       EXPECT_EQ(m.l, 7);
-      EXPECT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
+      EXPECT_TRUE(PumpGtkUntil(b, [&] { return !b.PopupMenuOpen(); }));
       continue;
     }
     EXPECT_TRUE(b.PopupMenuOpen()) << "the held press's release closed the menu";
     EXPECT_FALSE(TakeMenuMessage(b, m)) << "the release chose or closed";
     Tap(t.input, "Escape");
-    ASSERT_TRUE(PumpFor(b, [&] { return !b.PopupMenuOpen(); }));
+    ASSERT_TRUE(PumpGtkUntil(b, [&] { return !b.PopupMenuOpen(); }));
     ASSERT_TRUE(TakeMenuMessage(b, m));
     EXPECT_EQ(m.id, msg::UninitMenuPopup);
   }

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +32,17 @@ void Hello(uint32_t version = runnerproto::kVersion) {
   SendRecord(r);
 }
 
+void Ready() {
+  Record r;
+  r.kind = runnerproto::kReady;
+  r.values[0] = runnerproto::kVersion;
+  SendRecord(r);
+}
+
+// The run's token and memory block, from the start record.
+uint32_t gToken[2] = {};
+int gBlock = -1;
+
 // A transfer of the whole 8 x 8 test layer into the input region, then `edit` changes it.
 Record Transfer() {
   using namespace runnerproto;
@@ -50,29 +62,43 @@ Record Transfer() {
   return r;
 }
 
-void Wait() {
-  uint8_t buffer[256];
-  (void)::recv(3, buffer, sizeof buffer, 0);
-}
-
 bool ReadAll(uint8_t* p, size_t n) {
   while (n > 0) {
-    const ssize_t r = ::recv(3, p, n, 0);
+    iovec io{p, n};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t r = ::recvmsg(3, &message, 0);
     if (r <= 0) return false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+        std::memcpy(&gBlock, CMSG_DATA(c), sizeof gBlock);
     p += r;
     n -= static_cast<size_t>(r);
   }
   return true;
 }
 
-// One whole record from the program.
+// One whole record from the program; a start's token is noted.
 Record Receive(std::vector<uint8_t>* payload) {
   uint8_t head[runnerproto::kRecordBytes];
   if (!ReadAll(head, sizeof head)) ::_exit(5);
   const Record r = runnerproto::Decode(head);
   payload->resize(r.payloadBytes);
   if (!payload->empty() && !ReadAll(payload->data(), payload->size())) ::_exit(5);
+  if (r.kind == runnerproto::kStart) {
+    gToken[0] = r.values[runnerproto::kStartToken];
+    gToken[1] = r.values[runnerproto::kStartToken2];
+  }
   return r;
+}
+
+void Wait() {
+  std::vector<uint8_t> payload;
+  (void)Receive(&payload);
 }
 
 // The parameters (kept or not) and the end of a run that wrote nothing.
@@ -83,6 +109,8 @@ void EndRun(bool keep, const std::vector<uint8_t>& parameters) {
   SendRecord(params, parameters);
   Record done;
   done.kind = runnerproto::kDone;
+  done.values[runnerproto::kDoneToken] = gToken[0];
+  done.values[runnerproto::kDoneToken2] = gToken[1];
   SendRecord(done);
 }
 
@@ -126,6 +154,8 @@ int main(int argc, char** argv) {
   using namespace runnerproto;
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "silent-exit") return 0;
+  if (mode != "no-ready") Ready();
+  if (mode == "ready-twice") Ready();
   if (mode == "wrong-version") {
     Hello(99);
   } else if (mode == "no-hello") {
@@ -191,7 +221,26 @@ int main(int argc, char** argv) {
     return 0;
   } else if (mode == "shrink-mapping") {
     // The shared memory cut short under the program's mapping before a transfer into it.
-    (void)::ftruncate(runnerproto::kMemoryDescriptor, 0);
+    (void)::ftruncate(gBlock, 0);
+  } else if (mode == "done-without-token" || mode == "done-before-parameters") {
+    // An end that is not the runner's: without the start's token, or before the parameters.
+    if (mode == "done-without-token") {
+      Record p;
+      p.kind = kParameters;
+      SendRecord(p);
+      gToken[0] ^= 1;
+    }
+    Record d;
+    d.kind = kDone;
+    d.values[kDoneToken] = gToken[0];
+    d.values[kDoneToken2] = gToken[1];
+    SendRecord(d);
+    Wait();
+    return 0;
+  } else if (mode == "refusal-unknown") {
+    t = Record{};
+    t.kind = kRefusal;
+    t.values[0] = 7;
   } else if (mode == "short-record") {
     uint8_t half[10] = {};
     SendRaw(half, sizeof half);

@@ -235,6 +235,65 @@ TEST_F(WorkPanes, KeysAreTakenWhileOpenAndABeginWithoutWorkIsIgnored) {
   EXPECT_NE(handledBy, nullptr);
 }
 
+// Work the person may end shows a Cancel under the bar, inside the pane; a real press on it, or
+// Escape, cancels that work and no other. Other work has no Cancel, and Escape ends nothing.
+TEST_F(WorkPanes, WorkThePersonMayEndHasACancelThatEndsIt) {
+  auto progress = Make<CKV2Progress>();
+  ASSERT_TRUE(progress);
+  CWidget* cancel = progress->GetCancelWidget();
+  ASSERT_NE(cancel, nullptr);
+  {
+    gCProgress plain(10, gCString(u"Saving"), 0);
+    EXPECT_EQ(cancel->IsVisible(), 0u);
+    EXPECT_EQ(progress->GetCancellable(), nullptr);
+    EXPECT_EQ(progress->GetRootWidget()->GetHeight(), 82);
+    CWidget* handledBy = nullptr;
+    (void)progress->GetTransformWidget()->HandleKeyDown(handledBy, 27);
+    EXPECT_FALSE(plain.IsCancelled());
+  }
+  // Another window has the keys before the work begins.
+  const plat::WindowId other = backend_.CreateWindow({"other", {0, 0, 10, 10}});
+  ASSERT_NE(other, 0u);
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "the button");
+    ASSERT_TRUE(backend_.FocusWindow(other));
+    gCProgress work(10, gCString(u"Invert"), 0, true);
+    // The main window has the keys: where the focus follows the pointer, Escape reaches the
+    // work with the pointer anywhere.
+    EXPECT_EQ(backend_.FocusedWindow(), window_->GetHandle());
+    EXPECT_EQ(progress->GetCancellable(), &work);
+    EXPECT_EQ(cancel->IsVisible(), 1u);
+    EXPECT_EQ(progress->GetRootWidget()->GetHeight(), 122);
+    const IRect inside{0, 0, progress->GetRootWidget()->GetWidth(),
+                       progress->GetRootWidget()->GetHeight()};
+    const IPoint at = cancel->GetPosition();
+    EXPECT_GE(at.x, inside.left);
+    EXPECT_LE(at.x + cancel->GetWidth(), inside.right);
+    EXPECT_GT(at.y, progress->GetBar()->GetPosition().y + progress->GetBar()->GetHeight());
+    EXPECT_LE(at.y + cancel->GetHeight(), inside.bottom);
+    EXPECT_EQ(TopModalWidget(), progress->GetTransformWidget())
+        << "above what the work made modal, its input reaches the pane";
+    EXPECT_FALSE(work.IsCancelled());
+    if (escape) {
+      CWidget* handledBy = nullptr;
+      (void)progress->GetTransformWidget()->HandleKeyDown(handledBy, 27);
+    } else {
+      PressWidget(*progress, cancel);
+    }
+    EXPECT_TRUE(work.IsCancelled());
+    EXPECT_EQ(work.SetStepOf(5, gCProgress::kKeepTotal), kStatusCancelled);
+  }
+  ASSERT_TRUE(backend_.FocusWindow(other));
+  {
+    gCProgress plain(10, gCString(u"Saving"), 0);
+    EXPECT_EQ(backend_.FocusedWindow(), other) << "plain work takes no keyboard";
+  }
+  backend_.DestroyWindow(other);
+  EXPECT_EQ(progress->GetCancellable(), nullptr) << "the work has ended";
+  EXPECT_FALSE(Visible(*progress));
+  EXPECT_EQ(ModalWidgets().Count(), 0) << "and the pane has left the modal stack";
+}
+
 TEST_F(WorkPanes, AProgressTreeWithoutItsBarOrPercentageFailsToBuild) {
   for (uint32_t gone : {kProgressBar, kProgressPercentage}) {
     Trimmed<CKV2Progress> progress;

@@ -106,6 +106,16 @@ TEST_F(DialogGoldens, BusyAndProgressAtFortyPercent) {
   EXPECT_TRUE(Matches("busy-and-progress-40.png"));
 }
 
+// A filter run's progress, which the person may end: the Cancel below the bar.
+TEST_F(DialogGoldens, AProgressThePersonMayCancel) {
+  auto progress = Make<CKV2Progress>();
+  ASSERT_TRUE(progress);
+  gCProgress run(0, gCString(u"Invert"), 0, true);
+  (void)progress->OnBroadcast(kProgressFraction, reinterpret_cast<uint64_t>(&run), 10066329);
+  ASSERT_EQ(progress->GetTransformWidget()->SetCentre({320, 200}, 1, 0), 0u);
+  EXPECT_TRUE(Matches("progress-with-cancel.png"));
+}
+
 TEST_F(DialogGoldens, TheLicenceText) {
   LanguageFolderFixture folders;
   LanguageFolderFixture::Write(

@@ -72,6 +72,16 @@ int XTestInput::StackPlace(unsigned long window) {
   return place;
 }
 
+void XTestInput::FocusFollowsPointer() {
+  if (display_ == nullptr) return;
+  XSetInputFocus(D(display_), PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(D(display_), False);
+}
+
+unsigned long XTestInput::ScreenRoot() {
+  return display_ != nullptr ? DefaultRootWindow(D(display_)) : 0;
+}
+
 unsigned long XTestInput::ScreenPixel(int x, int y) {
   XImage* image =
       XGetImage(D(display_), DefaultRootWindow(D(display_)), x, y, 1, 1, AllPlanes, ZPixmap);

@@ -26,6 +26,11 @@ class XTestInput {
   // Bottom-to-top place of a top-level window among the root's children, as the server stacks
   // them; -1 when it is not one of them.
   int StackPlace(unsigned long window);
+  // The keyboard goes to whatever window the pointer is over, as on a server without a window
+  // manager before any window took the focus.
+  void FocusFollowsPointer();
+  // The screen's root window; 0 when not open.
+  unsigned long ScreenRoot();
   // The screen's pixel at a root position as a person sees it, 0x00RRGGBB.
   unsigned long ScreenPixel(int x, int y);
   // A plain top-level window of this connection's own, as another program would make one:
