@@ -82,6 +82,8 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   gCStatus ShowScriptInputPane(const gCString& prompt,
                                const gCArray<CScriptVarDef::CVariable*>& variables) override;
   void CloseScriptInputPane() override;
+  // One pass of the application's message loop: its input, ticks and drawing.
+  bool RunInterface() override;
 
  private:
   std::optional<BackdropUpdateHold> hold_;

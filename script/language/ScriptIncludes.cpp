@@ -37,6 +37,11 @@ gCString CScriptRuntime::ScriptPathText() {
 }
 
 gCStatus CScriptRuntime::ReadLine() {
+  // A unit reading line after line (a skipped block, a list) gives the interface its turn too.
+  if (parseDepth_ > 0 || activeDepth_ > 1) {
+    const gCStatus checked = Checkpoint();
+    if (checked != kStatusOk) return checked;
+  }
   for (;;) {
     linePosition = TellCurrentFile();
     gCString text;
@@ -143,6 +148,11 @@ void CScriptRuntime::UnwindFrames() {
 }
 
 void CScriptRuntime::ResetRuntime() {
+  if (activeDepth_ > 0) {
+    // Frames, scopes and variables that are in use on the stack go once the steps have ended.
+    unwinding_ = true;
+    return;
+  }
   while (includeStack.Count() > 0) {
     UnwindFrames();
     (void)PopIncludeFile();  // always kStatusOk

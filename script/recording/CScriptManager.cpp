@@ -34,6 +34,8 @@ void CScriptManager::SetScriptState(uint32_t state) {
   // The pen up of a stroke still open is not recorded once recording has stopped.
   if (state_ == kScriptRecordingOn) CloseOpenStroke();
   state_ = state;
+  // Escape pressed before playing (resuming, a wait's pane closed with it) pauses nothing.
+  if (state == kScriptPlaying) ForgetEscapePresses();
   (void)CScriptRuntime::ForwardToUI(scriptmsg::kState, SelfParam(), state);
 }
 
@@ -80,6 +82,8 @@ void CScriptManager::ResetPlaybackRuntime() {
   GetScriptInterfaceHost()->CloseScriptInputPane();
   ResetRuntime();
 }
+
+bool CScriptManager::RunInterface() { return GetScriptInterfaceHost()->RunInterface(); }
 
 void CScriptManager::ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) {
   GetScriptInterfaceHost()->ShowBubbleAnnotation(record);

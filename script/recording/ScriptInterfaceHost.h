@@ -59,6 +59,10 @@ class ScriptInterfaceHost {
     (void)stream;
     return kStatusOk;
   }
+  // One turn of the interface (its input, its ticks, its drawing) from inside a script step
+  // that cannot end yet; the script manager keeps its own tick out meanwhile. False when no
+  // interface runs, or the program is quitting.
+  virtual bool RunInterface() { return false; }
   // Shows the record control strip when it is not shown already.
   virtual void ShowRecordStrip() {}
   virtual void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) { (void)record; }

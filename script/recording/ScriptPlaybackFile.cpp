@@ -71,6 +71,9 @@ gCStatus CScriptManager::ReadLine() {
 }
 
 gCStatus CScriptManager::OpenForPlayback(const gCString* path) {
+  // Another script cannot be loaded under one whose step is still on the stack: it is stopped
+  // first (the strip's Stop).
+  if (IsBusy()) return kStatusBusy;
   honourWaits = 0;
   SetScriptState(kScriptIdle);
   gCString chosen;
@@ -89,6 +92,7 @@ gCStatus CScriptManager::OpenForPlayback(const gCString* path) {
 
 gCStatus CScriptManager::StartPlayback(uint32_t honour) {
   if (playbackPath_.IsEmpty()) return kStatusOk;
+  if (IsBusy()) return kStatusBusy;
   const gCStatus opened = OpenPlaybackFile();
   if (opened != kStatusOk) return opened;
   SetScriptState(kScriptPlaying);

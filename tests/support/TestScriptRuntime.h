@@ -97,6 +97,17 @@ class TestScriptRuntime : public CScriptRuntime {
   void PrepareWorkImage() override { calls.push_back("PrepareWorkImage"); }
   void FreeBlockData() override { calls.push_back("FreeBlockData"); }
   bool EscapeKeyDown() override { return escapeDown || CScriptRuntime::EscapeKeyDown(); }
+  // The interface's turn from inside a step: `onInterface` plays what the user does then (its
+  // answer is whether an interface ran); none at all without it.
+  bool RunInterface() override {
+    ++interfaceRuns;
+    return onInterface ? onInterface(interfaceRuns) : false;
+  }
+  // What the script manager's stop does: stopped, the runtime reset (once no step stands).
+  void UserStops() {
+    StopScript();
+    ResetRuntime();
+  }
   void ShowScriptToolTip(const gCString& text) override {
     calls.push_back("ShowScriptToolTip");
     (void)text;
@@ -198,6 +209,8 @@ class TestScriptRuntime : public CScriptRuntime {
   // Called before each line is read, with the count of lines read so far.
   std::function<void(int)> onRead;
   int linesRead = 0;
+  std::function<bool(int)> onInterface;
+  int interfaceRuns = 0;
   uint32_t state = 0;
   bool quitting = false;
   uint32_t savedState = 0;

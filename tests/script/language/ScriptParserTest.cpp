@@ -204,7 +204,9 @@ TEST(ScriptStatements, HeldEscapeRefusesEveryUnitAndEndsTheEndlessLoop) {
   EXPECT_EQ(held.runtime.ParseScript(), kStatusCancelled);
   EXPECT_EQ(held.Rest(), u"int a = 1;");
 
-  // The key arrives through the platform while the step runs; the step takes it in itself.
+  // A tap (pressed and let go between two looks) during an endless loop: the loop's steps give
+  // way every 50 ms of their own time, and the one that looks after the tap ends with 4 (the
+  // tick pauses the script).
   plat::HeadlessBackend backend;
   plat::Backend* before = plat::ActiveBackend();
   plat::SetActiveBackend(&backend);
@@ -212,12 +214,21 @@ TEST(ScriptStatements, HeldEscapeRefusesEveryUnitAndEndsTheEndlessLoop) {
   PlayedScript endless({u"while (true) {}"});
   endless.runtime.onRead = [&backend](int read) {
     plat::AdvanceManualClock(30'000);
-    if (read == 50) backend.InjectKey(27, true);
+    if (read == 50) {
+      backend.InjectKey(27, true);
+      backend.InjectKey(27, false);
+    }
   };
-  EXPECT_EQ(endless.runtime.PlayStep(), kStatusCancelled);
+  gCStatus last = kStatusOk;
+  int steps = 0;
+  while (last == kStatusOk && steps < 100) {
+    last = endless.runtime.PlayStep();
+    ++steps;
+  }
+  EXPECT_EQ(last, kStatusCancelled);
   EXPECT_GE(endless.runtime.linesRead, 50);
-  EXPECT_LT(endless.runtime.linesRead, 60);
-  backend.InjectKey(27, false);
+  EXPECT_LT(endless.runtime.linesRead, 53);
+  EXPECT_GT(steps, 20);
   plat::SetManualClock(false);
   plat::SetActiveBackend(before);
 }

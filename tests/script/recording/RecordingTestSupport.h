@@ -2,6 +2,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -49,6 +50,11 @@ class TestScriptInterfaceHost : public ScriptInterfaceHost {
     return kStatusOk;
   }
   void ShowRecordStrip() override { calls.push_back("ShowRecordStrip"); }
+  // The interface's turn from inside a step: `onInterface` plays what the user does then.
+  bool RunInterface() override {
+    ++interfaceRuns;
+    return onInterface ? onInterface(interfaceRuns) : false;
+  }
   void GetRootWidgetSize(int32_t* width, int32_t* height) override {
     *width = rootWidth;
     *height = rootHeight;
@@ -64,6 +70,8 @@ class TestScriptInterfaceHost : public ScriptInterfaceHost {
   }
 
   std::vector<std::string> calls;
+  std::function<bool(int)> onInterface;
+  int interfaceRuns = 0;
   std::vector<std::u16string> proposals;
   std::deque<Answer> answers;
   uint32_t commandId = 0;
