@@ -4,6 +4,7 @@
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/gCProgress.h"
+#include "script/language/ScriptFailure.h"
 
 CScriptRuntime::CScriptRuntime() { globals.reuseOnRedeclare = 1; }
 
@@ -60,10 +61,11 @@ bool CScriptRuntime::IsApplicationQuitting() {
 }
 
 gCStatus CScriptRuntime::ShowAssertFailure() {
-  gCString text = ScriptPathText().Concat(gCString(u"\r\nLine: "));
+  gCString text =
+      ScriptShownTail(ScriptPathText(), kScriptShownPath).Concat(gCString(u"\r\nLine: "));
   text = text.Concat(gCString::FromUInt(currentLine)).Concat(gCString(u"  String: "));
-  text =
-      text.Concat(rawLine).Concat(gCString(u"\r\n\r\nWould you like to keep running the script?"));
+  text = text.Concat(ScriptShownText(rawLine, kScriptShownLine))
+             .Concat(gCString(u"\r\n\r\nWould you like to keep running the script?"));
   if (AskYesNo(std::u16string_view(text.Text(), static_cast<size_t>(text.GetLength())),
                u"Debug 'Assert' failed"))
     return kStatusOk;

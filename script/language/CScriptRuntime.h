@@ -180,6 +180,11 @@ class CScriptRuntime : public gCCmdTarget {
   gCStatus EndBlock();
   // Shows the message with the current line; releases the playback state.
   void ReportError(const gCString& message);
+  // The words of a failed unit's box: the reason noted where the failure arose (a limit, a
+  // number, an include), then the status's own text; the status shown is the noted one.
+  gCString FailureMessage(gCStatus status);
+  // The status of the last failure put into words.
+  gCStatus FailureStatus() const { return failureStatus_; }
   // The same, then playback stops: nothing more of a script in error is read. Always 4.
   gCStatus ReportAndStop(const gCString& message);
   // Shows the message with the given line, releases the playback state and ends playback.
@@ -351,6 +356,7 @@ class CScriptRuntime : public gCCmdTarget {
   static constexpr uintptr_t kStackBudget = uintptr_t{4} << 20;
 
   uint32_t parseReports_ = 0;
+  gCStatus failureStatus_ = kStatusOk;
   enum class FileChangeAnswer { kNotAsked, kYes, kNo };
   FileChangeAnswer fileChangeAnswer_ = FileChangeAnswer::kNotAsked;
 };

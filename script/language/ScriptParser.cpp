@@ -7,6 +7,8 @@
 #include "script/language/ScriptBlockTags.h"
 #include "script/language/ScriptBuiltinCommands.h"
 #include "script/language/ScriptEvaluator.h"
+#include "script/language/ScriptFailure.h"
+#include "script/language/ScriptMemory.h"
 
 using CVariable = CScriptVarDef::CVariable;
 
@@ -114,10 +116,15 @@ gCStatus CScriptRuntime::PlayStep() {
       if (read != kStatusOk) return read;
     }
     escapeSeen_ = false;
-    const gCStatus status = ParseScript();
+    ClearScriptFailure();
+    gCStatus status = ParseScript();
+    // A value made whole before it could be asked (a text read from a file) that took the
+    // values past their budget ends the script as a refused one would.
+    if ((status == kStatusOk || status == kStatusHandled) && ScriptMemory::Exceeded())
+      status = kStatusNoMemory;
     if (status == kStatusOk) return kStatusOk;
     if (status != kStatusHandled && status != kStatusCancelled) {
-      ReportError(gCString());
+      ReportError(FailureMessage(status));
       StopScript();
       return kStatusCancelled;
     }
@@ -140,7 +147,12 @@ gCStatus CScriptRuntime::ParseScript() {
   // of them it nests, so the stack used since the outermost parse is what is bounded.
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (parseDepth_ == 0) stackBase_ = here;
-  if (stackBase_ > here && stackBase_ - here > kStackBudget) return kStatusBadParameter;
+  if (stackBase_ > here && stackBase_ - here > kStackBudget) {
+    NoteScriptFailure(kStatusBadParameter,
+                      gCString(u"The script nests its calls and statements too deeply (they "
+                               u"would use more than 4 MB of the program's stack)."));
+    return kStatusBadParameter;
+  }
   if (parseDepth_ > 0 || activeDepth_ > 1) {
     const gCStatus checked = Checkpoint();
     if (checked != kStatusOk) return checked;
@@ -359,7 +371,15 @@ gCStatus CScriptRuntime::ReadEventLine() {
     return kStatusHandled;
   }
   if (block >= 8 && block <= 17) return ReadStrokeEventLine();
-  if (!lineRest.StartsWith(u"EvType:")) return kStatusBadParameter;
+  if (!lineRest.StartsWith(u"EvType:")) {
+    int64_t word = lineRest.FindOneOf(kScriptNameSeparators);
+    if (word <= 0) word = lineRest.Length();
+    NoteScriptFailure(kStatusBadParameter,
+                      ScriptQuoted(lineRest.Take(word))
+                          .Concat(gCString(u" is no statement, variable, function or command "
+                                           u"the script language knows.")));
+    return kStatusBadParameter;
+  }
   lineRest.Skip(7);
   lineRest.Trim();
   if (lineRest.StartsWith(u"Command")) {

@@ -6,6 +6,7 @@
 #include "framework/shell/CTimer.h"
 #include "framework/shell/gCProgress.h"
 #include "script/language/ScriptBlockTags.h"
+#include "script/language/ScriptFailure.h"
 #include "script/recording/ScriptInterfaceHost.h"
 #include "script/recording/ScriptManagerMessages.h"
 #include "script/recording/ScriptStrokeHold.h"
@@ -40,7 +41,8 @@ void CScriptManager::SetScriptState(uint32_t state) {
 }
 
 void CScriptManager::ShowParserError(const gCString& text) {
-  const gCString body = ScriptPathText().Concat(gCString(u"\r\n")).Concat(text);
+  const gCString body =
+      ScriptShownTail(ScriptPathText(), kScriptShownPath).Concat(gCString(u"\r\n")).Concat(text);
   (void)ShowMessageBox(std::u16string_view(body.Text(), static_cast<size_t>(body.GetLength())),
                        u"ScriptError");
 }
@@ -59,7 +61,9 @@ void CScriptManager::ShowReaderError(const gCString& text) {
   // The unclosed-block report carries its path already.
   const gCString path = ScriptPathText();
   const bool hasPath = !path.IsEmpty() && text.Left(path.GetLength()) == path;
-  const gCString body = hasPath ? text : path.Concat(gCString(u"\r\n")).Concat(text);
+  const gCString shown = ScriptShownTail(path, kScriptShownPath);
+  const gCString body = hasPath ? shown.Concat(text.MidToEnd(path.GetLength()))
+                                : shown.Concat(gCString(u"\r\n")).Concat(text);
   (void)ShowMessageBox(std::u16string_view(body.Text(), static_cast<size_t>(body.GetLength())),
                        u"Script Error");
 }

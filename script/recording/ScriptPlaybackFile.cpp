@@ -184,7 +184,7 @@ gCStatus CScriptManager::ReadHeaderBlock(bool version) {
     }
     const gCStatus status = version ? ReadVersionLine() : ReadHeaderLine();
     if (status == kStatusHandled || status == kStatusCancelled) continue;
-    ReportError(gCString());
+    ReportError(FailureMessage(status));
     return kStatusCancelled;
   }
 }

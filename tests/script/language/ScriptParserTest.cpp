@@ -488,10 +488,18 @@ TEST(ScriptIncludes, AnIncludeThatCannotBeOpened) {
   script.Play();
   EXPECT_TRUE(script.Reported());
   EXPECT_EQ(script.runtime.state, 5u);
-  EXPECT_EQ(script.runtime.includeStack.Count(), 1);
-  // The reset gives the includer's context back and deletes it.
-  script.runtime.ResetRuntime();
+  // Nothing of the includer moved: the report names the include's own line and says why.
   EXPECT_EQ(script.runtime.includeStack.Count(), 0);
+  EXPECT_EQ(script.Value(u"a"), "int 1");
+  ASSERT_EQ(script.runtime.errorTexts.size(), 1u);
+  const std::u16string& box = script.runtime.errorTexts[0];
+  EXPECT_EQ(box.rfind(u"Line: 1  String: int a = 1; ScriptFile(", 0), 0u) << Narrow(box);
+  EXPECT_NE(box.find(u"missing.ksc\" cannot be included: it does not exist.\r\nA file could not "
+                     u"be located."),
+            std::u16string::npos)
+      << Narrow(box);
+  EXPECT_EQ(script.runtime.FailureStatus(), kStatusFileNotFound);
+  script.runtime.ResetRuntime();
   EXPECT_EQ(script.Value(u"a"), "none");
 }
 
