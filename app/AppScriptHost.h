@@ -84,6 +84,10 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   void CloseScriptInputPane() override;
   // One pass of the application's message loop: its input, ticks and drawing.
   bool RunInterface() override;
+  // The yes/no dialog naming the file and the change (AppScriptFileQuestion.cpp), answered
+  // while the interface runs; false unanswered.
+  bool ConfirmFileChange(CScriptRuntime::FileChange change, const gCString& path,
+                         const gCString& target) override;
 
  private:
   std::optional<BackdropUpdateHold> hold_;

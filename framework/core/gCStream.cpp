@@ -257,6 +257,7 @@ gCStatus gCStream::AnsiLineRead(gCString* text) {
     }
     status = AppendAnsi(text, block, static_cast<int64_t>(got));
     if (status || got < sizeof block) return status;
+    if (text->GetLength() > lineLimit_) return kStatusNoMemory;
     blockStart += got;
   }
 }
@@ -296,6 +297,7 @@ gCStatus gCStream::PairLineRead(gCString* text) {
     }
     status = AppendUnits(text, units, n);
     if (status) return status;
+    if (text->GetLength() > lineLimit_) return kStatusNoMemory;
     if (got < sizeof block) {
       // The data ended: a CR that was its very last unit is kept as it stood.
       if (pendingBreak == kCR) text->Buffer()[text->GetLength() - 1] = kCR;
@@ -334,6 +336,7 @@ gCStatus gCStream::BreakLineRead(gCString* text) {
     }
     status = AppendUnits(text, units, n);
     if (status || got < sizeof block) return status;
+    if (text->GetLength() > lineLimit_) return kStatusNoMemory;
     blockStart += got;
   }
 }

@@ -95,11 +95,15 @@ gCStatus CScriptRuntime::ShowScriptInputPane(const gCString&,
 int64_t CScriptRuntime::CallInterface(uint32_t, uint64_t, uint64_t) { return 0; }
 bool CScriptRuntime::AskOpenPath(gCString*) { return false; }
 bool CScriptRuntime::AskSavePath(const gCString&, gCString*) { return false; }
-bool CScriptRuntime::ConfirmFileChange(const gCString&) { return false; }
+bool CScriptRuntime::ConfirmFileChange(FileChange, const gCString&, const gCString&) {
+  return false;
+}
 
-bool CScriptRuntime::MayChangeFile(const gCString& path) {
+bool CScriptRuntime::MayChangeFile(FileChange change, const gCString& path,
+                                   const gCString& target) {
   if (fileChangeAnswer_ == FileChangeAnswer::kNotAsked) {
-    fileChangeAnswer_ = ConfirmFileChange(path) ? FileChangeAnswer::kYes : FileChangeAnswer::kNo;
+    fileChangeAnswer_ =
+        ConfirmFileChange(change, path, target) ? FileChangeAnswer::kYes : FileChangeAnswer::kNo;
   }
   return fileChangeAnswer_ == FileChangeAnswer::kYes;
 }

@@ -243,14 +243,22 @@ class CScriptRuntime : public gCCmdTarget {
   // The open and save dialogs of file variables; false when cancelled.
   virtual bool AskOpenPath(gCString* path);
   virtual bool AskSavePath(const gCString& suggested, gCString* path);
-  // The yes/no question before a played script first changes a file; true for yes.
-  virtual bool ConfirmFileChange(const gCString& path);
+  // What a script asks to do to a file: write it (open it for writing, set its length, write
+  // into it), delete it, or rename, move or copy it to `target`.
+  enum class FileChange { kWrite, kDelete, kRename, kMove, kCopy };
+  // The yes/no question before a played script first changes a file, naming the file and what
+  // is to be done to it; true for yes.
+  virtual bool ConfirmFileChange(FileChange change, const gCString& path, const gCString& target);
 
-  // A new played script: its file changes must be confirmed again.
-  void BeginPlayedScript() { fileChangeAnswer_ = FileChangeAnswer::kNotAsked; }
+  // A new played script: its file changes must be confirmed again, and Escape pressed before
+  // it pauses nothing.
+  void BeginPlayedScript() {
+    fileChangeAnswer_ = FileChangeAnswer::kNotAsked;
+    ForgetEscapePresses();
+  }
   // Asks once per played script, before its first file change; false refuses this change and
   // every later one of the same script.
-  bool MayChangeFile(const gCString& path);
+  bool MayChangeFile(FileChange change, const gCString& path, const gCString& target = gCString());
 
   ScriptStateRecord scriptState;
   // The playing canvas's size over the recorded painting's; one pair per runtime, since each

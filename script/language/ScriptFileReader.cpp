@@ -82,6 +82,7 @@ gCStatus ScriptFileReader::ReadLine(gCString* line) {
   if (at >= units_.size()) return kStatusReadWrite;
   size_t end = at;
   while (end < units_.size() && units_[end] != u'\r') ++end;
+  if (end - at > kMaxLineUnits) return kStatusNoMemory;
   if (line->AssignN(units_.data() + at, static_cast<int64_t>(end - at)) != 0)
     return kStatusNoMemory;
   at_ = end < units_.size() ? end + 1 : end;

@@ -14,6 +14,8 @@ class ScriptFileReader {
  public:
   // Larger files are refused (kStatusNoMemory) rather than held whole.
   static constexpr uint64_t kMaxBytes = uint64_t{64} << 20;
+  // A longer line is refused (kStatusNoMemory): no script text may hold it.
+  static constexpr size_t kMaxLineUnits = size_t{1} << 24;
 
   ScriptFileReader() = default;
   ~ScriptFileReader();

@@ -54,6 +54,16 @@ gCStatus CScriptRuntime::ReadLine() {
       SetCurrentLine(text);
       return kStatusOk;
     }
+    if (status == kStatusNoMemory) {
+      // A line no text may hold: the script stops with what the line was.
+      NoteScriptFailure(kStatusNoMemory,
+                        gCString(u"A line of the script is longer than the 16777216 "
+                                 u"characters a line may be."));
+      ++currentLine;
+      rawLine.Free();
+      rawLineLength = 0;
+      return ReportAndStop(FailureMessage(kStatusNoMemory));
+    }
     if (status != kStatusReadWrite) return status;
     // The file has ended.
     if (GetScriptState() != 3) return kStatusCancelled;

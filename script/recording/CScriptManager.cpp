@@ -89,6 +89,13 @@ void CScriptManager::ResetPlaybackRuntime() {
 
 bool CScriptManager::RunInterface() { return GetScriptInterfaceHost()->RunInterface(); }
 
+bool CScriptManager::ConfirmFileChange(FileChange change, const gCString& path,
+                                       const gCString& target) {
+  // The question runs the interface until it is answered: the script's own tick stays out.
+  ActiveScope asking(this);
+  return GetScriptInterfaceHost()->ConfirmFileChange(change, path, target);
+}
+
 void CScriptManager::ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) {
   GetScriptInterfaceHost()->ShowBubbleAnnotation(record);
 }

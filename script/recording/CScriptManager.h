@@ -234,6 +234,7 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   void FreeBlockData() override;
   void ShowScriptToolTip(const gCString& text) override;
   bool RunInterface() override;
+  bool ConfirmFileChange(FileChange change, const gCString& path, const gCString& target) override;
   void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) override;
   gCStatus PlayScriptAudioFile(const gCString& path) override;
 

@@ -31,6 +31,8 @@ gCStatus CScriptManager::OpenPlaybackFile() {
   }
   if (playbackFile_->IsOpen()) return kStatusOk;
   const gCFPath path(playbackPath_);
+  // A line is read whole into memory: one past what a text may hold ends the script instead.
+  playbackFile_->SetLineLimit(static_cast<int64_t>(ScriptFileReader::kMaxLineUnits));
   return playbackFile_->OpenExisting(&path, FileAccessMode::kRead);
 }
 

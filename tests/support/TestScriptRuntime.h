@@ -194,9 +194,11 @@ class TestScriptRuntime : public CScriptRuntime {
     suggestedNames.emplace_back(suggested.Text(), static_cast<size_t>(suggested.GetLength()));
     return Answer(path);
   }
-  bool ConfirmFileChange(const gCString& path) override {
+  bool ConfirmFileChange(FileChange change, const gCString& path, const gCString& target) override {
     calls.push_back("ConfirmFileChange");
     questions.emplace_back(path.Text(), static_cast<size_t>(path.GetLength()));
+    questionChanges.push_back(change);
+    questionTargets.emplace_back(target.Text(), static_cast<size_t>(target.GetLength()));
     const bool yes = !fileChangeAnswers.empty() && fileChangeAnswers.front();
     if (!fileChangeAnswers.empty()) fileChangeAnswers.pop_front();
     return yes;
@@ -221,6 +223,8 @@ class TestScriptRuntime : public CScriptRuntime {
   std::deque<std::u16string> dialogAnswers;
   std::deque<bool> fileChangeAnswers;
   std::vector<std::u16string> questions;
+  std::vector<FileChange> questionChanges;
+  std::vector<std::u16string> questionTargets;
   // The texts of both error boxes, in order.
   std::vector<std::u16string> errorTexts;
   std::vector<std::u16string> suggestedNames;
