@@ -156,6 +156,9 @@ class gCStream : public gCBaseObject {
  private:
   // The readers' common start: the checks, an empty target, and the position to begin at.
   gCStatus StartLineRead(gCString* text, uint64_t* start);
+  // The end of a line read: a failed append, a line past the limit, or the stream moved to
+  // `next`, where the following line starts.
+  gCStatus EndLine(const gCString* text, gCStatus status, uint64_t next);
   // UTF-16 unit `index` of a block, byte-swapped while the swapped-text flag is set.
   char16_t TextUnitAt(const unsigned char* bytes, uint64_t index) const;
   gCStatus ReadFixed(void* value, uint32_t size);
