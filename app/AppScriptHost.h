@@ -84,8 +84,8 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   void CloseScriptInputPane() override;
   // One pass of the application's message loop: its input, ticks and drawing.
   bool RunInterface() override;
-  // The yes/no dialog naming the file and the change (AppScriptFileQuestion.cpp), answered
-  // while the interface runs; false unanswered.
+  // The program's yes/no box naming the file and the change (AppScriptFileQuestion.cpp);
+  // false for no, and while the program is quitting.
   bool ConfirmFileChange(CScriptRuntime::FileChange change, const gCString& path,
                          const gCString& target) override;
 

@@ -31,6 +31,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "script/recording/CScriptManager.h"
+#include "script/recording/RecordingTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/data/CKV3ToolPreset.h"
 #include "ui/data/ToolPresetHost.h"
@@ -364,6 +365,48 @@ TEST_F(ScriptHostWorld, AnAppliedPresetIsWrittenWithItsToolsSettings) {
   EXPECT_EQ(preset.Apply(), kStatusOk);
   ASSERT_EQ(scripts->SetPaused(false), kStatusOk);
   EXPECT_EQ(EventLines(), lines) << "nothing while paused";
+}
+
+}  // namespace
+}  // namespace appscripthost
+
+namespace appscripthost {
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// A played script's first file change is put to the person in the program's yes/no box, which
+// names the change and both files; the answer is what the script's built-in gets.
+TEST_F(ScriptHostWorld, TheFileChangeQuestionNamesTheChangeAndIsAnsweredInTheProgramsBox) {
+  EXPECT_EQ(GetScriptInterfaceHost(), &host) << "installed with the hooks";
+  const std::string from = folder_.Path() + "/from.txt";
+  const std::string to = folder_.Path() + "/to.txt";
+  std::ofstream(from) << "painted";
+  const std::string script = folder_.Path() + "/copy.ksr";
+  std::ofstream(script, std::ios::binary) << kvrec::ScriptBytes(
+      {u"<Events>", u"FileCopy(\"" + Wide(from) + u"\", \"" + Wide(to) + u"\");", u"Wait: 0"});
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    boxes_.Clear();
+    boxes_.QueueAnswer(yes ? kMessageBoxAnswerYes : kMessageBoxAnswerNo);
+    const gCString path = ScriptHostText(script);
+    ASSERT_EQ(scripts->OpenForPlayback(&path), kStatusOk);
+    ASSERT_EQ(scripts->StartPlayback(0), kStatusOk);
+    for (int i = 0; i < 50 && scripts->GetState() == kScriptPlaying; ++i)
+      ASSERT_EQ(scripts->Tick(), kStatusOk);
+    EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptLoaded));
+    const auto& asked = boxes_.Shown();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, u"A Script Would Change a File");
+    EXPECT_EQ(asked[0].kind, gCMessageBoxKind::kYesNo);
+    EXPECT_EQ(asked[0].text.rfind(u"The script wants to copy \"" + Wide(from) + u"\" to \"" +
+                                      Wide(to) + u"\". Let it change files?",
+                                  0),
+              0u)
+        << ScriptHostUtf8(gCString(asked[0].text.c_str()));
+    EXPECT_EQ(std::filesystem::exists(to), yes);
+    EXPECT_EQ(scripts->CloseScript(), kStatusOk);
+  }
 }
 
 }  // namespace
