@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DrivenStroke.h"
 #include "HeadlessAppWorld.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -92,21 +93,8 @@ class ScriptHostileUndo : public appworld::HeadlessAppWorld,
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(scripts_->WriteScriptHeader(0), kStatusOk);
     scripts_->header.featureFlags = 1;  // strokes alone
-    StrokeLocks locks;
-    ASSERT_EQ(BuildStrokeTarget(canvas_, layer, &locks), kStatusOk);
-    const float w = static_cast<float>(canvas_->GetWidth());
-    const float h = static_cast<float>(canvas_->GetHeight());
-    PenState pen;
-    pen.x = w * 0.3f;
-    pen.y = h * 0.4f;
-    pen.pressure = 0.7f;
-    ASSERT_EQ(tool->PenDown(canvas_, &locks.target, &pen), kStatusOk);
-    for (int k = 1; k <= 24; ++k) {
-      pen.x = w * (0.3f + 0.015f * static_cast<float>(k));
-      pen.y = h * (0.4f + 0.008f * static_cast<float>(k));
-      ASSERT_EQ(tool->PenMove(canvas_, &locks.target, &pen, 0), kStatusOk);
-    }
-    ASSERT_EQ(tool->PenUp(canvas_, &locks.target, &pen), kStatusOk);
+    appworld::DriveStroke(canvas_, tool, layer);
+    if (HasFatalFailure()) return;
     // The stroke's block closes before the first statement.
     ASSERT_EQ(scripts_->RecordDismissCanvasHighlight(), kStatusOk);
     for (const std::u16string& line : tail)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DrivenStroke.h"
 #include "HeadlessAppWorld.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -99,21 +100,8 @@ class ScriptTextLayerStrokeWorld : public appworld::HeadlessAppWorld {
     ASSERT_EQ(scripts_->WriteScriptHeader(0), kStatusOk);
     // Strokes alone: no tool settings go in as commands.
     scripts_->header.featureFlags = 1;
-    StrokeLocks locks;
-    ASSERT_EQ(BuildStrokeTarget(canvas_, layer, &locks), kStatusOk);
-    const float w = static_cast<float>(canvas_->GetWidth());
-    const float h = static_cast<float>(canvas_->GetHeight());
-    PenState pen;
-    pen.x = w * 0.3f;
-    pen.y = h * 0.4f;
-    pen.pressure = 0.7f;
-    ASSERT_EQ(tool->PenDown(canvas_, &locks.target, &pen), kStatusOk);
-    for (int k = 1; k <= 24; ++k) {
-      pen.x = w * (0.3f + 0.015f * static_cast<float>(k));
-      pen.y = h * (0.4f + 0.008f * static_cast<float>(k));
-      ASSERT_EQ(tool->PenMove(canvas_, &locks.target, &pen, 0), kStatusOk);
-    }
-    ASSERT_EQ(tool->PenUp(canvas_, &locks.target, &pen), kStatusOk);
+    appworld::DriveStroke(canvas_, tool, layer);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(scripts_->GetOutputStream()->Flush(), kStatusOk);
     std::ifstream in(std::string(scripts_->GetRecordingPath().ToUtf8().CStr()), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -22,15 +22,21 @@ int RunawayGlobal(CScriptManager& m) {
   return n != nullptr ? n->Value() : -1;
 }
 
-TEST(ScriptRunaway, TheStripStopsAFunctionSpinningForItsValue) {
-  RecordingFixture fx;
-  // Steps give way on the wall clock.
+// The spinning script saved and started; steps give way on the wall clock.
+void StartSpin(RecordingFixture& fx, gCString* text) {
   plat::SetManualClock(false);
   const std::string path = fx.Path("spin.ksr");
   WriteWhole(path, ScriptBytes(kSpinForValue));
-  const gCString text = PathOf(path);
-  ASSERT_EQ(fx.manager->OpenForPlayback(&text), kStatusOk);
+  *text = PathOf(path);
+  ASSERT_EQ(fx.manager->OpenForPlayback(text), kStatusOk);
   ASSERT_EQ(fx.manager->StartPlayback(0), kStatusOk);
+}
+
+TEST(ScriptRunaway, TheStripStopsAFunctionSpinningForItsValue) {
+  RecordingFixture fx;
+  gCString text;
+  StartSpin(fx, &text);
+  if (HasFatalFailure()) return;
   CScriptManager& m = *fx.manager;
   bool busy = false;
   gCStatus startAgain = kStatusOk, openAgain = kStatusOk, headerAgain = kStatusOk;
@@ -86,12 +92,9 @@ TEST(ScriptRunaway, TheStripStopsAFunctionSpinningForItsValue) {
 
 TEST(ScriptRunaway, TheStripPausesAndResumesInsideTheCall) {
   RecordingFixture fx;
-  plat::SetManualClock(false);
-  const std::string path = fx.Path("spin.ksr");
-  WriteWhole(path, ScriptBytes(kSpinForValue));
-  const gCString text = PathOf(path);
-  ASSERT_EQ(fx.manager->OpenForPlayback(&text), kStatusOk);
-  ASSERT_EQ(fx.manager->StartPlayback(0), kStatusOk);
+  gCString text;
+  StartSpin(fx, &text);
+  if (HasFatalFailure()) return;
   CScriptManager& m = *fx.manager;
   int atPause = -1, atResume = -1, atStop = -1;
   fx.host.onInterface = [&](int run) {
