@@ -3,6 +3,7 @@
 // include, a malformed number), the painting's undo takes back everything it painted.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -139,8 +140,9 @@ TEST_P(ScriptHostileUndo, UndoTakesBackWhatTheScriptPainted) {
   for (; ticks < 2000 && scripts_->GetState() == kScriptPlaying; ++ticks) {
     ASSERT_EQ(scripts_->Tick(), kStatusOk) << "tick " << ticks;
     // The strip's Stop, once the stroke is on the canvas and the loop has run a while.
-    if (untilStop > 0 && PaintedCells(layer, w, h) > 0 && --untilStop == 0)
+    if (untilStop > 0 && PaintedCells(layer, w, h) > 0 && --untilStop == 0) {
       ASSERT_EQ(scripts_->Stop(), kStatusOk);
+    }
   }
   EXPECT_EQ(scripts_->GetState(), static_cast<uint32_t>(kScriptLoaded)) << ticks << " ticks";
   const int painted = PaintedCells(layer, w, h);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ScriptTestSupport.h"
+#include "framework/shell/CTimer.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessBackend.h"
 

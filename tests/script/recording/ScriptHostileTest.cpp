@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,15 +279,18 @@ TEST_P(ScriptHostile, EndsWithinItsLimitAndSaysWhy) {
   ASSERT_EQ(m.StartPlayback(0), kStatusOk);
   int turns = 0;
   fx.host.onInterface = [&](int) {
-    if (c.stopAfter > 0 && ++turns == c.stopAfter) EXPECT_EQ(m.Stop(), kStatusOk);
+    if (c.stopAfter > 0 && ++turns == c.stopAfter) {
+      EXPECT_EQ(m.Stop(), kStatusOk);
+    }
     return true;
   };
   int ticks = 0;
   for (; ticks < 200 && m.GetState() == kScriptPlaying; ++ticks) {
     EXPECT_EQ(m.Tick(), kStatusOk);
     // A top-level step gives way by itself: the strip's Stop comes between two ticks.
-    if (c.stopAfter > 0 && fx.host.interfaceRuns == 0 && ticks + 1 == c.stopAfter)
+    if (c.stopAfter > 0 && fx.host.interfaceRuns == 0 && ticks + 1 == c.stopAfter) {
       EXPECT_EQ(m.Stop(), kStatusOk);
+    }
   }
   const uint64_t peak = memory.Stop();
   EXPECT_EQ(m.GetState(), kScriptLoaded) << "after " << ticks << " ticks";

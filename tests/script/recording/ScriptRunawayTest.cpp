@@ -98,7 +98,9 @@ TEST(ScriptRunaway, TheStripPausesAndResumesInsideTheCall) {
   CScriptManager& m = *fx.manager;
   int atPause = -1, atResume = -1, atStop = -1;
   fx.host.onInterface = [&](int run) {
-    if (run == 2) EXPECT_EQ(m.SetPaused(true), kStatusOk);
+    if (run == 2) {
+      EXPECT_EQ(m.SetPaused(true), kStatusOk);
+    }
     if (run == 3) atPause = RunawayGlobal(m);
     if (run == 6) {
       atResume = RunawayGlobal(m);
