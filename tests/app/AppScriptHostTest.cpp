@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -407,6 +408,65 @@ TEST_F(ScriptHostWorld, TheFileChangeQuestionNamesTheChangeAndIsAnsweredInThePro
     EXPECT_EQ(std::filesystem::exists(to), yes);
     EXPECT_EQ(scripts->CloseScript(), kStatusOk);
   }
+}
+
+}  // namespace
+}  // namespace appscripthost
+
+namespace appscripthost {
+namespace {
+
+// Answers no to every question, playing what the person does while one is up.
+class AskingBoxes final : public gCMessageBoxHost {
+ public:
+  int32_t ShowMessage(std::u16string_view caption, std::u16string_view text,
+                      gCMessageBoxKind kind) override {
+    shown.push_back({std::u16string(caption), std::u16string(text), kind});
+    if (kind == gCMessageBoxKind::kYesNo && whileAsked) {
+      auto run = std::move(whileAsked);
+      run();
+    }
+    return kind == gCMessageBoxKind::kYesNo ? kMessageBoxAnswerNo : kMessageBoxAnswerOk;
+  }
+  std::vector<gCHeadlessMessageBoxes::Box> shown;
+  std::function<void()> whileAsked;
+};
+
+// A script dropped while the playing one stands inside its step is not loaded under it: the
+// person is told, and the first script goes on to its end.
+TEST_F(ScriptHostWorld, AScriptDroppedWhileOneRunsInsideItsStepIsRefusedInWords) {
+  const std::string from = folder_.Path() + "/from.txt";
+  std::ofstream(from) << "painted";
+  const std::string first = folder_.Path() + "/first.ksr";
+  const std::string second = folder_.Path() + "/second.ksr";
+  std::ofstream(first, std::ios::binary) << kvrec::ScriptBytes(
+      {u"<Events>", u"FileDelete(\"" + Wide(from) + u"\");", u"int after = 1;", u"Wait: 0"});
+  std::ofstream(second, std::ios::binary) << kvrec::ScriptBytes({u"<Events>", u"Wait: 0"});
+  AskingBoxes boxes;
+  SetMessageBoxHost(&boxes);
+  gCStatus dropped = kStatusFailure;
+  boxes.whileAsked = [&] {
+    gCFRef file(ScriptHostText(second));
+    gCArray<gCFRef*> files;
+    ASSERT_EQ(files.Add(&file), kStatusOk);
+    dropped = ui_->OpenDroppedFiles(files);
+  };
+  const gCString path = ScriptHostText(first);
+  ASSERT_EQ(scripts->OpenForPlayback(&path), kStatusOk);
+  ASSERT_EQ(scripts->StartPlayback(0), kStatusOk);
+  for (int i = 0; i < 50 && scripts->GetState() == kScriptPlaying; ++i)
+    ASSERT_EQ(scripts->Tick(), kStatusOk);
+  SetMessageBoxHost(&boxes_);
+  EXPECT_EQ(dropped, kStatusOk);
+  EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptLoaded));
+  EXPECT_EQ(ScriptHostUtf8(scripts->GetPlaybackPath()), first);
+  EXPECT_TRUE(std::filesystem::exists(from)) << "refused, the file stays";
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].kind, gCMessageBoxKind::kOk);
+  EXPECT_NE(
+      boxes.shown[1].text.find(u"A script is still running. Stop it before you play another."),
+      std::u16string::npos)
+      << ScriptHostUtf8(gCString(boxes.shown[1].text.c_str()));
 }
 
 }  // namespace
