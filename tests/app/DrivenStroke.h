@@ -1,5 +1,6 @@
 #pragma once
-// One pen stroke across the canvas, driven into a tool as the canvas drives a live one.
+// One pen stroke across the canvas, driven into a tool as the canvas drives a live one, and the
+// paint it leaves.
 #include <gtest/gtest.h>
 
 #include "engine/layers/canvas/CCanvas.h"
@@ -8,6 +9,19 @@
 #include "engine/tools/base/CToolBase.h"
 
 namespace appworld {
+
+// The cells of a paint layer that hold paint or colour; 0 for a layer of another kind.
+inline int PaintedCells(CLayerBase* layer, int32_t width, int32_t height) {
+  auto* paint = dynamic_cast<CLayer*>(layer);
+  if (paint == nullptr) return 0;
+  int n = 0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const PaintCell* cell = paint->Cells().PeekCell(x, y);
+      n += cell != nullptr && (cell->amount != 0 || (cell->colour >> 24) != 0) ? 1 : 0;
+    }
+  return n;
+}
 
 inline void DriveStroke(CCanvas* canvas, CToolBase* tool, CLayer* layer) {
   StrokeLocks locks;

@@ -29,18 +29,6 @@ namespace {
 
 constexpr uint32_t kSelectTool = 0xFF000034u;
 
-int PaintedCells(CLayerBase* layer, int32_t width, int32_t height) {
-  auto* paint = dynamic_cast<CLayer*>(layer);
-  if (paint == nullptr) return 0;
-  int n = 0;
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const PaintCell* cell = paint->Cells().PeekCell(x, y);
-      n += cell != nullptr && (cell->amount != 0 || (cell->colour >> 24) != 0) ? 1 : 0;
-    }
-  return n;
-}
-
 struct HostileTail {
   const char* name;
   std::vector<std::u16string> lines;
@@ -129,7 +117,7 @@ TEST_P(ScriptHostileUndo, UndoTakesBackWhatTheScriptPainted) {
   canvas_ = engine_->GetCanvas();
   const int32_t w = canvas_->GetWidth(), h = canvas_->GetHeight();
   CLayerBase* layer = canvas_->GetCurrentLayer();
-  ASSERT_EQ(PaintedCells(layer, w, h), 0);
+  ASSERT_EQ(appworld::PaintedCells(layer, w, h), 0);
 
   gCString path;
   (void)path.AssignUtf8(kept.c_str());
@@ -140,17 +128,17 @@ TEST_P(ScriptHostileUndo, UndoTakesBackWhatTheScriptPainted) {
   for (; ticks < 2000 && scripts_->GetState() == kScriptPlaying; ++ticks) {
     ASSERT_EQ(scripts_->Tick(), kStatusOk) << "tick " << ticks;
     // The strip's Stop, once the stroke is on the canvas and the loop has run a while.
-    if (untilStop > 0 && PaintedCells(layer, w, h) > 0 && --untilStop == 0) {
+    if (untilStop > 0 && appworld::PaintedCells(layer, w, h) > 0 && --untilStop == 0) {
       ASSERT_EQ(scripts_->Stop(), kStatusOk);
     }
   }
   EXPECT_EQ(scripts_->GetState(), static_cast<uint32_t>(kScriptLoaded)) << ticks << " ticks";
-  const int painted = PaintedCells(layer, w, h);
+  const int painted = appworld::PaintedCells(layer, w, h);
   EXPECT_GT(painted, 0) << "the script's stroke was not played";
   EXPECT_EQ(scripts_->FailureStatus(), c.status);
   // One undo takes the played stroke back; the layer is as it was before the script.
   EXPECT_EQ(Undo(), 0);
-  EXPECT_EQ(PaintedCells(layer, w, h), 0);
+  EXPECT_EQ(appworld::PaintedCells(layer, w, h), 0);
 }
 
 std::string TailName(const ::testing::TestParamInfo<HostileTail>& info) {

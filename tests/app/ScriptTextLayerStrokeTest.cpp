@@ -53,18 +53,6 @@ class TextStrokeUiTap final : public gCCmdTarget {
   gCCmdTarget* next_;
 };
 
-int TextStrokePaintedCells(CLayerBase* layer, int32_t width, int32_t height) {
-  auto* paint = dynamic_cast<CLayer*>(layer);
-  if (paint == nullptr) return 0;
-  int n = 0;
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const PaintCell* cell = paint->Cells().PeekCell(x, y);
-      n += cell != nullptr && (cell->amount != 0 || (cell->colour >> 24) != 0) ? 1 : 0;
-    }
-  return n;
-}
-
 class ScriptTextLayerStrokeWorld : public appworld::HeadlessAppWorld {
  protected:
   void SetUp() override {
@@ -144,7 +132,7 @@ TEST_F(ScriptTextLayerStrokeWorld, KnifeAndEraserAreRefusedOnATextLayerOnce) {
     RecordStroke(toolId, kept);
     const int32_t w = canvas_->GetWidth(), h = canvas_->GetHeight();
     CLayerBase* paint = canvas_->GetCurrentLayer();
-    const int paintedBefore = TextStrokePaintedCells(paint, w, h);
+    const int paintedBefore = appworld::PaintedCells(paint, w, h);
     AddTextLayer();
     CLayerBase* text = canvas_->GetCurrentLayer();
     const int32_t layers = canvas_->GetLayerManager().GetLayerCount();
@@ -163,7 +151,7 @@ TEST_F(ScriptTextLayerStrokeWorld, KnifeAndEraserAreRefusedOnATextLayerOnce) {
     EXPECT_EQ(canvas_->GetLayerManager().GetLayerCount(), layers);
     EXPECT_EQ(canvas_->GetCurrentLayer(), text);
     EXPECT_EQ(text->GetType(), kLayerText);
-    EXPECT_EQ(TextStrokePaintedCells(paint, w, h), paintedBefore);
+    EXPECT_EQ(appworld::PaintedCells(paint, w, h), paintedBefore);
     (void)scripts_->CloseScript();
   }
 }
@@ -174,7 +162,7 @@ TEST_F(ScriptTextLayerStrokeWorld, BrushOnATextLayerPaintsANewPaintLayer) {
   RecordStroke(kToolOilPaint, kept);
   const int32_t w = canvas_->GetWidth(), h = canvas_->GetHeight();
   CLayerBase* paint = canvas_->GetCurrentLayer();
-  const int paintedBefore = TextStrokePaintedCells(paint, w, h);
+  const int paintedBefore = appworld::PaintedCells(paint, w, h);
   ASSERT_GT(paintedBefore, 0);
   AddTextLayer();
   CLayerBase* text = canvas_->GetCurrentLayer();
@@ -192,12 +180,12 @@ TEST_F(ScriptTextLayerStrokeWorld, BrushOnATextLayerPaintsANewPaintLayer) {
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made, text);
   EXPECT_EQ(made->GetType(), kLayerPaint);
-  EXPECT_GT(TextStrokePaintedCells(made, w, h), 0);
+  EXPECT_GT(appworld::PaintedCells(made, w, h), 0);
   bool textKept = false;
   for (int32_t i = 0; i < manager.GetLayerCount(); ++i)
     textKept = textKept || (manager.GetLayer(i) == text && text->GetType() == kLayerText);
   EXPECT_TRUE(textKept);
-  EXPECT_EQ(TextStrokePaintedCells(paint, w, h), paintedBefore);
+  EXPECT_EQ(appworld::PaintedCells(paint, w, h), paintedBefore);
 }
 
 }  // namespace
