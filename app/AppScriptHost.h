@@ -82,6 +82,12 @@ class AppScriptInterfaceHost final : public ScriptInterfaceHost {
   gCStatus ShowScriptInputPane(const gCString& prompt,
                                const gCArray<CScriptVarDef::CVariable*>& variables) override;
   void CloseScriptInputPane() override;
+  // One pass of the application's message loop: its input, ticks and drawing.
+  bool RunInterface() override;
+  // The program's yes/no box naming the file and the change (AppScriptFileQuestion.cpp);
+  // false for no, and while the program is quitting.
+  bool ConfirmFileChange(CScriptRuntime::FileChange change, const gCString& path,
+                         const gCString& target) override;
 
  private:
   std::optional<BackdropUpdateHold> hold_;

@@ -1,7 +1,9 @@
 #include "app/AppScriptHost.h"
 #include "app/CDWXApp.h"
 #include "app/ScriptVersion.h"
+#include "framework/core/ErrorReporter.h"
 #include "framework/shell/CAppBase.h"
+#include "script/recording/CScriptManager.h"
 #include "ui/panes/script/CKV3ScriptInputPane.h"
 
 namespace {
@@ -34,3 +36,17 @@ gCStatus AppScriptInterfaceHost::ShowScriptInputPane(
 }
 
 void AppScriptInterfaceHost::CloseScriptInputPane() { ::CloseScriptInputPane(); }
+
+bool AppScriptInterfaceHost::RunInterface() {
+  CAppBase* app = GetApp();
+  if (app == nullptr || app->IsQuitting() != 0) return false;
+  const gCStatus pass = app->PumpMessages();
+  if (pass != kStatusOk) {
+    // The loop would end the program on a failed pass; with a script on the stack the failure
+    // is shown and the script stops instead.
+    ReportErrorCode(pass);
+    if (CScriptManager* scripts = RunningScriptManager()) (void)scripts->Stop();
+    return false;
+  }
+  return app->IsQuitting() == 0;
+}

@@ -39,6 +39,7 @@
 #include "platform/Process.h"
 #include "platform/SessionEnd.h"
 #include "plugins/CPSFilterPluginManager.h"
+#include "script/language/ScriptMemory.h"
 #include "script/recording/CScriptManager.h"
 #include "ui/data/CKV3DropManager.h"
 #include "ui/data/CKV3FileLocationManager.h"
@@ -69,6 +70,7 @@ constexpr uint32_t kScratchFolderRecord = 0xFF004201u;
 constexpr uint32_t kBackupGenerationsRecord = 0xFF004202u;
 constexpr uint32_t kExportQualityRecord = 0xFF003F95u;
 constexpr uint32_t kWorkerThreadsRecord = 0xFF004200u;
+constexpr uint32_t kScriptMemoryBudgetRecord = 0xFF004203u;
 constexpr uint32_t kFitViewMessage = 0xFF00106Fu;
 // Bit 0 of the end-of-session flag: the end is certain, whatever the painting's state.
 constexpr uint32_t kSessionEndCertain = 1;
@@ -511,6 +513,9 @@ gCStatus CDWXApp::ApplyStartupSettings() {
   int32_t threads = 1;
   if (!ReadSetting(settings, kWorkerThreadsRecord, &threads)) threads = 1;
   WorkerJob::SetThreading(threads != 0 ? 1 : 0);
+  int32_t budget = 0;
+  if (!ReadSetting(settings, kScriptMemoryBudgetRecord, &budget) || budget < 0) budget = 0;
+  ScriptMemory::SetBudgetMB(static_cast<uint32_t>(budget));
   return kStatusOk;
 }
 

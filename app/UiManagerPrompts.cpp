@@ -41,6 +41,7 @@ constexpr uint32_t kOkButtonText = 3000000015u;
 constexpr uint32_t kYesButtonText = 3000000016u;
 constexpr uint32_t kNoButtonText = 3000000014u;
 constexpr uint32_t kCannotOpenText = 3000000242u;
+constexpr uint32_t kScriptStillRunningText = 3000000947u;
 constexpr uint32_t kNewerScriptTexts[2] = {3000000632u, 3000000633u};
 constexpr uint32_t kHelpFileString = 3000000002u;
 constexpr uint32_t kProgramHelpFolderString = 230u;
@@ -102,7 +103,12 @@ gCStatus CKV3UIManager::OpenDroppedFiles(const gCArray<gCFRef*>& paths) {
     if (package) return InstallPackage(&path);
     gCString text;
     path.GetFullPath(&text);
-    if (CScriptManager::IsScriptFile(text)) return PlayScript(&path, 0, 0);
+    if (CScriptManager::IsScriptFile(text)) {
+      const gCStatus played = PlayScript(&path, 0, 0);
+      // One still running inside a step cannot be replaced under itself: the person is told.
+      if (played == kStatusBusy) ShowErrorMessage(kStatusBusy, AppText(kScriptStillRunningText));
+      return played == kStatusBusy ? kStatusOk : played;
+    }
   }
   gCArray<gCFRef*> images;
   for (gCFRef* path : paths) {

@@ -17,6 +17,7 @@
 #include "framework/core/gCStream.h"
 #include "framework/shell/PenState.h"
 #include "framework/widgets/CBackdrop.h"
+#include "script/language/ScriptMemory.h"
 #include "ui/data/CKV3PersistencyManager.h"
 
 namespace {
@@ -199,6 +200,10 @@ gCStatus CKV3UIManager::WriteSettingsRecords(gCStream& out, uint32_t full) {
     (void)ForwardToEngineNoFlag(engine_msg::kBackupGenerations, UiManagerSettingsSavePtr(this),
                                 UiManagerSettingsSavePtr(&generations));
     step([&] { return WriteInt(out, kBackupGenerations, generations); });
+    step([&] {
+      return WriteInt(out, kScriptMemoryBudget,
+                      static_cast<uint32_t>(ScriptMemory::Budget() >> 20));
+    });
   }
   step([&] {
     return WriteWhole(out,

@@ -22,10 +22,13 @@ std::string gFolder;
 // Says yes only to plain paths inside the private folder.
 class FolderRuntime final : public CScriptRuntime {
  public:
-  bool ConfirmFileChange(const gCString& path) override {
-    const std::u16string text(path.Text(), static_cast<size_t>(path.GetLength()));
+  bool ConfirmFileChange(FileChange, const gCString& path, const gCString& target) override {
     const std::u16string folder(gFolder.begin(), gFolder.end());
-    return text.rfind(folder + u"/", 0) == 0 && text.find(u"..") == std::u16string::npos;
+    auto inside = [&folder](const gCString& p) {
+      const std::u16string text(p.Text(), static_cast<size_t>(p.GetLength()));
+      return text.rfind(folder + u"/", 0) == 0 && text.find(u"..") == std::u16string::npos;
+    };
+    return inside(path) && (target.IsEmpty() || inside(target));
   }
 };
 

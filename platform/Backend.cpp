@@ -79,8 +79,14 @@ bool Backend::IsKeyDown(uint32_t virtualKey) const {
   return virtualKey < keys_.size() && keys_.test(virtualKey);
 }
 
+uint32_t Backend::KeyPressCount(uint32_t virtualKey) const {
+  return virtualKey < keyPresses_.size() ? keyPresses_[virtualKey] : 0;
+}
+
 void Backend::SetKeyState(uint32_t virtualKey, bool down) {
-  if (virtualKey < keys_.size()) keys_.set(virtualKey, down);
+  if (virtualKey >= keys_.size()) return;
+  if (down && !keys_.test(virtualKey)) ++keyPresses_[virtualKey];
+  keys_.set(virtualKey, down);
 }
 
 void Backend::ForgetKey(uint32_t virtualKey) { SetKeyState(virtualKey, false); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -193,6 +194,9 @@ class Backend {
   // Keys and buttons as the events received so far leave them (no system offers us an
   // asynchronous key state).
   bool IsKeyDown(uint32_t virtualKey) const;
+  // How often the key has gone down since the backend began, from the same events: a press
+  // and its release that both came between two looks still show as a new count.
+  uint32_t KeyPressCount(uint32_t virtualKey) const;
   // The key as of the last input message taken from the queue (the system's synchronous key
   // state): what the user held when the message being handled was made, however far the
   // events have run ahead since. Key messages give their keys, mouse messages the buttons,
@@ -273,6 +277,7 @@ class Backend {
 
   std::set<WindowId> invalid_;
   std::bitset<256> keys_;
+  std::array<uint32_t, 256> keyPresses_{};
   std::bitset<256> keysAtMessage_;
   bool eventPointerKnown_ = false;
   int eventPointerX_ = 0, eventPointerY_ = 0;

@@ -40,6 +40,8 @@ inline constexpr uint32_t kExportQuality = 0xFF003F95u;
 inline constexpr uint32_t kWorkerThreads = 0xFF004200u;
 inline constexpr uint32_t kScratchFolder = 0xFF004201u;
 inline constexpr uint32_t kBackupGenerations = 0xFF004202u;
+// The megabytes a playing script's values may hold together (ScriptMemory; 0 for the default).
+inline constexpr uint32_t kScriptMemoryBudget = 0xFF004203u;
 inline constexpr uint32_t kKeptValue = 0xFF003EA6u;
 inline constexpr uint32_t kLicenceAccepted = 0xFF003EA8u;
 inline constexpr uint32_t kStylusStates = 0xFF004501u;

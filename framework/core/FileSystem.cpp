@@ -44,6 +44,22 @@ bool IsFolderText(const gCString& text) {
   return StatText(text, &st) && S_ISDIR(st.st_mode);
 }
 
+}  // namespace
+
+EntryKind GetEntryKind(const gCString& text, uint64_t* size) {
+  struct stat st;
+  if (size) *size = 0;
+  if (!StatText(text, &st)) return EntryKind::kMissing;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  if (S_ISFIFO(st.st_mode)) return EntryKind::kPipe;
+  if (S_ISSOCK(st.st_mode)) return EntryKind::kSocket;
+  if (!S_ISREG(st.st_mode)) return EntryKind::kDevice;
+  if (size) *size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  return EntryKind::kFile;
+}
+
+namespace {
+
 gCStatus FullText(const gCFPath& path, gCString* out) {
   path.GetFullPath(out);
   return 0;

@@ -29,6 +29,11 @@ gCStatus MoveFileTo(const gCFPath& source, const gCFPath& target);
 gCStatus DeleteFileNamed(gCString text);
 gCStatus DeleteFileAt(const gCFPath& path);
 
+// What a path names, links followed: a plain file (with its size), a folder, a pipe, a device
+// or a socket; kMissing when nothing is there or the text cannot name anything.
+enum class EntryKind { kMissing, kFile, kFolder, kPipe, kDevice, kSocket };
+EntryKind GetEntryKind(const gCString& text, uint64_t* size = nullptr);
+
 // True when the text is set and names an existing entry (a folder counts).
 bool FileExists(const gCBasePath& path);
 bool FileExistsRel(const gCFRelative& path);

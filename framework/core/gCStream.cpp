@@ -1,5 +1,6 @@
 #include "framework/core/gCStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -35,7 +36,12 @@ bool IsBreak(uint32_t unit) { return unit == kCR || unit == kLF; }
 gCStatus AppendUnits(gCString* text, const char16_t* units, int64_t count) {
   if (count <= 0) return 0;
   const int64_t length = text->GetLength();
-  if (text->Reserve(length + count)) return kStatusNoMemory;
+  // A long line grows by halves, not block by block: copying it whole for every block read
+  // would take time that grows with the square of its length.
+  if (length + count + 1 > text->GetCapacity() &&
+      text->Reserve(std::max(length + count, length + length / 2)) != 0 &&
+      text->Reserve(length + count) != 0)
+    return kStatusNoMemory;
   std::memcpy(text->Buffer() + length, units, static_cast<size_t>(count) * sizeof(char16_t));
   text->SetLength(length + count);
   return 0;
@@ -233,6 +239,13 @@ gCStatus gCStream::StartLineRead(gCString* text, uint64_t* start) {
   return 0;
 }
 
+gCStatus gCStream::EndLine(const gCString* text, gCStatus status, uint64_t next) {
+  if (status != 0) return status;
+  // A line past the limit is refused whole, wherever it ended.
+  if (text->GetLength() > lineLimit_) return kStatusNoMemory;
+  return Seek(next);
+}
+
 gCStatus gCStream::AnsiLineRead(gCString* text) {
   uint64_t blockStart = 0;
   if (const gCStatus status = StartLineRead(text, &blockStart)) return status;
@@ -247,15 +260,16 @@ gCStatus gCStream::AnsiLineRead(gCString* text) {
       if (pendingBreak) {
         const uint64_t pair = (IsBreak(b) && b != pendingBreak) ? 1 : 0;
         status = AppendAnsi(text, block, static_cast<int64_t>(i));
-        return status ? status : Seek(blockStart + i + pair);
+        return EndLine(text, status, blockStart + i + pair);
       }
       if (b == 0) {
         status = AppendAnsi(text, block, static_cast<int64_t>(i));
-        return status ? status : Seek(blockStart + i + 1);
+        return EndLine(text, status, blockStart + i + 1);
       }
       if (IsBreak(b)) pendingBreak = b;
     }
     status = AppendAnsi(text, block, static_cast<int64_t>(got));
+    if (status == 0 && text->GetLength() > lineLimit_) return kStatusNoMemory;
     if (status || got < sizeof block) return status;
     blockStart += got;
   }
@@ -282,11 +296,11 @@ gCStatus gCStream::PairLineRead(gCString* text) {
         // This unit shows whether the break was a pair; a single break leaves it unread.
         const uint64_t pair = (IsBreak(u) && u != pendingBreak) ? 1 : 0;
         status = AppendUnits(text, units, n);
-        return status ? status : Seek(blockStart + 2 * (i + pair));
+        return EndLine(text, status, blockStart + 2 * (i + pair));
       }
       if (u == 0) {
         status = AppendUnits(text, units, n);
-        return status ? status : Seek(blockStart + 2 * (i + 1));
+        return EndLine(text, status, blockStart + 2 * (i + 1));
       }
       if (IsBreak(u)) {
         pendingBreak = u;
@@ -296,6 +310,7 @@ gCStatus gCStream::PairLineRead(gCString* text) {
     }
     status = AppendUnits(text, units, n);
     if (status) return status;
+    if (text->GetLength() > lineLimit_) return kStatusNoMemory;
     if (got < sizeof block) {
       // The data ended: a CR that was its very last unit is kept as it stood.
       if (pendingBreak == kCR) text->Buffer()[text->GetLength() - 1] = kCR;
@@ -328,11 +343,12 @@ gCStatus gCStream::BreakLineRead(gCString* text) {
       }
       if (u == kCR || u == 0) {
         status = AppendUnits(text, units, n);
-        return status ? status : Seek(blockStart + 2 * (i + 1));
+        return EndLine(text, status, blockStart + 2 * (i + 1));
       }
       units[n++] = u;
     }
     status = AppendUnits(text, units, n);
+    if (status == 0 && text->GetLength() > lineLimit_) return kStatusNoMemory;
     if (status || got < sizeof block) return status;
     blockStart += got;
   }

@@ -28,6 +28,10 @@ class gCStream : public gCBaseObject {
   bool IsMemory() const { return kind_ != StreamKind::kFile; }
   // 1 while UTF-16 text read from here is byte-swapped (a big-endian mark was met).
   uint32_t IsTextSwapped() const { return swappedText_; }
+  // A line read from the stream that grows past this many units stops there with
+  // kStatusNoMemory (the position inside the line): a file of one endless line cannot take
+  // all memory. No limit at first.
+  void SetLineLimit(int64_t units) { lineLimit_ = units; }
   uint32_t IsTextMode8() const { return text8_; }
   // 1 makes the text operations use 8-bit Windows-1252 text.
   void SetTextMode8(uint32_t flag) { text8_ = flag; }
@@ -152,6 +156,9 @@ class gCStream : public gCBaseObject {
  private:
   // The readers' common start: the checks, an empty target, and the position to begin at.
   gCStatus StartLineRead(gCString* text, uint64_t* start);
+  // The end of a line read: a failed append, a line past the limit, or the stream moved to
+  // `next`, where the following line starts.
+  gCStatus EndLine(const gCString* text, gCStatus status, uint64_t next);
   // UTF-16 unit `index` of a block, byte-swapped while the swapped-text flag is set.
   char16_t TextUnitAt(const unsigned char* bytes, uint64_t index) const;
   gCStatus ReadFixed(void* value, uint32_t size);
@@ -159,5 +166,6 @@ class gCStream : public gCBaseObject {
 
   StreamKind kind_;
   uint32_t swappedText_ = 0;
+  int64_t lineLimit_ = INT64_MAX;
   uint32_t text8_ = 0;
 };

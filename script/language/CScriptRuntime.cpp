@@ -4,6 +4,7 @@
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/gCProgress.h"
+#include "script/language/ScriptFailure.h"
 
 CScriptRuntime::CScriptRuntime() { globals.reuseOnRedeclare = 1; }
 
@@ -60,10 +61,11 @@ bool CScriptRuntime::IsApplicationQuitting() {
 }
 
 gCStatus CScriptRuntime::ShowAssertFailure() {
-  gCString text = ScriptPathText().Concat(gCString(u"\r\nLine: "));
+  gCString text =
+      ScriptShownTail(ScriptPathText(), kScriptShownPath).Concat(gCString(u"\r\nLine: "));
   text = text.Concat(gCString::FromUInt(currentLine)).Concat(gCString(u"  String: "));
-  text =
-      text.Concat(rawLine).Concat(gCString(u"\r\n\r\nWould you like to keep running the script?"));
+  text = text.Concat(ScriptShownText(rawLine, kScriptShownLine))
+             .Concat(gCString(u"\r\n\r\nWould you like to keep running the script?"));
   if (AskYesNo(std::u16string_view(text.Text(), static_cast<size_t>(text.GetLength())),
                u"Debug 'Assert' failed"))
     return kStatusOk;
@@ -93,11 +95,15 @@ gCStatus CScriptRuntime::ShowScriptInputPane(const gCString&,
 int64_t CScriptRuntime::CallInterface(uint32_t, uint64_t, uint64_t) { return 0; }
 bool CScriptRuntime::AskOpenPath(gCString*) { return false; }
 bool CScriptRuntime::AskSavePath(const gCString&, gCString*) { return false; }
-bool CScriptRuntime::ConfirmFileChange(const gCString&) { return false; }
+bool CScriptRuntime::ConfirmFileChange(FileChange, const gCString&, const gCString&) {
+  return false;
+}
 
-bool CScriptRuntime::MayChangeFile(const gCString& path) {
+bool CScriptRuntime::MayChangeFile(FileChange change, const gCString& path,
+                                   const gCString& target) {
   if (fileChangeAnswer_ == FileChangeAnswer::kNotAsked) {
-    fileChangeAnswer_ = ConfirmFileChange(path) ? FileChangeAnswer::kYes : FileChangeAnswer::kNo;
+    fileChangeAnswer_ =
+        ConfirmFileChange(change, path, target) ? FileChangeAnswer::kYes : FileChangeAnswer::kNo;
   }
   return fileChangeAnswer_ == FileChangeAnswer::kYes;
 }

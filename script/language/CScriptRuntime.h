@@ -108,11 +108,22 @@ class CScriptRuntime : public gCCmdTarget {
   // Performs one unit from the front of the current line: 0 when it ended the step, 2 when
   // the step goes on, 4 when playback ended or Escape is held, else the failure.
   gCStatus ParseScript();
-  // Parses lines until one event was performed (0). Escape held ends the step with 4.
+  // Parses lines until one event was performed (0). Escape ends the step with 4. The step
+  // the tick runs also ends (0, still playing) once it has run 50 ms, so that the interface
+  // draws and answers; one run for a function's value lets the interface run from inside
+  // instead (RunInterface), holding there while the script is paused or waits.
   virtual gCStatus PlayStep();
-  // The Escape key, as the platform's key state has it; while a step has run 50 ms the pending
-  // input is taken in (at most every 20 ms) so that a key pressed meanwhile is seen.
+  // The Escape key held, or pressed since the last look (the platform counts its presses).
   virtual bool EscapeKeyDown();
+  // Presses before now no longer count: playback starting, resuming or a wait ending.
+  void ForgetEscapePresses();
+  // Lets the interface draw and take input once, from inside a step that cannot end there; the
+  // script's own tick must stay out meanwhile (IsBusy). False when nothing can run it or the
+  // program is quitting.
+  virtual bool RunInterface();
+  // The runtime's code is on the stack: a tick plays nothing, and a reset (a stop, a closed
+  // script) waits until the outermost step has returned, the steps within ending at once.
+  bool IsBusy() const { return activeDepth_ > 0; }
 
   // --- include files and reset (ScriptIncludes.cpp) ---
   // Saves the current context and reads the named file in a fresh one. 16 after "File Stack
@@ -169,6 +180,11 @@ class CScriptRuntime : public gCCmdTarget {
   gCStatus EndBlock();
   // Shows the message with the current line; releases the playback state.
   void ReportError(const gCString& message);
+  // The words of a failed unit's box: the reason noted where the failure arose (a limit, a
+  // number, an include), then the status's own text; the status shown is the noted one.
+  gCString FailureMessage(gCStatus status);
+  // The status of the last failure put into words.
+  gCStatus FailureStatus() const { return failureStatus_; }
   // The same, then playback stops: nothing more of a script in error is read. Always 4.
   gCStatus ReportAndStop(const gCString& message);
   // Shows the message with the given line, releases the playback state and ends playback.
@@ -227,14 +243,22 @@ class CScriptRuntime : public gCCmdTarget {
   // The open and save dialogs of file variables; false when cancelled.
   virtual bool AskOpenPath(gCString* path);
   virtual bool AskSavePath(const gCString& suggested, gCString* path);
-  // The yes/no question before a played script first changes a file; true for yes.
-  virtual bool ConfirmFileChange(const gCString& path);
+  // What a script asks to do to a file: write it (open it for writing, set its length, write
+  // into it), delete it, or rename, move or copy it to `target`.
+  enum class FileChange { kWrite, kDelete, kRename, kMove, kCopy };
+  // The yes/no question before a played script first changes a file, naming the file and what
+  // is to be done to it; true for yes.
+  virtual bool ConfirmFileChange(FileChange change, const gCString& path, const gCString& target);
 
-  // A new played script: its file changes must be confirmed again.
-  void BeginPlayedScript() { fileChangeAnswer_ = FileChangeAnswer::kNotAsked; }
+  // A new played script: its file changes must be confirmed again, and Escape pressed before
+  // it pauses nothing.
+  void BeginPlayedScript() {
+    fileChangeAnswer_ = FileChangeAnswer::kNotAsked;
+    ForgetEscapePresses();
+  }
   // Asks once per played script, before its first file change; false refuses this change and
   // every later one of the same script.
-  bool MayChangeFile(const gCString& path);
+  bool MayChangeFile(FileChange change, const gCString& path, const gCString& target = gCString());
 
   ScriptStateRecord scriptState;
   // The playing canvas's size over the recorded painting's; one pair per runtime, since each
@@ -283,7 +307,24 @@ class CScriptRuntime : public gCCmdTarget {
   uint32_t randomZ = 0;
   uint32_t randomW = 0;
 
+ protected:
+  // Marks the runtime busy for as long as it lives.
+  class ActiveScope {
+   public:
+    explicit ActiveScope(CScriptRuntime* runtime) : runtime_(runtime) { ++runtime_->activeDepth_; }
+    ~ActiveScope() { runtime_->EndActive(); }
+    ActiveScope(const ActiveScope&) = delete;
+    ActiveScope& operator=(const ActiveScope&) = delete;
+
+   private:
+    CScriptRuntime* runtime_;
+  };
+
  private:
+  // Where a step cannot end: the interface's turn when it is due, a pause or wait held while
+  // the interface runs. 4 when the step is to end (stopped, reset, or the wait cannot be held).
+  gCStatus Checkpoint();
+  void EndActive();
   gCStatus SkipCommentBody();
   gCStatus ParseUnit();
   gCStatus RunVariableStatement(CScriptVarDef::CVariable* variable);
@@ -311,14 +352,19 @@ class CScriptRuntime : public gCCmdTarget {
   // A "return" ran during the last step, and whether it carried a value.
   bool returnRan_ = false;
   bool escapeSeen_ = false;
-  uint32_t stepBeganMs_ = 0;
-  uint32_t lastPumpMs_ = 0;
+  uint32_t escapePresses_ = 0;
+  // When the interface last had its turn during a step.
+  uint32_t lastInterfaceMs_ = 0;
+  // Steps (and interface calls made for the script) on the stack, and a reset waiting for them.
+  uint32_t activeDepth_ = 0;
+  bool unwinding_ = false;
   uint32_t parseDepth_ = 0;
   uintptr_t stackBase_ = 0;
   // Of the main thread's 8 MiB.
   static constexpr uintptr_t kStackBudget = uintptr_t{4} << 20;
 
   uint32_t parseReports_ = 0;
+  gCStatus failureStatus_ = kStatusOk;
   enum class FileChangeAnswer { kNotAsked, kYes, kNo };
   FileChangeAnswer fileChangeAnswer_ = FileChangeAnswer::kNotAsked;
 };

@@ -1,10 +1,12 @@
 #include "script/language/ScriptArrayVariable.h"
 
 #include <string_view>
+#include <type_traits>
 
 #include "framework/core/ErrorReporter.h"
 #include "script/language/CScriptRuntime.h"
 #include "script/language/ScriptEvaluator.h"
+#include "script/language/ScriptFailure.h"
 #include "script/language/ScriptResults.h"
 #include "script/language/ScriptStringVariable.h"
 
@@ -23,6 +25,30 @@ void ReportArrayFault(const gCString& name, const char16_t* what, const gCString
 }
 
 bool SameKind(const CVariable* a, const CVariable* b) { return b && a->Kind() == b->Kind(); }
+
+// What one element holds beyond its place in the array: a text's own units.
+template <typename T>
+uint64_t HeldBeyond(const T&) {
+  return 0;
+}
+template <>
+uint64_t HeldBeyond(const gCString& text) {
+  return ScriptTextBytes(text.GetCapacity());
+}
+
+template <typename T>
+uint64_t HeldBeyond(const gCArray<T>& elements) {
+  uint64_t bytes = 0;
+  if constexpr (std::is_same_v<T, gCString>) {
+    for (const gCString& text : elements) bytes += HeldBeyond(text);
+  }
+  return bytes;
+}
+
+template <typename T>
+uint64_t PlacesBytes(uint64_t count) {
+  return count * sizeof(T);
+}
 
 // The element's new value through a temporary of its own kind that starts from the element:
 // a compound assignment to an element combines with its old value, as the statement means.
@@ -46,17 +72,58 @@ gCStatus CScriptVarDef::CArrayVariable<T>::CheckElementIndex(int32_t index) cons
 }
 
 template <typename T>
+bool CScriptVarDef::CArrayVariable<T>::GrowthFits(uint64_t count, uint64_t more) const {
+  if (count > kMaxElements) {
+    const gCString which = name_.IsEmpty() ? gCString(u"An array")
+                                           : gCString(u"The array ").Concat(ScriptQuoted(name_));
+    NoteScriptFailure(kStatusNoMemory,
+                      which.Concat(gCString(u" cannot hold "))
+                          .Concat(gCString::FromUInt(
+                              static_cast<uint32_t>(count > 0xFFFFFFFFu ? 0xFFFFFFFFu : count)))
+                          .Concat(gCString(u" elements: an array holds at most 16777216.")));
+    return false;
+  }
+  return ScriptMemory::Fits(more);
+}
+
+template <typename T>
+void CScriptVarDef::CArrayVariable<T>::Settle() {
+  ScriptMemory::Recharge(charged_,
+                         PlacesBytes<T>(static_cast<uint64_t>(elements_.Capacity())) + textBytes_);
+}
+
+template <typename T>
+void CScriptVarDef::CArrayVariable<T>::Recount() {
+  textBytes_ = HeldBeyond(elements_);
+  Settle();
+}
+
+template <typename T>
+gCStatus CScriptVarDef::CArrayVariable<T>::CopyFrom(const gCArray<T>& source) {
+  const auto count = static_cast<uint64_t>(source.Count());
+  if (!GrowthFits(count, PlacesBytes<T>(count) + HeldBeyond(source))) return kStatusNoMemory;
+  const gCStatus status = elements_.Copy(source);
+  Recount();
+  return status != 0 ? kStatusNoMemory : kStatusOk;
+}
+
+template <typename T>
 gCStatus CScriptVarDef::CArrayVariable<T>::Resize(uint32_t count) {
   const auto current = static_cast<uint32_t>(elements_.Count());
   if (count == current) return kStatusOk;
-  if (count > kMaxElements) return kStatusNoMemory;
-  if (count == 0) return elements_.RemoveAll();
-  if (count < current) {
+  if (count > current && !GrowthFits(count, PlacesBytes<T>(count - current)))
+    return kStatusNoMemory;
+  gCStatus status = kStatusOk;
+  if (count == 0) {
+    status = elements_.RemoveAll();
+  } else if (count < current) {
     elements_.RemoveAt(static_cast<int32_t>(count), static_cast<int32_t>(current - count));
-    return kStatusOk;
+  } else {
+    // Inserting past the end extends with empty elements (0, empty text) up to it.
+    status = elements_.InsertAt(static_cast<int32_t>(count - 1), T{});
   }
-  // Inserting past the end extends with empty elements (0, empty text) up to it.
-  return elements_.InsertAt(static_cast<int32_t>(count - 1), T{});
+  Recount();
+  return status;
 }
 
 template <typename T>
@@ -66,17 +133,22 @@ gCStatus CScriptVarDef::CArrayVariable<T>::InsertElements(uint32_t index,
   const auto adding = static_cast<uint32_t>(source.Count());
   const uint32_t start = index < count ? index : count;
   const uint32_t gap = index > count ? index - count : 0;
-  if (uint64_t{count} + gap + adding > kMaxElements) return kStatusNoMemory;
+  // The staged copy and the grown array stand together for a moment.
+  const uint64_t adds = PlacesBytes<T>(uint64_t{gap} + adding) + 2 * HeldBeyond(source);
+  if (!GrowthFits(uint64_t{count} + gap + adding, adds + PlacesBytes<T>(adding)))
+    return kStatusNoMemory;
   // Copies first, so that an array inserted into itself reads its old elements.
   gCArray<T> staged;
   if (staged.Copy(source) != 0) return kStatusNoMemory;
   if (gap > 0 && Resize(index) != kStatusOk) return kStatusNoMemory;
   const uint32_t at = gap > 0 ? index : start;
-  for (uint32_t i = 0; i < adding; ++i) {
+  gCStatus status = kStatusOk;
+  for (uint32_t i = 0; i < adding && status == kStatusOk; ++i) {
     if (elements_.InsertAt(static_cast<int32_t>(at + i), staged[static_cast<int32_t>(i)]) != 0)
-      return kStatusNoMemory;
+      status = kStatusNoMemory;
   }
-  return kStatusOk;
+  Recount();
+  return status;
 }
 
 template <typename T>
@@ -90,8 +162,19 @@ gCStatus CScriptVarDef::CArrayVariable<T>::ElementOpOn(int32_t index, uint32_t c
   const gCStatus checked = CheckElementIndex(index);
   if (checked != kStatusOk) return checked;
   CVariable* scalar = GetElement(index);
-  const gCStatus status = ApplyThroughScalar(scalar, code, value);
-  if (status == kStatusOk) TakeScalar(index, *scalar);
+  gCStatus status = ApplyThroughScalar(scalar, code, value);
+  if (status == kStatusOk) {
+    if constexpr (std::is_same_v<T, gCString>) {
+      const auto& text = static_cast<const CScriptVarDef::CStringVariable*>(scalar)->Value();
+      if (!ScriptMemory::Fits(ScriptTextBytes(text.GetLength() + 1))) status = kStatusNoMemory;
+    }
+  }
+  if (status == kStatusOk) {
+    const uint64_t before = HeldBeyond(elements_[index]);
+    TakeScalar(index, *scalar);
+    textBytes_ = textBytes_ - before + HeldBeyond(elements_[index]);
+    Settle();
+  }
   delete scalar;
   return status;
 }
@@ -129,7 +212,7 @@ CVariable* CScriptVarDef::CArrayVariable<T>::BinaryOp(uint32_t code, const CVari
     case ScriptOpCode::kAdd: {
       CArrayVariable* sum = MakeEmpty();
       if (!sum) return nullptr;
-      if (sum->elements_.Copy(elements_) != 0 ||
+      if (sum->CopyFrom(elements_) != kStatusOk ||
           sum->InsertElements(static_cast<uint32_t>(elements_.Count()), theirs) != kStatusOk) {
         delete sum;
         return nullptr;
@@ -149,7 +232,7 @@ CVariable* CScriptVarDef::CArrayVariable<T>::BinaryOp(uint32_t code, const CVari
       return NewScriptFlag(code == static_cast<uint32_t>(ScriptOpCode::kEqual) ? equal : !equal);
     }
     case ScriptOpCode::kAssign:
-      return elements_.Copy(theirs) == 0 ? this : nullptr;
+      return CopyFrom(theirs) == kStatusOk ? this : nullptr;
     case ScriptOpCode::kAddAssign:
       return InsertElements(static_cast<uint32_t>(elements_.Count()), theirs) == kStatusOk
                  ? this
@@ -181,6 +264,7 @@ gCStatus CScriptVarDef::CArrayVariable<T>::AssignExpression(ScriptText& text,
   text.Skip(1);
   text.TrimFront();
   (void)elements_.RemoveAll();  // always kStatusOk
+  Recount();
   CScriptRuntime* runtime = lookup.runtime;
   for (;;) {
     if (text.IsEmpty() || text.StartsWith(u"//")) {
@@ -194,12 +278,14 @@ gCStatus CScriptVarDef::CArrayVariable<T>::AssignExpression(ScriptText& text,
       text.TrimFront();
       return kStatusOk;
     }
-    if (static_cast<uint32_t>(elements_.Count()) >= kMaxElements) return kStatusNoMemory;
+    if (!GrowthFits(static_cast<uint64_t>(elements_.Count()) + 1, PlacesBytes<T>(1)))
+      return kStatusNoMemory;
     CVariable* value = nullptr;
     gCStatus status = ScriptEvalExpression(&value, text, lookup);
     if (status == kStatusOk && !value) status = kStatusBadParameter;
     if (status == kStatusOk && elements_.Add(T{}) != 0) status = kStatusNoMemory;
     if (status == kStatusOk) status = SetElement(elements_.Count() - 1, value);
+    Settle();
     delete value;
     if (status != kStatusOk) return status;
     text.TrimFront();
@@ -264,9 +350,12 @@ gCStatus CScriptVarDef::CArrayVariable<T>::EvalSuffix(CVariable** out, ScriptTex
     if (SameKind(this, v))
       return InsertElements(index, static_cast<const CArrayVariable<T>*>(v)->elements_);
     const auto count = static_cast<uint32_t>(elements_.Count());
-    if ((index >= count ? index : count) >= kMaxElements) return kStatusNoMemory;
+    const uint64_t grown = (index >= count ? uint64_t{index} : uint64_t{count}) + 1;
+    if (!GrowthFits(grown, PlacesBytes<T>(grown - count))) return kStatusNoMemory;
     if (elements_.InsertAt(static_cast<int32_t>(index), T{}) != 0) return kStatusNoMemory;
-    return SetElement(static_cast<int32_t>(index), v);
+    const gCStatus set = SetElement(static_cast<int32_t>(index), v);
+    Settle();
+    return set;
   };
   if (member == u"SetSize") {
     if ((status = ScriptEvalUInt(&first, text, lookup)) != kStatusOk) return status;
@@ -306,6 +395,7 @@ gCStatus CScriptVarDef::CArrayVariable<T>::EvalSuffix(CVariable** out, ScriptTex
     if (first < count && second > 0) {
       const uint32_t removed = second < count - first ? second : count - first;
       elements_.RemoveAt(static_cast<int32_t>(first), static_cast<int32_t>(removed));
+      Recount();
     }
   } else if (member == u"Move") {
     if ((status = ScriptEvalUInt(&first, text, lookup)) != kStatusOk ||
@@ -347,7 +437,7 @@ template <typename A>
 CVariable* CloneArray(const A& source) {
   auto* copy = new A();
   if (!copy) return nullptr;
-  if (copy->Elements().Copy(source.Elements()) != 0 || copy->SetName(source.Name()) != 0) {
+  if (copy->CopyFrom(source.Elements()) != kStatusOk || copy->SetName(source.Name()) != 0) {
     delete copy;
     return nullptr;
   }

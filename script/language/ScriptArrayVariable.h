@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "framework/core/gCArray.h"
+#include "script/language/ScriptMemory.h"
 #include "script/language/ScriptVariable.h"
 
 // Growable arrays of one element kind. The template's members are defined in
@@ -14,6 +15,7 @@ class CScriptVarDef::CArrayVariable : public CScriptVarDef::CVariable {
   static constexpr uint32_t kMaxElements = uint32_t{1} << 24;
 
   explicit CArrayVariable(ScriptVarKind kind) : CVariable(kind) {}
+  ~CArrayVariable() override { ScriptMemory::Recharge(charged_, 0); }
 
   CVariable* BinaryOp(uint32_t code, const CVariable* other) override;
   gCStatus AssignExpression(ScriptText& text, ScriptLookup& lookup) override;
@@ -30,7 +32,10 @@ class CScriptVarDef::CArrayVariable : public CScriptVarDef::CVariable {
   virtual gCStatus SetElement(int32_t index, const CVariable* value);
 
   const gCArray<T>& Elements() const { return elements_; }
-  gCArray<T>& Elements() { return elements_; }
+  // What the elements hold (for texts their texts too), as the memory budget counts it.
+  uint64_t HeldBytes() const { return charged_; }
+  // The elements become copies of the source's, when the copy fits the limit and the budget.
+  gCStatus CopyFrom(const gCArray<T>& source);
   // 6 after the error box for an index outside 0..count - 1.
   gCStatus CheckElementIndex(int32_t index) const;
 
@@ -42,8 +47,20 @@ class CScriptVarDef::CArrayVariable : public CScriptVarDef::CVariable {
   gCStatus ElementOpOn(int32_t index, uint32_t code, const CVariable* value);
   gCStatus Resize(uint32_t count);
   gCStatus InsertElements(uint32_t index, const gCArray<T>& source);
+  // The array may grow to `count` elements, `more` bytes beside what it holds: within the
+  // element limit and the memory budget, else the failure is noted (status 5).
+  bool GrowthFits(uint64_t count, uint64_t more) const;
+  // The budget's count follows the elements: Settle after a change of one element's text
+  // (kept in `textBytes_` by its changer), Recount after changes of many.
+  void Settle();
+  void Recount();
 
   gCArray<T> elements_;
+  // The texts' bytes of a text array; 0 for numbers.
+  uint64_t textBytes_ = 0;
+
+ private:
+  uint64_t charged_ = 0;
 };
 
 class CScriptVarDef::CRealArrayVariable final : public CScriptVarDef::CArrayVariable<float> {

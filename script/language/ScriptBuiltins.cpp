@@ -195,16 +195,25 @@ gCStatus CallFile(CVariable** out, std::u16string_view name, Arguments& args,
   if (status == kStatusOk) status = args.Close();
   if (status != kStatusOk) return status;
   const gCFRef source(from);
+  using Change = CScriptRuntime::FileChange;
   bool done = false;
   if (name == u"FileExists") {
     done = FileExists(source);
   } else if (name == u"FileDelete") {
     // A played script's changes to files are confirmed once, as every file change is.
-    done = !FileExists(source) ||
-           (runtime && runtime->MayChangeFile(from) && DeleteFileAt(source) == kStatusOk);
+    done = !FileExists(source) || (runtime && runtime->MayChangeFile(Change::kDelete, from) &&
+                                   DeleteFileAt(source) == kStatusOk);
   } else {
     const gCFRef target(to);
-    const bool allowed = runtime && FileExists(source) && runtime->MayChangeFile(to);
+    // Only a plain file goes anywhere: a device or a pipe as the source could be copied for
+    // ever, and one as the target would take what no file keeps.
+    const EntryKind targetKind = GetEntryKind(to);
+    const bool plain = GetEntryKind(from) == EntryKind::kFile &&
+                       (targetKind == EntryKind::kMissing || targetKind == EntryKind::kFile);
+    const Change change = name == u"FileCopy"   ? Change::kCopy
+                          : name == u"FileMove" ? Change::kMove
+                                                : Change::kRename;
+    const bool allowed = runtime && plain && runtime->MayChangeFile(change, from, to);
     if (allowed && name == u"FileCopy") done = CopyFileTo(source, target, true) == kStatusOk;
     if (allowed && name != u"FileCopy") done = MoveFileTo(source, target) == kStatusOk;
   }

@@ -1,11 +1,13 @@
 #include "script/language/ScriptEvaluator.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "framework/core/ErrorReporter.h"
 #include "script/language/CScriptRuntime.h"
+#include "script/language/ScriptFailure.h"
 #include "script/language/ScriptResults.h"
 #include "script/language/ScriptStringVariable.h"
 
@@ -52,7 +54,11 @@ class NestingGuard {
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
   // The outermost expression is level 1; each group, element or member read adds one.
-  bool TooDeep() const { return lookup_.depth > kScriptMaxNesting + 1; }
+  bool TooDeep() const {
+    if (lookup_.depth <= kScriptMaxNesting + 1) return false;
+    NoteScriptFailure(kStatusBadParameter, gCString(u"The expression nests more than 256 deep."));
+    return true;
+  }
 
  private:
   ScriptLookup& lookup_;
@@ -224,6 +230,7 @@ gCStatus ReadStringLiteral(CVariable** out, ScriptText& text, ScriptLookup& look
   text.Skip(end + 1);
   text.TrimFront();
   const gCStatus status = ExpandScriptString(value->MutableValue(), lookup);
+  value->Settle();
   if (status != 0) {
     delete value;
     return status;
@@ -257,11 +264,27 @@ gCStatus ReadNumber(CVariable** out, ScriptText& text, const ScriptPrefixes& pre
     for (size_t i = 0; i < digits.size(); ++i)
       digits[i] = static_cast<char>(token.CharAt(static_cast<int64_t>(i)));
     double number = 0.0;
-    (void)std::from_chars(digits.data(), digits.data() + digits.size(),
-                          number);  // a bad tail reads 0
+    const auto read = std::from_chars(digits.data(), digits.data() + digits.size(),
+                                      number);  // a bad tail reads 0
+    // Too small to tell from 0 reads 0; too large for a real is a fault, not infinity.
+    const bool under =
+        read.ec == std::errc::result_out_of_range && digits.find("e-") != std::string::npos;
+    if (under) number = 0.0;
+    // What rounds to the largest real still is one; from halfway to the next power on it is not.
+    const double largest = std::ldexp(16777215.5, 104);
+    if ((read.ec == std::errc::result_out_of_range && !under) || std::fabs(number) >= largest) {
+      NoteScriptFailure(kStatusBadParameter,
+                        ScriptQuoted(token).Concat(gCString(
+                            u" is out of range: a real lies between -3.4e38 and 3.4e38.")));
+      return kStatusBadParameter;
+    }
     asReal.SetValue(static_cast<float>(number));
     value = &asReal;
   } else {
+    NoteScriptFailure(kStatusBadParameter,
+                      ScriptQuoted(token).Concat(gCString(
+                          u" is not a number the script can read: a real is written with a "
+                          u"point, as 1.5 or 1.5e3.")));
     return kStatusBadParameter;
   }
   return PrefixedCopy(value, prefixes, out);

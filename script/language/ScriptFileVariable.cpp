@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/core/ErrorReporter.h"
+#include "framework/core/FileSystem.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "script/language/CScriptRuntime.h"
@@ -17,8 +18,11 @@ namespace {
 
 // A played script changes files only once its runtime has the user's yes.
 bool MayChange(const gCString& path, ScriptLookup& lookup) {
-  return lookup.runtime && lookup.runtime->MayChangeFile(path);
+  return lookup.runtime && lookup.runtime->MayChangeFile(CScriptRuntime::FileChange::kWrite, path);
 }
+
+// The longest line a file variable reads: what a script's text may hold.
+constexpr int64_t kFileLineLimit = CScriptVarDef::CStringVariable::kMaxLength;
 
 void DropLineEnd(gCString* text) {
   while (!text->IsEmpty()) {
@@ -72,6 +76,11 @@ gCStatus CFileVariable::AssignExpression(ScriptText&, ScriptLookup&) {
 bool CFileVariable::OpenAt(const gCString& path, bool readOnly, ScriptLookup& lookup) {
   if (path_->SetPath(path) != 0) return false;
   (void)file_->Close();  // a close failure loses only what the old file buffered
+  // A script reads and writes plain files only: a device may never end, and what is written
+  // to one is kept by no file.
+  const EntryKind kind = GetEntryKind(path);
+  if (kind != EntryKind::kFile && (readOnly || kind != EntryKind::kMissing)) return false;
+  file_->SetLineLimit(kFileLineLimit);
   if (readOnly) return file_->OpenExisting(path_, FileAccessMode::kRead) == 0;
   if (!MayChange(path, lookup)) return false;
   return file_->Open(path_, FileAccessMode::kUpdate) == 0;

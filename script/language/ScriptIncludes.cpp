@@ -5,6 +5,7 @@
 #include "framework/shell/gCProgress.h"
 #include "platform/Clock.h"
 #include "script/language/CScriptRuntime.h"
+#include "script/language/ScriptFailure.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ gCString CScriptRuntime::ScriptPathText() {
 }
 
 gCStatus CScriptRuntime::ReadLine() {
+  // A unit reading line after line (a skipped block, a list) gives the interface its turn too.
+  if (parseDepth_ > 0 || activeDepth_ > 1) {
+    const gCStatus checked = Checkpoint();
+    if (checked != kStatusOk) return checked;
+  }
   for (;;) {
     linePosition = TellCurrentFile();
     gCString text;
@@ -47,6 +53,16 @@ gCStatus CScriptRuntime::ReadLine() {
       rawLineLength = text.GetLength();
       SetCurrentLine(text);
       return kStatusOk;
+    }
+    if (status == kStatusNoMemory) {
+      // A line no text may hold: the script stops with what the line was.
+      NoteScriptFailure(kStatusNoMemory,
+                        gCString(u"A line of the script is longer than the 16777216 "
+                                 u"characters a line may be."));
+      ++currentLine;
+      rawLine.Free();
+      rawLineLength = 0;
+      return ReportAndStop(FailureMessage(kStatusNoMemory));
     }
     if (status != kStatusReadWrite) return status;
     // The file has ended.
@@ -76,7 +92,8 @@ void CScriptRuntime::ReportUnclosedBlock() {
   for (int32_t i = context.frame.savedScopes.Count() - 1; named->name.IsEmpty() && i >= 0; --i)
     named = &context.frame.savedScopes[i];
   gCString text = ScriptPathText().Concat(gCString(u"\r\nat file end:  <"));
-  text = text.Concat(named->name).Concat(gCString(u"> block not closed.  Was opened on line: "));
+  text = text.Concat(ScriptShownText(named->name, kScriptShownLine))
+             .Concat(gCString(u"> block not closed.  Was opened on line: "));
   text = text.Concat(gCString::FromUInt(named->openLine));
   ReleasePlaybackState();
   ShowReaderError(text);
@@ -85,7 +102,24 @@ void CScriptRuntime::ReportUnclosedBlock() {
 gCStatus CScriptRuntime::PushIncludeFile(const gCString& path) {
   if (includeStack.Count() >= kMaxIncludeDepth) {
     (void)ShowMessageBox(u"File Stack overflow", u"Message");
+    NoteScriptFailure(kStatusReadWrite,
+                      gCString(u"Script files include one another more than 11 deep."));
     return kStatusReadWrite;
+  }
+  // The file is read before anything of the including script moves: one that cannot be read
+  // leaves the script where it stands, so that its report names the include's line.
+  auto* reader = new ScriptFileReader();
+  if (!reader) return kStatusNoMemory;
+  const gCStatus opened = OpenIncludeFile(path, *reader);
+  if (opened != kStatusOk) {
+    const gCString why =
+        reader->Refusal().IsEmpty() ? gCString(u"it cannot be opened.") : reader->Refusal();
+    NoteScriptFailure(opened, gCString(u"The script file ")
+                                  .Concat(ScriptQuotedPath(path))
+                                  .Concat(gCString(u" cannot be included: "))
+                                  .Concat(why));
+    delete reader;
+    return opened;
   }
   // Reading comes back just after what the include statement consumed.
   const int64_t remaining =
@@ -95,9 +129,9 @@ gCStatus CScriptRuntime::PushIncludeFile(const gCString& path) {
   context.frame.current.resumePosition = static_cast<uint64_t>(linePosition + 2 + 2 * consumed);
   context.frame.current.resumeLine = currentLine;
   auto* saved = new CScriptExecContext();
-  if (!saved) return kStatusNoMemory;
-  if (includeStack.Add(saved) != 0) {
+  if (!saved || includeStack.Add(saved) != 0) {
     delete saved;
+    delete reader;
     return kStatusNoMemory;
   }
   saved->SwapWith(context);
@@ -107,13 +141,6 @@ gCStatus CScriptRuntime::PushIncludeFile(const gCString& path) {
   context.frame.current.blockId = saved->frame.current.blockId;
   currentLine = 0;
   lineRest.Clear();
-  auto* reader = new ScriptFileReader();
-  if (!reader) return kStatusNoMemory;
-  const gCStatus status = OpenIncludeFile(path, *reader);
-  if (status != kStatusOk) {
-    delete reader;
-    return status;
-  }
   context.reader = reader;
   return kStatusOk;
 }
@@ -143,6 +170,11 @@ void CScriptRuntime::UnwindFrames() {
 }
 
 void CScriptRuntime::ResetRuntime() {
+  if (activeDepth_ > 0) {
+    // Frames, scopes and variables that are in use on the stack go once the steps have ended.
+    unwinding_ = true;
+    return;
+  }
   while (includeStack.Count() > 0) {
     UnwindFrames();
     (void)PopIncludeFile();  // always kStatusOk

@@ -7,6 +7,8 @@
 #include "script/language/ScriptBlockTags.h"
 #include "script/language/ScriptBuiltinCommands.h"
 #include "script/language/ScriptEvaluator.h"
+#include "script/language/ScriptFailure.h"
+#include "script/language/ScriptMemory.h"
 
 using CVariable = CScriptVarDef::CVariable;
 
@@ -24,10 +26,12 @@ constexpr TypeKeyword kTypeKeywords[] = {
 };
 
 constexpr uint32_t kEscapeKey = 27;
-// A step that runs this long without returning to the loop takes in pending input, at most
-// this often, so that its Escape test sees a key pressed meanwhile.
-constexpr uint32_t kPumpAfterMs = 50;
-constexpr uint32_t kPumpEveryMs = 20;
+// A step gives the interface its turn after this much of its own time: at the top level by
+// ending (the runtime keeps its place for the next tick), deeper in by running it from inside.
+constexpr uint32_t kInterfaceEveryMs = 50;
+
+// Waits that hold a step where it stands until the interface ends them.
+bool HeldState(uint32_t state) { return state == 4 || state == 6 || state == 7 || state == 8; }
 
 bool TokenIs(const ScriptText& line, int64_t length, const char16_t* word) {
   int64_t i = 0;
@@ -41,39 +45,99 @@ bool TokenIs(const ScriptText& line, int64_t length, const char16_t* word) {
 
 bool CScriptRuntime::EscapeKeyDown() {
   plat::Backend* backend = plat::ActiveBackend();
-  const uint32_t now = GetMilliseconds();
-  if (backend && now - stepBeganMs_ >= kPumpAfterMs && now - lastPumpMs_ >= kPumpEveryMs) {
-    lastPumpMs_ = now;
-    plat::Message message;
-    // Not removing: the message loop still gets the keys; the peek only runs the pump.
-    (void)backend->PeekMessage(message, 0, plat::msg::KeyFirst, plat::msg::KeyLast, false);
+  // A tap whose press and release both came since the last look counts as much as a held key.
+  bool pressed = false;
+  if (backend) {
+    const uint32_t presses = backend->KeyPressCount(kEscapeKey);
+    pressed = presses != escapePresses_;
+    escapePresses_ = presses;
   }
-  if (CAppBase* app = GetApp()) return app->IsKeyDown(kEscapeKey) != 0;
-  return backend && backend->IsKeyDown(kEscapeKey);
+  if (CAppBase* app = GetApp()) return pressed || app->IsKeyDown(kEscapeKey) != 0;
+  return pressed || (backend && backend->IsKeyDown(kEscapeKey));
+}
+
+void CScriptRuntime::ForgetEscapePresses() {
+  if (plat::Backend* backend = plat::ActiveBackend())
+    escapePresses_ = backend->KeyPressCount(kEscapeKey);
+}
+
+bool CScriptRuntime::RunInterface() { return false; }
+
+void CScriptRuntime::EndActive() {
+  if (--activeDepth_ != 0 || !unwinding_) return;
+  // A stop or reset that came while the runtime's frames were on the stack: now they are not.
+  unwinding_ = false;
+  ResetRuntime();
+  context.frame.current.blockId = 0;
+}
+
+gCStatus CScriptRuntime::Checkpoint() {
+  if (unwinding_) return kStatusCancelled;
+  if (activeDepth_ == 0) return kStatusOk;
+  const uint32_t now = GetMilliseconds();
+  if (now - lastInterfaceMs_ >= kInterfaceEveryMs) {
+    lastInterfaceMs_ = now;
+    const bool ran = RunInterface();
+    if (unwinding_) return kStatusCancelled;
+    // The program is going: the script goes first, whether or not a stop reached it.
+    if (!ran && IsApplicationQuitting()) {
+      StopScript();
+      ResetRuntime();
+      return kStatusCancelled;
+    }
+  }
+  // A pause or a wait is held here, the interface running until it ends.
+  while (HeldState(GetScriptState())) {
+    if (!RunInterface()) {
+      // Nothing can end the wait while this step stands: the script stops rather than leave
+      // its call half done.
+      StopScript();
+      ResetRuntime();
+      return kStatusCancelled;
+    }
+    lastInterfaceMs_ = GetMilliseconds();
+    if (unwinding_) return kStatusCancelled;
+  }
+  return GetScriptState() == 3 ? kStatusOk : kStatusCancelled;
 }
 
 gCStatus CScriptRuntime::PlayStep() {
   if (GetScriptState() == 5) return kStatusOk;
-  stepBeganMs_ = GetMilliseconds();
-  lastPumpMs_ = stepBeganMs_;
+  if (unwinding_) return kStatusCancelled;
+  // The step that the tick runs may end between two units; one run for a function's value
+  // (or inside a unit) may not, and gives the interface its turn from inside instead.
+  const bool mayEnd = activeDepth_ == 0;
+  ActiveScope active(this);
+  const uint32_t began = GetMilliseconds();
+  if (mayEnd) lastInterfaceMs_ = began;
   for (;;) {
     if (lineRest.IsEmpty()) {
       const gCStatus read = ReadLine();
       if (read != kStatusOk) return read;
     }
     escapeSeen_ = false;
-    const gCStatus status = ParseScript();
+    ClearScriptFailure();
+    gCStatus status = ParseScript();
+    // A value made whole before it could be asked (a text read from a file) that took the
+    // values past their budget ends the script as a refused one would.
+    if ((status == kStatusOk || status == kStatusHandled) && ScriptMemory::Exceeded())
+      status = kStatusNoMemory;
     if (status == kStatusOk) return kStatusOk;
-    if (status == kStatusHandled || status == kStatusCancelled) {
-      // Escape held: every further parse would refuse at once, so the step gives way.
-      if (escapeSeen_) return kStatusCancelled;
-      const uint32_t state = GetScriptState();
-      if (state == 3 || state == 4) continue;
-      return kStatusOk;
+    if (status != kStatusHandled && status != kStatusCancelled) {
+      ReportError(FailureMessage(status));
+      StopScript();
+      return kStatusCancelled;
     }
-    ReportError(gCString());
-    StopScript();
-    return kStatusCancelled;
+    if (unwinding_) return kStatusCancelled;
+    if (mayEnd) {
+      // Escape: the tick pauses the script. Paused, stopped or waiting: the step ends there.
+      if (escapeSeen_) return kStatusCancelled;
+      if (GetScriptState() != 3) return kStatusOk;
+      if (GetMilliseconds() - began >= kInterfaceEveryMs) return kStatusOk;
+      continue;
+    }
+    if (escapeSeen_ && GetScriptState() == 3) SetScriptState(4);
+    if (Checkpoint() != kStatusOk) return kStatusOk;
   }
 }
 
@@ -83,7 +147,16 @@ gCStatus CScriptRuntime::ParseScript() {
   // of them it nests, so the stack used since the outermost parse is what is bounded.
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (parseDepth_ == 0) stackBase_ = here;
-  if (stackBase_ > here && stackBase_ - here > kStackBudget) return kStatusBadParameter;
+  if (stackBase_ > here && stackBase_ - here > kStackBudget) {
+    NoteScriptFailure(kStatusBadParameter,
+                      gCString(u"The script nests its calls and statements too deeply (they "
+                               u"would use more than 4 MB of the program's stack)."));
+    return kStatusBadParameter;
+  }
+  if (parseDepth_ > 0 || activeDepth_ > 1) {
+    const gCStatus checked = Checkpoint();
+    if (checked != kStatusOk) return checked;
+  }
   ++parseDepth_;
   const gCStatus status = ParseUnit();
   --parseDepth_;
@@ -298,7 +371,15 @@ gCStatus CScriptRuntime::ReadEventLine() {
     return kStatusHandled;
   }
   if (block >= 8 && block <= 17) return ReadStrokeEventLine();
-  if (!lineRest.StartsWith(u"EvType:")) return kStatusBadParameter;
+  if (!lineRest.StartsWith(u"EvType:")) {
+    int64_t word = lineRest.FindOneOf(kScriptNameSeparators);
+    if (word <= 0) word = lineRest.Length();
+    NoteScriptFailure(kStatusBadParameter,
+                      ScriptQuoted(lineRest.Take(word))
+                          .Concat(gCString(u" is no statement, variable, function or command "
+                                           u"the script language knows.")));
+    return kStatusBadParameter;
+  }
   lineRest.Skip(7);
   lineRest.Trim();
   if (lineRest.StartsWith(u"Command")) {

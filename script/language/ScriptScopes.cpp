@@ -5,6 +5,7 @@
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMessageBox.h"
+#include "script/language/ScriptFailure.h"
 #include "script/language/ScriptFileReader.h"
 #include "script/language/ScriptText.h"
 
@@ -176,6 +177,8 @@ void CScriptFrame::Reset() {
 gCStatus CScriptFrame::PushScope(const gCString& scopeName) {
   if (savedScopes.Count() >= kScriptMaxSavedScopes) {
     ShowStackOverflow();
+    NoteScriptFailure(kStatusBadParameter,
+                      gCString(u"The script opens blocks more than 201 deep in one function."));
     return kStatusBadParameter;
   }
   gCString nameCopy;
@@ -275,6 +278,8 @@ void CScriptExecContext::Clear() {
 gCStatus CScriptExecContext::PushFrame() {
   if (frames.Count() >= kScriptMaxSavedFrames) {
     ShowStackOverflow();
+    NoteScriptFailure(kStatusBadParameter,
+                      gCString(u"The script's functions call one another more than 201 deep."));
     return kStatusBadParameter;
   }
   if (frames.Add(frame) != 0) return kStatusNoMemory;

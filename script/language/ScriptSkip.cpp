@@ -1,5 +1,6 @@
 #include "script/language/CScriptRuntime.h"
 #include "script/language/ScriptEvaluator.h"
+#include "script/language/ScriptFailure.h"
 
 namespace {
 
@@ -203,7 +204,8 @@ namespace {
 
 gCString LineReport(const gCString& message, uint32_t lineNumber, const gCString& text) {
   gCString report = gCString::ConcatText(u"Line: ", gCString::FromUInt(lineNumber));
-  report = report.Concat(gCString(u"  String: ")).Concat(text);
+  // A long or binary line would push the box past the screen and hide the rest of it.
+  report = report.Concat(gCString(u"  String: ")).Concat(ScriptShownText(text, kScriptShownLine));
   if (!message.IsEmpty()) report = report.Concat(gCString(u"\r\n")).Concat(message);
   return report;
 }
@@ -211,8 +213,20 @@ gCString LineReport(const gCString& message, uint32_t lineNumber, const gCString
 }  // namespace
 
 void CScriptRuntime::ReportError(const gCString& message) {
-  ShowParserError(LineReport(message, currentLine, rawLine));
+  // A script being stopped under its own step says nothing more.
+  if (!unwinding_) ShowParserError(LineReport(message, currentLine, rawLine));
   ReleasePlaybackState();
+}
+
+gCString CScriptRuntime::FailureMessage(gCStatus status) {
+  gCString reason;
+  gCStatus noted = kStatusOk;
+  if (TakeScriptFailure(&noted, &reason)) status = noted;
+  failureStatus_ = status;
+  gCString text;
+  (void)text.AssignAnsi(GetStatusText(status));  // the reason alone when it cannot be made
+  if (reason.IsEmpty()) return text;
+  return reason.Concat(gCString(u"\r\n")).Concat(text);
 }
 
 gCStatus CScriptRuntime::ReportAndStop(const gCString& message) {
@@ -224,7 +238,7 @@ gCStatus CScriptRuntime::ReportAndStop(const gCString& message) {
 gCStatus CScriptRuntime::ReportParseError(const gCString& message, uint32_t lineNumber,
                                           const gCString& text) {
   ++parseReports_;
-  ShowReaderError(LineReport(message, lineNumber, text));
+  if (!unwinding_) ShowReaderError(LineReport(message, lineNumber, text));
   ReleasePlaybackState();
   if (GetScriptState() != 0) SetScriptState(0);
   return kStatusCancelled;

@@ -1,6 +1,7 @@
 #include "script/language/ScriptStringVariable.h"
 
 #include "script/language/ScriptEvaluator.h"
+#include "script/language/ScriptFailure.h"
 #include "script/language/ScriptResults.h"
 
 using CVariable = CScriptVarDef::CVariable;
@@ -63,12 +64,24 @@ CVariable* CStringVariable::Clone() const {
   return copy;
 }
 
+bool ScriptTextFits(int64_t length) {
+  if (length > CStringVariable::kMaxLength) {
+    NoteScriptFailure(kStatusNoMemory,
+                      gCString(u"A text may hold at most 16777216 characters; this one would hold ")
+                          .Concat(gCString::FromUInt(
+                              static_cast<uint32_t>(length > 0xFFFFFFFF ? 0xFFFFFFFF : length)))
+                          .Concat(gCString(u".")));
+    return false;
+  }
+  return ScriptMemory::Fits(ScriptTextBytes(length + 1));
+}
+
 bool ScriptStringTooLong(const CVariable* string, const CVariable* other) {
   if (!string || string->Kind() != ScriptVarKind::kString || !other) return false;
   gCString text;
   if (!ScriptValueText(other, &text)) return false;
-  return static_cast<const CStringVariable*>(string)->Value().GetLength() + text.GetLength() >
-         CStringVariable::kMaxLength;
+  return !ScriptTextFits(static_cast<const CStringVariable*>(string)->Value().GetLength() +
+                         text.GetLength());
 }
 
 CVariable* CStringVariable::BinaryOp(uint32_t code, const CVariable* other) {
@@ -76,7 +89,7 @@ CVariable* CStringVariable::BinaryOp(uint32_t code, const CVariable* other) {
     case ScriptOpCode::kAdd: {
       gCString text;
       if (!other || !ScriptValueText(other, &text)) return nullptr;
-      if (value_.GetLength() + text.GetLength() > kMaxLength) return nullptr;
+      if (!ScriptTextFits(value_.GetLength() + text.GetLength())) return nullptr;
       auto* result = new CStringVariable(value_.Concat(text));
       return result;
     }
@@ -90,14 +103,15 @@ CVariable* CStringVariable::BinaryOp(uint32_t code, const CVariable* other) {
     case ScriptOpCode::kAddAssign: {
       gCString text;
       if (!other || !ScriptValueText(other, &text)) return nullptr;
-      if (code != static_cast<uint32_t>(ScriptOpCode::kAssign) &&
-          value_.GetLength() + text.GetLength() > kMaxLength)
+      const bool assign = code == static_cast<uint32_t>(ScriptOpCode::kAssign);
+      if (!ScriptTextFits(assign ? text.GetLength() : value_.GetLength() + text.GetLength()))
         return nullptr;
-      if (code == static_cast<uint32_t>(ScriptOpCode::kAssign)) {
+      if (assign) {
         value_ = std::move(text);
       } else if (value_.Insert(text, value_.GetLength()) != 0) {
         return nullptr;
       }
+      Settle();
       return this;
     }
     default:
@@ -112,8 +126,11 @@ gCStatus CStringVariable::AssignExpression(ScriptText& text, ScriptLookup& looku
   gCString assigned;
   if (value->IsArray() || !ScriptValueText(value, &assigned)) {
     status = kStatusBadParameter;
+  } else if (!ScriptTextFits(assigned.GetLength())) {
+    status = kStatusNoMemory;
   } else {
     value_ = std::move(assigned);
+    Settle();
   }
   delete value;
   return status;
@@ -127,6 +144,7 @@ gCStatus CStringVariable::EvalSuffix(CVariable** out, ScriptText& text, ScriptLo
   const int64_t length = value_.GetLength();
   auto unsignedArgument = [&](uint32_t* n) { return ScriptEvalUInt(n, text, lookup); };
   auto newString = [&](const gCString& s) -> gCStatus {
+    if (!ScriptTextFits(s.GetLength())) return kStatusNoMemory;
     *out = new CStringVariable(s);
     return *out ? kStatusOk : kStatusCreateFailed;
   };
@@ -190,6 +208,7 @@ gCStatus CStringVariable::EvalSuffix(CVariable** out, ScriptText& text, ScriptLo
   } else {
     return 0;  // not a member: no value
   }
+  Settle();
   if (status != 0) return status;
   return EndScriptMember(text);
 }

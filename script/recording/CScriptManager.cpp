@@ -6,6 +6,7 @@
 #include "framework/shell/CTimer.h"
 #include "framework/shell/gCProgress.h"
 #include "script/language/ScriptBlockTags.h"
+#include "script/language/ScriptFailure.h"
 #include "script/recording/ScriptInterfaceHost.h"
 #include "script/recording/ScriptManagerMessages.h"
 #include "script/recording/ScriptStrokeHold.h"
@@ -34,11 +35,14 @@ void CScriptManager::SetScriptState(uint32_t state) {
   // The pen up of a stroke still open is not recorded once recording has stopped.
   if (state_ == kScriptRecordingOn) CloseOpenStroke();
   state_ = state;
+  // Escape pressed before playing (resuming, a wait's pane closed with it) pauses nothing.
+  if (state == kScriptPlaying) ForgetEscapePresses();
   (void)CScriptRuntime::ForwardToUI(scriptmsg::kState, SelfParam(), state);
 }
 
 void CScriptManager::ShowParserError(const gCString& text) {
-  const gCString body = ScriptPathText().Concat(gCString(u"\r\n")).Concat(text);
+  const gCString body =
+      ScriptShownTail(ScriptPathText(), kScriptShownPath).Concat(gCString(u"\r\n")).Concat(text);
   (void)ShowMessageBox(std::u16string_view(body.Text(), static_cast<size_t>(body.GetLength())),
                        u"ScriptError");
 }
@@ -57,7 +61,9 @@ void CScriptManager::ShowReaderError(const gCString& text) {
   // The unclosed-block report carries its path already.
   const gCString path = ScriptPathText();
   const bool hasPath = !path.IsEmpty() && text.Left(path.GetLength()) == path;
-  const gCString body = hasPath ? text : path.Concat(gCString(u"\r\n")).Concat(text);
+  const gCString shown = ScriptShownTail(path, kScriptShownPath);
+  const gCString body = hasPath ? shown.Concat(text.MidToEnd(path.GetLength()))
+                                : shown.Concat(gCString(u"\r\n")).Concat(text);
   (void)ShowMessageBox(std::u16string_view(body.Text(), static_cast<size_t>(body.GetLength())),
                        u"Script Error");
 }
@@ -79,6 +85,15 @@ gCStatus CScriptManager::ShowScriptInputPane(const gCString& prompt,
 void CScriptManager::ResetPlaybackRuntime() {
   GetScriptInterfaceHost()->CloseScriptInputPane();
   ResetRuntime();
+}
+
+bool CScriptManager::RunInterface() { return GetScriptInterfaceHost()->RunInterface(); }
+
+bool CScriptManager::ConfirmFileChange(FileChange change, const gCString& path,
+                                       const gCString& target) {
+  // The question runs the interface until it is answered: the script's own tick stays out.
+  ActiveScope asking(this);
+  return GetScriptInterfaceHost()->ConfirmFileChange(change, path, target);
 }
 
 void CScriptManager::ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) {

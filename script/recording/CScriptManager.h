@@ -233,6 +233,8 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus ReadBinaryData() override;
   void FreeBlockData() override;
   void ShowScriptToolTip(const gCString& text) override;
+  bool RunInterface() override;
+  bool ConfirmFileChange(FileChange change, const gCString& path, const gCString& target) override;
   void ShowBubbleAnnotation(const CKV3BubbleAnnotationData& record) override;
   gCStatus PlayScriptAudioFile(const gCString& path) override;
 

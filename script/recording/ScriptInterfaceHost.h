@@ -5,6 +5,7 @@
 #include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
 #include "framework/core/gCString.h"
+#include "script/language/CScriptRuntime.h"
 #include "script/language/ScriptVariable.h"
 #include "script/recording/ScriptCommandParameter.h"
 #include "script/recording/ScriptHeaderInfo.h"
@@ -58,6 +59,20 @@ class ScriptInterfaceHost {
   virtual gCStatus LoadTracingImage(gCStream* stream) {
     (void)stream;
     return kStatusOk;
+  }
+  // One turn of the interface (its input, its ticks, its drawing) from inside a script step
+  // that cannot end yet; the script manager keeps its own tick out meanwhile. False when no
+  // interface runs, or the program is quitting.
+  virtual bool RunInterface() { return false; }
+  // The question before a played script first changes a file, naming the file and what is to
+  // be done to it (the runtime asks once per played script); true for yes. Without an
+  // interface to ask, no file changes.
+  virtual bool ConfirmFileChange(CScriptRuntime::FileChange change, const gCString& path,
+                                 const gCString& target) {
+    (void)change;
+    (void)path;
+    (void)target;
+    return false;
   }
   // Shows the record control strip when it is not shown already.
   virtual void ShowRecordStrip() {}

@@ -31,6 +31,8 @@ gCStatus CScriptManager::OpenPlaybackFile() {
   }
   if (playbackFile_->IsOpen()) return kStatusOk;
   const gCFPath path(playbackPath_);
+  // A line is read whole into memory: one past what a text may hold ends the script instead.
+  playbackFile_->SetLineLimit(static_cast<int64_t>(ScriptFileReader::kMaxLineUnits));
   return playbackFile_->OpenExisting(&path, FileAccessMode::kRead);
 }
 
@@ -71,6 +73,9 @@ gCStatus CScriptManager::ReadLine() {
 }
 
 gCStatus CScriptManager::OpenForPlayback(const gCString* path) {
+  // Another script cannot be loaded under one whose step is still on the stack: it is stopped
+  // first (the strip's Stop).
+  if (IsBusy()) return kStatusBusy;
   honourWaits = 0;
   SetScriptState(kScriptIdle);
   gCString chosen;
@@ -89,6 +94,7 @@ gCStatus CScriptManager::OpenForPlayback(const gCString* path) {
 
 gCStatus CScriptManager::StartPlayback(uint32_t honour) {
   if (playbackPath_.IsEmpty()) return kStatusOk;
+  if (IsBusy()) return kStatusBusy;
   const gCStatus opened = OpenPlaybackFile();
   if (opened != kStatusOk) return opened;
   SetScriptState(kScriptPlaying);
@@ -180,7 +186,7 @@ gCStatus CScriptManager::ReadHeaderBlock(bool version) {
     }
     const gCStatus status = version ? ReadVersionLine() : ReadHeaderLine();
     if (status == kStatusHandled || status == kStatusCancelled) continue;
-    ReportError(gCString());
+    ReportError(FailureMessage(status));
     return kStatusCancelled;
   }
 }

@@ -214,6 +214,8 @@ gCStatus CScriptManager::WriteHeaderLines(uint32_t flags) {
 }
 
 gCStatus CScriptManager::WriteScriptHeader(uint32_t flags) {
+  // A script still running on the stack cannot be discarded under it.
+  if (IsBusy()) return kStatusBusy;
   if (state_ != kScriptRecordingOn && state_ != kScriptRecordingPaused) (void)CloseScript();
   if (!recordingFile_) {
     const gCStatus created = CreateRecordingFile();

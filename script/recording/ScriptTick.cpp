@@ -12,6 +12,8 @@ constexpr int32_t kStrokeEventBlock = 8;
 }  // namespace
 
 gCStatus CScriptManager::Tick() {
+  // The interface runs from inside a step: the tick it runs plays nothing of the script.
+  if (IsBusy()) return kStatusOk;
   if (state_ != kScriptPlaying && state_ != kScriptPlaybackPaused) StopAnnotationAudio();
   if (state_ != kScriptPlaying) return kStatusOk;
   const uint32_t elapsed = GetMilliseconds() - stepStampMilliseconds;

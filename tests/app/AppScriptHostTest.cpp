@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "script/recording/CScriptManager.h"
+#include "script/recording/RecordingTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/data/CKV3ToolPreset.h"
 #include "ui/data/ToolPresetHost.h"
@@ -364,6 +366,107 @@ TEST_F(ScriptHostWorld, AnAppliedPresetIsWrittenWithItsToolsSettings) {
   EXPECT_EQ(preset.Apply(), kStatusOk);
   ASSERT_EQ(scripts->SetPaused(false), kStatusOk);
   EXPECT_EQ(EventLines(), lines) << "nothing while paused";
+}
+
+}  // namespace
+}  // namespace appscripthost
+
+namespace appscripthost {
+namespace {
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// A played script's first file change is put to the person in the program's yes/no box, which
+// names the change and both files; the answer is what the script's built-in gets.
+TEST_F(ScriptHostWorld, TheFileChangeQuestionNamesTheChangeAndIsAnsweredInTheProgramsBox) {
+  EXPECT_EQ(GetScriptInterfaceHost(), &host) << "installed with the hooks";
+  const std::string from = folder_.Path() + "/from.txt";
+  const std::string to = folder_.Path() + "/to.txt";
+  std::ofstream(from) << "painted";
+  const std::string script = folder_.Path() + "/copy.ksr";
+  std::ofstream(script, std::ios::binary) << kvrec::ScriptBytes(
+      {u"<Events>", u"FileCopy(\"" + Wide(from) + u"\", \"" + Wide(to) + u"\");", u"Wait: 0"});
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    boxes_.Clear();
+    boxes_.QueueAnswer(yes ? kMessageBoxAnswerYes : kMessageBoxAnswerNo);
+    const gCString path = ScriptHostText(script);
+    ASSERT_EQ(scripts->OpenForPlayback(&path), kStatusOk);
+    ASSERT_EQ(scripts->StartPlayback(0), kStatusOk);
+    for (int i = 0; i < 50 && scripts->GetState() == kScriptPlaying; ++i)
+      ASSERT_EQ(scripts->Tick(), kStatusOk);
+    EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptLoaded));
+    const auto& asked = boxes_.Shown();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, u"A Script Would Change a File");
+    EXPECT_EQ(asked[0].kind, gCMessageBoxKind::kYesNo);
+    EXPECT_EQ(asked[0].text.rfind(u"The script wants to copy \"" + Wide(from) + u"\" to \"" +
+                                      Wide(to) + u"\". Let it change files?",
+                                  0),
+              0u)
+        << ScriptHostUtf8(gCString(asked[0].text.c_str()));
+    EXPECT_EQ(std::filesystem::exists(to), yes);
+    EXPECT_EQ(scripts->CloseScript(), kStatusOk);
+  }
+}
+
+}  // namespace
+}  // namespace appscripthost
+
+namespace appscripthost {
+namespace {
+
+// Answers no to every question, playing what the person does while one is up.
+class AskingBoxes final : public gCMessageBoxHost {
+ public:
+  int32_t ShowMessage(std::u16string_view caption, std::u16string_view text,
+                      gCMessageBoxKind kind) override {
+    shown.push_back({std::u16string(caption), std::u16string(text), kind});
+    if (kind == gCMessageBoxKind::kYesNo && whileAsked) {
+      auto run = std::move(whileAsked);
+      run();
+    }
+    return kind == gCMessageBoxKind::kYesNo ? kMessageBoxAnswerNo : kMessageBoxAnswerOk;
+  }
+  std::vector<gCHeadlessMessageBoxes::Box> shown;
+  std::function<void()> whileAsked;
+};
+
+// A script dropped while the playing one stands inside its step is not loaded under it: the
+// person is told, and the first script goes on to its end.
+TEST_F(ScriptHostWorld, AScriptDroppedWhileOneRunsInsideItsStepIsRefusedInWords) {
+  const std::string from = folder_.Path() + "/from.txt";
+  std::ofstream(from) << "painted";
+  const std::string first = folder_.Path() + "/first.ksr";
+  const std::string second = folder_.Path() + "/second.ksr";
+  std::ofstream(first, std::ios::binary) << kvrec::ScriptBytes(
+      {u"<Events>", u"FileDelete(\"" + Wide(from) + u"\");", u"int after = 1;", u"Wait: 0"});
+  std::ofstream(second, std::ios::binary) << kvrec::ScriptBytes({u"<Events>", u"Wait: 0"});
+  AskingBoxes boxes;
+  SetMessageBoxHost(&boxes);
+  gCStatus dropped = kStatusFailure;
+  boxes.whileAsked = [&] {
+    gCFRef file(ScriptHostText(second));
+    gCArray<gCFRef*> files;
+    ASSERT_EQ(files.Add(&file), kStatusOk);
+    dropped = ui_->OpenDroppedFiles(files);
+  };
+  const gCString path = ScriptHostText(first);
+  ASSERT_EQ(scripts->OpenForPlayback(&path), kStatusOk);
+  ASSERT_EQ(scripts->StartPlayback(0), kStatusOk);
+  for (int i = 0; i < 50 && scripts->GetState() == kScriptPlaying; ++i)
+    ASSERT_EQ(scripts->Tick(), kStatusOk);
+  SetMessageBoxHost(&boxes_);
+  EXPECT_EQ(dropped, kStatusOk);
+  EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptLoaded));
+  EXPECT_EQ(ScriptHostUtf8(scripts->GetPlaybackPath()), first);
+  EXPECT_TRUE(std::filesystem::exists(from)) << "refused, the file stays";
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].kind, gCMessageBoxKind::kOk);
+  EXPECT_NE(
+      boxes.shown[1].text.find(u"A script is still running. Stop it before you play another."),
+      std::u16string::npos)
+      << ScriptHostUtf8(gCString(boxes.shown[1].text.c_str()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DrivenStroke.h"
 #include "HeadlessAppWorld.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -52,18 +53,6 @@ class TextStrokeUiTap final : public gCCmdTarget {
   gCCmdTarget* next_;
 };
 
-int TextStrokePaintedCells(CLayerBase* layer, int32_t width, int32_t height) {
-  auto* paint = dynamic_cast<CLayer*>(layer);
-  if (paint == nullptr) return 0;
-  int n = 0;
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const PaintCell* cell = paint->Cells().PeekCell(x, y);
-      n += cell != nullptr && (cell->amount != 0 || (cell->colour >> 24) != 0) ? 1 : 0;
-    }
-  return n;
-}
-
 class ScriptTextLayerStrokeWorld : public appworld::HeadlessAppWorld {
  protected:
   void SetUp() override {
@@ -99,21 +88,8 @@ class ScriptTextLayerStrokeWorld : public appworld::HeadlessAppWorld {
     ASSERT_EQ(scripts_->WriteScriptHeader(0), kStatusOk);
     // Strokes alone: no tool settings go in as commands.
     scripts_->header.featureFlags = 1;
-    StrokeLocks locks;
-    ASSERT_EQ(BuildStrokeTarget(canvas_, layer, &locks), kStatusOk);
-    const float w = static_cast<float>(canvas_->GetWidth());
-    const float h = static_cast<float>(canvas_->GetHeight());
-    PenState pen;
-    pen.x = w * 0.3f;
-    pen.y = h * 0.4f;
-    pen.pressure = 0.7f;
-    ASSERT_EQ(tool->PenDown(canvas_, &locks.target, &pen), kStatusOk);
-    for (int k = 1; k <= 24; ++k) {
-      pen.x = w * (0.3f + 0.015f * static_cast<float>(k));
-      pen.y = h * (0.4f + 0.008f * static_cast<float>(k));
-      ASSERT_EQ(tool->PenMove(canvas_, &locks.target, &pen, 0), kStatusOk);
-    }
-    ASSERT_EQ(tool->PenUp(canvas_, &locks.target, &pen), kStatusOk);
+    appworld::DriveStroke(canvas_, tool, layer);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(scripts_->GetOutputStream()->Flush(), kStatusOk);
     std::ifstream in(std::string(scripts_->GetRecordingPath().ToUtf8().CStr()), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -156,7 +132,7 @@ TEST_F(ScriptTextLayerStrokeWorld, KnifeAndEraserAreRefusedOnATextLayerOnce) {
     RecordStroke(toolId, kept);
     const int32_t w = canvas_->GetWidth(), h = canvas_->GetHeight();
     CLayerBase* paint = canvas_->GetCurrentLayer();
-    const int paintedBefore = TextStrokePaintedCells(paint, w, h);
+    const int paintedBefore = appworld::PaintedCells(paint, w, h);
     AddTextLayer();
     CLayerBase* text = canvas_->GetCurrentLayer();
     const int32_t layers = canvas_->GetLayerManager().GetLayerCount();
@@ -175,7 +151,7 @@ TEST_F(ScriptTextLayerStrokeWorld, KnifeAndEraserAreRefusedOnATextLayerOnce) {
     EXPECT_EQ(canvas_->GetLayerManager().GetLayerCount(), layers);
     EXPECT_EQ(canvas_->GetCurrentLayer(), text);
     EXPECT_EQ(text->GetType(), kLayerText);
-    EXPECT_EQ(TextStrokePaintedCells(paint, w, h), paintedBefore);
+    EXPECT_EQ(appworld::PaintedCells(paint, w, h), paintedBefore);
     (void)scripts_->CloseScript();
   }
 }
@@ -186,7 +162,7 @@ TEST_F(ScriptTextLayerStrokeWorld, BrushOnATextLayerPaintsANewPaintLayer) {
   RecordStroke(kToolOilPaint, kept);
   const int32_t w = canvas_->GetWidth(), h = canvas_->GetHeight();
   CLayerBase* paint = canvas_->GetCurrentLayer();
-  const int paintedBefore = TextStrokePaintedCells(paint, w, h);
+  const int paintedBefore = appworld::PaintedCells(paint, w, h);
   ASSERT_GT(paintedBefore, 0);
   AddTextLayer();
   CLayerBase* text = canvas_->GetCurrentLayer();
@@ -204,12 +180,12 @@ TEST_F(ScriptTextLayerStrokeWorld, BrushOnATextLayerPaintsANewPaintLayer) {
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made, text);
   EXPECT_EQ(made->GetType(), kLayerPaint);
-  EXPECT_GT(TextStrokePaintedCells(made, w, h), 0);
+  EXPECT_GT(appworld::PaintedCells(made, w, h), 0);
   bool textKept = false;
   for (int32_t i = 0; i < manager.GetLayerCount(); ++i)
     textKept = textKept || (manager.GetLayer(i) == text && text->GetType() == kLayerText);
   EXPECT_TRUE(textKept);
-  EXPECT_EQ(TextStrokePaintedCells(paint, w, h), paintedBefore);
+  EXPECT_EQ(appworld::PaintedCells(paint, w, h), paintedBefore);
 }
 
 }  // namespace

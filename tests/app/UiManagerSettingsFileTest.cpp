@@ -393,6 +393,8 @@ void ExpectedUiRecords(gCMemFile* f, bool full) {
     ASSERT_EQ(WriteChunk(f, 0xFF004201u, scratch.data(), static_cast<int32_t>(scratch.size() * 2)),
               kStatusOk);
     ASSERT_EQ(WriteChunkUInt32(f, 0xFF004202u, 3), kStatusOk);
+    // The script memory budget, as set (the default here).
+    ASSERT_EQ(WriteChunkUInt32(f, 0xFF004203u, 256), kStatusOk);
   }
   ASSERT_EQ(WriteChunkUInt32(f, 0xFF003EA6u, 77), kStatusOk);
   ASSERT_EQ(WriteChunkUInt32(f, 0xFF003EA8u, 1), kStatusOk);

@@ -94,6 +94,30 @@ TEST_F(HeadlessInput, KeysGoToTheFocusedWindowAsTheSystemNamesThem) {
   EXPECT_EQ(chars[1].l & kExtendedKeyBit, kExtendedKeyBit);
 }
 
+// A tap whose press and release both come between two looks at the key leaves it up, but
+// its press is counted: a long loop that looks now and then still sees it.
+TEST_F(HeadlessInput, KeyPressesAreCountedBetweenLooks) {
+  EXPECT_EQ(b.KeyPressCount(vk::Escape), 0u);
+  b.InjectKey(vk::Escape, true);
+  b.InjectKey(vk::Escape, false);
+  EXPECT_FALSE(b.IsKeyDown(vk::Escape));
+  EXPECT_EQ(b.KeyPressCount(vk::Escape), 1u);
+  // A key held down repeating is one press; a sided key counts for its generic code too.
+  b.InjectKey(vk::Escape, true);
+  b.InjectKey(vk::Escape, true);
+  b.InjectKey(vk::Escape, false);
+  EXPECT_EQ(b.KeyPressCount(vk::Escape), 2u);
+  b.InjectKey(vk::LShift, true);
+  b.InjectKey(vk::LShift, false);
+  EXPECT_EQ(b.KeyPressCount(vk::LShift), 1u);
+  EXPECT_EQ(b.KeyPressCount(vk::Shift), 1u);
+  EXPECT_EQ(b.KeyPressCount(vk::RShift), 0u);
+  // A release made up by the program is no press; codes past the table count nothing.
+  b.SynthesizeKeyUp(vk::Escape, 1);
+  EXPECT_EQ(b.KeyPressCount(vk::Escape), 2u);
+  EXPECT_EQ(b.KeyPressCount(256), 0u);
+}
+
 TEST_F(HeadlessInput, TheKeyStateAtAMessageFollowsTheMessagesTaken) {
   const WindowId w = Window({0, 0, 100, 100});
   b.FocusWindow(w);

@@ -97,6 +97,17 @@ class TestScriptRuntime : public CScriptRuntime {
   void PrepareWorkImage() override { calls.push_back("PrepareWorkImage"); }
   void FreeBlockData() override { calls.push_back("FreeBlockData"); }
   bool EscapeKeyDown() override { return escapeDown || CScriptRuntime::EscapeKeyDown(); }
+  // The interface's turn from inside a step: `onInterface` plays what the user does then (its
+  // answer is whether an interface ran); none at all without it.
+  bool RunInterface() override {
+    ++interfaceRuns;
+    return onInterface ? onInterface(interfaceRuns) : false;
+  }
+  // What the script manager's stop does: stopped, the runtime reset (once no step stands).
+  void UserStops() {
+    StopScript();
+    ResetRuntime();
+  }
   void ShowScriptToolTip(const gCString& text) override {
     calls.push_back("ShowScriptToolTip");
     (void)text;
@@ -183,9 +194,11 @@ class TestScriptRuntime : public CScriptRuntime {
     suggestedNames.emplace_back(suggested.Text(), static_cast<size_t>(suggested.GetLength()));
     return Answer(path);
   }
-  bool ConfirmFileChange(const gCString& path) override {
+  bool ConfirmFileChange(FileChange change, const gCString& path, const gCString& target) override {
     calls.push_back("ConfirmFileChange");
     questions.emplace_back(path.Text(), static_cast<size_t>(path.GetLength()));
+    questionChanges.push_back(change);
+    questionTargets.emplace_back(target.Text(), static_cast<size_t>(target.GetLength()));
     const bool yes = !fileChangeAnswers.empty() && fileChangeAnswers.front();
     if (!fileChangeAnswers.empty()) fileChangeAnswers.pop_front();
     return yes;
@@ -198,6 +211,8 @@ class TestScriptRuntime : public CScriptRuntime {
   // Called before each line is read, with the count of lines read so far.
   std::function<void(int)> onRead;
   int linesRead = 0;
+  std::function<bool(int)> onInterface;
+  int interfaceRuns = 0;
   uint32_t state = 0;
   bool quitting = false;
   uint32_t savedState = 0;
@@ -208,6 +223,8 @@ class TestScriptRuntime : public CScriptRuntime {
   std::deque<std::u16string> dialogAnswers;
   std::deque<bool> fileChangeAnswers;
   std::vector<std::u16string> questions;
+  std::vector<FileChange> questionChanges;
+  std::vector<std::u16string> questionTargets;
   // The texts of both error boxes, in order.
   std::vector<std::u16string> errorTexts;
   std::vector<std::u16string> suggestedNames;

@@ -20,7 +20,7 @@ constexpr SettingsTagRange kRanges[] = {
     {0xFF003F95u, 0xFF003F95u, K::kReal},  {0xFF003F96u, 0xFF003F97u, K::kInt32},
     {0xFF003F98u, 0xFF003F98u, K::kBlock}, {0xFF004100u, 0xFF004100u, K::kBlock},
     {0xFF004200u, 0xFF004200u, K::kInt32}, {0xFF004201u, 0xFF004201u, K::kText},
-    {0xFF004202u, 0xFF004202u, K::kInt32}, {0xFF004501u, 0xFF004501u, K::kBlock},
+    {0xFF004202u, 0xFF004203u, K::kInt32}, {0xFF004501u, 0xFF004501u, K::kBlock},
     {0xFF004503u, 0xFF004503u, K::kInt32},
 };
 

@@ -2,7 +2,9 @@
 // the recorder saved, opened as a file, shows the player, whose OK button makes the painting
 // and plays the script to its end on the program's own tick, when the strip closes and the
 // user's settings come back; a played script's input pane takes a name typed into its field,
-// Enter leaves the field and a second Enter is the pane's OK.
+// Enter leaves the field and a second Enter is the pane's OK; a script that never ends by
+// itself, spinning at its top level or inside a function run for its value, is paused by an
+// instant Escape tap, resumed by the strip's button and stopped by its Stop.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -185,6 +187,62 @@ TEST(ScriptPlayerGui, AnInputPaneAnsweredByTypingAndEnter) {
   EXPECT_EQ(typed, u"bob");
   EXPECT_TRUE(focused);
   EXPECT_EQ(answered, u"bob");
+}
+
+// Plays the runaway script: an Escape tap pauses it, the strip's Resume plays it on, and its
+// Stop stops it, each seen in the script's state.
+void StopARunaway(const std::vector<std::u16string>& lines) {
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  const std::string path = start.Folder() + "/runaway.ksr";
+  std::ofstream(path, std::ios::binary) << kvrec::ScriptBytes(lines);
+  start.BeforeApp();
+  PlayerApp app;
+  app.input = &start.Input();
+  start.AppMade();
+  bool playing = false, pausedByTap = false, resumed = false, stopped = false;
+  const auto state = [&app] { return app.Scripts()->GetState(); };
+  const auto strip = [&app] { return app.Shown<CKV3PlaybackControls>(strip_ids::kPlaybackStrip); };
+  const auto button = [strip](uint32_t id) {
+    return [strip, id] {
+      CKV3PlaybackControls* shown = strip();
+      CKV2Control* control = shown != nullptr ? shown->FindControl(id) : nullptr;
+      return PlayerApp::MiddleOf(control != nullptr ? control->GetWidget() : nullptr);
+    };
+  };
+  std::vector<ScriptStep>& s = app.script;
+  s.push_back(appgui::ScriptRun([&] { app.OpenFile(path); }));
+  s.push_back(appgui::ScriptWait([&] { return state() == kScriptPlaying && strip() != nullptr; }));
+  s.push_back(appgui::ScriptRun([&] { playing = true; }));
+  // The pointer over the canvas, so that the main window has the keys.
+  s.push_back(appgui::ScriptMove([&] { return app.CanvasPoint(0, 0); }));
+  s.push_back(appgui::ScriptPause(20));
+  appgui::ScriptTap(s, {"Escape"});
+  s.push_back(appgui::ScriptWait([&] { return state() == kScriptPlaybackPaused; }));
+  s.push_back(appgui::ScriptRun([&] { pausedByTap = true; }));
+  appgui::ScriptClick(s, button(strip_ids::kPauseButton));
+  s.push_back(appgui::ScriptWait([&] { return state() == kScriptPlaying; }));
+  s.push_back(appgui::ScriptRun([&] { resumed = true; }));
+  s.push_back(appgui::ScriptPause(20));
+  appgui::ScriptClick(s, button(strip_ids::kPlaybackStop));
+  s.push_back(
+      appgui::ScriptWait([&] { return state() == kScriptLoaded && !app.Scripts()->IsBusy(); }));
+  s.push_back(appgui::ScriptRun([&] { stopped = true; }));
+  EXPECT_EQ(app.Run(gCString(), 1), 0u);
+  EXPECT_FALSE(app.timedOut) << "stopped at step " << app.failedStep;
+  EXPECT_TRUE(playing);
+  EXPECT_TRUE(pausedByTap) << "the Escape tap did not pause the script";
+  EXPECT_TRUE(resumed) << "the strip's button did not resume it";
+  EXPECT_TRUE(stopped) << "the strip's Stop did not stop it";
+}
+
+TEST(ScriptPlayerGui, AnEndlessLoopIsPausedByAnEscapeTapAndStoppedByTheStrip) {
+  StopARunaway({u"<Events>", u"int i = 0;", u"while (1) { i = i + 1; }", u"Wait: 0"});
+}
+
+TEST(ScriptPlayerGui, AFunctionSpinningForItsValueIsPausedAndStoppedTheSameWay) {
+  StopARunaway({u"<Events>", u"int spin() {", u"  while (1) { }", u"  return 1;", u"}",
+                u"int r = spin();", u"Wait: 0"});
 }
 
 }  // namespace scriptplayergui

@@ -5,6 +5,7 @@
 
 #include "StreamTestSupport.h"
 #include "framework/core/gCFile.h"
+#include "framework/core/gCMemFile.h"
 #include "framework/core/gCMessageBox.h"
 
 namespace {
@@ -284,6 +285,54 @@ TEST_F(gCFileTest, CopyFromAFileInPieces) {
   ASSERT_EQ(out.CopyFrom(&in, 5, 39990), 0u);
   ASSERT_EQ(out.Close(), 0u);
   EXPECT_EQ(ReadFileBytes(File("target.bin")), Bytes(bytes.begin() + 5, bytes.end() - 5));
+}
+
+}  // namespace
+
+namespace {
+
+// A line read from a stream with a line limit: one of the limit's length is read whole, one
+// past it is refused whether it ends inside the block that passes the limit or goes on beyond
+// it, in the file's reader and in the memory stream's.
+TEST_F(gCFileTest, ALineLongerThanTheLimitIsRefused) {
+  constexpr int64_t kLimit = 5000;
+  struct Case {
+    int64_t length;
+    gCStatus status;
+  };
+  const Case cases[] = {
+      {kLimit, kStatusOk}, {kLimit + 1, kStatusNoMemory}, {4 * kLimit, kStatusNoMemory}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    gCString line;
+    ASSERT_EQ(line.AssignN(std::u16string(static_cast<size_t>(c.length), u'z').data(), c.length),
+              0u);
+    const std::string name = File("line.txt");
+    const gCFRef path = PathOf(name);
+    {
+      gCFile out;
+      ASSERT_EQ(out.Open(&path, FileAccessMode::kWrite), 0u);
+      ASSERT_EQ(out.WriteString(line, 1), 0u);
+      ASSERT_EQ(out.WriteString(Text("after"), 1), 0u);
+      ASSERT_EQ(out.Close(), 0u);
+    }
+    gCFile file;
+    ASSERT_EQ(file.OpenExisting(&path, FileAccessMode::kRead), 0u);
+    file.SetLineLimit(kLimit);
+    gCString text;
+    EXPECT_EQ(file.ReadLine(&text), c.status);
+    if (c.status == kStatusOk) {
+      EXPECT_EQ(text.GetLength(), kLimit);
+      EXPECT_EQ(file.ReadLine(&text), 0u);
+      EXPECT_EQ(Units(text), u"after");
+    }
+    gCMemFile memory;
+    ASSERT_EQ(memory.WriteString(line, 1), 0u);
+    ASSERT_EQ(memory.Rewind(), 0u);
+    // The memory stream's line keeps its line end, which counts.
+    memory.SetLineLimit(kLimit + 1);
+    EXPECT_EQ(memory.ReadLine(&text), c.status);
+  }
 }
 
 }  // namespace

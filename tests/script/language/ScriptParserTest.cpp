@@ -222,23 +222,31 @@ TEST(ScriptStatements, HeldEscapeRefusesEveryUnitAndEndsTheEndlessLoop) {
   EXPECT_EQ(held.runtime.ParseScript(), kStatusCancelled);
   EXPECT_EQ(held.Rest(), u"int a = 1;");
 
-  // The key arrives through the platform while the step runs; the step takes it in itself.
+  // A tap (pressed and let go between two looks) during an endless loop: the loop's steps give
+  // way every 50 ms of their own time, and the one that looks after the tap ends with 4 (the
+  // tick pauses the script).
   plat::HeadlessBackend backend;
   plat::Backend* before = plat::ActiveBackend();
   plat::SetActiveBackend(&backend);
   plat::SetManualClock(true, 1'000'000);
   PlayedScript endless({u"while (true) {}"});
-  endless.runtime.onRead = [&backend, &endless](int read) {
+  endless.runtime.onRead = [&backend](int read) {
     plat::AdvanceManualClock(30'000);
-    if (read == 50) backend.InjectKey(27, true);
-    // A step that took no notice of the key would loop for ever: long after it, the test's own
-    // stand-in ends the step, so the case fails at once rather than at the suite's time limit.
-    if (read == 500) endless.runtime.escapeDown = true;
+    if (read == 50) {
+      backend.InjectKey(27, true);
+      backend.InjectKey(27, false);
+    }
   };
-  EXPECT_EQ(endless.runtime.PlayStep(), kStatusCancelled);
+  gCStatus last = kStatusOk;
+  int steps = 0;
+  while (last == kStatusOk && steps < 100) {
+    last = endless.runtime.PlayStep();
+    ++steps;
+  }
+  EXPECT_EQ(last, kStatusCancelled);
   EXPECT_GE(endless.runtime.linesRead, 50);
-  EXPECT_LT(endless.runtime.linesRead, 60);
-  backend.InjectKey(27, false);
+  EXPECT_LT(endless.runtime.linesRead, 53);
+  EXPECT_GT(steps, 20);
   plat::SetManualClock(false);
   plat::SetActiveBackend(before);
 }
@@ -498,10 +506,18 @@ TEST(ScriptIncludes, AnIncludeThatCannotBeOpened) {
   script.Play();
   EXPECT_TRUE(script.Reported());
   EXPECT_EQ(script.runtime.state, 5u);
-  EXPECT_EQ(script.runtime.includeStack.Count(), 1);
-  // The reset gives the includer's context back and deletes it.
-  script.runtime.ResetRuntime();
+  // Nothing of the includer moved: the report names the include's own line and says why.
   EXPECT_EQ(script.runtime.includeStack.Count(), 0);
+  EXPECT_EQ(script.Value(u"a"), "int 1");
+  ASSERT_EQ(script.runtime.errorTexts.size(), 1u);
+  const std::u16string& box = script.runtime.errorTexts[0];
+  EXPECT_EQ(box.rfind(u"Line: 1  String: int a = 1; ScriptFile(", 0), 0u) << Narrow(box);
+  EXPECT_NE(box.find(u"missing.ksc\" cannot be included: it does not exist.\r\nA file could not "
+                     u"be located."),
+            std::u16string::npos)
+      << Narrow(box);
+  EXPECT_EQ(script.runtime.FailureStatus(), kStatusFileNotFound);
+  script.runtime.ResetRuntime();
   EXPECT_EQ(script.Value(u"a"), "none");
 }
 

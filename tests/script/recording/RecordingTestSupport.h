@@ -2,6 +2,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -49,6 +50,22 @@ class TestScriptInterfaceHost : public ScriptInterfaceHost {
     return kStatusOk;
   }
   void ShowRecordStrip() override { calls.push_back("ShowRecordStrip"); }
+  // The file-change question: recorded with what it names, answered from `fileAnswers` (no
+  // when empty); `onQuestion` plays what the user does while it is up.
+  bool ConfirmFileChange(CScriptRuntime::FileChange change, const gCString& path,
+                         const gCString& target) override {
+    questions.push_back({change, std::u16string(path.Text(), static_cast<size_t>(path.GetLength())),
+                         std::u16string(target.Text(), static_cast<size_t>(target.GetLength()))});
+    if (onQuestion) onQuestion();
+    const bool yes = !fileAnswers.empty() && fileAnswers.front();
+    if (!fileAnswers.empty()) fileAnswers.pop_front();
+    return yes;
+  }
+  // The interface's turn from inside a step: `onInterface` plays what the user does then.
+  bool RunInterface() override {
+    ++interfaceRuns;
+    return onInterface ? onInterface(interfaceRuns) : false;
+  }
   void GetRootWidgetSize(int32_t* width, int32_t* height) override {
     *width = rootWidth;
     *height = rootHeight;
@@ -64,6 +81,15 @@ class TestScriptInterfaceHost : public ScriptInterfaceHost {
   }
 
   std::vector<std::string> calls;
+  std::function<bool(int)> onInterface;
+  int interfaceRuns = 0;
+  struct Question {
+    CScriptRuntime::FileChange change;
+    std::u16string path, target;
+  };
+  std::vector<Question> questions;
+  std::deque<bool> fileAnswers;
+  std::function<void()> onQuestion;
   std::vector<std::u16string> proposals;
   std::deque<Answer> answers;
   uint32_t commandId = 0;

@@ -348,7 +348,7 @@ void CKV3ScriptInputPane::WriteBack() {
         static_cast<CScriptVarDef::CIntVariable*>(variable)->SetValue(text.ToInt());
         break;
       case ScriptVarKind::kString:
-        (void)static_cast<CScriptVarDef::CStringVariable*>(variable)->MutableValue().Assign(text);
+        (void)static_cast<CScriptVarDef::CStringVariable*>(variable)->SetValue(text);
         break;
       case ScriptVarKind::kFlag:
         if (auto* toggle = dynamic_cast<CKV4ToggleControl*>(control))
