@@ -193,6 +193,12 @@ class Backend {
   // Keys and buttons as the events received so far leave them (no system offers us an
   // asynchronous key state).
   bool IsKeyDown(uint32_t virtualKey) const;
+  // Any key or button is held, as the events received so far leave them.
+  bool AnyKeyDown() const { return keys_.any(); }
+  // The run loop may let the tick sleep while nothing is due. Only where a person waits on a
+  // real display: the headless backend keeps the steady tick its tests count, unless one asks.
+  bool SleepsWhenIdle() const { return sleepsWhenIdle_; }
+  void SetSleepsWhenIdle(bool sleeps) { sleepsWhenIdle_ = sleeps; }
   // The key as of the last input message taken from the queue (the system's synchronous key
   // state): what the user held when the message being handled was made, however far the
   // events have run ahead since. Key messages give their keys, mouse messages the buttons,
@@ -274,6 +280,7 @@ class Backend {
   std::set<WindowId> invalid_;
   std::bitset<256> keys_;
   std::bitset<256> keysAtMessage_;
+  bool sleepsWhenIdle_ = false;
   bool eventPointerKnown_ = false;
   int eventPointerX_ = 0, eventPointerY_ = 0;
   bool releaseKnown_ = false;

@@ -64,6 +64,7 @@ std::unique_ptr<Backend> GtkBackend::Create(std::string* error) {
   std::unique_ptr<GtkBackend> b(new GtkBackend());
   SetNativeWindowLookup(&GtkBackend::NativeWindowOf);
   b->queue_.SetWaker([] { g_main_context_wakeup(nullptr); });
+  b->SetSleepsWhenIdle(true);
   if (GdkScreen* screen = gdk_screen_get_default())
     b->monitorsHandler_ = g_signal_connect(screen, "monitors-changed",
                                            G_CALLBACK(&GtkBackend::OnMonitorsChanged), b.get());
@@ -615,6 +616,10 @@ bool GtkBackend::GlobalButtons(uint32_t& buttons) const {
 }
 
 bool GtkBackend::GetPointerPosition(int& x, int& y) const {
+  // Motion, buttons and crossings of our windows say where the pointer is; past a leave the
+  // place stays outside them, which is all the program asks of a pointer it cannot see. Only
+  // before the first event does the server answer, at a round trip each.
+  if (pointerFromEvents_) return EventPointerPosition(x, y);
   GdkDevice* pointer = Pointer();
   if (!pointer) return false;
   gdk_device_get_position(pointer, nullptr, &x, &y);
@@ -625,6 +630,8 @@ bool GtkBackend::WarpPointer(int x, int y) {
   GdkDevice* pointer = Pointer();
   if (!pointer || !IsX11()) return false;
   gdk_device_warp(pointer, gdk_screen_get_default(), x, y);
+  // Where no window of ours lies, no event will tell.
+  NotePointerEvent(x, y);
   return true;
 }
 

@@ -1,0 +1,391 @@
+// The program at rest: this tree's program on an X server of the benchmark's own, with a fresh
+// home, a new painting and the pointer parked off its window, measured for KOLVANE_IDLE_SECONDS
+// (20 by default) in each case: CPU time (user and system, from /proc) and wake-ups (voluntary
+// context switches of all its threads) per second. A stroke's latency, from a pointer move to
+// its paint on screen, is timed in the same program. KOLVANE_IDLE_BEFORE names another build's
+// program, measured the same way right after each case, so both figures come under one load.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+// The X headers last: their macros break what is included after them.
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+
+extern char** environ;
+
+namespace {
+
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+pid_t Spawn(const std::vector<std::string>& words, const std::vector<std::string>& env) {
+  std::vector<std::string> args = words;
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> vars = env;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void End(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  (void)::waitpid(pid, &status, 0);
+}
+
+struct Server {
+  pid_t pid = -1;
+  bool Start() {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const std::string fd = std::to_string(fds[1]);
+    pid = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {});
+    ::close(fds[1]);
+    std::string number;
+    pollfd waiting{fds[0], POLLIN, 0};
+    const double end = Now() + 10.0;
+    while (Now() < end && number.find('\n') == std::string::npos) {
+      if (::poll(&waiting, 1, 100) <= 0) continue;
+      char buffer[32];
+      const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      number.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fds[0]);
+    if (number.find('\n') == std::string::npos) return false;
+    number.erase(number.find('\n'));
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+  }
+  ~Server() { End(pid); }
+};
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// The first large mapped top-level window of the process, by the pid its toolkit sets.
+Window FirstWindow(Display* display, pid_t pid, XWindowAttributes* out) {
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (pidAtom == 0 ||
+      XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+    return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XWindowAttributes a;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data != nullptr && items == 1 &&
+        *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid) &&
+        XGetWindowAttributes(display, children[i], &a) != 0 && a.map_state == IsViewable &&
+        a.width >= 600 && a.height >= 400) {
+      found = children[i];
+      *out = a;
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+struct Usage {
+  double cpuSeconds = 0;
+  double wakeUps = 0;
+};
+
+// User and system time of the process and the voluntary switches of all its threads.
+Usage Read(pid_t pid) {
+  Usage u;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+      if (i == 14) utime = std::stoull(f);
+      if (i == 15) stime = std::stoull(f);
+    }
+    u.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  std::error_code ignored;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        u.wakeUps += std::stod(line.substr(line.find(':') + 1));
+  }
+  return u;
+}
+
+// One started program with its window.
+struct Program {
+  pid_t pid = -1;
+  std::string home;
+  Window window = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+
+  bool Start(Display* display, const std::string& path) {
+    char pattern[] = "/tmp/kv-idle-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return false;
+    home = pattern;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry(*e);
+      if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 ||
+          entry.rfind("TMPDIR=", 0) == 0)
+        continue;
+      env.push_back(entry);
+    }
+    for (const char* sub : {"/config", "/data", "/cache", "/tmp"})
+      std::filesystem::create_directories(home + sub);
+    env.insert(env.end(), {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
+                           "XDG_RUNTIME_DIR=" + home, "TMPDIR=" + home + "/tmp",
+                           "KOLVANE_PLATFORM=gtk", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"});
+    pid = Spawn({path}, env);
+    const double start = Now();
+    XWindowAttributes a{};
+    while (pid > 0 && window == 0 && Now() - start < 60.0) {
+      window = FirstWindow(display, pid, &a);
+      if (window == 0) SleepSeconds(0.05);
+    }
+    if (window == 0) return false;
+    ::Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    width = a.width;
+    height = a.height;
+    // Start-up's own work (first frames, caches) is over well before this.
+    SleepSeconds(4.0);
+    return true;
+  }
+  ~Program() {
+    End(pid);
+    std::error_code ignored;
+    if (!home.empty()) std::filesystem::remove_all(home, ignored);
+  }
+};
+
+void Move(Display* d, int x, int y) {
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XFlush(d);
+}
+
+void Click(Display* d, int x, int y) {
+  Move(d, x, y);
+  SleepSeconds(0.2);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XFlush(d);
+  SleepSeconds(0.1);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  SleepSeconds(0.5);
+}
+
+void Keys(Display* d, KeySym modifier, KeySym key) {
+  const KeyCode m = XKeysymToKeycode(d, modifier), k = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, m, True, CurrentTime);
+  XTestFakeKeyEvent(d, k, True, CurrentTime);
+  XTestFakeKeyEvent(d, k, False, CurrentTime);
+  XTestFakeKeyEvent(d, m, False, CurrentTime);
+  XFlush(d);
+  SleepSeconds(0.5);
+}
+
+// Buttons of the new painting's window, from its right edge and top (the window's own layout
+// on this server's screen).
+void OpenLayerPanel(Display* d, const Program& p) { Click(d, p.x + p.width - 44, p.y + 598); }
+void OpenReferences(Display* d, const Program& p) { Click(d, p.x + p.width - 61, p.y + 697); }
+void SelectAll(Display* d, const Program& p) {
+  Move(d, p.x + p.width / 2, p.y + p.height / 2);
+  SleepSeconds(0.3);
+  Keys(d, XK_Control_L, XK_a);
+}
+
+using Setup = std::function<void(Display*, const Program&)>;
+
+// The case's figures for one program: CPU percent of one core and wake-ups a second.
+bool MeasureIdle(Display* display, const std::string& path, const Setup& setup, double seconds,
+                 double& cpuPercent, double& wakeUpsPerSecond) {
+  Program p;
+  if (!p.Start(display, path)) return false;
+  if (setup) setup(display, p);
+  // Parked off the window: nothing the program is shown moves.
+  Move(display, 5, 5);
+  SleepSeconds(2.0);
+  const Usage a = Read(p.pid);
+  SleepSeconds(seconds);
+  const Usage b = Read(p.pid);
+  cpuPercent = (b.cpuSeconds - a.cpuSeconds) * 100.0 / seconds;
+  wakeUpsPerSecond = (b.wakeUps - a.wakeUps) / seconds;
+  return true;
+}
+
+double IdleSeconds() {
+  const char* text = std::getenv("KOLVANE_IDLE_SECONDS");
+  const double s = text != nullptr ? std::atof(text) : 20.0;
+  return s > 0 ? s : 20.0;
+}
+
+void RunIdleCase(benchmark::State& state, const Setup& setup) {
+  Server server;
+  if (!server.Start()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    state.SkipWithError("no display");
+    return;
+  }
+  const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
+  for (auto _ : state) {
+    double cpu = 0, wakes = 0;
+    if (!MeasureIdle(display, KOLVANE_IDLE_PROGRAM, setup, IdleSeconds(), cpu, wakes)) {
+      state.SkipWithError("the program showed no window");
+      break;
+    }
+    state.counters["cpu_percent"] = cpu;
+    state.counters["wakeups_per_s"] = wakes;
+    if (before != nullptr && *before != '\0') {
+      double cpuBefore = 0, wakesBefore = 0;
+      if (MeasureIdle(display, before, setup, IdleSeconds(), cpuBefore, wakesBefore)) {
+        state.counters["before_cpu_percent"] = cpuBefore;
+        state.counters["before_wakeups_per_s"] = wakesBefore;
+      }
+    }
+    std::ifstream load("/proc/loadavg");
+    double one = 0;
+    load >> one;
+    state.counters["load"] = one;
+    state.SetIterationTime(IdleSeconds());
+  }
+  XCloseDisplay(display);
+}
+
+void BM_IdleNewPainting(benchmark::State& state) { RunIdleCase(state, nullptr); }
+void BM_IdleLayerPanel(benchmark::State& state) { RunIdleCase(state, &OpenLayerPanel); }
+void BM_IdleSelection(benchmark::State& state) { RunIdleCase(state, &SelectAll); }
+void BM_IdleSelectionAndLayerPanel(benchmark::State& state) {
+  RunIdleCase(state, [](Display* d, const Program& p) {
+    OpenLayerPanel(d, p);
+    SelectAll(d, p);
+  });
+}
+void BM_IdleReferences(benchmark::State& state) { RunIdleCase(state, &OpenReferences); }
+
+// Milliseconds from each pointer move of a stroke to the first change on screen at its place;
+// the median of the moves.
+double StrokeLatency(Display* display, const std::string& path) {
+  Program p;
+  if (!p.Start(display, path)) return -1.0;
+  const int y = p.y + p.height / 3;
+  int x = p.x + p.width / 4;
+  Move(display, x, y);
+  SleepSeconds(0.3);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XFlush(display);
+  SleepSeconds(0.3);
+  const Window root = DefaultRootWindow(display);
+  std::vector<double> times;
+  for (int i = 0; i < 30; ++i) {
+    // Far enough that the dab lands on paper nothing touched yet.
+    x += 24;
+    XImage* was = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long before = was != nullptr ? XGetPixel(was, 0, 0) : 0;
+    if (was != nullptr) XDestroyImage(was);
+    const double start = Now();
+    Move(display, x, y);
+    double seen = -1;
+    while (Now() - start < 2.0 && seen < 0) {
+      XImage* now = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+      if (now != nullptr) {
+        if (XGetPixel(now, 0, 0) != before) seen = Now();
+        XDestroyImage(now);
+      }
+    }
+    if (seen >= 0) times.push_back((seen - start) * 1000.0);
+    SleepSeconds(0.05);
+  }
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+  if (times.empty()) return -1.0;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void BM_StrokeLatency(benchmark::State& state) {
+  Server server;
+  if (!server.Start()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    state.SkipWithError("no display");
+    return;
+  }
+  const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
+  for (auto _ : state) {
+    const double ms = StrokeLatency(display, KOLVANE_IDLE_PROGRAM);
+    state.counters["median_ms"] = ms;
+    if (before != nullptr && *before != '\0')
+      state.counters["before_median_ms"] = StrokeLatency(display, before);
+    state.SetIterationTime(ms > 0 ? ms / 1000.0 : 0.0);
+  }
+  XCloseDisplay(display);
+}
+
+BENCHMARK(BM_IdleNewPainting)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleSelection)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleSelectionAndLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleReferences)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_StrokeLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
