@@ -3,7 +3,9 @@
 // (20 by default) in each case: CPU time (user and system, from /proc) and wake-ups (voluntary
 // context switches of all its threads) per second. A stroke's latency, from a pointer move to
 // its paint on screen, is timed in the same program. KOLVANE_IDLE_BEFORE names another build's
-// program, measured the same way right after each case, so both figures come under one load.
+// program, measured the same way right after each case, so both figures come under one load;
+// KOLVANE_IDLE_PROGRAM replaces this tree's program (a Release build of it, say). A thread that
+// ends while a case is measured takes its switches with it, so a count may come out a little low.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -264,6 +266,11 @@ bool MeasureIdle(Display* display, const std::string& path, const Setup& setup, 
   return true;
 }
 
+std::string OurProgram() {
+  const char* text = std::getenv("KOLVANE_IDLE_PROGRAM");
+  return text != nullptr && *text != '\0' ? text : KOLVANE_IDLE_PROGRAM;
+}
+
 double IdleSeconds() {
   const char* text = std::getenv("KOLVANE_IDLE_SECONDS");
   const double s = text != nullptr ? std::atof(text) : 20.0;
@@ -285,7 +292,7 @@ void RunIdleCase(benchmark::State& state, const Setup& setup) {
   const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
   for (auto _ : state) {
     double cpu = 0, wakes = 0;
-    if (!MeasureIdle(display, KOLVANE_IDLE_PROGRAM, setup, IdleSeconds(), cpu, wakes)) {
+    if (!MeasureIdle(display, OurProgram(), setup, IdleSeconds(), cpu, wakes)) {
       state.SkipWithError("the program showed no window");
       break;
     }
@@ -372,7 +379,7 @@ void BM_StrokeLatency(benchmark::State& state) {
   }
   const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
   for (auto _ : state) {
-    const double ms = StrokeLatency(display, KOLVANE_IDLE_PROGRAM);
+    const double ms = StrokeLatency(display, OurProgram());
     state.counters["median_ms"] = ms;
     if (before != nullptr && *before != '\0')
       state.counters["before_median_ms"] = StrokeLatency(display, before);
