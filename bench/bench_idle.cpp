@@ -28,108 +28,19 @@
 #include <vector>
 // The X headers last: their macros break what is included after them.
 // clang-format off
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ProgramOnX.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // clang-format on
 
-extern char** environ;
-
 namespace {
 
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using benchx::End;
+using benchx::FirstWindow;
+using benchx::Now;
+using benchx::Spawn;
 
 void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-pid_t Spawn(const std::vector<std::string>& words, const std::vector<std::string>& env) {
-  std::vector<std::string> args = words;
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> vars = env;
-  for (std::string& v : vars) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-void End(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  (void)::waitpid(pid, &status, 0);
-}
-
-struct Server {
-  pid_t pid = -1;
-  bool Start() {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    const std::string fd = std::to_string(fds[1]);
-    pid = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {});
-    ::close(fds[1]);
-    std::string number;
-    pollfd waiting{fds[0], POLLIN, 0};
-    const double end = Now() + 10.0;
-    while (Now() < end && number.find('\n') == std::string::npos) {
-      if (::poll(&waiting, 1, 100) <= 0) continue;
-      char buffer[32];
-      const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      number.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fds[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    number.erase(number.find('\n'));
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-  }
-  ~Server() { End(pid); }
-};
-
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-// The first large mapped top-level window of the process, by the pid its toolkit sets.
-Window FirstWindow(Display* display, pid_t pid, XWindowAttributes* out) {
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (pidAtom == 0 ||
-      XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-    return 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    XWindowAttributes a;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &after, &data) == Success &&
-        data != nullptr && items == 1 &&
-        *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid) &&
-        XGetWindowAttributes(display, children[i], &a) != 0 && a.map_state == IsViewable &&
-        a.width >= 600 && a.height >= 400) {
-      found = children[i];
-      *out = a;
-    }
-    if (data != nullptr) XFree(data);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
 
 struct Usage {
   double cpuSeconds = 0;
@@ -174,20 +85,7 @@ struct Program {
     char pattern[] = "/tmp/kv-idle-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) return false;
     home = pattern;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry(*e);
-      if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 ||
-          entry.rfind("TMPDIR=", 0) == 0)
-        continue;
-      env.push_back(entry);
-    }
-    for (const char* sub : {"/config", "/data", "/cache", "/tmp"})
-      std::filesystem::create_directories(home + sub);
-    env.insert(env.end(), {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-                           "XDG_RUNTIME_DIR=" + home, "TMPDIR=" + home + "/tmp",
-                           "KOLVANE_PLATFORM=gtk", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"});
+    const std::vector<std::string> env = benchx::FreshHomeEnvironment(home);
     pid = Spawn({path}, env);
     const double start = Now();
     XWindowAttributes a{};
@@ -227,24 +125,43 @@ void Click(Display* d, int x, int y) {
   SleepSeconds(0.5);
 }
 
-void Keys(Display* d, KeySym modifier, KeySym key) {
-  const KeyCode m = XKeysymToKeycode(d, modifier), k = XKeysymToKeycode(d, key);
-  XTestFakeKeyEvent(d, m, True, CurrentTime);
+// The key with up to two modifiers held (0: none).
+void Keys(Display* d, KeySym modifier, KeySym key, KeySym second = 0) {
+  const KeyCode m = modifier != 0 ? XKeysymToKeycode(d, modifier) : 0;
+  const KeyCode n = second != 0 ? XKeysymToKeycode(d, second) : 0;
+  const KeyCode k = XKeysymToKeycode(d, key);
+  if (m != 0) XTestFakeKeyEvent(d, m, True, CurrentTime);
+  if (n != 0) XTestFakeKeyEvent(d, n, True, CurrentTime);
   XTestFakeKeyEvent(d, k, True, CurrentTime);
   XTestFakeKeyEvent(d, k, False, CurrentTime);
-  XTestFakeKeyEvent(d, m, False, CurrentTime);
+  if (n != 0) XTestFakeKeyEvent(d, n, False, CurrentTime);
+  if (m != 0) XTestFakeKeyEvent(d, m, False, CurrentTime);
   XFlush(d);
   SleepSeconds(0.5);
 }
 
 // Buttons of the new painting's window, from its right edge and top (the window's own layout
 // on this server's screen).
-void OpenLayerPanel(Display* d, const Program& p) { Click(d, p.x + p.width - 44, p.y + 598); }
+void OpenLayerPanel(Display* d, const Program& p) {
+  Move(d, p.x + p.width / 2, p.y + p.height / 2);
+  SleepSeconds(0.3);
+  Keys(d, 0, XK_F7);
+}
 void OpenReferences(Display* d, const Program& p) { Click(d, p.x + p.width - 61, p.y + 697); }
 void SelectAll(Display* d, const Program& p) {
   Move(d, p.x + p.width / 2, p.y + p.height / 2);
   SleepSeconds(0.3);
   Keys(d, XK_Control_L, XK_a);
+}
+
+// The keyboard shortcuts panel opened from its shortcut and closed with its Cancel button (it
+// opens in the middle of the window).
+void ShortcutsOpenedAndClosed(Display* d, const Program& p) {
+  Move(d, p.x + p.width / 2, p.y + p.height / 2);
+  SleepSeconds(0.3);
+  Keys(d, XK_Control_L, XK_k, XK_Shift_L);
+  SleepSeconds(1.5);
+  Click(d, p.x + p.width / 2 + 191, p.y + p.height / 2 + 213);
 }
 
 using Setup = std::function<void(Display*, const Program&)>;
@@ -266,6 +183,18 @@ bool MeasureIdle(Display* display, const std::string& path, const Setup& setup, 
   return true;
 }
 
+// The benchmark's own server and a connection to it; null (the run skipped) when either fails.
+Display* OpenOwnServer(benchx::Server& server, benchmark::State& state) {
+  if (!server.Start("1920x1080x24")) {
+    state.SkipWithError("no X server");
+    return nullptr;
+  }
+  XSetErrorHandler(benchx::IgnoreErrors);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) state.SkipWithError("no display");
+  return display;
+}
+
 std::string OurProgram() {
   const char* text = std::getenv("KOLVANE_IDLE_PROGRAM");
   return text != nullptr && *text != '\0' ? text : KOLVANE_IDLE_PROGRAM;
@@ -278,17 +207,9 @@ double IdleSeconds() {
 }
 
 void RunIdleCase(benchmark::State& state, const Setup& setup) {
-  Server server;
-  if (!server.Start()) {
-    state.SkipWithError("no X server");
-    return;
-  }
-  XSetErrorHandler(IgnoreErrors);
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    state.SkipWithError("no display");
-    return;
-  }
+  benchx::Server server;
+  Display* display = OpenOwnServer(server, state);
+  if (display == nullptr) return;
   const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
   for (auto _ : state) {
     double cpu = 0, wakes = 0;
@@ -324,6 +245,9 @@ void BM_IdleSelectionAndLayerPanel(benchmark::State& state) {
   });
 }
 void BM_IdleReferences(benchmark::State& state) { RunIdleCase(state, &OpenReferences); }
+void BM_IdleShortcutsPanelClosed(benchmark::State& state) {
+  RunIdleCase(state, &ShortcutsOpenedAndClosed);
+}
 
 // Milliseconds from each pointer move of a stroke to the first change on screen at its place;
 // the median of the moves.
@@ -366,17 +290,9 @@ double StrokeLatency(Display* display, const std::string& path) {
 }
 
 void BM_StrokeLatency(benchmark::State& state) {
-  Server server;
-  if (!server.Start()) {
-    state.SkipWithError("no X server");
-    return;
-  }
-  XSetErrorHandler(IgnoreErrors);
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    state.SkipWithError("no display");
-    return;
-  }
+  benchx::Server server;
+  Display* display = OpenOwnServer(server, state);
+  if (display == nullptr) return;
   const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
   for (auto _ : state) {
     const double ms = StrokeLatency(display, OurProgram());
@@ -393,6 +309,7 @@ BENCHMARK(BM_IdleLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kS
 BENCHMARK(BM_IdleSelection)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleSelectionAndLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleReferences)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleShortcutsPanelClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StrokeLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -616,10 +616,7 @@ bool GtkBackend::GlobalButtons(uint32_t& buttons) const {
 }
 
 bool GtkBackend::GetPointerPosition(int& x, int& y) const {
-  // Motion, buttons and crossings of our windows say where the pointer is; past a leave the
-  // place stays outside them, which is all the program asks of a pointer it cannot see. Only
-  // before the first event does the server answer, at a round trip each.
-  if (pointerFromEvents_) return EventPointerPosition(x, y);
+  if (pointerFromEvents_) return EventPointerPosition(x, y);  // our windows' events say where
   GdkDevice* pointer = Pointer();
   if (!pointer) return false;
   gdk_device_get_position(pointer, nullptr, &x, &y);
@@ -630,8 +627,7 @@ bool GtkBackend::WarpPointer(int x, int y) {
   GdkDevice* pointer = Pointer();
   if (!pointer || !IsX11()) return false;
   gdk_device_warp(pointer, gdk_screen_get_default(), x, y);
-  // Where no window of ours lies, no event will tell.
-  NotePointerEvent(x, y);
+  NotePointerEvent(x, y);  // where no window of ours lies, no event will tell
   return true;
 }
 
