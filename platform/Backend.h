@@ -195,8 +195,8 @@ class Backend {
   bool IsKeyDown(uint32_t virtualKey) const;
   // Any key or button is held, as the events received so far leave them.
   bool AnyKeyDown() const { return keys_.any(); }
-  // The run loop may let the tick sleep while nothing is due. Only where a person waits on a
-  // real display: the headless backend keeps the steady tick its tests count, unless one asks.
+  // The run loop may let the tick sleep while nothing is due. Off unless the program's entry
+  // (or a test) asks: the steady tick is what harnesses and tests count and poll on.
   bool SleepsWhenIdle() const { return sleepsWhenIdle_; }
   void SetSleepsWhenIdle(bool sleeps) { sleepsWhenIdle_ = sleeps; }
   // The key as of the last input message taken from the queue (the system's synchronous key

@@ -64,7 +64,6 @@ std::unique_ptr<Backend> GtkBackend::Create(std::string* error) {
   std::unique_ptr<GtkBackend> b(new GtkBackend());
   SetNativeWindowLookup(&GtkBackend::NativeWindowOf);
   b->queue_.SetWaker([] { g_main_context_wakeup(nullptr); });
-  b->SetSleepsWhenIdle(true);
   if (GdkScreen* screen = gdk_screen_get_default())
     b->monitorsHandler_ = g_signal_connect(screen, "monitors-changed",
                                            G_CALLBACK(&GtkBackend::OnMonitorsChanged), b.get());
