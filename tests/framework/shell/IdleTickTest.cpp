@@ -82,11 +82,14 @@ TEST_F(IdleTickTest, AnIdleProgramSleepsAndAMessageWakesItAtOnce) {
   std::thread poster([this] { Post(0x401); });
   poster.join();
   const uint64_t periods = app.TickThread().Periods();
-  EXPECT_EQ(app.PumpMessages(), 0u);
-  ASSERT_TRUE(Periods(app, periods + 1));
-  ASSERT_TRUE(TickQueued());
   const uint64_t ticks = app.GetTickCounter();
   EXPECT_EQ(app.PumpMessages(), 0u);
+  ASSERT_TRUE(Periods(app, periods + 1));
+  // The tick came so soon that the same pass may have run it already.
+  if (app.GetTickCounter() == ticks) {
+    ASSERT_TRUE(TickQueued());
+    EXPECT_EQ(app.PumpMessages(), 0u);
+  }
   EXPECT_EQ(app.GetTickCounter(), ticks + 1);
   EXPECT_FALSE(app.IsTickAsleep());
   app.StopTicks();
