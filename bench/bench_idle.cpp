@@ -1,8 +1,7 @@
 // The program at rest: this tree's program on an X server of the benchmark's own, with a fresh
 // home, a new painting and the pointer parked off its window, measured for KOLVANE_IDLE_SECONDS
 // (20 by default) in each case: CPU time (user and system, from /proc) and wake-ups (voluntary
-// context switches of all its threads) per second. A stroke's latency, from a pointer move to
-// its paint on screen, is timed in the same program. KOLVANE_IDLE_BEFORE names another build's
+// context switches of all its threads) per second. KOLVANE_IDLE_BEFORE names another build's
 // program, measured the same way right after each case, so both figures come under one load;
 // KOLVANE_IDLE_PROGRAM replaces this tree's program (a Release build of it, say). A thread that
 // ends while a case is measured takes its switches with it, so a count may come out a little low.
@@ -249,67 +248,11 @@ void BM_IdleShortcutsPanelClosed(benchmark::State& state) {
   RunIdleCase(state, &ShortcutsOpenedAndClosed);
 }
 
-// Milliseconds from each pointer move of a stroke to the first change on screen at its place;
-// the median of the moves.
-double StrokeLatency(Display* display, const std::string& path) {
-  Program p;
-  if (!p.Start(display, path)) return -1.0;
-  const int y = p.y + p.height / 3;
-  int x = p.x + p.width / 4;
-  Move(display, x, y);
-  SleepSeconds(0.3);
-  XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  XFlush(display);
-  SleepSeconds(0.3);
-  const Window root = DefaultRootWindow(display);
-  std::vector<double> times;
-  for (int i = 0; i < 30; ++i) {
-    // Far enough that the dab lands on paper nothing touched yet.
-    x += 24;
-    XImage* was = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
-    const unsigned long before = was != nullptr ? XGetPixel(was, 0, 0) : 0;
-    if (was != nullptr) XDestroyImage(was);
-    const double start = Now();
-    Move(display, x, y);
-    double seen = -1;
-    while (Now() - start < 2.0 && seen < 0) {
-      XImage* now = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
-      if (now != nullptr) {
-        if (XGetPixel(now, 0, 0) != before) seen = Now();
-        XDestroyImage(now);
-      }
-    }
-    if (seen >= 0) times.push_back((seen - start) * 1000.0);
-    SleepSeconds(0.05);
-  }
-  XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XFlush(display);
-  if (times.empty()) return -1.0;
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-void BM_StrokeLatency(benchmark::State& state) {
-  benchx::Server server;
-  Display* display = OpenOwnServer(server, state);
-  if (display == nullptr) return;
-  const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
-  for (auto _ : state) {
-    const double ms = StrokeLatency(display, OurProgram());
-    state.counters["median_ms"] = ms;
-    if (before != nullptr && *before != '\0')
-      state.counters["before_median_ms"] = StrokeLatency(display, before);
-    state.SetIterationTime(ms > 0 ? ms / 1000.0 : 0.0);
-  }
-  XCloseDisplay(display);
-}
-
 BENCHMARK(BM_IdleNewPainting)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleSelection)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleSelectionAndLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleReferences)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleShortcutsPanelClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_StrokeLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
