@@ -621,6 +621,8 @@ gCStatus CDWXApp::OnIdle() {
   return engine_ ? engine_->Tick() : kStatusOk;
 }
 
+uint32_t CDWXApp::IsIdleWorkDue() { return engine_ ? engine_->IsTickWorkDue() : 0; }
+
 void CDWXApp::OnPenWheelValue(float value) {
   if (engine_) (void)engine_->SetLivePenValue(value);  // always kStatusOk
 }

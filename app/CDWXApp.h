@@ -120,6 +120,7 @@ class CDWXApp : public CApp {
   gCStatus OpenFiles(gCArray<gCString> paths) override;
   gCStatus ExitInstance() override;
   gCStatus OnIdle() override;
+  uint32_t IsIdleWorkDue() override;
   // The window asks for the cursor while the shape is 6: the cursor manager sets it.
   void ApplyCustomCursor() override;
   void OnPenWheelValue(float value) override;

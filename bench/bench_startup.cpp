@@ -25,109 +25,17 @@
 #include <vector>
 // The X headers last: their macros break what is included after them.
 // clang-format off
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ProgramOnX.h"
 // clang-format on
-
-extern char** environ;
 
 namespace {
 
+using benchx::End;
+using benchx::Now;
+using benchx::Spawn;
+
 constexpr int kTimedStarts = 10;
 constexpr double kLimitSeconds = 30.0;
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-pid_t Spawn(const std::vector<std::string>& words, const std::vector<std::string>& env) {
-  std::vector<std::string> args = words;
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> vars = env;
-  for (std::string& v : vars) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-void End(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  (void)::waitpid(pid, &status, 0);
-}
-
-// The server, started once; DISPLAY names it.
-struct Server {
-  pid_t pid = -1;
-  bool Start() {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    const std::string fd = std::to_string(fds[1]);
-    pid = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {});
-    ::close(fds[1]);
-    std::string number;
-    pollfd waiting{fds[0], POLLIN, 0};
-    const double end = Now() + 10.0;
-    while (Now() < end && number.find('\n') == std::string::npos) {
-      if (::poll(&waiting, 1, 100) <= 0) continue;
-      char buffer[32];
-      const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      number.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fds[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    number.erase(number.find('\n'));
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-  }
-  ~Server() { End(pid); }
-};
-
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-// The first large mapped top-level window of the process, by the pid its toolkit sets.
-Window FirstWindow(Display* display, pid_t pid, int* w, int* h) {
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (pidAtom == 0 ||
-      XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-    return 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    XWindowAttributes a;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &after, &data) == Success &&
-        data != nullptr && items == 1 &&
-        *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid) &&
-        XGetWindowAttributes(display, children[i], &a) != 0 && a.map_state == IsViewable &&
-        a.width >= 600 && a.height >= 400) {
-      found = children[i];
-      *w = a.width;
-      *h = a.height;
-    }
-    if (data != nullptr) XFree(data);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
 
 // How a start ended that showed no frame.
 struct StartEnd {
@@ -153,20 +61,7 @@ double TimeStart(Display* display, const std::vector<std::string>& command, bool
   char pattern[] = "/tmp/kv-startup-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return -1.0;
   const std::string home = pattern;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 ||
-        entry.rfind("TMPDIR=", 0) == 0)
-      continue;
-    env.push_back(entry);
-  }
-  for (const char* sub : {"/config", "/data", "/cache", "/tmp"})
-    std::filesystem::create_directories(home + sub);
-  env.insert(env.end(), {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                         "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-                         "XDG_RUNTIME_DIR=" + home, "TMPDIR=" + home + "/tmp",
-                         "KOLVANE_PLATFORM=gtk", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"});
+  const std::vector<std::string> env = benchx::FreshHomeEnvironment(home);
   const double start = Now();
   const pid_t pid = Spawn(command, env);
   double seen = -1.0;
@@ -181,7 +76,12 @@ double TimeStart(Display* display, const std::vector<std::string>& command, bool
       exited = true;
       break;
     }
-    if (window == 0) window = FirstWindow(display, pid, &w, &h);
+    if (window == 0) {
+      XWindowAttributes a{};
+      window = benchx::FirstWindow(display, pid, &a);
+      w = a.width;
+      h = a.height;
+    }
     if (window != 0) {
       XImage* image = XGetImage(display, window, w / 3, h / 3, static_cast<unsigned>(w / 3),
                                 static_cast<unsigned>(h / 3), AllPlanes, ZPixmap);
@@ -226,12 +126,12 @@ void BM_StartupToFirstCanvasFrame(benchmark::State& state) {
   state.SkipWithError("this tree built the program without its GTK backend (KOLVANE_GUI=OFF)");
   return;
 #else
-  Server server;
-  if (!server.Start()) {
+  benchx::Server server;
+  if (!server.Start("1600x1000x24")) {
     state.SkipWithError("no X server");
     return;
   }
-  XSetErrorHandler(IgnoreErrors);
+  XSetErrorHandler(benchx::IgnoreErrors);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     state.SkipWithError("no display");

@@ -197,6 +197,12 @@ class Backend {
   // How often the key has gone down since the backend began, from the same events: a press
   // and its release that both came between two looks still show as a new count.
   uint32_t KeyPressCount(uint32_t virtualKey) const;
+  // Any key or button is held, as the events received so far leave them.
+  bool AnyKeyDown() const { return keys_.any(); }
+  // The run loop may let the tick sleep while nothing is due. Off unless the program's entry
+  // (or a test) asks: the steady tick is what harnesses and tests count and poll on.
+  bool SleepsWhenIdle() const { return sleepsWhenIdle_; }
+  void SetSleepsWhenIdle(bool sleeps) { sleepsWhenIdle_ = sleeps; }
   // The key as of the last input message taken from the queue (the system's synchronous key
   // state): what the user held when the message being handled was made, however far the
   // events have run ahead since. Key messages give their keys, mouse messages the buttons,
@@ -279,6 +285,7 @@ class Backend {
   std::bitset<256> keys_;
   std::array<uint32_t, 256> keyPresses_{};
   std::bitset<256> keysAtMessage_;
+  bool sleepsWhenIdle_ = false;
   bool eventPointerKnown_ = false;
   int eventPointerX_ = 0, eventPointerY_ = 0;
   bool releaseKnown_ = false;

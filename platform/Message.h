@@ -24,6 +24,7 @@ struct Message {
 
 // Message ids the framework relies on; backends translate native events into these.
 namespace msg {
+constexpr uint32_t Null = 0x00;  // does nothing: wakes the loop for news it reads elsewhere
 constexpr uint32_t Destroy = 0x02;
 constexpr uint32_t Size = 0x05;
 constexpr uint32_t Paint = 0x0F;

@@ -35,21 +35,48 @@ void PeriodicThread::Body() {
     uint64_t now = MicroClock();
     if (now < deadline_) {
       // The manual clock moves without telling anyone: look again every millisecond.
-      auto wait = ManualClockOn() ? std::chrono::microseconds(1000)
-                                  : std::chrono::microseconds(deadline_ - now);
-      wake_.wait_for(lock, wait);
+      if (ManualClockOn()) {
+        wake_.wait_for(lock, std::chrono::microseconds(1000));
+      } else if (deadline_ == UINT64_MAX) {
+        wake_.wait(lock);
+      } else {
+        wake_.wait_for(lock, std::chrono::microseconds(deadline_ - now));
+      }
       continue;
     }
+    holding_ = false;
+    holdAsked_ = woken_ = false;
     lock.unlock();
     callback_(context_);
     lock.lock();
-    // A slow callback delays the next period instead of piling periods up.
-    deadline_ = MicroClock() + period_;
+    if (holdAsked_ && !woken_) {
+      deadline_ = holdUntil_;
+      holding_ = true;
+    } else {
+      // A slow callback delays the next period instead of piling periods up.
+      deadline_ = MicroClock() + period_;
+    }
     periods_.fetch_add(1);
     progressed_.notify_all();
   }
   alive_ = false;
   progressed_.notify_all();
+}
+
+void PeriodicThread::Hold(uint64_t untilMicros) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdAsked_ = true;
+  holdUntil_ = untilMicros;
+}
+
+void PeriodicThread::WakeBy(uint64_t atMicros) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+    if (!holding_ || atMicros >= deadline_) return;
+    deadline_ = atMicros;
+  }
+  wake_.notify_all();
 }
 
 void PeriodicThread::RequestStop() {

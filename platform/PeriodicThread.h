@@ -25,6 +25,15 @@ class PeriodicThread {
   void RequestStop();
   // Asks and joins. Never call it from the callback.
   void Stop();
+  // From the callback only: the next call comes at `untilMicros` (UINT64_MAX: only when woken)
+  // instead of one period on.
+  void Hold(uint64_t untilMicros);
+  // Ends a hold early: the next call comes at `atMicros` when that is sooner. A wake that meets
+  // a callback still deciding to hold cancels that hold; outside a hold it changes nothing, so
+  // the period's pace stays. Safe from any thread.
+  void WakeBy(uint64_t atMicros);
+  // True while the thread waits out a hold.
+  bool Holding() const { return holding_.load(); }
   // True from the moment the thread body begins until it ends.
   bool Alive() const { return alive_.load(); }
 
@@ -44,6 +53,10 @@ class PeriodicThread {
   std::atomic<bool> alive_{false};
   std::atomic<uint64_t> periods_{0};
   uint64_t period_ = 0;
+  uint64_t holdUntil_ = 0;
+  bool holdAsked_ = false;
+  bool woken_ = false;
+  std::atomic<bool> holding_{false};
   uint64_t deadline_ = 0;
   Callback callback_ = nullptr;
   void* context_ = nullptr;

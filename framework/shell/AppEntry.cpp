@@ -110,6 +110,9 @@ int AppMain(int argc, char** argv) {
       std::fprintf(stderr, "Kolvane: cannot start: %s\n", error.c_str());
       return 1;
     }
+    // A person waits on a display: the tick sleeps there while nothing is due. Harnesses that
+    // bring their own backend keep the steady tick their scripts poll on.
+    own->SetSleepsWhenIdle(kind == plat::BackendKind::Gtk);
     plat::SetActiveBackend(own.get());
   }
   // The tablet, where the backend has one; the tablet manager finds it at start-up.

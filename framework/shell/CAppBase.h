@@ -166,6 +166,9 @@ class CAppBase : public gCCmdTarget {
   virtual gCStatus ProcessCommandLine(gCString) { return 0; }
   virtual gCStatus ExitInstance() { return 0; }
   virtual gCStatus OnIdle() { return 0; }
+  // Non-zero while the idle work goes on from tick to tick by itself (playback, a transfer, a
+  // stroke): the run loop keeps the tick's pace for it.
+  virtual uint32_t IsIdleWorkDue() { return 0; }
   // Make, title, show and register the main window around a root widget. The root becomes the
   // window's only on success; on failure the caller keeps it and no main window is left.
   // kStatusOk, kStatusNoMemory, kStatusFailure (the window could not be made) or the root's or

@@ -3,8 +3,10 @@
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/AppClipboard.h"
+#include "framework/shell/CSoundDevice.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/Registry.h"
+#include "framework/shell/TickDemand.h"
 #include "framework/shell/UserLanguage.h"
 #include "framework/shell/gCFileDlg.h"
 #include "platform/Backend.h"
@@ -54,14 +56,52 @@ void CAppWin::TickThreadProc(void* context) {
     app->tickThread_.RequestStop();
     return;
   }
-  // A slow tick delays the next one instead of piling messages up.
+  plat::Backend* active = plat::ActiveBackend();
+  const bool maySleep = active != nullptr && active->SleepsWhenIdle();
+  const uint64_t asked = maySleep ? RequestedTick() : UINT64_MAX;
+  if (maySleep) {
+    const uint64_t now = plat::MicroClock();
+    if (asked > now && now >= app->awakeUntil_.load()) {
+      // Nothing due: the next tick comes with input, a message or the tick asked for.
+      app->tickThread_.Hold(asked);
+      return;
+    }
+  }
+  // A slow tick delays the next one instead of piling messages up. A tick asked for stays
+  // asked until one is posted.
   if (app->tickPending_.exchange(1) != 0) return;
+  if (asked != UINT64_MAX && asked <= plat::MicroClock()) TakeRequestedTick(asked);
   if (plat::Backend* backend = plat::ActiveBackend())
     backend->Queue().Post(plat::Message{0, plat::msg::Timer, plat::msg::TickTimerId, 0, nullptr});
 }
 
+void CAppWin::WakeTickThreadBy(void* app, uint64_t micros) {
+  static_cast<CAppWin*>(app)->tickThread_.WakeBy(micros);
+}
+
+void CAppWin::KeepTicking(uint64_t graceMicros) {
+  const uint64_t until = plat::MicroClock() + graceMicros;
+  uint64_t current = awakeUntil_.load();
+  while (until > current && !awakeUntil_.compare_exchange_weak(current, until)) {
+  }
+  tickThread_.WakeBy(plat::MicroClock());
+}
+
+bool CAppWin::TickLeftWorkDue() {
+  bool due = TakeTickDue();
+  if (IsPaintPending() != 0) due = true;
+  if (plat::Backend* backend = plat::ActiveBackend(); backend != nullptr && backend->AnyKeyDown())
+    due = true;  // a held key or button
+  if (CSoundDevice* voices = GetVoiceList(); voices != nullptr && voices->VoiceCount() > 0)
+    due = true;
+  if (IsIdleWorkDue() != 0) due = true;
+  return due;
+}
+
 bool CAppWin::StartTickThread() {
   running_ = 1;
+  awakeUntil_ = plat::MicroClock() + kInputGraceMicros;
+  SetTickRequestWaker(&CAppWin::WakeTickThreadBy, this);
   return tickThread_.Start(kTickPeriodMicros, &CAppWin::TickThreadProc, this);
 }
 
@@ -72,6 +112,7 @@ void CAppWin::ClearRunningFlag() {
 
 void CAppWin::StopTickThread() {
   ClearRunningFlag();
+  SetTickRequestWaker(nullptr, nullptr);
   tickThread_.Stop();
 }
 
@@ -119,8 +160,11 @@ gCStatus CAppWin::RunMessageLoop() {
 }
 
 gCStatus CAppWin::OnTickMessage() {
+  // A paint waiting before the tick is work the tick does.
+  const bool painting = IsPaintPending() != 0;
   const gCStatus r = Tick();
   tickPending_ = 0;
+  if (TickLeftWorkDue() || painting) KeepTicking(kWorkGraceMicros);
   return r == 2 ? kStatusOk : r;
 }
 
@@ -151,6 +195,8 @@ gCStatus CAppWin::PumpMessages() {
     if (IsTickMessage(m)) {
       const gCStatus r = OnTickMessage();
       if (r != 0) return r;
+    } else {
+      KeepTicking(kInputGraceMicros);
     }
     CWinWindow::DispatchWindowMessage(m);
     const gCStatus r = AfterDispatch(m);

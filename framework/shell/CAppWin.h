@@ -99,6 +99,13 @@ class CAppWin : public CAppBase {
   // Test access: the periods the tick thread has completed, and a wait for them.
   const plat::PeriodicThread& TickThread() const { return tickThread_; }
   bool WaitForTickPeriods(uint64_t count) { return tickThread_.WaitForPeriods(count); }
+  // True while the tick thread sleeps for want of anything due.
+  bool IsTickAsleep() const { return tickThread_.Holding(); }
+  // How long ticks keep their pace after the last input or message, and after a tick that
+  // left work due (polled every few ticks at most). Hover waits and short transitions run
+  // inside the first without asking.
+  static constexpr uint64_t kInputGraceMicros = 1000000;
+  static constexpr uint64_t kWorkGraceMicros = 100000;
 
  protected:
   bool StartTickThread();
@@ -109,6 +116,12 @@ class CAppWin : public CAppBase {
   static void TickThreadProc(void* app);
   // Runs the tick for a tick message; the result as the pass sees it.
   gCStatus OnTickMessage();
+  // Input or a message came, or a tick had work that goes on: ticks keep their pace for
+  // `graceMicros` more, and a sleeping tick thread wakes.
+  void KeepTicking(uint64_t graceMicros);
+  // Whether the tick that just ran leaves anything due in the next one.
+  bool TickLeftWorkDue();
+  static void WakeTickThreadBy(void* app, uint64_t micros);
   gCStatus AfterDispatch(const plat::Message& message);
 
   int32_t showCommand_ = 0;
@@ -120,6 +133,9 @@ class CAppWin : public CAppBase {
   // Starts set so that nothing is posted before the pump first runs.
   std::atomic<uint32_t> tickPending_{1};
   plat::PeriodicThread tickThread_;
+  // Ticks keep their pace until this time of the microsecond clock, then sleep while nothing
+  // is due.
+  std::atomic<uint64_t> awakeUntil_{UINT64_MAX};
 };
 
 // The resolver's handler for the message a finished host lookup posts; the networking code

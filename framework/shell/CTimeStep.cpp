@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/core/Interpolation.h"
+#include "framework/shell/TickDemand.h"
 
 CTimeStep::CTimeStep(float start, float target, float period, float step, uint32_t running)
     : period_(period),
@@ -32,6 +33,8 @@ float CTimeStep::Update() {
     running_ = 0;
     return target_;
   }
+  // Still on its way: whoever updates it on the tick does so again on the next one.
+  NoteTickDue();
   return Ease(v);
 }
 

@@ -615,6 +615,7 @@ bool GtkBackend::GlobalButtons(uint32_t& buttons) const {
 }
 
 bool GtkBackend::GetPointerPosition(int& x, int& y) const {
+  if (pointerFromEvents_) return EventPointerPosition(x, y);  // our windows' events say where
   GdkDevice* pointer = Pointer();
   if (!pointer) return false;
   gdk_device_get_position(pointer, nullptr, &x, &y);
@@ -625,6 +626,7 @@ bool GtkBackend::WarpPointer(int x, int y) {
   GdkDevice* pointer = Pointer();
   if (!pointer || !IsX11()) return false;
   gdk_device_warp(pointer, gdk_screen_get_default(), x, y);
+  NotePointerEvent(x, y);  // where no window of ours lies, no event will tell
   return true;
 }
 

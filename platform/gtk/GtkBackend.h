@@ -114,6 +114,8 @@ class GtkBackend final : public Backend {
   WindowId focused_ = 0;
   WindowId active_ = 0;
   WindowId capture_ = 0;
+  // Set by the first pointer event: from then on the events say where the pointer is.
+  bool pointerFromEvents_ = false;
   unsigned activationSource_ = 0;
   unsigned long monitorsHandler_ = 0;
   GdkCursor* cursor_ = nullptr;

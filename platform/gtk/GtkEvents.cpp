@@ -196,6 +196,7 @@ gboolean GtkEvents::OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
   SyncState(b, event->state, 0, false);
   b.SetKeyState(key, down);
   b.NoteButtonEvent(key, down, Floor(event->x_root), Floor(event->y_root));
+  b.pointerFromEvents_ = true;
   if (down) {
     b.lastPressTime_ = event->time;
     b.lastPressButton_ = event->button;
@@ -237,6 +238,7 @@ gboolean GtkEvents::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   GtkBackend& b = *w->owner;
   SyncState(b, event->state, 0, true);
   b.NotePointerEvent(Floor(event->x_root), Floor(event->y_root));
+  b.pointerFromEvents_ = true;
   Message queued;
   // The system asks for the cursor before each move, but not while the pointer is captured.
   if (b.capture_ == 0 && !b.queue_.Peek(queued, w->id, msg::SetCursor, msg::SetCursor, false)) {
@@ -246,6 +248,16 @@ gboolean GtkEvents::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   b.queue_.Post(Message{w->id, msg::MouseMove, b.MouseKeyFlags(),
                         PackPoint(Floor(event->x), Floor(event->y)), nullptr});
   return TRUE;
+}
+
+gboolean GtkEvents::OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+  GtkBackend& b = *W(data)->owner;
+  // The pointer's place comes from the events: a leave keeps it outside our windows, and the
+  // loop wakes to see the hover end.
+  b.NotePointerEvent(Floor(event->x_root), Floor(event->y_root));
+  b.pointerFromEvents_ = true;
+  b.queue_.Post(Message{0, msg::Null, 0, 0, nullptr});
+  return FALSE;
 }
 
 void GtkEvents::PostWheel(GtkBackend::Win* w, int steps, const GdkEventScroll& event) {
@@ -377,8 +389,9 @@ void GtkEvents::Connect(GtkBackend::Win* w) {
   // Proximity for the tablet's tools, touch for the screen's fingers while the switch is on.
   gtk_widget_add_events(w->area,
                         GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                            GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_PROXIMITY_IN_MASK |
-                            GDK_PROXIMITY_OUT_MASK | (w->acceptsTouch ? GDK_TOUCH_MASK : 0));
+                            GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK |
+                            GDK_LEAVE_NOTIFY_MASK | GDK_PROXIMITY_IN_MASK | GDK_PROXIMITY_OUT_MASK |
+                            (w->acceptsTouch ? GDK_TOUCH_MASK : 0));
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(OnKey), w);
   g_signal_connect(w->window, "key-release-event", G_CALLBACK(OnKey), w);
   g_signal_connect(w->window, "focus-in-event", G_CALLBACK(OnFocusIn), w);
@@ -387,6 +400,8 @@ void GtkEvents::Connect(GtkBackend::Win* w) {
   g_signal_connect(w->area, "button-press-event", G_CALLBACK(OnButton), w);
   g_signal_connect(w->area, "button-release-event", G_CALLBACK(OnButton), w);
   g_signal_connect(w->area, "motion-notify-event", G_CALLBACK(OnMotion), w);
+  g_signal_connect(w->area, "enter-notify-event", G_CALLBACK(OnCrossing), w);
+  g_signal_connect(w->area, "leave-notify-event", G_CALLBACK(OnCrossing), w);
   g_signal_connect(w->area, "grab-broken-event", G_CALLBACK(OnGrabBroken), w);
   g_signal_connect(w->area, "scroll-event", G_CALLBACK(OnScroll), w);
   g_signal_connect(w->area, "touch-event", G_CALLBACK(OnTouch), w);

@@ -64,6 +64,7 @@ struct GtkEvents {
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data);
   static gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data);
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data);
+  static gboolean OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data);
   // Another client (or window) took the pointer: the buttons held count as released.
   static gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* event, gpointer data);
   static gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data);

@@ -10,6 +10,7 @@
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTimer.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/shell/TickDemand.h"
 #include "framework/widgets/CBackdrop.h"
 #include "ui/controls/CKV2Control.h"
 #include "ui/controls/detail/ToolTipState.h"
@@ -68,6 +69,7 @@ void CKV2Control::TrackToolTip(CKV2Control* control) {
     gTracker.watched = control;
     gTracker.stamp = GetMilliseconds();
     gTracker.position = PointerPosition();
+    RequestTickIn(GetUiHost()->GetToolTipDelay() + 1);
     return;
   }
   const IPoint now = PointerPosition();
@@ -76,7 +78,13 @@ void CKV2Control::TrackToolTip(CKV2Control* control) {
     gTracker.stamp = GetMilliseconds();
     gTracker.position = now;
   }
-  if (GetMilliseconds() - gTracker.stamp <= GetUiHost()->GetToolTipDelay()) return;
+  const uint32_t waited = GetMilliseconds() - gTracker.stamp;
+  const uint32_t delay = GetUiHost()->GetToolTipDelay();
+  if (waited <= delay) {
+    // The tip is due once the wait is over, whether or not the pointer moves again.
+    RequestTickIn(delay - waited + 1);
+    return;
+  }
   gTracker.shown = control;
   const gCString text = TipText(*control);
   if (!text.IsEmpty()) (void)GetUiHost()->ShowToolTip(text);  // a tip that fails shows nothing

@@ -12,6 +12,7 @@
 #include "engine/tools/base/ToolIds.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
+#include "framework/shell/TickDemand.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidget.h"
 #include "platform/Clock.h"
@@ -182,7 +183,16 @@ gCStatus UpdateSelectionOutline(CCanvas* canvas, SelectionOutlineState* state, u
     shown.tintDrawn = 0;
   }
   const uint32_t start = plat::MilliClock();
-  if (timed && start - shown.outlineRefreshTime < shown.outlineRefreshCost) return kStatusOk;
+  if (timed && start - shown.outlineRefreshTime < shown.outlineRefreshCost) {
+    RequestTickIn(shown.outlineRefreshCost - (start - shown.outlineRefreshTime));
+    return kStatusOk;
+  }
+  // The ants move once every 16 ms: a timed refresh within the step they show would draw them
+  // as they are, so it waits for the tick that starts the next step.
+  if (timed && start / 16 == shown.antsPhase && shown.outlineRefreshTime != 0) {
+    RequestTickIn(16 - start % 16);
+    return kStatusOk;
+  }
   if (state->Matches(view->GetWidth(), view->GetHeight())) {
     const IRect& r = state->outlineRect;
     for (int32_t top = r.top; top < r.bottom; top += kRefreshBlock) {
@@ -208,5 +218,6 @@ gCStatus UpdateSelectionOutline(CCanvas* canvas, SelectionOutlineState* state, u
   shown.outlineRefreshCost = now - start;
   shown.outlineRefreshTime = now;
   shown.antsPhase = now / 16;
+  if (timed) RequestTickIn(16 - now % 16);
   return kStatusOk;
 }

@@ -233,6 +233,13 @@ gCStatus CDWXBackbone::Tick() {
   return kStatusOk;
 }
 
+uint32_t CDWXBackbone::IsTickWorkDue() {
+  // The script's playing state (the recorder's own numbering).
+  constexpr uint32_t kPlaying = 3;
+  if (updatePolling_ != 0 || script_->GetState() == kPlaying) return 1;
+  return canvas_ != nullptr && canvas_->GetStrokeActive() != 0 ? 1 : 0;
+}
+
 gCStatus CDWXBackbone::SetLivePenValue(float value) {
   livePenValue_ = value;
   const uint32_t now = GetMilliseconds();

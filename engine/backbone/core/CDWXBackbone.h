@@ -57,6 +57,9 @@ class CDWXBackbone : public gCCmdTarget {
   gCStatus SelectStandardRenderer();
   // The idle work of every tick; non-zero ends the application's idle pass.
   gCStatus Tick();
+  // Non-zero while the tick's work goes on by itself: script playback, the update client's
+  // transfer, a stroke on the canvas.
+  uint32_t IsTickWorkDue();
   // The pen's finger wheel; applied to the current tool at most every 20 ms.
   gCStatus SetLivePenValue(float value);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "framework/shell/TickDemand.h"
+
 CTimeTrack::CTimeTrack(float start, float end, float durationMs, float steps, uint32_t repeatMode,
                        uint32_t startNow)
     : running(startNow),
@@ -61,5 +63,7 @@ float CTimeTrack::GetCurrentValue() {
     running = 0;
     return end_;
   }
+  // Still running: its owner polls it again on a coming tick.
+  if (running != 0) NoteTickDue();
   return value;
 }
