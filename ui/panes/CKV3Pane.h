@@ -126,9 +126,17 @@ class CKV3Pane : public PanelPane {
   virtual gCStatus SavePlacement();
   virtual gCStatus OnSavePlacement(CKV3PanelState* state);
   virtual gCStatus RelayoutPods() { return 0; }
+  // The pane's window wholly on its monitor's work area.
   gCStatus KeepOnScreen(uint32_t update);
-  // The placement Create, DetachToWindow and the end of a pop-up apply.
+  // The placement Create, DetachToWindow and the end of a pop-up apply; the next opening then
+  // keeps the pane clear of the pods (KeepClear).
   void ApplyDefaultPlacement(uint32_t update);
+  // The pane's window wholly on its monitor's work area, inside the main window where it fits,
+  // clear of the pods where there is room (PaneRoom.h) and not on another pane's spot.
+  gCStatus KeepClear(uint32_t update);
+  // A subclass that put the pane where a record of it says: the opening only keeps it on
+  // screen.
+  void KeepOwnPlace() { placementPending_ = false; }
 
   // ---- Pop-ups ----
   virtual gCStatus OnEnterPopup() { return 0; }
@@ -224,6 +232,8 @@ class CKV3Pane : public PanelPane {
   friend struct PaneSteps;
   gCStatus CreateStructure();
   gCStatus FinishOpenShown(uint32_t update);
+  // KeepClear once after a placement, else KeepOnScreen.
+  void KeepInPlace(uint32_t update);
   void PushModalEntry(CWidget* widget);
   void PopModalEntriesTo(CWidget* widget);
   void TakeModalCount();
@@ -264,6 +274,8 @@ class CKV3Pane : public PanelPane {
   bool popupKeyInstalled_ = false;
   bool popupCaptured_ = false;
   bool frameCoversPane_ = false;
+  // Placed since it last opened: the opening keeps it clear of the pods.
+  bool placementPending_ = false;
   bool holdsSuspended_ = false;
   AppStateRecord suspended_{};
   gCArray<CKV4DialogCustomData> customData_;

@@ -1,6 +1,9 @@
 // Where a pane stands: its saved placement, the default placement, keeping a palette window on
 // screen, floating a pane into a window of its own and docking it back, and the hide records.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/MonitorQueries.h"
@@ -11,10 +14,44 @@
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/panes/CKV3Pane.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/PaneRoom.h"
 
 namespace {
 
 int32_t RoundToPixel(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+// Panes opened one after another at one default place step down and right from each other.
+constexpr int32_t kCascadeStep = 32;
+constexpr int32_t kCascadeTries = 12;
+constexpr int32_t kSameSpot = 6;
+
+bool SameSpot(IPoint a, IPoint b) {
+  return std::abs(a.x - b.x) <= kSameSpot && std::abs(a.y - b.y) <= kSameSpot;
+}
+
+// Whether a pane of `size` at `at` would lie on another: the same corner or the same centre.
+bool Piles(IPoint at, IPoint size, const std::vector<IRect>& others) {
+  const IPoint centre{at.x + size.x / 2, at.y + size.y / 2};
+  return std::any_of(others.begin(), others.end(), [&](const IRect& o) {
+    return SameSpot(at, {o.left, o.top}) ||
+           SameSpot(centre, {(o.left + o.right) / 2, (o.top + o.bottom) / 2});
+  });
+}
+
+// The windows of the other panes on screen.
+std::vector<IRect> OtherPaneWindows(const CKV3Pane* self) {
+  std::vector<IRect> out;
+  for (int32_t i = 0; i < LivePaneCount(); ++i) {
+    CKV3Pane* pane = LivePaneAt(i);
+    if (pane == self || pane == nullptr || pane->GetPaletteWindow() == nullptr) continue;
+    CXFormWidget* transform = pane->GetTransformWidget();
+    if (transform == nullptr || transform->IsVisible() == 0) continue;
+    IRect r;
+    pane->GetPaletteWindow()->GetClientRect(r);
+    out.push_back(r);
+  }
+  return out;
+}
 
 // Palette windows place themselves only where the display lets a client place windows.
 bool CanPlaceWindows() {
@@ -58,6 +95,7 @@ gCStatus CKV3Pane::SavePlacement() {
 
 void CKV3Pane::ApplyDefaultPlacement(uint32_t update) {
   if (transform_ == nullptr) return;
+  placementPending_ = true;
   WidgetLayout layout{};
   uint32_t area = 4;
   const CKV3PanelState* state = GetPanelState();
@@ -84,10 +122,9 @@ gCStatus CKV3Pane::KeepOnScreen(uint32_t update) {
   if (window_ == nullptr || transform_ == nullptr || !CanPlaceWindows()) return 0;
   IRect bounds;
   GetMonitorWorkArea(bounds, window_->GetHandle());
+  // The whole window: it reaches out around the pane as far as the pane's shadow does.
   IRect r;
   window_->GetClientRect(r);
-  r.right = r.left + transform_->GetWidth();
-  r.bottom = r.top + transform_->GetHeight();
   if (r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
       r.bottom <= bounds.bottom)
     return 0;
@@ -96,6 +133,49 @@ gCStatus CKV3Pane::KeepOnScreen(uint32_t update) {
   if (r.right > bounds.right) left -= r.right - bounds.right;
   (void)window_->SetPosition(std::max(left, bounds.left), std::max(top, bounds.top), update);
   return 0;
+}
+
+gCStatus CKV3Pane::KeepClear(uint32_t update) {
+  placementPending_ = false;
+  // A pane inside the main window is placed by its parent's rules alone.
+  if (window_ == nullptr || transform_ == nullptr || !CanPlaceWindows()) return 0;
+  CWindowBase* main = GetMainWindow();
+  auto* root = main != nullptr ? dynamic_cast<CWidget*>(main->GetRootWidget()) : nullptr;
+  std::vector<PaneClearArea> areas;
+  IRect inner{};
+  if (root != nullptr) {
+    if (PaneClearAreaSource source = GetPaneClearAreaSource()) source(areas);
+    main->GetClientRect(inner);
+    IPoint origin{0, 0};
+    main->ClientToScreen(origin);
+    for (PaneClearArea& a : areas)
+      a.area = {a.area.left + origin.x, a.area.top + origin.y, a.area.right + origin.x,
+                a.area.bottom + origin.y};
+  }
+  IRect screen;
+  GetMonitorWorkArea(screen, window_->GetHandle());
+  IRect r;
+  window_->GetClientRect(r);
+  const IPoint size{r.right - r.left, r.bottom - r.top};
+  const std::vector<IRect> others = OtherPaneWindows(this);
+  IRect wanted = r;
+  IPoint at = ChoosePanePlace(wanted, screen, inner, areas);
+  for (int32_t i = 0; i < kCascadeTries && Piles(at, size, others); ++i) {
+    wanted = {wanted.left + kCascadeStep, wanted.top + kCascadeStep, wanted.right + kCascadeStep,
+              wanted.bottom + kCascadeStep};
+    at = ChoosePanePlace(wanted, screen, inner, areas);
+  }
+  if (at != IPoint{r.left, r.top}) (void)window_->SetPosition(at.x, at.y, update);
+  return 0;
+}
+
+void CKV3Pane::KeepInPlace(uint32_t update) {
+  // A pop-up stands where it was asked to, beside what it pops up from.
+  if (placementPending_ && popup == 0) {
+    (void)KeepClear(update);
+  } else {
+    (void)KeepOnScreen(update);
+  }
 }
 
 gCStatus CKV3Pane::DetachToWindow() {

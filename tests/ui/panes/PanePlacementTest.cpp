@@ -114,8 +114,10 @@ TEST_F(PanePlacementTest, KeepOnScreenPushesAFloatingPaneIntoItsMonitor) {
     EXPECT_EQ(pane->KeepOnScreen(0), 0u);
     IRect client;
     window->GetClientRect(client);
-    const int32_t w = pane->GetTransformWidget()->GetWidth();
-    const int32_t h = pane->GetTransformWidget()->GetHeight();
+    // The whole window, with the room its shadow takes around the pane.
+    const int32_t w = client.right - client.left, h = client.bottom - client.top;
+    EXPECT_GT(w, pane->GetTransformWidget()->GetWidth() - 1);
+    EXPECT_GT(h, pane->GetTransformWidget()->GetHeight());
     const bool second = c.topLeft.x > 1920;
     EXPECT_EQ(client.left, c.expected.x >= 0 ? c.expected.x : 3200 - w);
     EXPECT_EQ(client.top, c.expected.y >= 0 ? c.expected.y : (second ? 1024 : 1040) - h);
