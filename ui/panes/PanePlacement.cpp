@@ -8,6 +8,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/MonitorQueries.h"
 #include "framework/shell/CPaletteWindow.h"
+#include "framework/shell/CWinWindow.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Backend.h"
@@ -19,6 +20,35 @@
 namespace {
 
 int32_t RoundToPixel(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+// The window's rectangle on the screen, at the size the pane's transform widget last asked
+// for: the system may still answer the size the window had before (at first 10 x 10).
+IRect PaneWindowRect(CPaletteWindow* window, const CXFormWidget* transform) {
+  IRect r;
+  window->GetClientRect(r);
+  const IRect asked = transform != nullptr ? transform->GetRequestedWindowBounds() : IRect{};
+  if (asked.right > asked.left && asked.bottom > asked.top) {
+    r.right = r.left + (asked.right - asked.left);
+    r.bottom = r.top + (asked.bottom - asked.top);
+  }
+  return r;
+}
+
+// Moves the window keeping that size: a move that took the backend's stale size would undo
+// the pane's own resize.
+void MovePaneWindow(CPaletteWindow* window, const IRect& r, IPoint to, uint32_t update) {
+  auto* system = dynamic_cast<CWinWindow*>(window);
+  plat::Backend* backend = plat::ActiveBackend();
+  auto* root = dynamic_cast<CBackdrop*>(window->GetRootWidget());
+  if (system == nullptr || system->GetHandle() == 0 || backend == nullptr) {
+    (void)window->SetPosition(to.x, to.y, update);
+    return;
+  }
+  (void)backend->SetClientRect(system->GetHandle(),
+                               plat::Rect{to.x, to.y, r.right - r.left, r.bottom - r.top},
+                               root != nullptr && root->GetFrameFlag() != 0);
+  if (update != 0) backend->InvalidateWindow(system->GetHandle());
+}
 
 // Panes opened one after another at one default place step down and right from each other.
 constexpr int32_t kCascadeStep = 32;
@@ -46,9 +76,7 @@ std::vector<IRect> OtherPaneWindows(const CKV3Pane* self) {
     if (pane == self || pane == nullptr || pane->GetPaletteWindow() == nullptr) continue;
     CXFormWidget* transform = pane->GetTransformWidget();
     if (transform == nullptr || transform->IsVisible() == 0) continue;
-    IRect r;
-    pane->GetPaletteWindow()->GetClientRect(r);
-    out.push_back(r);
+    out.push_back(PaneWindowRect(pane->GetPaletteWindow(), transform));
   }
   return out;
 }
@@ -123,15 +151,14 @@ gCStatus CKV3Pane::KeepOnScreen(uint32_t update) {
   IRect bounds;
   GetMonitorWorkArea(bounds, window_->GetHandle());
   // The whole window: it reaches out around the pane as far as the pane's shadow does.
-  IRect r;
-  window_->GetClientRect(r);
+  const IRect r = PaneWindowRect(window_, transform_);
   if (r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
       r.bottom <= bounds.bottom)
     return 0;
   int32_t left = r.left, top = r.top;
   if (r.bottom > bounds.bottom) top -= r.bottom - bounds.bottom;
   if (r.right > bounds.right) left -= r.right - bounds.right;
-  (void)window_->SetPosition(std::max(left, bounds.left), std::max(top, bounds.top), update);
+  MovePaneWindow(window_, r, {std::max(left, bounds.left), std::max(top, bounds.top)}, update);
   return 0;
 }
 
@@ -154,8 +181,7 @@ gCStatus CKV3Pane::KeepClear(uint32_t update) {
   }
   IRect screen;
   GetMonitorWorkArea(screen, window_->GetHandle());
-  IRect r;
-  window_->GetClientRect(r);
+  const IRect r = PaneWindowRect(window_, transform_);
   const IPoint size{r.right - r.left, r.bottom - r.top};
   const std::vector<IRect> others = OtherPaneWindows(this);
   IRect wanted = r;
@@ -165,7 +191,7 @@ gCStatus CKV3Pane::KeepClear(uint32_t update) {
               wanted.bottom + kCascadeStep};
     at = ChoosePanePlace(wanted, screen, inner, areas);
   }
-  if (at != IPoint{r.left, r.top}) (void)window_->SetPosition(at.x, at.y, update);
+  if (at != IPoint{r.left, r.top}) MovePaneWindow(window_, r, at, update);
   return 0;
 }
 
