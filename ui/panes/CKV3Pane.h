@@ -181,6 +181,9 @@ class CKV3Pane : public PanelPane {
   // ---- State read by tests and subclasses ----
   CXFormWidget* GetTransformWidget() const { return transform_; }
   CImWidget* GetFrameWidget() const { return frame_; }
+  // The title bar (200002): in the frame, or in front of the tree's ground when the tree
+  // paints an opaque one; null without a title bar.
+  CWidget* GetTitleBar() const { return titleBar_; }
   CPaletteWindow* GetPaletteWindow() const { return window_; }
   CKV2Button* GetCloseButtonControl() const { return closeButtonControl_; }
   CTransitionWidget* GetTransition() const { return transition_; }
@@ -231,6 +234,9 @@ class CKV3Pane : public PanelPane {
  private:
   friend struct PaneSteps;
   gCStatus CreateStructure();
+  // A tree that paints an opaque ground hides the frame's title bar behind it: where the tree
+  // leaves the bar its strip, the bar goes in front of that ground.
+  void RaiseTitleBarOverGround();
   gCStatus FinishOpenShown(uint32_t update);
   // KeepClear once after a placement, else KeepOnScreen.
   void KeepInPlace(uint32_t update);
@@ -257,6 +263,7 @@ class CKV3Pane : public PanelPane {
   CKV2Button* closeButtonControl_ = nullptr;
   CXFormWidget* transform_ = nullptr;
   CImWidget* frame_ = nullptr;
+  CWidget* titleBar_ = nullptr;
   CWidget* widgetTree_ = nullptr;
   CPaletteWindow* window_ = nullptr;
   CTransitionWidget* transition_ = nullptr;
