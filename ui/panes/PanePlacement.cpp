@@ -184,6 +184,7 @@ gCStatus CKV3Pane::KeepClear(uint32_t update) {
   const IRect r = PaneWindowRect(window_, transform_);
   const IPoint size{r.right - r.left, r.bottom - r.top};
   const std::vector<IRect> others = OtherPaneWindows(this);
+  for (const IRect& other : others) areas.push_back({other, false, true});
   IRect wanted = r;
   IPoint at = ChoosePanePlace(wanted, screen, inner, areas);
   for (int32_t i = 0; i < kCascadeTries && Piles(at, size, others); ++i) {

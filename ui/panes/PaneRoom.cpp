@@ -20,11 +20,13 @@ int32_t MovedInto(int32_t start, int32_t size, int32_t lo, int32_t hi) {
   return std::max(start, lo);
 }
 
-std::vector<IRect> AreasOf(const std::vector<PaneClearArea>& areas, bool essentialOnly) {
+// Level 2: every area; 1: all but the other panes; 0: the essential ones.
+std::vector<IRect> AreasOf(const std::vector<PaneClearArea>& areas, int level) {
   std::vector<IRect> out;
-  for (const PaneClearArea& a : areas)
-    if ((a.essential || !essentialOnly) && Width(a.area) > 0 && Height(a.area) > 0)
-      out.push_back(a.area);
+  for (const PaneClearArea& a : areas) {
+    const int kept = a.essential ? 0 : a.pane ? 2 : 1;
+    if (kept <= level && Width(a.area) > 0 && Height(a.area) > 0) out.push_back(a.area);
+  }
   return out;
 }
 
@@ -76,14 +78,13 @@ IPoint ChoosePanePlace(const IRect& pane, const IRect& screen, const IRect& main
   const IRect inner{std::max(screen.left, main.left), std::max(screen.top, main.top),
                     std::min(screen.right, main.right), std::min(screen.bottom, main.bottom)};
   const bool inMain = Width(inner) > 0 && Height(inner) > 0 && Fits(pane, inner);
-  const std::vector<IRect> all = AreasOf(areas, false);
-  const std::vector<IRect> essential = AreasOf(areas, true);
+  const std::vector<IRect> levels[3] = {AreasOf(areas, 2), AreasOf(areas, 1), AreasOf(areas, 0)};
   IPoint at{};
-  if (inMain &&
-      (FindClearPlace(pane, inner, all, at) || FindClearPlace(pane, inner, essential, at)))
-    return at;
-  if (FindClearPlace(pane, screen, all, at) || FindClearPlace(pane, screen, essential, at))
-    return at;
+  for (const IRect* bounds : {inMain ? &inner : nullptr, &screen}) {
+    if (bounds == nullptr) continue;
+    for (const std::vector<IRect>& kept : levels)
+      if (FindClearPlace(pane, *bounds, kept, at)) return at;
+  }
   const IRect& bounds = inMain ? inner : screen;
   return {MovedInto(pane.left, Width(pane), bounds.left, bounds.right),
           MovedInto(pane.top, Height(pane), bounds.top, bounds.bottom)};
