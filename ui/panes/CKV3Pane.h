@@ -128,6 +128,9 @@ class CKV3Pane : public PanelPane {
   virtual gCStatus RelayoutPods() { return 0; }
   // The pane's window wholly on its monitor's work area.
   gCStatus KeepOnScreen(uint32_t update);
+  // The pane's window on the screen, where and at the size the pane last asked for it: the
+  // display answers a move or a resize only a little later. Empty without a window.
+  IRect WindowRect() const;
   // The placement Create, DetachToWindow and the end of a pop-up apply; the next opening then
   // keeps the pane clear of the pods (KeepClear).
   void ApplyDefaultPlacement(uint32_t update);
@@ -240,6 +243,8 @@ class CKV3Pane : public PanelPane {
   gCStatus FinishOpenShown(uint32_t update);
   // KeepClear once after a placement, else KeepOnScreen.
   void KeepInPlace(uint32_t update);
+  // Moves the window to `to` at the size of `r`, its rectangle as WindowRect gave it.
+  void MoveWindowKeepingSize(const IRect& r, IPoint to, uint32_t update);
   void PushModalEntry(CWidget* widget);
   void PopModalEntriesTo(CWidget* widget);
   void TakeModalCount();
@@ -283,6 +288,11 @@ class CKV3Pane : public PanelPane {
   bool frameCoversPane_ = false;
   // Placed since it last opened: the opening keeps it clear of the pods.
   bool placementPending_ = false;
+  // The last move the pane asked of its window, from and to: until the display reports the
+  // window elsewhere than where it stood, it stands where it was sent.
+  bool moveAsked_ = false;
+  IPoint movedFrom_{};
+  IPoint movedTo_{};
   bool holdsSuspended_ = false;
   AppStateRecord suspended_{};
   gCArray<CKV4DialogCustomData> customData_;

@@ -21,35 +21,6 @@ namespace {
 
 int32_t RoundToPixel(float v) { return static_cast<int32_t>(std::lround(v)); }
 
-// The window's rectangle on the screen, at the size the pane's transform widget last asked
-// for: the system may still answer the size the window had before (at first 10 x 10).
-IRect PaneWindowRect(CPaletteWindow* window, const CXFormWidget* transform) {
-  IRect r;
-  window->GetClientRect(r);
-  const IRect asked = transform != nullptr ? transform->GetRequestedWindowBounds() : IRect{};
-  if (asked.right > asked.left && asked.bottom > asked.top) {
-    r.right = r.left + (asked.right - asked.left);
-    r.bottom = r.top + (asked.bottom - asked.top);
-  }
-  return r;
-}
-
-// Moves the window keeping that size: a move that took the backend's stale size would undo
-// the pane's own resize.
-void MovePaneWindow(CPaletteWindow* window, const IRect& r, IPoint to, uint32_t update) {
-  auto* system = dynamic_cast<CWinWindow*>(window);
-  plat::Backend* backend = plat::ActiveBackend();
-  auto* root = dynamic_cast<CBackdrop*>(window->GetRootWidget());
-  if (system == nullptr || system->GetHandle() == 0 || backend == nullptr) {
-    (void)window->SetPosition(to.x, to.y, update);
-    return;
-  }
-  (void)backend->SetClientRect(system->GetHandle(),
-                               plat::Rect{to.x, to.y, r.right - r.left, r.bottom - r.top},
-                               root != nullptr && root->GetFrameFlag() != 0);
-  if (update != 0) backend->InvalidateWindow(system->GetHandle());
-}
-
 // Panes opened one after another at one default place step down and right from each other.
 constexpr int32_t kCascadeStep = 32;
 constexpr int32_t kCascadeTries = 12;
@@ -76,7 +47,7 @@ std::vector<IRect> OtherPaneWindows(const CKV3Pane* self) {
     if (pane == self || pane == nullptr || pane->GetPaletteWindow() == nullptr) continue;
     CXFormWidget* transform = pane->GetTransformWidget();
     if (transform == nullptr || transform->IsVisible() == 0) continue;
-    out.push_back(PaneWindowRect(pane->GetPaletteWindow(), transform));
+    out.push_back(pane->WindowRect());
   }
   return out;
 }
@@ -110,6 +81,12 @@ gCStatus CKV3Pane::SavePlacement() {
     // In window mode the centre is kept from the widget's own corner in the window.
     IPoint origin{};
     window_->ClientToScreen(origin);  // gives the client area's screen origin
+    // A move the display has not made yet is where the window stands.
+    if (moveAsked_ && origin == movedFrom_) {
+      origin = movedTo_;
+    } else {
+      moveAsked_ = false;
+    }
     at = PointAdd(PointAdd(at, transform_->GetPosition()), origin);
     state->x = at.x;
     state->y = at.y;
@@ -146,19 +123,57 @@ void CKV3Pane::ApplyDefaultPlacement(uint32_t update) {
   (void)transform_->ApplyPlacement(update);
 }
 
+IRect CKV3Pane::WindowRect() const {
+  IRect r{};
+  if (window_ == nullptr) return r;
+  window_->GetClientRect(r);
+  // Where it was asked to go while the display still answers where it stood.
+  if (moveAsked_ && IPoint{r.left, r.top} == movedFrom_) {
+    r = {movedTo_.x, movedTo_.y, movedTo_.x + (r.right - r.left), movedTo_.y + (r.bottom - r.top)};
+  }
+  // At the size the transform widget last asked for: the display may still answer the size
+  // the window had before (at first 10 x 10).
+  const IRect asked = transform_ != nullptr ? transform_->GetRequestedWindowBounds() : IRect{};
+  if (asked.right > asked.left && asked.bottom > asked.top) {
+    r.right = r.left + (asked.right - asked.left);
+    r.bottom = r.top + (asked.bottom - asked.top);
+  }
+  return r;
+}
+
+void CKV3Pane::MoveWindowKeepingSize(const IRect& r, IPoint to, uint32_t update) {
+  // A move made at the backend's stale size would undo the pane's own resize.
+  auto* system = dynamic_cast<CWinWindow*>(window_);
+  plat::Backend* backend = plat::ActiveBackend();
+  auto* root = dynamic_cast<CBackdrop*>(window_->GetRootWidget());
+  IRect now;
+  window_->GetClientRect(now);
+  movedFrom_ = {now.left, now.top};
+  movedTo_ = to;
+  moveAsked_ = movedFrom_ != movedTo_;
+  if (system == nullptr || system->GetHandle() == 0 || backend == nullptr) {
+    (void)window_->SetPosition(to.x, to.y, update);
+    return;
+  }
+  (void)backend->SetClientRect(system->GetHandle(),
+                               plat::Rect{to.x, to.y, r.right - r.left, r.bottom - r.top},
+                               root != nullptr && root->GetFrameFlag() != 0);
+  if (update != 0) backend->InvalidateWindow(system->GetHandle());
+}
+
 gCStatus CKV3Pane::KeepOnScreen(uint32_t update) {
   if (window_ == nullptr || transform_ == nullptr || !CanPlaceWindows()) return 0;
   IRect bounds;
   GetMonitorWorkArea(bounds, window_->GetHandle());
   // The whole window: it reaches out around the pane as far as the pane's shadow does.
-  const IRect r = PaneWindowRect(window_, transform_);
+  const IRect r = WindowRect();
   if (r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
       r.bottom <= bounds.bottom)
     return 0;
   int32_t left = r.left, top = r.top;
   if (r.bottom > bounds.bottom) top -= r.bottom - bounds.bottom;
   if (r.right > bounds.right) left -= r.right - bounds.right;
-  MovePaneWindow(window_, r, {std::max(left, bounds.left), std::max(top, bounds.top)}, update);
+  MoveWindowKeepingSize(r, {std::max(left, bounds.left), std::max(top, bounds.top)}, update);
   return 0;
 }
 
@@ -181,7 +196,7 @@ gCStatus CKV3Pane::KeepClear(uint32_t update) {
   }
   IRect screen;
   GetMonitorWorkArea(screen, window_->GetHandle());
-  const IRect r = PaneWindowRect(window_, transform_);
+  const IRect r = WindowRect();
   const IPoint size{r.right - r.left, r.bottom - r.top};
   const std::vector<IRect> others = OtherPaneWindows(this);
   for (const IRect& other : others) areas.push_back({other, false, true});
@@ -192,7 +207,7 @@ gCStatus CKV3Pane::KeepClear(uint32_t update) {
               wanted.bottom + kCascadeStep};
     at = ChoosePanePlace(wanted, screen, inner, areas);
   }
-  if (at != IPoint{r.left, r.top}) MovePaneWindow(window_, r, at, update);
+  if (at != IPoint{r.left, r.top}) MoveWindowKeepingSize(r, at, update);
   return 0;
 }
 

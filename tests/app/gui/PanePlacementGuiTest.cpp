@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AppManagersReach.h"
 #include "ClientShot.h"
 #include "WindowScriptApp.h"
 #include "WindowTestStart.h"
@@ -58,17 +59,8 @@ class PlacementApp final : public appgui::WindowScriptApp {
     sleepMsPerPass = 2;
     stepInMouseLoops = true;
   }
-  CKV3PodManager* Pods() {
-    CKV3UIManager* ui = GetUiManager();
-    return ui != nullptr ? dynamic_cast<CKV3PodManager*>(ui->GetManager(UiManagerSlot::kPod))
-                         : nullptr;
-  }
-  CKV3ReferenceManager* References() {
-    CKV3UIManager* ui = GetUiManager();
-    return ui != nullptr
-               ? dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference))
-               : nullptr;
-  }
+  CKV3PodManager* Pods() { return appgui::PodsOf(*this); }
+  CKV3ReferenceManager* References() { return appgui::ReferencesOf(*this); }
   CKV3Pane* Pane(PaneId id) {
     return dynamic_cast<CKV3Pane*>(GetUiManager()->GetPanel(id, nullptr, 0, nullptr));
   }
@@ -82,13 +74,7 @@ class PlacementApp final : public appgui::WindowScriptApp {
     return origin;
   }
   IPoint Middle(uint32_t podId) {
-    CKV3Pod* pod = Pods() != nullptr ? Pods()->FindPod(podId) : nullptr;
-    CWidget* widget = pod != nullptr ? pod->GetWidget() : nullptr;
-    if (widget == nullptr) return {-1, -1};
-    IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
-    widget->LocalToRoot(p);
-    const IPoint o = MainOrigin();
-    return {o.x + p.x, o.y + p.y};
+    return appgui::PodMiddle(Pods() != nullptr ? Pods()->FindPod(podId) : nullptr);
   }
   // Every pod and docked pop-up shown, on the screen.
   std::vector<IRect> PodAreas() {
@@ -129,14 +115,7 @@ class PlacementApp final : public appgui::WindowScriptApp {
     for (unsigned long p : screen) out.push_back(0xFF000000u | static_cast<uint32_t>(p));
   }
   void AddPicture(int32_t width, int32_t height) {
-    CImage picture(width, height);
-    gCMemFile file;
-    if (SaveImageAs(&file, &picture, gCString(u"PNG"), DefaultImageSaveParams) != kStatusOk ||
-        file.Rewind() != kStatusOk)
-      return;
-    ReferenceStreamBlock block;
-    block.stream = &file;
-    (void)References()->CreateFromStream(&block);
+    appgui::AddReferencePicture(References(), width, height);
   }
 
  protected:
