@@ -467,11 +467,9 @@ TEST_F(StickerCreatorDialogTest, TheCreatorsTitleBarShowsItsTitle) {
   auto* dialog = new CKV3StickerCreatorDialog();
   ASSERT_EQ(dialog->Create(&owner_, root_, 0), 0u);
   ASSERT_EQ(dialog->Open(0, 0, 0, &owner_), 0u);
-  // The creator paints its own ground: the bar stands in front of it, not behind in the frame.
-  CWidget* bar = dialog->GetTitleBar();
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->GetParent(), dialog->GetRootWidget());
-  auto* title = dynamic_cast<CTxWidget*>(bar->FindChildById(kPaneTitleTextId));
+  CImWidget* frame = dialog->GetFrameWidget();
+  ASSERT_NE(frame, nullptr);
+  auto* title = dynamic_cast<CTxWidget*>(frame->FindChildById(kPaneTitleTextId));
   ASSERT_NE(title, nullptr);
   gCString text;
   title->GetText(text);
