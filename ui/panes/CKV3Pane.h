@@ -138,8 +138,11 @@ class CKV3Pane : public PanelPane {
   // clear of the pods where there is room (PaneRoom.h) and not on another pane's spot.
   gCStatus KeepClear(uint32_t update);
   // A subclass that put the pane where a record of it says: the opening only keeps it on
-  // screen.
-  void KeepOwnPlace() { placementPending_ = false; }
+  // screen, moving the window as the subclass itself does.
+  void KeepOwnPlace() {
+    placementPending_ = false;
+    ownPlace_ = true;
+  }
 
   // ---- Pop-ups ----
   virtual gCStatus OnEnterPopup() { return 0; }
@@ -288,6 +291,8 @@ class CKV3Pane : public PanelPane {
   bool frameCoversPane_ = false;
   // Placed since it last opened: the opening keeps it clear of the pods.
   bool placementPending_ = false;
+  // Put where it stands by the subclass (KeepOwnPlace) since it was last placed.
+  bool ownPlace_ = false;
   // The last move the pane asked of its window, from and to: until the display reports the
   // window elsewhere than where it stood, it stands where it was sent.
   bool moveAsked_ = false;

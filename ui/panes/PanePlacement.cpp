@@ -101,6 +101,7 @@ gCStatus CKV3Pane::SavePlacement() {
 void CKV3Pane::ApplyDefaultPlacement(uint32_t update) {
   if (transform_ == nullptr) return;
   placementPending_ = true;
+  ownPlace_ = false;
   WidgetLayout layout{};
   uint32_t area = 4;
   const CKV3PanelState* state = GetPanelState();
@@ -151,7 +152,10 @@ void CKV3Pane::MoveWindowKeepingSize(const IRect& r, IPoint to, uint32_t update)
   movedFrom_ = {now.left, now.top};
   movedTo_ = to;
   moveAsked_ = movedFrom_ != movedTo_;
-  if (system == nullptr || system->GetHandle() == 0 || backend == nullptr) {
+  // A pane that placed its window itself (the floating colour picker, under the press that
+  // opened it and still holds it) is moved as it moved itself: sent at its whole size in one
+  // step, the picker lost the press it opened on.
+  if (ownPlace_ || system == nullptr || system->GetHandle() == 0 || backend == nullptr) {
     (void)window_->SetPosition(to.x, to.y, update);
     return;
   }
