@@ -396,7 +396,12 @@ gCStatus CDWXApp::StartUp() {
     if (main == nullptr) return false;
     IRect client{};
     main->GetClientRect(client);
-    out->origin = {client.left, client.top};
+    // The frame's corner, as the next start places the window: its client area's corner would
+    // put the window lower and further right by the frame at every start.
+    IRect frame{};
+    if (auto* system = dynamic_cast<CWinWindow*>(main)) system->GetWindowRect(frame);
+    out->origin =
+        frame.right > frame.left ? IPoint{frame.left, frame.top} : IPoint{client.left, client.top};
     out->size = {client.right - client.left, client.bottom - client.top};
     return true;
   };
@@ -458,6 +463,12 @@ gCStatus CDWXApp::CreateMainWindow(CBackdrop* backdrop) {
   if (ReadSetting(settings, kBackupGenerationsRecord, &generations) && generations >= 0) {
     int32_t kept = generations < 26 ? generations : 26;
     (void)ForwardToEngine(engine_msg::kBackupGenerations, 0, reinterpret_cast<uint64_t>(&kept));
+  }
+  // The frame the system adds as far as it tells before the window is made: a window placed
+  // there has its client area where the plan puts it.
+  if (plat::Backend* backend = plat::ActiveBackend()) {
+    const plat::Insets frame = backend->FrameInsets(0, true);
+    start.frame = {frame.left, frame.top, frame.right, frame.bottom};
   }
   const MainWindowPlan plan = PlanMainWindow(start, GetMonitorHost(), CaptionHeight());
   if (ui_) ui_->SetWindowSize(plan.rememberedSize);

@@ -99,11 +99,13 @@
 #include "ui/panes/DialogPaneMakers.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/PaneRoom.h"
 #include "ui/panes/SizeDialogPanes.h"
 #include "ui/panes/ToolPaneMakers.h"
 #include "ui/panes/script/CKV3SpotlightAnnotationEditor.h"
 #include "ui/panes/script/NotePaneSupport.h"
 #include "ui/panes/script/ScriptPaneMakers.h"
+#include "ui/pods/CKV3PodManager.h"
 #include "ui/pods/PodHost.h"
 
 namespace {
@@ -302,6 +304,14 @@ void InstallHooks() {
   // goes into a recording (AppPodHost).
   RegisterPodMakers();
   SetPodHost(&TheAppPodHost());
+  // ui/panes: a pane the program places opens clear of the pods the pod manager shows.
+  SetPaneClearAreaSource([](std::vector<PaneClearArea>& areas) {
+    auto* app = dynamic_cast<CDWXApp*>(GetApp());
+    CKV3UIManager* ui = app != nullptr ? app->GetUiManager() : nullptr;
+    auto* pods = ui != nullptr ? dynamic_cast<CKV3PodManager*>(ui->GetManager(UiManagerSlot::kPod))
+                               : nullptr;
+    if (pods != nullptr) pods->GetClearAreas(areas);
+  });
   // ui/panes: the colour panes for the pane factory.
   (void)RegisterColourPickerPanes();
   // ui/panes: the preset, category, grid, font and shadow panes for the pane factory.

@@ -53,7 +53,10 @@ MainWindowPlan PlanMainWindow(const MainWindowStart& start, gCMonitorHost& monit
   size = ClampMainWindowSize(size);
   bool positioned = start.positionStored;
   const IPoint origin = start.positionStored ? start.position : IPoint{-1, -1};
-  IRect r{origin.x, origin.y, origin.x + size.x, origin.y + size.y};
+  // The window with its frame is what must lie on the monitor.
+  const IRect& f = start.frame;
+  IRect r{origin.x, origin.y, origin.x + f.left + size.x + f.right,
+          origin.y + f.top + size.y + f.bottom};
 
   const IRect m = WorkAreaAt(monitors, Centre(r));
   if (Width(m) < Width(r)) r.right = r.left + Width(m);
@@ -77,12 +80,17 @@ MainWindowPlan PlanMainWindow(const MainWindowStart& start, gCMonitorHost& monit
     const int32_t shift = m.top + captionHeight - r.top;
     r.top += shift;
     r.bottom += shift;
+    // A window as high as its monitor would hang that far below it: it gives up the height.
+    if (r.bottom > m.bottom && m.bottom > r.top) r.bottom = m.bottom;
   }
   if (r.left >= r.right || r.top >= r.bottom) {
     r = IRect{0, 0, 1024, 768};
     positioned = false;
-  } else if (r.left > m.right || r.top > m.bottom || r.right < m.left || r.bottom < m.top) {
-    positioned = false;
+  } else {
+    if (r.left > m.right || r.top > m.bottom || r.right < m.left || r.bottom < m.top)
+      positioned = false;
+    // The client area inside the frame.
+    r = {r.left + f.left, r.top + f.top, r.right - f.right, r.bottom - f.bottom};
   }
   plan.rect = r;
 

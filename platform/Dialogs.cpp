@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -63,6 +64,20 @@ void CentreDialog(int width, int height, const Rect* owner, int screenWidth, int
   } else if (y + height > screenHeight) {
     y = screenHeight - height;
   }
+}
+
+Rect FitDialog(int width, int height, const Rect* owner, const Rect& workArea) {
+  Rect r;
+  r.width = std::max(1, std::min(width, workArea.width));
+  r.height = std::max(1, std::min(height, workArea.height));
+  const Rect& over = owner != nullptr ? *owner : workArea;
+  // The far edge first, then the near one: a work area of nothing leaves the dialog at its
+  // corner.
+  r.x = std::max(workArea.x, std::min(over.x + (over.width - r.width) / 2,
+                                      workArea.x + workArea.width - r.width));
+  r.y = std::max(workArea.y, std::min(over.y + (over.height - r.height) / 2,
+                                      workArea.y + workArea.height - r.height));
+  return r;
 }
 
 ColourAnswer Dialogs::ChooseColour(const ColourRequest& request) {

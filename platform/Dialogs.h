@@ -52,6 +52,11 @@ bool PathHasExtension(std::string_view path);
 void CentreDialog(int width, int height, const Rect* owner, int screenWidth, int screenHeight,
                   int& x, int& y);
 
+// The rectangle a dialog that asks for w x h takes: no larger than the work area, centred over
+// the owner's rectangle (over the work area without an owner), and moved onto the work area on
+// each axis, so that its buttons are on the screen.
+Rect FitDialog(int width, int height, const Rect* owner, const Rect& workArea);
+
 // A message box: a text under a caption, with an OK button or Yes and No buttons.
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };

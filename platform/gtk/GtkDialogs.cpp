@@ -86,14 +86,27 @@ GtkWindow* FindOwner(WindowId owner) {
   return found;
 }
 
-// The position the dialog takes: centred over its owner, kept on the primary screen.
-void CentreFileDialogHook(GtkWindow* dialog, GtkWindow* owner) {
+// The work area of the monitor the owner stands on, else of the primary monitor.
+bool DialogWorkArea(GtkWindow* owner, GdkRectangle& area) {
   GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* primary = display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (primary == nullptr && display != nullptr) primary = gdk_display_get_monitor(display, 0);
-  if (primary == nullptr) return;
-  GdkRectangle screen;
-  gdk_monitor_get_geometry(primary, &screen);
+  if (display == nullptr) return false;
+  GdkMonitor* monitor = nullptr;
+  if (owner != nullptr && gtk_widget_get_window(GTK_WIDGET(owner)) != nullptr)
+    monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(owner)));
+  if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return false;
+  gdk_monitor_get_workarea(monitor, &area);
+  return area.width > 0 && area.height > 0;
+}
+
+// The place and size the dialog takes: centred over its owner and no larger than the work
+// area, so that its buttons are on the screen with or without a window manager. GTK's chooser
+// sizes itself when it maps, after the first fitting: it is fitted again then.
+void FitFileDialog(GtkWindow* dialog) {
+  auto* owner = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(dialog), "kolvane-owner"));
+  GdkRectangle work;
+  if (!DialogWorkArea(owner, work)) return;
   int width = 0, height = 0;
   gtk_window_get_size(dialog, &width, &height);
   Rect area;
@@ -103,9 +116,27 @@ void CentreFileDialogHook(GtkWindow* dialog, GtkWindow* owner) {
     gtk_window_get_size(owner, &area.width, &area.height);
     ownerArea = &area;
   }
-  int x = 0, y = 0;
-  CentreDialog(width, height, ownerArea, screen.width, screen.height, x, y);
-  gtk_window_move(dialog, x, y);
+  const Rect fitted =
+      FitDialog(width, height, ownerArea, Rect{work.x, work.y, work.width, work.height});
+  if (fitted.width != width || fitted.height != height)
+    gtk_window_resize(dialog, fitted.width, fitted.height);
+  gtk_window_move(dialog, fitted.x, fitted.y);
+}
+
+void OnFileDialogMapped(GtkWidget* dialog, gpointer) { FitFileDialog(GTK_WINDOW(dialog)); }
+
+// A size that takes the dialog past the work area's edges, its own first one included, is
+// fitted again; one inside them is the person's to keep.
+void OnFileDialogSized(GtkWidget* dialog, GdkRectangle*, gpointer) {
+  auto* owner = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(dialog), "kolvane-owner"));
+  GdkRectangle work;
+  if (!DialogWorkArea(owner, work)) return;
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(GTK_WINDOW(dialog), &x, &y);
+  gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
+  if (x < work.x || y < work.y || x + width > work.x + work.width ||
+      y + height > work.y + work.height)
+    FitFileDialog(GTK_WINDOW(dialog));
 }
 
 bool AskToReplace(GtkWindow* parent, const std::string& path) {
@@ -174,8 +205,11 @@ class GtkDialogs final : public Dialogs {
         gtk_file_chooser_set_filename(chooser, request.initialName.c_str());
       }
     }
+    g_object_set_data(G_OBJECT(widget), "kolvane-owner", owner);
+    g_signal_connect_after(widget, "map", G_CALLBACK(&OnFileDialogMapped), nullptr);
+    g_signal_connect_after(widget, "size-allocate", G_CALLBACK(&OnFileDialogSized), nullptr);
     gtk_widget_realize(widget);
-    CentreFileDialogHook(GTK_WINDOW(widget), owner);
+    FitFileDialog(GTK_WINDOW(widget));
 
     FileDialogAnswer answer;
     for (;;) {
@@ -398,6 +432,35 @@ bool DialogStaysAbove(void* dialog, WindowId window) {
   const NativeWindowLookup lookup = GetNativeWindowLookup();
   void* native = lookup != nullptr ? lookup(window) : nullptr;
   return native != nullptr && gtk_window_get_transient_for(GTK_WINDOW(dialog)) == native;
+}
+
+Rect DialogScreenRect(void* dialog) {
+  GtkWidget* widget = GTK_WIDGET(dialog);
+  // The chooser sizes itself as it maps: until the size stays, the loop runs on.
+  Rect last{-1, -1, -1, -1};
+  for (int i = 0; i < 200; ++i) {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    Rect now;
+    if (window != nullptr && gdk_window_is_visible(window)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(window, &frame);
+      now = Rect{frame.x, frame.y, frame.width, frame.height};
+    }
+    if (i > 5 && now.width > 0 && now.x == last.x && now.y == last.y && now.width == last.width &&
+        now.height == last.height)
+      return now;
+    last = now;
+    g_usleep(10000);
+  }
+  return last;
+}
+
+Rect DialogWorkAreaOf(void* dialog) {
+  auto* owner = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(dialog), "kolvane-owner"));
+  GdkRectangle work{};
+  if (!DialogWorkArea(owner, work)) return Rect{};
+  return Rect{work.x, work.y, work.width, work.height};
 }
 
 std::unique_ptr<Dialogs> CreateGtkDialogs() {

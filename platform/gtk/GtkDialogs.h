@@ -38,5 +38,9 @@ bool DialogIsModal(void* dialog);
 bool ChooserFilterShows(void* dialog, const char* name);
 // Whether the dialog is transient for the native window behind one of the backend's windows.
 bool DialogStaysAbove(void* dialog, WindowId window);
+// Where the dialog stands on the screen once it has taken its size, and the work area of the
+// monitor it is fitted into.
+Rect DialogScreenRect(void* dialog);
+Rect DialogWorkAreaOf(void* dialog);
 
 }  // namespace plat

@@ -87,6 +87,18 @@ TEST(AppMainWindowPlan, TheWindowFitsItsMonitorAndTheFirstPaintingFollowsIt) {
   kept.size = {900, 640};
   kept.position = {200, 120};
   kept.positionStored = true;
+  MainWindowStart aboveAndHigh;
+  aboveAndHigh.size = {800, 1070};
+  aboveAndHigh.position = {100, -5};
+  aboveAndHigh.positionStored = true;
+  // A frame of 1 pixel on three sides and a caption of 20: the stored place is its corner.
+  MainWindowStart framed = kept;
+  framed.frame = {1, 20, 1, 1};
+  MainWindowStart framedHigh;
+  framedHigh.size = {1280, 1070};
+  framedHigh.position = {300, 10};
+  framedHigh.positionStored = true;
+  framedHigh.frame = {1, 20, 1, 1};
   const Case cases[] = {
       {"no size on 1920 x 1080",
        {Screen(1920, 1080)},
@@ -130,6 +142,27 @@ TEST(AppMainWindowPlan, TheWindowFitsItsMonitorAndTheFirstPaintingFollowsIt) {
        0x20,
        {900, 640},
        {900, 640}},
+      {"a top above the monitor, as high as the monitor: a caption below it and no lower",
+       {Screen(1920, 1080)},
+       aboveAndHigh,
+       {100, kCaption, 900, 1080},
+       0x20,
+       {800, 1070},
+       {800, 1080 - kCaption}},
+      {"framed: the client area inside the frame that stands at the stored corner",
+       {Screen(1920, 1080)},
+       framed,
+       {201, 140, 1101, 780},
+       0x20,
+       {900, 640},
+       {900, 640}},
+      {"framed and high: the frame, caption and all, moved up onto the monitor",
+       {Screen(1920, 1080)},
+       framedHigh,
+       {301, 20, 1581, 1079},
+       0x20,
+       {1280, 1070},
+       {1280, 1059}},
       {"maximised on 2560 x 1400: the painting is capped",
        {Screen(2560, 1400)},
        maximised,

@@ -66,6 +66,7 @@
 #include "ui/controls/ControlPopupMenu.h"
 #include "ui/floating/references/ReferenceToolHooks.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/PaneRoom.h"
 
 namespace {
 
@@ -275,6 +276,7 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   ControlMenuShower controlMenuShower;
   SetControlMenuShower(&controlMenuShower);
   SetPaneMenuShower(nullptr);
+  SetPaneClearAreaSource(nullptr);
   SetCanvasInterfaceHost(nullptr);
   PlantedLayerEngine layerEngine;
   SetLayerEngineHost(&layerEngine);
@@ -381,6 +383,7 @@ TEST(InstallHooks, EveryHostGetterAnswersTheInstalledHost) {
   EXPECT_EQ(GetControlMenuHost(), &TheAppControlMenuHost());
   EXPECT_EQ(GetControlMenuShower(), &TheAppControlMenuShower());
   EXPECT_EQ(GetPaneMenuShower(), &ShowPaneTitleMenu);
+  EXPECT_NE(GetPaneClearAreaSource(), nullptr);
   // The brushes the engine makes its tools from.
   EXPECT_TRUE(IsToolRegistered(kToolOilPaint));
   EXPECT_TRUE(IsToolRegistered(kToolTube));

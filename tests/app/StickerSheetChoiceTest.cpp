@@ -1,5 +1,5 @@
-// Sheets chosen one after another in the started program: each new sheet opens beside the one
-// shown last rather than over it, and a sheet chosen again comes in front of what covers it,
+// Sheets chosen one after another in the started program: each new sheet opens beside the ones
+// shown rather than over them, and a sheet chosen again comes in front of what covers it,
 // still one pane for each sheet.
 #include <gtest/gtest.h>
 
@@ -44,20 +44,26 @@ TEST_F(StickerSheetChoice, EachChosenSheetShowsBesideTheLastAndAgainInFront) {
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(pane->GetPaletteWindow(), nullptr);
   }
-  const int32_t step = floating_sheet_ids::kCascade;
+  IRect shown[3]{};
+  for (int i = 0; i < 3; ++i) panes[i]->GetPaletteWindow()->GetClientRect(shown[i]);
   for (int i = 1; i < 3; ++i) {
     SCOPED_TRACE(i);
     // At the pane's whole size, not the window's first few pixels.
-    IRect client{};
-    panes[i]->GetPaletteWindow()->GetClientRect(client);
-    EXPECT_GE(client.right - client.left, panes[i]->GetRootWidget()->GetWidth());
-    EXPECT_GE(client.bottom - client.top, panes[i]->GetRootWidget()->GetHeight());
-    EXPECT_EQ(Origin(panes[i]).x - Origin(panes[i - 1]).x, step);
-    EXPECT_EQ(Origin(panes[i]).y - Origin(panes[i - 1]).y, step);
+    EXPECT_GE(shown[i].right - shown[i].left, panes[i]->GetRootWidget()->GetWidth());
+    EXPECT_GE(shown[i].bottom - shown[i].top, panes[i]->GetRootWidget()->GetHeight());
+    // Beside the sheets shown before it, where the screen has room, not over them.
+    for (int j = 0; j < i; ++j) {
+      const IRect& a = shown[i];
+      const IRect& b = shown[j];
+      EXPECT_FALSE(a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top)
+          << "over sheet " << j;
+    }
   }
-  // Where all three lie, the last one opened is on top; the first, chosen again, comes in front
-  // of both, and no pane is added for it.
-  const IPoint overlap{Origin(panes[2]).x + 20, Origin(panes[2]).y + 60};
+  // The person lays the last sheet over the first: there, the last is on top; the first, chosen
+  // again, comes in front of it, and no pane is added for it.
+  ASSERT_EQ(panes[2]->GetPaletteWindow()->SetPosition(shown[0].left + 30, shown[0].top + 30, 0),
+            kStatusOk);
+  const IPoint overlap{shown[0].left + 50, shown[0].top + 90};
   backend_.InjectPointerMove(overlap.x, overlap.y);
   EXPECT_EQ(backend_.WindowUnderPointer(), panes[2]->GetPaletteWindow()->GetHandle());
   const int32_t listed = ui_->ListedPaneCount();

@@ -33,6 +33,46 @@ TEST(CentreDialog, CentresOverTheOwnerAndKeepsOnTheScreen) {
   }
 }
 
+TEST(FitDialog, NoLargerThanTheWorkAreaCentredOverTheOwnerAndOnIt) {
+  const Rect work{0, 0, 1280, 770};  // a panel along the screen's foot
+  struct Case {
+    const char* what;
+    int width, height;
+    bool hasOwner;
+    Rect owner;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"fits: centred over the owner", 600, 400, true, {100, 50, 800, 600}, {200, 150, 600, 400}},
+      {"taller than the work area: as tall as it, at its top",
+       1096,
+       822,
+       true,
+       {64, 40, 1152, 720},
+       {92, 0, 1096, 770}},
+      {"wider and taller: the whole work area", 2000, 900, false, {}, work},
+      {"owner near the foot: kept above it",
+       600,
+       400,
+       true,
+       {0, 600, 800, 600},
+       {100, 370, 600, 400}},
+      {"no owner: over the work area", 400, 300, false, {}, {440, 235, 400, 300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rect r = FitDialog(c.width, c.height, c.hasOwner ? &c.owner : nullptr, work);
+    EXPECT_EQ(r.x, c.expected.x);
+    EXPECT_EQ(r.y, c.expected.y);
+    EXPECT_EQ(r.width, c.expected.width);
+    EXPECT_EQ(r.height, c.expected.height);
+  }
+  // A work area of nothing leaves the dialog a pixel at its corner.
+  const Rect none = FitDialog(400, 300, nullptr, Rect{10, 20, 0, 0});
+  EXPECT_EQ(none.x, 10);
+  EXPECT_EQ(none.y, 20);
+}
+
 TEST(PathHasExtension, OnlyADotInsideTheLastName) {
   const std::pair<const char*, bool> cases[] = {
       {"/a/b.psd", true}, {"/a/b", false},       {"/a.d/b", false},

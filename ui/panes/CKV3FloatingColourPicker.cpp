@@ -199,6 +199,8 @@ gCStatus CKV3FloatingColourPicker::OnOpening(uint32_t, uint32_t, uint64_t parame
     starting_.alpha = 1.0f;
   }
   picked_ = starting_;
+  // Its starting swatch under the pointer, for the press that opened it to drag on.
+  KeepOwnPlace();
   CXFormWidget* transform = GetTransformWidget();
   CWidget* root = GetRootWidget();
   if (transform != nullptr && root != nullptr) {

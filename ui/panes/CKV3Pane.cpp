@@ -32,6 +32,14 @@ gCString PaneAppText(uint32_t id) {
   return text;
 }
 
+// Whether the tree's own colour covers what lies behind it.
+bool PaintsOpaqueGround(const CWidget* tree) {
+  const auto* ground = dynamic_cast<const CCoWidget*>(tree);
+  if (ground == nullptr || dynamic_cast<const CImWidget*>(tree) != nullptr) return false;
+  uint32_t colour = 0;
+  return (ground->GetColour(colour) >> 24) == 0xFFu && tree->GetOpacity() == 255;
+}
+
 // The trees' resources seldom set the heartbeat flag on the widgets between a control and the
 // pane: each widget that hooks the heartbeat (a button's hover and fade) opens the way to it.
 void OpenHeartbeatPaths(CWidget* widget) {
@@ -56,6 +64,7 @@ CKV3Pane::~CKV3Pane() {
 void CKV3Pane::ReleaseContents() {
   delete closeButtonControl_;
   closeButtonControl_ = nullptr;
+  titleBar_ = nullptr;  // it goes with the frame or the tree
   EndTransition();
   DeleteSpentTransition();
   if (widgetTree_ != nullptr) {
@@ -136,6 +145,7 @@ gCStatus CKV3Pane::CreateStructure() {
     }
   }
   auto fail = [this]() {
+    titleBar_ = nullptr;
     delete frame_;
     frame_ = nullptr;
     delete widgetTree_;
@@ -186,6 +196,7 @@ gCStatus CKV3Pane::CreateStructure() {
       if (frame_->AddChild(bar, 0) != 0) {
         delete bar;
       } else {
+        titleBar_ = bar;
         if (titleBarMenu != 0) bar->SetRightDownCallback(&CKV3Pane::OnTitleRightDown, this);
         bar->SetLeftDownCallback(&CKV3Pane::OnTitleLeftDown, this);
         if (CWidget* close = bar->FindChildById(kPaneCloseButtonId)) {
@@ -263,10 +274,41 @@ gCStatus CKV3Pane::Create(gCCmdTarget* owner, CWidget* parent, uint64_t creation
   transform_->SetHeartbeatCallback(&CKV3Pane::OnFadeTick, this);
   const gCStatus built = BuildContents(creationParameter);
   if (built != 0) return built;
+  RaiseTitleBarOverGround();
   // The transform's own fade hooks the heartbeat too: the way opens up to whoever holds it.
   OpenHeartbeatPaths(transform_);
   if (window_ != nullptr || transform_->GetParent() != nullptr) ApplyDefaultPlacement(0);
   return 0;
+}
+
+void CKV3Pane::RaiseTitleBarOverGround() {
+  if (titleBar_ == nullptr || frame_ == nullptr || !frameCoversPane_ ||
+      titleBar_->GetParent() != frame_ || !PaintsOpaqueGround(widgetTree_))
+    return;
+  // Only where the tree left the bar its room: a tree whose own widgets reach into the bar's
+  // strip laid itself out without a title.
+  const IRect strip{0, 0, widgetTree_->GetWidth(), titleBar_->GetHeight()};
+  for (int32_t i = 0; i < widgetTree_->GetChildCount(); ++i) {
+    const CWidget* child = widgetTree_->GetChild(i);
+    if (child == nullptr || child->IsVisible() == 0) continue;
+    const IRect& r = child->GetContentBounds();
+    if (r.left < strip.right && r.right > strip.left && r.top < strip.bottom &&
+        r.bottom > strip.top)
+      return;
+  }
+  if (frame_->RemoveChild(titleBar_, 0) != 0) return;
+  // In front of the ground, behind the tree's own widgets.
+  if (widgetTree_->InsertChild(titleBar_, 0, 0) != 0) {
+    if (frame_->AddChild(titleBar_, 0) != 0) {
+      delete titleBar_;
+      titleBar_ = nullptr;
+    }
+    return;
+  }
+  // The tree passes the bar its presses: the drag and the title-bar menu.
+  const WidgetEventMask buttons =
+      titleBar_->GetEventMask() & (widget_event::kLeftButton | widget_event::kRightButton);
+  widgetTree_->SetEventMask(buttons, 0);
 }
 
 gCStatus CKV3Pane::CreateWindow(const IPoint* size) {
@@ -301,7 +343,8 @@ gCStatus CKV3Pane::SetTitle(const gCString& text, uint32_t update) {
   if (frame_ == nullptr) return 0;
   std::u16string title(text.Text());
   while (!title.empty() && title.back() == u'.') title.pop_back();
-  if (auto* label = dynamic_cast<CTxWidget*>(frame_->FindChildById(kPaneTitleTextId))) {
+  CWidget* holder = titleBar_ != nullptr ? titleBar_ : frame_;
+  if (auto* label = dynamic_cast<CTxWidget*>(holder->FindChildById(kPaneTitleTextId))) {
     (void)label->SetText(gCString(title.c_str()), 1, 0);
     label->SetVisible(1, update);
   }

@@ -126,9 +126,23 @@ class CKV3Pane : public PanelPane {
   virtual gCStatus SavePlacement();
   virtual gCStatus OnSavePlacement(CKV3PanelState* state);
   virtual gCStatus RelayoutPods() { return 0; }
+  // The pane's window wholly on its monitor's work area.
   gCStatus KeepOnScreen(uint32_t update);
-  // The placement Create, DetachToWindow and the end of a pop-up apply.
+  // The pane's window on the screen, where and at the size the pane last asked for it: the
+  // display answers a move or a resize only a little later. Empty without a window.
+  IRect WindowRect() const;
+  // The placement Create, DetachToWindow and the end of a pop-up apply; the next opening then
+  // keeps the pane clear of the pods (KeepClear).
   void ApplyDefaultPlacement(uint32_t update);
+  // The pane's window wholly on its monitor's work area, inside the main window where it fits,
+  // clear of the pods where there is room (PaneRoom.h) and not on another pane's spot.
+  gCStatus KeepClear(uint32_t update);
+  // A subclass that put the pane where a record of it says: the opening only keeps it on
+  // screen, moving the window as the subclass itself does.
+  void KeepOwnPlace() {
+    placementPending_ = false;
+    ownPlace_ = true;
+  }
 
   // ---- Pop-ups ----
   virtual gCStatus OnEnterPopup() { return 0; }
@@ -173,6 +187,9 @@ class CKV3Pane : public PanelPane {
   // ---- State read by tests and subclasses ----
   CXFormWidget* GetTransformWidget() const { return transform_; }
   CImWidget* GetFrameWidget() const { return frame_; }
+  // The title bar (200002): in the frame, or in front of the tree's ground when the tree
+  // paints an opaque one; null without a title bar.
+  CWidget* GetTitleBar() const { return titleBar_; }
   CPaletteWindow* GetPaletteWindow() const { return window_; }
   CKV2Button* GetCloseButtonControl() const { return closeButtonControl_; }
   CTransitionWidget* GetTransition() const { return transition_; }
@@ -223,7 +240,14 @@ class CKV3Pane : public PanelPane {
  private:
   friend struct PaneSteps;
   gCStatus CreateStructure();
+  // A tree that paints an opaque ground hides the frame's title bar behind it: where the tree
+  // leaves the bar its strip, the bar goes in front of that ground.
+  void RaiseTitleBarOverGround();
   gCStatus FinishOpenShown(uint32_t update);
+  // KeepClear once after a placement, else KeepOnScreen.
+  void KeepInPlace(uint32_t update);
+  // Moves the window to `to` at the size of `r`, its rectangle as WindowRect gave it.
+  void MoveWindowKeepingSize(const IRect& r, IPoint to, uint32_t update);
   void PushModalEntry(CWidget* widget);
   void PopModalEntriesTo(CWidget* widget);
   void TakeModalCount();
@@ -247,6 +271,7 @@ class CKV3Pane : public PanelPane {
   CKV2Button* closeButtonControl_ = nullptr;
   CXFormWidget* transform_ = nullptr;
   CImWidget* frame_ = nullptr;
+  CWidget* titleBar_ = nullptr;
   CWidget* widgetTree_ = nullptr;
   CPaletteWindow* window_ = nullptr;
   CTransitionWidget* transition_ = nullptr;
@@ -264,6 +289,15 @@ class CKV3Pane : public PanelPane {
   bool popupKeyInstalled_ = false;
   bool popupCaptured_ = false;
   bool frameCoversPane_ = false;
+  // Placed since it last opened: the opening keeps it clear of the pods.
+  bool placementPending_ = false;
+  // Put where it stands by the subclass (KeepOwnPlace) since it was last placed.
+  bool ownPlace_ = false;
+  // The last move the pane asked of its window, from and to: until the display reports the
+  // window elsewhere than where it stood, it stands where it was sent.
+  bool moveAsked_ = false;
+  IPoint movedFrom_{};
+  IPoint movedTo_{};
   bool holdsSuspended_ = false;
   AppStateRecord suspended_{};
   gCArray<CKV4DialogCustomData> customData_;

@@ -269,8 +269,7 @@ gCStatus CKV3Pane::OpenAsPopup(IPoint point, uint32_t side) {
   layout.y = static_cast<float>(point.y);
   (void)transform_->SetPlacement(layout, 0, 0);
   (void)DrawFrameImage();
-  if (titleBar != 0 && frame_ != nullptr)
-    if (CWidget* bar = frame_->FindChildById(kPaneTitleBarId)) bar->SetVisible(0, 0);
+  if (titleBar_ != nullptr) titleBar_->SetVisible(0, 0);
   SetOpenPopupPane(this);
   (void)OnEnterPopup();
   (void)CBackdrop::PushCapture(transform_);
@@ -292,8 +291,7 @@ void CKV3Pane::EndPopup() {
   popupKeyInstalled_ = false;
   savedMessage_ = nullptr;
   savedMessageContext_ = nullptr;
-  if (titleBar != 0 && frame_ != nullptr)
-    if (CWidget* bar = frame_->FindChildById(kPaneTitleBarId)) bar->SetVisible(1, 0);
+  if (titleBar_ != nullptr) titleBar_->SetVisible(1, 0);
   const bool restore =
       panelStateId != 0 && window_ != nullptr && dockHost_ == nullptr && GetPanelState() != nullptr;
   popup = 0;

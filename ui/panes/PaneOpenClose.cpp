@@ -164,7 +164,7 @@ gCStatus CKV3Pane::OnFadeFinished() {
 gCStatus CKV3Pane::FinishOpenShown(uint32_t update) {
   transform_->SetVisible(1, update);
   FadeTo(1.0f, 0, 1);
-  (void)KeepOnScreen(0);
+  KeepInPlace(0);
   (void)SavePlacement();
   if (modal != 0 || popup != 0) {
     PushModalEntry(transform_);
@@ -330,10 +330,11 @@ gCStatus CKV3Pane::Open(uint32_t animate, uint32_t update, uint64_t openParamete
     transform_->SetVisible(1, update);
     if (modal != 0 || popup != 0) PushModalEntry(transform_);
     FadeTo(1.0f, 0, 0);
-    (void)KeepOnScreen(0);
+    KeepInPlace(0);
     (void)SavePlacement();
     return OnOpened();
   }
+  KeepInPlace(0);
   // A transition that cannot run must not cost the pane its hooks: it opens at once.
   if (StartTransition(true) != 0) return FinishOpenShown(update);
   return 0;

@@ -42,6 +42,10 @@ void ForgetPaneOwner(const gCCmdTarget* gone) {
 
 int32_t LivePaneCount() { return LivePanes().Count(); }
 
+CKV3Pane* LivePaneAt(int32_t index) {
+  return index >= 0 && index < LivePanes().Count() ? LivePanes()[index] : nullptr;
+}
+
 int32_t GetModalPaneCount() { return gModalPanes; }
 void AddModalPane() { ++gModalPanes; }
 void RemoveModalPane() {

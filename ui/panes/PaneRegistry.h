@@ -12,6 +12,8 @@ void RegisterLivePane(CKV3Pane* pane);
 void UnregisterLivePane(CKV3Pane* pane);
 void ForgetPaneOwner(const gCCmdTarget* gone);
 int32_t LivePaneCount();
+// The live pane at `index` (0 to LivePaneCount() - 1), else null.
+CKV3Pane* LivePaneAt(int32_t index);
 
 // The modal panes on screen. Above 0, the cursor manager chooses no painting cursor. Each pane
 // gives back only what it took, so the count cannot drift below its start.

@@ -7,6 +7,7 @@
 #include "framework/core/PointRect.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCStatus.h"
+#include "ui/panes/PaneRoom.h"
 
 class CKV3Pane;
 class CKV3Pod;
@@ -79,6 +80,10 @@ class CKV3PodManager : public CKV3UIBaseObject, public PodHiding {
   // The groups of the mode's bits 1, 2 and 4 laid out, then its docked corner pop-ups (2, 4)
   // placed: 6 after the panels come back, 7 after a scale or turn.
   void LayoutForPanels(uint32_t mode);
+
+  // The pods and docked pop-ups shown, in the main window's client coordinates, for the panes
+  // to keep clear of (PaneRoom.h); the menu bar and the menu pod are the essential ones.
+  void GetClearAreas(std::vector<PaneClearArea>& areas);
 
   // ---- Lookups ----
   CKV3Pod* FindPod(uint32_t controlId) const;

@@ -256,6 +256,7 @@ void CXFormWidget::MoveWindowTo(const IRect& bounds, uint32_t redraw) {
   if (window == nullptr) return;
   const int32_t width = WrapSub(bounds.right, bounds.left);
   const int32_t height = WrapSub(bounds.bottom, bounds.top);
+  requestedWindowBounds_ = bounds;
   auto* system = dynamic_cast<CWinWindow*>(window);
   plat::Backend* backend = plat::ActiveBackend();
   if (system == nullptr || system->GetHandle() == 0 || backend == nullptr) {

@@ -97,6 +97,9 @@ class CXFormWidget : public CImWidget {
   gCStatus SetWindowMode(uint32_t flag, uint32_t update);
   uint32_t GetWindowMode() const { return windowMode_; }
   const IRect& GetPendingWindowBounds() const { return pendingWindowBounds_; }
+  // The rectangle the widget last asked its window to take; empty before the first. The
+  // system may not have answered yet: its own size can still be the one before.
+  const IRect& GetRequestedWindowBounds() const { return requestedWindowBounds_; }
   // Which parts of a touch gesture OnHover applies.
   void SetGestureParts(uint32_t pan, uint32_t scale, uint32_t rotate);
 
@@ -218,6 +221,7 @@ class CXFormWidget : public CImWidget {
   uint32_t redraw_ = 1;
   uint32_t windowMode_ = 0;
   IRect pendingWindowBounds_;
+  IRect requestedWindowBounds_;
   CGaussianPyramid pyramid_;
   // The container size the pyramid was built for (none: it needs a build), and the parts drawn
   // since that its levels do not show yet.

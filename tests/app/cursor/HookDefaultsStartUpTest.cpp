@@ -114,6 +114,7 @@
 #include "ui/panes/CanvasControlsHost.h"
 #include "ui/panes/LanguageFolders.h"
 #include "ui/panes/PaneRegistry.h"
+#include "ui/panes/PaneRoom.h"
 #include "ui/panes/script/CKV3SpotlightAnnotationEditor.h"
 #include "ui/panes/script/NotePaneSupport.h"
 #include "ui/panes/script/ScriptPaneHooks.h"
@@ -290,6 +291,7 @@ const std::vector<HookRow>& Rows() {
       HOOK_ROW(SetSpraySheetReader, GetSpraySheetReader, nullptr),
       // ui/panes
       HOOK_ROW(SetPaneMenuShower, GetPaneMenuShower, nullptr),
+      HOOK_ROW(SetPaneClearAreaSource, GetPaneClearAreaSource, nullptr),
       HOOK_ROW(SetLanguageFolderSource, GetLanguageFolderSource, nullptr),
       HOOK_ROW(SetAdjustmentScriptSource, GetAdjustmentScriptSource, nullptr),
       HOOK_ROW(SetCanvasControlsHost, GetCanvasControlsHost, nullptr),

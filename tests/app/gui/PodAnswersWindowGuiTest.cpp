@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AppManagersReach.h"
 #include "ClientShot.h"
 #include "WindowScriptApp.h"
 #include "WindowTestStart.h"
@@ -36,17 +37,8 @@ class PodAnswersApp final : public appgui::WindowScriptApp {
     stepInMouseLoops = true;
   }
 
-  CKV3PodManager* Pods() {
-    CKV3UIManager* ui = GetUiManager();
-    return ui != nullptr ? dynamic_cast<CKV3PodManager*>(ui->GetManager(UiManagerSlot::kPod))
-                         : nullptr;
-  }
-  CKV3ReferenceManager* References() {
-    CKV3UIManager* ui = GetUiManager();
-    return ui != nullptr
-               ? dynamic_cast<CKV3ReferenceManager*>(ui->GetManager(UiManagerSlot::kReference))
-               : nullptr;
-  }
+  CKV3PodManager* Pods() { return appgui::PodsOf(*this); }
+  CKV3ReferenceManager* References() { return appgui::ReferencesOf(*this); }
   CKV3Pod* Pod(uint32_t id) { return Pods() != nullptr ? Pods()->FindPod(id) : nullptr; }
   std::string Caption() {
     CKV3Pod* refs = Pod(pod_id::kRefs);
@@ -56,24 +48,9 @@ class PodAnswersApp final : public appgui::WindowScriptApp {
     caption->GetText(text);
     return std::string(text.ToUtf8().CStr());
   }
-  IPoint Middle(CKV3Pod* pod) {
-    CWidget* widget = pod != nullptr ? pod->GetWidget() : nullptr;
-    if (widget == nullptr || Main() == nullptr) return {-1, -1};
-    IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
-    widget->LocalToRoot(p);
-    IPoint origin{};
-    Main()->ClientToScreen(origin);
-    return {origin.x + p.x, origin.y + p.y};
-  }
+  IPoint Middle(CKV3Pod* pod) { return appgui::PodMiddle(pod); }
   void AddPicture(int32_t width, int32_t height) {
-    CImage picture(width, height);
-    gCMemFile file;
-    if (SaveImageAs(&file, &picture, gCString(u"PNG"), DefaultImageSaveParams) != kStatusOk ||
-        file.Rewind() != kStatusOk)
-      return;
-    ReferenceStreamBlock block;
-    block.stream = &file;
-    (void)References()->CreateFromStream(&block);
+    appgui::AddReferencePicture(References(), width, height);
   }
   // The refs pod as it shows in the window's client picture.
   void ShootRefsPod(std::vector<uint32_t>& out, int& w, int& h) {

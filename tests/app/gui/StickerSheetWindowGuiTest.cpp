@@ -1,7 +1,8 @@
 // Floating sticker sheets in the program's own windows, driven through the X test extension: two
 // sample sheets chosen one after the other lie one beside the other; the second's title bar,
 // dragged in small steps, carries it along; its close box closes it at an instant click and at
-// a click held for a tenth of a second; the first, chosen again, comes in front.
+// a click held for a tenth of a second; dragged over the first, the first chosen again comes in
+// front of it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -49,6 +50,12 @@ class SheetApp final : public appgui::WindowScriptApp {
     return pane != nullptr && pane->open != 0 && pane->GetFadeState() == -1 &&
            pane->GetPaletteWindow() != nullptr && pane->GetPaletteWindow()->IsVisible() != 0;
   }
+  IRect Rect(int32_t i) {
+    IRect r{};
+    if (CKV3FloatingStickerSheet* pane = Sheet(i))
+      if (CPaletteWindow* window = pane->GetPaletteWindow()) window->GetClientRect(r);
+    return r;
+  }
   IPoint Origin(int32_t i) {
     IPoint at{-1, -1};
     if (CKV3FloatingStickerSheet* pane = Sheet(i))
@@ -89,7 +96,8 @@ TEST(StickerSheetWindowGui, SheetsOpenBesideEachOtherDragByTheTitleAndCloseByThe
   if (!session->Ready()) GTEST_SKIP() << "no display: " << session->error;
   XTestInput input;
   if (!input.Open()) GTEST_SKIP() << "no X test extension";
-  IPoint firstAt{}, secondAt{}, dragStart{}, dragged{};
+  IRect firstAt{}, secondAt{};
+  IPoint dragStart{}, dragged{};
   bool closedAtClick = false, closedAtHold = false, firstInFront = false;
   std::vector<uint32_t> shot;
   int shotW = 0, shotH = 0;
@@ -111,9 +119,9 @@ TEST(StickerSheetWindowGui, SheetsOpenBesideEachOtherDragByTheTitleAndCloseByThe
     s.push_back(Until([&app] { return app.Shows(1); }));
     auto start = std::make_shared<IPoint>();
     s.push_back(Reading([&, start] {
-      firstAt = app.Origin(0);
-      secondAt = app.Origin(1);
-      dragStart = secondAt;
+      firstAt = app.Rect(0);
+      secondAt = app.Rect(1);
+      dragStart = app.Origin(1);
       *start = app.TitlePoint(1, kPaneTitleBarId, {-40, 0});
     }));
     s.push_back(appgui::ScriptMove([start] { return *start; }));
@@ -150,6 +158,22 @@ TEST(StickerSheetWindowGui, SheetsOpenBesideEachOtherDragByTheTitleAndCloseByThe
     // shows the first's window.
     s.push_back(open(1));
     s.push_back(Until([&app] { return app.Shows(1); }));
+    // Its title dragged in small steps until its top left lies inside the first.
+    auto from = std::make_shared<IPoint>();
+    auto by = std::make_shared<IPoint>();
+    s.push_back(Reading([&app, from, by] {
+      *from = app.TitlePoint(1, kPaneTitleBarId, {-40, 0});
+      const IPoint first = app.Origin(0), second = app.Origin(1);
+      *by = {first.x + 30 - second.x, first.y + 30 - second.y};
+    }));
+    s.push_back(appgui::ScriptMove([from] { return *from; }));
+    s.push_back(Press(true));
+    for (int i = 1; i <= 30; ++i)
+      s.push_back(appgui::ScriptMove([from, by, i] {
+        return IPoint{from->x + by->x * i / 30, from->y + by->y * i / 30};
+      }));
+    s.push_back(Press(false));
+    s.push_back(Hold(300));
     // Inside both: near the second's top left, which lies within the first.
     s.push_back(appgui::ScriptMove([&app] {
       const IPoint over = app.Origin(1);
@@ -171,8 +195,10 @@ TEST(StickerSheetWindowGui, SheetsOpenBesideEachOtherDragByTheTitleAndCloseByThe
   EXPECT_FALSE(timedOut) << "stopped at step " << failedStep;
   EXPECT_TRUE(finished);
   appgui::SaveClientShot(shot, shotW, shotH, "sticker_sheet_dragged.png");
-  EXPECT_EQ(secondAt.x - firstAt.x, floating_sheet_ids::kCascade) << "beside, not over";
-  EXPECT_EQ(secondAt.y - firstAt.y, floating_sheet_ids::kCascade);
+  EXPECT_GT(secondAt.right, secondAt.left);
+  EXPECT_FALSE(secondAt.left < firstAt.right && secondAt.right > firstAt.left &&
+               secondAt.top < firstAt.bottom && secondAt.bottom > firstAt.top)
+      << "beside, not over";
   EXPECT_EQ(dragged.x - dragStart.x, 120);
   EXPECT_EQ(dragged.y - dragStart.y, 80);
   EXPECT_TRUE(closedAtClick);

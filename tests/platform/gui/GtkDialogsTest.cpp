@@ -143,6 +143,50 @@ TEST_F(GtkDialogsTest, ReplacingAnExistingFileWhenTheUserAgrees) {
   EXPECT_EQ(answer.path, folder.Path() + "/picture.ptg");
 }
 
+// The chooser opens wholly inside the work area, its Open and Cancel on the screen with or
+// without a window manager: at the size it chooses for itself, and at a size it remembers from
+// a taller screen.
+TEST_F(GtkDialogsTest, TheChooserFitsTheWorkArea) {
+  SetActiveBackend(backend_.get());
+  const WindowId owner = backend_->CreateWindow({"owner", {300, 200, 900, 700}, true, true});
+  ASSERT_NE(owner, 0u);
+  backend_->ShowWindow(owner, true);
+  for (const int remembered : {0, 4000}) {
+    SCOPED_TRACE(remembered);
+    GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        schemas != nullptr
+            ? g_settings_schema_source_lookup(schemas, "org.gtk.Settings.FileChooser", TRUE)
+            : nullptr;
+    if (remembered != 0) {
+      if (schema == nullptr) continue;  // the chooser keeps no size here
+      GSettings* settings = g_settings_new("org.gtk.Settings.FileChooser");
+      g_settings_set(settings, "window-size", "(ii)", 1200, remembered);
+      g_object_unref(settings);
+    }
+    if (schema != nullptr) g_settings_schema_unref(schema);
+    Rect shown, work;
+    script_.next = 0;
+    script_.steps = {[&](ShownDialog, void* dialog) {
+      shown = DialogScreenRect(dialog);
+      work = DialogWorkAreaOf(dialog);
+      AnswerDialog(dialog, false);
+    }};
+    FileDialogRequest request;
+    request.owner = owner;
+    EXPECT_FALSE(dialogs_->Run(request).chosen);
+    ASSERT_GT(work.height, 0);
+    ASSERT_GT(shown.height, 0);
+    EXPECT_GE(shown.x, work.x);
+    EXPECT_GE(shown.y, work.y);
+    EXPECT_LE(shown.x + shown.width, work.x + work.width);
+    EXPECT_LE(shown.y + shown.height, work.y + work.height)
+        << "the dialog's foot, with Open and Cancel, below the screen";
+  }
+  backend_->DestroyWindow(owner);
+  SetActiveBackend(nullptr);
+}
+
 TEST_F(GtkDialogsTest, CancellingAnswersNothingChosen) {
   for (FileDialogKind kind : {FileDialogKind::Open, FileDialogKind::Folder}) {
     FileDialogRequest request;

@@ -772,4 +772,52 @@ TEST_F(SubCanvasViewTest, TheViewFinishesTheHeldSelectionEditAndItsEndFindsNothi
   EXPECT_EQ(selection.GetCombineMode(), kCombineIntersect) << "nothing put back a second time";
 }
 
+// A reference, a scrap and a view opened in turn each find a spot of their own; a view read
+// back from a painting stands where its record puts it, even on another's spot.
+TEST_F(SubCanvasViewTest, AReferenceAScrapAndAViewOpenedInTurnDoNotPile) {
+  NewPainting(800, 600);
+  CKV2Reference* reference = refworld::LoadThroughManager(*manager_, 340, 255);
+  ASSERT_NE(reference, nullptr);
+  ASSERT_EQ(manager_->NewScrapReference(), kStatusOk);
+  CSubCanvasReference* view = AddView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(manager_->Count(), 3);
+  std::vector<IRect> windows;
+  for (int32_t i = 0; i < manager_->Count(); ++i) {
+    CPaletteWindow* window = manager_->At(i)->GetPaletteWindow();
+    ASSERT_NE(window, nullptr);
+    IRect r;
+    window->GetClientRect(r);
+    for (size_t j = 0; j < windows.size(); ++j) {
+      const IRect& o = windows[j];
+      SCOPED_TRACE(testing::Message() << "pane " << i << " against " << j);
+      EXPECT_FALSE(std::abs(r.left - o.left) <= 6 && std::abs(r.top - o.top) <= 6);
+      EXPECT_GT(std::abs((r.left + r.right) / 2 - (o.left + o.right) / 2) +
+                    std::abs((r.top + r.bottom) / 2 - (o.top + o.bottom) / 2),
+                24);
+    }
+    windows.push_back(r);
+  }
+  // The record names no place: the view opens at the default location, the one the new
+  // scrap stepped away from.
+  gCMemFile container;
+  ASSERT_EQ(container.WriteUInt32(0xFF0035D1u), kStatusOk);
+  ASSERT_EQ(container.WriteUInt64(4), kStatusOk);
+  ASSERT_EQ(container.WriteUInt32(0), kStatusOk);
+  ASSERT_EQ(container.Rewind(), kStatusOk);
+  ASSERT_EQ(manager_->HandleMessage(reference_manager_messages::kLoadView,
+                                    reinterpret_cast<uint64_t>(&container), 16, 1),
+            0);
+  ASSERT_EQ(manager_->Count(), 4);
+  CKV2Reference* restored = manager_->At(3);
+  IRect r;
+  restored->GetPaletteWindow()->GetClientRect(r);
+  IRect main;
+  GetMainWindow()->GetClientRect(main);
+  auto* root = dynamic_cast<CWidget*>(GetMainWindow()->GetRootWidget());
+  ASSERT_NE(root, nullptr);
+  EXPECT_NEAR((r.left + r.right) / 2, main.left + root->GetWidth() / 4, 1);
+  EXPECT_NEAR((r.top + r.bottom) / 2, main.top + root->GetHeight() / 4, 1);
+}
+
 }  // namespace

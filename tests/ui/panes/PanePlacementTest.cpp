@@ -41,7 +41,8 @@ TEST_F(PanePlacementTest, TitlesLoseTheirTrailingDots) {
       {u"A.b.", u"A.b"},
   };
   auto pane = MakePane();
-  auto* title = dynamic_cast<CTxWidget*>(pane->GetFrameWidget()->FindChildById(kPaneTitleTextId));
+  ASSERT_NE(pane->GetTitleBar(), nullptr);
+  auto* title = dynamic_cast<CTxWidget*>(pane->GetTitleBar()->FindChildById(kPaneTitleTextId));
   ASSERT_NE(title, nullptr);
   for (const auto& [text, shown] : cases) {
     EXPECT_EQ(pane->SetTitle(gCString(text), 0), 0u);
@@ -55,8 +56,79 @@ TEST_F(PanePlacementTest, TitlesLoseTheirTrailingDots) {
 TEST_F(PanePlacementTest, AModalPaneHasNoCloseButton) {
   auto plain = MakePane();
   auto modal = MakePane(false, 1);
-  EXPECT_NE(plain->GetFrameWidget()->FindChildById(kPaneCloseButtonId), nullptr);
-  EXPECT_EQ(modal->GetFrameWidget()->FindChildById(kPaneCloseButtonId), nullptr);
+  ASSERT_NE(plain->GetTitleBar(), nullptr);
+  ASSERT_NE(modal->GetTitleBar(), nullptr);
+  EXPECT_NE(plain->GetTitleBar()->FindChildById(kPaneCloseButtonId), nullptr);
+  EXPECT_EQ(modal->GetTitleBar()->FindChildById(kPaneCloseButtonId), nullptr);
+}
+
+// A pane whose tree paints its own opaque ground over the frame.
+class GroundPane : public RecordingPane {
+ public:
+  uint32_t ground = 0xFFE0D8C0u;
+  bool childInStrip = false;
+
+ protected:
+  CWidget* LoadWidget(uint32_t id) override {
+    CWidget* tree = RecordingPane::LoadWidget(id);
+    auto* co = dynamic_cast<CCoWidget*>(tree);
+    if (co == nullptr || id != paneId) return tree;
+    (void)co->SetColour(ground, 0);
+    auto* child = new CCoWidget();
+    (void)child->SetPosition(10, childInStrip ? 12 : 40, 0);
+    (void)child->SetSize(60, 30, 0);
+    (void)child->SetColour(0xFF103050u, 0);
+    child->SetVisible(1, 0);
+    (void)co->AddChild(child, 0);
+    return tree;
+  }
+};
+
+// The title bar stands in front of a tree's opaque ground where the tree leaves it the strip
+// at its top, and behind the tree where the tree's own widgets reach into that strip or its
+// ground lets the frame show.
+TEST_F(PanePlacementTest, TheTitleBarShowsInFrontOfAnOpaqueGround) {
+  struct Case {
+    const char* name;
+    uint32_t ground;
+    bool childInStrip;
+    bool inTree;
+  };
+  const Case cases[] = {
+      {"opaque ground, strip left free", 0xFFE0D8C0u, false, true},
+      {"opaque ground, a widget in the strip", 0xFFE0D8C0u, true, false},
+      {"see-through ground", 0x00000000u, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroundPane pane;
+    pane.ground = c.ground;
+    pane.childInStrip = c.childInStrip;
+    pane.titleTextId = 0xFFFFFFFFu;
+    ASSERT_EQ(pane.Create(&owner_, root_, 0), 0u);
+    CWidget* bar = pane.GetTitleBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetParent(),
+              c.inTree ? pane.GetRootWidget() : static_cast<CWidget*>(pane.GetFrameWidget()));
+    ASSERT_EQ(pane.SetTitle(gCString(u"Create Sticker Sheet"), 0), 0u);
+    auto* title = dynamic_cast<CTxWidget*>(bar->FindChildById(kPaneTitleTextId));
+    ASSERT_NE(title, nullptr);
+    gCString text;
+    title->GetText(text);
+    EXPECT_EQ(std::u16string(text.Text()), u"Create Sticker Sheet");
+    if (c.inTree) {
+      // Behind the tree's own widgets: the child drawn after the bar.
+      EXPECT_EQ(pane.GetRootWidget()->GetChild(0), bar);
+      // A pop-up hides the bar and shows it again where it stands.
+      ASSERT_EQ(pane.Open(0, 1, 0, nullptr), 0u);
+      ASSERT_EQ(pane.Close(0, 1, 0), 0u);
+      ASSERT_EQ(pane.OpenAsPopup({300, 300}, 0), 0u);
+      EXPECT_EQ(bar->IsVisible(), 0u);
+      ASSERT_EQ(pane.Close(0, 1, 0), 0u);
+      Run(400);
+      EXPECT_EQ(bar->IsVisible(), 1u);
+    }
+  }
 }
 
 TEST_F(PanePlacementTest, SavePlacementRecordsWhereThePaneStands) {
@@ -114,8 +186,10 @@ TEST_F(PanePlacementTest, KeepOnScreenPushesAFloatingPaneIntoItsMonitor) {
     EXPECT_EQ(pane->KeepOnScreen(0), 0u);
     IRect client;
     window->GetClientRect(client);
-    const int32_t w = pane->GetTransformWidget()->GetWidth();
-    const int32_t h = pane->GetTransformWidget()->GetHeight();
+    // The whole window, with the room its shadow takes around the pane.
+    const int32_t w = client.right - client.left, h = client.bottom - client.top;
+    EXPECT_GT(w, pane->GetTransformWidget()->GetWidth() - 1);
+    EXPECT_GT(h, pane->GetTransformWidget()->GetHeight());
     const bool second = c.topLeft.x > 1920;
     EXPECT_EQ(client.left, c.expected.x >= 0 ? c.expected.x : 3200 - w);
     EXPECT_EQ(client.top, c.expected.y >= 0 ? c.expected.y : (second ? 1024 : 1040) - h);
@@ -387,7 +461,7 @@ class PaneMenuTest : public PaneWorld {
 
 TEST_F(PaneMenuTest, TheTitleBarMenuMarksResetOnlyAtTheDefaults) {
   auto pane = MakePane();
-  CWidget* bar = pane->GetFrameWidget()->FindChildById(kPaneTitleBarId);
+  CWidget* bar = pane->GetTitleBar();
   ASSERT_NE(bar, nullptr);
   CWidget* handledBy = nullptr;
   EXPECT_EQ(CKV3Pane::OnTitleRightDown(pane.get(), bar, handledBy, {4, 4}), 0u);

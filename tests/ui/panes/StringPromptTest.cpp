@@ -4,8 +4,10 @@
 
 #include "DialogTestSupport.h"
 #include "engine/backbone/uihost/DialogRecords.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/textwidgets/CRichTextWidget.h"
 #include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
 #include "ui/controls/CKV3TextEdit.h"
 #include "ui/panes/CMLStringPrompt.h"
@@ -130,6 +132,38 @@ TEST_F(StringPrompts, AWideCancelButtonWidensTheLeastWidth) {
   ASSERT_EQ(wide->Open(0, 1, reinterpret_cast<uint64_t>(setup.get()), nullptr), 0u);
   EXPECT_EQ(wide->GetRootWidget()->GetWidth(), 330);
   Key(27);
+}
+
+// A short prompt keeps the size its tree was read with: its frame is that size from the
+// start, in the main window and in a window of its own, and paints the ground under the text.
+TEST_F(StringPrompts, AShortPromptStandsOnItsOwnBackground) {
+  for (const bool ownWindow : {false, true}) {
+    SCOPED_TRACE(ownWindow ? "own window" : "in the main window");
+    CStringPrompt prompt;
+    ASSERT_EQ(prompt.Create(&owner_, ownWindow ? nullptr : root_, 0), 0u);
+    auto setup = PromptSetup(u"Name:");
+    ASSERT_EQ(prompt.Open(0, 1, reinterpret_cast<uint64_t>(setup.get()), nullptr), 0u);
+    CWidget* tree = prompt.GetRootWidget();
+    CImWidget* frame = prompt.GetFrameWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(tree->GetWidth(), prompt.GetMinimumWidth());
+    EXPECT_EQ(tree->GetHeight(), CStringPrompt::kOneLineHeight);
+    EXPECT_EQ(frame->GetWidth(), tree->GetWidth());
+    EXPECT_EQ(frame->GetHeight(), tree->GetHeight());
+    EXPECT_NE(frame->GetImage(), nullptr);
+    if (ownWindow) {
+      // Between the prompt's text and its field nothing but the frame is drawn.
+      std::vector<uint32_t> pixels;
+      int width = 0, height = 0;
+      ASSERT_NE(prompt.GetPaletteWindow(), nullptr);
+      ASSERT_TRUE(
+          backend_.ReadPixels(prompt.GetPaletteWindow()->GetHandle(), pixels, width, height));
+      const IPoint at = PointAdd(prompt.GetTransformWidget()->GetPosition(), IPoint{120, 35});
+      ASSERT_LT(at.y * width + at.x, static_cast<int>(pixels.size()));
+      EXPECT_EQ(pixels[static_cast<size_t>(at.y * width + at.x)] >> 24, 0xFFu);
+    }
+    Key(27);
+  }
 }
 
 TEST_F(StringPrompts, ThePromptTextComesFromTheTextThenTheId) {

@@ -119,6 +119,8 @@ gCStatus CKV4SymmetryPuck::OnOpening(uint32_t, uint32_t, uint64_t) {
     if (control != nullptr) (void)control->ResetState();
   (void)SetColour(GetUiHost()->GetInterfaceTint(), 0);
   (void)UpdateTypeIcon(0, nullptr);
+  // On the symmetry's centre, wherever that lies.
+  KeepOwnPlace();
   (void)PlacePuck(0, nullptr, nullptr);
   return kStatusOk;
 }

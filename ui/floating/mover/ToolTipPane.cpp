@@ -54,6 +54,8 @@ gCStatus CKV3ToolTip::BuildContents(uint64_t) {
 
 gCStatus CKV3ToolTip::OnOpening(uint32_t, uint32_t, uint64_t openParameter) {
   if (openParameter == 0) return 2;
+  // Beside the pointer, as SetText puts it: not moved off the pods it explains.
+  KeepOwnPlace();
   if (frameChild_ != nullptr) {
     frameChild_->SetHeartbeatCallback(&CKV3ToolTip::Track, this);
     tracking_ = true;

@@ -205,6 +205,7 @@ gCStatus CKV2Reference::OnOpening(uint32_t, uint32_t, uint64_t streamParameter) 
         refgeom::InitialLocation(display_, GetReferenceHost().GetWorkbenchSide(), RootSize());
     stored_.zoom = 1.0f;
     stored_.pan = {};
+    placedAnew_ = true;
   } else if (image_ == nullptr || image_->GetWidth() <= 0 || image_->GetHeight() <= 0) {
     return kStatusBadParameter;
   }
@@ -212,6 +213,8 @@ gCStatus CKV2Reference::OnOpening(uint32_t, uint32_t, uint64_t streamParameter) 
   pan_ = stored_.pan;
   rotation_ = stored_.rotation;
   scale_ = static_cast<float>(display_.x) / static_cast<float>(image_->GetWidth());
+  if (!placedAnew_) KeepOwnPlace();
+  placedAnew_ = false;
   return BuildWidgets();
 }
 

@@ -184,6 +184,9 @@ class CKV2Reference : public CKV3Pane, public GridReferenceView {
   gCStatus MakeGrid();
   // A strip button bound to that child of the strip's contents, when it has one.
   gCStatus AddButton(uint32_t widgetId);
+  // The opening puts a new card at its first place, where it keeps clear of the pods and of
+  // the panes already shown; without this call the card stands where its record put it.
+  void PlacedAnew() { placedAnew_ = true; }
 
  private:
   gCStatus BuildWidgets();
@@ -206,6 +209,7 @@ class CKV2Reference : public CKV3Pane, public GridReferenceView {
   CGaussianPyramid* pyramid_ = nullptr;
   const CGaussianPyramid* Pyramid();
   bool imageShared_ = false;
+  bool placedAnew_ = false;
   uint32_t id_ = 0;
   uint32_t savedId_ = 0;
   CanvasGridSettings* grid_ = nullptr;

@@ -84,6 +84,7 @@ gCStatus CScrapReference::OnOpening(uint32_t zero, uint32_t update, uint64_t) {
       stored.zoom = 1.0f;
       stored.pan = {};
       SetStored(stored);
+      PlacedAnew();
     }
     SetImageShared(canvas_->GetDisplayImage());
   }

@@ -55,6 +55,7 @@ gCStatus CSubCanvasReference::OnOpening(uint32_t zero, uint32_t update, uint64_t
     stored.zoom = 1.0f;
     stored.pan = {};
     SetStored(stored);
+    PlacedAnew();
   }
   const gCStatus opened = CKV2Reference::OnOpening(zero, update, 0);
   if (opened != kStatusOk) return opened;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/canvas/CCanvasHighlightOverlayManager.h"
 #include "framework/shell/CAppBase.h"

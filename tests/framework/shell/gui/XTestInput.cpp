@@ -91,6 +91,24 @@ unsigned long XTestInput::ScreenPixel(int x, int y) {
   return pixel;
 }
 
+bool XTestInput::ScreenPixels(std::vector<unsigned long>& pixels, int& width, int& height) {
+  Display* d = D(display_);
+  if (d == nullptr) return false;
+  XWindowAttributes root;
+  if (XGetWindowAttributes(d, DefaultRootWindow(d), &root) == 0) return false;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(root.width),
+                            static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  width = root.width;
+  height = root.height;
+  pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<size_t>(y) * width + x] = XGetPixel(image, x, y) & 0xFFFFFFul;
+  XDestroyImage(image);
+  return true;
+}
+
 unsigned long XTestInput::MakePlainWindow(int x, int y, int width, int height,
                                           unsigned long background) {
   Display* d = D(display_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 
 // What a user does at the X server, through the X test extension. X's own headers stay in the
 // .cpp: their macros clash with ordinary names.
@@ -33,6 +34,8 @@ class XTestInput {
   unsigned long ScreenRoot();
   // The screen's pixel at a root position as a person sees it, 0x00RRGGBB.
   unsigned long ScreenPixel(int x, int y);
+  // The whole screen so, row by row; false when the server gives none.
+  bool ScreenPixels(std::vector<unsigned long>& pixels, int& width, int& height);
   // A plain top-level window of this connection's own, as another program would make one:
   // unmanaged (placed where asked), filled with `background` (0x00RRGGBB), mapped and waited
   // for; its X11 id, 0 on failure.

@@ -319,11 +319,14 @@ TEST_F(PaneGui, APaneFloatsIsDraggedKeptOnScreenAndDocksAgain) {
   ASSERT_EQ(palette->SetPosition(1850, 1030, 1), 0u);
   ASSERT_EQ(pane.KeepOnScreen(1), 0u);
   IRect kept;
+  // The whole window, its shadow's margin around the pane included, ends at the work area's
+  // far edges: no part of what the pane draws is off the screen.
+  const IRect whole = pane.GetTransformWidget()->GetRequestedWindowBounds();
+  ASSERT_GT(whole.right - whole.left, pane.GetTransformWidget()->GetWidth());
   ASSERT_TRUE(PumpUntil([&] {
     palette->GetClientRect(kept);
-    // The pane itself (not its shadow's margin) ends at the work area's far edges.
-    return kept.left == 1920 - pane.GetTransformWidget()->GetWidth() &&
-           kept.top == 1080 - pane.GetTransformWidget()->GetHeight();
+    return kept.left == 1920 - (whole.right - whole.left) &&
+           kept.top == 1080 - (whole.bottom - whole.top);
   })) << "the window stands at "
       << kept.left << ", " << kept.top;
 
