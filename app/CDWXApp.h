@@ -176,7 +176,6 @@ class CDWXApp : public CApp {
   // The painting saved (when changed, or `always`) into "KVRestart.ptg" of the per-user data
   // folder through the engine's save message; found again by the start after a restart.
   gCStatus SaveRestartPainting(bool always);
-  gCStatus OpenRestartPainting();
   // The full settings file, once per run, before the panes go: a failure is shown (the file
   // stays as it was) and returned.
   gCStatus SaveSettings();

@@ -368,6 +368,10 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   gCStatus OpenStickerSheet(const uint8_t* sheetId);
   // A shown sheet's pane closed and opened again over the sheet saved anew (0xFF0010FF).
   gCStatus ReopenStickerSheet(const uint8_t* sheetId);
+  // A painting left by a crash or the session's end (the engine's "KVRestart.ptg") offered at
+  // the start: a restart takes it back at once, any other start asks question 3000000480
+  // first. The engine then keeps it as its old copy either way, so it is offered once.
+  void OfferRestartPainting(bool restart);
   // The sticker importer's open message (0xFF0010ED): the importer made on first use and kept,
   // then given the message; 5 when it cannot be made.
   int64_t OpenStickerImporter(uint64_t a, uint64_t b, int32_t flag);
@@ -532,6 +536,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   bool AnswerTypedValue(gCCmdTarget* sender, const gCString* text);
   void AnswerPointValue(gCCmdTarget* sender, const IPoint* point);
   bool AnswerQuestion(gCCmdTarget* pane, uint64_t result);
+  // The engine takes the restart painting back (restore 1) or keeps it aside; a failed open is
+  // shown.
+  void TakeRestartPainting(uint32_t restore);
   bool AddCategoryNamed(uint32_t command, const gCString& name);
   void ReadResizeMeasure(CKV3Pane* pane, float* resolution, int32_t* unit);
   void StopScriptPlayback();

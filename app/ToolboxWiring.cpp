@@ -163,6 +163,13 @@ class AppToolboxHost final : public ToolboxHost {
     CKV3FrisketManager* stencils = TheStencils();
     return stencils != nullptr ? stencils->GetFrisket(id) : nullptr;
   }
+  bool StencilIdOfParam(uint64_t param, uint32_t* id) override {
+    CKV3FrisketManager* stencils = TheStencils();
+    CFrisketWidget* stencil = stencils != nullptr ? stencils->FindFrisketParam(param) : nullptr;
+    if (stencil == nullptr) return false;
+    *id = stencil->GetId();
+    return true;
+  }
   uint32_t StencilIdForSavedId(uint32_t savedId) override {
     CKV3FrisketManager* stencils = TheStencils();
     CFrisketWidget* stencil = stencils != nullptr

@@ -4,10 +4,17 @@
 #include <cstring>
 
 #include "platform/BackendServices.h"
+#include "platform/Process.h"
 
 namespace plat {
 namespace {
 Backend* gActive = nullptr;
+}
+
+void Backend::PumpUnlessCrashing() {
+  // The crash hook's last save may come here (its mouse flush) while the faulting code held
+  // the display's lock: the toolkit is left alone and the queue answers as it stands.
+  if (!CrashHookRunning()) PumpNative();
 }
 
 bool Backend::TakePaint(Message& out) {
@@ -20,7 +27,7 @@ bool Backend::TakePaint(Message& out) {
 
 bool Backend::GetMessage(Message& out) {
   for (;;) {
-    PumpNative();
+    PumpUnlessCrashing();
     if (queue_.TryTake(out)) {
       Taken(out);
       return true;
@@ -32,7 +39,7 @@ bool Backend::GetMessage(Message& out) {
 }
 
 bool Backend::PeekMessage(Message& out) {
-  PumpNative();
+  PumpUnlessCrashing();
   if (queue_.TryTake(out)) {
     Taken(out);
     return true;
@@ -42,7 +49,7 @@ bool Backend::PeekMessage(Message& out) {
 
 bool Backend::PeekMessage(Message& out, WindowId window, uint32_t idMin, uint32_t idMax,
                           bool remove) {
-  PumpNative();
+  PumpUnlessCrashing();
   if (!queue_.Peek(out, window, idMin, idMax, remove)) return false;
   if (remove) Taken(out);
   return true;

@@ -1,3 +1,4 @@
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/shell/AppResources.h"
@@ -117,15 +118,10 @@ gCStatus CKV3PrefPanelEntry::LoadValues() {
 }
 
 gCStatus CKV3PrefPanelEntry::ApplyValues() {
-  UiHost* host = GetUiHost();
-  if (pendingScale != -1.0f) {
-    float scale = pendingScale;
-    (void)host->HandleCommand(prefs_ids::kCmdPanelScale, &scale, this);
-  }
-  if (pendingRotation != -1.0f) {
-    float rotation = pendingRotation;
-    (void)host->HandleCommand(prefs_ids::kCmdPanelRotation, &rotation, this);
-  }
+  if (pendingScale != -1.0f)
+    (void)SendCommand(prefs_ids::kCmdPanelScale, CommandParameter::Real(pendingScale), this);
+  if (pendingRotation != -1.0f)
+    (void)SendCommand(prefs_ids::kCmdPanelRotation, CommandParameter::Real(pendingRotation), this);
   return kStatusOk;
 }
 
