@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "WindowScriptApp.h"
+#include "ScriptWindowApp.h"
 #include "WindowTestStart.h"
 #include "app/AppScriptHost.h"
 #include "app/CKV3UIManager.h"
@@ -44,26 +44,9 @@ using appgui::ScriptStep;
 constexpr uint32_t kAddNewLayer = 0xB2DFA054u;         // the layer menu's New Layer
 constexpr uint32_t kMsgSetToolProperty = 0xFF001072u;  // ToolPropertyRecord, as the size prompt
 
-class SessionApp final : public appgui::WindowScriptApp {
+class SessionApp final : public appgui::ScriptWindowApp {
  public:
-  SessionApp() : WindowScriptApp(180'000'000) {}
-  CScriptManager* Scripts() {
-    CDWXBackbone* engine = GetEngine();
-    return engine != nullptr ? dynamic_cast<CScriptManager*>(&engine->GetScriptManager()) : nullptr;
-  }
-  template <typename Pane>
-  Pane* Shown(PaneId id) {
-    CKV3UIManager* ui = GetUiManager();
-    auto* pane =
-        ui != nullptr ? dynamic_cast<Pane*>(ui->GetPanel(id, nullptr, 0, nullptr)) : nullptr;
-    return pane != nullptr && pane->open != 0 ? pane : nullptr;
-  }
-  static IPoint MiddleOf(CWidget* widget) {
-    if (widget == nullptr) return {-1, -1};
-    IPoint at{widget->GetWidth() / 2, widget->GetHeight() / 2};
-    widget->LocalToWindow(at);
-    return at;
-  }
+  SessionApp() : ScriptWindowApp(180'000'000) {}
   void SetColour(float r, float g, float b) {
     float rgb[3] = {r, g, b};
     (void)GetUiManager()->ForwardToEngine(kMsgSetCurrentColour, 0,
@@ -83,22 +66,6 @@ class SessionApp final : public appgui::WindowScriptApp {
     const gCFPath file(text);
     return ExportPainting(GetEngine()->GetDocument(), Canvas(), &file) == kStatusOk &&
            std::filesystem::exists(path);
-  }
-  bool Save(const std::string& path) {
-    kvrec::TestScriptInterfaceHost saving;
-    saving.answers.push_back({kStatusOk, path});
-    SetScriptInterfaceHost(&saving);
-    const gCStatus saved = Scripts()->Stop();
-    SetScriptInterfaceHost(&TheAppScriptInterfaceHost());
-    return saved == kStatusOk && std::filesystem::exists(path);
-  }
-  void OpenFile(const std::string& path) {
-    gCString text;
-    (void)text.AssignUtf8(path.c_str());
-    gCFRef file(text);
-    gCArray<gCFRef*> files;
-    (void)files.Add(&file);
-    (void)GetUiManager()->OpenDroppedFiles(files);
   }
   // Every paint layer's cells, row by row.
   std::vector<std::vector<PaintCell>> Cells() {
@@ -124,9 +91,6 @@ class SessionApp final : public appgui::WindowScriptApp {
     if (label != nullptr) label->GetText(text);
     return text.Text();
   }
-
- protected:
-  bool Ready() override { return GetUiManager() != nullptr && Scripts() != nullptr; }
 };
 
 // Waits `ms` milliseconds of the clock, the pointer where it is.
@@ -278,7 +242,7 @@ TEST(RecordedSessionGui, APlayedSessionPaintsWhatWasPainted) {
     s.push_back(appgui::ScriptRun([&] {
       liveExported = app.Export(live);
       liveCells = app.Cells();
-      saved = app.Save(script);
+      saved = app.SaveRecording(script);
       paintingWidth = app.Canvas()->GetWidth();
       paintingHeight = app.Canvas()->GetHeight();
     }));
