@@ -10,6 +10,7 @@
 #include "framework/core/gCFPath.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/RecordingTestSupport.h"
+#include "ui/controls/CKV2Control.h"
 
 namespace appgui {
 

@@ -147,7 +147,9 @@ class Session {
     SetEngineCommandTarget(&engine);
     // Made after the fakes: the manager's recorders take the place of their hooks.
     fx_.manager = std::make_unique<CScriptManager>();
-    if (record) EXPECT_EQ(fx_.manager->WriteScriptHeader(0), kStatusOk);
+    if (record) {
+      EXPECT_EQ(fx_.manager->WriteScriptHeader(0), kStatusOk);
+    }
   }
   ~Session() { SetEngineCommandTarget(&fx_.engine); }
   Session(const Session&) = delete;
