@@ -5,6 +5,7 @@
 #include "engine/backbone/core/EngineMembers.h"
 #include "engine/backbone/gradients/CGradientDef.h"
 #include "engine/layers/project/PaperSettings.h"
+#include "engine/tools/base/CStrokeRecord.h"
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCArray.h"
 #include "framework/core/gCFile.h"
@@ -96,7 +97,7 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   // ---- stroke events ----
   // At pen down: closes an open event, then writes the event's opening and its header.
   gCStatus RecordStroke(const CStrokeRecord& record);
-  // One point line of the open stroke event; a pen that has not moved writes nothing.
+  // One point line of the open stroke event, with when the tool took the sample.
   gCStatus RecordStrokeHeader(const PenState& sample, uint32_t marker, CToolBase* tool);
   // At pen up: the last sample is always written, then the event is closed.
   gCStatus EndStrokeAtPenUp(const PenState& last, CToolBase* tool);
@@ -188,8 +189,11 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCStatus PlayStrokeSample(uint32_t mode) override;
   // The playback stroke's current sample played as a move when no move has played it yet: a
   // point line is held until the next line, a pause or a property shows it was a move, since
-  // a stroke's last line is where the pen was lifted, not a sample the tool took.
-  gCStatus PlayHeldStrokePoint();
+  // a stroke's last line is where the pen was lifted, not a sample the tool took. The tool
+  // makes `stepLimit` steps after it when that is not negative (the next line's count).
+  gCStatus PlayHeldStrokePoint(int32_t stepLimit = -1);
+  // The played stroke event holds every sample its tool took, a resting pen's too.
+  bool StrokeSamplesAllRecorded() const { return played_.everySample; }
   void ForgetHeldCanvasAndPaper() override;
   void FlushHeldUndoRecord() override;
   void ReleaseHeldCanvas() override;
@@ -283,6 +287,9 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   void StampEventTime();
   void ShowWriteFailure();
   gCStatus PrepareStrokePlayback(CToolBase* tool);
+  // A point line of the open stroke event, `more` fields after its own.
+  gCStatus WritePointLine(const PenState& sample, uint32_t marker, CToolBase* tool,
+                          const gCString& more);
   // The recording hooks of the folders below, installed while the manager lives.
   void InstallRecorders();
   void RemoveRecorders();
@@ -308,13 +315,31 @@ class CScriptManager : public CScriptRuntime, public EngineScriptManager {
   gCString playbackPath_;
   std::unique_ptr<gCFile> playbackFile_;
   uint32_t blankLines_ = 0;
-  PenState lastWritten_;
   gCStatus writeFailure_ = kStatusOk;
   gCStream* outputOverride_ = nullptr;
   std::unique_ptr<ScriptToolSink> toolSink_;
   std::unique_ptr<ScriptStrokeHold> strokeHold_;
   uint32_t strokeRefused_ = 0;
   bool strokePointHeld_ = false;
+  // What the played stroke event says beyond its samples (a recording that says nothing of it
+  // is played as its samples alone): the tool's state at the press; that every sample the tool
+  // took is a line, at the time (Tm) it was taken; the steps the tool made after the held
+  // sample; the pen moves and the firmest press the lifted pen's line gives.
+  struct PlayedStroke {
+    StrokeStartState start;
+    bool everySample = false;
+    uint32_t downClock = 0;
+    uint32_t heldTime = 0;
+    int32_t stepLimit = -1;
+    int32_t moves = -1;
+    float peak = -10000.0f;
+    bool peakKnown = false;
+  };
+  PlayedStroke played_;
+  // The fields beyond a sample's own on the current point line.
+  gCStatus ReadPointTiming(uint32_t* time, int32_t* stepsBefore, int32_t* moves, float* peak,
+                           bool* peakKnown);
+  gCStatus ReadStrokeStart();
   std::unique_ptr<ScriptLayerRecorder> layerRecorder_;
   std::unique_ptr<ScriptCanvasRecorder> canvasRecorder_;
   std::unique_ptr<ScriptContentRecorder> contentRecorder_;

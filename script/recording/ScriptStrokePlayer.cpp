@@ -9,8 +9,11 @@
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/StrokeClock.h"
 #include "engine/tools/base/ToolIds.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/CTimer.h"
+#include "framework/shell/PenState.h"
 #include "script/recording/CScriptManager.h"
 #include "script/recording/ScriptManagerMessages.h"
 #include "script/recording/ScriptStrokeHold.h"
@@ -46,6 +49,7 @@ uint32_t UndoTypeOf(CToolBase* tool, const CLayerBase* layer) {
 void CScriptManager::ForgetHeldCanvasAndPaper() {
   strokeRefused_ = 0;
   strokePointHeld_ = false;
+  played_ = PlayedStroke{};
   // A new stroke event: the grain and cells the last one held are let go of, not released;
   // its undo record stays open until the playback state is released.
   if (!strokeHold_) return;
@@ -177,10 +181,13 @@ gCStatus CScriptManager::PrepareStrokePlayback(CToolBase* current) {
   return kStatusOk;
 }
 
-gCStatus CScriptManager::PlayHeldStrokePoint() {
+gCStatus CScriptManager::PlayHeldStrokePoint(int32_t stepLimit) {
   if (!strokePointHeld_) return kStatusOk;
   strokePointHeld_ = false;
-  return PlayStrokeSample(kStrokeSampleRepeat);
+  played_.stepLimit = stepLimit;
+  const gCStatus status = PlayStrokeSample(kStrokeSampleRepeat);
+  played_.stepLimit = -1;
+  return status;
 }
 
 gCStatus CScriptManager::PlayStrokeSample(uint32_t mode) {
@@ -214,18 +221,30 @@ gCStatus CScriptManager::PlayStrokeSample(uint32_t mode) {
   const bool symmetry = host->SymmetryOn();
   tool = ApplyPenButton(tool, canvas);
   canvas->SetStrokeTool(tool);
+  // A stroke whose every sample was recorded at its time is played at those times: the tool
+  // steps as it did when it was painted, however long the playback takes.
+  if (mode == kModeDown) played_.downClock = GetMilliseconds();
+  std::unique_ptr<PlayedStrokeTime> at;
+  if (played_.everySample)
+    at = std::make_unique<PlayedStrokeTime>(played_.downClock +
+                                            (mode == kModeDown ? 0u : played_.heldTime));
   gCStatus status = kStatusOk;
   if (mode == kModeDown) {
     // The stroke begins where the recorded one did: its generator words as they were, its
-    // heads, samples and step window.
+    // heads, samples and step window, and its flags, travel and last step's time.
     if (playbackStroke.random[0] != 0xFFFFFFFFu || playbackStroke.random[1] != 0xFFFFFFFFu) {
       tool->Random().b = playbackStroke.random[0];
       tool->Random().a = playbackStroke.random[1];
     }
     tool->RestoreStrokeHeads(playbackStroke);
+    tool->RestoreStrokeStart(played_.start);
+    // The pressure curve follows the painting tool's weight, as the canvas sets it at a press.
+    if (tool->GetToolId() != kToolSelection) SetCurveBias(tool->GetWeight());
     if (symmetry) host->RoutePenDown(canvas, target, &pen);
     status = tool->PenDown(canvas, target, &pen);
   } else if (mode == kModeUp) {
+    if (played_.moves >= 0) tool->SetPenMoveCount(static_cast<uint32_t>(played_.moves));
+    if (played_.peakKnown) tool->SetPeakPressure(played_.peak);
     // The router ends the clones' strokes and the tool's own, as the canvas's live pen up does.
     status = host->RoutePenUp(tool, canvas, target, &pen);
     if (status == kStatusOk) {
@@ -234,7 +253,9 @@ gCStatus CScriptManager::PlayStrokeSample(uint32_t mode) {
     }
   } else {
     if (symmetry) host->RoutePenMove(canvas, target, &pen);
-    status = tool->ReplayMove(canvas, target, &pen, playbackStroke.flag);
+    // Samples recorded as the tool took them are taken as they stand.
+    const uint32_t testMove = played_.everySample ? 0u : playbackStroke.flag;
+    status = tool->ReplayMove(canvas, target, &pen, testMove, played_.stepLimit);
   }
   return status;
 }

@@ -128,6 +128,60 @@ gCStatus CScriptManager::ReadStrokePoint(PenState* sample, uint32_t* marker, uin
   return kStatusOk;
 }
 
+gCStatus CScriptManager::ReadPointTiming(uint32_t* time, int32_t* stepsBefore, int32_t* moves,
+                                         float* peak, bool* peakKnown) {
+  const gCString line = FieldsOf(lineRest);
+  struct Count {
+    const char16_t* key;
+    int32_t* value;
+  } counts[] = {{u"Sb:", stepsBefore}, {u"Mv:", moves}};
+  for (const Count& count : counts) {
+    const int64_t at = AfterKey(line, count.key);
+    if (at < 0) continue;
+    int32_t value = 0;
+    const gCStatus status = ReadIntField(line, at, &value);
+    if (status != kStatusOk) return status;
+    *count.value = value < 0 ? 0 : value;
+  }
+  int64_t at = AfterKey(line, u"Tm:");
+  if (at >= 0) {
+    const gCStatus status = ReadUIntField(line, at, time);
+    if (status != kStatusOk) return status;
+  }
+  at = AfterKey(line, u"Pk:");
+  if (at >= 0) {
+    const gCStatus status = ReadRealField(line, at, peak);
+    if (status != kStatusOk) return status;
+    *peakKnown = true;
+  }
+  return kStatusOk;
+}
+
+gCStatus CScriptManager::ReadStrokeStart() {
+  const gCString line = FieldsOf(lineRest);
+  StrokeStartState start;
+  uint32_t every = 0;
+  struct Field {
+    const char16_t* key;
+    uint32_t* value;
+    bool flag;
+  } fields[] = {{u"Tk:", &every, true},
+                {u"Al:", &start.alternate, true},
+                {u"Hv:", &start.hoverPrimed, true},
+                {u"Dt:", &start.travel, false},
+                {u"Ls:", &start.sinceStep, false}};
+  for (const Field& field : fields) {
+    const int64_t at = AfterKey(line, field.key);
+    if (at < 0) continue;
+    const gCStatus status =
+        field.flag ? ReadFlagField(line, at, field.value) : ReadUIntField(line, at, field.value);
+    if (status != kStatusOk) return status;
+  }
+  played_.start = start;
+  played_.everySample = every != 0;
+  return kStatusOk;
+}
+
 gCStatus CScriptManager::ReadStrokeHeadState(StrokeState* head) {
   PenState pen;
   pen.x = pen.y = 0.0f;
@@ -206,11 +260,25 @@ gCStatus CScriptManager::ReadStrokeEventLine() {
         if (status != kStatusOk && status != kStatusHandled) return status;
         return ApplyToolProperty(id, amount, 0);
       }
-      status = PlayHeldStrokePoint();
+      // The line is read before the held sample plays: it says how many steps the tool made
+      // after that sample.
+      PenState pen = record.down.pen;
+      uint32_t marker = record.down.corner;
+      uint32_t button = record.inverted;
+      uint32_t time = played_.heldTime;
+      int32_t stepsBefore = -1;
+      status = ReadStrokePoint(&pen, &marker, &button);
+      if (status == kStatusOk)
+        status =
+            ReadPointTiming(&time, &stepsBefore, &played_.moves, &played_.peak, &played_.peakKnown);
+      if (status != kStatusOk) return status;
+      status = PlayHeldStrokePoint(stepsBefore);
       if (status != kStatusOk && status != kStatusHandled) return status;
-      status = ReadStrokePoint(&record.down.pen, &record.down.corner, &record.inverted);
-      strokePointHeld_ = status == kStatusOk;
-      if (status != kStatusOk && status != kStatusHandled) return status;
+      record.down.pen = pen;
+      record.down.corner = marker;
+      record.inverted = button;
+      played_.heldTime = time;
+      strokePointHeld_ = true;
       break;
     }
     case kBlockStrokeHeader:
@@ -232,6 +300,8 @@ gCStatus CScriptManager::ReadStrokeEventLine() {
       record.down.pen = pen;
       record.down.corner = marker;
       record.inverted = button;
+      status = ReadStrokeStart();
+      if (status != kStatusOk) return status;
       break;
     }
     case kBlockRecorded: {

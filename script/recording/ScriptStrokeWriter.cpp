@@ -21,7 +21,6 @@ constexpr uint32_t kTagRecorded = 16;
 constexpr uint32_t kTagRandSeed = 17;
 // Recorded strokes carry the tool's three; more than twelve are not a smoothing window.
 constexpr int32_t kMostWrittenSmoothing = 12;
-constexpr float kUnsetPosition = -1e20f;
 
 gCString Tabs(const char16_t* tabs, uint32_t tag, bool closing) {
   return gCString(tabs).Concat(WriteBlockTag(tag, closing));
@@ -49,6 +48,38 @@ gCString SampleLine(uint32_t tag, const PenState& sample) {
   gCString line = Tabs(u"\t\t", tag, false);
   CScriptManager::FormatStrokePoint(line, sample);
   return line.Concat(gCString(u"\t")).Concat(WriteBlockTag(tag, true));
+}
+
+// The stroke's start beyond its heads, each field only where the record holds it, after the
+// mark that every sample the tool took follows at the time it was taken (so the player neither
+// tests nor repeats them).
+gCString StartFields(const StrokeStartState& start) {
+  gCString fields(u"\tTk: YES");
+  const struct {
+    const char16_t* key;
+    uint32_t value;
+    bool flag;
+  } parts[] = {{u"\tAl: ", start.alternate, true},
+               {u"\tHv: ", start.hoverPrimed, true},
+               {u"\tDt: ", start.travel, false},
+               {u"\tLs: ", start.sinceStep, false}};
+  for (const auto& part : parts) {
+    if (part.value == kStrokeStartUnset) continue;
+    fields = fields.Concat(gCString(part.key))
+                 .Concat(part.flag ? gCString(YesNo(part.value)) : gCString::FromUInt(part.value));
+  }
+  return fields;
+}
+
+// When the tool took the sample (milliseconds after the pen down), and the steps it made since
+// the sample before when that stepping had not run out.
+gCString TimingFields(const CToolBase* tool) {
+  if (!tool) return gCString();
+  gCString fields = gCString(u"\tTm: ").Concat(gCString::FromUInt(tool->GetStrokeTime()));
+  const int32_t undrained = tool->GetUndrainedSteps();
+  if (undrained >= 0)
+    fields = fields.Concat(gCString(u"\tSb: ")).Concat(gCString::FromInt(undrained));
+  return fields;
 }
 
 bool AltKeyDown() {
@@ -111,6 +142,7 @@ gCStatus CScriptManager::RecordStroke(const CStrokeRecord& record) {
   FormatStrokePoint(point, record.down.pen);
   point = point.Concat(gCString(u"\tRv: NO\tIv: "))
               .Concat(gCString(YesNo(record.inverted)))
+              .Concat(StartFields(record.start))
               .Concat(gCString(u"\t"))
               .Concat(WriteBlockTag(kTagEventPoint, true));
   gCStatus status = kStatusOk;
@@ -147,7 +179,6 @@ gCStatus CScriptManager::RecordStroke(const CStrokeRecord& record) {
   line(HeadLine(kTagOldHead, record.previousState));
   line(HeadLine(kTagNewHead, record.currentState));
   line(Tabs(u"\t", kTagStrokeHeader, true));
-  lastWritten_.x = lastWritten_.y = kUnsetPosition;
   // The first point line's wait is measured from the end of the header.
   stampValid_ = 0;
   return status;
@@ -155,26 +186,35 @@ gCStatus CScriptManager::RecordStroke(const CStrokeRecord& record) {
 
 gCStatus CScriptManager::RecordStrokeHeader(const PenState& sample, uint32_t marker,
                                             CToolBase* tool) {
-  (void)tool;
+  return WritePointLine(sample, marker, tool, gCString());
+}
+
+gCStatus CScriptManager::WritePointLine(const PenState& sample, uint32_t marker, CToolBase* tool,
+                                        const gCString& more) {
   if (strokeBlockClosed_) return kStatusOk;
-  // Tilt, rotation and twist alone do not make a line: a still pen writes nothing.
-  if (sample.x == lastWritten_.x && sample.y == lastWritten_.y &&
-      sample.pressure == lastWritten_.pressure &&
-      sample.tangentPressure == lastWritten_.tangentPressure)
-    return kStatusOk;
-  lastWritten_ = sample;
+  // Every sample the tool took is a line, a resting pen's too: each is a step of the stroke,
+  // and a tilt or turn alone changes where a spray goes.
   gCString line = gCString(u"\t").Concat(StrokeWaitText());
   FormatStrokePoint(line, sample);
   line = line.Concat(gCString(u"\tRv: "))
              .Concat(gCString(YesNo(marker)))
              .Concat(gCString(u"\tIv: "))
-             .Concat(gCString(YesNo(sample.button)));
+             .Concat(gCString(YesNo(sample.button)))
+             .Concat(TimingFields(tool))
+             .Concat(more);
   return WriteStrokeLine(line);
 }
 
 gCStatus CScriptManager::EndStrokeAtPenUp(const PenState& last, CToolBase* tool) {
-  lastWritten_.x = lastWritten_.y = kUnsetPosition;
-  gCStatus status = RecordStrokeHeader(last, 0, tool);
+  // The pen moves the stroke heard and its firmest press: the tool hears more moves than it
+  // takes samples, and a tap's size and the last steps follow them.
+  gCString ending;
+  if (tool)
+    ending = gCString(u"\tMv: ")
+                 .Concat(gCString::FromUInt(tool->GetPenMoveCount()))
+                 .Concat(gCString(u"\tPk: "))
+                 .Concat(FormatScriptReal(tool->GetPeakPressure()));
+  gCStatus status = WritePointLine(last, 0, tool, ending);
   if (!strokeBlockClosed_) {
     const gCStatus closed = WriteStrokeLine(WriteBlockTag(kTagStrokeEvent, true));
     if (status == kStatusOk) status = closed;

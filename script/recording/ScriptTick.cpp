@@ -23,7 +23,9 @@ gCStatus CScriptManager::Tick() {
     CToolBase* tool = nullptr;
     (void)CScriptRuntime::ForwardToEngineNoFlag(engine_msg::kCurrentTool, 0,
                                                 scriptmsg::Param(&tool));
-    if (tool && tool->PaintsWhenStill() != 0 && tool->SuppressStillSteps() == 0) {
+    // A recording that wrote every sample the tool took wrote the resting pen's too.
+    if (tool && tool->PaintsWhenStill() != 0 && tool->SuppressStillSteps() == 0 &&
+        !StrokeSamplesAllRecorded()) {
       // The pause follows the held line's sample: the tool took it, then stood still on it.
       const gCStatus held = PlayHeldStrokePoint();
       if (held != kStatusOk && held != kStatusHandled) return held;

@@ -4,6 +4,7 @@
 
 #include "engine/cells/PaintBlendModes.h"
 #include "engine/cells/PaintCellMap.h"
+#include "engine/tools/base/StrokeClock.h"
 #include "engine/tools/base/ToolCanvas.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolMessages.h"
@@ -16,7 +17,7 @@ constexpr double kTwoPi = 6.283185307179586;
 CToolBase::CToolBase() {
   previousHeadCentre_.x = -2e9f;
   sampleTimer_.Start();
-  stepTimer_.Start();
+  strokeClock_ = downClock_ = stepStamp_ = StrokeClockNow();
   moveTimer_.Start();
 }
 

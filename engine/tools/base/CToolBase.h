@@ -22,6 +22,7 @@ class GrainSampler;
 class gCStream;
 struct CStrokeRecord;
 struct PaintCell;
+struct StrokeStartState;
 struct StrokeTarget;
 
 // One band of the grain probe under the head, queued on the worker pool.
@@ -276,9 +277,11 @@ class CToolBase : public CanvasTool {
   virtual gCStatus FinishStroke(CCanvas* canvas, StrokeTarget* target);
   // Script playback: one recorded move sample, stepped without reading the pen (kStatusCancelled
   // when Escape or the stall guard stopped it), one sample queued without stepping, and the
-  // end and finish of a replayed stroke in one call.
+  // end and finish of a replayed stroke in one call. A played move steps until nothing is
+  // left, or `stepLimit` steps when that is not negative: as many as the recorded stroke made
+  // before its next sample.
   virtual gCStatus ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
-                              uint32_t testMove);
+                              uint32_t testMove, int32_t stepLimit = -1);
   virtual gCStatus ReplayQueueSample(CCanvas* canvas, StrokeTarget* target, PenState* pen);
   virtual gCStatus ReplayEnd(CCanvas* canvas, StrokeTarget* target, PenState* pen);
 
@@ -306,6 +309,16 @@ class CToolBase : public CanvasTool {
   // previous samples, and the first three samples of the record's step window (the rest of
   // the window left as a fresh stroke has it).
   void RestoreStrokeHeads(const CStrokeRecord& record);
+  // The rest of a played stroke's start, before its pen down: what `start` sets (the time since
+  // the last step counted back from StrokeClockNow); what it leaves unset stays.
+  void RestoreStrokeStart(const StrokeStartState& start);
+
+  // ---- The stroke's own time (StrokeClock.h) ----
+  // Milliseconds from the pen down to the newest sample taken, or to the pen up once lifted.
+  uint32_t GetStrokeTime() const { return strokeClock_ - downClock_; }
+  // The steps made since the newest sample while the stepping after it has not run out (a
+  // time slice ended it, or a sample was read inside the slice), or -1 when it ran out.
+  int32_t GetUndrainedSteps() const { return stepsDrained_ ? -1 : stepsSinceSample_; }
   static void CopyStrokeState(StrokeState* to, const StrokeState& from) { *to = from; }
   static StrokeState CopyConstructStrokeState(const StrokeState& from) { return from; }
 
@@ -319,8 +332,9 @@ class CToolBase : public CanvasTool {
   // The first sample of a stroke: the pending samples and the step window hold only it.
   // The step timer runs on from the previous stroke.
   void StartStepping(const StrokeSample& first);
-  // Appends a pen sample to the walk. One with a field that is not a finite number would make
-  // every later step NaN: it is refused with kStatusBadParameter and nothing changes.
+  // Appends a pen sample to the walk, taken now (StrokeClockNow). One with a field that is not a
+  // finite number would make every later step NaN: it is refused with kStatusBadParameter and
+  // nothing changes.
   gCStatus QueueStepSample(const StrokeSample& sample);
   // One step along the spline through the pending samples at the tool's spacing: 1 when it
   // produced one (the first window sample is then the next head position), 0 when it needs
@@ -448,7 +462,15 @@ class CToolBase : public CanvasTool {
   float strokeLength_ = 0.0f;
   SegmentPhase segmentPhase_ = kPhaseStart;
   CTimer sampleTimer_;
-  CTimer stepTimer_;
+  // StrokeClockNow when the newest sample was taken (the pen went down, or up), when the pen
+  // went down, and at the last step made; the still steps of a resting pen read these, never
+  // the clock of the moment, so that a played stroke can be given the times it was made at.
+  uint32_t strokeClock_ = 0;
+  uint32_t downClock_ = 0;
+  uint32_t stepStamp_ = 0;
+  // Steps made since the newest sample, and whether StepStroke has since answered 0.
+  int32_t stepsSinceSample_ = 0;
+  bool stepsDrained_ = true;
   gCArray<StrokeSample> pendingSamples_;
   gCArray<PenState> samplesForCopies_;
   StrokeSample stepWindow_[3];
@@ -508,6 +530,8 @@ class CToolBase : public CanvasTool {
   using PointFeed = gCStatus (CToolBase::*)(CCanvas*, StrokeTarget*, PenState*, uint32_t);
   gCStatus WalkStencilEdge(CCanvas* canvas, StrokeTarget* target, PenState* pen, PointFeed feed,
                            uint32_t flag);
+  // A point of a played sample's stencil walk, stepped as a played move.
+  gCStatus ReplayWalkPoint(CCanvas* canvas, StrokeTarget* target, PenState* pen, uint32_t testMove);
   // One sample read from the pen inside a slice, prepared as the canvas prepares its own.
   void PollPen(CCanvas* canvas, float minimumMove);
   // The long slice lets the application tick with the head shown at the pointer.
@@ -521,9 +545,11 @@ class CToolBase : public CanvasTool {
   gCStatus StepLast(StrokeTarget* target, bool tail, float* fade);
   // Refreshes a non-empty rectangle on the canvas and resets its dirty rows.
   gCStatus Refresh(IRect* rect);
-  // The stepping of a replayed or followed sample: what is pending is stepped and refreshed.
-  // 0, kStatusCancelled when stopped early, or a failed step's or refresh's status.
-  gCStatus StepTakenSample(CCanvas* canvas, StrokeTarget* target);
+  // The stepping of a replayed or followed sample: what is pending is stepped (`stepLimit`
+  // steps at most when not negative) and refreshed, whatever the time it takes, so that a
+  // slow machine takes the same steps. 0, kStatusCancelled when Escape or the stall guard
+  // stopped it, or a failed step's or refresh's status.
+  gCStatus StepTakenSample(CCanvas* canvas, StrokeTarget* target, int32_t stepLimit = -1);
   // The oil brush fades its head over the last steps unless its full-end switch is on.
   bool FadesAtEnd();
   // Escape held or the stall guard run out.

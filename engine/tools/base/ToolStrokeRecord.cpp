@@ -2,6 +2,7 @@
 
 #include "engine/tools/base/CStrokeRecord.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/StrokeClock.h"
 #include "framework/shell/PenState.h"
 
 namespace {
@@ -30,6 +31,7 @@ void CToolBase::ResetStrokeRecord(CStrokeRecord* record) {
   record->tool = nullptr;
   record->random[0] = record->random[1] = 0xFFFFFFFFu;
   record->flag = 1;
+  record->start = StrokeStartState{};
 }
 
 void CToolBase::FillStrokeRecord(CStrokeRecord* record, const StrokeSample& down) const {
@@ -52,6 +54,22 @@ void CToolBase::FillStrokeRecord(CStrokeRecord* record, const StrokeSample& down
   record->tool = const_cast<CToolBase*>(this);
   record->random[0] = random_.b;
   record->random[1] = random_.a;
+  record->start.alternate = alternate_;
+  record->start.hoverPrimed = hoverPrimed_;
+  record->start.travel = travelDistance_;
+  const uint32_t since = strokeClock_ - stepStamp_;
+  record->start.sinceStep = since < kMostTimeSinceStep ? since : kMostTimeSinceStep;
+}
+
+void CToolBase::RestoreStrokeStart(const StrokeStartState& start) {
+  if (start.alternate != kStrokeStartUnset) alternate_ = start.alternate != 0 ? 1u : 0u;
+  if (start.hoverPrimed != kStrokeStartUnset) hoverPrimed_ = start.hoverPrimed != 0 ? 1u : 0u;
+  if (start.travel != kStrokeStartUnset) travelDistance_ = start.travel;
+  if (start.sinceStep != kStrokeStartUnset) {
+    const uint32_t since =
+        start.sinceStep < kMostTimeSinceStep ? start.sinceStep : kMostTimeSinceStep;
+    stepStamp_ = StrokeClockNow() - since;
+  }
 }
 
 void CToolBase::RestoreStrokeHeads(const CStrokeRecord& record) {

@@ -17,6 +17,7 @@
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
+#include "engine/tools/proxy/PreviewToolHost.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/PixelCopy.h"
 #include "framework/shell/CAppBase.h"
@@ -52,7 +53,8 @@ uint32_t EraserGround(uint32_t colour) {
   return out;
 }
 
-// The engine's current colour and metallic value, set for a preview and put back afterwards.
+// The engine's current colour and metallic value, set for a preview that a tool the factory
+// cannot copy paints itself, and put back afterwards.
 class EngineColourScope {
  public:
   EngineColourScope(gCCmdTarget* sender, uint32_t colour) : sender_(sender) {
@@ -312,12 +314,23 @@ gCStatus CProxyCanvas::PaintPreview(uint32_t update) {
   auto* layer = dynamic_cast<CLayer*>(GetLayer(0));
   if (!layer) return kStatusOk;
   (void)SetUpProject();  // always kStatusOk
-  CanvasTool* tool = GetCurrentTool();
-  if (!tool || !tool->HasProperty(kPreviewSizeProperty)) return kStatusOk;
-  const float s = std::min(1.5f * tool->GetWeight(), 1.0f);
+  CanvasTool* current = GetCurrentTool();
+  if (!current || !current->HasProperty(kPreviewSizeProperty)) return kStatusOk;
+  const float s = std::min(1.5f * current->GetWeight(), 1.0f);
   const float s2 = s + 0.2f;
   PreviewTarget stroke(*this, layer, false);
   if (stroke.Status() != 0) return kStatusNoMemory;
+
+  // The painting's tool is pictured by a copy of it in the preview's colour: the tool itself,
+  // its next stroke and the engine's colour stay as they are (a tool the factory cannot copy
+  // paints the preview itself, and is put back).
+  const std::unique_ptr<CToolBase> copy = CopyToolForPreview(current);
+  CanvasTool* tool = copy ? static_cast<CanvasTool*>(copy.get()) : current;
+  const uint32_t id = tool->GetToolId();
+  const uint32_t c = id == kToolPencil ? 0xFF000000u : previewColour_;
+  PreviewToolHost previewHost(GetToolEngineHost(), c);
+  std::unique_ptr<ToolHostScope> hosted;
+  if (copy) hosted = std::make_unique<ToolHostScope>(&previewHost);
 
   // Everything the preview changes is put back on every path, a failing pen included.
   const LightingScope lighting;
@@ -327,7 +340,6 @@ gCStatus CProxyCanvas::PaintPreview(uint32_t update) {
   } flag;
   SetCurveBias(tool->GetWeight());
   HoldMainBackdrop hold;
-  const uint32_t id = tool->GetToolId();
   ToolStrokeState saved;
   tool->SaveStrokeState(&saved);
   struct ToolScope {
@@ -347,8 +359,8 @@ gCStatus CProxyCanvas::PaintPreview(uint32_t update) {
   prepared.strokeCounters[0] = 1;
   prepared.strokeCounters[1] = 0;
   tool->RestoreStrokeState(prepared);
-  const uint32_t c = id == kToolPencil ? 0xFF000000u : previewColour_;
-  EngineColourScope colour(this, c);
+  std::unique_ptr<EngineColourScope> colour;
+  if (!copy) colour = std::make_unique<EngineColourScope>(this, c);
   const bool text = id == kToolText;
   struct HeadScope {
     CanvasTool* tool;
@@ -357,7 +369,7 @@ gCStatus CProxyCanvas::PaintPreview(uint32_t update) {
     ~HeadScope() {
       if (active) (void)tool->HandleMessage(kMsgHeadDirty, AsParam(canvas), 0, 0);
     }
-  } head{tool, this, !text};
+  } head{tool, this, !text && !copy};
   if (!text) (void)tool->HandleMessage(kMsgHeadDirty, AsParam(this), c, 0);  // a notice
 
   const auto w = static_cast<float>(GetWidth());
@@ -431,7 +443,10 @@ gCStatus CProxyCanvas::PaintPreviewAlt(const FPoint* start, const uint32_t* colo
   const float x0 = start->x, y0 = start->y;
   const float dx = -0.58f;
   const float dy = (static_cast<float>(GetHeight()) + 50.0f - y0) / 100.0f;
-  EngineColourScope engineColour(this, *colour);
+  // The crayon is the proxy's own: it takes its colour from a host of its own, and the engine's
+  // colour, which the painting's tools and a script being recorded hear of, stays.
+  PreviewToolHost swatchHost(GetToolEngineHost(), *colour);
+  const ToolHostScope hosted(&swatchHost);
   (void)crayon->HandleMessage(kMsgHeadDirty, AsParam(this), *colour, 0);  // a notice
   crayon->ResetStrokeState();
   const auto at = [&](float t, float pressure) {

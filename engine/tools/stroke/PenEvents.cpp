@@ -11,6 +11,7 @@
 #include "engine/layers/hosts/CanvasPenHost.h"
 #include "engine/tools/base/CStrokeRecord.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/StrokeClock.h"
 #include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolIds.h"
@@ -202,6 +203,7 @@ gCStatus CToolBase::PenDown(CCanvas* canvas, StrokeTarget* target, PenState* pen
   strokeActive_ = 1;
   engineChangePending_ = 0;
   stencilWalk_ = 0;
+  downClock_ = strokeClock_ = StrokeClockNow();
 
   StrokeSample down;
   down.pen = *pen;
@@ -269,6 +271,7 @@ void CToolBase::TakeSample(const PenState& pen, int32_t pendingBefore, bool reco
   sample.pen = pen;
   // Without memory the sample is not kept and the stepping goes on with what is pending.
   if (pendingSamples_.Add(sample) != kStatusOk) return;
+  strokeClock_ = StrokeClockNow();
   if (pendingBefore > 1) {
     const float back = Dist2(pen, previousSample_.pen);
     if (back < Dist2(newestSample_.pen, previousSample_.pen) + Dist2(pen, newestSample_.pen) &&
@@ -284,6 +287,9 @@ void CToolBase::TakeSample(const PenState& pen, int32_t pendingBefore, bool reco
       sink->IsRecording())
     (void)sink->RecordStrokeSample(this, pen,  // the recorder's failure is the script's
                                    pendingSamples_[pendingSamples_.Count() - 1].corner);
+  // The steps before this sample are written with it; its own are to come.
+  stepsSinceSample_ = 0;
+  stepsDrained_ = false;
   previousSample_ = newestSample_;
   newestSample_ = sample;
 }

@@ -6,6 +6,7 @@
 #include "engine/layers/base/CLayerBase.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/StrokeClock.h"
 #include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/base/ToolMessages.h"
@@ -143,6 +144,7 @@ gCStatus CToolBase::StepLast(StrokeTarget* target, bool tail, float* fade) {
 gCStatus CToolBase::EndStroke(CCanvas* canvas, StrokeTarget* target, PenState* pen) {
   if (!canvas) return kStatusBadParameter;
   BindCanvas(canvas);
+  strokeClock_ = StrokeClockNow();
   // A last sample that is not a number ends the stroke where the newest one stands.
   PenState last = pen && IsFinitePen(*pen) ? *pen : newestSample_.pen;
   if (last.pressure > peakPressure_) peakPressure_ = last.pressure;

@@ -2,6 +2,7 @@
 #include "engine/layers/base/LayerRecordTags.h"
 #include "engine/layers/canvas/StrokeTarget.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/StrokeClock.h"
 #include "engine/tools/base/ToolContentHooks.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/detail/PenEventMath.h"
@@ -18,7 +19,7 @@ bool LayerRefusesReplay(const StrokeTarget* target) {
 using namespace penevents;
 
 gCStatus CToolBase::ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* pen,
-                               uint32_t testMove) {
+                               uint32_t testMove, int32_t stepLimit) {
   if (!canvas || !pen) return kStatusBadParameter;
   if (LayerRefusesReplay(target)) return static_cast<uint32_t>(ForwardToUI(kMsgLayerLocked, 0, 0));
   // Dropped: a script may carry a sample that is not a number.
@@ -28,7 +29,8 @@ gCStatus CToolBase::ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* 
   strokeActive_ = 1;
   RaiseToPeak(pen);
   if (GetToolContentHooks()->StencilSnappingOn(canvas) != 0 && stencilWalk_ == 0) {
-    const gCStatus walked = WalkStencilEdge(canvas, target, pen, &CToolBase::ReplayMove, testMove);
+    const gCStatus walked =
+        WalkStencilEdge(canvas, target, pen, &CToolBase::ReplayWalkPoint, testMove);
     if (walked != kStatusOk) {
       strokeActive_ = wasActive;
       return walked;
@@ -43,10 +45,15 @@ gCStatus CToolBase::ReplayMove(CCanvas* canvas, StrokeTarget* target, PenState* 
     TakeSample(*pen, pending, false);
   }
 
-  const gCStatus stepped = StepTakenSample(canvas, target);
+  const gCStatus stepped = StepTakenSample(canvas, target, stepLimit);
   if (stepped == kStatusOk || stepped == kStatusCancelled) ++penMoveCount_;
   strokeActive_ = wasActive;
   return stepped;
+}
+
+gCStatus CToolBase::ReplayWalkPoint(CCanvas* canvas, StrokeTarget* target, PenState* pen,
+                                    uint32_t testMove) {
+  return ReplayMove(canvas, target, pen, testMove);
 }
 
 gCStatus CToolBase::FollowSample(CCanvas* canvas, StrokeTarget* target, PenState* pen) {
@@ -64,14 +71,14 @@ gCStatus CToolBase::FollowSample(CCanvas* canvas, StrokeTarget* target, PenState
   return stepped;
 }
 
-gCStatus CToolBase::StepTakenSample(CCanvas* canvas, StrokeTarget* target) {
+gCStatus CToolBase::StepTakenSample(CCanvas* canvas, StrokeTarget* target, int32_t stepLimit) {
   const float zoom = canvas->GetZoom();
-  CTimer slice;
-  slice.Start();
-  bool longSlice = false, abort = false;
+  bool abort = false;
   DirtyGather dirty;
-  while (!abort && StepStroke(zoom) != 0) {
-    if (pendingSamples_.Count() > 5) longSlice = true;
+  // No time slice: a step left for later would be made after the next sample came, where the
+  // stroke as recorded (or as the tool painted it) made it before.
+  for (int32_t steps = 0; !abort && (stepLimit < 0 || steps < stepLimit) && StepStroke(zoom) != 0;
+       ++steps) {
     IRect rect = kNoRect;
     const gCStatus status = StepHead(target, &rect);
     if (status != kStatusOk && status != kStatusHandled) return status;
@@ -82,7 +89,6 @@ gCStatus CToolBase::StepTakenSample(CCanvas* canvas, StrokeTarget* target) {
       canvas->PickColour(FPoint{head.pen.x, head.pen.y});
     }
     dirty.Add(rect);
-    if (slice.ElapsedMilliseconds() > (longSlice ? 60u : 30u)) break;
     if (AbortRequested()) abort = true;
   }
   if (dirty.any) {
@@ -117,6 +123,7 @@ gCStatus CToolBase::ReplayEnd(CCanvas* canvas, StrokeTarget* target, PenState* p
   if (!canvas) return kStatusBadParameter;
   BindCanvas(canvas);
   strokeActive_ = 1;
+  strokeClock_ = StrokeClockNow();
   PenState last = pen && IsFinitePen(*pen) ? *pen : newestSample_.pen;
   if (last.pressure > peakPressure_) peakPressure_ = last.pressure;
   StrokeSample end;

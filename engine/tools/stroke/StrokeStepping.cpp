@@ -2,6 +2,7 @@
 
 #include "engine/cells/PenStateMath.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/StrokeClock.h"
 #include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolIds.h"
 
@@ -75,11 +76,15 @@ void CToolBase::StartStepping(const StrokeSample& first) {
   stencilWalk_ = 0;
   peakPressure_ = -10000.0f;
   strokeLength_ = 0.0f;
+  stepsSinceSample_ = 0;
+  stepsDrained_ = true;
 }
 
 gCStatus CToolBase::QueueStepSample(const StrokeSample& sample) {
   if (!IsFinite(sample.pen)) return kStatusBadParameter;
-  return pendingSamples_.Add(sample);
+  const gCStatus status = pendingSamples_.Add(sample);
+  if (status == kStatusOk) strokeClock_ = StrokeClockNow();
+  return status;
 }
 
 float CToolBase::GetHeadRadius(const StrokeSample& sample) {
@@ -89,7 +94,10 @@ float CToolBase::GetHeadRadius(const StrokeSample& sample) {
 }
 
 int32_t CToolBase::StepStroke(float zoom) {
-  if (penMoveCount_ <= 3 && pendingSamples_.Count() <= 3) return 0;
+  if (penMoveCount_ <= 3 && pendingSamples_.Count() <= 3) {
+    stepsDrained_ = true;
+    return 0;
+  }
   const bool fine = PaintsWhenStill() != 0;
   int32_t produced = 0;
   while (produced == 0) {
@@ -189,13 +197,17 @@ int32_t CToolBase::StepStroke(float zoom) {
           produced = 1;
         } else {
           stepPosition_ = static_cast<float>(i + 1);
-          if (SuppressStillSteps() == 0 && stencilWalk_ == 0 &&
-              GetMilliseconds() - stepTimer_.GetStartMilliseconds() > 3u) {
+          // The time is the newest sample's, not the moment's: how long the steps before took
+          // (the machine, a played script's pace) does not make more of them.
+          if (SuppressStillSteps() == 0 && stencilWalk_ == 0 && strokeClock_ - stepStamp_ > 3u) {
             ToolEngineHost* host = GetToolEngineHost();
             // A host that counts no copies still has this one.
             const int32_t copies = host->SymmetryCopyCount() < 1 ? 1 : host->SymmetryCopyCount();
             const int32_t turn = host->SymmetryStillStepTurn();
-            if (static_cast<int64_t>(cloneIndex_) != turn) return 0;
+            if (static_cast<int64_t>(cloneIndex_) != turn) {
+              stepsDrained_ = true;
+              return 0;
+            }
             PushStep(c, false);
             produced = 1;
             host->SetSymmetryStillStepTurn((turn + 1) % copies);
@@ -208,7 +220,13 @@ int32_t CToolBase::StepStroke(float zoom) {
       stepPosition_ -= 1.0f;
     }
   }
-  if (produced != 0) stepTimer_.Start();
+  if (produced != 0) {
+    stepStamp_ = strokeClock_;
+    ++stepsSinceSample_;
+  }
+  // Also a step after the stepping had once run out (another copy's still step let this one's
+  // turn come) leaves it counted, not run out.
+  stepsDrained_ = produced == 0;
   return produced;
 }
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "WindowScriptApp.h"
+#include "ScriptWindowApp.h"
 #include "WindowTestStart.h"
 #include "app/AppScriptHost.h"
 #include "app/CKV3UIManager.h"
@@ -30,52 +30,17 @@ namespace scriptplayergui {
 
 using appgui::ScriptStep;
 
-class PlayerApp final : public appgui::WindowScriptApp {
+class PlayerApp final : public appgui::ScriptWindowApp {
  public:
-  PlayerApp() : WindowScriptApp(120'000'000) {}
-  CScriptManager* Scripts() {
-    CDWXBackbone* engine = GetEngine();
-    return engine != nullptr ? dynamic_cast<CScriptManager*>(&engine->GetScriptManager()) : nullptr;
-  }
-  template <typename Pane>
-  Pane* Shown(PaneId id) {
-    CKV3UIManager* ui = GetUiManager();
-    auto* pane =
-        ui != nullptr ? dynamic_cast<Pane*>(ui->GetPanel(id, nullptr, 0, nullptr)) : nullptr;
-    return pane != nullptr && pane->open != 0 ? pane : nullptr;
-  }
-  // The screen point at the middle of a widget (a window's frame is the screen's).
-  static IPoint MiddleOf(CWidget* widget) {
-    if (widget == nullptr) return {-1, -1};
-    IPoint at{widget->GetWidth() / 2, widget->GetHeight() / 2};
-    widget->LocalToWindow(at);
-    return at;
-  }
-  // The script file dropped on the program, as a person drops one.
-  void OpenFile(const std::string& path) {
-    gCString text;
-    (void)text.AssignUtf8(path.c_str());
-    gCFRef file(text);
-    gCArray<gCFRef*> files;
-    (void)files.Add(&file);
-    (void)GetUiManager()->OpenDroppedFiles(files);
-  }
+  PlayerApp() : ScriptWindowApp(120'000'000) {}
   // A short-start recording saved by the script manager itself, its file dialog answered by a
   // host of the test's own for the moment of the save.
   bool RecordScript(const std::string& path) {
     CScriptManager* scripts = Scripts();
     if (scripts == nullptr || scripts->WriteScriptHeader(0x34u) != kStatusOk) return false;
     for (int i = 0; i < 8; ++i) (void)scripts->RecordDismissCanvasHighlight();
-    kvrec::TestScriptInterfaceHost saving;
-    saving.answers.push_back({kStatusOk, path});
-    SetScriptInterfaceHost(&saving);
-    const gCStatus saved = scripts->Stop();
-    SetScriptInterfaceHost(&TheAppScriptInterfaceHost());
-    return saved == kStatusOk && std::filesystem::exists(path);
+    return SaveRecording(path);
   }
-
- protected:
-  bool Ready() override { return GetUiManager() != nullptr && Scripts() != nullptr; }
 };
 
 TEST(ScriptPlayerGui, ASavedScriptOpenedInThePlayerPlaysToItsEnd) {

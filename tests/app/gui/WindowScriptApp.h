@@ -81,9 +81,10 @@ class WindowScriptApp : public CDWXApp {
     if (canvas == nullptr || main == nullptr) return {-1, -1};
     const FPoint c = canvas->CanvasToView(
         FPoint{float(canvas->GetWidth() / 2 + x), float(canvas->GetHeight() / 2 + y)});
-    IPoint p = canvas->ViewToRoot(IPoint{RoundHalfAway(c.x), RoundHalfAway(c.y)});
-    main->ClientToScreen(p);
-    return p;
+    const IPoint p = canvas->ViewToRoot(IPoint{RoundHalfAway(c.x), RoundHalfAway(c.y)});
+    IPoint origin{};
+    main->ClientToScreen(origin);  // gives the client area's corner, whatever it is handed
+    return {origin.x + p.x, origin.y + p.y};
   }
   // The main window's client picture.
   bool Capture(std::vector<uint32_t>& pixels, int& w, int& h) {

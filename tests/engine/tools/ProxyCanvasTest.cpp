@@ -13,6 +13,7 @@
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/base/CToolBase.h"
+#include "engine/tools/base/ToolEngineHost.h"
 #include "engine/tools/base/ToolFactory.h"
 #include "engine/tools/base/ToolIds.h"
 #include "engine/tools/brushes/BrushRegistry.h"
@@ -23,6 +24,8 @@
 #include "framework/shell/PenState.h"
 #include "framework/widgets/CImWidget.h"
 #include "platform/Clock.h"
+#include "tests/engine/tools/ToolBench.h"
+#include "tests/engine/tools/ToolStrokeScripts.h"
 
 namespace {
 
@@ -287,6 +290,7 @@ class SwatchCrayon final : public CToolBase {
   void SetUpHead() override {}
   gCStatus PenDown(CCanvas*, StrokeTarget* target, PenState* pen) override {
     strength = target->paperStrength;
+    GetToolEngineHost()->GetCurrentColour(&colour);
     points.push_back(*pen);
     return fail;
   }
@@ -301,6 +305,7 @@ class SwatchCrayon final : public CToolBase {
   static inline std::vector<PenState> points;
   static inline int32_t strength = -1;
   static inline gCStatus fail = kStatusOk;
+  static inline CColourValue colour;
 };
 
 TEST_F(ProxyFixture, TheSwatchStrokeAndItsCopy) {
@@ -315,10 +320,13 @@ TEST_F(ProxyFixture, TheSwatchStrokeAndItsCopy) {
   EXPECT_FLOAT_EQ(SwatchCrayon::points[5].y, 10.0f + 20.0f * (82.0f + 50.0f - 10.0f) / 100.0f);
   EXPECT_EQ(SwatchCrayon::strength, 0) << "the fallback grain gives no strength";
   EXPECT_EQ(out.GetWidth(), 120);
-  EXPECT_EQ(targets_.colours.back(), (std::vector<float>{0.25f, 0.5f, 0.75f}));
+  // The crayon paints in the swatch's colour and the engine's colour is never set.
+  EXPECT_FLOAT_EQ(SwatchCrayon::colour.red, static_cast<float>(0x10) / 255.0f);
+  EXPECT_FLOAT_EQ(SwatchCrayon::colour.blue, static_cast<float>(0x30) / 255.0f);
+  EXPECT_TRUE(targets_.colours.empty());
   SwatchCrayon::fail = kStatusNoMemory;
   EXPECT_EQ(proxy_.PaintPreviewAlt(&start, &colour), kStatusNoMemory);
-  EXPECT_EQ(targets_.colours.back(), (std::vector<float>{0.25f, 0.5f, 0.75f}));
+  EXPECT_TRUE(targets_.colours.empty());
   SwatchCrayon::fail = kStatusOk;
   RegisterBrushTools();  // the other tests of the program paint with the real crayon
 }
@@ -372,6 +380,36 @@ TEST_F(ProxyFixture, TheViewDrawsThroughItsOwnImageAndRepaintsWidened) {
   ASSERT_FALSE(view.rects.empty());
   EXPECT_EQ(view.rects.back(), (IRect{0, 0, 10, 10}));
   view.SetDrawCallback(nullptr, nullptr);
+}
+
+// The painting's own strokes of a tool, with or without a preview painted between them: a
+// preview is a picture of the tool, and must leave its next stroke as it would have been.
+TEST_F(ProxyFixture, APreviewBetweenStrokesLeavesTheNextStrokeAsItWas) {
+  RegisterBrushTools();
+  for (uint32_t id : {kToolOilPaint, kToolPaletteKnife, kToolWaterColour, kToolAirBrush,
+                      kToolPencil, kToolPaintRoller}) {
+    uint64_t hashes[2] = {};
+    for (int withPreview = 0; withPreview < 2; ++withPreview) {
+      toolbench::ToolBench bench(strokescripts::kScriptSide, strokescripts::kScriptSide);
+      strokescripts::PrepareScriptBench(bench);
+      CToolBase* made = nullptr;
+      ASSERT_EQ(MakeTool(id, &made), kStatusOk);
+      std::unique_ptr<CToolBase> tool(made);
+      ASSERT_EQ(strokescripts::PlayStroke(*tool, bench,
+                                          strokescripts::ScriptPath(strokescripts::kScriptLine), 3),
+                kStatusOk);
+      if (withPreview) {
+        proxy_.SetCurrentTool(tool.get());
+        ASSERT_EQ(proxy_.PaintPreview(0), kStatusOk) << id;
+        proxy_.SetCurrentTool(nullptr);
+      }
+      ASSERT_EQ(strokescripts::PlayStroke(
+                    *tool, bench, strokescripts::ScriptPath(strokescripts::kScriptSCurve), 4),
+                kStatusOk);
+      hashes[withPreview] = bench.Hash();
+    }
+    EXPECT_EQ(hashes[0], hashes[1]) << "tool " << id;
+  }
 }
 
 }  // namespace

@@ -588,30 +588,33 @@ void RestPen(CStepProbe& tool) {
   tool.SetPenMoveCount(4);
 }
 
+// The time is the resting samples' own, not the moment's: samples taken 3 ms after the last
+// step make none, whenever they are stepped; taken 4 ms after, a step.
 TEST(StrokeStepping, AStillPenStepsAfterThreeMilliseconds) {
   ManualClockScope clock(5000000);
   ToolBench bench(64, 64);
   auto& host = bench.Fakes().engine;
   CStepProbe tool;
   tool.SetCanvas(&bench.View());
+  clock.Advance(10000);
+  RestPen(tool);
+  ASSERT_EQ(tool.StepStroke(1.0f), 1);  // stamps the step time
+  clock.Advance(3000);
   RestPen(tool);
   clock.Advance(10000);
-  ASSERT_EQ(tool.StepStroke(1.0f), 1);  // stamps the step timer
-  RestPen(tool);
-  clock.Advance(3000);
   EXPECT_EQ(tool.StepStroke(1.0f), 0);
-  RestPen(tool);
   clock.Advance(1000);
+  RestPen(tool);
   EXPECT_EQ(tool.StepStroke(1.0f), 1);
   EXPECT_EQ(tool.GetStepWindow(2).pen.x, 30.0f);
   EXPECT_EQ(host.turn, 0);
 
   // Suppressed, or inside a stencil walk: none.
   for (const bool walk : {false, true}) {
+    clock.Advance(10000);
     RestPen(tool);
     tool.suppress = walk ? 0u : 1u;
     tool.SetStencilWalk(walk ? 1u : 0u);
-    clock.Advance(10000);
     EXPECT_EQ(tool.StepStroke(1.0f), 0) << (walk ? "stencil walk" : "suppressed");
   }
 }
@@ -680,10 +683,10 @@ TEST(StrokeStepping, ChordCornersNeedBothLegsLongerThanAHundredth) {
     ToolBench bench(64, 64);
     CStepProbe tool;
     tool.SetCanvas(&bench.View());
+    clock.Advance(10000);
     RestPen(tool);
     tool.SetWindowSample(1, Pen(30.0f + c.w0.x, 30.0f + c.w0.y));
     tool.SetWindowSample(2, Pen(30.0f + c.w1.x, 30.0f + c.w1.y));
-    clock.Advance(10000);
     ASSERT_EQ(tool.StepStroke(1.0f), 1) << c.name;
     EXPECT_EQ(tool.GetStepWindow(2).pen.x, 30.0f) << c.name;
     EXPECT_EQ(tool.GetStepWindow(2).corner, c.corner) << c.name;

@@ -63,7 +63,7 @@ const std::vector<std::u16string> kHeaderLines = {
     u"<StrokeEvent>",
     u"\t<StrokeHeader>",
     u"\t\t<EventPt>\tWait: 0.000s\tLoc: (10.5, 20.25)\tPr: 0.5\tTi: 1\tRo: 0.25\tFw: 1\tBt: 0"
-    u"\tRv: NO\tIv: NO\t</EventPt>",
+    u"\tRv: NO\tIv: NO\tTk: YES\t</EventPt>",
     u"\t\t<Recorded>\tYes\t</Recorded>",
     u"\t\t<RandSeed>\t0x000000005, 0x000000000\t</RandSeed>",
     u"\t\t<Smooth>\tCount:\t3",
@@ -91,7 +91,7 @@ TEST(ScriptStrokeEventTest, HeaderPointLinesAndPenUpInTheirLayout) {
   PenState moved = Pen(11.0f, 20.25f, 0.5f);
   moved.button = 1;
   ASSERT_EQ(m.RecordStrokeHeader(moved, 1, nullptr), kStatusOk);
-  // Tilt, rotation and twist alone write nothing.
+  // A sample that only tilts and turns the pen is a line of its own: the tool took it.
   PenState tilted = moved;
   tilted.tilt = 0.5f;
   tilted.azimuth = 0.75f;
@@ -104,9 +104,10 @@ TEST(ScriptStrokeEventTest, HeaderPointLinesAndPenUpInTheirLayout) {
   std::vector<std::u16string> expected = kHeaderLines;
   expected.push_back(
       u"\tWait: 0.000s\tLoc: (11, 20.25)\tPr: 0.5\tTi: 1\tRo: 0\tFw: 1\tBt: 0\tRv: YES\tIv: YES");
-  expected.push_back(
-      u"\tWait: 0.008s\tLoc: (11, 20.25)\tPr: 0.5\tTi: 0.5\tRo: 0.75\tFw: 1\tBt: 0.1\tRv: NO"
-      u"\tIv: YES");
+  for (int k = 0; k < 2; ++k)
+    expected.push_back(
+        u"\tWait: 0.004s\tLoc: (11, 20.25)\tPr: 0.5\tTi: 0.5\tRo: 0.75\tFw: 1\tBt: 0.1\tRv: NO"
+        u"\tIv: YES");
   expected.push_back(u"</StrokeEvent>");
   EXPECT_EQ(stand.Lines(), expected);
   EXPECT_FALSE(m.IsStrokeBlockOpen());

@@ -264,8 +264,23 @@ class RepeatCountingPlayer final : public CScriptManager {
   float lastX = -1.0f, lastY = -1.0f;
 };
 
-// A pause inside an airbrush stroke: the played sample is given again on every tick of the
-// recorded wait, and two playbacks paint the same cells.
+// The recording as a recorder that wrote only the pen's moves left it: its strokes lack the
+// mark that every sample the tool took is a line of its own.
+void DropEverySampleMarks(const std::string& path) {
+  std::u16string text = Utf16(ReadWhole(path));
+  const std::u16string mark = u"\tTk: YES";
+  for (size_t at = text.find(mark); at != std::u16string::npos; at = text.find(mark))
+    text.erase(at, mark.size());
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  WriteWhole(path, bytes);
+}
+
+// A pause inside an airbrush stroke of such a recording: the played sample is given again on
+// every tick of the recorded wait, and two playbacks paint the same cells.
 TEST(ScriptStrokeRoundTripTest, StillPenPauseRepeatsTheSample) {
   RecordingFixture fx;
   tooltest::ToolFakes fakes;
@@ -301,6 +316,7 @@ TEST(ScriptStrokeRoundTripTest, StillPenPauseRepeatsTheSample) {
     ASSERT_EQ(recorded.tool->PenUp(&recorded.canvas, &locks.target, &pen), kStatusOk);
   }
   ASSERT_EQ(fx.manager->GetOutputStream()->Flush(), kStatusOk);
+  DropEverySampleMarks(fx.RecordingPath());
   std::vector<std::vector<PaintCell>> results;
   std::vector<int> repeats;
   for (int run = 0; run < 2; ++run) {

@@ -134,6 +134,35 @@ TEST_F(ScriptPlaybackStripTest, TheProgressLabelRefreshesAfterFourHundredMillise
   Script()->SetScriptState(kScriptLoaded);
 }
 
+// The heartbeat walks only active widgets, and the label takes no input: an active widget
+// above it hears the heartbeat for it (without one the progress stood at 0 until the end).
+TEST_F(ScriptPlaybackStripTest, AnActiveWidgetAboveTheLabelRefreshesTheProgress) {
+  CKV3PlaybackControls* strip = OpenPlayback();
+  ASSERT_NE(strip, nullptr);
+  const std::string path = folder_.Path() + "/window-beat.kvs";
+  SaveAndLoad(path);
+  Script()->context.eventsStart = 0;
+  const auto length = static_cast<int64_t>(std::filesystem::file_size(path));
+  ASSERT_EQ(Script()->SeekPlayback(static_cast<uint64_t>(length / 2)), kStatusOk);
+  Script()->SetScriptState(kScriptPlaying);
+  CWidget* label = strip->Child(strip_ids::kProgress);
+  ASSERT_NE(label, nullptr);
+  dynamic_cast<CTimer*>(label->GetAttachment(0))->Start();
+  Advance(401);
+  CWidget* hearing = label;
+  while (hearing != nullptr &&
+         (hearing->IsActive() == 0 || (hearing->GetEventMask() & widget_event::kHeartbeat) == 0 ||
+          hearing->CallbackPair(WidgetCallbackKind::kHeartbeat).function == nullptr))
+    hearing = hearing->GetParent();
+  ASSERT_NE(hearing, nullptr) << "no active widget above the label hears the heartbeat";
+  for (CWidget* w = hearing; w != nullptr; w = w->GetParent())
+    EXPECT_NE(w->GetEventMask() & widget_event::kHeartbeat, 0u) << "the way to it is shut";
+  const WidgetEventCallback& beat = hearing->CallbackPair(WidgetCallbackKind::kHeartbeat);
+  (void)reinterpret_cast<WidgetHeartbeatCallback>(beat.function)(beat.context, hearing);
+  EXPECT_EQ(PlaybackText(label), u"50%");
+  Script()->SetScriptState(kScriptLoaded);
+}
+
 TEST(ScriptPlaybackCountdown, TheWaitIsWrittenAsHoursMinutesAndSeconds) {
   const struct {
     uint32_t seconds;

@@ -113,6 +113,14 @@ gCStatus CKV3PlaybackControls::BuildContents(uint64_t) {
   if (CWidget* progress = tree->FindChildById(strip_ids::kProgress)) {
     if (CTimer* timer = EnsureTimer(progress, 0)) timer->Start();
     progress->SetHeartbeatCallback(&CKV3PlaybackControls::OnProgressHeartbeat, this);
+    // The label takes no input (it is inactive), and the heartbeat passes by inactive widgets:
+    // its parent hears it for the label, or the progress stood at 0 until the end.
+    if (CWidget* parent = progress->GetParent();
+        parent != nullptr && progress->IsActive() == 0 &&
+        parent->CallbackPair(WidgetCallbackKind::kHeartbeat).function == nullptr) {
+      parent->SetHeartbeatCallback(&CKV3PlaybackControls::OnProgressParentHeartbeat, this);
+      parent->SetEventMask(widget_event::kHeartbeat, 1);
+    }
     UpdateProgressText(0.0f, progress);
   }
   strip_parts::AttachPulseTrack(tree->FindChildById(strip_ids::kIndicator));
@@ -227,6 +235,12 @@ gCStatus CKV3PlaybackControls::OnProgressHeartbeat(void* strip, CWidget* label) 
   self->UpdateProgressText(script->GetPlaybackProgress(), label);
   timer->Start();
   return 0;
+}
+
+gCStatus CKV3PlaybackControls::OnProgressParentHeartbeat(void* strip, CWidget* parent) {
+  CWidget* label = parent != nullptr ? parent->FindChildById(strip_ids::kProgress) : nullptr;
+  if (label == nullptr) return kStatusOk;
+  return OnProgressHeartbeat(strip, label);
 }
 
 gCString CKV3PlaybackControls::CountdownText(uint32_t seconds) {

@@ -35,6 +35,8 @@ class CKV3PlaybackControls : public CKV3Pane {
   // "h:m:s" without leading zeros.
   static gCString CountdownText(uint32_t seconds);
   static gCStatus OnProgressHeartbeat(void* strip, CWidget* label);
+  // The inactive label's parent hears the heartbeat for it.
+  static gCStatus OnProgressParentHeartbeat(void* strip, CWidget* parent);
   static gCStatus OnCountdownHeartbeat(void* strip, CWidget* parent);
   static uint32_t OnRootBroadcast(void* strip, CWidget* widget, uint32_t message, uint64_t param,
                                   uint64_t value);
