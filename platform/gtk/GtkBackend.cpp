@@ -31,6 +31,18 @@ void OnSizeAllocate(GtkWidget*, GdkRectangle* alloc, gpointer data) {
   w->owner->Queue().Post(Message{w->id, msg::Size, 0, PackSize(w->width, w->height), nullptr});
 }
 
+// A window the user may not resize keeps the size the program gives it: its hints name that
+// size, set before every change of it. GTK's own hints for a window that is not resizable keep
+// the size it was made at once a window manager has mapped it, and a window manager honours them.
+void FixSize(GtkBackend::Win* w, int width, int height) {
+  if (!w->fixedSize || width <= 0 || height <= 0) return;
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = width;
+  geometry.min_height = geometry.max_height = height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(w->window), nullptr, &geometry,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* w = static_cast<GtkBackend::Win*>(data);
   if (w->layered) {
@@ -94,7 +106,9 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w->window), desc.title.c_str());
   gtk_window_set_decorated(GTK_WINDOW(w->window), desc.decorated);
-  gtk_window_set_resizable(GTK_WINDOW(w->window), desc.resizable);
+  gtk_window_set_resizable(GTK_WINDOW(w->window), TRUE);
+  w->fixedSize = !desc.resizable;
+  FixSize(w.get(), desc.outer.width, desc.outer.height);
   gtk_window_set_default_size(GTK_WINDOW(w->window), desc.outer.width, desc.outer.height);
   gtk_window_move(GTK_WINDOW(w->window), desc.outer.x, desc.outer.y);
   if (desc.toolWindow) {
@@ -359,6 +373,7 @@ bool GtkBackend::SetClientRect(WindowId window, const Rect& client, bool decorat
   // GTK places the frame's corner; the client area lies inside it.
   const Insets in = FrameInsets(window, decorated);
   gtk_window_move(GTK_WINDOW(w->window), client.x - in.left, client.y - in.top);
+  FixSize(w, client.width, client.height);
   gtk_window_resize(GTK_WINDOW(w->window), client.width, client.height);
   w->x = client.x;
   w->y = client.y;

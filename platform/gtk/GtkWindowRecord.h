@@ -18,6 +18,8 @@ struct GtkBackend::Win {
   int x = 0, y = 0;                    // client origin as last placed
   // The window a tool window belongs to (0 for none): it is kept above that window.
   WindowId ownerWindow = 0;
+  // The user may not resize it: its size hints follow every size the program gives it.
+  bool fixedSize = false;
   bool acceptsDrops = false;
   bool scrollMessages = false;
   // Without it the window asks for no touch events: GTK hands the fingers on as a pointer.

@@ -1,0 +1,150 @@
+// Windows as a session shows them, on a bare X server and under a window manager (openbox):
+// a pane's window takes the size and place it is given however it was made, and what belongs
+// above a window stays above it when that window comes up.
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/shell/gui/XTestInput.h"
+#include "platform/Clock.h"
+#include "platform/gtk/GtkBackend.h"
+
+namespace plat {
+namespace {
+
+template <class F>
+bool PumpWhile(GtkBackend& b, F done) {
+  const uint64_t start = MicroClock();
+  while (!done()) {
+    b.Flush();
+    if (MicroClock() - start > 5'000'000) return false;
+    SleepMs(5);
+  }
+  return true;
+}
+
+// A session as a person meets it: a bare server, or one that a window manager ran on before
+// the program started. GDK learns of a window manager when it first looks and asks again only
+// seconds later, so each session's windows are made in a process of their own that starts after
+// the session's window manager: the case's body runs in a child of the test, as a death test's
+// statement does, and its result is the child's exit status.
+struct Session {
+  const char* name;
+  bool manager;
+};
+constexpr Session kSessions[] = {{"bare server", false}, {"openbox", true}};
+
+// The child's failures, on the stderr that the parent shows when the child fails.
+int ChildStatus() {
+  const ::testing::TestResult* result =
+      ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  for (int i = 0; i < result->total_part_count(); ++i) {
+    const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+    if (part.failed())
+      std::fprintf(stderr, "%s:%d: %s\n", part.file_name() != nullptr ? part.file_name() : "?",
+                   part.line_number(), part.message());
+  }
+  std::fflush(stderr);
+  return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+template <class Body>
+void ExpectInEachSession(Body body) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const Session& session : kSessions) {
+    SCOPED_TRACE(session.name);
+    std::unique_ptr<ScopedWindowManager> manager;
+    if (session.manager) {
+      manager = std::make_unique<ScopedWindowManager>();
+      if (!manager->Ready()) GTEST_SKIP() << "no openbox to manage the windows";
+    }
+    EXPECT_EXIT(
+        {
+          body(session);
+          std::_Exit(ChildStatus());
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "the failures in " << session.name << " are the child's output above";
+  }
+}
+
+// A pane's window as the program makes one: undecorated, not resizable by the user, owned by
+// the main window, made small and given its size afterwards.
+WindowDesc PaneDesc(WindowId main) {
+  WindowDesc desc{"Kolvane pane", {0, 0, 10, 10}, false, false};
+  desc.owner = main;
+  desc.toolWindow = true;
+  desc.layered = true;
+  return desc;
+}
+
+void PresentOpaque(GtkBackend& b, WindowId window, int width, int height) {
+  std::vector<uint32_t> px(static_cast<size_t>(width) * height, 0xFF3060A0u);
+  (void)b.PresentLayered(window, {px.data(), width, height, width}, 1.0f);
+}
+
+TEST(GtkWindowSession, APaneWindowTakesEverySizeAndPlaceItIsGiven) {
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  ExpectInEachSession([](const Session&) {
+    auto base = CreateBackend(BackendKind::Gtk);
+    ASSERT_TRUE(base) << "no display";
+    auto& b = static_cast<GtkBackend&>(*base);
+    XTestInput server;
+    ASSERT_TRUE(server.Open());
+    const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 900, 700}, true, true});
+    ASSERT_TRUE(b.ShowWindow(main, true));
+    b.Flush();
+    struct Order {
+      const char* what;
+      bool placeFirst;
+    };
+    for (const Order order :
+         {Order{"shown, then placed", false}, Order{"placed, then shown", true}}) {
+      SCOPED_TRACE(order.what);
+      const WindowId pane = b.CreateWindow(PaneDesc(main));
+      ASSERT_NE(pane, 0u);
+      const uint32_t id = b.SystemWindowId(pane);
+      // Sizes grow and shrink: the first one as opening a pane gives it, then scale changes.
+      const Rect steps[] = {{220, 160, 357, 274}, {300, 200, 180, 120}, {260, 180, 420, 300}};
+      bool first = true;
+      for (const Rect& want : steps) {
+        SCOPED_TRACE(std::to_string(want.width) + "x" + std::to_string(want.height));
+        if (first && !order.placeFirst) {
+          PresentOpaque(b, pane, 10, 10);
+          ASSERT_TRUE(b.ShowWindow(pane, true));
+          b.Flush();
+        }
+        ASSERT_TRUE(b.SetClientRect(pane, want, false));
+        PresentOpaque(b, pane, want.width, want.height);
+        if (first && order.placeFirst) ASSERT_TRUE(b.ShowWindow(pane, true));
+        first = false;
+        int x = 0, y = 0, width = 0, height = 0;
+        const bool reached = PumpWhile(b, [&] {
+          return server.Geometry(id, x, y, width, height) && width == want.width &&
+                 height == want.height && x == want.x && y == want.y;
+        });
+        EXPECT_TRUE(reached) << "the window stands at " << width << "x" << height << "+" << x << "+"
+                             << y;
+        int minW = 0, minH = 0, maxW = 0, maxH = 0;
+        ASSERT_TRUE(server.SizeHints(id, minW, minH, maxW, maxH));
+        // What a window manager honours: the size the window has, not the one it was made at.
+        EXPECT_EQ(minW, want.width);
+        EXPECT_EQ(minH, want.height);
+        EXPECT_EQ(maxW, want.width);
+        EXPECT_EQ(maxH, want.height);
+      }
+      b.DestroyWindow(pane);
+      b.Flush();
+    }
+    b.DestroyWindow(main);
+    b.Flush();
+  });
+}
+
+}  // namespace
+}  // namespace plat
