@@ -171,16 +171,6 @@ void GtkBackend::DestroyWindow(WindowId window) {
 
 bool GtkBackend::WindowExists(WindowId window) const { return Find(window) != nullptr; }
 
-bool GtkBackend::ShowWindow(WindowId window, bool show) {
-  Win* w = Find(window);
-  if (!w) return false;
-  if (show)
-    gtk_widget_show(w->window);
-  else
-    gtk_widget_hide(w->window);
-  return true;
-}
-
 bool GtkBackend::SetTitle(WindowId window, const std::string& title) {
   Win* w = Find(window);
   if (!w) return false;
@@ -500,32 +490,6 @@ bool GtkBackend::GetFrameRect(WindowId window, Rect& frame) const {
     frame = Rect{w->x, w->y, w->width, w->height};
   }
   return true;
-}
-
-bool GtkBackend::FocusWindow(WindowId window) {
-  Win* w = Find(window);
-  if (!w) return false;
-  gtk_window_present(GTK_WINDOW(w->window));
-  RaiseOwnedWindows(window);
-  return true;
-}
-
-bool GtkBackend::RaiseWindow(WindowId window) {
-  Win* w = Find(window);
-  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
-  if (!gw) return false;
-  gdk_window_raise(gw);
-  RaiseOwnedWindows(window);
-  return true;
-}
-
-// A window manager keeps transient windows above their owner; without one (a bare X server)
-// raising the owner would bury the panes and prompts it owns, where no click reaches them.
-void GtkBackend::RaiseOwnedWindows(WindowId owner) {
-  for (const auto& [id, owned] : windows_) {
-    if (owned->ownerWindow != owner || !gtk_widget_get_visible(owned->window)) continue;
-    if (GdkWindow* gw = gtk_widget_get_window(owned->window)) gdk_window_raise(gw);
-  }
 }
 
 bool GtkBackend::FlashWindow(WindowId window) {

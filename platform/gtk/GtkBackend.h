@@ -71,6 +71,8 @@ class GtkBackend final : public Backend {
   bool ShowPopupMenu(WindowId window, const PopupMenu& menu, const PopupAnchor& anchor) override;
   // Test access: whether a popup menu is up.
   bool PopupMenuOpen() const { return popup_ != nullptr; }
+  // Test access: the X11 id of the window of the menu that is up; 0 for none.
+  uint32_t PopupMenuSystemId() const;
   // The menu closed and is being destroyed: it is no longer the one that is up.
   void PopupFinished(GtkWidget* menu);
 
@@ -98,7 +100,10 @@ class GtkBackend final : public Backend {
   friend struct GtkEvents;
   GtkBackend() = default;
   Win* Find(WindowId window) const;
+  // After `owner` came up: the windows it owns, then GtkStacking.cpp's other windows above it.
   void RaiseOwnedWindows(WindowId owner);
+  // GTK's dialogs over the program's windows, then the pop-up menu that is up.
+  void RaiseForeignWindows();
   // The GTK window behind one of the active backend's windows, for dialogs to stay above.
   static void* NativeWindowOf(WindowId window);
   // The screen's monitors changed: every window hears of it.
@@ -111,6 +116,8 @@ class GtkBackend final : public Backend {
 
   std::map<WindowId, std::unique_ptr<Win>> windows_;
   WindowId nextId_ = 1;
+  // Counts the times a window came up: its order among the windows of the same owner.
+  uint64_t stackCounter_ = 0;
   WindowId focused_ = 0;
   WindowId active_ = 0;
   WindowId capture_ = 0;

@@ -18,6 +18,8 @@ struct GtkBackend::Win {
   int x = 0, y = 0;                    // client origin as last placed
   // The window a tool window belongs to (0 for none): it is kept above that window.
   WindowId ownerWindow = 0;
+  // When it last came up (shown, raised or focused), counted by the backend.
+  uint64_t stackOrder = 0;
   // The user may not resize it: its size hints follow every size the program gives it.
   bool fixedSize = false;
   bool acceptsDrops = false;

@@ -3,6 +3,7 @@
 // above a window stays above it when that window comes up.
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 
 #include "framework/shell/gui/XTestInput.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/PopupMenu.h"
 #include "platform/gtk/GtkBackend.h"
 
 namespace plat {
@@ -143,6 +146,93 @@ TEST(GtkWindowSession, APaneWindowTakesEverySizeAndPlaceItIsGiven) {
     }
     b.DestroyWindow(main);
     b.Flush();
+  });
+}
+
+void SettleSession(GtkBackend& b, int ms) {
+  const uint64_t start = MicroClock();
+  while (MicroClock() - start < static_cast<uint64_t>(ms) * 1000) {
+    b.Flush();
+    SleepMs(5);
+  }
+}
+
+// A pop-up menu over the main window, a dialog of GTK's own over it (as the file dialogs are)
+// and a pane's window: whatever the program raises, shows or focuses next, the menu stays on
+// top, the dialog above the program's windows and the pane above the main window. On a bare
+// server the menu was buried under the main window raised by the click that opened it, and
+// held the pointer there where nobody saw it.
+TEST(GtkWindowSession, MenusDialogsAndPanesStayAboveTheWindowTheyBelongTo) {
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  ExpectInEachSession([](const Session&) {
+    auto base = CreateBackend(BackendKind::Gtk);
+    ASSERT_TRUE(base) << "no display";
+    auto& b = static_cast<GtkBackend&>(*base);
+    SetActiveBackend(&b);
+    XTestInput server;
+    ASSERT_TRUE(server.Open());
+    const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 900, 700}, true, true});
+    std::vector<uint32_t> grey(900 * 700, 0xFF808080u);
+    ASSERT_TRUE(b.Present(main, {grey.data(), 900, 700, 900}, {0, 0, 900, 700}));
+    ASSERT_TRUE(b.ShowWindow(main, true));
+    const WindowId pane = b.CreateWindow(PaneDesc(main));
+    ASSERT_TRUE(b.SetClientRect(pane, {120, 140, 240, 180}, false));
+    PresentOpaque(b, pane, 240, 180);
+    ASSERT_TRUE(b.ShowWindow(pane, true));
+    GtkWidget* dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(dialog), "Kolvane dialog");
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(GetNativeWindowLookup()(main)));
+    gtk_window_set_default_size(GTK_WINDOW(dialog), 220, 120);
+    gtk_window_move(GTK_WINDOW(dialog), 420, 300);
+    gtk_widget_show(dialog);
+    const auto mainId = b.SystemWindowId(main), paneId = b.SystemWindowId(pane);
+    const unsigned long dialogId = server.FindWindow("Kolvane dialog");
+    ASSERT_TRUE(PumpWhile(b, [&] {
+      return server.IsMapped(mainId) && server.IsMapped(paneId) && server.IsMapped(dialogId);
+    }));
+    SettleSession(b, 200);
+    PopupMenu menu;
+    menu.token = 3;
+    menu.items.push_back({PopupMenuItem::Kind::Plain, "Duplicate", "", false, false, true, {}});
+    menu.items.push_back({PopupMenuItem::Kind::Plain, "Merge Down", "", false, false, true, {}});
+    ASSERT_TRUE(ShowPopupMenu(main, menu, PopupAnchor{{600, 500, 80, 20}, 6, 0, 0, 0, false}));
+    ASSERT_TRUE(PumpWhile(b, [&] {
+      return b.PopupMenuSystemId() != 0 && server.IsMapped(b.PopupMenuSystemId());
+    })) << "the menu never showed";
+    const unsigned long menuId = b.PopupMenuSystemId();
+    const auto place = [&](unsigned long id) { return server.StackPlace(server.TopLevelOf(id)); };
+    struct Step {
+      const char* what;
+      bool (*act)(GtkBackend&, WindowId main, WindowId pane);
+    };
+    const Step steps[] = {
+        {"the menu just shown", [](GtkBackend&, WindowId, WindowId) { return true; }},
+        {"the main window focused, as a click's release does",
+         [](GtkBackend& g, WindowId m, WindowId) { return g.FocusWindow(m); }},
+        {"the main window raised",
+         [](GtkBackend& g, WindowId m, WindowId) { return g.RaiseWindow(m); }},
+        {"the pane raised", [](GtkBackend& g, WindowId, WindowId p) { return g.RaiseWindow(p); }},
+        {"the pane shown again",
+         [](GtkBackend& g, WindowId, WindowId p) { return g.ShowWindow(p, true); }},
+        {"the pane focused", [](GtkBackend& g, WindowId, WindowId p) { return g.FocusWindow(p); }},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      ASSERT_TRUE(step.act(b, main, pane));
+      SettleSession(b, 300);
+      EXPECT_GT(place(menuId), place(dialogId)) << "the menu is on top";
+      EXPECT_GT(place(dialogId), place(paneId)) << "the dialog above the program's windows";
+      EXPECT_GT(place(paneId), place(mainId)) << "the pane above the main window";
+      // What a person sees where the menu hangs: the menu, not the main window's grey.
+      int mx = 0, my = 0, mw = 0, mh = 0;
+      ASSERT_TRUE(server.Geometry(menuId, mx, my, mw, mh));
+      EXPECT_NE(server.ScreenPixel(mx + mw / 2, my + mh / 2), 0x808080ul);
+    }
+    gtk_widget_destroy(dialog);
+    b.DestroyWindow(pane);
+    b.DestroyWindow(main);
+    b.Flush();
+    SetActiveBackend(nullptr);
   });
 }
 

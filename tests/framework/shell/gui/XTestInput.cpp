@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -185,6 +186,36 @@ bool XTestInput::SizeHints(unsigned long window, int& minWidth, int& minHeight, 
   maxWidth = (hints.flags & PMaxSize) != 0 ? hints.max_width : 0;
   maxHeight = (hints.flags & PMaxSize) != 0 ? hints.max_height : 0;
   return true;
+}
+
+namespace {
+Window FindTitled(Display* d, Window at, const char* title, int depth) {
+  char* name = nullptr;
+  if (XFetchName(d, at, &name) != 0 && name != nullptr) {
+    const bool same = std::string(name) == title;
+    XFree(name);
+    if (same) return at;
+  }
+  if (depth == 0) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d, at, &root, &parent, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i)
+    found = FindTitled(d, children[i], title, depth - 1);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+}  // namespace
+
+unsigned long XTestInput::FindWindow(const char* title) {
+  Display* d = D(display_);
+  XErrorHandler was = XSetErrorHandler(IgnoreXError);
+  // A window manager puts a top-level window two levels down, in its frame.
+  const Window found = FindTitled(d, DefaultRootWindow(d), title, 3);
+  XSync(d, False);
+  XSetErrorHandler(was);
+  return found;
 }
 
 bool XTestInput::IsMapped(unsigned long window) {

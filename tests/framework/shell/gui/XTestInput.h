@@ -41,6 +41,8 @@ class XTestInput {
   // The smallest and largest sizes the window asks of a window manager; 0 where it names none.
   bool SizeHints(unsigned long window, int& minWidth, int& minHeight, int& maxWidth,
                  int& maxHeight);
+  // The window of that title (WM_NAME) among the root's children and their children; 0 for none.
+  unsigned long FindWindow(const char* title);
   // Whether the server maps the window now.
   bool IsMapped(unsigned long window);
 
