@@ -10,6 +10,12 @@ namespace {
 Backend* gActive = nullptr;
 }
 
+bool Backend::MoveClient(WindowId window, int x, int y, bool decorated) {
+  int width = 0, height = 0;
+  return GetClientSize(window, width, height) &&
+         SetClientRect(window, Rect{x, y, width, height}, decorated);
+}
+
 bool Backend::TakePaint(Message& out) {
   if (invalid_.empty()) return false;
   // Taking the request validates the window, so an unhandled one cannot come back forever.

@@ -358,15 +358,22 @@ Insets GtkBackend::FrameInsets(WindowId window, bool decorated) const {
 bool GtkBackend::SetClientRect(WindowId window, const Rect& client, bool decorated) {
   Win* w = Find(window);
   if (!w || client.width <= 0 || client.height <= 0) return false;
+  if (!MoveClient(window, client.x, client.y, decorated)) return false;
+  FixSize(w, client.width, client.height);
+  gtk_window_resize(GTK_WINDOW(w->window), client.width, client.height);
+  return true;
+}
+
+bool GtkBackend::MoveClient(WindowId window, int x, int y, bool decorated) {
+  Win* w = Find(window);
+  if (!w) return false;
   if (gtk_window_get_decorated(GTK_WINDOW(w->window)) != (decorated ? TRUE : FALSE))
     gtk_window_set_decorated(GTK_WINDOW(w->window), decorated);
   // GTK places the frame's corner; the client area lies inside it.
   const Insets in = FrameInsets(window, decorated);
-  gtk_window_move(GTK_WINDOW(w->window), client.x - in.left, client.y - in.top);
-  FixSize(w, client.width, client.height);
-  gtk_window_resize(GTK_WINDOW(w->window), client.width, client.height);
-  w->x = client.x;
-  w->y = client.y;
+  gtk_window_move(GTK_WINDOW(w->window), x - in.left, y - in.top);
+  w->x = x;
+  w->y = y;
   return true;
 }
 

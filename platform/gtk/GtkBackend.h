@@ -34,6 +34,8 @@ class GtkBackend final : public Backend {
   int MonitorOfWindow(WindowId window) const override;
   Insets FrameInsets(WindowId window, bool decorated) const override;
   bool SetClientRect(WindowId window, const Rect& client, bool decorated) override;
+  // Only the place: a size asked for and not yet given stands.
+  bool MoveClient(WindowId window, int x, int y, bool decorated) override;
   bool CanPlaceWindows() const override;
   bool GetClientOrigin(WindowId window, int& x, int& y) const override;
   WindowId WindowUnderPointer() const override;

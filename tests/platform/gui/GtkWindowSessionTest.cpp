@@ -112,17 +112,32 @@ TEST(GtkWindowSession, APaneWindowTakesEverySizeAndPlaceItIsGiven) {
       const WindowId pane = b.CreateWindow(PaneDesc(main));
       ASSERT_NE(pane, 0u);
       const uint32_t id = b.SystemWindowId(pane);
-      // Sizes grow and shrink: the first one as opening a pane gives it, then scale changes.
-      const Rect steps[] = {{220, 160, 357, 274}, {300, 200, 180, 120}, {260, 180, 420, 300}};
+      // Sizes grow and shrink: the first one as opening a pane gives it, then scale changes;
+      // the last is given and then moved at once, as a pane kept on the screen is, before the
+      // window manager has given the size.
+      struct Step {
+        Rect want;
+        bool movedAfter;
+      };
+      const Step steps[] = {{{220, 160, 357, 274}, false},
+                            {{300, 200, 180, 120}, false},
+                            {{260, 180, 420, 300}, true}};
       bool first = true;
-      for (const Rect& want : steps) {
+      for (const Step& step : steps) {
+        const Rect& want = step.want;
         SCOPED_TRACE(std::to_string(want.width) + "x" + std::to_string(want.height));
         if (first && !order.placeFirst) {
           PresentOpaque(b, pane, 10, 10);
           ASSERT_TRUE(b.ShowWindow(pane, true));
           b.Flush();
         }
-        ASSERT_TRUE(b.SetClientRect(pane, want, false));
+        if (step.movedAfter) {
+          ASSERT_TRUE(
+              b.SetClientRect(pane, {want.x + 40, want.y + 30, want.width, want.height}, false));
+          ASSERT_TRUE(b.MoveClient(pane, want.x, want.y, false));
+        } else {
+          ASSERT_TRUE(b.SetClientRect(pane, want, false));
+        }
         PresentOpaque(b, pane, want.width, want.height);
         if (first && order.placeFirst) ASSERT_TRUE(b.ShowWindow(pane, true));
         first = false;
