@@ -34,22 +34,46 @@ int TransientDepth(GtkWindow* window) {
 bool GtkBackend::ShowWindow(WindowId window, bool show) {
   Win* w = Find(window);
   if (!w) return false;
-  if (show) {
-    const bool wasVisible = gtk_widget_get_visible(w->window) != FALSE;
-    gtk_widget_show(w->window);
-    if (!wasVisible) w->stackOrder = ++stackCounter_;
-    RaiseOwnedWindows(window);
-  } else {
-    gtk_widget_hide(w->window);
-  }
+  w->shown = show;
+  if (!show) w->focusOnMap = false;
+  ApplyMapping(w);
   return true;
+}
+
+void GtkBackend::ApplyMapping(Win* w) {
+  const bool want = w->shown && !w->blank;
+  if (want == (gtk_widget_get_visible(w->window) != FALSE)) return;
+  if (!want) {
+    gtk_widget_hide(w->window);
+    return;
+  }
+  gtk_widget_show(w->window);
+  w->stackOrder = ++stackCounter_;
+  if (w->focusOnMap) {
+    w->focusOnMap = false;
+    gtk_window_present(GTK_WINDOW(w->window));
+  }
+  RaiseOwnedWindows(w->id);
+}
+
+void GtkBackend::SetBlank(Win* w, bool blank) {
+  if (w->blank == blank) return;
+  w->blank = blank;
+  ApplyMapping(w);
 }
 
 bool GtkBackend::FocusWindow(WindowId window) {
   Win* w = Find(window);
   if (!w) return false;
-  gtk_window_present(GTK_WINDOW(w->window));
+  for (const auto& [id, other] : windows_) other->focusOnMap = false;
   w->stackOrder = ++stackCounter_;
+  // Presenting maps the window: one that shows nothing takes the keyboard once it maps.
+  if (w->blank) {
+    w->focusOnMap = true;
+    return true;
+  }
+  w->shown = true;
+  gtk_window_present(GTK_WINDOW(w->window));
   RaiseOwnedWindows(window);
   return true;
 }

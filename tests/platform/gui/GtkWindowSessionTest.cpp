@@ -172,6 +172,67 @@ void SettleSession(GtkBackend& b, int ms) {
   }
 }
 
+// A pane's window that shows nothing (made and shown before its pane opens, or faded out) is
+// not mapped: it covers nothing, a window manager neither frames nor places it, and it reads
+// back the place and size it was given. It maps once it shows something, where it was put.
+TEST(GtkWindowSession, AWindowThatShowsNothingIsNotMapped) {
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  ExpectInEachSession([](const Session&) {
+    auto base = CreateBackend(BackendKind::Gtk);
+    ASSERT_TRUE(base) << "no display";
+    auto& b = static_cast<GtkBackend&>(*base);
+    XTestInput server;
+    ASSERT_TRUE(server.Open());
+    const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 900, 700}, true, true});
+    ASSERT_TRUE(b.ShowWindow(main, true));
+    const WindowId pane = b.CreateWindow(PaneDesc(main));
+    const uint32_t id = b.SystemWindowId(pane);
+    std::vector<uint32_t> clear(10 * 10, 0u);
+    ASSERT_TRUE(b.PresentLayered(pane, {clear.data(), 10, 10, 10}, 1.0f));
+    ASSERT_TRUE(b.ShowWindow(pane, true));
+    ASSERT_TRUE(b.FocusWindow(pane));
+    SettleSession(b, 300);
+    EXPECT_TRUE(b.IsVisible(pane)) << "shown, as the program sees it";
+    EXPECT_FALSE(server.IsMapped(id)) << "but nothing of it is on the screen";
+    // Placed while it shows nothing: it reads back the place it was given.
+    ASSERT_TRUE(b.SetClientRect(pane, {500, 300, 240, 160}, false));
+    SettleSession(b, 100);
+    int x = 0, y = 0;
+    ASSERT_TRUE(b.GetClientOrigin(pane, x, y));
+    EXPECT_EQ(x, 500);
+    EXPECT_EQ(y, 300);
+    EXPECT_FALSE(server.IsMapped(id));
+    // Its pixels appear: it maps at its place and size, and takes the keyboard it was given.
+    PresentOpaque(b, pane, 240, 160);
+    int width = 0, height = 0;
+    EXPECT_TRUE(PumpWhile(b,
+                          [&] {
+                            return server.IsMapped(id) &&
+                                   server.Geometry(id, x, y, width, height) && x == 500 &&
+                                   y == 300 && width == 240 && height == 160;
+                          }))
+        << "mapped " << server.IsMapped(id) << " at " << width << "x" << height << "+" << x << "+"
+        << y;
+    // Faded to nothing: gone from the screen again, still shown for the program.
+    ASSERT_TRUE(b.PresentLayered(pane, {clear.data(), 10, 10, 10}, 1.0f));
+    std::vector<uint32_t> opaque(240 * 160, 0xFF3060A0u);
+    ASSERT_TRUE(b.PresentLayered(pane, {opaque.data(), 240, 160, 240}, 0.0f));
+    EXPECT_TRUE(PumpWhile(b, [&] { return !server.IsMapped(id); }));
+    EXPECT_TRUE(b.IsVisible(pane));
+    // Hidden, it stays off the screen whatever it shows.
+    ASSERT_TRUE(b.ShowWindow(pane, false));
+    PresentOpaque(b, pane, 240, 160);
+    SettleSession(b, 200);
+    EXPECT_FALSE(b.IsVisible(pane));
+    EXPECT_FALSE(server.IsMapped(id));
+    ASSERT_TRUE(b.ShowWindow(pane, true));
+    EXPECT_TRUE(PumpWhile(b, [&] { return server.IsMapped(id); }));
+    b.DestroyWindow(pane);
+    b.DestroyWindow(main);
+    b.Flush();
+  });
+}
+
 // A pop-up menu over the main window, a dialog of GTK's own over it (as the file dialogs are)
 // and a pane's window: whatever the program raises, shows or focuses next, the menu stays on
 // top, the dialog above the program's windows and the pane above the main window. On a bare
