@@ -377,6 +377,7 @@ bool GtkBackend::MoveClient(WindowId window, int x, int y, bool decorated) {
   gtk_window_move(GTK_WINDOW(w->window), x - in.left, y - in.top);
   w->x = x;
   w->y = y;
+  w->originTurn = kNoTurn;
   return true;
 }
 
@@ -385,7 +386,14 @@ bool GtkBackend::GetClientOrigin(WindowId window, int& x, int& y) const {
   if (!w) return false;
   GdkWindow* gw = gtk_widget_get_window(w->area);
   if (gw && gdk_window_is_visible(gw)) {
-    gdk_window_get_origin(gw, &x, &y);
+    // Asking the server costs a round trip; the answer holds until the system's events are
+    // next taken in (a move arrives as one) or the program moves the window.
+    if (w->originTurn != nativeTurn_) {
+      gdk_window_get_origin(gw, &w->originX, &w->originY);
+      w->originTurn = nativeTurn_;
+    }
+    x = w->originX;
+    y = w->originY;
   } else {
     x = w->x;
     y = w->y;
@@ -434,17 +442,22 @@ bool GtkBackend::CaptureClient(WindowId window, std::vector<uint32_t>& pixels, i
 }
 
 void GtkBackend::Flush() {
+  ++nativeTurn_;
   for (int i = 0; i < 10000 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
 }
 
 void GtkBackend::PumpNative() {
+  ++nativeTurn_;
   // Bounded so a flood of native events cannot starve our own queue.
   for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
 }
 
-void GtkBackend::WaitNative() { g_main_context_iteration(nullptr, TRUE); }
+void GtkBackend::WaitNative() {
+  ++nativeTurn_;
+  g_main_context_iteration(nullptr, TRUE);
+}
 
 void GtkBackend::OnMonitorsChanged(void*, void* backend) {
   auto* b = static_cast<GtkBackend*>(backend);
@@ -604,9 +617,15 @@ bool GtkBackend::GlobalButtons(uint32_t& buttons) const {
 }
 
 bool GtkBackend::GetPointerPosition(int& x, int& y) const {
-  GdkDevice* pointer = Pointer();
-  if (!pointer) return false;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
+  // Every widget that asks in one pass of the tick hears the same place, from one round trip.
+  if (pointerTurn_ != nativeTurn_) {
+    GdkDevice* pointer = Pointer();
+    if (!pointer) return false;
+    gdk_device_get_position(pointer, nullptr, &pointerX_, &pointerY_);
+    pointerTurn_ = nativeTurn_;
+  }
+  x = pointerX_;
+  y = pointerY_;
   return true;
 }
 
@@ -614,6 +633,7 @@ bool GtkBackend::WarpPointer(int x, int y) {
   GdkDevice* pointer = Pointer();
   if (!pointer || !IsX11()) return false;
   gdk_device_warp(pointer, gdk_screen_get_default(), x, y);
+  pointerTurn_ = kNoTurn;
   return true;
 }
 

@@ -122,6 +122,12 @@ class GtkBackend final : public Backend {
 
   std::map<WindowId, std::unique_ptr<Win>> windows_;
   WindowId nextId_ = 1;
+  // Counts the times the system's events were taken in: what the server answered about the
+  // pointer and the windows' places holds until the next.
+  static constexpr uint64_t kNoTurn = ~uint64_t{0};
+  uint64_t nativeTurn_ = 0;
+  mutable uint64_t pointerTurn_ = kNoTurn;
+  mutable int pointerX_ = 0, pointerY_ = 0;
   // Counts the times a window came up: its order among the windows of the same owner.
   uint64_t stackCounter_ = 0;
   WindowId focused_ = 0;

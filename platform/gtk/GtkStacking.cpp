@@ -43,6 +43,7 @@ bool GtkBackend::ShowWindow(WindowId window, bool show) {
 void GtkBackend::ApplyMapping(Win* w) {
   const bool want = w->shown && !w->blank;
   if (want == (gtk_widget_get_visible(w->window) != FALSE)) return;
+  w->originTurn = kNoTurn;
   if (!want) {
     gtk_widget_hide(w->window);
     return;

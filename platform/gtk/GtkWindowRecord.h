@@ -16,6 +16,9 @@ struct GtkBackend::Win {
   cairo_surface_t* surface = nullptr;  // the last presented pixels
   int width = 0, height = 0;           // client size as last allocated
   int x = 0, y = 0;                    // client origin as last placed
+  // The origin the server reported, and the backend's turn it was asked in.
+  uint64_t originTurn = ~uint64_t{0};
+  int originX = 0, originY = 0;
   // The window a tool window belongs to (0 for none): it is kept above that window.
   WindowId ownerWindow = 0;
   // When it last came up (shown, raised or focused), counted by the backend.

@@ -233,6 +233,45 @@ TEST(GtkWindowSession, AWindowThatShowsNothingIsNotMapped) {
   });
 }
 
+// The pointer and a window's place are asked of the server once per turn of the system's events,
+// however many widgets ask in between (each button of a pane asked twice on every tick, a round
+// trip each, and kept a core a third busy while the pane was up); what the server reports next,
+// and what the program itself moves, is read afresh.
+TEST(GtkWindowSession, ThePointerAndAWindowsPlaceAreReadAfreshEachTurn) {
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  ExpectInEachSession([](const Session&) {
+    auto base = CreateBackend(BackendKind::Gtk);
+    ASSERT_TRUE(base) << "no display";
+    auto& b = static_cast<GtkBackend&>(*base);
+    XTestInput server;
+    ASSERT_TRUE(server.Open());
+    const WindowId pane = b.CreateWindow(PaneDesc(0));
+    ASSERT_TRUE(b.SetClientRect(pane, {200, 150, 120, 90}, false));
+    PresentOpaque(b, pane, 120, 90);
+    ASSERT_TRUE(b.ShowWindow(pane, true));
+    const uint32_t id = b.SystemWindowId(pane);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(PumpWhile(b, [&] { return server.Geometry(id, x, y, width, height) && x == 200; }));
+    // Moved by the program: its place at once; by the server's answer: once it comes.
+    ASSERT_TRUE(b.GetClientOrigin(pane, x, y));
+    ASSERT_TRUE(b.MoveClient(pane, 400, 260, false));
+    EXPECT_TRUE(PumpWhile(b, [&] { return b.GetClientOrigin(pane, x, y) && x == 400 && y == 260; }))
+        << "at " << x << "," << y;
+    // The pointer, moved by the program and by the user.
+    ASSERT_TRUE(b.GetPointerPosition(x, y));
+    ASSERT_TRUE(b.WarpPointer(31, 47));
+    ASSERT_TRUE(b.GetPointerPosition(x, y));
+    EXPECT_EQ(x, 31);
+    EXPECT_EQ(y, 47);
+    server.MoveTo(613, 401);
+    server.Sync();
+    EXPECT_TRUE(PumpWhile(b, [&] { return b.GetPointerPosition(x, y) && x == 613 && y == 401; }))
+        << "at " << x << "," << y;
+    b.DestroyWindow(pane);
+    b.Flush();
+  });
+}
+
 // A pop-up menu over the main window, a dialog of GTK's own over it (as the file dialogs are)
 // and a pane's window: whatever the program raises, shows or focuses next, the menu stays on
 // top, the dialog above the program's windows and the pane above the main window. On a bare
