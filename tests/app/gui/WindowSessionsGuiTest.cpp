@@ -202,6 +202,16 @@ class Session {
       return false;
     });
   }
+  // Taps at a screen point and waits for a pane of at least that size to come up and settle.
+  bool OpenPaneByTap(int x, int y, int minWidth, int minHeight, Shown& pane) {
+    const std::vector<Shown> before = Windows();
+    Click(x, y, 0);
+    const bool came = WaitForNew(before, pane, [&](const Shown& w) {
+      return !w.popup && w.width >= minWidth && w.height >= minHeight;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return came;
+  }
   bool IsShown(Window w) const {
     for (const Shown& s : Windows())
       if (s.window == w) return true;
@@ -264,16 +274,11 @@ TEST(WindowSessionsGui, PanesMenusClicksAndTypingAsAPersonMeetsThem) {
     const Shown main = s.Main();
     const std::string tag = std::string("-") + kind.name + ".png";
 
-    // The swatch panel from its pod: at its size, wholly on the screen, above the main window.
+    // The swatch panel from its pod: at its size, above the main window.
     {
       SCOPED_TRACE("the swatch panel from the Samples pod");
-      const std::vector<Shown> before = s.Windows();
-      s.Click(main.x + 930, main.y + 994, kTap);
       Shown panel;
-      ASSERT_TRUE(s.WaitForNew(before, panel, [](const Shown& w) {
-        return !w.popup && w.width > 100 && w.height > 100;
-      })) << "no panel came up";
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      ASSERT_TRUE(s.OpenPaneByTap(main.x + 930, main.y + 994, 11, 11, panel)) << "no panel came up";
       EXPECT_GE(panel.width, 200);
       EXPECT_GE(panel.height, 250);
       EXPECT_GT(StackPlace(d, panel.top), StackPlace(d, main.top));
@@ -330,13 +335,9 @@ TEST(WindowSessionsGui, PanesMenusClicksAndTypingAsAPersonMeetsThem) {
     // field and its slider change, and the pods stay (Tab alone toggles clear-canvas mode).
     {
       SCOPED_TRACE("typing into the Tool Settings panel");
-      const std::vector<Shown> before = s.Windows();
-      s.Click(main.x + 64, main.y + 803, kTap);
       Shown panel;
-      ASSERT_TRUE(s.WaitForNew(before, panel, [](const Shown& w) {
-        return !w.popup && w.width > 200 && w.height > 400;
-      })) << "no Tool Settings panel came up";
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      ASSERT_TRUE(s.OpenPaneByTap(main.x + 64, main.y + 803, 200, 400, panel))
+          << "no Tool Settings panel came up";
       const std::vector<uint32_t> fieldBefore = ScreenRect(d, panel.x + 12, panel.y + 100, 250, 30);
       const std::vector<uint32_t> podBefore = ScreenRect(d, main.x + 900, main.y + 980, 80, 30);
       s.Click(panel.x + 53, panel.y + 118, kTap);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "GtkTestLoop.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "platform/Clock.h"
 #include "platform/PopupMenu.h"
@@ -14,25 +15,6 @@
 
 namespace plat {
 namespace {
-
-template <class F>
-bool PumpFor(GtkBackend& b, F done) {
-  const uint64_t start = MicroClock();
-  while (!done()) {
-    b.Flush();
-    if (MicroClock() - start > 5'000'000) return false;
-    SleepMs(5);
-  }
-  return true;
-}
-
-void Settle(GtkBackend& b, int ms) {
-  const uint64_t start = MicroClock();
-  while (MicroClock() - start < static_cast<uint64_t>(ms) * 1000) {
-    b.Flush();
-    SleepMs(5);
-  }
-}
 
 PopupMenu TestMenu() {
   auto sub = std::make_shared<PopupMenu>();

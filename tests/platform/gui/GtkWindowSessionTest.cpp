@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GtkTestLoop.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -19,17 +20,6 @@
 
 namespace plat {
 namespace {
-
-template <class F>
-bool PumpWhile(GtkBackend& b, F done) {
-  const uint64_t start = MicroClock();
-  while (!done()) {
-    b.Flush();
-    if (MicroClock() - start > 5'000'000) return false;
-    SleepMs(5);
-  }
-  return true;
-}
 
 // A session as a person meets it: a bare server, or one that a window manager ran on before
 // the program started. GDK learns of a window manager when it first looks and asks again only
@@ -56,8 +46,10 @@ int ChildStatus() {
   return ::testing::Test::HasFailure() ? 1 : 0;
 }
 
+// The body gets the session's backend and the server's side of it.
 template <class Body>
 void ExpectInEachSession(Body body) {
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const Session& session : kSessions) {
     SCOPED_TRACE(session.name);
@@ -68,7 +60,13 @@ void ExpectInEachSession(Body body) {
     }
     EXPECT_EXIT(
         {
-          body(session);
+          [&] {
+            auto base = CreateBackend(BackendKind::Gtk);
+            ASSERT_TRUE(base) << "no display";
+            XTestInput server;
+            ASSERT_TRUE(server.Open());
+            body(static_cast<GtkBackend&>(*base), server);
+          }();
           std::_Exit(ChildStatus());
         },
         ::testing::ExitedWithCode(0), "")
@@ -92,13 +90,7 @@ void PresentOpaque(GtkBackend& b, WindowId window, int width, int height) {
 }
 
 TEST(GtkWindowSession, APaneWindowTakesEverySizeAndPlaceItIsGiven) {
-  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
-  ExpectInEachSession([](const Session&) {
-    auto base = CreateBackend(BackendKind::Gtk);
-    ASSERT_TRUE(base) << "no display";
-    auto& b = static_cast<GtkBackend&>(*base);
-    XTestInput server;
-    ASSERT_TRUE(server.Open());
+  ExpectInEachSession([](GtkBackend& b, XTestInput& server) {
     const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 900, 700}, true, true});
     ASSERT_TRUE(b.ShowWindow(main, true));
     b.Flush();
@@ -142,7 +134,7 @@ TEST(GtkWindowSession, APaneWindowTakesEverySizeAndPlaceItIsGiven) {
         if (first && order.placeFirst) ASSERT_TRUE(b.ShowWindow(pane, true));
         first = false;
         int x = 0, y = 0, width = 0, height = 0;
-        const bool reached = PumpWhile(b, [&] {
+        const bool reached = PumpFor(b, [&] {
           return server.Geometry(id, x, y, width, height) && width == want.width &&
                  height == want.height && x == want.x && y == want.y;
         });
@@ -164,25 +156,11 @@ TEST(GtkWindowSession, APaneWindowTakesEverySizeAndPlaceItIsGiven) {
   });
 }
 
-void SettleSession(GtkBackend& b, int ms) {
-  const uint64_t start = MicroClock();
-  while (MicroClock() - start < static_cast<uint64_t>(ms) * 1000) {
-    b.Flush();
-    SleepMs(5);
-  }
-}
-
 // A pane's window that shows nothing (made and shown before its pane opens, or faded out) is
 // not mapped: it covers nothing, a window manager neither frames nor places it, and it reads
 // back the place and size it was given. It maps once it shows something, where it was put.
 TEST(GtkWindowSession, AWindowThatShowsNothingIsNotMapped) {
-  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
-  ExpectInEachSession([](const Session&) {
-    auto base = CreateBackend(BackendKind::Gtk);
-    ASSERT_TRUE(base) << "no display";
-    auto& b = static_cast<GtkBackend&>(*base);
-    XTestInput server;
-    ASSERT_TRUE(server.Open());
+  ExpectInEachSession([](GtkBackend& b, XTestInput& server) {
     const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 900, 700}, true, true});
     ASSERT_TRUE(b.ShowWindow(main, true));
     const WindowId pane = b.CreateWindow(PaneDesc(main));
@@ -191,12 +169,12 @@ TEST(GtkWindowSession, AWindowThatShowsNothingIsNotMapped) {
     ASSERT_TRUE(b.PresentLayered(pane, {clear.data(), 10, 10, 10}, 1.0f));
     ASSERT_TRUE(b.ShowWindow(pane, true));
     ASSERT_TRUE(b.FocusWindow(pane));
-    SettleSession(b, 300);
+    Settle(b, 300);
     EXPECT_TRUE(b.IsVisible(pane)) << "shown, as the program sees it";
     EXPECT_FALSE(server.IsMapped(id)) << "but nothing of it is on the screen";
     // Placed while it shows nothing: it reads back the place it was given.
     ASSERT_TRUE(b.SetClientRect(pane, {500, 300, 240, 160}, false));
-    SettleSession(b, 100);
+    Settle(b, 100);
     int x = 0, y = 0;
     ASSERT_TRUE(b.GetClientOrigin(pane, x, y));
     EXPECT_EQ(x, 500);
@@ -205,28 +183,27 @@ TEST(GtkWindowSession, AWindowThatShowsNothingIsNotMapped) {
     // Its pixels appear: it maps at its place and size, and takes the keyboard it was given.
     PresentOpaque(b, pane, 240, 160);
     int width = 0, height = 0;
-    EXPECT_TRUE(PumpWhile(b,
-                          [&] {
-                            return server.IsMapped(id) &&
-                                   server.Geometry(id, x, y, width, height) && x == 500 &&
-                                   y == 300 && width == 240 && height == 160;
-                          }))
+    EXPECT_TRUE(PumpFor(b,
+                        [&] {
+                          return server.IsMapped(id) && server.Geometry(id, x, y, width, height) &&
+                                 x == 500 && y == 300 && width == 240 && height == 160;
+                        }))
         << "mapped " << server.IsMapped(id) << " at " << width << "x" << height << "+" << x << "+"
         << y;
     // Faded to nothing: gone from the screen again, still shown for the program.
     ASSERT_TRUE(b.PresentLayered(pane, {clear.data(), 10, 10, 10}, 1.0f));
     std::vector<uint32_t> opaque(240 * 160, 0xFF3060A0u);
     ASSERT_TRUE(b.PresentLayered(pane, {opaque.data(), 240, 160, 240}, 0.0f));
-    EXPECT_TRUE(PumpWhile(b, [&] { return !server.IsMapped(id); }));
+    EXPECT_TRUE(PumpFor(b, [&] { return !server.IsMapped(id); }));
     EXPECT_TRUE(b.IsVisible(pane));
     // Hidden, it stays off the screen whatever it shows.
     ASSERT_TRUE(b.ShowWindow(pane, false));
     PresentOpaque(b, pane, 240, 160);
-    SettleSession(b, 200);
+    Settle(b, 200);
     EXPECT_FALSE(b.IsVisible(pane));
     EXPECT_FALSE(server.IsMapped(id));
     ASSERT_TRUE(b.ShowWindow(pane, true));
-    EXPECT_TRUE(PumpWhile(b, [&] { return server.IsMapped(id); }));
+    EXPECT_TRUE(PumpFor(b, [&] { return server.IsMapped(id); }));
     b.DestroyWindow(pane);
     b.DestroyWindow(main);
     b.Flush();
@@ -238,24 +215,18 @@ TEST(GtkWindowSession, AWindowThatShowsNothingIsNotMapped) {
 // trip each, and kept a core a third busy while the pane was up); what the server reports next,
 // and what the program itself moves, is read afresh.
 TEST(GtkWindowSession, ThePointerAndAWindowsPlaceAreReadAfreshEachTurn) {
-  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
-  ExpectInEachSession([](const Session&) {
-    auto base = CreateBackend(BackendKind::Gtk);
-    ASSERT_TRUE(base) << "no display";
-    auto& b = static_cast<GtkBackend&>(*base);
-    XTestInput server;
-    ASSERT_TRUE(server.Open());
+  ExpectInEachSession([](GtkBackend& b, XTestInput& server) {
     const WindowId pane = b.CreateWindow(PaneDesc(0));
     ASSERT_TRUE(b.SetClientRect(pane, {200, 150, 120, 90}, false));
     PresentOpaque(b, pane, 120, 90);
     ASSERT_TRUE(b.ShowWindow(pane, true));
     const uint32_t id = b.SystemWindowId(pane);
     int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_TRUE(PumpWhile(b, [&] { return server.Geometry(id, x, y, width, height) && x == 200; }));
+    ASSERT_TRUE(PumpFor(b, [&] { return server.Geometry(id, x, y, width, height) && x == 200; }));
     // Moved by the program: its place at once; by the server's answer: once it comes.
     ASSERT_TRUE(b.GetClientOrigin(pane, x, y));
     ASSERT_TRUE(b.MoveClient(pane, 400, 260, false));
-    EXPECT_TRUE(PumpWhile(b, [&] { return b.GetClientOrigin(pane, x, y) && x == 400 && y == 260; }))
+    EXPECT_TRUE(PumpFor(b, [&] { return b.GetClientOrigin(pane, x, y) && x == 400 && y == 260; }))
         << "at " << x << "," << y;
     // The pointer, moved by the program and by the user.
     ASSERT_TRUE(b.GetPointerPosition(x, y));
@@ -265,7 +236,7 @@ TEST(GtkWindowSession, ThePointerAndAWindowsPlaceAreReadAfreshEachTurn) {
     EXPECT_EQ(y, 47);
     server.MoveTo(613, 401);
     server.Sync();
-    EXPECT_TRUE(PumpWhile(b, [&] { return b.GetPointerPosition(x, y) && x == 613 && y == 401; }))
+    EXPECT_TRUE(PumpFor(b, [&] { return b.GetPointerPosition(x, y) && x == 613 && y == 401; }))
         << "at " << x << "," << y;
     b.DestroyWindow(pane);
     b.Flush();
@@ -278,14 +249,8 @@ TEST(GtkWindowSession, ThePointerAndAWindowsPlaceAreReadAfreshEachTurn) {
 // server the menu was buried under the main window raised by the click that opened it, and
 // held the pointer there where nobody saw it.
 TEST(GtkWindowSession, MenusDialogsAndPanesStayAboveTheWindowTheyBelongTo) {
-  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
-  ExpectInEachSession([](const Session&) {
-    auto base = CreateBackend(BackendKind::Gtk);
-    ASSERT_TRUE(base) << "no display";
-    auto& b = static_cast<GtkBackend&>(*base);
+  ExpectInEachSession([](GtkBackend& b, XTestInput& server) {
     SetActiveBackend(&b);
-    XTestInput server;
-    ASSERT_TRUE(server.Open());
     const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 900, 700}, true, true});
     std::vector<uint32_t> grey(900 * 700, 0xFF808080u);
     ASSERT_TRUE(b.Present(main, {grey.data(), 900, 700, 900}, {0, 0, 900, 700}));
@@ -302,16 +267,16 @@ TEST(GtkWindowSession, MenusDialogsAndPanesStayAboveTheWindowTheyBelongTo) {
     gtk_widget_show(dialog);
     const auto mainId = b.SystemWindowId(main), paneId = b.SystemWindowId(pane);
     const unsigned long dialogId = server.FindWindow("Kolvane dialog");
-    ASSERT_TRUE(PumpWhile(b, [&] {
+    ASSERT_TRUE(PumpFor(b, [&] {
       return server.IsMapped(mainId) && server.IsMapped(paneId) && server.IsMapped(dialogId);
     }));
-    SettleSession(b, 200);
+    Settle(b, 200);
     PopupMenu menu;
     menu.token = 3;
     menu.items.push_back({PopupMenuItem::Kind::Plain, "Duplicate", "", false, false, true, {}});
     menu.items.push_back({PopupMenuItem::Kind::Plain, "Merge Down", "", false, false, true, {}});
     ASSERT_TRUE(ShowPopupMenu(main, menu, PopupAnchor{{600, 500, 80, 20}, 6, 0, 0, 0, false}));
-    ASSERT_TRUE(PumpWhile(b, [&] {
+    ASSERT_TRUE(PumpFor(b, [&] {
       return b.PopupMenuSystemId() != 0 && server.IsMapped(b.PopupMenuSystemId());
     })) << "the menu never showed";
     const unsigned long menuId = b.PopupMenuSystemId();
@@ -334,7 +299,7 @@ TEST(GtkWindowSession, MenusDialogsAndPanesStayAboveTheWindowTheyBelongTo) {
     for (const Step& step : steps) {
       SCOPED_TRACE(step.what);
       ASSERT_TRUE(step.act(b, main, pane));
-      SettleSession(b, 300);
+      Settle(b, 300);
       EXPECT_GT(place(menuId), place(dialogId)) << "the menu is on top";
       EXPECT_GT(place(dialogId), place(paneId)) << "the dialog above the program's windows";
       EXPECT_GT(place(paneId), place(mainId)) << "the pane above the main window";
