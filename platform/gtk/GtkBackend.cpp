@@ -31,6 +31,14 @@ void OnSizeAllocate(GtkWidget*, GdkRectangle* alloc, gpointer data) {
   w->owner->Queue().Post(Message{w->id, msg::Size, 0, PackSize(w->width, w->height), nullptr});
 }
 
+// The server has answered the window's place: what it reports is the place from now on.
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* w = static_cast<GtkBackend::Win*>(data);
+  w->movePending = false;
+  w->originTurn = ~uint64_t{0};
+  return FALSE;
+}
+
 // A window the user may not resize keeps the size the program gives it: its hints name that
 // size, set before every change of it. GTK's own hints for a window that is not resizable keep
 // the size it was made at once a window manager has mapped it, and a window manager honours them.
@@ -138,6 +146,7 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
   gtk_container_add(GTK_CONTAINER(w->window), w->area);
   g_signal_connect(w->window, "delete-event", G_CALLBACK(OnDelete), w.get());
   g_signal_connect(w->area, "size-allocate", G_CALLBACK(OnSizeAllocate), w.get());
+  g_signal_connect(w->window, "configure-event", G_CALLBACK(OnConfigure), w.get());
   g_signal_connect(w->area, "draw", G_CALLBACK(OnDraw), w.get());
   gtk_widget_show(w->area);
   // A painting program must see every pen sample.
@@ -377,6 +386,7 @@ bool GtkBackend::MoveClient(WindowId window, int x, int y, bool decorated) {
   gtk_window_move(GTK_WINDOW(w->window), x - in.left, y - in.top);
   w->x = x;
   w->y = y;
+  w->movePending = true;
   w->originTurn = kNoTurn;
   return true;
 }
@@ -385,7 +395,9 @@ bool GtkBackend::GetClientOrigin(WindowId window, int& x, int& y) const {
   Win* w = Find(window);
   if (!w) return false;
   GdkWindow* gw = gtk_widget_get_window(w->area);
-  if (gw && gdk_window_is_visible(gw)) {
+  // A place asked for and not yet answered is the place: the server still has the old one,
+  // and a pane centred on the main window at start-up was centred on where it had been.
+  if (gw && gdk_window_is_visible(gw) && !w->movePending) {
     // Asking the server costs a round trip; the answer holds until the system's events are
     // next taken in (a move arrives as one) or the program moves the window.
     if (w->originTurn != nativeTurn_) {

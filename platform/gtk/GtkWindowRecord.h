@@ -16,6 +16,8 @@ struct GtkBackend::Win {
   cairo_surface_t* surface = nullptr;  // the last presented pixels
   int width = 0, height = 0;           // client size as last allocated
   int x = 0, y = 0;                    // client origin as last placed
+  // A move was asked for that the server has not answered with a configure event yet.
+  bool movePending = false;
   // The origin the server reported, and the backend's turn it was asked in.
   uint64_t originTurn = ~uint64_t{0};
   int originX = 0, originY = 0;

@@ -223,11 +223,18 @@ TEST(GtkWindowSession, ThePointerAndAWindowsPlaceAreReadAfreshEachTurn) {
     const uint32_t id = b.SystemWindowId(pane);
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(PumpFor(b, [&] { return server.Geometry(id, x, y, width, height) && x == 200; }));
-    // Moved by the program: its place at once; by the server's answer: once it comes.
+    // Moved by the program: its place at once, before the server has it, and still once the
+    // server answers.
     ASSERT_TRUE(b.GetClientOrigin(pane, x, y));
     ASSERT_TRUE(b.MoveClient(pane, 400, 260, false));
-    EXPECT_TRUE(PumpFor(b, [&] { return b.GetClientOrigin(pane, x, y) && x == 400 && y == 260; }))
-        << "at " << x << "," << y;
+    ASSERT_TRUE(b.GetClientOrigin(pane, x, y));
+    EXPECT_EQ(x, 400);
+    EXPECT_EQ(y, 260);
+    EXPECT_TRUE(PumpFor(
+        b, [&] { return server.Geometry(id, x, y, width, height) && x == 400 && y == 260; }));
+    ASSERT_TRUE(b.GetClientOrigin(pane, x, y));
+    EXPECT_EQ(x, 400);
+    EXPECT_EQ(y, 260);
     // The pointer, moved by the program and by the user.
     ASSERT_TRUE(b.GetPointerPosition(x, y));
     ASSERT_TRUE(b.WarpPointer(31, 47));
