@@ -156,6 +156,10 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
   GtkEvents::Connect(w.get());
   w->width = desc.outer.width;
   w->height = desc.outer.height;
+  // Where it goes until it is moved: the outer corner it asked for (a window manager's frame
+  // adds to it once it is mapped).
+  w->x = desc.outer.x;
+  w->y = desc.outer.y;
   WindowId id = w->id;
   windows_.emplace(id, std::move(w));
   ApplyCursor();

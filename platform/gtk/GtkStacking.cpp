@@ -49,6 +49,11 @@ void GtkBackend::ApplyMapping(Win* w) {
     return;
   }
   gtk_widget_show(w->window);
+  // GTK maps a window it mapped before where it was then, whatever it was moved to since.
+  if (GdkWindow* gw = gtk_widget_get_window(w->window)) {
+    const Insets in = FrameInsets(w->id, gtk_window_get_decorated(GTK_WINDOW(w->window)) != FALSE);
+    gdk_window_move(gw, w->x - in.left, w->y - in.top);
+  }
   w->stackOrder = ++stackCounter_;
   if (w->focusOnMap) {
     w->focusOnMap = false;

@@ -172,7 +172,10 @@ TEST(GtkWindowSession, AWindowThatShowsNothingIsNotMapped) {
     Settle(b, 300);
     EXPECT_TRUE(b.IsVisible(pane)) << "shown, as the program sees it";
     EXPECT_FALSE(server.IsMapped(id)) << "but nothing of it is on the screen";
-    // Placed while it shows nothing: it reads back the place it was given.
+    // Placed while it shows nothing, first off the screen as a pane is before it is laid out:
+    // it reads back the place it was given last.
+    ASSERT_TRUE(b.SetClientRect(pane, {-428, -248, 240, 160}, false));
+    Settle(b, 100);
     ASSERT_TRUE(b.SetClientRect(pane, {500, 300, 240, 160}, false));
     Settle(b, 100);
     int x = 0, y = 0;
@@ -196,6 +199,18 @@ TEST(GtkWindowSession, AWindowThatShowsNothingIsNotMapped) {
     ASSERT_TRUE(b.PresentLayered(pane, {opaque.data(), 240, 160, 240}, 0.0f));
     EXPECT_TRUE(PumpFor(b, [&] { return !server.IsMapped(id); }));
     EXPECT_TRUE(b.IsVisible(pane));
+    // Moved while it shows nothing, it comes back where it was put, not where it went out.
+    ASSERT_TRUE(b.SetClientRect(pane, {700, 420, 240, 160}, false));
+    Settle(b, 100);
+    PresentOpaque(b, pane, 240, 160);
+    EXPECT_TRUE(PumpFor(b,
+                        [&] {
+                          return server.IsMapped(id) && server.Geometry(id, x, y, width, height) &&
+                                 x == 700 && y == 420;
+                        }))
+        << "mapped " << server.IsMapped(id) << " at " << x << "," << y;
+    ASSERT_TRUE(b.PresentLayered(pane, {clear.data(), 10, 10, 10}, 1.0f));
+    EXPECT_TRUE(PumpFor(b, [&] { return !server.IsMapped(id); }));
     // Hidden, it stays off the screen whatever it shows.
     ASSERT_TRUE(b.ShowWindow(pane, false));
     PresentOpaque(b, pane, 240, 160);
