@@ -254,7 +254,6 @@ bool GtkBackend::PresentAlpha(WindowId window, const PixelView& src, float opaci
       std::lround(std::clamp(std::isfinite(opacity) ? opacity : 1.0f, 0.0f, 1.0f) * 255.0f));
   unsigned char* base = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  uint32_t seen = 0;
   for (int y = 0; y < src.height; ++y) {
     // ARGB32 is premultiplied: plain pixels are multiplied by their alpha here, premultiplied
     // ones only by the opacity.
@@ -266,14 +265,12 @@ bool GtkBackend::PresentAlpha(WindowId window, const PixelView& src, float opaci
       const uint32_t k = premultiplied ? scale : a;
       const auto mul = [k](uint32_t c) { return (c * k + 127) / 255; };
       row[x] = a << 24 | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
-      seen |= a;
     }
   }
   cairo_surface_mark_dirty(surface);
   if (w->surface) cairo_surface_destroy(w->surface);
   w->surface = surface;
   gtk_widget_queue_draw(w->area);
-  SetBlank(w, seen == 0);
   return true;
 }
 

@@ -106,10 +106,7 @@ class GtkBackend final : public Backend {
   void RaiseOwnedWindows(WindowId owner);
   // GTK's dialogs over the program's windows, then the pop-up menu that is up.
   void RaiseForeignWindows();
-  // Maps the window while it is shown and shows something, unmaps it otherwise.
-  void ApplyMapping(Win* w);
-  // What a presentation with alpha left on the screen: nothing, or something.
-  void SetBlank(Win* w, bool blank);
+
   // The GTK window behind one of the active backend's windows, for dialogs to stay above.
   static void* NativeWindowOf(WindowId window);
   // The screen's monitors changed: every window hears of it.

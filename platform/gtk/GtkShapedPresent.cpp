@@ -60,9 +60,7 @@ bool GtkBackend::PresentShaped(WindowId window, const PixelView& src, float opac
   const bool shown = Present(window, PixelView{opaque.data(), src.width, src.height, src.width},
                              Rect{0, 0, src.width, src.height});
   gtk_widget_shape_combine_region(w->window, shape);
-  const bool nothing = cairo_region_is_empty(shape) != FALSE;
   cairo_region_destroy(shape);
-  SetBlank(w, nothing);
   return shown;
 }
 

@@ -35,18 +35,14 @@ bool GtkBackend::ShowWindow(WindowId window, bool show) {
   Win* w = Find(window);
   if (!w) return false;
   w->shown = show;
-  if (!show) w->focusOnMap = false;
-  ApplyMapping(w);
-  return true;
-}
-
-void GtkBackend::ApplyMapping(Win* w) {
-  const bool want = w->shown && !w->blank;
-  if (want == (gtk_widget_get_visible(w->window) != FALSE)) return;
+  if (show == (gtk_widget_get_visible(w->window) != FALSE)) {
+    if (show) RaiseOwnedWindows(window);
+    return true;
+  }
   w->originTurn = kNoTurn;
-  if (!want) {
+  if (!show) {
     gtk_widget_hide(w->window);
-    return;
+    return true;
   }
   gtk_widget_show(w->window);
   // GTK maps a window it mapped before where it was then, whatever it was moved to since.
@@ -55,29 +51,14 @@ void GtkBackend::ApplyMapping(Win* w) {
     gdk_window_move(gw, w->x - in.left, w->y - in.top);
   }
   w->stackOrder = ++stackCounter_;
-  if (w->focusOnMap) {
-    w->focusOnMap = false;
-    gtk_window_present(GTK_WINDOW(w->window));
-  }
-  RaiseOwnedWindows(w->id);
-}
-
-void GtkBackend::SetBlank(Win* w, bool blank) {
-  if (w->blank == blank) return;
-  w->blank = blank;
-  ApplyMapping(w);
+  RaiseOwnedWindows(window);
+  return true;
 }
 
 bool GtkBackend::FocusWindow(WindowId window) {
   Win* w = Find(window);
   if (!w) return false;
-  for (const auto& [id, other] : windows_) other->focusOnMap = false;
   w->stackOrder = ++stackCounter_;
-  // Presenting maps the window: one that shows nothing takes the keyboard once it maps.
-  if (w->blank) {
-    w->focusOnMap = true;
-    return true;
-  }
   w->shown = true;
   gtk_window_present(GTK_WINDOW(w->window));
   RaiseOwnedWindows(window);

@@ -25,13 +25,8 @@ struct GtkBackend::Win {
   WindowId ownerWindow = 0;
   // When it last came up (shown, raised or focused), counted by the backend.
   uint64_t stackOrder = 0;
-  // Shown, as the program sees it; on the screen only while it also shows something.
+  // Shown, as the program sees it.
   bool shown = false;
-  // A window with alpha whose last presentation has no visible pixel: it stays unmapped, as it
-  // would cover nothing and take no input.
-  bool blank = false;
-  // Given the keyboard while blank: it takes it when it maps.
-  bool focusOnMap = false;
   // The user may not resize it: its size hints follow every size the program gives it.
   bool fixedSize = false;
   bool acceptsDrops = false;

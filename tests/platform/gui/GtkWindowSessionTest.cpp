@@ -156,69 +156,38 @@ TEST(GtkWindowSession, APaneWindowTakesEverySizeAndPlaceItIsGiven) {
   });
 }
 
-// A pane's window that shows nothing (made and shown before its pane opens, or faded out) is
-// not mapped: it covers nothing, a window manager neither frames nor places it, and it reads
-// back the place and size it was given. It maps once it shows something, where it was put.
-TEST(GtkWindowSession, AWindowThatShowsNothingIsNotMapped) {
+// A pane's window hidden when its pane closes and moved while hidden (a panel opened again at the
+// pointer, a dialog centred on the main window) maps where it was moved, not where it was when it
+// went: GTK shows a window it showed before at its old place.
+TEST(GtkWindowSession, AWindowMovedWhileHiddenShowsWhereItWasMoved) {
   ExpectInEachSession([](GtkBackend& b, XTestInput& server) {
     const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 900, 700}, true, true});
     ASSERT_TRUE(b.ShowWindow(main, true));
     const WindowId pane = b.CreateWindow(PaneDesc(main));
     const uint32_t id = b.SystemWindowId(pane);
-    std::vector<uint32_t> clear(10 * 10, 0u);
-    ASSERT_TRUE(b.PresentLayered(pane, {clear.data(), 10, 10, 10}, 1.0f));
-    ASSERT_TRUE(b.ShowWindow(pane, true));
-    ASSERT_TRUE(b.FocusWindow(pane));
-    Settle(b, 300);
-    EXPECT_TRUE(b.IsVisible(pane)) << "shown, as the program sees it";
-    EXPECT_FALSE(server.IsMapped(id)) << "but nothing of it is on the screen";
-    // Placed while it shows nothing, first off the screen as a pane is before it is laid out:
-    // it reads back the place it was given last.
-    ASSERT_TRUE(b.SetClientRect(pane, {-428, -248, 240, 160}, false));
-    Settle(b, 100);
-    ASSERT_TRUE(b.SetClientRect(pane, {500, 300, 240, 160}, false));
-    Settle(b, 100);
-    int x = 0, y = 0;
-    ASSERT_TRUE(b.GetClientOrigin(pane, x, y));
-    EXPECT_EQ(x, 500);
-    EXPECT_EQ(y, 300);
-    EXPECT_FALSE(server.IsMapped(id));
-    // Its pixels appear: it maps at its place and size, and takes the keyboard it was given.
-    PresentOpaque(b, pane, 240, 160);
-    int width = 0, height = 0;
-    EXPECT_TRUE(PumpFor(b,
-                        [&] {
-                          return server.IsMapped(id) && server.Geometry(id, x, y, width, height) &&
-                                 x == 500 && y == 300 && width == 240 && height == 160;
-                        }))
-        << "mapped " << server.IsMapped(id) << " at " << width << "x" << height << "+" << x << "+"
-        << y;
-    // Faded to nothing: gone from the screen again, still shown for the program.
-    ASSERT_TRUE(b.PresentLayered(pane, {clear.data(), 10, 10, 10}, 1.0f));
-    std::vector<uint32_t> opaque(240 * 160, 0xFF3060A0u);
-    ASSERT_TRUE(b.PresentLayered(pane, {opaque.data(), 240, 160, 240}, 0.0f));
-    EXPECT_TRUE(PumpFor(b, [&] { return !server.IsMapped(id); }));
-    EXPECT_TRUE(b.IsVisible(pane));
-    // Moved while it shows nothing, it comes back where it was put, not where it went out.
-    ASSERT_TRUE(b.SetClientRect(pane, {700, 420, 240, 160}, false));
-    Settle(b, 100);
-    PresentOpaque(b, pane, 240, 160);
-    EXPECT_TRUE(PumpFor(b,
-                        [&] {
-                          return server.IsMapped(id) && server.Geometry(id, x, y, width, height) &&
-                                 x == 700 && y == 420;
-                        }))
-        << "mapped " << server.IsMapped(id) << " at " << x << "," << y;
-    ASSERT_TRUE(b.PresentLayered(pane, {clear.data(), 10, 10, 10}, 1.0f));
-    EXPECT_TRUE(PumpFor(b, [&] { return !server.IsMapped(id); }));
-    // Hidden, it stays off the screen whatever it shows.
-    ASSERT_TRUE(b.ShowWindow(pane, false));
-    PresentOpaque(b, pane, 240, 160);
-    Settle(b, 200);
-    EXPECT_FALSE(b.IsVisible(pane));
-    EXPECT_FALSE(server.IsMapped(id));
-    ASSERT_TRUE(b.ShowWindow(pane, true));
-    EXPECT_TRUE(PumpFor(b, [&] { return server.IsMapped(id); }));
+    int x = 0, y = 0, width = 0, height = 0;
+    const Rect places[] = {{500, 300, 240, 160}, {700, 420, 240, 160}, {120, 90, 240, 160}};
+    for (const Rect& place : places) {
+      SCOPED_TRACE(std::to_string(place.x) + "," + std::to_string(place.y));
+      ASSERT_TRUE(b.SetClientRect(pane, place, false));
+      Settle(b, 100);
+      ASSERT_TRUE(b.GetClientOrigin(pane, x, y));
+      EXPECT_EQ(x, place.x) << "hidden, it reads back the place it was given";
+      EXPECT_EQ(y, place.y);
+      PresentOpaque(b, pane, place.width, place.height);
+      ASSERT_TRUE(b.ShowWindow(pane, true));
+      EXPECT_TRUE(b.IsVisible(pane));
+      EXPECT_TRUE(PumpFor(b,
+                          [&] {
+                            return server.IsMapped(id) &&
+                                   server.Geometry(id, x, y, width, height) && x == place.x &&
+                                   y == place.y;
+                          }))
+          << "mapped " << server.IsMapped(id) << " at " << x << "," << y;
+      ASSERT_TRUE(b.ShowWindow(pane, false));
+      EXPECT_FALSE(b.IsVisible(pane));
+      EXPECT_TRUE(PumpFor(b, [&] { return !server.IsMapped(id); }));
+    }
     b.DestroyWindow(pane);
     b.DestroyWindow(main);
     b.Flush();
