@@ -665,6 +665,13 @@ bool GtkBackend::CapturePointer(WindowId window) {
   return true;
 }
 
+bool GtkBackend::IsOwnCapture(void* gdkWindow) const {
+  const Win* w = Find(capture_);
+  if (w == nullptr || gdkWindow == nullptr) return false;
+  return gdkWindow == gtk_widget_get_window(w->area) ||
+         gdkWindow == gtk_widget_get_window(w->window);
+}
+
 void GtkBackend::ReleasePointer() {
   if (capture_ == 0) return;
   capture_ = 0;

@@ -84,6 +84,8 @@ class GtkBackend final : public Backend {
   bool CaptureClient(WindowId window, std::vector<uint32_t>& pixels, int& width, int& height);
   // Test access: runs the native loop until nothing is pending.
   void Flush();
+  // Test access: GDK's word to the window that another program took the pointer from it.
+  void BreakGrabFromElsewhere(WindowId window);
 
   // Test access: the cursor the window shows, as GDK's cursor type (-2 blank, -1 a named or
   // image cursor); -100 when it has none of its own.
@@ -116,6 +118,8 @@ class GtkBackend final : public Backend {
   void CheckActivation();
   // Closes the menu that is up, as without a choice.
   void ClosePopup();
+  // Whether a GDK window is that of the window the program captured the pointer for.
+  bool IsOwnCapture(void* gdkWindow) const;
 
   std::map<WindowId, std::unique_ptr<Win>> windows_;
   WindowId nextId_ = 1;
