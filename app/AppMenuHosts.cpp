@@ -45,8 +45,9 @@ gCStatus AppToolUiHooks::ShowMenu(uint32_t textListId, CToolBase* receiver) {
 }
 
 gCStatus AppToolUiHooks::HandleCommand(uint32_t commandId, int64_t data, CToolBase* sender) {
-  int64_t parameter = data;
-  return GetUiHost()->HandleCommand(commandId, &parameter, sender);
+  // The data is the parameter itself, as every other sender hands its command over.
+  return GetUiHost()->HandleCommand(commandId, reinterpret_cast<void*>(static_cast<intptr_t>(data)),
+                                    sender);
 }
 
 void AppCanvasInterfaceHost::UpdateCursorForDrag(CWidget* view) {

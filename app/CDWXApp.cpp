@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "app/AppCursorHooks.h"
 #include "app/AppMenuHosts.h"
@@ -35,6 +36,7 @@
 #include "net/CKVUTransferManager.h"
 #include "platform/Backend.h"
 #include "platform/Clipboard.h"
+#include "platform/Process.h"
 #include "platform/SessionEnd.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "script/recording/CScriptManager.h"
@@ -237,7 +239,30 @@ gCStatus CDWXApp::CheckResourceFile() {
   return kStatusResourceNotFound;
 }
 
+void CDWXApp::ReportAlreadyRunning() const {
+  // The first instance keeps its painting; the files named here are the ones a person asked
+  // for and would otherwise wait for in vain.
+  std::string text = "Kolvane is already running; this start ends";
+  const gCArray<gCString>& arguments = GetArguments();
+  const bool restart = arguments.Count() == 1 && arguments[0] == kRestartArgument;
+  if (arguments.Count() == 0 || restart) {
+    text += ".\n";
+  } else {
+    text += " without opening:\n";
+    for (const gCString& argument : arguments) {
+      const gCByteString utf8 = argument.ToUtf8();
+      text.append("  ").append(utf8.CStr(), static_cast<size_t>(utf8.Size())).append("\n");
+    }
+  }
+  std::fputs(text.c_str(), stderr);
+}
+
 gCStatus CDWXApp::Run(const gCString& commandLine, int32_t showCommand) {
+  // The instance lock answers first: a second start ends at once, before anything is read.
+  if (InstanceLockHeldElsewhere() != 0) {
+    ReportAlreadyRunning();
+    return 0;
+  }
   const gCStatus found = CheckResourceFile();
   if (found != kStatusOk) return found;
   return CApp::Run(commandLine, showCommand);
@@ -284,7 +309,7 @@ gCStatus CDWXApp::StartUp(gCArray<gCString> arguments) {
     ui_.reset(new CKV3UIManager());
     if (!ui_) return kStatusCreateFailed;
   }
-  // A restart names no file: the restart painting is offered by the interface and the engine.
+  // A restart names no file: the restart painting is taken back by the interface and the engine.
   const bool restart = arguments.Count() == 1 && arguments[0] == kRestartArgument;
   if (restart) (void)arguments.RemoveAll();
 
@@ -331,17 +356,15 @@ gCStatus CDWXApp::StartUp(gCArray<gCString> arguments) {
   EnableIdleWork();
   const gCStatus settings = ApplyStartupSettings();
   if (settings != 0) return settings;
+  // What a crash or the session's end left is offered when no file was named: a person who
+  // named files chose what to open, and the painting waits for the next start.
   if (arguments.Count() > 0) {
     if (CKV3DropManager* drops = GetUiDataManagers().GetDrops())
       (void)drops->HandleDroppedFiles(&arguments);  // each file's failure is shown there
+  } else {
+    ui_->OfferRestartPainting(restart);
   }
   (void)arguments.RemoveAll();  // always 0
-  // Nothing here offers the restart painting yet: a restart's start opens it.
-  if (restart) {
-    const gCStatus opened = OpenRestartPainting();
-    if (opened != kStatusOk && opened != kStatusFileNotFound)
-      (void)ShowErrorMessage(opened, RestartPaintingPath());  // OK only
-  }
   backdrop->InvalidateContent(1);
   if (CWindowBase* main = GetMainWindow()) main->BringToTop();
   return kStatusOk;
@@ -380,6 +403,9 @@ gCStatus CDWXApp::StartUp() {
   };
   ui_->SetMainWindowSettings(std::move(window));
   const gCStatus engine = engine_->Initialise();
+  // The painting's layers carry names from the start ("Paper", "Layer 1", ...), which their
+  // rows in the layer panel show.
+  if (CCanvas* canvas = engine_->GetCanvas()) canvas->GetLayerManager().SetNamingFlag(1);
   // Stickers are lit by the canvas's own lights and light map.
   SetStickerRenderer(engine_->GetRenderer());
   uiInitStatus_ = ui_->Init();
@@ -518,6 +544,10 @@ gCStatus CDWXApp::OnEndSession(uint32_t flag) {
   sessionEnded_ = true;
   ReleaseTabletManager();
   const gCStatus saved = SaveRestartPainting((flag & kSessionEndCertain) != 0);
+  // After a crash the process ends as the hook returns: closing the windows would run the
+  // interface over whatever the fault left (a lock of the display the interrupted code held
+  // kept the hook waiting until its watchdog ended it).
+  if (plat::CrashHookRunning()) return saved;
   // The framework's quit: the session ends whatever the painting's state, and its changes are
   // in the restart painting, so no save prompt may hold the end up.
   CApp::Quit();
@@ -530,18 +560,16 @@ gCStatus CDWXApp::SaveRestartPainting(bool always) {
   (void)engine_->HandleMessage(engine_msg::kModifiedFlag, 0, reinterpret_cast<uint64_t>(&modified),
                                0);  // a property read: always answered
   if (modified == 0 && !always) return kStatusOk;
+  // One the last run left and nobody has taken back yet stays: an unchanged painting saved
+  // over it (an end while its question stands) would lose its work for nothing.
+  uint32_t waiting = 0;
+  (void)engine_->HandleMessage(engine_msg::kRestartPaintingExists, 0,
+                               reinterpret_cast<uint64_t>(&waiting), 0);
+  if (modified == 0 && waiting != 0) return kStatusOk;
   CProjectInfo request;
   if (!RestartRequest(&request)) return kStatusCreateFailed;
   return static_cast<uint32_t>(engine_->HandleMessage(engine_msg::kSavePainting, 0,
                                                       reinterpret_cast<uint64_t>(&request), 1));
-}
-
-gCStatus CDWXApp::OpenRestartPainting() {
-  if (!engine_) return kStatusInvalidObject;
-  CProjectInfo request;
-  if (!RestartRequest(&request)) return kStatusCreateFailed;
-  return static_cast<uint32_t>(
-      engine_->ForwardToEngine(engine_msg::kOpenPainting, 0, reinterpret_cast<uint64_t>(&request)));
 }
 
 gCStatus CDWXApp::SaveSettings() {

@@ -108,10 +108,14 @@ class CDWXApp : public CApp {
   CDWXApp();
   ~CDWXApp() override;
 
-  // Refuses to start without the program's own resource file: the window would show nothing.
+  // Ends at once (0) while another instance runs, saying so on stderr with the files it was
+  // given; refuses to start without the program's own resource file: the window would show
+  // nothing.
   gCStatus Run(const gCString& commandLine, int32_t showCommand) override;
   // The start-up (StartUp) with the arguments the entry handed on; the joined line is unused.
   gCStatus ProcessCommandLine(gCString commandLine) override;
+  // What a second start says on stderr: that the program runs, and the files it leaves.
+  void ReportAlreadyRunning() const;
   // Files dropped on a window: offered through the drop manager; nothing while there is none.
   gCStatus OpenFiles(gCArray<gCString> paths) override;
   gCStatus ExitInstance() override;
@@ -172,7 +176,6 @@ class CDWXApp : public CApp {
   // The painting saved (when changed, or `always`) into "KVRestart.ptg" of the per-user data
   // folder through the engine's save message; found again by the start after a restart.
   gCStatus SaveRestartPainting(bool always);
-  gCStatus OpenRestartPainting();
   // The full settings file, once per run, before the panes go: a failure is shown (the file
   // stays as it was) and returned.
   gCStatus SaveSettings();

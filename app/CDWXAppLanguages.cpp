@@ -347,7 +347,10 @@ gCStatus CDWXApp::InitInstance() {
   gCStatus status = PrepareResources();
   if (status != 0) return status;
   gCFile immutable;
-  if (OpenRelativeFile(&immutable, gCString(kImmutableStrings), 0, 0) != 0 ||
+  // Read only: an installed program's Resources are not the user's to write, and a file
+  // opened for writing there cannot be opened at all.
+  if (OpenRelativeFile(&immutable, gCString(kImmutableStrings),
+                       static_cast<uint32_t>(FileAccessMode::kRead), 0) != 0 ||
       GetStringTable().Load(&immutable, 0) != 0) {
     ReportError(kStatusReadWrite,
                 gCString(u"Kolvane failed to load in the ImmutableStrings resource file, you may "

@@ -92,6 +92,15 @@ gCStatus CDWXBackdrop::OnKeyDown(CWidget*& handledBy, uint32_t key) {
     EndFeet();
     return kStatusOk;
   }
+  // A text field in edit mode in a pane of its own window (the tool settings' size field)
+  // types what reaches the main window, before the engine hands it to the text being edited.
+  if (CBackdrop::IsEditCapture() != 0)
+    if (CWidget* field = CBackdrop::GetCaptureWidget();
+        field != nullptr && field->GetBackdrop() != this) {
+      CWidget* typedInto = nullptr;
+      const gCStatus typed = field->HandleKeyDown(typedInto, key);
+      if (typed != kStatusOk || typedInto != nullptr) return typed;
+    }
   const int64_t engineAnswer = ForwardToEngine(kMsgKeyToEngine, BackdropKeysPtr(this), key);
   if (engineAnswer == kStatusHandled) return kStatusOk;
   if (engineAnswer != 0) return static_cast<uint32_t>(engineAnswer);

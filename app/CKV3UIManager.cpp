@@ -196,6 +196,8 @@ uint32_t CKV3UIManager::GetPreciseCursorOpacity() const {
 bool CKV3UIManager::IsMenuEntryChecked(uint32_t menuId, uint32_t value) {
   constexpr uint32_t kCursorCommands = 0xB2DFA124u;
   if (menuId == kCursorCommands) return GetAppCursorHooks()->IsEntryChecked(value);
+  bool checked = false;
+  if (IsPodMenuEntryChecked(menuId, value, &checked)) return checked;
   return UiHost::IsMenuEntryChecked(menuId, value);
 }
 

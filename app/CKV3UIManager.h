@@ -294,6 +294,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   uint32_t GetMagnifyPreciseCursor() const override;
   uint32_t GetPreciseCursorOpacity() const override;
   bool IsMenuEntryChecked(uint32_t menuId, uint32_t value) override;
+  // The pickers' and pods' rows (0xB2DFA0BF to 0xB2DFA0C1, menu 100042), from the pod manager:
+  // false when the row is none of them.
+  bool IsPodMenuEntryChecked(uint32_t menuId, uint32_t value, bool* checked);
 
   // ---- Shortcuts and the command filter ----
   // The key name of the command's first binding; empty without a shortcut manager or binding.
@@ -322,6 +325,7 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // that cannot be had shows 3000000215, one that does not open or close 3000000216. Always 0.
   gCStatus ShowPanel(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
                      uint32_t toggle) override;
+  bool IsPanelShown(PaneId id) override;
   virtual gCStatus ShowPanelWithParameter(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
                                           uint32_t toggle, uint64_t creationParameter);
   // The open pop-up pane closes with result 0.
@@ -364,6 +368,10 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   gCStatus OpenStickerSheet(const uint8_t* sheetId);
   // A shown sheet's pane closed and opened again over the sheet saved anew (0xFF0010FF).
   gCStatus ReopenStickerSheet(const uint8_t* sheetId);
+  // A painting left by a crash or the session's end (the engine's "KVRestart.ptg") offered at
+  // the start: a restart takes it back at once, any other start asks question 3000000480
+  // first. The engine then keeps it as its old copy either way, so it is offered once.
+  void OfferRestartPainting(bool restart);
   // The sticker importer's open message (0xFF0010ED): the importer made on first use and kept,
   // then given the message; 5 when it cannot be made.
   int64_t OpenStickerImporter(uint64_t a, uint64_t b, int32_t flag);
@@ -397,8 +405,8 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   CKV3UIBaseObject* GetToolTip() const { return toolTip_; }
   // Deletes the tool tip pane; the next tip makes a new one.
   void DeleteToolTip();
-  // The menu rules the interface keeps: "Save Toolbox" and "Clear Toolbox" while the toolbox is
-  // empty (app/ToolboxWiring.cpp).
+  // The greyed menu rows the interface keeps: the references, the swatch lists, the scripts, the
+  // current tool's presets and the toolbox (app/UiManagerMenuStates.cpp).
   bool IsMenuEntryDisabled(uint32_t menuId, uint32_t value) override;
 
   // ---- The command table ----
@@ -528,6 +536,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   bool AnswerTypedValue(gCCmdTarget* sender, const gCString* text);
   void AnswerPointValue(gCCmdTarget* sender, const IPoint* point);
   bool AnswerQuestion(gCCmdTarget* pane, uint64_t result);
+  // The engine takes the restart painting back (restore 1) or keeps it aside; a failed open is
+  // shown.
+  void TakeRestartPainting(uint32_t restore);
   bool AddCategoryNamed(uint32_t command, const gCString& name);
   void ReadResizeMeasure(CKV3Pane* pane, float* resolution, int32_t* unit);
   void StopScriptPlayback();

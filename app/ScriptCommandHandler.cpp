@@ -10,6 +10,7 @@
 #include "app/StencilRequest.h"
 #include "app/detail/AppText.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/manager/LayerPairRecord.h"
@@ -33,9 +34,6 @@ namespace {
 template <class T>
 uint64_t ScriptCommandHandlerPtr(T* p) {
   return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-}
-uint32_t ValueOf(void* parameter) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parameter));
 }
 
 // Engine and interface messages of these commands.
@@ -174,7 +172,7 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
   const uint64_t self = ScriptCommandHandlerPtr(this);
   const uint64_t from = sender != nullptr ? ScriptCommandHandlerPtr(sender) : self;
   gCCmdTarget* owner = sender != nullptr ? sender : this;
-  const uint32_t value = ValueOf(parameters);
+  const uint32_t value = CommandValueOf(parameters);
   // A layer index as the engine reads it: -1 (no layer, or all of them) stays -1.
   const auto index = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value)));
   auto* word = static_cast<uint32_t*>(parameters);
@@ -182,12 +180,10 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
   auto* record = static_cast<LayerValueRecord*>(parameters);
 
   // Clamps and engine setters let NaN through: a real that is no number reaches none of them.
-  const ScriptParamForm form = ScriptCommandForm(id);
-  if (form == ScriptParamForm::kRealPointer && real != nullptr && !std::isfinite(*real))
+  const CommandParamForm form = CommandParameterForm(id);
+  if (form == CommandParamForm::kRealPointer && real != nullptr && !std::isfinite(*real))
     return kStatusBadParameter;
-  // The opacity command takes a layer index here; only its replay carries a real.
-  if (form == ScriptParamForm::kLayerProp && id != 0xB2DFA182u && record != nullptr &&
-      !std::isfinite(record->Real()))
+  if (form == CommandParamForm::kLayerProp && record != nullptr && !std::isfinite(record->Real()))
     return kStatusBadParameter;
 
   if (id == kShowScriptNoteEditor)
@@ -317,10 +313,10 @@ uint32_t CKV3UIManager::HandleScriptCommand(uint32_t id, void* parameters, gCCmd
       RecordCommandLayerTwoOp(id, record->layerIndex, record->UInt());
       return 0;
     }
-    case 0xB2DFA180u: {  // CID_LayerPaperSettingsForLayer: the first word is the layer's index
+    case 0xB2DFA180u: {  // CID_LayerPaperSettingsForLayer
       auto* pane = dynamic_cast<CKV4LayerCanvasControls*>(GetPanel(151200, owner, 1, nullptr));
       if (pane == nullptr) return 0;
-      pane->SetLayerIndex(word != nullptr ? static_cast<int32_t>(*word) : -1);
+      pane->SetLayerIndex(static_cast<int32_t>(value));
       return static_cast<uint32_t>(ShowPanel(151200, 0, owner, 0));
     }
     case 0xB2DFA181u: {  // CID_SelectSpecificLayer

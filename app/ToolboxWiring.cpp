@@ -163,6 +163,13 @@ class AppToolboxHost final : public ToolboxHost {
     CKV3FrisketManager* stencils = TheStencils();
     return stencils != nullptr ? stencils->GetFrisket(id) : nullptr;
   }
+  bool StencilIdOfParam(uint64_t param, uint32_t* id) override {
+    CKV3FrisketManager* stencils = TheStencils();
+    CFrisketWidget* stencil = stencils != nullptr ? stencils->FindFrisketParam(param) : nullptr;
+    if (stencil == nullptr) return false;
+    *id = stencil->GetId();
+    return true;
+  }
   uint32_t StencilIdForSavedId(uint32_t savedId) override {
     CKV3FrisketManager* stencils = TheStencils();
     CFrisketWidget* stencil = stencils != nullptr
@@ -373,11 +380,4 @@ gCStatus AppEngineHost::WriteToolboxObjects(gCStream* stream) {
 gCStatus AppEngineHost::ReadToolboxObjects(gCStream* payload) {
   CKV4Toolbox* toolbox = TheToolbox();
   return toolbox != nullptr ? ReadToolboxPayload(*toolbox, payload) : kStatusOk;
-}
-
-// "Save Toolbox" and "Clear Toolbox" have nothing to do while the toolbox is empty.
-bool CKV3UIManager::IsMenuEntryDisabled(uint32_t menuId, uint32_t value) {
-  if (menuId != 100051 || (value != kCmdSaveToolbox && value != kCmdClearToolbox)) return false;
-  CKV4Toolbox* toolbox = TheToolbox();
-  return toolbox == nullptr || !toolbox->HasContents();
 }

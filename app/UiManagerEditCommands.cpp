@@ -154,6 +154,7 @@ void RegisterEditCommandCases() {
   AddLayerScript(0xB2DFA05Cu, 0xB2DFA17Bu);
   AddLayerScript(0xB2DFA05Du, 0xB2DFA17Cu);
   AddMessage(0xB2DFA05Eu, 0xFF001016u, 0, End::kRecorded);
+  AddLayerScript(0xB2DFA05Fu, 0xB2DFA180u);
   Add(0xB2DFA060u, End::kReturnsResult,
       [](CKV3UIManager& m, uint32_t, gCCmdTarget*) { return m.ImportImageToLayer(nullptr); });
   AddLayerScript(0xB2DFA061u, 0xB2DFA174u);

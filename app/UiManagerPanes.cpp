@@ -86,6 +86,10 @@ gCStatus CKV3UIManager::ShowPanel(PaneId id, uint64_t openParameter, gCCmdTarget
   return ShowPanelWithParameter(id, openParameter, owner, toggle, 0);
 }
 
+bool CKV3UIManager::IsPanelShown(PaneId id) {
+  return IsShownPane(GetPanel(id, nullptr, 0, nullptr));
+}
+
 gCStatus CKV3UIManager::ShowPanelWithParameter(PaneId id, uint64_t openParameter,
                                                gCCmdTarget* owner, uint32_t toggle,
                                                uint64_t creationParameter) {

@@ -64,19 +64,6 @@ constexpr WebPage kMemberAreaPage{3000000006u, 3000000266u};
 
 bool IsMissingPromptText(const gCString& text) { return text.Left(2) == u"%%"; }
 
-// Only an http or https address goes to the opener: a text that a language folder's strings
-// replaced with a path or a program's name would be opened as a local file or launched.
-bool IsWebAddress(const gCString& text) {
-  gCString lower(text);
-  lower.MakeLower();
-  const int64_t scheme = lower.Left(7) == u"http://" ? 7 : lower.Left(8) == u"https://" ? 8 : 0;
-  if (scheme == 0 || text.GetLength() == scheme) return false;
-  const std::u16string_view v(text.Text(), static_cast<size_t>(text.GetLength()));
-  for (char16_t c : v)
-    if (c <= u' ' || c == 0x7F) return false;
-  return true;
-}
-
 CScriptManager* ScriptPlayer(CDWXBackbone* engine) {
   return engine != nullptr ? dynamic_cast<CScriptManager*>(&engine->GetScriptManager()) : nullptr;
 }
@@ -207,7 +194,8 @@ namespace {
 
 gCStatus OpenWebPage(CKV3UIManager& manager, const WebPage& page) {
   const gCString address = AppText(page.addressString);
-  if (!IsWebAddress(address)) {
+  // A language folder's strings could replace the address with a path or a program's name.
+  if (!IsOpenableWebAddress(address)) {
     manager.ShowErrorMessage(kStatusBadParameter, AppText(page.failureText));
     return kStatusOk;
   }

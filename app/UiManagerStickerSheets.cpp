@@ -15,8 +15,17 @@ constexpr uint32_t kSheetPaneNotOpened = 3000000215u;
 
 gCStatus CKV3UIManager::OpenStickerSheet(const uint8_t* sheetId) {
   if (sheetId == nullptr) return kStatusBadParameter;
-  if (auto* open = dynamic_cast<CKV3Pane*>(FindStickerSheetPane(sheetId))) {
+  auto* listed = dynamic_cast<CKV3Pane*>(FindStickerSheetPane(sheetId));
+  // A pane whose close still fades goes with it and cannot open again: it goes now, and the
+  // sheet chosen again gets a new one.
+  if (listed != nullptr && listed->IsClosing() && listed->destroyWhenClosed != 0) {
+    (void)listed->FinishClosing();
+    (void)RetirePane(listed);  // off the list, whatever the end of its close did
+    listed = nullptr;
+  }
+  if (auto* open = listed) {
     (void)open->Open(1, 1, 0, this);  // shown again where it is
+    if (auto* sheetPane = dynamic_cast<CKV3FloatingStickerSheet*>(open)) sheetPane->ShowInFront();
     return kStatusOk;
   }
   CStickerManager* manager = nullptr;
@@ -35,6 +44,14 @@ gCStatus CKV3UIManager::OpenStickerSheet(const uint8_t* sheetId) {
     delete pane;
     ShowErrorMessage(kStatusCreateFailed, uim::AppText(kSheetPaneNotOpened));
     return kStatusCreateFailed;
+  }
+  // The sheet shown last, when one still shows: the new one opens beside it, not over it.
+  for (int32_t i = panes_.Count() - 2; i >= 0; --i) {
+    auto* shown = dynamic_cast<CKV3FloatingStickerSheet*>(panes_[i].pane);
+    if (panes_[i].id == floating_sheet_ids::kPane && shown != nullptr && shown->open != 0) {
+      pane->PlaceBeside(shown);
+      break;
+    }
   }
   if (pane->Open(1, 1, 0, this) != kStatusOk) {
     ShowErrorMessage(kStatusCreateFailed, uim::AppText(kSheetPaneNotOpened));

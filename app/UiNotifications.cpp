@@ -11,16 +11,20 @@
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
 #include "app/detail/UiManagerParts.h"
+#include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/document/RestartPainting.h"
 #include "engine/backbone/uihost/CommandTable.h"
 #include "engine/layers/canvas/CanvasResizeRequest.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "framework/core/ErrorReporter.h"
+#include "framework/core/gCFolderRef.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/panes/CKV3Pane.h"
+#include "ui/panes/CKV3YesNoDialog.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ constexpr uint32_t kMsgResizePainting = 0xFF00107Cu;
 constexpr uint32_t kMsgResolution = 0xFF00107Du;
 constexpr uint32_t kMsgResolutionUnit = 0xFF00107Eu;
 constexpr uint32_t kMsgSymmetryCentre = 0xFF00116Eu;
+constexpr uint32_t kMsgRestartExists = 0xFF001158u;
 constexpr uint32_t kMsgRestartAnswer = 0xFF001159u;
 constexpr uint32_t kMsgStickerSheetSaved = 0xFF0010FFu;
 constexpr uint32_t kMsgOpenStickerImporter = 0xFF0010EDu;
@@ -77,6 +82,7 @@ constexpr uint32_t kQuestionConvert = 3000000474u;
 constexpr uint32_t kQuestionRestart = 3000000480u;
 constexpr uint32_t kQuestionNews = 3000000738u;
 constexpr uint32_t kConvertText = 3000000475u;
+constexpr uint32_t kRestartText = 3000000481u;
 constexpr uint32_t kConvertButtons[3] = {3000000476u, 3000000016u, 3000000014u};
 
 constexpr float kMinResize = 50.0f;
@@ -463,7 +469,9 @@ void CKV3UIManager::AnswerPointValue(gCCmdTarget* sender, const IPoint* point) {
 bool CKV3UIManager::AnswerQuestion(gCCmdTarget* sender, uint64_t result) {
   auto* pane = dynamic_cast<CKV3Pane*>(sender);
   if (pane == nullptr) return false;
-  const uint32_t question = pane->paneId;
+  // A question box keeps its own pane id and carries the question as its title text id.
+  const auto* box = dynamic_cast<const CKV3YesNoDialog*>(pane);
+  const uint32_t question = box != nullptr ? box->GetTitleTextId() : pane->paneId;
   if (question == kQuestionConvert) {
     uint32_t value = 0;
     if (result == 1)
@@ -476,7 +484,7 @@ bool CKV3UIManager::AnswerQuestion(gCCmdTarget* sender, uint64_t result) {
     return true;
   }
   if (question == kQuestionRestart) {
-    (void)ForwardToEngine(kMsgRestartAnswer, Ptr(this), result == 1 ? 1u : 0u);
+    TakeRestartPainting(result == 1 ? 1u : 0u);
     return false;
   }
   if (question == kQuestionNews) {
@@ -492,4 +500,35 @@ bool CKV3UIManager::AnswerQuestion(gCCmdTarget* sender, uint64_t result) {
     return false;
   }
   return false;
+}
+
+void CKV3UIManager::OfferRestartPainting(bool restart) {
+  uint32_t waiting = 0;
+  (void)ForwardToEngineNoFlag(kMsgRestartExists, Ptr(this), Ptr(&waiting));
+  if (waiting == 0) return;
+  if (restart) {
+    TakeRestartPainting(1);
+    return;
+  }
+  CKV3YesNoDialogSetup setup;
+  setup.questionId = kQuestionRestart;
+  setup.titleText = AppText(kQuestionRestart);
+  setup.questionText = AppText(kRestartText);
+  setup.questionText.ReplaceChar(u'@', u'\n');
+  (void)HandleCommand(kScriptShowYesNo, &setup, this);
+}
+
+void CKV3UIManager::TakeRestartPainting(uint32_t restore) {
+  const auto taken = static_cast<gCStatus>(
+      static_cast<uint32_t>(ForwardToEngine(kMsgRestartAnswer, Ptr(this), restore)));
+  if (taken == kStatusOk) return;
+  // A painting that did not open has been put aside as the old copy all the same: named, so
+  // that a person can still look for it.
+  gCString where;
+  gCFolderRef folder;
+  if (GetEngineHost()->GetUserDataFolder(&folder) == kStatusOk) {
+    folder.GetPath(&where);
+    where = where.Concat(gCString(kRestartOldFileName));
+  }
+  ShowErrorMessage(taken, where);
 }

@@ -39,7 +39,9 @@ constexpr uint32_t kAdderCommands[] = {0xB2DFA096u, 0xB2DFA097u, 0xB2DFA0CEu,
                                        0xB2DFA165u, 0xB2DFA107u, 0xB2DFA109u};
 
 // A new category is a folder of the typed name under the library's user root; the collection
-// is then read again so menus and panes list it. A name that could leave the root is refused.
+// is then read again so menus list it, and the new category is scanned with its notice, which
+// the panes showing the library answer by listing it at once (a rescan alone tells nobody). A
+// name that could leave the root is refused.
 gCStatus AddCategoryFolder(CKV3ResourceCollection* collection, const gCString& name) {
   if (collection == nullptr || collection->GetUserRoot() == nullptr ||
       !collection->GetUserRoot()->IsSet())
@@ -52,7 +54,9 @@ gCStatus AddCategoryFolder(CKV3ResourceCollection* collection, const gCString& n
   gCFolderRef folder;
   if (folder.SetPath(text) != kStatusOk) return kStatusCreateFailed;
   if (!folder.Exists() && folder.Create() != kStatusOk) return kStatusCreateFailed;
-  return collection->Rescan();
+  if (const gCStatus rescanned = collection->Rescan(); rescanned != kStatusOk) return rescanned;
+  if (CKV3ResourceCategory* made = collection->GetCategoryByName(name)) (void)made->Scan(1);
+  return kStatusOk;
 }
 
 CKV3ResourceCollection* CanvasPresets() {

@@ -1,6 +1,7 @@
-// The HTTP session receiving 64 MiB from the loopback peer, plain and in 16 KiB chunks, beside
-// a plain receive loop; and the responder sending 64 MiB beside a plain send loop. Every
-// figure includes the loopback's own cost, which both sides of a pair pay alike.
+// The HTTP session receiving 64 MiB from the loopback peer, plain and in 16 KiB and 4 KiB chunks,
+// beside a plain receive loop; and the responder sending 64 MiB beside a plain send loop. Every
+// figure includes the loopback's own cost, which both sides of a pair pay alike. The small chunks
+// show what the body's growth costs when each chunk is delivered on its own.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -41,12 +42,12 @@ int ConnectTo(uint16_t port) {
   return fd;
 }
 
-void SessionReceive(benchmark::State& state, bool chunked) {
+void SessionReceive(benchmark::State& state, bool chunked, uint32_t chunk = kChunk) {
   const std::string head =
       chunked ? "send:HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
               : "send:HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kTotal) + "\r\n\r\n";
   const std::string body =
-      chunked ? "chunks:" + std::to_string(kTotal / kChunk) + ":" + std::to_string(kChunk)
+      chunked ? "chunks:" + std::to_string(kTotal / chunk) + ":" + std::to_string(chunk)
               : "fill:" + std::to_string(kTotal);
   for (auto _ : state) {
     state.PauseTiming();
@@ -71,6 +72,7 @@ void SessionReceive(benchmark::State& state, bool chunked) {
 
 void BM_HttpReceivePlain(benchmark::State& state) { SessionReceive(state, false); }
 void BM_HttpReceiveChunked(benchmark::State& state) { SessionReceive(state, true); }
+void BM_HttpReceiveChunked4K(benchmark::State& state) { SessionReceive(state, true, 4096); }
 
 void BM_PlainReceiveLoop(benchmark::State& state) {
   std::vector<unsigned char> block(kReadSize);
@@ -196,5 +198,6 @@ void BM_PlainSendLoop(benchmark::State& state) {
 BENCHMARK(BM_PlainReceiveLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HttpReceivePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HttpReceiveChunked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpReceiveChunked4K)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSendLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResponderSend)->Unit(benchmark::kMillisecond);

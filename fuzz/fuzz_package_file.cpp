@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a resource package and as an installed-package record. No input may
 // crash, hang or allocate without bound; a loaded package holds no more groups and entries
-// than a package may, and every entry's bytes lie inside the input.
+// than a package may, every entry's bytes lie inside the input, and no text holds a zero
+// character.
 #include <cstddef>
 #include <cstdint>
 
@@ -27,13 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const CKV3PackageFileGroup* group : package.Groups()) {
       for (const CKV3PackageFileGroupData* entry : group->Entries()) {
         ++entries;
+        // A text ends at its zero character: no path holds one.
+        if (entry->GetPathText().HasNul()) __builtin_trap();
         if (entry->HasBytes() &&
             (entry->BytesOffset() > size || entry->BytesLength() > size - entry->BytesOffset()))
           __builtin_trap();
       }
-      if (group->GetName().GetLength() > kMaxPackageTextUnits) __builtin_trap();
+      if (group->GetName().GetLength() > kMaxPackageTextUnits || group->GetName().HasNul())
+        __builtin_trap();
     }
     if (entries > kMaxPackageEntries) __builtin_trap();
+    if (package.GetName().HasNul() || package.GetByline().HasNul()) __builtin_trap();
   }
   gCString name, byline, description;
   CImage preview;

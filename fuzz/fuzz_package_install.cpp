@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a resource package and installs every entry into a scratch data
 // folder. No input may crash or hang, and nothing may appear outside that folder: the folder
-// beside it keeps its one file, and no link is made anywhere inside.
+// beside it keeps its one file, and no link is made anywhere inside. The installed-package
+// record lists nothing twice.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "FuzzPackageSupport.h"
@@ -73,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CKV3PackageInstallation installation(&package, nullptr);
       (void)installation.Start();  // every failure is a log line nobody hears here
       // A file already there waits for the question, which nobody answers: the rest stays.
+      // The record lists each installed file and group once.
+      std::set<std::u16string> listed;
+      for (const gCString& line : installation.RecordLines())
+        if (!listed.insert(std::u16string(line.Text())).second) __builtin_trap();
     }
   }
   std::error_code error;

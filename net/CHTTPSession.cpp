@@ -7,9 +7,8 @@
 CHTTPSession::CHTTPSession() : version_(u"1.1"), userAgent_(u"Bogwit HTTP") { Touch(); }
 
 CHTTPSession::~CHTTPSession() {
-  delete downloadFile_;
-  downloadFile_ = nullptr;
-  (void)Close();  // nobody is left to hear a failure
+  (void)CloseDownloadFile(false);  // unfinished: what stood at the name stays
+  (void)Close();                   // nobody is left to hear a failure
 }
 
 void CHTTPSession::Touch() { lastActivityUs_ = plat::MicroClock(); }
@@ -128,6 +127,9 @@ gCStatus CHTTPSession::PollEvents() {
     return Close();
   }
   gCStatus r = CTCPSocket::PollEvents();
+  // A transfer that failed, or a server still sending after the end, has nothing more to give:
+  // the connection goes now rather than when the server stops.
+  if (socket_ != plat::kNoSocket && requester_ != 0 && (failed_ || overrun_)) return Close();
   if (r != kStatusOk) return r;
   if (writable_ != 0 && done_ == 0 && sendBuffer_.GetSize() > 0) {
     const uint64_t size = sendBuffer_.GetSize();
@@ -180,12 +182,18 @@ gCStatus CHTTPSession::OnReceive(int32_t) {
 
 gCStatus CHTTPSession::ConsumeReceived(const unsigned char* data, uint32_t count) {
   if (count == 0) return kStatusOk;
+  // Once the transfer is over nothing received is kept, and bytes dropped are no sign of life:
+  // they must not hold the idle limit off.
+  if (done_ != 0 || failed_) {
+    overrun_ = requester_ != 0;
+    return kStatusOk;
+  }
+  if (requester_ != 0 && headReceived_ != 0 && bodyStarted_ == 0) {
+    overrun_ = true;  // a head that starts no body leaves nothing more to read
+    return kStatusOk;
+  }
   Touch();
-  // Once the transfer is over nothing received is kept.
-  if (done_ != 0 || failed_) return kStatusOk;
   if (requester_ != 0) {
-    // A head that starts no body leaves nothing more to read.
-    if (headReceived_ != 0 && bodyStarted_ == 0) return kStatusOk;
     gCStatus r = receiveBuffer_.SeekToEnd();
     if (r == kStatusOk) r = receiveBuffer_.WriteBytes(data, count);
     if (r != kStatusOk) return r;
@@ -209,12 +217,14 @@ gCStatus CHTTPSession::ConsumeReceived(const unsigned char* data, uint32_t count
 gCStatus CHTTPSession::OnClosing(int32_t) {
   done_ = 1;
   (void)receiveBuffer_.Clear();  // a part of a head or chunk line never completes now
+  receiveStart_ = 0;
   if (headReceived_ == 0) {
     (void)OnStateChange(kSocketConnectFailed);  // the close goes on whatever the owner says
     return kStatusOk;
   }
-  delete downloadFile_;
-  downloadFile_ = nullptr;
+  // A body cut short replaces nothing; one that cannot be put in place fails the transfer.
+  const bool whole = !failed_ && (completeOnClose_ != 0 || bodyBytes_ >= contentLength_);
+  (void)CloseDownloadFile(whole);
   if (failed_) {
     (void)OnStateChange(kSocketClosedWithError);
   } else if (completeOnClose_ != 0) {
@@ -239,16 +249,16 @@ gCStatus CHTTPSession::OnResponseHeaders(gCArray<gCString>&, gCArray<gCString>&)
 }
 
 gCStatus CHTTPSession::OnComplete() {
-  delete downloadFile_;
-  downloadFile_ = nullptr;
+  const gCStatus r = CloseDownloadFile(true);
   done_ = 1;
   completionReported_ = 1;
-  return kStatusOk;
+  return r;
 }
 
 void CHTTPSession::FailTransfer() {
   failed_ = true;
   done_ = 1;
-  (void)receiveBuffer_.Clear();                 // a fresh block of the fixed size: cannot fail
+  (void)receiveBuffer_.Clear();  // a fresh block of the fixed size: cannot fail
+  receiveStart_ = 0;
   (void)OnStateChange(kSocketClosedWithError);  // the failure stands whatever the owner says
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "framework/core/CMemBlockT.h"
 #include "framework/core/gCArray.h"
@@ -114,6 +115,8 @@ class CHTTPSession : public CTCPSocket {
   uint32_t IsChunked() const { return chunked_; }
   // The transfer failed on what the server sent (a head or chunk beyond the limits).
   bool HasFailed() const { return failed_; }
+  // It failed because the body would have passed the body limit.
+  bool PassedBodyLimit() const { return passedBodyLimit_; }
 
  protected:
   gCMemFile receiveBuffer_;
@@ -142,6 +145,11 @@ class CHTTPSession : public CTCPSocket {
   uint32_t chunked_ = 0;
   gCString localFileName_;
 
+ protected:
+  // Closes the download file. Kept, its bytes replace whatever stood at the name; otherwise they
+  // go and what stood there stays. A link planted at the name meanwhile is not replaced.
+  gCStatus CloseDownloadFile(bool keep);
+
  private:
   // Ends the transfer on what the server sent: done, state 5, later bytes dropped.
   void FailTransfer();
@@ -150,19 +158,33 @@ class CHTTPSession : public CTCPSocket {
   gCStatus DeliverBody();
   gCStatus OpenDownloadFile();
   gCStatus WriteBody(const unsigned char* data, uint64_t count);
-  // Drops the first count bytes of the receive buffer.
+  // Marks the next count unread bytes of the receive buffer delivered.
   gCStatus DropReceived(uint64_t count);
+  // Moves the unread bytes to the front of the receive buffer.
+  gCStatus CompactReceived();
+  uint64_t UnreadCount();
   uint64_t BodyLimit() const;
   gCStatus TakeChunkLine();
   void Touch();
 
   CMemBlockT<unsigned char> receiveBlock_;
+  // The download file is written under this name beside its target, which it replaces whole.
+  std::string downloadTemp_;
+  std::string downloadTarget_;
+  // Delivered bytes at the front of the receive buffer, dropped at the end of a delivery, so a
+  // receive of many small chunks is moved once rather than once a chunk.
+  uint64_t receiveStart_ = 0;
+  // Body bytes written, framing not counted: what the body limit bounds.
+  uint64_t bodyData_ = 0;
+  // Bytes came after the transfer was over: the connection has nothing more to give.
+  bool overrun_ = false;
   uint64_t headScanned_ = 0;
   // Chunk bytes still to come, data and its closing CR LF; 0 while a size line is awaited.
   uint64_t chunkLeft_ = 0;
   uint64_t bodyLimit_ = 0;
   bool bodyLimitSet_ = false;
   bool failed_ = false;
+  bool passedBodyLimit_ = false;
   // The answering side takes one request per connection.
   bool requestTaken_ = false;
   // Where the answer's body ends in the body memory.

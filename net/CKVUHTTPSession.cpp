@@ -74,12 +74,12 @@ gCStatus CKVUHTTPSession::OnBodyData() {
 }
 
 gCStatus CKVUHTTPSession::OnComplete() {
-  delete downloadFile_;
-  downloadFile_ = nullptr;
+  const gCStatus placed = CloseDownloadFile(true);
   done_ = 1;
   if (GetRequester() != 0 && IsCompletionReported() == 0 && owner_ != nullptr) {
     const uint64_t bytes = GetBodyBytes();
-    const uint32_t complete = bytes >= GetContentLength() ? 1u : 0u;
+    // A file that could not be put in place is not a finished download.
+    const uint32_t complete = placed == kStatusOk && bytes >= GetContentLength() ? 1u : 0u;
     const gCStatus r = owner_->OnSessionDone(this, GetLocalFileName(), GetDownloadFolder(),
                                              complete, static_cast<uint32_t>(bytes));
     if (r != kStatusOk) ReportError(r, gCString(u"Download finished callback failed."));

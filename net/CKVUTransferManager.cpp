@@ -69,6 +69,9 @@ gCStatus CKVUTransferManager::OpenSession(const gCString& host, const gCString& 
     if (session_ == nullptr) return kStatusCreateFailed;
   }
   session_->SetOwner(this);
+  // An answer past the size that is read need not be taken at all.
+  if (state_ == kChecking) session_->SetBodyLimit(static_cast<uint64_t>(kMaxAnswerBytes));
+  answerRefused_ = nullptr;
   return session_->StartRequest(1, host, target, gCString(), fileName, 0);
 }
 
@@ -99,9 +102,17 @@ gCStatus CKVUTransferManager::CloseSession() {
 }
 
 gCStatus CKVUTransferManager::OnSessionState(CKVUHTTPSession* session) {
-  if (session == nullptr) return kStatusOk;
+  if (session == nullptr || session == answerRefused_) return kStatusOk;
   const SocketState state = session->GetState();
   if (state != kSocketClosedWithError && state != kSocketConnectFailed) return kStatusOk;
+  if (state_ == kChecking && session->PassedBodyLimit()) {
+    // Too large to read is unreadable, whatever shape the answer had; its close tells no more.
+    answerRefused_ = session;
+    (void)ForwardToUI(kNewsUnreadable, reinterpret_cast<uint64_t>(this), kAnswerUnreadableTextId);
+    session->SetDiscard(1);
+    state_ = kFinished;
+    return kStatusOk;
+  }
   const int64_t r = ForwardToEngine(kSessionFailed, reinterpret_cast<uint64_t>(this),
                                     static_cast<uint32_t>(state_));
   if (r != 0) return MessageStatus(r);

@@ -117,6 +117,8 @@ class CKVUTransferManager : public gCCmdTarget, public EngineUpdateClient {
   uint32_t downloadFlag_ = 0;
   CTimer startTime_;
   CKVUHTTPSession* session_ = nullptr;
+  // The check whose answer was refused as too large: its later states are not a failure to tell.
+  const CKVUHTTPSession* answerRefused_ = nullptr;
   gCArray<CKVUHTTPSession*> retired_;
   gCString latestVersion_;
   gCArray<gCString> notes_;

@@ -136,8 +136,7 @@ gCStatus CHTTPSession::StartResponse() {
   const uint64_t size = static_cast<uint64_t>(bodyMemory_.GetSize());
   sourceSize_ = size;
   contentLength_ = size;
-  delete downloadFile_;
-  downloadFile_ = nullptr;
+  (void)CloseDownloadFile(false);  // an answering session writes no download
   bodyStarted_ = 1;
   // An open range runs to the end; an explicit last byte is held to the source.
   const bool openEnded = rangeLast_ == 0;

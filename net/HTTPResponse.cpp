@@ -6,6 +6,27 @@
 #include "framework/core/gCFPath.h"
 #include "net/CHTTPSession.h"
 #include "net/HTTPText.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// ".<name>.<six letters>.part" beside the target, the letters from the clock and the attempt, so
+// two sessions rarely meet and a name taken is passed over.
+std::string DownloadTempName(const std::string& target, uint32_t attempt) {
+  static constexpr char kLetters[] = "abcdefghijkmnpqrstuvwxyz23456789";
+  const size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  // The name part is cut so the temporary name stays within the system's 255 bytes.
+  std::string stem = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (stem.size() > 200) stem.resize(200);
+  uint64_t bits = plat::MicroClock() * 2654435761u + attempt * 40503u;
+  std::string letters;
+  for (int i = 0; i < 6; ++i, bits >>= 5) letters += kLetters[bits & 31];
+  return folder + "." + stem + "." + letters + ".part";
+}
+
+}  // namespace
 
 uint64_t CHTTPSession::BodyLimit() const {
   if (bodyLimitSet_) return bodyLimit_;
@@ -15,10 +36,19 @@ uint64_t CHTTPSession::BodyLimit() const {
 
 gCStatus CHTTPSession::DropReceived(uint64_t count) {
   const uint64_t size = static_cast<uint64_t>(receiveBuffer_.GetSize());
-  if (count >= size) return receiveBuffer_.Clear();
+  receiveStart_ = count < size - receiveStart_ ? receiveStart_ + count : size;
+  return kStatusOk;
+}
+
+gCStatus CHTTPSession::CompactReceived() {
+  const uint64_t size = static_cast<uint64_t>(receiveBuffer_.GetSize());
+  const uint64_t start = receiveStart_;
+  receiveStart_ = 0;
+  if (start == 0) return kStatusOk;
+  if (start >= size) return receiveBuffer_.Clear();
   unsigned char* data = receiveBuffer_.GetData();
-  std::memmove(data, data + count, static_cast<size_t>(size - count));
-  return receiveBuffer_.SetLength(size - count);
+  std::memmove(data, data + start, static_cast<size_t>(size - start));
+  return receiveBuffer_.SetLength(size - start);
 }
 
 gCStatus CHTTPSession::ParseResponseHead() {
@@ -121,48 +151,94 @@ gCStatus CHTTPSession::OpenDownloadFile() {
   path.GetFullPath(&resolved);
   const gCByteString name = resolved.ToFileName();
   if (name.Failed()) return kStatusReadWrite;
-  // A link planted at the name would send the bytes wherever it points.
+  // A link planted at the name would send the bytes wherever it points; anything but a plain
+  // file there is not ours to replace.
   struct stat st;
-  if (::lstat(name.CStr(), &st) == 0 && S_ISLNK(st.st_mode)) return kStatusReadWrite;
+  if (::lstat(name.CStr(), &st) == 0 && !S_ISREG(st.st_mode)) return kStatusReadWrite;
   auto* file = new gCFile();  // null when memory runs out
   if (file == nullptr) return kStatusNoMemory;
-  const gCStatus r = file->Open(&path, FileAccessMode::kWrite);
+  // The bytes go to a new file of our own beside the target until the body is whole.
+  const std::string target = name.CStr();
+  std::string temp;
+  gCStatus r = kStatusOpenFailed;
+  for (uint32_t attempt = 0; attempt < 100 && r != kStatusOk; ++attempt) {
+    temp = DownloadTempName(target, attempt);
+    gCString tempText;
+    gCFPath tempPath;
+    if (tempText.AssignUtf8(temp.c_str()) != kStatusOk || tempPath.SetPath(tempText) != kStatusOk)
+      break;
+    r = file->OpenForWritingHere(&tempPath, true);
+  }
   if (r != kStatusOk) {
     delete file;
     return r;
   }
   downloadFile_ = file;
+  downloadTemp_ = temp;
+  downloadTarget_ = target;
   return kStatusOk;
+}
+
+gCStatus CHTTPSession::CloseDownloadFile(bool keep) {
+  if (downloadFile_ == nullptr) return kStatusOk;
+  gCStatus r = downloadFile_->Close();
+  delete downloadFile_;
+  downloadFile_ = nullptr;
+  const std::string temp = std::move(downloadTemp_);
+  const std::string target = std::move(downloadTarget_);
+  downloadTemp_.clear();
+  downloadTarget_.clear();
+  if (temp.empty()) return r;  // opened by a derived session: its own file
+  struct stat st;
+  if (r == kStatusOk && keep && ::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    r = kStatusReadWrite;  // planted while the body came
+  // rename never follows a link at the target: it would replace the link itself, refused above.
+  if (r == kStatusOk && keep && ::rename(temp.c_str(), target.c_str()) != 0) r = kStatusReadWrite;
+  if (r != kStatusOk || !keep) (void)::unlink(temp.c_str());
+  if (!keep) return kStatusOk;
+  if (r != kStatusOk) failed_ = true;  // the close then tells a failed transfer
+  return r;
 }
 
 gCStatus CHTTPSession::WriteBody(const unsigned char* data, uint64_t count) {
   if (count == 0) return kStatusOk;
-  if (downloadFile_ != nullptr) return downloadFile_->WriteBytes(data, count);
-  return bodyMemory_.WriteBytes(data, count);
+  const gCStatus r = downloadFile_ != nullptr ? downloadFile_->WriteBytes(data, count)
+                                              : bodyMemory_.WriteBytes(data, count);
+  if (r == kStatusOk) bodyData_ += count;
+  return r;
+}
+
+uint64_t CHTTPSession::UnreadCount() {
+  const uint64_t size = static_cast<uint64_t>(receiveBuffer_.GetSize());
+  return size > receiveStart_ ? size - receiveStart_ : 0;
 }
 
 gCStatus CHTTPSession::DeliverBody() {
-  while (done_ == 0 && !failed_ && receiveBuffer_.GetSize() > 0) {
-    const int64_t before = receiveBuffer_.GetSize();
-    const gCStatus r = OnBodyData();
-    if (r != kStatusOk) return r;
-    if (receiveBuffer_.GetSize() == before) break;  // waiting for more bytes
+  gCStatus r = kStatusOk;
+  while (done_ == 0 && !failed_ && UnreadCount() > 0) {
+    const uint64_t before = UnreadCount();
+    r = OnBodyData();
+    if (r != kStatusOk) break;
+    if (UnreadCount() == before) break;  // waiting for more bytes
   }
-  return kStatusOk;
+  const gCStatus compacted = CompactReceived();
+  return r != kStatusOk ? r : compacted;
 }
 
 gCStatus CHTTPSession::OnBodyData() {
-  const uint64_t n = static_cast<uint64_t>(receiveBuffer_.GetSize());
+  const uint64_t n = UnreadCount();
   if (n == 0 || failed_) return kStatusOk;
+  const unsigned char* unread = receiveBuffer_.GetData() + receiveStart_;
   const uint64_t limit = BodyLimit();
   if (chunked_ == 0) {
-    if (n > limit || bodyBytes_ > limit - n) {
+    if (n > limit || bodyData_ > limit - n) {
+      passedBodyLimit_ = true;
       FailTransfer();
       return kStatusOk;
     }
-    const gCStatus r = WriteBody(receiveBuffer_.GetData(), n);
+    const gCStatus r = WriteBody(unread, n);
     if (r != kStatusOk) return r;
-    (void)receiveBuffer_.Clear();  // a fresh block of the fixed size: cannot fail
+    (void)DropReceived(n);
     bodyBytes_ += n;
     if (bodyBytes_ < contentLength_) return kStatusOk;
     if (completeOnClose_ != 0 || completionReported_ != 0) return kStatusOk;
@@ -172,7 +248,7 @@ gCStatus CHTTPSession::OnBodyData() {
   // Chunk data goes on as it comes, so a large chunk never waits whole in memory.
   const uint64_t take = n < chunkLeft_ ? n : chunkLeft_;
   const uint64_t dataLeft = chunkLeft_ > 2 ? chunkLeft_ - 2 : 0;
-  const gCStatus r = WriteBody(receiveBuffer_.GetData(), take < dataLeft ? take : dataLeft);
+  const gCStatus r = WriteBody(unread, take < dataLeft ? take : dataLeft);
   if (r != kStatusOk) return r;
   chunkLeft_ -= take;
   bodyBytes_ += take;
@@ -180,8 +256,8 @@ gCStatus CHTTPSession::OnBodyData() {
 }
 
 gCStatus CHTTPSession::TakeChunkLine() {
-  const unsigned char* data = receiveBuffer_.GetData();
-  const uint64_t n = static_cast<uint64_t>(receiveBuffer_.GetSize());
+  const unsigned char* data = receiveBuffer_.GetData() + receiveStart_;
+  const uint64_t n = UnreadCount();
   const uint64_t scan = n < kChunkLineLimit + 2 ? n : kChunkLineLimit + 2;
   const int64_t at = httptext::FindBytes(data, 0, scan, "\r\n", 2);
   if (at < 0) {
@@ -196,8 +272,8 @@ gCStatus CHTTPSession::TakeChunkLine() {
   line.TrimSet(gCString(u"\t \n\r"));
   const uint64_t size = httptext::ParseHex8(line);
   const uint64_t limit = BodyLimit();
-  const uint64_t written = bodyBytes_;  // framing included: a little above the data taken
-  if (size > limit || written > limit - size) {
+  if (size > limit || bodyData_ > limit - size) {
+    passedBodyLimit_ = true;
     FailTransfer();
     return kStatusOk;
   }

@@ -214,7 +214,8 @@ gCStatus CKVUHTTPSession::OpenDownloadTarget(gCFile** target) {
   }
   auto* file = new gCFile();  // null when memory runs out
   if (file == nullptr) return kStatusCreateFailed;
-  const gCStatus r = file->Open(&downloadPath_, FileAccessMode::kWrite);
+  // Created or emptied, but never through a link planted at the name.
+  const gCStatus r = file->OpenForWritingHere(&downloadPath_, false);
   if (r != kStatusOk) {
     delete file;
     return r;

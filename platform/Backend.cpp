@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/BackendServices.h"
+#include "platform/Process.h"
 
 namespace plat {
 namespace {
@@ -16,6 +17,12 @@ bool Backend::MoveClient(WindowId window, int x, int y, bool decorated) {
          SetClientRect(window, Rect{x, y, width, height}, decorated);
 }
 
+void Backend::PumpUnlessCrashing() {
+  // The crash hook's last save may come here (its mouse flush) while the faulting code held
+  // the display's lock: the toolkit is left alone and the queue answers as it stands.
+  if (!CrashHookRunning()) PumpNative();
+}
+
 bool Backend::TakePaint(Message& out) {
   if (invalid_.empty()) return false;
   // Taking the request validates the window, so an unhandled one cannot come back forever.
@@ -26,7 +33,7 @@ bool Backend::TakePaint(Message& out) {
 
 bool Backend::GetMessage(Message& out) {
   for (;;) {
-    PumpNative();
+    PumpUnlessCrashing();
     if (queue_.TryTake(out)) {
       Taken(out);
       return true;
@@ -38,7 +45,7 @@ bool Backend::GetMessage(Message& out) {
 }
 
 bool Backend::PeekMessage(Message& out) {
-  PumpNative();
+  PumpUnlessCrashing();
   if (queue_.TryTake(out)) {
     Taken(out);
     return true;
@@ -48,7 +55,7 @@ bool Backend::PeekMessage(Message& out) {
 
 bool Backend::PeekMessage(Message& out, WindowId window, uint32_t idMin, uint32_t idMax,
                           bool remove) {
-  PumpNative();
+  PumpUnlessCrashing();
   if (!queue_.Peek(out, window, idMin, idMax, remove)) return false;
   if (remove) Taken(out);
   return true;

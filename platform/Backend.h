@@ -245,6 +245,8 @@ class Backend {
 
   // Destroying a window forgets its paint request.
   void ForgetWindow(WindowId window) { invalid_.erase(window); }
+  // PumpNative, but not from the crash hook.
+  void PumpUnlessCrashing();
   // Backends record every key and button event here, generic and left/right codes alike.
   void SetKeyState(uint32_t virtualKey, bool down);
   void ClearKeyStates() {

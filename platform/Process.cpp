@@ -103,6 +103,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 std::atomic<CrashHook> gHook{nullptr};
 std::atomic<unsigned> gWatchdog{20};
 std::atomic<bool> gReaperInstalled{false};
+std::atomic<bool> gHookRunning{false};
 
 void RestoreDefaults() {
   for (int sig : kCrashSignals) std::signal(sig, SIG_DFL);
@@ -115,6 +116,7 @@ void OnCrashSignal(int sig) {
   if (hook) {
     std::signal(SIGALRM, SIG_DFL);
     alarm(gWatchdog.load());
+    gHookRunning.store(true);
     hook();
   }
   std::raise(sig);
@@ -138,5 +140,7 @@ void InstallCrashHook(CrashHook hook, unsigned watchdogSeconds) {
 }
 
 CrashHook InstalledCrashHook() { return gHook.load(); }
+
+bool CrashHookRunning() { return gHookRunning.load(); }
 
 }  // namespace plat

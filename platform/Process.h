@@ -43,5 +43,8 @@ class InstanceLock {
 using CrashHook = void (*)();
 void InstallCrashHook(CrashHook hook, unsigned watchdogSeconds = 20);
 CrashHook InstalledCrashHook();
+// True from the moment the hook starts: the process ends when it returns, so code it reaches
+// does only what must outlive the process (no windows closed, no settings written).
+bool CrashHookRunning();
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -19,6 +20,7 @@ int gReadEnd = -1;
 struct sigaction gPrevious[2];
 std::thread gReader;
 MessageQueue* gQueue = nullptr;
+std::atomic<bool> gSignalled{false};
 
 extern "C" void OnEndSignal(int signal) {
   const int saved = errno;
@@ -36,6 +38,7 @@ void ReadEnds(int readEnd, MessageQueue* queue) {
     if (n < 0 && errno == EINTR) continue;
     // The write end closed: the watch is over once what was written has been posted.
     if (n <= 0) return;
+    gSignalled.store(true);
     Message end;
     end.id = msg::EndSession;
     end.w = byte;
@@ -58,6 +61,7 @@ void EndReader() {
 
 bool StartSessionEndWatch(MessageQueue& queue) {
   StopSessionEndWatch();
+  gSignalled.store(false);
   int ends[2] = {-1, -1};
   if (::pipe2(ends, O_CLOEXEC) != 0) return false;
   // The handler must never block; the reader waits.
@@ -99,5 +103,7 @@ void StopSessionEndWatch() {
 }
 
 bool SessionEndWatched() { return gQueue != nullptr; }
+
+bool SessionEndSignalled() { return gSignalled.load(); }
 
 }  // namespace plat

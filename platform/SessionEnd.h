@@ -17,5 +17,10 @@ bool StartSessionEndWatch(MessageQueue& queue);
 // Puts back the handlers that stood before and ends the watch; the queue hears nothing more.
 void StopSessionEndWatch();
 bool SessionEndWatched();
+// Whether an end has been signalled since the watch last started; its stop keeps it, as the
+// program's last boxes come after the watch. From then on a dialog that runs a loop of its own
+// (a message box, a file, colour or print dialog) is answered as closed and none is shown any
+// more, so the main loop takes the end as it would at any other moment. Any thread.
+bool SessionEndSignalled();
 
 }  // namespace plat

@@ -50,7 +50,9 @@ gCStatus CKV4ToolboxObject::Write(gCStream*) { return kStatusOk; }
 
 gCStatus CKV4ToolboxObject::Read(uint32_t, int64_t, gCStream*) { return kStatusOk; }
 
-gCString CKV4ToolboxObject::GetDisplayName() { return name_.IsEmpty() ? GetName() : name_.Copy(); }
+gCString CKV4ToolboxObject::GetDisplayName() {
+  return name_.IsEmpty() ? GetDefaultName() : name_.Copy();
+}
 
 void CKV4ToolboxObject::SetName(const gCString& text) {
   if (CanRename() == 0) return;

@@ -26,6 +26,8 @@ class CKV4ToolboxObject : public gCCmdTarget {
   virtual gCStatus DrawThumbnail(CImWidget* widget, uint32_t redraw);
   virtual gCStatus PrepareThumbnail(CImWidget* widget, const IRect* box);
   virtual gCString GetName();
+  // What the object shows when the user gave it no name: by default its name.
+  virtual gCString GetDefaultName() { return GetName(); }
   virtual uint32_t CanRename() { return 1; }
   virtual gCStatus Activate() { return kStatusOk; }
   // kStatusHandled when a menu was built.

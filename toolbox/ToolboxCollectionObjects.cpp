@@ -6,6 +6,7 @@
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/FileSystem.h"
+#include "framework/core/gCFPath.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCStream.h"
 #include "framework/image/CImage.h"
@@ -43,6 +44,12 @@ gCStatus ReadToolboxText(gCStream* stream, int64_t size, gCString* text) {
 }
 
 // ---- Collection objects ----
+
+gCString CKV4ToolboxCollectionObject::GetDefaultName() {
+  gCString name;
+  if (!itemPath_.IsEmpty()) gCFPath(itemPath_).GetName(&name);
+  return name;
+}
 
 uint32_t CKV4ToolboxCollectionObject::IsSameAs(CKV4ToolboxObject& other) {
   auto* collection = dynamic_cast<CKV4ToolboxCollectionObject*>(&other);

@@ -12,6 +12,8 @@ class CKV4ToolboxCollectionObject : public CKV4ToolboxObject {
  public:
   // Final: IsSameAs compares item paths as the names they are.
   gCString GetName() final { return itemPath_.Copy(); }
+  // The item's own name, as its library shows it: the file's name without folder or extension.
+  gCString GetDefaultName() override;
   uint32_t IsSameAs(CKV4ToolboxObject& other) override;
   // Takes its arguments and keeps nothing: the kinds set their fields themselves.
   virtual void SetItem(const gCString& category, const gCString& path);

@@ -97,6 +97,11 @@ class ToolboxHost {
     (void)id;
     return nullptr;
   }
+  // The id of the shown stencil that a notice's parameter names; false for any other value.
+  virtual bool StencilIdOfParam(uint64_t param, uint32_t* id) {
+    (void)param, (void)id;
+    return false;
+  }
   // The present id of the stencil read with that saved id; 0 when none.
   virtual uint32_t StencilIdForSavedId(uint32_t savedId) {
     (void)savedId;

@@ -8,7 +8,7 @@ pkgs=(
   libfreetype-dev libfontconfig-dev libgtk-3-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
   libgif-dev libasound2-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev xvfb xauth weston openbox libxtst-dev libpixman-1-dev libpython3-dev libmypaint-dev fonts-dejavu-core
-  poppler-utils
+  poppler-utils xclip
 )
 if [ "${1:-}" = "--i386" ]; then
   pkgs+=(gcc-multilib g++-multilib qemu-user libgtest-dev:i386 libgmock-dev:i386 zlib1g-dev:i386

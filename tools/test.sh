@@ -49,6 +49,19 @@ build_i386() {
     cmake --build build/i386 -j "$JOBS" >build/i386-build.log 2>&1 ||
     { tail -60 build/i386-build.log; return 1; }
 }
+# The run command's own tree with its flags exactly, so the compiler cache serves both, and a
+# warning there fails the run as one in the other trees does. Its units are all compiled again
+# (from the cache, unless changed), so a warning an earlier build printed is printed again.
+build_run_check() {
+  cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVANE_TESTS=OFF \
+    >/dev/null && rm -f build/run/.ninja_log &&
+    cmake --build build/run -j "$JOBS" --target Kolvane >build/run-build.log 2>&1 ||
+    { tail -60 build/run-build.log; return 1; }
+  if grep -n 'warning:' build/run-build.log; then
+    echo "the run command's build warns (build/run-build.log)"
+    return 1
+  fi
+}
 # Joins the stage built beside, or stops it when the run has already failed.
 join_beside() {
   if [ "$status" -eq 0 ]; then
@@ -91,6 +104,12 @@ if [ "$status" -ne 0 ] && [ -s "$failed" ]; then
   fi
 fi
 [ "$run_i386" = 1 ] && join_beside
+# Beside the 32-bit tests and the fuzz runs, which leave cores idle.
+run_check=0
+if [ "$status" -eq 0 ]; then
+  budget_spawn "build: run tree (warnings fail)" build_run_check
+  run_check=1
+fi
 
 if [ "$status" -eq 0 ] && [ "$run_i386" = 1 ]; then
   stage "tests: 32-bit"
@@ -102,5 +121,6 @@ if [ "$status" -eq 0 ] && [ "$run_fuzz" = 1 ]; then
   stage "fuzz runs"
   KOLVANE_FUZZ_TREE=build/test tools/fuzz.sh --run "${KOLVANE_FUZZ_SECONDS:-5}" || status=$?
 fi
+[ "$run_check" = 1 ] && join_beside
 stage "done, status $status"
 exit "$status"

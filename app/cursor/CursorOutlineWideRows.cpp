@@ -424,6 +424,9 @@ KV_OUTLINE_WIDE_INLINE bool EllipseBandEight(const SinCosTable& table, __m256 x,
   const float lo = std::max(b - halfBand, 0.0f), hi = a + halfBand;
   const __m256 near = _mm256_cmp_ps(dist2, _mm256_set1_ps(hi * hi * 1.21f), _CMP_LE_OQ);
   *in = zero;
+  // A group wholly outside the band still hands back set lanes: the caller reads them all.
+  *d = zero;
+  *dist = zero;
   if (_mm256_movemask_ps(near) == 0) return true;
   // OutlineAtan2(-dx, dy).
   const __m256 signBit = _mm256_set1_ps(-0.0f);

@@ -162,6 +162,12 @@ int32_t CKV3FrisketManager::IndexOfFrisket(const CFrisketWidget* stencil) const 
   return -1;
 }
 
+CFrisketWidget* CKV3FrisketManager::FindFrisketParam(uint64_t param) const {
+  for (CFrisketWidget* stencil : active_)
+    if (ParamIsObject(param, stencil)) return stencil;
+  return nullptr;
+}
+
 CFrisketWidget* CKV3FrisketManager::GetFrisket(uint32_t id) const {
   for (CFrisketWidget* stencil : active_)
     if (stencil->GetId() == id) return stencil;

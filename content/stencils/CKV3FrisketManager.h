@@ -129,6 +129,9 @@ class CKV3FrisketManager final : public CKV3UIBaseObject, public StencilHost {
   gCStatus RemoveFrisketById(uint32_t id);
   void UpdateCanvasView();
   int32_t IndexOfFrisket(const CFrisketWidget* stencil) const;
+  // The listed stencil that a message's parameter names, compared and never read; null for a
+  // parameter that is anything else.
+  CFrisketWidget* FindFrisketParam(uint64_t param) const;
   CFrisketWidget* GetFrisket(uint32_t id) const;
   CFrisketWidget* GetFrisketBySavedId(int32_t savedId) const;
   int32_t GetFrisketCount() const { return active_.Count(); }

@@ -327,6 +327,19 @@ gCStatus ShellOpen(gCString target, gCString parameters) {
 
 gCStatus ShellOpenString(gCString target) { return ShellOpen(std::move(target), gCString()); }
 
+bool IsOpenableWebAddress(const gCString& text) {
+  gCString lower(text);
+  lower.MakeLower();
+  const int64_t scheme = lower.Left(7) == u"http://" ? 7 : lower.Left(8) == u"https://" ? 8 : 0;
+  if (scheme == 0 || text.GetLength() == scheme) return false;
+  for (int64_t i = 0; i < text.GetLength(); ++i) {
+    const char16_t c = text.CharAt(i);
+    // C0 and C1 controls, DEL, and the line and paragraph separators.
+    if (c <= u' ' || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return false;
+  }
+  return true;
+}
+
 gCStatus ShellOpenWithParameters(const gCFPath& path, gCString parameters) {
   gCString text;
   (void)FullText(path, &text);  // an empty text fails the open below

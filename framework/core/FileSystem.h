@@ -74,3 +74,7 @@ gCStatus ShellOpen(gCString target, gCString parameters);
 gCStatus ShellOpenString(gCString target);
 gCStatus ShellOpenWithParameters(const gCFPath& path, gCString parameters);
 gCStatus ShellOpenPath(const gCFPath& path);
+// Whether a text from outside may go to the opener as a web page: http:// or https:// (any
+// case) with something after it, and no blank or control character anywhere, which could make
+// the opener or the browser read a second command or argument.
+bool IsOpenableWebAddress(const gCString& text);

@@ -35,7 +35,12 @@ gCStatus gCFile::OpenExisting(const gCFPath* path, uint32_t mode) {
   return OpenWith(path, mode, false);
 }
 
-gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate) {
+gCStatus gCFile::OpenForWritingHere(const gCFPath* path, bool mustBeNew) {
+  return OpenWith(path, static_cast<uint32_t>(FileAccessMode::kWrite), true,
+                  O_NOFOLLOW | (mustBeNew ? O_EXCL : 0));
+}
+
+gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate, int extraFlags) {
   if (!path || !path->IsSet()) return kStatusBadParameter;
   (void)Close();  // a failed close has dropped the old handle all the same
   if (mode > static_cast<uint32_t>(FileAccessMode::kAppend)) return kStatusBadParameter;
@@ -48,7 +53,7 @@ gCStatus gCFile::OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate) {
   // Opened without blocking, so that a pipe met here (opening one for reading waits for a
   // writer) is refused instead of stalling the main thread; every later read and write of it
   // would stall as well.
-  int flags = O_CLOEXEC | O_NONBLOCK;
+  int flags = O_CLOEXEC | O_NONBLOCK | extraFlags;
   const char* stdioMode = "rb";
   switch (static_cast<FileAccessMode>(mode)) {
     case FileAccessMode::kUpdate:

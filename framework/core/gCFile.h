@@ -40,6 +40,10 @@ class gCFile final : public gCStream {
   gCStatus OpenExisting(const gCFPath* path, FileAccessMode mode) {
     return OpenExisting(path, static_cast<uint32_t>(mode));
   }
+  // For writing, never through a link at the path (kStatusOpenFailed): with `mustBeNew` the file
+  // is created and any entry already there refuses it, otherwise it is created or emptied. For
+  // names chosen by someone else, where a planted link would send the bytes elsewhere.
+  gCStatus OpenForWritingHere(const gCFPath* path, bool mustBeNew);
   // kStatusOk also when nothing was open; kStatusCloseFailed when the close failed (the handle is
   // gone either way).
   gCStatus Close();
@@ -78,7 +82,7 @@ class gCFile final : public gCStream {
 
  private:
   enum class LastOp { kNone, kRead, kWrite };
-  gCStatus OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate);
+  gCStatus OpenWith(const gCFPath* path, uint32_t mode, bool mayCreate, int extraFlags = 0);
   // The C library needs a positioning call between a write and a read on one stream. False
   // when that call could not write what was buffered.
   bool Switch(LastOp next);

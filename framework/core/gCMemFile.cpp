@@ -45,24 +45,29 @@ int64_t gCMemFile::GetSize() {
   return static_cast<int64_t>(length_);
 }
 
+gCStatus gCMemFile::MakeRoomFor(uint64_t needed) {
+  const uint64_t size = block_->GetSize();
+  if (needed < size) return 0;
+  // Half again the block's size when that is more: a long run of small writes or lengthenings
+  // then copies its bytes a few times over, not once for every call. Short of memory for that,
+  // the least growth is still tried.
+  const uint64_t least = needed + kSpareRoom;
+  const uint64_t more = size <= kMaxLength / 2 ? size + size / 2 : least;
+  const uint64_t wanted = more > least ? more : least;
+  if (!block_->SetSize(wanted, 0) && (wanted == least || !block_->SetSize(least, 0))) {
+    return kStatusNoMemory;
+  }
+  block_->GetData()[block_->GetSize() - 1] = 0;
+  return 0;
+}
+
 gCStatus gCMemFile::Grow(uint64_t count) {
   if (!block_) return kStatusNoMemory;
   ClampToBlock();
   if (count > kMaxLength - length_) return kStatusNoMemory;
   const uint64_t needed = length_ + count;
-  if (needed >= block_->GetSize()) {
-    // Half again the block's size when that is more: a long run of small writes then copies
-    // its bytes a few times over, not once for every 2048 bytes. Short of memory for that,
-    // the least growth is still tried.
-    const uint64_t least = needed + kSpareRoom;
-    const uint64_t size = block_->GetSize();
-    const uint64_t more = size <= kMaxLength / 2 ? size + size / 2 : least;
-    const uint64_t wanted = more > least ? more : least;
-    if (!block_->SetSize(wanted, 0) && (wanted == least || !block_->SetSize(least, 0))) {
-      return kStatusNoMemory;
-    }
-    block_->GetData()[block_->GetSize() - 1] = 0;
-  }
+  const gCStatus room = MakeRoomFor(needed);
+  if (room) return room;
   unsigned char* data = block_->GetData();
   if (!data) return kStatusInvalidFile;
   // Whatever the block held there before must not reach a file.
@@ -255,11 +260,13 @@ gCStatus gCMemFile::SetLength(uint64_t length) {
   if (!block_) return kStatusNoMemory;
   if (length > kMaxLength) return kStatusNoMemory;
   ClampToBlock();
-  const uint64_t size = block_->GetSize();
-  const uint64_t newSize = length > size + 1 ? length + kSpareRoom : length + 1;
-  if (!block_->SetSize(newSize, 0)) return kStatusNoMemory;
-  if (length_ < newSize)
-    std::memset(block_->GetData() + length_, 0, static_cast<size_t>(newSize - length_));
+  // Longer: the block grows as writing grows it. Shorter: it keeps its size for what comes next,
+  // so a buffer cut and refilled over and over is not moved each time.
+  const gCStatus room = MakeRoomFor(length);
+  if (room) return room;
+  const uint64_t end = block_->GetSize();
+  if (length_ < length)
+    std::memset(block_->GetData() + length_, 0, static_cast<size_t>(end - length_));
   length_ = length;
   return Seek(length);
 }

@@ -56,7 +56,8 @@ class gCMemFile final : public gCStream {
   // kStatusBadParameter for a position beyond what an i64 holds; a position past the end grows the
   // data.
   gCStatus Seek(uint64_t position) override;
-  // Sets the length, clearing any bytes it brings in, and moves the position there.
+  // Sets the length, clearing any bytes it brings in, and moves the position there. The block
+  // grows as writing grows it and is kept when the stream gets shorter.
   gCStatus SetLength(uint64_t length) override;
   uint32_t IsEOF() override;
   int64_t GetLength() override { return GetSize(); }
@@ -68,6 +69,8 @@ class gCMemFile final : public gCStream {
  private:
   // A caller may have shrunk a wrapped block: the data never reach past it.
   void ClampToBlock();
+  // Grows the block, when it must, to hold `needed` bytes and a spare one.
+  gCStatus MakeRoomFor(uint64_t needed);
   uint64_t Remaining() const { return position_ < length_ ? length_ - position_ : 0; }
   // Writes `count` bytes and then a terminating zero of `zeroSize` bytes, all or nothing.
   gCStatus WriteTerminated(const void* bytes, uint64_t count, const void* lineEnd,

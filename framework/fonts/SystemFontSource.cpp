@@ -157,14 +157,23 @@ gCStatus SystemFontSource::FindFaceFile(const gCString& face, gCString* path, in
   return found ? kStatusOk : MatchStandIn(config_, path, faceIndex);
 }
 
-gCStatus SystemFontSource::MatchStyledFace(const gCString& face, const char* generic,
-                                           int32_t weight, bool italic, StyledMatch* match) {
-  ++styledQueries_;
-  if (!config_) return kStatusPreference;
+namespace {
+
+// The configuration's best outline font for a face name in a weight and slant, with the
+// generic family behind it; null with the status when there is none.
+FcPattern* BestStyledMatch(FcConfig* config, const gCString& face, const char* generic,
+                           int32_t weight, bool italic, gCStatus* status) {
+  *status = kStatusOk;
   const gCByteString name = face.ToUtf8();
-  if (name.Failed()) return kStatusNoMemory;
+  if (name.Failed()) {
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
   FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return kStatusNoMemory;
+  if (!pattern) {
+    *status = kStatusNoMemory;
+    return nullptr;
+  }
   bool built = FcPatternAddBool(pattern, FC_OUTLINE, FcTrue) &&
                FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight)) &&
                FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -176,11 +185,24 @@ gCStatus SystemFontSource::MatchStyledFace(const gCString& face, const char* gen
   }
   if (!built) {
     FcPatternDestroy(pattern);
-    return kStatusNoMemory;
+    *status = kStatusNoMemory;
+    return nullptr;
   }
-  FcPattern* found = BestMatch(config_, pattern);
-  if (!found) return kStatusPreference;
-  gCStatus status = TakeFile(found, &match->path, &match->faceIndex);
+  FcPattern* found = BestMatch(config, pattern);
+  if (!found) *status = kStatusPreference;
+  return found;
+}
+
+}  // namespace
+
+gCStatus SystemFontSource::MatchStyledFace(const gCString& face, const char* generic,
+                                           int32_t weight, bool italic, StyledMatch* match) {
+  ++styledQueries_;
+  if (!config_) return kStatusPreference;
+  gCStatus status = kStatusOk;
+  FcPattern* found = BestStyledMatch(config_, face, generic, weight, italic, &status);
+  if (!found) return status;
+  status = TakeFile(found, &match->path, &match->faceIndex);
   double foundWeight = FC_WEIGHT_REGULAR;
   if (FcPatternGetDouble(found, FC_WEIGHT, 0, &foundWeight) != FcResultMatch) {
     foundWeight = FC_WEIGHT_REGULAR;
@@ -189,6 +211,18 @@ gCStatus SystemFontSource::MatchStyledFace(const gCString& face, const char* gen
   if (FcPatternGetInteger(found, FC_SLANT, 0, &slant) != FcResultMatch) slant = FC_SLANT_ROMAN;
   match->weight = static_cast<int32_t>(FcWeightToOpenTypeDouble(foundWeight) + 0.5);
   match->italic = slant != FC_SLANT_ROMAN;
+  FcPatternDestroy(found);
+  return status;
+}
+
+gCStatus SystemFontSource::MatchFamily(const gCString& face, gCString* family) {
+  ++styledQueries_;
+  if (!config_) return kStatusPreference;
+  gCStatus status = kStatusOk;
+  FcPattern* found = BestStyledMatch(config_, face, nullptr, 400, false, &status);
+  if (!found) return status;
+  const char* name = EnglishFamily(found);
+  status = name ? family->AssignUtf8(name) : static_cast<gCStatus>(kStatusPreference);
   FcPatternDestroy(found);
   return status;
 }

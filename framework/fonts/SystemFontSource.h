@@ -42,6 +42,9 @@ class SystemFontSource : public gCBaseObject {
   };
   gCStatus MatchStyledFace(const gCString& face, const char* generic, int32_t weight, bool italic,
                            StyledMatch* match);
+  // The family of the font MatchStyledFace gives a regular upright face name without a generic
+  // family, by its English name: the face a missing one is drawn in. Its statuses.
+  gCStatus MatchFamily(const gCString& face, gCString* family);
 
   // The families of the installed TrueType and CFF outline fonts, each once, by its English
   // name where it has one. kStatusOk, or kStatusNoMemory when memory runs out (the families so

@@ -25,19 +25,6 @@ bool Offer(std::vector<plat::ClipboardItem>& items, uint32_t format, std::vector
   return true;
 }
 
-// The image as an encoded file, through one of the installed encoders; empty when it fails.
-std::vector<uint8_t> Encode(gCStatus (*save)(CImage*, gCStream*), CImage* image) {
-  std::vector<uint8_t> bytes;
-  gCMemFile stream;
-  if (save == nullptr || save(image, &stream) != 0 || stream.GetSize() <= 0) return bytes;
-  try {
-    bytes.assign(stream.GetData(), stream.GetData() + stream.GetSize());
-  } catch (const std::bad_alloc&) {
-    bytes.clear();
-  }
-  return bytes;
-}
-
 gCStatus LoadEncoded(const std::vector<uint8_t>& bytes, CImage* image) {
   gCOSMemBlock block(const_cast<uint8_t*>(bytes.data()), bytes.size());
   gCMemFile stream(&block);
@@ -105,9 +92,9 @@ gCStatus SetClipboardImage(CImage* image) {
   if (!Offer(items, plat::kClipboardBitmap, std::move(bitmap))) return kStatusCreateFailed;
   // Other programs mostly read PNG; the system would make these from the bitmap on request.
   const ClipboardImageCodecs& codecs = GetClipboardImageCodecs();
-  std::vector<uint8_t> png = Encode(codecs.savePng, image);
+  std::vector<uint8_t> png = EncodeClipboardImage(codecs.savePng, image);
   if (!png.empty()) Offer(items, plat::PngClipboardFormat(), std::move(png));
-  std::vector<uint8_t> tiff = Encode(codecs.saveTiff, image);
+  std::vector<uint8_t> tiff = EncodeClipboardImage(codecs.saveTiff, image);
   if (!tiff.empty()) Offer(items, plat::kClipboardTiff, std::move(tiff));
   return plat::ActiveClipboard().Set(std::move(items)) ? kStatusOk : kStatusCreateFailed;
 }

@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/WorkerJob.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/core/gCMessageBox.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/shell/gCProgress.h"
 #include "platform/Backend.h"
 #include "platform/HostLookup.h"
 #include "platform/PenDevice.h"
@@ -17,6 +21,16 @@ namespace {
 constexpr int32_t kShowNormal = 1;
 
 void CrashHook() { CrashReportFilter(); }
+
+// The last save's progress, told to nobody.
+class SilentProgress final : public gCProgressHost {
+ public:
+  uint32_t Broadcast(uint32_t, uint64_t, uint64_t) override { return 0; }
+  void EnterModal() override {}
+  void LeaveModal() override {}
+  uint32_t GetCursorShape() override { return 0; }
+  void SetCursorShape(uint32_t) override {}
+};
 
 }  // namespace
 
@@ -52,6 +66,18 @@ uint32_t CrashReportFilter() {
   // Tablet drivers are released before anything else can fail.
   if (app != nullptr) app->ReleaseTabletManager();
   plat::InstallCrashHook(nullptr);
+  if (plat::CrashHookRunning()) {
+    // The process ends as the hook returns, and the fault may have struck with the display's
+    // lock or a worker held: the last save runs its jobs on this thread and shows nothing, no
+    // progress, no box and no notice to the interface. Each of those left it waiting for the
+    // watchdog, and the painting unsaved.
+    WorkerJob::SetThreading(0);
+    static SilentProgress silent;
+    SetProgressHost(&silent);
+    static gCHeadlessMessageBoxes boxes;
+    SetMessageBoxHost(&boxes);
+    SetUICommandTarget(nullptr);
+  }
   if (app != nullptr) (void)app->OnEndSession(0);  // the program is ending; nothing is left to tell
   return 0;
 }

@@ -297,6 +297,18 @@ ClipboardImageCodecs DefaultClipboardImageCodecs() {
 void SetClipboardImageCodecs(const ClipboardImageCodecs& codecs) { gCodecs = codecs; }
 const ClipboardImageCodecs& GetClipboardImageCodecs() { return gCodecs; }
 
+std::vector<uint8_t> EncodeClipboardImage(gCStatus (*save)(CImage*, gCStream*), CImage* image) {
+  std::vector<uint8_t> bytes;
+  gCMemFile stream;
+  if (save == nullptr || save(image, &stream) != 0 || stream.GetSize() <= 0) return bytes;
+  try {
+    bytes.assign(stream.GetData(), stream.GetData() + stream.GetSize());
+  } catch (const std::bad_alloc&) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
 gCStatus WriteClipboardBitmap(CImage* image, std::vector<uint8_t>& out) {
   if (image == nullptr || !image->IsAllocated() || image->GetPixels() == nullptr ||
       image->IsCompressed()) {

@@ -21,6 +21,9 @@ void SetClipboardImageCodecs(const ClipboardImageCodecs& codecs);
 const ClipboardImageCodecs& GetClipboardImageCodecs();
 // The image-file library's loader and its PNG and TIFF encoders.
 ClipboardImageCodecs DefaultClipboardImageCodecs();
+// The image as a file through one of the installed encoders; empty without the encoder, when it
+// fails or when memory runs out.
+std::vector<uint8_t> EncodeClipboardImage(gCStatus (*save)(CImage*, gCStream*), CImage* image);
 
 // Size of the version-5 bitmap header.
 inline constexpr uint32_t kBitmapV5HeaderSize = 124;

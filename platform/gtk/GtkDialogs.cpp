@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/SessionEnd.h"
+#include "platform/gtk/GtkSessionEnd.h"
+
 namespace plat {
 namespace {
 
@@ -106,20 +109,23 @@ void CentreFileDialogHook(GtkWindow* dialog, GtkWindow* owner) {
 }
 
 bool AskToReplace(GtkWindow* parent, const std::string& path) {
+  if (SessionEndSignalled()) return false;
   const size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   GtkWidget* ask =
       gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
                              "\"%s\" already exists.\nDo you want to replace it?", name.c_str());
   WatchForTest(ask, ShownDialog::ReplaceQuestion);
-  const gint response = gtk_dialog_run(GTK_DIALOG(ask));
+  const gint response = RunDialogUntilSessionEnd(GTK_DIALOG(ask));
   gtk_widget_destroy(ask);
   return response == GTK_RESPONSE_YES;
 }
 
 class GtkDialogs final : public Dialogs {
  public:
+  // Once the session's end was signalled nothing is shown: each answers as closed.
   FileDialogAnswer Run(const FileDialogRequest& request) override {
+    if (SessionEndSignalled()) return FileDialogAnswer{};
     GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
     const char* accept = "_Open";
     if (request.kind == FileDialogKind::Save) {
@@ -174,7 +180,7 @@ class GtkDialogs final : public Dialogs {
     FileDialogAnswer answer;
     for (;;) {
       WatchForTest(widget, ShownDialog::Chooser);
-      if (gtk_dialog_run(GTK_DIALOG(widget)) != GTK_RESPONSE_ACCEPT) break;
+      if (RunDialogUntilSessionEnd(GTK_DIALOG(widget)) != GTK_RESPONSE_ACCEPT) break;
       gchar* file = gtk_file_chooser_get_filename(chooser);
       if (file == nullptr) continue;  // not a local file: the user chooses again
       std::string path = file;
@@ -210,6 +216,7 @@ class GtkDialogs final : public Dialogs {
 
   MessageAnswer ShowMessage(const MessageRequest& request) override {
     const bool question = request.buttons == MessageButtons::YesNo;
+    if (SessionEndSignalled()) return question ? MessageAnswer::No : MessageAnswer::Ok;
     // Without an owner the box stands alone rather than above whatever happens to be active.
     GtkWindow* owner = request.owner != 0 ? FindOwner(request.owner) : nullptr;
     // Texts may carry file names with bytes that are not UTF-8; GTK shows only valid text.
@@ -223,7 +230,7 @@ class GtkDialogs final : public Dialogs {
     g_free(text);
     g_free(caption);
     WatchForTest(box, ShownDialog::Message);
-    const gint response = gtk_dialog_run(GTK_DIALOG(box));
+    const gint response = RunDialogUntilSessionEnd(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     if (!question) return MessageAnswer::Ok;
@@ -232,6 +239,7 @@ class GtkDialogs final : public Dialogs {
 
   // GTK's chooser keeps its own custom colours; ours are offered as a palette beside its own.
   ColourAnswer ChooseColour(const ColourRequest& request) override {
+    if (SessionEndSignalled()) return ColourAnswer{false, request.initial, request.custom};
     GtkWindow* owner = request.owner != 0 ? FindOwner(request.owner) : nullptr;
     GtkWidget* widget = gtk_color_chooser_dialog_new(nullptr, owner);
     gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
@@ -248,7 +256,7 @@ class GtkDialogs final : public Dialogs {
     gtk_color_chooser_set_rgba(chooser, &start);
     WatchForTest(widget, ShownDialog::ColourChooser);
     ColourAnswer answer{false, request.initial, request.custom};
-    if (gtk_dialog_run(GTK_DIALOG(widget)) == GTK_RESPONSE_OK) {
+    if (RunDialogUntilSessionEnd(GTK_DIALOG(widget)) == GTK_RESPONSE_OK) {
       GdkRGBA chosen;
       gtk_color_chooser_get_rgba(chooser, &chosen);
       auto byte = [](double v) {

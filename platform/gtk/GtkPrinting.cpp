@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/Dialogs.h"
+#include "platform/SessionEnd.h"
+#include "platform/gtk/GtkSessionEnd.h"
 
 namespace plat {
 namespace {
@@ -80,6 +82,8 @@ class GtkPrintSession final : public PrintSession {
   }
 
   PrintOutcome Run(const PrintRequest& request, const PrintPageDrawer& draw) override {
+    // Once the session's end was signalled no dialog comes up: the print is cancelled.
+    if (SessionEndSignalled()) return PrintOutcome::Cancelled;
     GtkPrintOperation* operation = gtk_print_operation_new();
     if (settings_ != nullptr) gtk_print_operation_set_print_settings(operation, settings_);
     if (setup_ != nullptr) gtk_print_operation_set_default_page_setup(operation, setup_);
@@ -99,8 +103,11 @@ class GtkPrintSession final : public PrintSession {
     }
 
     GError* error = nullptr;
-    const GtkPrintOperationResult result =
-        gtk_print_operation_run(operation, action, OwnerWindow(request.owner), &error);
+    GtkPrintOperationResult result = GTK_PRINT_OPERATION_RESULT_ERROR;
+    {
+      const GtkSessionEndGuard guard;  // the print dialog runs a loop of its own
+      result = gtk_print_operation_run(operation, action, OwnerWindow(request.owner), &error);
+    }
     if (error != nullptr) g_error_free(error);
     PrintOutcome outcome = PrintOutcome::Failed;
     if (result == GTK_PRINT_OPERATION_RESULT_APPLY) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/backbone/uihost/CommandParameter.h"
+
 // The parameter of a recorded "CID_" command as playback hands it to the interface: the form
 // the line's kind gives and the values read. The handler runs a command only in the form the
 // command takes, so a line can never make it read through an integer.
@@ -9,15 +11,7 @@
 // kWordPointer for "flag", kRealPointer for "real" and the two layer records for "LayerTwoOp"
 // and "LayerProp"; kNone for a line without a parameter. kNotFromLine (paths, set-up blocks,
 // widgets, images, records with pointers) no line can give.
-enum class ScriptParamForm : uint32_t {
-  kNone,
-  kValue,
-  kWordPointer,
-  kRealPointer,
-  kLayerTwoOp,
-  kLayerProp,
-  kNotFromLine,
-};
+using ScriptParamForm = CommandParamForm;
 
 struct ScriptParameter {
   ScriptParamForm form = ScriptParamForm::kNone;

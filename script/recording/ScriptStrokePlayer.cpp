@@ -68,7 +68,8 @@ void CScriptManager::ReleaseHeldCanvas() {
   CCanvas* canvas = strokeHold_->canvas;
   strokeHold_.reset();
   if (canvas && !IsApplicationQuitting())
-    (void)CScriptRuntime::ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);
+    (void)CScriptRuntime::ForwardToEngine(kMsgLayerChanged, CanvasParam(canvas),
+                                          kCurrentLayerParam);
 }
 
 bool CScriptManager::IsApplicationQuitting() {

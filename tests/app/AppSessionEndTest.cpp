@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/CDWXApp.h"
+#include "app/CKV3UIManager.h"
 #include "app/InstallHooks.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineMessages.h"
@@ -19,7 +20,11 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "framework/core/gCCmdTarget.h"
+#include "framework/shell/AppEntry.h"
+#include "framework/shell/gCProgress.h"
 #include "framework/widgets/CWidget.h"
+#include "platform/Process.h"
 #include "platform/SessionEnd.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/ScopedEnvironment.h"
@@ -149,7 +154,8 @@ TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
     const std::string restart = folder.Path() + "/data/Kolvane/KVRestart.ptg";
     ASSERT_TRUE(std::filesystem::exists(restart));
 
-    // The file opens, as a start with "-rm" opens it, with the paint it had.
+    // The file opens, as a start with "-rm" takes it back, with the paint it had: a painting of
+    // no file, counted as changed, and the restart painting kept aside as the old copy.
     ScopedEnvVar data{"XDG_DATA_HOME", folder.Path() + "/data"};
     plat::HeadlessBackend backend;
     plat::SetActiveBackend(&backend);
@@ -160,8 +166,11 @@ TEST(AppSessionEnd, TheSignalOfALogoutLeavesARestartPaintingThatOpens) {
       CDWXBackbone* engine = app.GetEngine();
       CWidget view;
       ASSERT_EQ(NewPainting(app, view), kStatusOk);
-      EXPECT_EQ(app.OpenRestartPainting(), kStatusOk);
-      EXPECT_EQ(engine->GetProjectInfo().modified, 0u);
+      app.GetUiManager()->OfferRestartPainting(true);
+      EXPECT_EQ(engine->GetProjectInfo().modified, 1u);
+      EXPECT_FALSE(engine->GetProjectInfo().file.IsSet());
+      EXPECT_FALSE(std::filesystem::exists(restart));
+      EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/data/Kolvane/KVRestart_Old.ptg"));
       CCanvas* canvas = engine->GetCanvas();
       EXPECT_EQ(static_cast<uint32_t>(canvas->GetWidth()), size[0]);
       EXPECT_EQ(static_cast<uint32_t>(canvas->GetHeight()), size[1]);
@@ -219,6 +228,49 @@ TEST(AppSessionEnd, AnUnchangedPaintingIsNotKeptUnlessTheEndIsCertain) {
     app.ShutDownEngine();
   }
   plat::SetActiveBackend(nullptr);
+}
+
+// Hears a progress report's start and never comes back, as an interface stuck on the display's
+// lock the faulting code held.
+class StuckListener final : public gCCmdTarget {
+ public:
+  uint32_t OnBroadcast(uint32_t id, uint64_t, uint64_t) override {
+    if (id == kProgressBegan)
+      for (;;) ::pause();
+    return 0;
+  }
+  int64_t HandleMessage(uint32_t, uint64_t, uint64_t, int32_t) override {
+    for (;;) ::pause();
+  }
+};
+
+// A crash with a changed painting: the hook saves it as the restart painting and the fault then
+// takes its course, without a word to the interface on the way (a progress report or a notice
+// that reached it waited, with the painting unsaved, until the watchdog ended the process).
+TEST(AppSessionEndDeathTest, ACrashSavesThePaintingWithoutWaitingForTheInterface) {
+  const char* emulated = std::getenv("KOLVANE_EMULATED");
+  if (emulated != nullptr && std::string(emulated) == "1")
+    GTEST_SKIP() << "the emulator does not deliver a signal raised again inside its handler";
+  ScopedTempFolder folder;
+  ScopedEnvVar data{"XDG_DATA_HOME", folder.Path()};
+  EXPECT_EXIT(
+      {
+        plat::HeadlessBackend backend;
+        plat::SetActiveBackend(&backend);
+        CDWXApp app;
+        InstallHooks();
+        if (app.StartUp() != kStatusOk) std::_Exit(3);
+        CWidget view;
+        if (NewPainting(app, view) != kStatusOk) std::_Exit(4);
+        (void)app.GetEngine()->HandleMessage(engine_msg::kModified, 0, 0, 1);
+        StuckListener stuck;
+        (void)app.AddListener(&stuck);
+        SetUICommandTarget(&stuck);
+        plat::InstallCrashHook([] { (void)CrashReportFilter(); }, 10);
+        std::raise(SIGSEGV);
+      },
+      testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Kolvane/KVRestart.ptg"));
 }
 
 }  // namespace wire57test

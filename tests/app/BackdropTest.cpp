@@ -26,6 +26,8 @@
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/ResourceWriter.h"
 #include "framework/shell/gCStringTable.h"
+#include "framework/textwidgets/CTxEdWidget.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/classes/CRoRectWidget.h"
@@ -593,6 +595,40 @@ TEST_F(BackdropWorld, TheEngineAnswersAKeyFirst) {
   EXPECT_EQ(Key(13), 17u);
   EXPECT_TRUE(ui.commands.empty());
   EXPECT_EQ(engine.keysOffered, (std::vector<uint32_t>{13, 13}));
+}
+
+// A text field in edit mode in a window of its own (the tool settings' size field) types the
+// keys the main window gets, before the engine would hand them to a text being edited; once
+// the field leaves edit mode the engine has them again.
+TEST_F(BackdropWorld, AFieldInEditModeInAnotherWindowTypesTheMainWindowsKeys) {
+  Open();
+  auto* pane = new CPaletteWindow();
+  IRect place{0, 0, 120, 40};
+  ASSERT_NE(pane->CreatePaletteWindow(place, 0), 0u);
+  auto* root = dynamic_cast<CWidget*>(pane->GetRootWidget());
+  ASSERT_NE(root, nullptr);
+  auto* field = new CTxEdWidget();
+  (void)field->SetSize(100, 24, 0);
+  field->SetVisible(1, 0);
+  field->SetEventMask(widget_event::kKeys, 0);  // as the resources' text fields take keys
+  ASSERT_EQ(root->AddChild(field, 0), kStatusOk);
+  ASSERT_EQ(field->SetText(gCString(u"24"), 1, 0), kStatusOk);
+  // As a press puts a size field into edit mode: the focus of its window, all selected.
+  field->TakeFocus(1);
+  (void)field->SelectAll(0);
+  ASSERT_EQ(CBackdrop::PushEditCapture(field), kStatusOk);
+  engine.keyAnswer = 2;  // a text being edited takes every key it is offered
+  for (const uint32_t key : {uint32_t{'4'}, uint32_t{'8'}}) window->OnKey(key);
+  gCString typed;
+  field->GetText(typed);
+  EXPECT_EQ(std::u16string(typed.Text(), static_cast<size_t>(typed.GetLength())), u"48");
+  EXPECT_TRUE(engine.keysOffered.empty()) << "the text being edited saw none of them";
+  CBackdrop::PopCapture();
+  window->OnKey('5');
+  EXPECT_EQ(engine.keysOffered, (std::vector<uint32_t>{'5'}));
+  field->GetText(typed);
+  EXPECT_EQ(std::u16string(typed.Text(), static_cast<size_t>(typed.GetLength())), u"48");
+  pane->Destroy();
 }
 
 // Escape with the selection tool asks it to close an open outline first.

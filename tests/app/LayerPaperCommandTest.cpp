@@ -1,5 +1,5 @@
 // "CID_LayerPaperSettingsForLayer": the layer paper dialog got (or made) with the sender as its
-// owner, told the layer of the command's first word, and shown once, not as a toggle.
+// owner, told the layer the parameter carries as its value, and shown once, not as a toggle.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +7,8 @@
 
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
+#include "app/UiManagerEditCommands.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "framework/core/gCCmdTarget.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "ui/floating/paper/CKV4LayerCanvasControls.h"
@@ -65,8 +67,7 @@ TEST_F(LayerPaperCommand, TheSendersDialogIsToldTheLayerAndShown) {
   for (const auto& c : cases) {
     manager.asked.clear();
     manager.shown.clear();
-    int32_t block[2] = {c.word, 77};
-    EXPECT_EQ(manager.HandleScriptCommand(kLayerPaperCommand, block, c.from), 0u);
+    EXPECT_EQ(manager.HandleScriptCommand(kLayerPaperCommand, CommandValue(c.word), c.from), 0u);
     ASSERT_EQ(manager.asked.size(), 1u) << c.word;
     EXPECT_EQ(manager.asked[0].id, kLayerPaperPane);
     EXPECT_EQ(manager.asked[0].owner, c.owner);
@@ -79,10 +80,23 @@ TEST_F(LayerPaperCommand, TheSendersDialogIsToldTheLayerAndShown) {
   }
 }
 
+// The menu's "Edit Paper Settings" sends the target layer as the value: with no engine to ask,
+// no layer (-1) reaches the dialog, never what lies at an address made of the index.
+TEST_F(LayerPaperCommand, EditPaperSettingsHandsTheDialogTheTargetLayer) {
+  CKV4LayerCanvasControls dialog;
+  dialog.SetLayerIndex(5);
+  LayerPaperManager manager;
+  manager.pane = &dialog;
+  RegisterEditCommandCases();
+  EXPECT_EQ(manager.HandleUserCommand(0xB2DFA05Fu, nullptr), 0u);
+  ClearEditCommandCases();
+  ASSERT_EQ(manager.shown.size(), 1u);
+  EXPECT_EQ(dialog.GetLayerIndex(), -1);
+}
+
 TEST_F(LayerPaperCommand, WithoutTheDialogNothingIsShown) {
   LayerPaperManager manager;
-  int32_t block = 2;
-  EXPECT_EQ(manager.HandleScriptCommand(kLayerPaperCommand, &block, nullptr), 0u);
+  EXPECT_EQ(manager.HandleScriptCommand(kLayerPaperCommand, CommandValue(2), nullptr), 0u);
   EXPECT_EQ(manager.asked.size(), 1u);
   EXPECT_TRUE(manager.shown.empty());
 }

@@ -26,6 +26,8 @@
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "support/ScopedEnvironment.h"
+#include "ui/controls/CKV2Button.h"
+#include "ui/panes/CKV3ControlPane.h"
 #include "ui/panes/CKV3Pane.h"
 
 namespace panetreesreach {
@@ -105,6 +107,14 @@ TEST_F(PaneTreesReach, EveryControlHearsThePressesAndHeartbeatsItAsksFor) {
     FindBlocked(row->id, top, widget_event::kLeftButton, "left button", &blocked);
     FindBlocked(row->id, top, widget_event::kRightButton, "right button", &blocked);
     FindBlocked(row->id, top, widget_event::kHeartbeat, "heartbeat", &blocked);
+    // A button takes the presses its widget takes: on a widget without the left button it is
+    // attached, quietly, without a press callback, and never answers a click.
+    if (auto* controls = dynamic_cast<CKV3ControlPane*>(pane))
+      for (CKV2Control* control : controls->Controls())
+        if (dynamic_cast<CKV2Button*>(control) != nullptr && control->GetWidget() != nullptr &&
+            (control->GetWidget()->GetEventMask() & widget_event::kLeftButton) == 0)
+          blocked.push_back({row->id, control->GetWidget()->GetId(), control->GetWidget()->GetId(),
+                             "a button on a widget without the left button"});
   }
   EXPECT_GE(built, 29);  // the dialogs and panes the program makes today
   // The main window's own tree: the pods and the panes docked in it.

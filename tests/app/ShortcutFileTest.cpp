@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/core/gCMemFile.h"
+#include "platform/Input.h"
 #include "support/TestPaths.h"
 #include "tests/app/ShortcutTestWorld.h"
 
@@ -341,26 +344,37 @@ TEST_F(ShortcutFile, LoadFailuresAreShown) {
 
 namespace {
 
-// The default file the build packs, read with the packed string table's words: every binding
-// line of its source names a command and a key, and no two lines bind one key combination.
-TEST(ShortcutDefaults, EveryPackedLineIsABinding) {
-  const std::string resources = testpaths::kBuiltResources;
-  gCStringTable strings;
-  gCFile stringFile;
-  gCString stringsPath;
-  ASSERT_EQ(stringsPath.AssignUtf8((resources + "/system.bsf").c_str()), kStatusOk);
-  const gCFRef stringsRef(stringsPath);
-  ASSERT_EQ(stringFile.OpenExisting(&stringsRef, FileAccessMode::kRead), kStatusOk);
-  ASSERT_EQ(strings.Load(&stringFile, 1), kStatusOk);
-  AppResourceSet set;
-  set.strings = &strings;
-  SetAppResources(&set);
-  {
-    CKV3ShortcutManager manager;
+// The default file the build packs, read with the packed string table's words.
+class ShortcutDefaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    gCFile stringFile;
+    gCString stringsPath;
+    ASSERT_EQ(stringsPath.AssignUtf8((resources + "/system.bsf").c_str()), kStatusOk);
+    const gCFRef stringsRef(stringsPath);
+    ASSERT_EQ(stringFile.OpenExisting(&stringsRef, FileAccessMode::kRead), kStatusOk);
+    ASSERT_EQ(strings_.Load(&stringFile, 1), kStatusOk);
+    AppResourceSet set;
+    set.strings = &strings_;
+    SetAppResources(&set);
     gCFile file;
     const gCFRef path(PathOf(fs::path(resources) / "defaultshortcuts.sck"));
     ASSERT_EQ(file.OpenExisting(&path, FileAccessMode::kRead), kStatusOk);
     ASSERT_EQ(manager.ParseShortcutFile(&file, nullptr), kStatusOk);
+  }
+  void TearDown() override {
+    manager.ClearBindings();
+    SetAppResources(nullptr);
+  }
+  const std::string resources = testpaths::kBuiltResources;
+  gCStringTable strings_;
+  CKV3ShortcutManager manager;
+};
+
+// Every binding line of its source names a command and a key, and no two lines bind one key
+// combination.
+TEST_F(ShortcutDefaults, EveryPackedLineIsABinding) {
+  {
     const std::vector<uint8_t> bytes = ReadBytes(fs::path(resources) / "defaultshortcuts.sck");
     int32_t lines = 0;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
@@ -375,7 +389,38 @@ TEST(ShortcutDefaults, EveryPackedLineIsABinding) {
       }
     }
   }
-  SetAppResources(nullptr);
+}
+
+// A key is its layout's character without Shift: a US keyboard gives '+' and '*' only on the
+// keypad, so a binding of either, or of a character typed with Shift, cannot be typed on the main
+// block (nor on a keyboard without a keypad) unless the command is also bound to the key that
+// types the character with Shift held.
+TEST_F(ShortcutDefaults, EveryBindingCanBeTypedOnAUsKeyboard) {
+  std::set<int32_t> mainBlock;
+  for (uint32_t vk = 1; vk < 0xFF; ++vk) {
+    if (vk >= plat::vk::Numpad0 && vk <= plat::vk::Divide) continue;
+    if (const char16_t c = plat::UsCharacterForKey(vk)) mainBlock.insert(c);
+  }
+  // What the keypad adds to the main block, and the main key that types it with Shift.
+  const std::map<int32_t, int32_t> keypadOnly = {{'+', '='}, {'*', '8'}};
+  const auto named = [](int32_t key) {
+    return key <= 0 || key == 8 || key == 9 || key == 13 || key == 27 || key == 127;
+  };
+  ASSERT_GT(manager.Bindings().Count(), 0);
+  for (int32_t i = 0; i < manager.Bindings().Count(); ++i) {
+    const CShortcutKeyData& b = *manager.Bindings()[i];
+    const std::string what = "binding " + std::to_string(i) + ", key " + std::to_string(b.key);
+    if (named(b.key) || mainBlock.count(b.key) != 0) continue;
+    const auto twin = keypadOnly.find(b.key);
+    ASSERT_NE(twin, keypadOnly.end()) << what << ": no key of a US keyboard gives it";
+    bool shifted = false;
+    for (int32_t j = 0; j < manager.Bindings().Count(); ++j) {
+      const CShortcutKeyData& o = *manager.Bindings()[j];
+      shifted = shifted || (o.command == b.command && o.key == twin->second && o.shift == 1 &&
+                            o.ctrl == b.ctrl && o.alt == b.alt);
+    }
+    EXPECT_TRUE(shifted) << what << ": the keypad alone types it";
+  }
 }
 
 }  // namespace

@@ -317,7 +317,7 @@ TEST_F(HTTPTest, MisbehavingServersFailTheTransferWithBoundedMemory) {
       {"head without an end",
        {"head", "send:HTTP/1.1 200 OK\r\n", "fill:1048576", "close"},
        0,
-       {1, 3, 5, 4, 2},
+       {1, 3, 5, 2},
        "",
        0,
        0,
@@ -329,7 +329,7 @@ TEST_F(HTTPTest, MisbehavingServersFailTheTransferWithBoundedMemory) {
        {"head", "send:HTTP/1.1 404 Not Found\r\nContent-Length: 10485760\r\n\r\n", "fill:10485760",
         "close"},
        0,
-       {1, 3, 5, 4, 2},
+       {1, 3, 5, 2},
        "",
        0,
        10485760,
@@ -340,7 +340,7 @@ TEST_F(HTTPTest, MisbehavingServersFailTheTransferWithBoundedMemory) {
       {"chunk size FFFFFFFF",
        {"head", std::string(kChunkedHead) + "FFFFFFFF\r\n", "fill:200000", "close"},
        1,
-       {1, 3, 5, 4, 5},
+       {1, 3, 5, 5},
        "",
        0,
        0,
@@ -351,7 +351,7 @@ TEST_F(HTTPTest, MisbehavingServersFailTheTransferWithBoundedMemory) {
       {"100 KiB size line",
        {"head", kChunkedHead, "fill:102400", "close"},
        1,
-       {1, 3, 5, 4, 5},
+       {1, 3, 5, 5},
        "",
        0,
        0,
@@ -485,7 +485,7 @@ TEST_F(HTTPTest, BodyLimitBoundsMemoryButNotDownloads) {
     std::vector<uint32_t> states;
     uint64_t bodyBytes;  // at least this many, when the transfer fails
   } const cases[] = {
-      {"memory, default limit", false, "", {1, 3, 5, 4, 5}, 0},
+      {"memory, default limit", false, "", {1, 3, 5, 5}, 0},
       {"memory, no limit", true, "", {1, 3, 4, 4}, size},
       {"download file", false, "big.bin", {1, 3, 4, 4}, size},
   };
@@ -534,6 +534,127 @@ TEST_F(HTTPTest, CompletionFailingAtTheCloseIsReported) {
   ASSERT_EQ(HeadlessMessageBoxes().Shown().size(), 1u);
   EXPECT_NE(HeadlessMessageBoxes().Shown()[0].text.find(u"Download finished callback failed."),
             std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace nettest
+
+namespace nettest {
+namespace {
+
+// A transfer that has failed, or whose server goes on sending after the end, lets go of its
+// connection at once instead of reading until the server stops: far short of what the server
+// would send, and the server's writes fail.
+TEST_F(HTTPTest, AFailedOrOverrunTransferLetsGoOfItsConnectionAtOnce) {
+  const std::string endless = std::to_string(256 * 1024 * 1024);
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+    bool failed;
+  } const cases[] = {
+      {"endless chunks past the memory limit",
+       {"head", kChunkedHead, "chunks:65536:4096", "send:0\r\n\r\n", "close"},
+       true},
+      {"a body past the memory limit",
+       {"head", "send:HTTP/1.1 200 OK\r\n\r\n", "fill:" + endless, "close"},
+       true},
+      {"a refused head, then an endless body",
+       {"head", "send:HTTP/1.1 404 Not Found\r\n\r\n", "sleep:50", "fill:" + endless, "close"},
+       false},
+      {"a whole body, then more",
+       {"head", std::string(kHead5) + "hello", "sleep:50", "fill:" + endless, "close"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSession s;
+    s.SetCompleteOnClose(c.failed ? 1 : 0);
+    std::unique_ptr<testsupport::TestPeer> peer = StartPeer(c.script);
+    ASSERT_EQ(s.StartRequest(1, Text("127.0.0.1:" + std::to_string(peer->Port())), gCString(u"/f"),
+                             gCString(), gCString(), 0),
+              kStatusOk);
+    EXPECT_TRUE(PollUntil(s, [&] { return s.GetSocket() == plat::kNoSocket; }));
+    EXPECT_EQ(s.HasFailed(), c.failed);
+    EXPECT_EQ(s.IsDone(), 1u);
+    // What a receive or two past the end brings, never what the server had to send.
+    EXPECT_LT(s.GetBytesReceived(), CHTTPSession::kDefaultMemoryBodyLimit + 4 * 1024 * 1024);
+    EXPECT_EQ(peer->ReadLine(), "accepted");
+    EXPECT_EQ(peer->ReadLine().rfind("head ", 0), 0u);
+    EXPECT_NE(peer->ReadLine(), "done") << "the server's writes failed";
+  }
+}
+
+// A download is written beside its name and takes the name only once whole: a transfer cut
+// short leaves the file that was there, no part of a download is left lying about, and a link
+// planted at the name, before the transfer or while it runs, is never written through.
+TEST_F(HTTPTest, ADownloadReplacesItsNameOnlyWhenWhole) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+    bool plantLink;  // a link to a file elsewhere stands at the name before the transfer
+    std::string after;
+  } const cases[] = {
+      {"whole", {"head", std::string(kHead5) + "hello", "close"}, false, "hello"},
+      {"cut short",
+       {"head", "send:HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", "close"},
+       false,
+       "old bytes"},
+      {"a link at the name", {"head", std::string(kHead5) + "hello", "close"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempFolder folder;
+    ScopedTempFolder elsewhere;
+    const std::string target = folder.Path() + "/news.bin";
+    const std::string outside = elsewhere.Path() + "/kept.txt";
+    {
+      std::ofstream out(c.plantLink ? outside : target, std::ios::binary);
+      out << "old bytes";
+    }
+    if (c.plantLink) ASSERT_EQ(symlink(outside.c_str(), target.c_str()), 0);
+    RecordingSession s;
+    Fetch(s, c.script, folder.Path(), "news.bin");
+    if (c.plantLink) {
+      EXPECT_EQ(ReadFileAt(outside), "old bytes");
+      EXPECT_TRUE(std::filesystem::is_symlink(target));
+    } else {
+      EXPECT_EQ(ReadFileAt(target), c.after);
+    }
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "nothing but the name itself";
+  }
+}
+
+// A link planted at the name while the body comes is not replaced when the body is whole.
+TEST_F(HTTPTest, ALinkPlantedDuringTheDownloadIsNotReplaced) {
+  ScopedTempFolder folder;
+  ScopedTempFolder elsewhere;
+  const std::string target = folder.Path() + "/news.bin";
+  const std::string outside = elsewhere.Path() + "/kept.txt";
+  {
+    std::ofstream out(outside, std::ios::binary);
+    out << "kept";
+  }
+  RecordingSession s;
+  std::unique_ptr<testsupport::TestPeer> peer =
+      StartPeer({"head", "send:HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", "wait",
+                 "send:world", "close"});
+  gCString folderText;
+  ASSERT_EQ(folderText.AssignUtf8(folder.Path().c_str()), kStatusOk);
+  ASSERT_EQ(s.StartRequest(1, Text("127.0.0.1:" + std::to_string(peer->Port())), gCString(u"/f"),
+                           folderText, gCString(u"news.bin"), 0),
+            kStatusOk);
+  ASSERT_TRUE(PollUntil(s, [&] { return s.GetBodyBytes() == 5; }));
+  ASSERT_EQ(symlink(outside.c_str(), target.c_str()), 0);
+  peer->Proceed();
+  EXPECT_TRUE(PollUntil(s, [&] { return s.GetSocket() == plat::kNoSocket; }));
+  EXPECT_EQ(ReadFileAt(outside), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(target));
+  EXPECT_EQ(s.states.back(), kSocketClosedWithError) << "the download did not take its place";
 }
 
 }  // namespace

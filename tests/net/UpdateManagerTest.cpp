@@ -301,6 +301,63 @@ TEST_F(UpdateTest, AnUnreadableAnswerIsToldAndTheSessionDiscarded) {
   EXPECT_EQ(manager.GetSession(), nullptr);
 }
 
+// An answer past the size that is read is an unreadable answer, whether it came whole, by
+// length or in chunks: the client stops taking it and tells the pane so, not that the transfer
+// failed.
+TEST_F(EngineUpdateTest, AnAnswerTooLargeToReadIsUnreadableWhateverItsShape) {
+  const std::string start = "Results:[UPTODATE:no]News:[";
+  const std::string tenMiB = std::to_string(10 * 1024 * 1024);
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+  } const cases[] = {
+      {"one line to the close",
+       {"head", "send:HTTP/1.0 200 OK\r\n\r\n" + start, "fill:" + tenMiB, "close"}},
+      {"one line of a given length",
+       {"head", "send:HTTP/1.0 200 OK\r\nContent-Length: " + tenMiB + "\r\n\r\n" + start,
+        "fill:" + tenMiB, "close"}},
+      {"in chunks",
+       {"head", "send:HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "chunks:2560:4096",
+        "close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.seen.clear();
+    std::unique_ptr<testsupport::TestPeer> peer = StartPeer(c.script);
+    ServeAt(*peer);
+    ASSERT_EQ(Send(engine_msg::kUpdateCheck), 0);
+    EXPECT_TRUE(TickEngine(*backbone_, [&] { return ui.Count(kNewsUnreadable) > 0; }));
+    ASSERT_EQ(ui.Count(kNewsUnreadable), 1u);
+    EXPECT_EQ(ui.Last(kNewsUnreadable).b, kAnswerUnreadableTextId);
+    EXPECT_EQ(ui.Count(kSessionFailed), 0u);
+    EXPECT_EQ(ui.Count(kNewsResult), 0u);
+    EXPECT_EQ(manager_->GetState(), CKVUTransferManager::kFinished);
+    (void)backbone_->Tick();  // its status is the script's
+    EXPECT_EQ(manager_->GetSession(), nullptr) << "the refused answer's session is gone";
+    EXPECT_EQ(ui.Count(kSessionFailed), 0u) << "its close tells no failure";
+    EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 0u);
+  }
+}
+
+// Closing the pane after a failure still ends a connection the server holds open: a refused head
+// whose server then says nothing, which only the idle limit would end otherwise.
+TEST_F(EngineUpdateTest, ClosingThePaneAfterAFailureEndsTheConnection) {
+  std::unique_ptr<testsupport::TestPeer> peer =
+      StartPeer({"head", "send:HTTP/1.0 404 Not Found\r\n\r\n", "wait"});
+  ServeAt(*peer);
+  ASSERT_EQ(Send(engine_msg::kUpdateCheck), 0);
+  ASSERT_TRUE(
+      TickEngine(*backbone_, [&] { return manager_->GetState() == CKVUTransferManager::kFailed; }));
+  CKVUHTTPSession* session = manager_->GetSession();
+  ASSERT_NE(session, nullptr);
+  ASSERT_NE(session->GetSocket(), plat::kNoSocket) << "the server holds it open";
+  EXPECT_EQ(Send(engine_msg::kCancelUpdateCheck), 0);
+  EXPECT_EQ(session->GetSocket(), plat::kNoSocket);
+  EXPECT_EQ(manager_->GetState(), CKVUTransferManager::kFailed);
+  EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 0u);
+  peer->Proceed();
+}
+
 // A transfer that ends in a state no mode explains is told to the user.
 TEST_F(UpdateTest, AResultInAStateWithoutAModeShowsTheTransferError) {
   CKVUTransferManager manager;

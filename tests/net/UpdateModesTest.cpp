@@ -528,5 +528,34 @@ TEST_F(UpdateTest, ADownloadOfTypeUpdateGoesWhereTheUserChose) {
   ASSERT_EQ(plat::HeadlessFileDialogs().Requests().size(), 2u);
 }
 
+// The chosen target is never written through a link planted at its name: the open is refused
+// and the file the link points to keeps its bytes.
+TEST_F(UpdateTest, ADownloadTargetIsNeverOpenedThroughALink) {
+  ScopedTempFolder home;
+  const std::string outside = home.Path() + "/elsewhere.txt";
+  {
+    std::ofstream out(outside, std::ios::binary);
+    out << "kept";
+  }
+  const std::string chosen = home.Path() + "/chosen.bin";
+  ASSERT_EQ(symlink(outside.c_str(), chosen.c_str()), 0);
+  CKVUTransferManager manager;
+  CKVUHTTPSession session;
+  session.SetOwner(&manager);
+  gCString path;
+  ASSERT_EQ(path.AssignUtf8(chosen.c_str()), kStatusOk);
+  ASSERT_EQ(session.DownloadPath().SetPath(path), kStatusOk);
+  ASSERT_EQ(session.PrepareRequest(gCString(u"/u"), gCString(), gCString(), 0), kStatusOk);
+  const std::string head = "HTTP/1.0 200 OK\r\nKVU-Type: Update\r\nKVU-File: a.bin\r\n\r\n";
+  ASSERT_EQ(session.ConsumeReceived(reinterpret_cast<const unsigned char*>(head.data()),
+                                    static_cast<uint32_t>(head.size())),
+            kStatusOk);
+  gCFile* target = nullptr;
+  EXPECT_EQ(session.OpenDownloadTarget(&target), kStatusOpenFailed);
+  EXPECT_EQ(target, nullptr);
+  EXPECT_EQ(ReadWhole(outside), "kept");
+  EXPECT_TRUE(fs::is_symlink(chosen));
+}
+
 }  // namespace
 }  // namespace updatetest

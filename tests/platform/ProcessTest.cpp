@@ -168,6 +168,27 @@ TEST(CrashHookDeathTest, HookRunsOnceThenTheSignalTakesItsCourse) {
       testing::KilledBySignal(SIGABRT), "crash hook ran");
 }
 
+void WriteWhetherRunning() {
+  const char yes[] = "hook running\n", no[] = "hook not marked\n";
+  [[maybe_unused]] ssize_t n =
+      CrashHookRunning() ? write(2, yes, sizeof(yes) - 1) : write(2, no, sizeof(no) - 1);
+}
+
+// What the hook reaches can tell it runs there, and do only what must outlive the process.
+TEST(CrashHookDeathTest, TheHookKnowsItRuns) {
+  const char* emulated = std::getenv("KOLVANE_EMULATED");
+  if (emulated && std::string(emulated) == "1")
+    GTEST_SKIP() << "the emulator does not deliver a signal raised again inside its handler";
+  EXPECT_FALSE(CrashHookRunning());
+  EXPECT_EXIT(
+      {
+        InstallCrashHook(&WriteWhetherRunning);
+        std::raise(SIGSEGV);
+      },
+      testing::KilledBySignal(SIGSEGV), "hook running");
+  EXPECT_FALSE(CrashHookRunning()) << "only the crashed process";
+}
+
 void HangForever() {
   for (;;) pause();
 }

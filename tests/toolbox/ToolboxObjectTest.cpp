@@ -74,35 +74,38 @@ TEST_F(ToolboxObjectTest, NamesAndDisplayNamesPerKind) {
   CKV4ToolboxLayer hills(s.LayerId(1)), gone(987654), none(0);
   CKV4ToolboxStencil named(1), blank(2), missing(3);
   CKV4ToolboxRef photo(5), empty(6), absent(7);
+  // A preset or picker is known by its item's path and shown by its item's name: the file's
+  // name without its folder and extension, as the library shows it.
   struct Case {
     const char* what;
     CKV4ToolboxObject* object;
     const char* name;
+    const char* shown;
     uint32_t canRename;
   } cases[] = {
-      {"layer", &hills, "Hills", 1},
-      {"layer gone", &gone, "Untitled", 1},
-      {"layer id 0", &none, "Untitled", 1},
-      {"stencil", &named, "Arrow", 1},
-      {"stencil without a name", &blank, "Untitled", 1},
-      {"stencil gone", &missing, "Untitled", 1},
-      {"reference", &photo, "Photo", 1},
-      {"reference without text", &empty, "Untitled", 1},
-      {"reference gone", &absent, "Untitled", 1},
-      {"preset", &preset, "/p/soft.kvp", 0},
-      {"picker", &picker, "/k/warm.png", 0},
-      {"tracing", &tracing, "/img/trace.png", 1},
-      {"tracing without a file", &unnamedTracing, "", 1},
+      {"layer", &hills, "Hills", "Hills", 1},
+      {"layer gone", &gone, "Untitled", "Untitled", 1},
+      {"layer id 0", &none, "Untitled", "Untitled", 1},
+      {"stencil", &named, "Arrow", "Arrow", 1},
+      {"stencil without a name", &blank, "Untitled", "Untitled", 1},
+      {"stencil gone", &missing, "Untitled", "Untitled", 1},
+      {"reference", &photo, "Photo", "Photo", 1},
+      {"reference without text", &empty, "Untitled", "Untitled", 1},
+      {"reference gone", &absent, "Untitled", "Untitled", 1},
+      {"preset", &preset, "/p/soft.kvp", "soft", 0},
+      {"picker", &picker, "/k/warm.png", "warm", 0},
+      {"tracing", &tracing, "/img/trace.png", "/img/trace.png", 1},
+      {"tracing without a file", &unnamedTracing, "", "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Utf8(c.object->GetName()), c.name);
-    EXPECT_EQ(Utf8(c.object->GetDisplayName()), c.name);
+    EXPECT_EQ(Utf8(c.object->GetDisplayName()), c.shown);
     EXPECT_EQ(c.object->CanRename(), c.canRename);
     c.object->SetName(gCString(u"Own"));
-    EXPECT_EQ(Utf8(c.object->GetDisplayName()), c.canRename ? "Own" : c.name);
+    EXPECT_EQ(Utf8(c.object->GetDisplayName()), c.canRename ? "Own" : c.shown);
     c.object->SetName(gCString());
-    EXPECT_EQ(Utf8(c.object->GetDisplayName()), c.name);
+    EXPECT_EQ(Utf8(c.object->GetDisplayName()), c.shown);
   }
   // A layer object the user did not name follows the layer's present name.
   LayerLookup lookup;

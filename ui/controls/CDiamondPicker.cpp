@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/CColourValue.h"
 #include "framework/image/CImage.h"
@@ -521,9 +522,6 @@ gCStatus CDiamondPicker::OnPointerDown(void* context, CWidget* widget, CWidget*&
     return true;
   };
   if (RunHeldPress(press) != HeldPressEnd::kReleased) return kStatusOk;
-  if (drag.autoPressed) {
-    uint32_t off = 0;
-    if (UiHost* host = GetUiHost()) (void)host->HandleCommand(kCmdSetAutoTrace, &off, self);
-  }
+  if (drag.autoPressed) (void)SendCommand(kCmdSetAutoTrace, CommandParameter::Word(0), self);
   return kStatusOk;
 }

@@ -1,5 +1,7 @@
 #include "ui/controls/CKV3PushButton.h"
 
+#include <algorithm>
+
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ColourSpace.h"
 #include "framework/image/CImage.h"
@@ -15,6 +17,43 @@
 #include "framework/widgets/effects/CWidgetEffectGradient.h"
 #include "ui/controls/CaptionFit.h"
 #include "ui/controls/ControlMessages.h"
+
+namespace {
+
+// The icon mask of a picture drawn in dark ink on a transparent ground, as the 8-bit icons are:
+// each pixel's cover is its alpha times its darkness, the darkest ink full; light marks inside
+// the ink are cut out of it. The depth rule alone (the mean of red, green and blue) would give
+// dark ink almost no cover, and the button would look greyed. False for an opaque picture,
+// which the rule converts as it stands.
+bool IconMaskOfPicture(const CImage* picture, CImage8* mask) {
+  if (picture == nullptr || picture->GetPixels() == nullptr || mask->GetPixels() == nullptr)
+    return false;
+  const int32_t w = mask->GetWidth();
+  const int32_t h = mask->GetHeight();
+  const auto cover = [&](int32_t x, int32_t y) {
+    const uint32_t p =
+        reinterpret_cast<const uint32_t*>(picture->GetPixels())[y * picture->GetPixelsPerRow() + x];
+    const uint32_t mean = (((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu)) / 3;
+    return (p >> 24) * (255 - mean);
+  };
+  bool translucent = false;
+  uint32_t most = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t p = reinterpret_cast<const uint32_t*>(
+          picture->GetPixels())[y * picture->GetPixelsPerRow() + x];
+      translucent = translucent || (p >> 24) != 0xFFu;
+      most = std::max(most, cover(x, y));
+    }
+  if (!translucent || most == 0) return false;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      mask->GetPixels()[y * mask->GetPixelsPerRow() + x] =
+          static_cast<uint8_t>(cover(x, y) * 255 / most);
+  return true;
+}
+
+}  // namespace
 
 CKV3PushButton::CKV3PushButton() : CKV3Control(ControlKind::kPushButton) {}
 
@@ -95,8 +134,10 @@ void CKV3PushButton::AttachIcon(uint32_t resourceId) {
     const int32_t w = std::min(image->GetWidth(), widget->GetWidth());
     const int32_t h = std::min(image->GetHeight(), widget->GetHeight());
     auto* own = new CImage8(w, h);
-    if (own != nullptr && own->GetPixels() != nullptr && ConvertImage(own, image) == 0 &&
-        icon->SetImage(own, 0, 0) == 0) {
+    const bool converted = own != nullptr && own->GetPixels() != nullptr &&
+                           (IconMaskOfPicture(CImage::Get(resourceId, nullptr, nullptr), own) ||
+                            ConvertImage(own, image) == 0);
+    if (converted && icon->SetImage(own, 0, 0) == 0) {
       (void)icon->SetSize(w, h, 0);  // the size of an image it already holds
       return;
     }

@@ -173,13 +173,9 @@ gCStatus CKV4XYMeasure::RebuildPresetMenu() {
   if (folderText.IsEmpty() || folderText.CharAt(0) == u'%') return kStatusCreateFailed;
   gCArray<gCFRef*> files;
   gCFolderRef builtIn;
-  if (builtIn.SetRelative(folderText, 0) == kStatusOk) {
-    if (!builtIn.Exists()) {
-      (void)builtIn.Create();
-    } else {
-      TakeFiles(builtIn, files);
-    }
-  }
+  // The program's own presets are read where they ship; the program makes nothing there.
+  if (builtIn.SetRelative(folderText, 0) == kStatusOk && builtIn.Exists())
+    TakeFiles(builtIn, files);
   gCFolderRef user;
   if (CKV3FileLocationManager::GetDefaultFolder(kLocationSizePresets, &user, 1) == kStatusOk &&
       user.Exists()) {

@@ -61,11 +61,14 @@ class CKV3FileLocationManager : public CKV3UIBaseObject {
                           uint32_t keepRemembered);
 
   // These use no state of the manager. 6 for an id without such a folder; 24 when a folder
-  // cannot be made.
+  // cannot be made. The program folder of a kind is never made (the program writes nothing
+  // into its own folder); a kind whose program folder is a user folder gets that one, made.
+  // The user folder is made, with the user data folder above it, only with `create`.
   static gCStatus GetFolder(FileLocationId id, gCFolderRef* folder);
   static gCStatus GetDefaultFolder(FileLocationId id, gCFolderRef* folder, uint32_t create);
-  // $XDG_DATA_HOME/Kolvane/ (else ~/.local/share/Kolvane/): what the user makes and keeps.
-  static gCStatus GetUserDataFolder(gCFolderRef* folder);
+  // $XDG_DATA_HOME/Kolvane/ (else ~/.local/share/Kolvane/): what the user makes and keeps;
+  // made when missing unless `create` is 0.
+  static gCStatus GetUserDataFolder(gCFolderRef* folder, uint32_t create = 1);
   // $XDG_CONFIG_HOME/Kolvane/ (else ~/.config/Kolvane/): the settings file and its kin.
   static gCStatus GetSettingsFolder(gCFolderRef* folder);
   static gCStatus GetStartFolder(FileLocationId id, gCFolderRef* folder);

@@ -96,6 +96,15 @@ bool CKV3MenuManager::FindMenuEntry(uint32_t entryId, int32_t* value) const {
   return false;
 }
 
+bool CKV3MenuManager::ItemValue(const plat::PopupMenu& menu, size_t index, uint32_t* value) const {
+  for (const auto& record : records_) {
+    if (record->menu != &menu || index >= record->values.size()) continue;
+    if (value != nullptr) *value = record->values[index];
+    return true;
+  }
+  return false;
+}
+
 void CKV3MenuManager::ForgetOwner(const gCCmdTarget* owner) {
   if (owner == nullptr) return;
   for (auto& record : records_)
@@ -388,6 +397,8 @@ gCStatus CKV3MenuManager::OnMenuCommand(uint32_t listId, uint32_t value, gCCmdTa
   gCStatus status = kStatusOk;
   if (IsUserCommand(value)) {
     (void)host->HandleCommand(value, nullptr, this);  // shows its own failure
+  } else if (const uint32_t command = StandInCommand(value)) {
+    (void)host->HandleCommand(command, nullptr, this);
   } else if (listId == kLanguageMenu) {
     host->SetLanguage(value);
   } else if (listId == kRecentMenu) {
@@ -419,6 +430,16 @@ gCStatus CKV3MenuManager::OnMenuCommand(uint32_t listId, uint32_t value, gCCmdTa
   (void)customData_.RemoveAll();
   host->UpdateCursor();
   return status;
+}
+
+uint32_t CKV3MenuManager::StandInCommand(uint32_t value) {
+  constexpr struct {
+    uint32_t entry;
+    uint32_t command;
+  } kStandIns[] = {{128100u, 0xB2DFA0C2u}, {150250u, 0xB2DFA1A6u}};
+  for (const auto& standIn : kStandIns)
+    if (standIn.entry == value) return standIn.command;
+  return 0;
 }
 
 gCStatus CKV3MenuManager::RunLayerModeCommand(uint32_t listId, uint32_t value) {

@@ -18,6 +18,8 @@ inline constexpr uint32_t kMenuSettingsRecord = 0xFF003F8Eu;
 inline constexpr uint32_t kMsgMenuChoice = 0xFF001126u;
 inline constexpr uint32_t kMenuFailureText = 3000000228u;
 inline constexpr uint32_t kLayerMenuEntry = 0xB2DFA1E8u;
+// The filter menu's greyed entry while no filter plug-in is installed.
+inline constexpr uint32_t kNoFiltersText = 3000000851u;
 // Sub-menus nest at most this deep; deeper, or a list already open on the path, fails the menu.
 inline constexpr uint32_t kMaxMenuDepth = 16;
 
@@ -44,6 +46,10 @@ class CKV3MenuManager : public CKV3UIBaseObject, public MenuEntries {
   // A MenuCommand message of the main window; 6 for a menu that is not ours.
   gCStatus HandleMenuMessage(const plat::Message& message);
   gCStatus OnMenuCommand(uint32_t listId, uint32_t value, gCCmdTarget* owner);
+  // The command an entry stands for when no menu can carry the command by its id (the news,
+  // which the command filter keeps out of menus, and the gradient editor, a script command run
+  // without a parameter); 0 for any other value. The entry's value is the pane's id.
+  static uint32_t StandInCommand(uint32_t value);
   // The first pair of the last request's custom data with that id; null when none.
   CKV3MenuCustomData* GetMenuEntry(uint32_t id);
   bool FindMenuEntry(uint32_t entryId, int32_t* value) const override;
@@ -57,6 +63,9 @@ class CKV3MenuManager : public CKV3UIBaseObject, public MenuEntries {
 
   // Test access: the menu last built, and the number of records held.
   const plat::PopupMenu* CurrentMenu() const { return current_.get(); }
+  // The value of an entry of the menu last built (or one of its sub-menus), by position; false
+  // for another menu or a position past its end.
+  bool ItemValue(const plat::PopupMenu& menu, size_t index, uint32_t* value) const;
   size_t RecordCount() const { return records_.size(); }
   uint32_t settingsFlag = 1;
 

@@ -76,7 +76,6 @@ CKV3ResourceCollection* CKV3PresetManager::GetToolCollection(uint32_t toolComman
   if (programRoot.SetRelative(folderText, 0) != kStatusOk ||
       programRoot.AppendColonPath(name) != kStatusOk)
     return nullptr;
-  if (!programRoot.Exists()) (void)programRoot.Create();  // the collection lists what is there
   gCFolderRef userRoot;
   if (CKV3FileLocationManager::GetDefaultFolder(kLocationToolPresets, &userRoot, 1) != kStatusOk ||
       userRoot.AppendColonPath(name) != kStatusOk)

@@ -1,6 +1,9 @@
 #include "ui/data/CKV3ResourceCollection.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "engine/backbone/uihost/UiHost.h"
@@ -44,6 +47,14 @@ gCString PathText(const gCBasePath& path) {
   return text;
 }
 
+// Nothing at all stands at the folder's path (a file there, or an unreadable parent, is not
+// nothing).
+bool NothingAt(const gCFolderRef& folder) {
+  const gCByteString name = PathText(folder).ToFileName();
+  struct stat st {};
+  return !name.Failed() && ::stat(name.CStr(), &st) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
 bool IsSafeItemName(const gCString& name) {
@@ -79,8 +90,9 @@ gCStatus CKV3ResourceCollection::Init(uint32_t ownerId, gCCmdTarget* owner,
   programRoot_ = CopyFolder(*programRoot);
   userRoot_ = CopyFolder(*userRoot);
   if (!programRoot_ || !userRoot_) return kStatusCreateFailed;
-  for (gCFolderRef* root : {programRoot_.get(), userRoot_.get()})
-    if (root->IsSet() && !root->Exists()) (void)root->Create();
+  // Only the user's root is made: the program root lies in the program's own folder, which the
+  // program never writes into; a library that ships nothing there lists the user's alone.
+  if (userRoot_->IsSet() && !userRoot_->Exists()) (void)userRoot_->Create();
   if (rescanNow && Rescan() != kStatusOk) return kStatusCreateFailed;
   (void)LoadState();
   return kStatusOk;
@@ -89,14 +101,19 @@ gCStatus CKV3ResourceCollection::Init(uint32_t ownerId, gCCmdTarget* owner,
 gCStatus CKV3ResourceCollection::Rescan() {
   categories_.clear();
   (void)recent_.PruneMissing();
-  if (!programRoot_ || !programRoot_->IsSet() || !programRoot_->Exists())
-    return kStatusOk;  // unlistable: still unscanned, the next lookup tries again
+  if (!programRoot_ || !programRoot_->IsSet()) return kStatusOk;  // still unscanned
+  // A program root that is missing ships nothing: its categories are the user's alone. One that
+  // is there but is no folder cannot be listed: still unscanned, the next lookup tries again.
+  const bool shipped = programRoot_->Exists();
+  if (!shipped && !NothingAt(*programRoot_)) return kStatusOk;
   std::vector<std::unique_ptr<gCFolderRef>> mains;
   if (rootIsCategory) mains.push_back(CopyFolder(*programRoot_));
-  gCArray<gCFolderRef*> folders;
-  FindFiles(*programRoot_, nullptr, &folders);
-  for (gCFolderRef* folder : folders) mains.emplace_back(folder);
-  (void)folders.RemoveAll();
+  if (shipped) {
+    gCArray<gCFolderRef*> folders;
+    FindFiles(*programRoot_, nullptr, &folders);
+    for (gCFolderRef* folder : folders) mains.emplace_back(folder);
+    (void)folders.RemoveAll();
+  }
   if (categoryList_) categoryList_(mains);
   std::vector<std::unique_ptr<gCFolderRef>> users(mains.size());
 

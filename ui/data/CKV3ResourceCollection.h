@@ -116,10 +116,12 @@ class CKV3ResourceCollection : public gCCmdTarget {
   }
   virtual void SetItemTestCallback(ItemTest test) { itemTest_ = std::move(test); }
 
-  // 0; 6 when a root is missing (unset); 24 when a folder cannot be kept.
+  // 0; 6 when a root is missing (unset); 24 when a folder cannot be kept. Makes the user root
+  // when it is not there, never the program root.
   gCStatus Init(uint32_t ownerId, gCCmdTarget* owner, const gCFolderRef* programRoot,
                 const gCFolderRef* userRoot, uint32_t rescanNow, uint32_t recordId);
-  // Rebuilds the categories from disk: 0, or 24.
+  // Rebuilds the categories from disk: 0, or 24. A program root that is not there gives the
+  // user root's categories alone.
   gCStatus Rescan();
   void ClearCategories() { categories_.clear(); }
 

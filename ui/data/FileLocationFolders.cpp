@@ -31,13 +31,13 @@ gCStatus AppendPart(gCFolderRef* folder, uint32_t id, uint32_t part) {
   return got != kStatusOk ? got : folder->AppendColonPath(text);
 }
 
-// A base folder from the environment + "Kolvane", made when missing.
-gCStatus ApplicationFolder(gCStatus (*base)(gCBasePath*), gCFolderRef* folder) {
+// A base folder from the environment + "Kolvane", made when missing unless `create` is 0.
+gCStatus ApplicationFolder(gCStatus (*base)(gCBasePath*), gCFolderRef* folder, uint32_t create) {
   if (folder == nullptr) return kStatusBadParameter;
   gCFolderRef made;
   if (base(&made) != kStatusOk || !made.IsSet()) return kStatusCreateFailed;
   if (made.AppendColonPath(gCString(kApplicationFolder)) != kStatusOk) return kStatusCreateFailed;
-  if (!made.Exists() && made.Create() != kStatusOk) return kStatusCreateFailed;
+  if (create != 0 && !made.Exists() && made.Create() != kStatusOk) return kStatusCreateFailed;
   *folder = made;
   return kStatusOk;
 }
@@ -70,12 +70,12 @@ bool HasLocationText(uint32_t id) {
   return !IsMissingText(text);
 }
 
-gCStatus CKV3FileLocationManager::GetUserDataFolder(gCFolderRef* folder) {
-  return ApplicationFolder(GetAppDataFolder, folder);
+gCStatus CKV3FileLocationManager::GetUserDataFolder(gCFolderRef* folder, uint32_t create) {
+  return ApplicationFolder(GetAppDataFolder, folder, create);
 }
 
 gCStatus CKV3FileLocationManager::GetSettingsFolder(gCFolderRef* folder) {
-  return ApplicationFolder(GetConfigFolder, folder);
+  return ApplicationFolder(GetConfigFolder, folder, 1);
 }
 
 gCStatus CKV3FileLocationManager::GetDefaultFolder(FileLocationId id, gCFolderRef* folder,
@@ -91,7 +91,7 @@ gCStatus CKV3FileLocationManager::GetDefaultFolder(FileLocationId id, gCFolderRe
       if (status == kStatusOk) status = AppendPart(&result, kPaintingFolderString, 0);
       break;
     case UserFolderRule::kScripts:
-      status = GetUserDataFolder(&result);
+      status = GetUserDataFolder(&result, create);
       if (status == kStatusOk) status = AppendPart(&result, kScriptFolderString, 0);
       break;
     case UserFolderRule::kPictures:
@@ -102,13 +102,13 @@ gCStatus CKV3FileLocationManager::GetDefaultFolder(FileLocationId id, gCFolderRe
       break;
     case UserFolderRule::kContentRoot:
     case UserFolderRule::kContent:
-      status = GetUserDataFolder(&result);
+      status = GetUserDataFolder(&result, create);
       if (status == kStatusOk) status = AppendPart(&result, kContentRootString, 0);
       if (status == kStatusOk && row->user == UserFolderRule::kContent)
         status = AppendPart(&result, row->folderString, 1);
       break;
     case UserFolderRule::kSettings:
-      status = GetSettingsFolder(&result);
+      status = ApplicationFolder(GetConfigFolder, &result, create);
       if (status == kStatusOk) status = AppendPart(&result, row->folderString, 1);
       break;
     case UserFolderRule::kNone:
@@ -131,8 +131,8 @@ gCStatus CKV3FileLocationManager::GetFolder(FileLocationId id, gCFolderRef* fold
   gCFolderRef result;
   const gCStatus set = result.SetRelative(text, 0);
   if (set != kStatusOk) return set;
-  // The program's own folders may lie where the user cannot write; only a missing one is made.
-  if (MakeWhenMissing(&result) != kStatusOk) return kStatusCreateFailed;
+  // The program's folder is read-only and shared by every user: a kind that ships nothing there
+  // simply has no folder on disk, and what a person adds goes to the user folder.
   *folder = result;
   return kStatusOk;
 }

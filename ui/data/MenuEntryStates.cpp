@@ -10,7 +10,6 @@
 #include "engine/tools/base/CToolBase.h"
 #include "framework/shell/CAppBase.h"
 #include "framework/shell/CTextList.h"
-#include "framework/widgets/CWidget.h"
 #include "plugins/CPSFilterPluginManager.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PanelStateManager.h"
@@ -46,11 +45,9 @@ constexpr int32_t kCommandPanes[] = {122000, 150850, 124300, 113001, 119001, 118
                                      124200, 124100, 124000, 140250, 128000, 129700, 150550};
 static_assert(std::size(kPaneCommands) == std::size(kCommandPanes));
 
-bool PaneVisible(int32_t pane) {
-  CKV3UIBaseObject* object = GetUiHost()->GetPanel(pane, nullptr, 0, nullptr);
-  CWidget* root = object != nullptr ? object->GetRootWidget() : nullptr;
-  return root != nullptr && root->IsVisible() != 0;
-}
+// Shown as the pane's toggle reads it: a closed pane keeps its tree, visible, inside a hidden
+// frame, so the tree's own flag ticked a panel long after it was closed.
+bool PaneVisible(int32_t pane) { return GetUiHost()->IsPanelShown(pane); }
 
 // The layer mode menus' entries (string ids past 3000000000; 0 a separator).
 constexpr uint32_t kBlendTail[] = {178, 0,   170, 176, 185, 186, 0,   171, 177,
@@ -317,6 +314,17 @@ gCStatus CKV3MenuManager::PrepareDynamicMenu(uint32_t menuId, CTextList* list,
       (void)ForwardToEngineNoFlag(kMsgFilterRun, Ptr(this), Ptr(&last));  // a read
       if ((filters <= 0 || last.serial == -1) && disabled->Add(0xB2DFA123u) != kStatusOk)
         return kStatusNoMemory;
+      // Only the redo entry: no plug-in is installed, or none of them can run here. The menu
+      // says so, greyed, rather than offer a greyed redo alone.
+      if (list->Count() <= 1) {
+        gCString none;
+        if (CAppBase* app = GetApp()) app->GetString(none, kNoFiltersText, 0);
+        if (list->InsertEntry(0, none, kNoFiltersText) != kStatusOk ||
+            list->InsertEntry(1, menu_rows::SeparatorText(), kMenuEntryStatesSeparatorString) !=
+                kStatusOk ||
+            disabled->Add(kNoFiltersText) != kStatusOk)
+          return kStatusNoMemory;
+      }
       return kStatusOk;
     }
     default:

@@ -36,7 +36,9 @@ gCStatus CKV3PackageFileGroupData::Load(gCStream* stream, uint64_t begin, uint64
       if (!text.IsEmpty() && path_.SetPathByValue(text) != kStatusOk) return kStatusNoMemory;
     } else if (chunk.type == kEntryChunkBytes) {
       // The bytes stay in the file; only where they lie is kept, and only when all of them do.
-      if (!chunk.Whole()) return kStatusCreateFailed;
+      // Bytes that run past the entry spoil only this entry: it keeps its path, installs
+      // nothing and says so, while the package's other entries install.
+      if (!chunk.Whole()) continue;
       hasBytes_ = true;
       bytesOffset_ = chunk.payloadStart;
       bytesLength_ = chunk.length;

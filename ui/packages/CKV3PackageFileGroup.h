@@ -21,15 +21,16 @@ class CKV3PackageFileGroupData final : public gCBaseObject {
 
   // Parses one whole entry payload (the stream from its start to its end).
   gCStatus Load(gCStream* stream);
-  // Parses the entry payload [begin, end) of the stream in place; 24 when a chunk of it cannot
-  // be read, its bytes chunk among them when that runs past the entry.
+  // Parses the entry payload [begin, end) of the stream in place; 24 when its path cannot be
+  // read. A bytes chunk that runs past the entry leaves the entry without bytes.
   gCStatus Load(gCStream* stream, uint64_t begin, uint64_t end);
 
   CKV3PackageFileGroup* GetOwner() const { return owner_; }
   const gCFRef& GetPath() const { return path_; }
   bool HasPath() const { return path_.IsSet(); }
   gCString GetPathText() const;
-  // The text after the last "/" or "\" of the maker's path: the only part that is installed.
+  // The text after the last "/", "\" or ":" of the maker's path: the only part that is
+  // installed, and the name its rows and log lines show.
   gCString GetBaseName() const;
   gCString GetDetailText() const { return detail_; }
   void SetDetailText(const gCString& text) { detail_ = text; }

@@ -189,13 +189,13 @@ void CKV3PackageInstallation::InstallEntry(int32_t groupIndex, int32_t entryInde
   Progress();
   if (!groupLogged_) {
     groupLogged_ = true;
-    (void)lines_.Add(gCString(u">").Concat(group->GetTitle()));  // the record is a courtesy
+    AddRecordLine(gCString(u">").Concat(group->GetTitle()));
     const std::pair<uint32_t, uint32_t> kind{group->GetKind(), group->GetTool()};
     bool known = false;
     for (const auto& seen : kinds_) known = known || seen == kind;
     if (!known) kinds_.push_back(kind);
   }
-  (void)lines_.Add(folder_->Path().Concat(name));  // the record is a courtesy
+  AddRecordLine(folder_->Path().Concat(name));
   if (slot == PackageSlot::kFile) {
     entry->SetDetailText(
         PackageText(kPackageNoteText, static_cast<uint32_t>(PackageFileNote::kReplaced)));
@@ -203,6 +203,14 @@ void CKV3PackageInstallation::InstallEntry(int32_t groupIndex, int32_t entryInde
   } else {
     Log(kLogFile, entry);
   }
+}
+
+void CKV3PackageInstallation::AddRecordLine(const gCString& line) {
+  // A file written twice (two entries of one name, or two groups of one folder) and a group
+  // title met twice are one installed thing, listed once.
+  if (!listed_.insert(std::u16string(line.Text(), static_cast<size_t>(line.GetLength()))).second)
+    return;
+  (void)lines_.Add(line);  // the record is a courtesy
 }
 
 void CKV3PackageInstallation::OnReplaceAnswer(bool replace) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -64,7 +66,8 @@ class CKV3PackageInstallation final : public PackageQuestionListener {
   uint32_t GetCounter() const { return counter_; }
   const gCString& GetCurrentText() const { return current_; }
   uint32_t GetRefusedCount() const { return refused_; }
-  // ">" and the group title per installed group, the installed path per installed file.
+  // ">" and the group title per installed group, the installed path per installed file; each
+  // once, however often it was written.
   const gCArray<gCString>& RecordLines() const { return lines_; }
   // Where the record was written; empty until then.
   const gCString& RecordPath() const { return recordPath_; }
@@ -75,6 +78,7 @@ class CKV3PackageInstallation final : public PackageQuestionListener {
   void InstallEntry(int32_t group, int32_t entry, bool replace);
   void Refuse(CKV3PackageFileGroupData* entry, PackageFileNote note);
   void Log(uint32_t kind, gCBaseObject* object);
+  void AddRecordLine(const gCString& line);
   void Progress();
   void WriteRecord();
   void Finish(bool told);
@@ -99,6 +103,7 @@ class CKV3PackageInstallation final : public PackageQuestionListener {
   uint32_t refused_ = 0;
   gCString current_;
   gCArray<gCString> lines_;
+  std::unordered_set<std::u16string> listed_;
   gCString recordPath_;
   std::vector<std::pair<uint32_t, uint32_t>> kinds_;  // kind and tool command
   void (*progress_)(void*) = nullptr;

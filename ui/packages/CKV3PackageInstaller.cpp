@@ -195,8 +195,9 @@ void CKV3PackageInstaller::ShowContents() {
       (void)fileRow->SetUserData(kRowFile, AsUserData(j));
       (void)fileRow->SetUserData(kRowSelected, 1);
       ShowPackageFrame(fileRow->FindChildById(installer_ids::kCheckMark), 1);
+      // The name the file installs under, whatever system's folders the maker's path names.
       gCString name;
-      entry->GetPath().GetName(&name);
+      gCFPath(entry->GetBaseName()).GetName(&name);
       SetPackageLabel(fileRow->FindChildById(installer_ids::kFileName), name);
       CWidget* check = fileRow->FindChildById(installer_ids::kFileCheck);
       if ((check != nullptr && !AttachRowButton(fileRow, check, installer_ids::kFileCheck, 1)) ||
@@ -345,9 +346,7 @@ gCStatus CKV3PackageInstaller::AddLogLine(uint32_t kind, gCBaseObject* object) {
                  .Concat(static_cast<CKV3PackageFileGroup*>(object)->GetTitle());
   } else if (kind == kLogFile || kind == kLogFileDetail) {
     if (auto* entry = static_cast<CKV3PackageFileGroupData*>(object)) {
-      gCString name;
-      entry->GetPath().GetFileName(&name);
-      text = PackageText(installer_ids::kFileLineText, 0).Concat(name);
+      text = PackageText(installer_ids::kFileLineText, 0).Concat(entry->GetBaseName());
       if (kind == kLogFileDetail)
         text = text.Concat(PackageText(installer_ids::kFileLineText, 1))
                    .Concat(entry->GetDetailText());

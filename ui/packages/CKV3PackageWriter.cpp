@@ -127,25 +127,32 @@ gCStatus CKV3PackageWriter::AddBytes(int32_t group, const gCString& name, const 
 }
 
 gCStatus CKV3PackageWriter::WriteEntry(gCStream* out, const Entry& entry) {
-  // The bytes come first: a chunk with no payload byte after its length is no chunk to the
-  // reader when it ends its stream, and an empty file's bytes chunk would be lost there.
   ChunkSizePatch patch;
   gCStatus status = BeginChunk(out, kGroupChunkEntry, &patch);
   if (status != kStatusOk) return status;
+  gCFile file;
+  int64_t length = static_cast<int64_t>(entry.count);
   if (entry.source.IsSet()) {
-    gCFile file;
     if (file.OpenExisting(&entry.source, FileAccessMode::kRead) != kStatusOk)
       return kStatusFileNotFound;
-    const int64_t length = file.GetLength();
-    status = WriteChunkHeader(out, kEntryChunkBytes, length);
-    if (status == kStatusOk && length > 0)
-      status = out->CopyFrom(&file, 0, static_cast<uint64_t>(length));
-    (void)file.Close();  // read only
-  } else {
-    status = WriteChunkHeader(out, kEntryChunkBytes, static_cast<int64_t>(entry.count));
-    if (status == kStatusOk && entry.count != 0) status = out->WriteBytes(entry.bytes, entry.count);
+    length = file.GetLength();
+    if (length < 0) {
+      (void)file.Close();  // read only
+      return kStatusReadWrite;
+    }
   }
-  if (status == kStatusOk) status = WriteChunkString(out, kEntryChunkPath, entry.name);
+  // The name comes first, so that bytes a damage cuts short still leave the entry its name for
+  // the log. An empty file's bytes come first instead: a chunk with no payload byte after its
+  // length is no chunk to the reader when it ends its stream.
+  if (length > 0) status = WriteChunkString(out, kEntryChunkPath, entry.name);
+  if (status == kStatusOk) status = WriteChunkHeader(out, kEntryChunkBytes, length);
+  if (status == kStatusOk && length > 0) {
+    status = entry.source.IsSet() ? out->CopyFrom(&file, 0, static_cast<uint64_t>(length))
+                                  : out->WriteBytes(entry.bytes, entry.count);
+  }
+  if (entry.source.IsSet()) (void)file.Close();  // read only
+  if (status == kStatusOk && length == 0)
+    status = WriteChunkString(out, kEntryChunkPath, entry.name);
   if (status != kStatusOk) return status;
   return EndChunk(out, patch);
 }

@@ -33,7 +33,7 @@ class CKV3PackageWriter {
   int32_t AddGroup(uint32_t kind, const gCString& name, uint32_t toolId = 0xFFFFFFFFu);
   // The file at `source`, stored under its name; its bytes are read when the package is written.
   gCStatus AddFile(int32_t group, const gCFPath& source);
-  // Bytes from memory, stored under the text after the last "/" or "\" of `name`.
+  // Bytes from memory, stored under the text after the last "/", "\" or ":" of `name`.
   gCStatus AddBytes(int32_t group, const gCString& name, const void* bytes, uint64_t count);
 
   // Writes the package to `target` through an atomic save: a failure leaves no partial file

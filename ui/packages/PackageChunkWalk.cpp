@@ -57,11 +57,17 @@ gCStatus ReadPackageText(gCStream* stream, const PackageChunk& chunk, gCString* 
   if (stream == nullptr || text == nullptr) return kStatusBadParameter;
   // Room for the longest text and the line end and NUL a writer puts after it.
   constexpr uint64_t kMaxTextBytes = static_cast<uint64_t>(kMaxPackageTextUnits + 3) * 2;
-  if (chunk.available > kMaxTextBytes) return kStatusCreateFailed;
+  const uint64_t readBytes = chunk.available < kMaxTextBytes ? chunk.available : kMaxTextBytes;
   gCString read;
   if (stream->Seek(chunk.payloadStart) != kStatusOk ||
-      ReadChunkString(stream, static_cast<int64_t>(chunk.available), &read) != kStatusOk)
+      ReadChunkString(stream, static_cast<int64_t>(readBytes), &read) != kStatusOk)
     return kStatusCreateFailed;
+  // The text ends at its zero character: what follows it is no part of the name a package
+  // gives, whatever it says ("evil.png\0../../x" names evil.png).
+  int64_t end = 0;
+  while (end < read.GetLength() && read.CharAt(end) != 0) ++end;
+  if (end == read.GetLength() && chunk.available > kMaxTextBytes) return kStatusCreateFailed;
+  read.SetLength(end);
   read.TrimSet(gCString(u" \t\r\n"));
   if (read.GetLength() > kMaxPackageTextUnits) return kStatusCreateFailed;
   return text->Assign(read) == kStatusOk ? kStatusOk : kStatusNoMemory;

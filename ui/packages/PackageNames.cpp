@@ -4,7 +4,8 @@ gCString PackageBaseName(const gCString& path) {
   int64_t start = 0;
   for (int64_t i = 0; i < path.GetLength(); ++i) {
     const char16_t unit = path.CharAt(i);
-    if (unit == u'/' || unit == u'\\') start = i + 1;
+    // A maker's path of any system: '\\' and a drive's or an older system's ':' part folders too.
+    if (unit == u'/' || unit == u'\\' || unit == u':') start = i + 1;
   }
   return path.MidToEnd(start);
 }

@@ -24,7 +24,7 @@ enum class PackageNameFault : uint32_t {
   kTooDeep,  // a colon path of more than eight levels
 };
 
-// The text after the last "/" or "\" of a maker's path.
+// The text after the last "/", "\" or ":" of a maker's path.
 gCString PackageBaseName(const gCString& path);
 // Whether the text may name one file or folder: not empty, ".", "..", no separator, no control
 // character, at most 255 bytes.

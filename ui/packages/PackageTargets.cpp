@@ -37,10 +37,11 @@ uint32_t PackageKindTitleText(uint32_t kind) {
   return kind < kPackageKindCount ? kPackageKindRows[kind].titleText : 0;
 }
 
-gCStatus GetUserLanguagesFolder(gCFolderRef* folder) {
+gCStatus GetUserLanguagesFolder(gCFolderRef* folder, uint32_t create) {
   if (folder == nullptr) return kStatusBadParameter;
   gCFolderRef data;
-  if (CKV3FileLocationManager::GetUserDataFolder(&data) != kStatusOk) return kStatusCreateFailed;
+  if (CKV3FileLocationManager::GetUserDataFolder(&data, create) != kStatusOk)
+    return kStatusCreateFailed;
   gCFPath languages;
   if (data.Append(gCString(u"Languages"), &languages) != kStatusOk) return kStatusCreateFailed;
   gCString text;
@@ -61,14 +62,14 @@ gCStatus FindPackageGroupPlace(uint32_t kind, uint32_t toolCommand, const gCStri
   }
   gCFolderRef base;
   if (kind == static_cast<uint32_t>(PackageContentKind::kLanguages)) {
-    if (GetUserLanguagesFolder(&base) != kStatusOk) return kStatusBadParameter;
+    if (GetUserLanguagesFolder(&base, create) != kStatusOk) return kStatusBadParameter;
     if (create != 0 && !base.Exists() && base.Create() != kStatusOk) return kStatusBadParameter;
   } else if (kind == static_cast<uint32_t>(PackageContentKind::kToolPresets)) {
     if (toolCommand == kNoPackageTool) return kStatusBadParameter;
     const gCString tool = GetCommandName(toolCommand);
     if (tool.IsEmpty() || CheckPackageName(tool) != PackageNameFault::kNone)
       return kStatusBadParameter;
-    if (CKV3FileLocationManager::GetDefaultFolder(kLocationToolPresets, &base, 1) != kStatusOk)
+    if (CKV3FileLocationManager::GetDefaultFolder(kLocationToolPresets, &base, create) != kStatusOk)
       return kStatusBadParameter;
     if (levels.InsertAt(0, tool) != kStatusOk) return kStatusNoMemory;
     if (levels.Count() > kMaxPackageFolderLevels + 1) {

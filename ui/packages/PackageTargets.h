@@ -22,13 +22,14 @@ uint32_t PackageKindLocation(uint32_t kind);
 // unknown kinds.
 uint32_t PackageKindTitleText(uint32_t kind);
 // $XDG_DATA_HOME/Kolvane/Languages/, which the language loader reads before the program's own.
-// Language files go there, never into the program's folder.
-gCStatus GetUserLanguagesFolder(gCFolderRef* folder);
+// Language files go there, never into the program's folder. The user data folder above it is
+// made when missing only with `create`.
+gCStatus GetUserLanguagesFolder(gCFolderRef* folder, uint32_t create);
 
 // The place of a group: 0; 6 for an empty name, an unknown kind, a tool without a command (or
 // whose command name is no plain name) or when the base folder cannot be had; 19 when the name
-// is not allowed (`*fault` says why). The base folder is made when missing only with `create`
-// (and always for tool presets).
+// is not allowed (`*fault` says why). The base folder is made when missing only with `create`:
+// a package that is only read makes no folder.
 gCStatus FindPackageGroupPlace(uint32_t kind, uint32_t toolCommand, const gCString& name,
                                uint32_t create, PackageGroupPlace* place,
                                PackageNameFault* fault = nullptr);

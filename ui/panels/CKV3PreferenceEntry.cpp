@@ -93,13 +93,13 @@ CKV2Control* CKV3PreferenceEntry::AttachToggle(uint32_t id) {
 }
 
 CKV4Slider* CKV3PreferenceEntry::AttachSlider(uint32_t id, const gCString& label, uint32_t percent,
-                                              float low, float high) {
+                                              float low, float high, uint32_t whole,
+                                              const gCString& units) {
   CWidget* widget = pageWidget_ != nullptr ? pageWidget_->FindChildById(id) : nullptr;
   if (widget == nullptr) return nullptr;
-  CKV4SliderCreator record(CKV4SliderCreator::kNoText, percent, percent != 0 ? 1 : 0, low, high);
+  CKV4SliderCreator record(CKV4SliderCreator::kNoText, percent, whole != 0 ? 1 : 0, low, high);
   record.label = label;
-  // Only a percentage carries a unit.
-  if (percent == 0) record.unitsText = gCString(u"_");
+  if (percent == 0) record.unitsText = units.IsEmpty() ? gCString(u"_") : units;
   auto* slider = new CKV4Slider();
   slider->SetWidget(widget);
   slider->SetOwner(this);

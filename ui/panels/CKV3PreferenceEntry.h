@@ -64,9 +64,11 @@ class CKV3PreferenceEntry : public gCCmdTarget {
   CKV2Control* AttachControl(CKV2Control* control, uint32_t id, uint32_t argument);
   // A toggle on the widget of that id, labelled with the text of the id.
   CKV2Control* AttachToggle(uint32_t id);
-  // A slider on the widget of that id with its label text and shown range.
+  // A slider on the widget of that id with its label text and shown range, shown as whole
+  // numbers when `whole` is set. A percentage carries its unit; any other value `units`, or none
+  // when it is empty.
   CKV4Slider* AttachSlider(uint32_t id, const gCString& label, uint32_t percent, float low,
-                           float high);
+                           float high, uint32_t whole, const gCString& units = gCString());
   // The scroll bar of a page's own list on the bar widget, not kept in `controls`; null when
   // it cannot be made or attached.
   CKV3ScrollBar* MakeListScrollBar(CWidget* bar, CWidget* view, CWidget* content);

@@ -1,5 +1,6 @@
 #include "ui/panels/CKV3TracingPane.h"
 
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/Geometry.h"
 #include "framework/image/CImNav.h"
@@ -196,8 +197,10 @@ int64_t CKV3TracingPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int3
   switch (id) {
     case kMsgTracingSet:
     case kMsgTracingCleared:
+      // Only the set carries the image; the clear's b is whatever its sender left there.
       UpdateOpacitySlider(-1.0f, 0);
-      UpdateThumbnail(reinterpret_cast<const CImage*>(b), false, 1);
+      UpdateThumbnail(id == kMsgTracingSet ? reinterpret_cast<const CImage*>(b) : nullptr, false,
+                      1);
       return 0;
     case kMsgTracingShown:
       UpdateShowButton(1);
@@ -211,8 +214,9 @@ int64_t CKV3TracingPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int3
     case control_msg::kValueChanged: {
       const auto* sender = reinterpret_cast<const CKV2Control*>(a);
       if (sender == nullptr || sender->GetControlId() != tp::kSlider) return 0;
-      if (UiHost* host = GetUiHost())
-        (void)host->HandleCommand(tp::kCmdSetOpacity, reinterpret_cast<void*>(b), nullptr);
+      if (b != 0)
+        (void)SendCommand(tp::kCmdSetOpacity,
+                          CommandParameter::Real(*reinterpret_cast<const float*>(b)), nullptr);
       return 3;
     }
     default:

@@ -1,6 +1,6 @@
 // What the layer panel does when the engine reports a change and when the user clicks its
 // buttons: notices update rows in place or rebuild them, clicks become commands or menus.
-#include "engine/backbone/uihost/LayerValueRecord.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -141,7 +141,6 @@ int64_t CKV3LayerPane::OnGroupClick(CKV2Control* control) {
 
 int64_t CKV3LayerPane::OnControlChanged(CKV2Control* control, uint64_t) {
   if (control == nullptr) return 0;
-  UiHost* host = GetUiHost();
   CWidget* widget = control->GetWidget();
   const uint32_t widgetId = widget != nullptr ? widget->GetId() : 0u;
   const auto index = static_cast<int32_t>(control->GetControlId());
@@ -155,26 +154,24 @@ int64_t CKV3LayerPane::OnControlChanged(CKV2Control* control, uint64_t) {
     (void)menus->ShowMenu(&info, this);
     return 2;
   };
-  const auto command = [&](uint32_t id, void* parameter) -> int64_t {
-    if (host != nullptr) (void)host->HandleCommand(id, parameter, this);
+  const auto command = [&](uint32_t id, const CommandParameter& parameter) -> int64_t {
+    (void)SendCommand(id, parameter, this);
     return 2;
   };
   switch (widgetId) {
     case lpa::kAddLayer:
-      return command(lpa::kCmdAddLayer, nullptr);
+      return command(lpa::kCmdAddLayer, CommandParameter::Empty());
     case lpa::kAddGroup:
-      return command(lpa::kCmdAddGroup, nullptr);
+      return command(lpa::kCmdAddGroup, CommandParameter::Empty());
     case lpa::kDeleteLayer: {
       int32_t current = -1;
       (void)ForwardToEngineNoFlag(kMsgCurrentLayer, ActionPtr(this), ActionPtr(&current));
-      return command(lpa::kCmdDeleteLayer, &current);
+      return command(lpa::kCmdDeleteLayer, CommandParameter::Value(current));
     }
     case lpa::kLayerMenu:
       return menu(lpa::kMenuLayers, false);
-    case lpa::kNameLabel: {
-      int32_t at = index;
-      return command(lpa::kCmdSetName, &at);
-    }
+    case lpa::kNameLabel:
+      return command(lpa::kCmdSetName, CommandParameter::Value(index));
     case lpa::kBadgeButton:
       return menu(lpa::kMenuBlend, true);
     case lpa::kGroupStrip: {
@@ -195,17 +192,12 @@ int64_t CKV3LayerPane::OnControlChanged(CKV2Control* control, uint64_t) {
       CAppBase* app = GetApp();
       // Alt hides every other layer instead (or shows them all again).
       if (shown == 0.0f && app != nullptr && app->IsKeyDown(kAltKey) != 0) shown = -1.0f;
-      LayerValueRecord record;
-      record.layerIndex = static_cast<uint32_t>(index);
-      record.SetReal(shown);
-      return command(lpa::kCmdToggleVisible, &record);
+      return command(lpa::kCmdToggleVisible, CommandParameter::LayerProp(index, shown));
     }
     case lpa::kRowMenuBox:
       return menu(lpa::kMenuRow, true);
-    case lpa::kOpacityBox: {
-      int32_t at = index;
-      return command(lpa::kCmdSetOpacity, &at);
-    }
+    case lpa::kOpacityBox:
+      return command(lpa::kCmdSetOpacity, CommandParameter::Value(index));
     case lpa::kLockBox: {
       const uint64_t type = widget->GetUserData(1);
       if (type == 4) return menu(113107u, true);

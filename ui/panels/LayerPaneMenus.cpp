@@ -4,7 +4,7 @@
 
 #include "content/stickers/stickers/CStickerLayer.h"
 #include "content/stickers/stickers/CStickerManager.h"
-#include "engine/backbone/uihost/LayerValueRecord.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "framework/shell/AppResources.h"
@@ -112,24 +112,25 @@ int64_t CKV3LayerPane::OnMenuCommand(uint32_t menuId, uint32_t value) {
   auto index = static_cast<int32_t>(entry->value);
   UiHost* host = GetUiHost();
   if (host == nullptr) return 0;
-  const auto send = [&](uint32_t id, void* parameter, bool withSender) -> int64_t {
-    (void)host->HandleCommand(id, parameter, withSender ? this : nullptr);
-    return 2;
+  const auto send = [&](uint32_t id, const CommandParameter& parameter, bool withSender) {
+    (void)SendCommand(id, parameter, withSender ? this : nullptr);
+    return int64_t{2};
   };
+  const CommandParameter none = CommandParameter::Empty();
   if (group) {
     switch (value) {
       case kGroupShow:
-        return send(kCmdToggleLayerVisibility, nullptr, true);
+        return send(kCmdToggleLayerVisibility, none, true);
       case kGroupOpen:
-        return send(lpm::kCmdToggleGroupOpen, &index, true);
+        return send(lpm::kCmdToggleGroupOpen, CommandParameter::Value(index), true);
       case 3000000301u:
-        return send(kCmdSetLayerName, nullptr, true);
+        return send(kCmdSetLayerName, none, true);
       case 3000000302u:
-        return send(kCmdSetLayerOpacity, nullptr, true);
+        return send(kCmdSetLayerOpacity, none, true);
       case 3000000303u:
         return AddLayerIntoGroup(index);
       case 3000000304u:
-        return send(lpm::kCmdDeleteLayer, &index, false);
+        return send(lpm::kCmdDeleteLayer, CommandParameter::Value(index), false);
       case 3000000305u: {
         // The copy lands just above the group: past its end marker by the group's size.
         int32_t end = -1;
@@ -138,21 +139,19 @@ int64_t CKV3LayerPane::OnMenuCommand(uint32_t menuId, uint32_t value) {
           if (!AskInfo(i, info)) return 2;
           if (info.type == 3 && info.header == index) end = i;
         }
-        LayerValueRecord copy;
-        copy.layerIndex = static_cast<uint32_t>(index);
-        copy.SetUInt(static_cast<uint32_t>(end < 0 ? index : index + (index - end) + 1));
-        return send(kCmdDuplicate, &copy, false);
+        const auto above = static_cast<uint32_t>(end < 0 ? index : index + (index - end) + 1);
+        return send(kCmdDuplicate, CommandParameter::LayerTwoOp(index, above), false);
       }
       case 3000000306u:
-        return send(kCmdMergeGroup, &index, false);
+        return send(kCmdMergeGroup, CommandParameter::Value(index), false);
       case 3000000307u:
-        return send(kCmdTransform, &index, true);
+        return send(kCmdTransform, CommandParameter::Value(index), true);
       default:
         return 0;
     }
   }
   if (text) {
-    if (value == 3000000311u) return send(kCmdRasterise, &index, false);
+    if (value == 3000000311u) return send(kCmdRasterise, CommandParameter::Value(index), false);
     if (value != 3000000310u) return 2;
     int32_t current = -1;
     (void)ForwardToEngineNoFlag(kMsgCurrentLayer, MenuPtr(this), MenuPtr(&current));
@@ -170,9 +169,9 @@ int64_t CKV3LayerPane::OnMenuCommand(uint32_t menuId, uint32_t value) {
   }
   switch (value) {
     case 3000000308u:
-      return send(kCmdTransform, &index, false);
+      return send(kCmdTransform, CommandParameter::Value(index), false);
     case 3000000309u:
-      return send(kCmdRasterise, &index, false);
+      return send(kCmdRasterise, CommandParameter::Value(index), false);
     case 3000000549u:
     case 3000000550u:
     case 3000000551u: {
@@ -204,16 +203,14 @@ int64_t CKV3LayerPane::AddLayerIntoGroup(int32_t group) {
     }
     int32_t current = -1;
     (void)ForwardToEngineNoFlag(kMsgCurrentLayer, MenuPtr(this), MenuPtr(&current));
-    LayerValueRecord move;
-    move.layerIndex = static_cast<uint32_t>(current);
-    move.SetUInt(static_cast<uint32_t>(group));
-    if (host->HandleCommand(lpm::kCmdMove, &move, this) != 0) {
+    if (SendCommand(lpm::kCmdMove,
+                    CommandParameter::LayerTwoOp(current, static_cast<uint32_t>(group)),
+                    this) != 0) {
       hold.Release();
       return failed();
     }
   }
-  int32_t at = group;
-  (void)host->HandleCommand(lpm::kCmdSelect, &at, this);
+  (void)SendCommand(lpm::kCmdSelect, CommandParameter::Value(group), this);
   (void)RebuildRows(0, 0);
   ScrollToLayer(group, 0, 0);
   UpdatePaneAndMainWindow();

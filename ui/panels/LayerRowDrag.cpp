@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/backbone/uihost/LayerValueRecord.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "framework/core/FractalNoise.h"
@@ -225,10 +225,8 @@ gCStatus CKV3LayerPane::DragLayerRow(CWidget* thumbWidget, IPoint press) {
   hold.context = &d;
   const HeldPressEnd end = RunHeldPress(hold);
   if (end == HeldPressEnd::kGone || end == HeldPressEnd::kQuit) return kStatusOk;
-  UiHost* host = GetUiHost();
   if (!d.started) {
-    int32_t at = index;
-    if (host != nullptr) (void)host->HandleCommand(lrd::kCmdSelect, &at, this);
+    (void)SendCommand(lrd::kCmdSelect, CommandParameter::Value(index), this);
     if (GetContentWidget() != nullptr) GetContentWidget()->Update();
     return kStatusOk;
   }
@@ -247,22 +245,21 @@ gCStatus CKV3LayerPane::DragLayerRow(CWidget* thumbWidget, IPoint press) {
     return kStatusOk;
   }
   const int32_t destination = index < t ? t - 1 : t;
-  LayerValueRecord move;
-  move.layerIndex = static_cast<uint32_t>(index);
-  move.SetUInt(static_cast<uint32_t>(destination));
   uint32_t status = 24u;
   {
     // The painting and the panel show the new order together, never one layer at a time.
     BackdropUpdateHold mainHold(MainRoot());
     BackdropUpdateHold thumbHold(thumb);
-    if (host != nullptr) status = host->HandleCommand(lrd::kCmdMove, &move, this);
+    if (GetUiHost() != nullptr)
+      status = SendCommand(lrd::kCmdMove,
+                           CommandParameter::LayerTwoOp(index, static_cast<uint32_t>(destination)),
+                           this);
   }
   if (status != 0) {
     restore();
     return kStatusOk;
   }
-  int32_t at = destination;
-  (void)host->HandleCommand(lrd::kCmdSelect, &at, this);
+  (void)SendCommand(lrd::kCmdSelect, CommandParameter::Value(destination), this);
   (void)RebuildRows(0, 0);
   ScrollToLayer(destination, 0, 0);
   UpdatePaneAndMainWindow();
@@ -429,14 +426,12 @@ int64_t CKV3LayerPane::DragGroupRow(CKV2Control* control) {
   }
   // Moving down, the group keeps its size below the drop point.
   const int32_t destination = t < g ? t + (g - e) : t - 1;
-  LayerValueRecord move;
-  move.layerIndex = static_cast<uint32_t>(g);
-  move.SetUInt(static_cast<uint32_t>(destination));
-  UiHost* host = GetUiHost();
   uint32_t status = 24u;
   {
     BackdropUpdateHold rowHold(row);
-    if (host != nullptr) status = host->HandleCommand(lrd::kCmdMove, &move, this);
+    if (GetUiHost() != nullptr)
+      status = SendCommand(
+          lrd::kCmdMove, CommandParameter::LayerTwoOp(g, static_cast<uint32_t>(destination)), this);
   }
   mainHold.Release();
   if (status == 0) {

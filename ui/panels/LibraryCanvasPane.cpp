@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/paint/CLayer.h"
 #include "engine/layers/project/CProjectInfo.h"
@@ -208,7 +209,8 @@ int64_t CKV3CanvasPane::OnPopupCommand(uint32_t menuId, uint32_t itemId) {
       uint32_t colour = 0;
       (void)ForwardToEngineNoFlag(lc::kMsgAskColour, reinterpret_cast<uint64_t>(this),
                                   reinterpret_cast<uint64_t>(&colour));
-      if (popup == 0) (void)GetUiHost()->HandleCommand(lc::kCmdSetCanvasColour, &colour, this);
+      if (popup == 0)
+        (void)SendCommand(lc::kCmdSetCanvasColour, CommandParameter::Value(colour), this);
       break;
     }
     case lc::kRemovePaperEntry:

@@ -9,6 +9,7 @@
 #include "content/stencils/StencilRequest.h"
 #include "content/stencils/StencilUiHost.h"
 #include "engine/backbone/core/StencilBlockWriter.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/PointRect.h"
 #include "framework/core/gCFile.h"
@@ -424,9 +425,13 @@ void CKV3FrisketPane::SetTint(const uint32_t* colour) {
 int64_t CKV3FrisketPane::OnKindMessage(uint32_t id, uint64_t a, uint64_t b, int32_t) {
   CKV3FrisketManager* manager = GetLibraryStencilManager();
   switch (id) {
-    case kMsgFrisketDrawn:
-      RefreshActiveStencilRows(reinterpret_cast<CFrisketWidget*>(a), -1, 1, 0);
+    case kMsgFrisketDrawn: {
+      // The manager sends itself with the stencil after it: only a listed stencil is read.
+      CFrisketWidget* drawn = manager != nullptr ? manager->FindFrisketParam(a) : nullptr;
+      if (drawn == nullptr && manager != nullptr) drawn = manager->FindFrisketParam(b);
+      if (drawn != nullptr) RefreshActiveStencilRows(drawn, -1, 1, 0);
       return 0;
+    }
     case kMsgFrisketMirrorH:
     case kMsgFrisketMirrorV:
     case kMsgFrisketInvert:
@@ -526,8 +531,7 @@ bool CKV3FrisketPane::StepDrag(void* context) {
     d->started = true;
     if (d->pane->WindowShown()) (void)d->pane->Hide(0, 1, 1);
     d->manager->SetPlacing(1);
-    uint32_t solo = 1;
-    (void)GetUiHost()->HandleCommand(lsp::kCmdPanelSoloMode, &solo, d->pane);
+    (void)SendCommand(lsp::kCmdPanelSoloMode, CommandParameter::Value(1), d->pane);
     d->status = d->pane->PutItemOnCanvas(d->index, true, &d->stencil);
     if (d->status != kStatusOk) {
       d->status = kStatusCreateFailed;
@@ -571,8 +575,7 @@ gCStatus CKV3FrisketPane::DragStencilToCanvas(CKV2Control* cellControl) {
     return kStatusOk;
   }
   if (d.started) {
-    uint32_t solo = 0;
-    (void)GetUiHost()->HandleCommand(lsp::kCmdPanelSoloMode, &solo, this);
+    (void)SendCommand(lsp::kCmdPanelSoloMode, CommandParameter::Value(0), this);
     manager->SetPlacing(0);
     (void)Show(0, 1, 0, GetPaneOwner());
     if (d.status != kStatusOk) return d.status;

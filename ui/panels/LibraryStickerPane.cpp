@@ -3,6 +3,7 @@
 #include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/StickerUiHost.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCFile.h"
 #include "framework/image/CImage.h"
@@ -127,8 +128,8 @@ int64_t CKV3StickerPane::OnKindControlClicked(CKV2Control* control) {
                          static_cast<uint32_t>(GetShownView()), control->GetWidget());
       return 2;
     case lst::kStickerCreate: {
-      int32_t view = GetShownView();
-      (void)GetUiHost()->HandleCommand(lst::kCmdCreateSheetForGroup, &view, this);
+      (void)SendCommand(lst::kCmdCreateSheetForGroup, CommandParameter::Value(GetShownView()),
+                        this);
       return 2;
     }
     default:

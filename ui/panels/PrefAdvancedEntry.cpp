@@ -70,8 +70,9 @@ gCStatus CKV4PrefAdvancedEntry::BuildControls() {
   (void)AttachControl(new CKV3PushButton(), kChooseButton, kChooseText);
   (void)AttachControl(new CKV3PushButton(), kDefaultButton, prefs_ids::kResetCaption);
   (void)AttachToggle(kThreadToggle);
-  (void)AttachSlider(kQualitySlider, gCString(), 1, 0.0f, 1.0f);
-  (void)AttachSlider(kGenerationSlider, gCString(), 0, 0.0f, kGenerationMax);
+  (void)AttachSlider(kQualitySlider, gCString(), 1, 0.0f, 1.0f, 1);
+  // A count of backup copies: whole numbers.
+  (void)AttachSlider(kGenerationSlider, gCString(), 0, 0.0f, kGenerationMax, 1);
   (void)AttachToggle(kEngineSwitch);
   (void)AttachToggle(kSlateToggle);
   CWidget* label = page->FindChildById(kFolderLabel);

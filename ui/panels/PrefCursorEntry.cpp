@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
@@ -26,8 +27,6 @@ constexpr uint32_t kOpacityLabel = 3000000101u;
 constexpr uint32_t kCmdCursorStyle = 0xB2DFA1BBu;
 constexpr uint32_t kCmdMagnify = 0xB2DFA1BDu;
 constexpr uint32_t kCmdOpacity = 0xB2DFA1BEu;
-
-void* AsParameter(uint32_t value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
 
 // The style's picture in front of its button, behind the highlight (front effect 0) that
 // shows the button pressed; a missing picture leaves the button plain.
@@ -71,7 +70,7 @@ gCStatus CKV3PrefCursorEntry::BuildControls() {
   (void)AttachToggle(kMagnifyToggle);
   gCString label;
   GetAppString(&label, kOpacityLabel, 0);
-  (void)AttachSlider(kOpacitySlider, label, 1, 0.0f, 1.0f);
+  (void)AttachSlider(kOpacitySlider, label, 1, 0.0f, 1.0f, 1);
   return kStatusOk;
 }
 
@@ -103,16 +102,16 @@ gCStatus CKV3PrefCursorEntry::LoadValues() {
 }
 
 gCStatus CKV3PrefCursorEntry::ApplyValues() {
-  UiHost* host = GetUiHost();
   if (selected_ >= kFirstStyle && selected_ <= kLastChosenStyle)
-    (void)host->HandleCommand(kCmdCursorStyle, AsParameter(selected_ - kFirstStyle), this);
-  uint32_t magnify = ReadControl(kMagnifyToggle) != 0.0f ? 1 : 0;
-  (void)host->HandleCommand(kCmdMagnify, &magnify, this);
+    (void)SendCommand(kCmdCursorStyle, CommandParameter::Value(selected_ - kFirstStyle), this);
+  (void)SendCommand(kCmdMagnify,
+                    CommandParameter::Word(ReadControl(kMagnifyToggle) != 0.0f ? 1 : 0), this);
   float position = ReadControl(kOpacitySlider);
   if (!(position >= 0.0f)) position = 0.0f;
   if (position > 1.0f) position = 1.0f;
-  (void)host->HandleCommand(
-      kCmdOpacity, AsParameter(static_cast<uint32_t>(std::lround(position * 255.0f))), nullptr);
+  (void)SendCommand(kCmdOpacity,
+                    CommandParameter::Value(static_cast<uint32_t>(std::lround(position * 255.0f))),
+                    nullptr);
   return kStatusOk;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/shell/AppResources.h"
@@ -21,7 +22,10 @@ constexpr uint32_t kScaleReset = 126003u;
 constexpr uint32_t kRotationReset = 126004u;
 constexpr uint32_t kForgetButton = 126005u;
 constexpr uint32_t kPageNote = 126006u;
-// The sliders' units: the scale's "%" whole, the turn's degrees the last part of the units text.
+// The sliders' own labels, and their units: the scale's "%" whole, the turn's degrees the last
+// part of the units text.
+constexpr uint32_t kScaleLabel = 126007u;
+constexpr uint32_t kRotationLabel = 126008u;
 constexpr uint32_t kScaleUnits = 3000000272u;
 constexpr uint32_t kDegreesUnits = 3000000273u;
 constexpr uint32_t kScaleTitle = 3000000444u;
@@ -68,11 +72,14 @@ CKV3PrefPanelEntry::CKV3PrefPanelEntry() : CKV3PreferenceEntry(prefs_ids::kPanel
 gCStatus CKV3PrefPanelEntry::BuildControls() {
   CWidget* page = GetPageWidget();
   if (page == nullptr) return kStatusCreateFailed;
-  gCString scaleLabel, rotationLabel;
-  GetAppString(&scaleLabel, kScaleUnits, 0);
-  GetAppString(&rotationLabel, kDegreesUnits, 2);
-  CKV4Slider* scale = AttachSlider(kScaleSlider, scaleLabel, 0, 25.0f, 200.0f);
-  CKV4Slider* rotation = AttachSlider(kRotationSlider, rotationLabel, 0, 0.0f, 360.0f);
+  // Each slider names what it sets; its unit follows its whole number in the field.
+  gCString scaleLabel, rotationLabel, percent, degrees;
+  GetAppString(&scaleLabel, kScaleLabel, 0);
+  GetAppString(&rotationLabel, kRotationLabel, 0);
+  GetAppString(&percent, kScaleUnits, 0);
+  GetAppString(&degrees, kDegreesUnits, 2);
+  CKV4Slider* scale = AttachSlider(kScaleSlider, scaleLabel, 0, 25.0f, 200.0f, 1, percent);
+  CKV4Slider* rotation = AttachSlider(kRotationSlider, rotationLabel, 0, 0.0f, 360.0f, 1, degrees);
   if (scale != nullptr && rotation != nullptr) {
     scale->SetNextSlider(rotation);
     rotation->SetPreviousSlider(scale);
@@ -111,15 +118,10 @@ gCStatus CKV3PrefPanelEntry::LoadValues() {
 }
 
 gCStatus CKV3PrefPanelEntry::ApplyValues() {
-  UiHost* host = GetUiHost();
-  if (pendingScale != -1.0f) {
-    float scale = pendingScale;
-    (void)host->HandleCommand(prefs_ids::kCmdPanelScale, &scale, this);
-  }
-  if (pendingRotation != -1.0f) {
-    float rotation = pendingRotation;
-    (void)host->HandleCommand(prefs_ids::kCmdPanelRotation, &rotation, this);
-  }
+  if (pendingScale != -1.0f)
+    (void)SendCommand(prefs_ids::kCmdPanelScale, CommandParameter::Real(pendingScale), this);
+  if (pendingRotation != -1.0f)
+    (void)SendCommand(prefs_ids::kCmdPanelRotation, CommandParameter::Real(pendingRotation), this);
   return kStatusOk;
 }
 

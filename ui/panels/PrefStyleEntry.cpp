@@ -102,7 +102,7 @@ gCStatus CKV3PrefStyleEntry::BuildControls() {
   if (afterRetired) (void)page->SetSize(page->GetWidth(), page->GetHeight() - kRetiredHeight, 0);
   gCString label;
   GetAppString(&label, kDelayLabel, 0);
-  (void)AttachSlider(kDelaySlider, label, 0, 0.2f, 4.0f);
+  (void)AttachSlider(kDelaySlider, label, 0, 0.2f, 4.0f, 0);
   return kStatusOk;
 }
 

@@ -456,7 +456,11 @@ int64_t CKV3ToolPresetsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, 
       return 0;
     }
     case tpa::kMsgPresetApplied:
-      if (IsShown()) (void)SelectPreset(reinterpret_cast<const CKV3ToolPreset*>(a), 1);
+      // A tool sends the same notice as itself when the user changes a setting, and a script
+      // with no sender: only a preset's own names a preset, and the others leave none chosen.
+      if (IsShown())
+        (void)SelectPreset(dynamic_cast<const CKV3ToolPreset*>(reinterpret_cast<gCCmdTarget*>(a)),
+                           1);
       return 0;
     case tpa::kMsgCategoryCurrent: {
       if (!IsShown() || static_cast<uint32_t>(b) != CurrentCommand()) return 0;

@@ -288,7 +288,8 @@ gCStatus CAdjustmentDlgBase::HandlePromptAnswer(uint64_t a, uint64_t b) {
 // ---- Closing ----
 
 int64_t CAdjustmentDlgBase::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t) {
-  auto* control = reinterpret_cast<CKV2Control*>(a);
+  if (id != control_msg::kClick && id != kMsgControlValueChanged) return 0;
+  auto* control = reinterpret_cast<CKV2Control*>(a);  // only the controls send these two
   if (control == nullptr) return 0;
   if (id == control_msg::kClick) {
     const uint32_t which = control->GetControlId();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/AtomicSave.h"
 #include "framework/core/gCFPath.h"
@@ -154,8 +155,7 @@ gCStatus CKV2CustomColour::OnButton(uint64_t result) {
 }
 
 void CKV2CustomColour::SetSoloMode(uint32_t on) {
-  uint32_t value = on;
-  (void)GetUiHost()->HandleCommand(ids::kSoloMode, &value, this);
+  (void)SendCommand(ids::kSoloMode, CommandParameter::Value(on), this);
 }
 
 void CKV2CustomColour::ReportFailure(gCStatus code, uint32_t textId) {

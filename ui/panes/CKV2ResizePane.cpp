@@ -67,6 +67,20 @@ gCString CKV2ResizePane::TitleFromCommandText(const gCString& text) {
   return text;
 }
 
+int32_t CKV2ResizePane::AnchoredPosition(float anchor, int32_t frame, int32_t thumb) {
+  // The centre as the anchor menu places it, in integer halves.
+  if (anchor == 0.5f) return frame / 2 - thumb / 2;
+  return ResizeRoundAway(anchor * static_cast<float>(frame - thumb));
+}
+
+gCString CKV2ResizePane::TitleOfMode(uint32_t mode) {
+  // The dialog's own title; the command's text stands in where the strings have none.
+  const gCString own = AppText(mode != 0 ? resize_ids::kCanvasTitle : resize_ids::kScaleTitle);
+  if (!own.IsEmpty() && !IsMissing(own)) return own;
+  return TitleFromCommandText(GetUiHost()->GetCommandText(mode != 0 ? resize_ids::kCanvasCommand
+                                                                    : resize_ids::kScaleCommand));
+}
+
 IPoint CKV2ResizePane::ThumbnailSize(int32_t width, int32_t height) {
   if (width < 1 || height < 1) return {0, 0};
   // The longer side takes the box; the other keeps the painting's aspect (at least a pixel).
@@ -257,9 +271,7 @@ void CKV2ResizePane::PlaceBottomRow(int32_t height) {
 
 gCStatus CKV2ResizePane::SetMode(uint32_t mode) {
   mode_ = mode;
-  const gCString text = GetUiHost()->GetCommandText(mode != 0 ? resize_ids::kCanvasCommand
-                                                              : resize_ids::kScaleCommand);
-  (void)SetTitle(TitleFromCommandText(text), 0);
+  (void)SetTitle(TitleOfMode(mode), 0);
   CKV4XYMeasure* size = FindSizeControl(controls_);
   // The measure sits below the frame's title: its host's bottom, not only its height, counts.
   CWidget* host = Part(resize_ids::kSizeHost);
@@ -273,7 +285,6 @@ gCStatus CKV2ResizePane::SetMode(uint32_t mode) {
       height += group->GetHeight();
     }
     if (const gCStatus status = LayoutPreview(); status != kStatusOk) return status;
-    if (thumbnailWidget_ != nullptr) (void)thumbnailWidget_->SetPosition(0, 0, 0);
   }
   if (CWidget* row = Part(resize_ids::kBottomRow)) height += row->GetHeight();
   CWidget* tree = GetRootWidget();
@@ -287,14 +298,6 @@ gCStatus CKV2ResizePane::LayoutPreview() {
   CWidget* tree = GetRootWidget();
   if (size == nullptr || tree == nullptr || frame_ == nullptr || thumbnailWidget_ == nullptr)
     return kStatusOk;
-  const float fw0 = static_cast<float>(std::max(frame_->GetWidth(), 1));
-  const float fh0 = static_cast<float>(std::max(frame_->GetHeight(), 1));
-  const IPoint at = thumbnailWidget_->GetPosition();
-  const float rx =
-      (static_cast<float>(at.x) + static_cast<float>(thumbnailWidget_->GetWidth()) / 2.0f) / fw0;
-  const float ry =
-      (static_cast<float>(at.y) + static_cast<float>(thumbnailWidget_->GetHeight()) / 2.0f) / fh0;
-
   const IPoint wanted = size->GetPixelSize();
   CWidget* note = Part(resize_ids::kTooWideNote);
   const int32_t available = tree->GetWidth() - 100;
@@ -359,9 +362,10 @@ gCStatus CKV2ResizePane::LayoutPreview() {
     delete shown;  // a thumbnail that cannot be copied keeps the picture it had
   }
   thumbnailWidget_->Invalidate(0);
-  const int32_t x = ResizeRoundAway(static_cast<float>(pw) * rx) - tw / 2;
-  const int32_t y = ResizeRoundAway(static_cast<float>(ph) * ry) - th / 2;
-  (void)thumbnailWidget_->SetPosition(x, y, 0);
+  // Where OK will put the picture: the anchor, not the thumbnail's old centre, which a new
+  // size would leave centred while the anchor sends the picture to a corner.
+  (void)thumbnailWidget_->SetPosition(AnchoredPosition(anchor_.x, pw, tw),
+                                      AnchoredPosition(anchor_.y, ph, th), 0);
   tree->Invalidate(0);
   return kStatusOk;
 }

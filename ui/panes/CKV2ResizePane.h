@@ -31,7 +31,9 @@ inline constexpr uint32_t kFirstAnchor = 3000000331u;
 inline constexpr uint32_t kMenuButtonText = 130050;
 // The XY measure's own tree, loaded into the host.
 inline constexpr uint32_t kSizeTree = 150700;
-// The commands whose texts title the two modes.
+// The dialog's own titles of the two modes, and the commands whose texts stand in for them.
+inline constexpr uint32_t kScaleTitle = 102001;
+inline constexpr uint32_t kCanvasTitle = 102002;
 inline constexpr uint32_t kScaleCommand = 0xB2DFA0A6u;
 inline constexpr uint32_t kCanvasCommand = 0xB2DFA0A7u;
 // Engine traffic.
@@ -95,6 +97,10 @@ class CKV2ResizePane : public CKV3Pane {
                                        gCArray<CKV2Control*>& controls, gCStatus* status);
   // The title of a command's text: a final ".." goes (a text shorter than two goes whole).
   static gCString TitleFromCommandText(const gCString& text);
+  // The title of a mode: its own text, else its command's.
+  static gCString TitleOfMode(uint32_t mode);
+  // Where the thumbnail lies along one side of the frame for an anchor of 0 to 1.
+  static int32_t AnchoredPosition(float anchor, int32_t frame, int32_t thumb);
   // The size of the thumbnail image of a painting: within the box, with its aspect.
   static IPoint ThumbnailSize(int32_t width, int32_t height);
 

@@ -334,11 +334,11 @@ int64_t CKV3ControlPane::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int3
   if (r == 2) return 0;
   if (r == 3) return 2;
   if (r != 0) return r;
-  auto* control = reinterpret_cast<CKV2Control*>(a);
-  const uint32_t controlId =
-      control != nullptr && id >= control_msg::kPress && id <= control_msg::kDragPhase
-          ? control->GetControlId()
-          : 0;
+  // Only these four come from a control, as a; every other message's a is the sender's own.
+  const bool fromControl = id == control_msg::kPress || id == control_msg::kClick ||
+                           id == control_msg::kRightClick || id == control_msg::kDragPhase;
+  auto* control = fromControl ? reinterpret_cast<CKV2Control*>(a) : nullptr;
+  const uint32_t controlId = control != nullptr ? control->GetControlId() : 0;
   switch (id) {
     case control_msg::kPress: {
       if (const int64_t own = OnControlPressed(control, b); own != 0) return own;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/AppResources.h"
@@ -126,8 +127,7 @@ gCStatus CKV3CustomPresetIconCreator::OnButton(uint64_t result) {
 }
 
 void CKV3CustomPresetIconCreator::SetSoloMode(uint32_t on) {
-  uint32_t value = on;
-  (void)GetUiHost()->HandleCommand(creator_ids::kSoloMode, &value, this);
+  (void)SendCommand(creator_ids::kSoloMode, CommandParameter::Value(on), this);
 }
 
 void CKV3CustomPresetIconCreator::NothingTaken() {

@@ -216,6 +216,14 @@ gCStatus CKV3Pane::CreateStructure() {
     return fail();
   }
   (void)transform_->ResizeToFit(widgetTree_->GetWidth(), widgetTree_->GetHeight(), 0);
+  // A tree read from the resources takes its size only once it has a parent: the frame that
+  // covers it follows now, or a pane that never resizes would stand without its background.
+  if (frameCoversPane_ && (frame_->GetWidth() != widgetTree_->GetWidth() ||
+                           frame_->GetHeight() != widgetTree_->GetHeight())) {
+    layout->width = static_cast<float>(widgetTree_->GetWidth());
+    layout->height = static_cast<float>(widgetTree_->GetHeight());
+    (void)frame_->SetSize(widgetTree_->GetWidth(), widgetTree_->GetHeight(), 0);
+  }
   const CKV3PanelState* state = GetPanelState();
   (void)transform_->SetScale(state != nullptr ? state->scale : defaultScale, 0, 1, 0);
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/backbone/core/InterfaceSounds.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/NineSlice.h"
@@ -288,11 +289,9 @@ int64_t CKV3PreciseColourPane::OnControlPressed(CKV2Control* control, uint64_t) 
 int64_t CKV3PreciseColourPane::OnControlChanged(CKV2Control* control, uint64_t) {
   if (control == nullptr) return 0;
   switch (control->GetControlId()) {
-    case pane_ids::kAutoTrace: {
-      uint32_t off = 0;
-      (void)GetUiHost()->HandleCommand(kCmdSetAutoTrace, &off, this);
+    case pane_ids::kAutoTrace:
+      (void)SendCommand(kCmdSetAutoTrace, CommandParameter::Word(0), this);
       return 0;
-    }
     case pane_ids::kRevert:
       Revert();
       return 0;

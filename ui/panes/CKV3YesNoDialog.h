@@ -31,6 +31,8 @@ class CKV3YesNoDialog : public CKV3Pane {
 
   // -1 until a button is chosen.
   int32_t GetAnswer() const { return answer_; }
+  // The set-up's title text id: the question its owner tells the answers apart by; -1 none.
+  uint32_t GetTitleTextId() const { return setupTitleId_; }
   const gCArray<CKV2Control*>& Controls() const { return controls_; }
 
  private:

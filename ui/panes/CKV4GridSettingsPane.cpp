@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvas/CanvasGridSettings.h"
 #include "framework/shell/AppResources.h"
@@ -234,19 +235,19 @@ void CKV4GridSettingsPane::OnValue(CKV2Control* control, float value) {
   if (control == nullptr) return;
   const uint32_t id = control->GetControlId();
   if (const ToggleRow* row = ToggleOf(id)) {
-    uint32_t on = value == 1.0f ? 1u : 0u;
-    (void)GetUiHost()->HandleCommand(row->command, &on, nullptr);
+    (void)SendCommand(row->command, CommandParameter::Word(value == 1.0f ? 1u : 0u), nullptr);
     return;
   }
   auto* slider = dynamic_cast<CKV4Slider*>(control);
   switch (id) {
     case grid_ids::kOpacity:
-      (void)GetUiHost()->HandleCommand(grid_ids::kSetOpacity, &value, nullptr);
+      (void)SendCommand(grid_ids::kSetOpacity, CommandParameter::Real(value), nullptr);
       return;
     case grid_ids::kCellSize: {
       if (slider == nullptr) return;
-      int32_t size = RoundHalfAway(slider->GetDisplayValue());
-      (void)GetUiHost()->HandleCommand(grid_ids::kSetSpacing, &size, nullptr);
+      const int32_t size = RoundHalfAway(slider->GetDisplayValue());
+      (void)SendCommand(grid_ids::kSetSpacing, CommandParameter::Word(static_cast<uint32_t>(size)),
+                        nullptr);
       return;
     }
     case grid_ids::kMode: {
@@ -313,8 +314,8 @@ int64_t CKV4GridSettingsPane::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b,
       [[fallthrough]];
     case kMsgPreciseColourAnswer: {
       if (b == 0) return 0;
-      uint32_t packed = PackColour(*reinterpret_cast<const CColourValue*>(b)) | 0xFF000000u;
-      (void)GetUiHost()->HandleCommand(grid_ids::kSetColour, &packed, nullptr);
+      const uint32_t packed = PackColour(*reinterpret_cast<const CColourValue*>(b)) | 0xFF000000u;
+      (void)SendCommand(grid_ids::kSetColour, CommandParameter::Word(packed), nullptr);
       return 0;
     }
     default:

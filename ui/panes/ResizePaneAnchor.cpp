@@ -132,10 +132,8 @@ int64_t CKV2ResizePane::OnMenuCommand(uint32_t menuId, uint32_t itemId) {
   const int32_t fh = frame_->GetHeight();
   const int32_t tw = thumbnailWidget_->GetWidth();
   const int32_t th = thumbnailWidget_->GetHeight();
-  const int32_t xs[3] = {0, fw / 2 - tw / 2, fw - tw};
-  const int32_t ys[3] = {0, fh / 2 - th / 2, fh - th};
-  AnimateThumbnailTo({xs[n % 3], ys[n / 3]});
   anchor_ = {static_cast<float>(n % 3) * 0.5f, static_cast<float>(n / 3) * 0.5f};
+  AnimateThumbnailTo({AnchoredPosition(anchor_.x, fw, tw), AnchoredPosition(anchor_.y, fh, th)});
   return 2;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/backbone/core/ColourState.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCString.h"
 #include "framework/fonts/CTextRenderer.h"
@@ -476,10 +477,7 @@ int64_t CKV3PodColourPicker::OnControlClicked(CKV2Control* control, IPoint) {
       (void)menus->ShowMenu(&info, this);  // the menu manager reports its own failures
     return 0;
   }
-  if (id == kAutoButton) {
-    uint32_t off = 0;
-    (void)GetUiHost()->HandleCommand(kCmdSetAutoTrace, &off, this);
-  }
+  if (id == kAutoButton) (void)SendCommand(kCmdSetAutoTrace, CommandParameter::Word(0), this);
   return 0;
 }
 

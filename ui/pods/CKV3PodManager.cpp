@@ -337,7 +337,8 @@ int64_t CKV3PodManager::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32
         (void)colour->ShowTracingMark(*Param<uint32_t>(b));
       return 0;
     case pod_msg::kTracingCleared:
-      if (trace != nullptr) (void)trace->SetTracingThumbnail(Param<CImage>(b));
+      // Nothing to show: the clear's b is whatever its sender left there, never an image.
+      if (trace != nullptr) (void)trace->SetTracingThumbnail(nullptr);
       if (colour != nullptr) (void)colour->ShowTracingMark(0);
       return 0;
     case pod_msg::kToolChanged:

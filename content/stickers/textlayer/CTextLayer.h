@@ -97,6 +97,9 @@ class CTextLayer : public CLayer {
     uint32_t keyBusy = 0;
     uint32_t editing = 0;
     CRichText snapshot;
+    // Set when an undo while editing exchanged the text with the snapshot, cleared when the
+    // snapshot is taken again: Escape then keeps the text the undo put back.
+    uint32_t swapped = 0;
 
    private:
     // 0xFF0010CF through the owner; its answer.

@@ -38,8 +38,10 @@ gCStatus CTextLayer::CTextLayerRichTextWidget::BeforeEdit(bool refuse, bool snap
                                                           bool snapshotAlways) {
   if (!owner) return kStatusOk;
   if (refuse && owner->IsContentLocked()) return Refuse();
-  if (snapshotAlways || (snapshotWhenSelected && HasSelection()))
+  if (snapshotAlways || (snapshotWhenSelected && HasSelection())) {
     (void)snapshot.Assign(GetRichText());
+    swapped = 0;
+  }
   owner->DropImportedImage();
   return kStatusOk;
 }
@@ -206,6 +208,7 @@ gCStatus CTextLayer::SetEditing(uint32_t on) {
   if (want) {
     editor.editing = 1;
     (void)editor.snapshot.Assign(editor.GetRichText());
+    editor.swapped = 0;
     (void)ForwardToEngine(kMsgTextEditingBegan, reinterpret_cast<uint64_t>(this),
                           reinterpret_cast<uint64_t>(this));
     return editor.SetCaretBlink(1);
@@ -233,6 +236,7 @@ gCStatus CTextLayer::SwapWithSnapshot() {
   if (status != kStatusOk) return status;
   if ((status = editor.SetDocument(editor.snapshot, 0)) != kStatusOk) return status;
   if ((status = editor.snapshot.Assign(copy)) != kStatusOk) return status;
+  editor.swapped = 1;
   return Relayout(size, area, 1);
 }
 
@@ -278,17 +282,18 @@ int64_t CTextLayer::HandleTextKey(uint32_t key) {
     return 2;
   }
   if (key == 27) {
-    (void)editor.SetDocument(editor.snapshot, 0);
-    const gCStatus status = Relayout(size, area, 1);
+    // Back as editing found the text; not over what an undo put back, which the snapshot no
+    // longer holds, and not to nothing for a text just made, which would lose what was typed.
+    gCStatus status = kStatusOk;
+    if (editor.swapped == 0 && editor.snapshot.GetTextLength() > 0) {
+      (void)editor.SetDocument(editor.snapshot, 0);
+      status = Relayout(size, area, 1);
+    }
     (void)SetEditing(0);
     return status != kStatusOk ? int64_t(uint32_t(status)) : 2;
   }
   if (key == 26 || (control && (key == 'Z' || key == 'z'))) {
-    CRichText copy;
-    (void)copy.Assign(editor.GetRichText());
-    (void)editor.SetDocument(editor.snapshot, 0);
-    (void)editor.snapshot.Assign(copy);
-    const gCStatus status = Relayout(size, area, 1);
+    const gCStatus status = SwapWithSnapshot();
     return status != kStatusOk ? int64_t(uint32_t(status)) : 2;
   }
   editor.keyBusy = 1;

@@ -51,7 +51,10 @@ gCStatus CTextLayer::BeginTransform() {
                   float(size.y) * 0.5f};
   options.scaleX = options.scaleY = 1.0f;
   options.rotation = -editor.rotation;
-  options.position = FrameCentre();
+  // The box lies about the origin and the overlay moves it by the offset, as for a sticker: the
+  // frame's centre. A centre in the pivot's field drew the frame at the canvas's corner.
+  options.offset = FrameCentre();
+  options.position = {0.0f, 0.0f};
   const int32_t index = canvas->GetLayerManager().IndexOf(this);
   return GetLayerTransformOverlay()->HandleInput(options, &CTextLayer::TransformCallback, this,
                                                  index);
@@ -68,7 +71,7 @@ gCStatus CTextLayer::TransformCallback(void* target, int32_t, XFormParams* param
     state.wasEditing = editor.editing != 0;
     (void)layer->SetEditing(0);
   }
-  const FPoint location = FPointSubtract(params->position, layer->LayerCentre());
+  const FPoint location = FPointSubtract(params->offset, layer->LayerCentre());
   const bool scaleMoved = params->scaleX != state.startScale;
   const bool differs =
       !(location == editor.location) || params->rotation != -editor.rotation || scaleMoved;

@@ -62,6 +62,9 @@ CDWXBackbone::Row CDWXBackbone::CommandMessage(uint32_t id, uint64_t a, uint64_t
         // Two polls: the first deletes the cancelled session, the second what it queued.
         updateClient_->Poll();
         updateClient_->Poll();
+      } else {
+        // No check runs, but a session a failure left open ends with the pane all the same.
+        (void)updateClient_->CloseSession();
       }
       return Row::PassOn();
     case kUpdateClientStop:

@@ -213,7 +213,9 @@ gCStatus FinishOpen(PaintingDocumentEngine& engine, const gCString& path) {
   (void)engine.EngineMessage(ptgmsg::kFileOpened, 0, reinterpret_cast<uintptr_t>(&text),
                              1);  // a notice
   if (CCanvas* canvas = engine.GetCanvas()) canvas->GetLayerManager().UpdateGroups();
-  return static_cast<uint32_t>(engine.EngineMessage(ptgmsg::kRefresh, 1, 0, 1));
+  // The parameter 1 tells the interface that the layer list changed: the layer panel lists the
+  // layers read, not the one the new painting began with.
+  return static_cast<uint32_t>(engine.EngineMessage(ptgmsg::kRefresh, 0, 1, 1));
 }
 
 gCStatus ReadOlderLayout(PaintingDocumentEngine& engine, gCFile& file, int64_t length) {

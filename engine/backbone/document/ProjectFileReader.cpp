@@ -585,7 +585,7 @@ gCStatus LoadProjectIntoCanvas(PaintingDocumentEngine& engine, gCStream* stream,
         (void)canvas->HandleMessage(ptgmsg::kRefresh, 0, 0,
                                     0);  // a refresh has no failure to act on
       else
-        (void)engine.EngineMessage(ptgmsg::kRefresh, 1, 0, 1);  // the same
+        (void)engine.EngineMessage(ptgmsg::kRefresh, 0, 1, 1);  // the same, the layer list too
     }
   }
   state.loadScale = 1.0f;

@@ -85,6 +85,12 @@ class UiHost {
   // Opens a pane (made when missing) with an open parameter; with `toggle` an open one closes.
   virtual gCStatus ShowPanel(PaneId id, uint64_t openParameter, gCCmdTarget* owner,
                              uint32_t toggle);
+  // Whether the pane of the id is open on screen, as ShowPanel's toggle reads it (a pane that
+  // exists but was closed, or fades out, is not); false without one.
+  virtual bool IsPanelShown(PaneId id) {
+    (void)id;
+    return false;
+  }
   virtual void ClosePopupPanel() {}
   // A pane leaves the pane list and is deleted on the next heartbeat.
   virtual gCStatus RetirePane(CKV3UIBaseObject* pane);

@@ -256,6 +256,8 @@ class CDWXUndoManager final : public gCCmdTarget,
   gCStatus RestoreStencil(uint32_t id, gCStream* stream, gCMemFile* swap);
   gCStatus SkipChunk(gCStream* stream);
   gCStatus ReadMaskTilesInto(gCStream* stream, int32_t count);
+  // Tells the interface that the layer list changed, and has the canvas drawn again when the
+  // step ends: the display (which the view and an export read) shows what the step restored.
   void NotifyLayers();
   void FinishSwap(uint32_t undo);
   CLayerManager* Layers();
@@ -295,4 +297,5 @@ class CDWXUndoManager final : public gCCmdTarget,
   int64_t segmentLimit_ = kUndoSegmentLimit;
   bool pageHostInstalled_ = false;
   bool viewChanging_ = false;
+  bool redrawAfterStep_ = false;
 };

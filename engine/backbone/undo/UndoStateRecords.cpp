@@ -196,6 +196,8 @@ gCStatus CDWXUndoManager::ApplyLayerMessage(gCStream* stream, uint32_t undo) {
   status = stream->ReadBytes(block, static_cast<uint64_t>(length));
   if (status == 0) status = peers->ReplayMessage(message, block, static_cast<uint32_t>(length));
   gCFree(block);
+  // The replayed change reached the layer's cells only: the canvas and the rows follow it.
+  if (status == 0) NotifyLayers();
   return status;
 }
 

@@ -43,6 +43,7 @@ gCStatus ReadPair(gCStream* stream, LayerPairRecord* pair) {
 CLayerManager* CDWXUndoManager::Layers() { return canvas_ ? &canvas_->GetLayerManager() : nullptr; }
 
 void CDWXUndoManager::NotifyLayers() {
+  redrawAfterStep_ = true;
   (void)ForwardToUI(kMsgLayersChanged, UndoStepAsParam(canvas_), 1);
 }
 
@@ -70,6 +71,11 @@ bool CDWXUndoManager::StepOnce(uint32_t undo, int32_t depth) {
   gCStream* stream = nullptr;
   if (ReadRecord(&stream, undo) != 0) return false;
   ApplyRecord(stream, undo, depth);
+  if (redrawAfterStep_) {
+    // The canvas's own answer to the layers' change: the whole display rendered again.
+    redrawAfterStep_ = false;
+    (void)canvas_->HandleMessage(kMsgLayersChanged, UndoStepAsParam(this), 0, 0);
+  }
   if (!undo) (void)journal_.Seek(static_cast<uint64_t>(endOffset_));
   // Exchanged data goes to disk now; a failure shows when the record is read next.
   (void)journal_.Flush();

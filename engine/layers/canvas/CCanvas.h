@@ -16,6 +16,7 @@
 #include "framework/widgets/CWidgetWatch.h"
 
 class CBackdrop;
+class CCanvas;
 class CLayer;
 class CLayerBase;
 class CPaintCellMap;
@@ -50,9 +51,16 @@ inline constexpr uint32_t kMsgClearTracingImage = 0xFF00002C;
 inline constexpr uint32_t kMsgSetTracingImage = 0xFF000028;  // b: CImage*, handed over
 inline constexpr uint32_t kMsgShowTracingImage = 0xFF000029;
 // The pen handler's notices and refusals.
-inline constexpr uint32_t kMsgStrokeBegins = 0xFF000010;         // to the UI; b: PenState*
-inline constexpr uint32_t kMsgStrokeSample = 0xFF00000F;         // to the UI; b: PenState*
-inline constexpr uint32_t kMsgLayerChanged = 0xFF000011;         // to the engine; a: index or -1
+inline constexpr uint32_t kMsgStrokeBegins = 0xFF000010;  // to the UI; b: PenState*
+inline constexpr uint32_t kMsgStrokeSample = 0xFF00000F;  // to the UI; b: PenState*
+// To the engine: a layer's paint changed. a: the canvas; b: the layer's index, or -1
+// (kCurrentLayerParam) for the current layer, as every listener reads it.
+inline constexpr uint32_t kMsgLayerChanged = 0xFF000011;
+inline constexpr uint64_t kCurrentLayerParam = ~uint64_t{0};
+// A canvas as a message's sender, at pointer width: a listener compares it with its own.
+inline uint64_t CanvasParam(const CCanvas* canvas) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(canvas));
+}
 inline constexpr uint32_t kMsgConvertCurrentLayer = 0xFF001034;  // to the engine; a: type
 inline constexpr uint32_t kMsgPaintRefusedHidden = 0xFF0010C8;
 inline constexpr uint32_t kMsgPaintRefusedBarred = 0xFF0010C9;

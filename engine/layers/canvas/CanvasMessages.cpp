@@ -353,7 +353,8 @@ gCStatus CCanvas::WidenDirtySpans(CLayerBase* sender, IRect* rect) {
   if (known && IsPaintTypeLayer(sender->GetType()))
     static_cast<CLayer*>(sender)->NoteChangedRect(r);
   if (index >= 0)
-    (void)ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(index), 0);  // a notice
+    (void)ForwardToEngine(kMsgLayerChanged, CanvasParam(this),
+                          static_cast<uint64_t>(static_cast<int64_t>(index)));  // a notice
   return kStatusOk;
 }
 

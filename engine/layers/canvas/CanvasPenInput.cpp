@@ -468,7 +468,7 @@ gCStatus CCanvas::RunStroke(CanvasTool* tool, CLayer* layer, IPoint press) {
   lastPressure_ = pen.pressure;
   status = host->RoutePenUp(tool, this, target, &pen);
   const gCStatus flushed = UndoFlushRecord();
-  (void)ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
+  (void)ForwardToEngine(kMsgLayerChanged, CanvasParam(this), kCurrentLayerParam);  // a notice
   if (status == 0) {
     const plat::WindowId main = MainWindowHandle();
     plat::Backend* backend = plat::ActiveBackend();
@@ -534,7 +534,7 @@ gCStatus CCanvas::RunStraightLine(CanvasTool* tool, CLayer* layer) {
   // Pen up even after a failed step: the tool finishes or drops what it laid so far.
   const gCStatus up = host->RoutePenUp(tool, this, target, &end);
   const gCStatus flushed = UndoFlushRecord();
-  (void)ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
+  (void)ForwardToEngine(kMsgLayerChanged, CanvasParam(this), kCurrentLayerParam);  // a notice
   strokeActive_ = 0;
   if (status != 0) return status;
   return up != 0 ? up : flushed;
@@ -636,7 +636,7 @@ gCStatus CCanvas::RunSamplerDrag(IPoint press) {
     }
     KeepAppAliveBetweenSamples();
   }
-  (void)ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
+  (void)ForwardToEngine(kMsgLayerChanged, CanvasParam(this), kCurrentLayerParam);  // a notice
   return kStatusOk;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/cells/PaintCellArithmetic.h"
@@ -96,10 +97,12 @@ gCStatus CLayerManager::CopyLayerToClipboard(int32_t index) {
     plat::ClipboardItem bitmap{plat::kClipboardBitmap, {}};
     if (WriteClipboardBitmap(image, bitmap.bytes) == 0) items.push_back(std::move(bitmap));
     const ClipboardImageCodecs& codecs = GetClipboardImageCodecs();
-    gCMemFile tiff;
-    plat::ClipboardItem tiffItem{plat::kClipboardTiff, {}};
-    if (codecs.saveTiff && codecs.saveTiff(image, &tiff) == 0 && StreamBytes(tiff, tiffItem.bytes))
-      items.push_back(std::move(tiffItem));
+    // The desktop's other programs mostly read PNG.
+    for (const auto& [format, save] : {std::pair{plat::PngClipboardFormat(), codecs.savePng},
+                                       std::pair{plat::kClipboardTiff, codecs.saveTiff}}) {
+      plat::ClipboardItem encoded{format, EncodeClipboardImage(save, image)};
+      if (!encoded.bytes.empty()) items.push_back(std::move(encoded));
+    }
     ReleaseOwnedObject(image);
   }
   if (gLayerFormat != 0) {
@@ -120,7 +123,8 @@ uint32_t CLayerManager::CanPasteLayer() {
   plat::Clipboard& clipboard = plat::ActiveClipboard();
   const bool any =
       CRichText::CanPaste() || (gLayerFormat != 0 && clipboard.IsOffered(gLayerFormat)) ||
-      clipboard.IsOffered(plat::kClipboardTiff) || clipboard.IsOffered(plat::kClipboardBitmap);
+      clipboard.IsOffered(plat::kClipboardTiff) || clipboard.IsOffered(plat::kClipboardBitmap) ||
+      clipboard.IsOffered(plat::PngClipboardFormat());
   return any ? 1 : 0;
 }
 

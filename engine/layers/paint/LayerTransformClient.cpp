@@ -71,6 +71,9 @@ gCStatus CLayer::BeginTransform() {
   options.position = {0.0f, 0.0f};
   (void)ForwardToUI(kMsgLayersAboutToChange, 0, 0);  // a notice
   const int32_t index = canvas->IndexOfLayer(this);
+  // A layer the live view already shows moved (a paste puts it back where it was copied from)
+  // starts its frame there, around its pixels; the first state the overlay reports keeps it.
+  if (live != nullptr && live->layerIndex == index) options.offset = {live->offsetX, live->offsetY};
   return GetLayerTransformOverlay()->HandleInput(options, &CLayer::TransformClient, this, index);
 }
 

@@ -27,7 +27,8 @@ class ToolUiHooks {
   // A popup menu of a text list's entries; the choice comes back to `receiver` as 0xFF001126
   // (sender: the list id, data: the entry's value).
   virtual gCStatus ShowMenu(uint32_t /*textListId*/, CToolBase* /*receiver*/) { return kStatusOk; }
-  // Runs an interface command with its data, the tool as sender.
+  // Runs an interface command with its data as the command's parameter (a value in the
+  // parameter itself, or an address), the tool as sender.
   virtual gCStatus HandleCommand(uint32_t /*commandId*/, int64_t /*data*/, CToolBase* /*sender*/) {
     return kStatusOk;
   }

@@ -10,6 +10,7 @@
 #include "framework/core/ChunkHeader.h"
 #include "framework/core/gCStream.h"
 #include "framework/fonts/CRichTextFontList.h"
+#include "framework/fonts/SystemFontSource.h"
 #include "framework/shell/CTextList.h"
 
 namespace {
@@ -221,7 +222,18 @@ float CTextTool::GetProperty(uint32_t id) {
         if (SameName((*fonts)[i].name, entry.name) && (*fonts)[i].value == entry.style)
           return static_cast<float>(i);
       }
-      return 0.0f;
+      // A face this machine lacks ("Calibri", the fresh tool's) is drawn in the family the
+      // font configuration puts in its place: the tool takes that family, so that the panel
+      // names the face the text is drawn in rather than the list's first.
+      gCString drawn;
+      SystemFontSource* source = GetSystemFontSource();
+      const int32_t i = source != nullptr && source->MatchFamily(entry.name, &drawn) == kStatusOk
+                            ? FindFontByName(drawn)
+                            : -1;
+      if (i < 0) return 0.0f;
+      style_.fontName = (*fonts)[i].name;
+      style_.fontStyle = (*fonts)[i].value;
+      return static_cast<float>(i);
     }
     case kPropFontSize: {
       float size = style_.size;

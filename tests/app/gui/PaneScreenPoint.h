@@ -1,7 +1,7 @@
 #pragma once
-// The screen point of a widget's middle inside a pane: up the pane's tree, through its
-// transform widget's turn and scale, onto the window the pane stands in (a palette window of its
-// own, or the main window's backdrop).
+// The screen point of a widget's middle inside a pane (or of its frame, the title bar's): up the
+// pane's tree, through its transform widget's turn and scale, onto the window the pane stands in
+// (a palette window of its own, or the main window's backdrop).
 #include <cmath>
 
 #include "framework/shell/CPaletteWindow.h"
@@ -16,7 +16,7 @@ inline IPoint PaneScreenPoint(CKV3Pane& pane, CWidget* widget) {
   IPoint p{widget->GetWidth() / 2, widget->GetHeight() / 2};
   for (CWidget* w = widget; w != nullptr; w = w->GetParent()) {
     w->LocalToParent(p);
-    if (w == pane.GetRootWidget()) break;
+    if (w == pane.GetRootWidget() || w == pane.GetFrameWidget()) break;
   }
   CXFormWidget* transform = pane.GetTransformWidget();
   const FPoint q = transform->LocalToContainer({static_cast<float>(p.x), static_cast<float>(p.y)});

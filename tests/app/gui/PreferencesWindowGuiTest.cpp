@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "ClientShot.h"
+#include "PaneScreenPoint.h"
 #include "SentInput.h"
+#include "WindowScriptApp.h"
 #include "WindowTestStart.h"
 #include "app/CDWXApp.h"
 #include "app/CKV3UIManager.h"
@@ -17,11 +23,14 @@
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/gui/XTestInput.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CCoWidget.h"
+#include "framework/widgets/classes/CTxWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Clock.h"
 #include "platform/gtk/GtkBackend.h"
 #include "ui/controls/CKV2Button.h"
+#include "ui/controls/CKV4Slider.h"
 #include "ui/data/CKV3SwatchInfo.h"
 #include "ui/data/CKV3SwatchManager.h"
 #include "ui/panels/CKV3PreferencesPane.h"
@@ -160,6 +169,121 @@ TEST(PreferencesWindowGui, ATintPresetAndOkTintTheRunningProgram) {
   EXPECT_EQ(app.chosen, app.expected) << "the preset's click reached the tint swatch";
   EXPECT_EQ(app.tintBeforeOk, app.tintBefore) << "nothing changes before OK";
   EXPECT_EQ(app.tintAfter, app.expected) << "OK gave the interface the preset's tint";
+}
+
+}  // namespace
+}  // namespace prefswindowgui
+
+namespace prefswindowgui {
+namespace {
+
+class PrefsScriptApp final : public appgui::WindowScriptApp {
+ public:
+  PrefsScriptApp() : WindowScriptApp(60'000'000) { sleepMsPerPass = 2; }
+  CKV3PreferencesPane* Pane() {
+    return GetUiManager() != nullptr ? dynamic_cast<CKV3PreferencesPane*>(GetUiManager()->GetPanel(
+                                           prefs_ids::kPane, nullptr, 0, nullptr))
+                                     : nullptr;
+  }
+  CKV3PreferenceEntry* Page(uint32_t id) {
+    CKV3PreferencesPane* pane = Pane();
+    return pane != nullptr && pane->IndexOfEntry(id) >= 0
+               ? pane->Entries().GetAtChecked(pane->IndexOfEntry(id))
+               : nullptr;
+  }
+  // The middle of a page's title bar on the screen.
+  IPoint Title(uint32_t page) {
+    CKV3PreferenceEntry* entry = Page(page);
+    CKV2Control* title = entry != nullptr ? entry->FindControl(prefs_ids::kTitleButton) : nullptr;
+    return Pane() != nullptr && title != nullptr
+               ? appgui::PaneScreenPoint(*Pane(), title->GetWidget())
+               : IPoint{-1, -1};
+  }
+  // The pane's own window as the display server shows it (the main window's when it has none).
+  bool CapturePane(std::vector<uint32_t>& pixels, int& w, int& h) {
+    CPaletteWindow* own = Pane() != nullptr ? Pane()->GetPaletteWindow() : nullptr;
+    return own != nullptr ? Gtk().CaptureClient(own->GetHandle(), pixels, w, h)
+                          : Capture(pixels, w, h);
+  }
+  std::u16string Field(uint32_t page, uint32_t id) {
+    CKV3PreferenceEntry* entry = Page(page);
+    auto* slider = dynamic_cast<CKV4Slider*>(entry != nullptr ? entry->FindControl(id) : nullptr);
+    gCString text;
+    if (slider != nullptr && slider->ValueEdit() != nullptr) slider->ValueEdit()->GetText(text);
+    return std::u16string(text.Text());
+  }
+  std::u16string Label(uint32_t page, uint32_t id) {
+    CKV3PreferenceEntry* entry = Page(page);
+    CKV2Control* slider = entry != nullptr ? entry->FindControl(id) : nullptr;
+    auto* text =
+        slider != nullptr
+            ? dynamic_cast<CTxWidget*>(slider->GetWidget()->FindChildById(CKV4Slider::kLabelId))
+            : nullptr;
+    gCString shown;
+    if (text != nullptr) text->GetText(shown);
+    return std::u16string(shown.Text());
+  }
+};
+
+void ClickAt(std::vector<appgui::ScriptStep>& s, std::function<IPoint()> at) {
+  s.push_back(appgui::ScriptMove(std::move(at)));
+  s.push_back(appgui::ScriptPause(10));
+  s.push_back(appgui::ScriptButton(1, true));
+  s.push_back(appgui::ScriptPause(5));
+  s.push_back(appgui::ScriptButton(1, false));
+}
+
+// The advanced and panels pages opened by clicks on their titles: the backup count shows as a
+// whole number, and the panel page's sliders name what they set and show their units.
+TEST(PreferencesWindowGui, CountsAndPanelValuesShowAsWholeNumbersUnderTheirNames) {
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
+  PrefsScriptApp app;
+  start.AppMade();
+  app.input = &start.Input();
+  std::u16string backups, size, turn, sizeLabel, turnLabel;
+  std::vector<uint32_t> advancedShot, panelShot;
+  int aw = 0, ah = 0, pw = 0, ph = 0;
+  auto& s = app.script;
+  s.push_back(appgui::ScriptRun(
+      [&] { (void)app.GetUiManager()->HandleCommand(0xB2DFA0BBu, nullptr, nullptr); }));
+  s.push_back(appgui::ScriptWait([&] { return app.Page(prefs_ids::kAdvancedPage) != nullptr; }));
+  s.push_back(appgui::ScriptPause(20));
+  ClickAt(s, [&] { return app.Title(prefs_ids::kAdvancedPage); });
+  s.push_back(
+      appgui::ScriptWait([&] { return app.Page(prefs_ids::kAdvancedPage)->IsCollapsed() == 0; }));
+  s.push_back(appgui::ScriptPause(30));
+  s.push_back(appgui::ScriptRun([&] {
+    backups = app.Field(prefs_ids::kAdvancedPage, 150026u);
+    (void)app.CapturePane(advancedShot, aw, ah);
+  }));
+  ClickAt(s, [&] { return app.Title(prefs_ids::kAdvancedPage); });  // closed again
+  s.push_back(
+      appgui::ScriptWait([&] { return app.Page(prefs_ids::kAdvancedPage)->IsCollapsed() != 0; }));
+  s.push_back(appgui::ScriptPause(20));
+  ClickAt(s, [&] { return app.Title(prefs_ids::kPanelPage); });
+  s.push_back(
+      appgui::ScriptWait([&] { return app.Page(prefs_ids::kPanelPage)->IsCollapsed() == 0; }));
+  s.push_back(appgui::ScriptPause(30));
+  s.push_back(appgui::ScriptRun([&] {
+    size = app.Field(prefs_ids::kPanelPage, 126001u);
+    turn = app.Field(prefs_ids::kPanelPage, 126002u);
+    sizeLabel = app.Label(prefs_ids::kPanelPage, 126001u);
+    turnLabel = app.Label(prefs_ids::kPanelPage, 126002u);
+    (void)app.CapturePane(panelShot, pw, ph);
+  }));
+  EXPECT_EQ(app.Run(gCString(), 1), 0u);
+  start.EndSession();
+  EXPECT_FALSE(app.timedOut) << "the script stood still at step " << app.failedStep;
+  EXPECT_TRUE(app.finished);
+  appgui::SaveClientShot(advancedShot, aw, ah, "prefs-advanced-window.png");
+  appgui::SaveClientShot(panelShot, pw, ph, "prefs-panels-window.png");
+  EXPECT_EQ(backups, u"0") << "a new user keeps no backup copies";
+  EXPECT_EQ(size, u"100%");
+  EXPECT_EQ(turn, u"0°");
+  EXPECT_EQ(sizeLabel, u"Panel size:");
+  EXPECT_EQ(turnLabel, u"Panel turn:");
 }
 
 }  // namespace

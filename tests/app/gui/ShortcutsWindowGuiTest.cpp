@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ClientShot.h"
 #include "WindowScriptApp.h"
 #include "WindowTestStart.h"
 #include "app/CDWXApp.h"
@@ -345,6 +346,54 @@ TEST(ShortcutsWindowGui, KeysHeldByAnotherCommandMoveWhenTheQuestionIsAnswered) 
   EXPECT_EQ(nAfter, zoomOut);
   EXPECT_GT(zoomIn2, zoomBefore) << "Ctrl+Shift+L zoomed in";
   EXPECT_LT(zoomOut2, zoomIn2) << "Ctrl+Shift+N zoomed out";
+}
+
+}  // namespace
+}  // namespace shortcutswindowgui
+
+namespace shortcutswindowgui {
+namespace {
+
+// A new user's keys: "+" typed on a US keyboard's main block (Shift and the = key) and on its
+// keypad zooms the canvas in, "-" zooms it out again.
+TEST(ShortcutsWindowGui, PlusTypedOnTheMainKeysAndTheKeypadZoomsIn) {
+  appgui::WindowTestStart start;
+  if (!start.SkipReason().empty()) GTEST_SKIP() << start.SkipReason();
+  start.BeforeApp();
+  ShortcutsApp app;
+  start.AppMade();
+  app.input = &start.Input();
+  float first = 0, typedPlus = 0, keypadPlus = 0, minus = 0;
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  auto& s = app.script;
+  s.push_back(appgui::ScriptMove([&] { return app.CanvasPoint(0, 0); }));
+  s.push_back(appgui::ScriptPause(10));
+  s.push_back(appgui::ScriptRun([&] { first = app.Canvas()->GetZoom(); }));
+  s.push_back(appgui::ScriptKey("Shift_L", true));
+  s.push_back(appgui::ScriptKey("equal", true));
+  s.push_back(appgui::ScriptKey("equal", false));
+  s.push_back(appgui::ScriptKey("Shift_L", false));
+  s.push_back(appgui::ScriptWait([&] { return app.Canvas()->GetZoom() > first; }));
+  s.push_back(appgui::ScriptPause(20));
+  s.push_back(appgui::ScriptRun([&] {
+    typedPlus = app.Canvas()->GetZoom();
+    (void)app.Capture(pixels, w, h);
+  }));
+  appgui::ScriptTap(s, {"KP_Add"});
+  s.push_back(appgui::ScriptWait([&] { return app.Canvas()->GetZoom() > typedPlus; }));
+  s.push_back(appgui::ScriptRun([&] { keypadPlus = app.Canvas()->GetZoom(); }));
+  appgui::ScriptTap(s, {"minus"});
+  s.push_back(appgui::ScriptWait([&] { return app.Canvas()->GetZoom() < keypadPlus; }));
+  s.push_back(appgui::ScriptRun([&] { minus = app.Canvas()->GetZoom(); }));
+  EXPECT_EQ(app.Run(gCString(), 1), 0u);
+  start.EndSession();
+  EXPECT_FALSE(app.timedOut) << "the script stood still at step " << app.failedStep;
+  EXPECT_TRUE(app.finished);
+  EXPECT_GT(typedPlus, first) << "Shift and = zoomed in";
+  EXPECT_GT(keypadPlus, typedPlus) << "the keypad's + zoomed in";
+  EXPECT_LT(minus, keypadPlus) << "- zoomed out";
+  appgui::SaveClientShot(pixels, w, h, "zoomed-in-by-plus.png");
 }
 
 }  // namespace

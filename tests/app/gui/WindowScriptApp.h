@@ -270,6 +270,16 @@ inline ScriptStep ScriptPause(int32_t passes) {
   s.passes = passes;
   return s;
 }
+// A click where `at` points when the move runs: a moment's rest there, then the press and the
+// release, and a moment for the program to take them.
+inline void ScriptClick(std::vector<ScriptStep>& s, std::function<IPoint()> at,
+                        unsigned button = 1) {
+  s.push_back(ScriptMove(std::move(at)));
+  s.push_back(ScriptPause(5));
+  s.push_back(ScriptButton(button, true));
+  s.push_back(ScriptButton(button, false));
+  s.push_back(ScriptPause(10));
+}
 // A key pressed and let go, each of `keys` in turn.
 inline void ScriptTap(std::vector<ScriptStep>& s, std::initializer_list<const char*> keys,
                       int times = 1) {

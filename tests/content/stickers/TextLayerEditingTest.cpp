@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TextLayerTestSupport.h"
+#include "engine/backbone/overlay/CXFormParams.h"
 #include "engine/layers/commands/LayerCommandHosts.h"
 #include "engine/layers/commands/LayerMessages.h"
 #include "engine/layers/hosts/CanvasCommandHosts.h"
@@ -321,11 +322,28 @@ TEST_F(TextLayerEditing, TheOverlayTransformsTheFrameAndRecordsTheLayerOnce) {
   EXPECT_FLOAT_EQ(overlay.options.rect.left, -float(size.x) * 0.5f);
   EXPECT_FLOAT_EQ(overlay.options.rect.bottom, float(size.y) * 0.5f);
   EXPECT_FLOAT_EQ(overlay.options.rotation, -0.2f);
-  EXPECT_EQ(overlay.options.position, layer->FrameCentre());
+  // The overlay draws the box about its offset: the outline lies on the frame's corners.
+  CXFormParams record;
+  record.bounds = overlay.options.rect;
+  record.pivotOffset = overlay.options.position;
+  record.scaleX = overlay.options.scaleX;
+  record.scaleY = overlay.options.scaleY;
+  record.rotation = overlay.options.rotation;
+  record.offset = overlay.options.offset;
+  FPoint outline[4];
+  XFormCanvasCorners(record, outline);
+  const FPoint frame[4] = {
+      {0.0f, 0.0f}, {float(size.x), 0.0f}, {float(size.x), float(size.y)}, {0.0f, float(size.y)}};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const FPoint corner = layer->TextToCanvas(frame[k]);
+    EXPECT_NEAR(outline[k].x, corner.x, 0.51f);  // the mapping takes whole halves
+    EXPECT_NEAR(outline[k].y, corner.y, 0.51f);
+  }
   EXPECT_EQ(layer->Editor().editing, 0u);  // stopped at the begin
   EXPECT_EQ(relay_.Count(kMsgTextEditingBegan), hooks);
   XFormParams moved = overlay.options;
-  moved.position.x += 15.0f;
+  moved.offset.x += 15.0f;
   moved.scaleX = moved.scaleY = 2.0f;
   ASSERT_EQ(overlay.client(overlay.target, 1, &moved, 2), kStatusOk);
   moved.rotation = -0.3f;
@@ -408,6 +426,59 @@ TEST_F(TextLayerEditing, UndoWhileEditingSwapsAndAfterEditingRestoresTheLayer) {
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(TextOf(*restored), u"before");
   EXPECT_EQ(restored->Editor().location.x, 0.0f);
+}
+
+// Escape puts a text back as its editing found it, but not over an undo: after an undo while
+// editing it keeps what the undo put back, its face and bold with it, and on a text just made
+// (found empty) it keeps what was typed.
+TEST_F(TextLayerEditing, EscapeKeepsWhatAnUndoPutBackAndWhatANewTextHolds) {
+  const CRichText doc = richtexttest::Doc(u"before", {{0, 16.0f, 1}}, {}, {u"DejaVu Serif"});
+  CTextLayer* layer = AddText(&doc);
+  ASSERT_EQ(P().Layers().SetCurrentLayer(P().Layers().IndexOf(layer)), kStatusOk);
+  auto style = [layer](std::u16string& face, uint32_t& bold) {
+    (void)layer->Editor().SelectAll(0);
+    gCString name;
+    (void)layer->Editor().GetFontFace(name);
+    face = std::u16string(name.Text(), static_cast<size_t>(name.GetLength()));
+    bold = layer->Editor().GetStyleFlag(1) == 1 ? 1 : 0;
+    (void)layer->Editor().SetSelection(0, 0, 0);
+  };
+  struct Case {
+    const char* what;
+    int undos;  // while editing, each by the journal
+    std::u16string text;
+  };
+  const Case cases[] = {{"no undo: put back as found", 0, u"before"},
+                        {"undone: kept as the undo put it", 1, u"before"},
+                        {"undone twice: kept as the second undo put it", 2, u"before after"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(layer->Editor().SetDocument(doc, 0), kStatusOk);
+    ASSERT_EQ(layer->SetEditing(1), kStatusOk);
+    ASSERT_EQ(layer->Editor().SetCaretIndex(6, 0), kStatusOk);
+    for (char16_t ch : std::u16string(u" after")) EXPECT_EQ(Key(*layer, ch), 2);
+    for (int i = 0; i < c.undos; ++i) P().journal.Step(1);
+    EXPECT_EQ(Key(*layer, 27), 2);
+    EXPECT_EQ(layer->Editor().editing, 0u);
+    EXPECT_EQ(TextOf(*layer), c.undos == 0 ? u"before" : c.text);
+    std::u16string face;
+    uint32_t bold = 0;
+    style(face, bold);
+    EXPECT_EQ(face, u"DejaVu Serif");
+    EXPECT_EQ(bold, 1u);
+  }
+  // A text made by a press of the text tool, typed and left with Escape, keeps its letters.
+  UseTool(kToolText);
+  ASSERT_EQ(Press({150, 90}), kStatusHandled);
+  auto* made = dynamic_cast<CTextLayer*>(P().Layers().GetCurrentLayer());
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made, layer);
+  ASSERT_EQ(made->Editor().editing, 1u);
+  for (char16_t ch : std::u16string(u"new")) EXPECT_EQ(Key(*made, ch), 2);
+  EXPECT_EQ(Key(*made, 27), 2);
+  EXPECT_EQ(made->Editor().editing, 0u);
+  EXPECT_EQ(TextOf(*made), u"new");
+  EXPECT_EQ(P().Layers().IndexOf(made), P().Layers().GetLayerCount() - 1) << "still a layer";
 }
 
 }  // namespace

@@ -73,7 +73,10 @@ class CanvasMessageEngine final : public gCCmdTarget {
       resize = *reinterpret_cast<CanvasResizeRequest*>(static_cast<uintptr_t>(b));
       return 0;
     }
-    if (id == kMsgLayerChanged) changedLayer = static_cast<int64_t>(a);
+    if (id == kMsgLayerChanged) {
+      changedLayer = static_cast<int64_t>(b);
+      changedCanvas = a;
+    }
     if (id == kMsgSetViewTopLeft) topLeft = *reinterpret_cast<IPoint*>(static_cast<uintptr_t>(b));
     if (canvas && (id == kMsgSetZoom || id == kMsgSetViewTopLeft))
       return canvas->HandleMessage(id, a, b, flag);
@@ -103,6 +106,7 @@ class CanvasMessageEngine final : public gCCmdTarget {
   CProjectInfo painting;
   CanvasResizeRequest resize;
   int64_t changedLayer = -9;
+  uint64_t changedCanvas = 0;
   IPoint topLeft{-99, -99};
 };
 
@@ -241,6 +245,7 @@ TEST_F(CanvasMessagesTest, ALayerDirtyRectangleWidensTheSpansAndRendersThem) {
   EXPECT_EQ(renderer_.renders, 1);
   EXPECT_EQ(renderer_.lastWhole, 0u);
   EXPECT_EQ(engine_.changedLayer, 0) << "the layer's index goes to the engine";
+  EXPECT_EQ(engine_.changedCanvas, CanvasParam(canvas_)) << "named by its canvas";
   EXPECT_EQ(dynamic_cast<CLayer*>(layer)->GetChangedRect(), (IRect{10, 20, 31, 41}))
       << "the sender's rectangle, joined by the refreshed (inclusive) one";
   EXPECT_EQ(rect, (IRect{10, 20, 30, 40})) << "the sender's rectangle stays";

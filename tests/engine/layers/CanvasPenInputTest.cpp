@@ -59,6 +59,11 @@ TEST_F(CanvasPenInputTest, AMouseStrokeReachesTheToolInCanvasUnitsWithSimulatedP
   EXPECT_TRUE(Saw(ui_, kMsgStrokeBegins));
   EXPECT_TRUE(Saw(ui_, kMsgStrokeSample));
   EXPECT_TRUE(Saw(engine_, kMsgLayerChanged));
+  // The pen up's notice, the last, names the current layer as its parameter, where the layer
+  // panel and the workbench read the layer whose thumbnail follows the paint.
+  EXPECT_EQ(engine_.lastParameters[kMsgLayerChanged].second, static_cast<uint64_t>(-1));
+  // The stroke's end names the canvas and the current layer, as the panels read it.
+  EXPECT_TRUE(engine_.Heard(kMsgLayerChanged, CanvasParam(canvas_), kCurrentLayerParam));
   EXPECT_EQ(canvas_->GetCurrentLayer()->GetFresh(), 0u);
   EXPECT_EQ(CanvasPressAndHoldSuppression(), 0u);
 }

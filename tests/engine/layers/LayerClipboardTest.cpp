@@ -5,8 +5,10 @@
 
 #include "LayerCommandTestSupport.h"
 #include "engine/layers/commands/LayerClipboard.h"
+#include "framework/core/ImageCodecs.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImNav.h"
+#include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/shell/ClipboardImage.h"
 
 namespace {
@@ -135,21 +137,109 @@ TEST(LayerClipboard, TheBitmapHeaderIsExactAndItsRowsGoBottomUp) {
   EXPECT_NE(LE32(b, pixels + 8 * 4) & 0x00FFFFFFu, 0x0000FFu);
 }
 
-TEST(LayerClipboard, ASelectionCopiesOnlyItsPart) {
-  ScopedLayerFormat format;
-  CommandScene s(32, 24, 64, 48, 2);
+// The varied paint's part inside (0, 0, 9, 7) copied and pasted back as a layer of its own.
+void PasteSelectedPart(CommandScene& s) {
   PaintVaried(s, 1);
   Select(s.Canvas(), {0, 0, 9, 7}, 0);
   s.Layers().SetCurrentIndex(1);
   ASSERT_EQ(s.Send(kMsgCopyLayer, 1), 0);
   s.Canvas().SetSelectionOn(0);
   ASSERT_EQ(s.Send(kMsgPasteLayer, 0), 0);
+}
+
+TEST(LayerClipboard, ASelectionCopiesOnlyItsPart) {
+  ScopedLayerFormat format;
+  CommandScene s(32, 24, 64, 48, 2);
+  ASSERT_NO_FATAL_FAILURE(PasteSelectedPart(s));
   ASSERT_EQ(s.Send(kMsgFinishTransform, 1), 0);
   const IRect b = s.Layer(2)->GetContentBounds(nullptr);
   EXPECT_EQ(b.left, 5);
   EXPECT_EQ(b.top, 3);
   EXPECT_EQ(b.right, 9);
   EXPECT_EQ(b.bottom, 7);
+}
+
+// A selection's part pasted is a layer of its own size shown where it was copied from: the
+// transform starts with its frame around those pixels, and the first state of the overlay moves
+// nothing.
+TEST(LayerClipboard, APastedSelectionsFrameLiesAroundItsPixels) {
+  ScopedLayerFormat format;
+  CommandScene s(32, 24, 64, 48, 2);
+  ASSERT_NO_FATAL_FAILURE(PasteSelectedPart(s));
+  ASSERT_EQ(s.Live().layerIndex, 2);
+  const FPoint pasted{s.Live().offsetX, s.Live().offsetY};
+  ASSERT_TRUE(pasted.x != 0.0f || pasted.y != 0.0f) << "the part is shown moved";
+  ASSERT_EQ(s.Layer(2)->BeginTransform(), kStatusOk);
+  ASSERT_EQ(s.overlay.starts, 1);
+  const XFormParams& frame = s.overlay.started;
+  EXPECT_EQ(frame.rect.left + frame.offset.x, 5.0f);
+  EXPECT_EQ(frame.rect.top + frame.offset.y, 3.0f);
+  EXPECT_EQ(frame.rect.right + frame.offset.x, 9.0f);
+  EXPECT_EQ(frame.rect.bottom + frame.offset.y, 7.0f);
+  EXPECT_EQ(s.Live().offsetX, pasted.x);
+  EXPECT_EQ(s.Live().offsetY, pasted.y);
+  ASSERT_EQ(s.Send(kMsgFinishTransform, 1), 0);
+  const IRect b = s.Layer(2)->GetContentBounds(nullptr);
+  EXPECT_EQ(b.left, 5);
+  EXPECT_EQ(b.top, 3);
+}
+
+// The desktop's other programs read and write PNG, which needs the image codecs.
+void InstallClipboardCodecs() {
+  InstallImageCodecs();
+  if (EncoderTypes().Count() == 0) {
+    ASSERT_EQ(EnumerateImageCodecs(), kStatusOk);
+  }
+}
+
+// A copy offers the painting's picture as PNG beside the bitmap and the TIFF.
+TEST(LayerClipboard, ACopyOffersThePictureAsPngToo) {
+  ASSERT_NO_FATAL_FAILURE(InstallClipboardCodecs());
+  const ClipboardImageCodecs codecs = DefaultClipboardImageCodecs();
+  ScopedLayerFormat format;
+  CommandScene s(8, 6, 16, 12, 2);
+  s.Paint(1, {0, 5, 8, 6}, 0xFF0000FFu);
+  ASSERT_EQ(s.Send(kMsgCopyLayer, 1), 0);
+  const plat::ClipboardItem* png = Item(s.clipboard, plat::PngClipboardFormat());
+  const plat::ClipboardItem* bitmap = Item(s.clipboard, plat::kClipboardBitmap);
+  ASSERT_NE(png, nullptr) << "a copy offers PNG";
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_NE(Item(s.clipboard, plat::kClipboardTiff), nullptr);
+  CImage fromPng, fromBitmap;
+  {
+    gCOSMemBlock block(const_cast<uint8_t*>(png->bytes.data()), png->bytes.size());
+    gCMemFile stream(&block);
+    ASSERT_EQ(codecs.load(&stream, &fromPng), kStatusOk);
+  }
+  ASSERT_EQ(ReadClipboardBitmap(bitmap->bytes.data(), bitmap->bytes.size(), &fromBitmap), 0u);
+  ASSERT_EQ(fromPng.GetWidth(), fromBitmap.GetWidth());
+  ASSERT_EQ(fromPng.GetHeight(), fromBitmap.GetHeight());
+  CImNav a(&fromPng), b(&fromBitmap);
+  for (int32_t y = 0; y < fromPng.GetHeight(); ++y)
+    for (int32_t x = 0; x < fromPng.GetWidth(); ++x)
+      EXPECT_EQ(a.Row(y)[x], b.Row(y)[x]) << x << ", " << y;
+}
+
+// A clipboard that holds nothing but a PNG can be pasted, as a layer of the picture's size.
+TEST(LayerClipboard, APngAloneCanBePastedAsALayer) {
+  ASSERT_NO_FATAL_FAILURE(InstallClipboardCodecs());
+  ScopedLayerFormat format;
+  CommandScene s(8, 6, 16, 12, 2);
+  CImage* picture = SolidImage(6, 4, 0xFF123456u);
+  const std::vector<uint8_t> theirs =
+      EncodeClipboardImage(DefaultClipboardImageCodecs().savePng, picture);
+  delete picture;
+  ASSERT_FALSE(theirs.empty());
+  ASSERT_TRUE(s.clipboard.Set({plat::ClipboardItem{plat::PngClipboardFormat(), theirs}}));
+  int32_t can = 0;
+  EXPECT_EQ(s.SendPtr(kMsgCanPaste, &can, 0), 0);
+  EXPECT_EQ(can, 1) << "Paste is offered for a PNG alone";
+  ASSERT_EQ(s.Send(kMsgPasteLayer, 0), 0);
+  ASSERT_EQ(s.Layers().GetLayerCount(), 3) << "the picture became a layer";
+  int32_t sized = 0;
+  for (int32_t i = 0; i < 3; ++i)
+    if (s.Layer(i)->GetWidth() == 6 && s.Layer(i)->GetHeight() == 4) ++sized;
+  EXPECT_EQ(sized, 1) << "of the picture's size";
 }
 
 TEST(LayerClipboard, NothingToCopyLeavesTheClipboard) {

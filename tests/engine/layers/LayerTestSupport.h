@@ -5,8 +5,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cells/PaintCellNav.h"
@@ -25,6 +27,8 @@ class RecordingTarget : public gCCmdTarget {
  public:
   int64_t HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override {
     messages.push_back(id);
+    lastParameters[id] = {a, b};
+    params.emplace_back(a, b);
     if (id == kMsgPaperSettings && paper && b) {
       auto* out = reinterpret_cast<PaperSettings*>(static_cast<uintptr_t>(b));
       *out = *paper;
@@ -35,11 +39,21 @@ class RecordingTarget : public gCCmdTarget {
       if (query->id == knownId) query->image = knownImage;
       return 1;
     }
-    (void)a;
     (void)flag;
     return answer;
   }
+  // Whether a message of that id came with these parameters, since `messages` was last
+  // emptied (the parameters of the messages emptied stay before them).
+  bool Heard(uint32_t id, uint64_t a, uint64_t b) const {
+    const size_t first = params.size() - messages.size();
+    for (size_t i = 0; i < messages.size(); ++i)
+      if (messages[i] == id && params[first + i] == std::make_pair(a, b)) return true;
+    return false;
+  }
   std::vector<uint32_t> messages;
+  // The two parameters each message came with last.
+  std::map<uint32_t, std::pair<uint64_t, uint64_t>> lastParameters;
+  std::vector<std::pair<uint64_t, uint64_t>> params;
   int64_t answer = 0;
   PaperSettings* paper = nullptr;
   uint64_t knownId = 0;

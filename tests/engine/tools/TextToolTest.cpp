@@ -17,7 +17,9 @@
 #include "framework/core/gCFile.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/fonts/CRichTextFontList.h"
+#include "framework/fonts/SystemFontSource.h"
 #include "framework/shell/CTextList.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -316,6 +318,45 @@ TEST_F(TextToolTest, FontIndexIsRoundedAndHeldToTheList) {
   EXPECT_EQ(FontName(), u"Unknown");
   EXPECT_TRUE(engine.sent.empty());
   EXPECT_EQ(tool->GetProperty(CTextTool::kPropFont), 0.0f);
+}
+
+// A face the machine lacks, the fresh tool's "Calibri" among them, is drawn in the family the
+// font configuration matches for it: the tool takes that family, which the panel then shows,
+// rather than the list's first.
+TEST_F(TextToolTest, AMissingFaceBecomesTheFamilyItIsDrawnIn) {
+  gCArray<gCString> files;
+  for (const char* file : {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"}) {
+    gCString path;
+    ASSERT_EQ(path.AssignUtf8((std::string(testpaths::kDejaVuDir) + "/" + file).c_str()), 0u);
+    ASSERT_EQ(files.Add(path), 0u);
+  }
+  std::unique_ptr<SystemFontSource> source(SystemFontSource::CreateFromFiles(files));
+  ASSERT_TRUE(source);
+  struct Installed {
+    explicit Installed(SystemFontSource* s) : previous(GetSystemFontSource()) {
+      SetSystemFontSource(s);
+    }
+    ~Installed() { SetSystemFontSource(previous); }
+    SystemFontSource* previous;
+  } installed(source.get());
+  ASSERT_EQ(host.fonts.EnumerateSystemFonts(), 0u);
+  // A name first in the list, so that the list's first is not the drawn family by chance.
+  ASSERT_EQ(host.fonts.AddFamily(gCString(u"Aardvark")), 0u);
+  ASSERT_EQ(host.fonts.Count(), 4);
+  gCString drawn;
+  ASSERT_EQ(source->MatchFamily(gCString(u"Calibri"), &drawn), 0u);
+  int32_t expected = -1;
+  for (int32_t i = 0; i < host.fonts.Count(); ++i)
+    if (host.fonts[i].name == drawn) expected = i;
+  ASSERT_GT(expected, 0);
+  ASSERT_EQ(FontName(), u"Calibri");
+  EXPECT_EQ(tool->GetProperty(CTextTool::kPropFont), static_cast<float>(expected));
+  EXPECT_EQ(FontName(), std::u16string(drawn.Text(), static_cast<size_t>(drawn.GetLength())));
+  // A face the list holds stays as it is.
+  engine.answerFont = u"DejaVu Serif";
+  const float serif = tool->GetProperty(CTextTool::kPropFont);
+  EXPECT_EQ(host.fonts[static_cast<int32_t>(serif)].name, gCString(u"DejaVu Serif"));
+  EXPECT_EQ(FontName(), u"DejaVu Serif");
 }
 
 TEST_F(TextToolTest, SymmetryCloneStoresSilently) {

@@ -76,6 +76,32 @@ TEST(gCMemFile, GapsAreZeroed) {
   EXPECT_EQ(stream.GetData()[19], 0x77);
 }
 
+// Lengthened a little at a time, the block moves a few times, not at every call; cut and
+// lengthened again, it stays where it is, and what the cut left behind reads as zeros.
+TEST(gCMemFile, SetLengthGrowsTheBlockAsWritingDoes) {
+  gCMemFile stream;
+  int moves = 0;
+  const unsigned char* where = stream.GetData();
+  for (uint64_t i = 1; i <= 2000; ++i) {
+    ASSERT_EQ(stream.SetLength(i * 4096), 0u);
+    if (stream.GetData() != where) ++moves;
+    where = stream.GetData();
+  }
+  EXPECT_EQ(stream.GetSize(), int64_t{2000 * 4096});
+  EXPECT_LT(moves, 40);
+  std::fill(stream.GetData(), stream.GetData() + 8192, 0x55);
+  const uint64_t block = stream.GetBlock()->GetSize();
+  for (int round = 0; round < 100; ++round) {
+    ASSERT_EQ(stream.SetLength(100), 0u);
+    ASSERT_EQ(stream.SetLength(8192), 0u);
+  }
+  EXPECT_EQ(stream.GetData(), where);
+  EXPECT_EQ(stream.GetBlock()->GetSize(), block);
+  EXPECT_EQ(stream.GetData()[99], 0x55);
+  for (int i = 100; i < 8192; ++i) ASSERT_EQ(stream.GetData()[i], 0) << i;
+  EXPECT_EQ(stream.Tell(), 8192);
+}
+
 TEST(gCMemFile, WrappedBlock) {
   CMemBlock block;
   ASSERT_EQ(block.SetSize(100, 1), 1u);

@@ -132,6 +132,26 @@ TEST_F(FontListTest, FamiliesAreFoundThroughTheirSpellings) {
   EXPECT_TRUE(list_.GetFamilyName(list_.Count()).IsEmpty());
 }
 
+// A face this machine lacks is drawn in the font the configuration matches for it: its family
+// is a listed one, and drawing that family takes the same file as drawing the missing face.
+TEST_F(FontListTest, AMissingFaceIsNamedByTheFamilyItIsDrawnIn) {
+  for (const char16_t* face : {u"Calibri", u"Kolvane Book MT", u""}) {
+    SCOPED_TRACE(std::string(gCString(face).ToUtf8().CStr()));
+    gCString family;
+    ASSERT_EQ(renamed_->MatchFamily(gCString(face), &family), 0u);
+    uint32_t bold = 0, italic = 0;
+    EXPECT_GE(list_.FindFamily(family, bold, italic), 0) << family.ToUtf8().CStr();
+    SystemFontSource::StyledMatch missing, named;
+    ASSERT_EQ(renamed_->MatchStyledFace(gCString(face), nullptr, 400, false, &missing), 0u);
+    ASSERT_EQ(renamed_->MatchStyledFace(family, nullptr, 400, false, &named), 0u);
+    EXPECT_EQ(std::string(missing.path.ToUtf8().CStr()), std::string(named.path.ToUtf8().CStr()));
+    EXPECT_EQ(missing.faceIndex, named.faceIndex);
+  }
+  gCString family;
+  ASSERT_EQ(renamed_->MatchFamily(gCString(u"Kolvane Book MT"), &family), 0u);
+  EXPECT_EQ(std::string(family.ToUtf8().CStr()), "Kolvane Book MT");
+}
+
 TEST(FontListLookup, CompactLookupsFindFamiliesWhoseCompactOrderDiffers) {
   // By full names "A Y" < "A Ya" < "A-Z" < "AX" (blank, then hyphen, then letters); compacted,
   // "AX" sorts first. A bisection with the compact comparison would stop at "A Y" and never

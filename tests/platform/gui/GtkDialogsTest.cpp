@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <vector>
 
+#include "platform/SessionEnd.h"
 #include "platform/gtk/GtkDialogs.h"
 #include "support/ScopedEnvironment.h"
 
@@ -221,6 +224,88 @@ TEST_F(GtkDialogsTest, MessageBoxesAreModalAboveTheirOwnerWithTheirButtons) {
   EXPECT_FALSE(hasParent);
   backend_->DestroyWindow(owner);
   SetActiveBackend(nullptr);
+}
+
+// A logout or hang-up while a box or dialog stands: the box ends as closed and none comes up
+// after it, so the program's loop takes the end (a box left to wait held the program until it
+// was killed). Each dialog kind, once the end was signalled, answers as closed and shows nothing.
+TEST_F(GtkDialogsTest, ASessionsEndClosesTheShownBoxAndShowsNoneAfterIt) {
+  const char* emulated = std::getenv("KOLVANE_EMULATED");
+  if (emulated != nullptr && std::string(emulated) == "1")
+    GTEST_SKIP() << "signal delivery is tested on the real kernel only";
+  struct Case {
+    const char* what;
+    int signal;
+    ShownDialog kind;
+  };
+  const Case cases[] = {{"a question, hang-up", SIGHUP, ShownDialog::Message},
+                        {"a file dialog, logout", SIGTERM, ShownDialog::Chooser},
+                        {"a colour dialog, logout", SIGTERM, ShownDialog::ColourChooser}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageQueue queue;
+    ASSERT_TRUE(StartSessionEndWatch(queue));
+    EXPECT_FALSE(SessionEndSignalled());
+    script_.next = 0;
+    script_.seen.clear();
+    // No answer from the person; a box still up long after the end is closed by the test
+    // rather than left to hold it.
+    struct Late {
+      void* dialog = nullptr;
+      bool closed = false;
+    } late;
+    guint rescue = 0;
+    script_.steps = {[&](ShownDialog, void* dialog) {
+      late.dialog = dialog;
+      rescue = g_timeout_add(
+          15000,
+          [](gpointer data) -> gboolean {
+            auto* held = static_cast<Late*>(data);
+            held->closed = true;
+            AnswerDialog(held->dialog, false);
+            return G_SOURCE_REMOVE;
+          },
+          &late);
+      ASSERT_EQ(::raise(c.signal), 0);
+    }};
+    if (c.kind == ShownDialog::Message) {
+      EXPECT_EQ(dialogs_->ShowMessage({0, "Question", "Go on?", MessageButtons::YesNo}),
+                MessageAnswer::No);
+    } else if (c.kind == ShownDialog::Chooser) {
+      EXPECT_FALSE(dialogs_->Run(FileDialogRequest{}).chosen);
+    } else {
+      ColourRequest request;
+      request.initial = 0x123456u;
+      const ColourAnswer answer = dialogs_->ChooseColour(request);
+      EXPECT_FALSE(answer.chosen);
+      EXPECT_EQ(answer.colour, 0x123456u);
+    }
+    if (!late.closed && rescue != 0) g_source_remove(rescue);
+    EXPECT_FALSE(late.closed) << "the box waited for an answer after the end";
+    EXPECT_EQ(script_.seen, std::vector<ShownDialog>{c.kind});
+    EXPECT_TRUE(SessionEndSignalled());
+    ASSERT_TRUE(queue.WaitForPost(10000));
+    Message end;
+    ASSERT_TRUE(queue.TryTake(end));
+    EXPECT_EQ(end.id, msg::EndSession);
+    // After the end nothing comes up: each answers as closed at once.
+    EXPECT_EQ(dialogs_->ShowMessage({0, "Error.", "Saving failed.", MessageButtons::Ok}),
+              MessageAnswer::Ok);
+    EXPECT_EQ(dialogs_->ShowMessage({0, "Question", "Replace?", MessageButtons::YesNo}),
+              MessageAnswer::No);
+    FileDialogRequest save;
+    save.kind = FileDialogKind::Save;
+    EXPECT_FALSE(dialogs_->Run(save).chosen);
+    EXPECT_FALSE(dialogs_->ChooseColour(ColourRequest{}).chosen);
+    EXPECT_EQ(script_.seen.size(), 1u) << "a dialog came up after the end";
+    // The end stays heard after the watch (the program's last boxes come after it); a new
+    // watch starts without it.
+    StopSessionEndWatch();
+    EXPECT_TRUE(SessionEndSignalled());
+    ASSERT_TRUE(StartSessionEndWatch(queue));
+    EXPECT_FALSE(SessionEndSignalled());
+    StopSessionEndWatch();
+  }
 }
 
 TEST_F(GtkDialogsTest, TheColourChooserStartsOnTheColourAndAnswersWhatWasPicked) {

@@ -9,6 +9,8 @@
 #include "ControlTestSupport.h"
 #include "ControlTrees.h"
 #include "framework/core/PointRect.h"
+#include "framework/image/CImage.h"
+#include "framework/image/PixelCopy.h"
 #include "ui/controls/CKV3PushButton.h"
 
 namespace controltest {
@@ -259,6 +261,33 @@ TEST_F(PushButtons, IconsFromAListFromAClippedImageOrHidden) {
   const ButtonTree missing = AddButtonTree(root_, 804, 10, 100, 60, 24);
   auto d = Attach(missing, 139999);
   EXPECT_EQ(missing.icon->IsVisible(), 0u);
+}
+
+// An icon drawn as a picture, dark ink on a transparent ground with a light mark inside it,
+// is shown by its ink: the ink full, a half-covered edge half, the light mark and the ground
+// clear. By the depth rule alone (the mean of red, green and blue) the ink would cover a fifth
+// and the button look greyed.
+TEST_F(PushButtons, APictureIconShowsItsInkFull) {
+  constexpr uint32_t kPicture = 130072;
+  const uint32_t pixels[4] = {0x00000000u, 0xFF2E3440u, 0x802E3440u, 0xFFFFFFFFu};
+  auto* picture = new CImage(4, 1);
+  ASSERT_NE(picture->GetPixels(), nullptr);
+  for (int i = 0; i < 4; ++i) reinterpret_cast<uint32_t*>(picture->GetPixels())[i] = pixels[i];
+  picture->SetId(kPicture);
+  ASSERT_EQ(pools_[1].Add(picture), 0u);
+  // The 8-bit copy the resource file gives of it, by the depth rule.
+  auto* byRule = new CImage8(4, 1);
+  ASSERT_EQ(ConvertImage(byRule, picture), 0u);
+  byRule->SetId(kPicture);
+  ASSERT_EQ(pools_[1].Add(byRule), 0u);
+  const ButtonTree tree = AddButtonTree(root_, 805, 10, 130, 60, 24);
+  auto button = Attach(tree, kPicture);
+  ASSERT_NE(tree.icon->GetImage(), nullptr);
+  const uint8_t* cover = tree.icon->GetImage()->GetPixels();
+  EXPECT_EQ(cover[0], 0);
+  EXPECT_EQ(cover[1], 255);
+  EXPECT_NEAR(cover[2], 128, 1);
+  EXPECT_EQ(cover[3], 0);
 }
 
 TEST_F(PushButtons, WithoutAHighlightOnlyTheToolTipBeats) {

@@ -131,7 +131,8 @@ TEST_F(XYPresets, TheMenuHoldsTheFixedEntriesAndTheUserPresets) {
                    {u"1024 x 768", 3000000343u}};
   // No user presets: no divider before them.
   EXPECT_EQ(Menu(), fixed);
-  EXPECT_TRUE(fs::is_directory(temp_.Path() + "/program/Resources/Size Presets"));
+  EXPECT_FALSE(fs::exists(temp_.Path() + "/program/Resources/Size Presets"))
+      << "the program's own folder is read, never made";
   WritePreset(u"Letter", 8.5f, 11.0f, 300.0f, 1, 0);
   WritePreset(u"Banner", 2000.0f, 500.0f, 72.0f, 0, 1);
   {
@@ -153,6 +154,7 @@ TEST_F(XYPresets, TheMenuHoldsTheFixedEntriesAndTheUserPresets) {
   EXPECT_EQ(rest[9].second, 1u);
   EXPECT_EQ(control_->GetUserPresetCount(), 2);
   // Presets shipped in the program's folder are listed with the user's.
+  fs::create_directories(temp_.Path() + "/program/Resources/Size Presets");
   {
     CKV3SizePreset shipped;
     shipped.width = 1920.0f;

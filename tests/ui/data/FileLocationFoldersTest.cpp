@@ -95,7 +95,8 @@ TEST_F(FileLocationFolders, EveryKindHasItsFoldersAndProposedName) {
     } else {
       ASSERT_EQ(programStatus, kStatusOk);
       EXPECT_EQ(PathOf(folder), expand(c.program));
-      EXPECT_TRUE(std::filesystem::is_directory(expand(c.program))) << "made when missing";
+      // A folder of the program's own stays as it is; a user folder standing in is made.
+      EXPECT_EQ(std::filesystem::is_directory(expand(c.program)), c.program[0] != 'P');
     }
     gCFolderRef user;
     const gCStatus userStatus = CKV3FileLocationManager::GetDefaultFolder(c.id, &user, 0);
@@ -117,6 +118,14 @@ TEST_F(FileLocationFolders, EveryKindHasItsFoldersAndProposedName) {
 
 TEST_F(FileLocationFolders, UserFoldersAreMadeOnlyWhenAsked) {
   gCFolderRef folder;
+  // Not asked: nothing at all is made, not even the user data and settings folders above.
+  for (FileLocationId id : {kLocationCanvasPresets, kLocationScripts, kLocationShortcuts,
+                            kLocationToolPresets, kLocationInstalledPackages}) {
+    ASSERT_EQ(CKV3FileLocationManager::GetDefaultFolder(id, &folder, 0), kStatusOk) << id;
+    EXPECT_TRUE(folder.IsSet()) << id;
+  }
+  EXPECT_FALSE(std::filesystem::exists(data + "/Kolvane"));
+  EXPECT_FALSE(std::filesystem::exists(config + "/Kolvane"));
   ASSERT_EQ(CKV3FileLocationManager::GetDefaultFolder(kLocationCanvasPresets, &folder, 0),
             kStatusOk);
   EXPECT_FALSE(std::filesystem::exists(Content() + "Canvas Presets"));

@@ -75,6 +75,7 @@ class MenuHost final : public RecordingUiHost {
     auto it = paneRoots.find(id);
     return it == paneRoots.end() ? nullptr : it->second;
   }
+  bool IsPanelShown(PaneId id) override { return shownPanes.count(id) != 0; }
 
   std::set<uint32_t> unavailable;
   std::map<uint32_t, std::vector<std::string>> dynamic;
@@ -84,6 +85,7 @@ class MenuHost final : public RecordingUiHost {
   int cursorUpdates = 0, refreshes = 0;
   std::set<std::pair<uint32_t, uint32_t>> hostChecked, hostDisabled;
   std::map<PaneId, CKV3UIBaseObject*> paneRoots;
+  std::set<PaneId> shownPanes;
 };
 
 // The engine's answers to the menus' questions; every question noted.
@@ -598,8 +600,11 @@ TEST_F(MenuStand, CheckedRowsFollowTheRecordedAnswers) {
   const uint32_t mode = menuHost.GetPickerMode(PickerModeSlot::kShared);
   EXPECT_TRUE(menus->IsEntryChecked(100024, 0xB2DFA0C4 + mode));
   EXPECT_FALSE(menus->IsEntryChecked(100024, 0xB2DFA0C4 + mode + 1));
+  // A pane that exists, its tree visible, but closed is no shown panel; the host says which are.
   FakePanelPane pane(menuHost, 119001);
   menuHost.paneRoots[119001] = &pane;
+  EXPECT_FALSE(menus->IsEntryChecked(100003, 0xB2DFA0B1));
+  menuHost.shownPanes.insert(119001);
   EXPECT_TRUE(menus->IsEntryChecked(100003, 0xB2DFA0B1));
   EXPECT_TRUE(menus->IsEntryChecked(100039, 0xB2DFA0B1));
   EXPECT_FALSE(menus->IsEntryChecked(100003, 0xB2DFA0AC));  // pane 122000 does not exist

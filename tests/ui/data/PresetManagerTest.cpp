@@ -52,13 +52,14 @@ class PresetManagerStand : public PresetStand {
   CKV3PresetManager presets;
 };
 
-TEST_F(PresetManagerStand, FirstUseMakesTheToolsFoldersAndCollection) {
+// The user's folder of the tool is made; the program's own folder is only read, never made.
+TEST_F(PresetManagerStand, FirstUseMakesTheToolsUserFolderAndCollection) {
   EXPECT_EQ(presets.GetToolCollection(0xFFFFFFFFu, 0), nullptr);
   EXPECT_FALSE(Exists(ProgramPresets("Oil Brush")));
   CKV3ResourceCollection* collection = presets.GetToolCollection(0xFFFFFFFFu, 1);
   ASSERT_NE(collection, nullptr);
   EXPECT_EQ(collection->GetOwnerId(), kOil);
-  EXPECT_TRUE(std::filesystem::is_directory(ProgramPresets("Oil Brush")));
+  EXPECT_FALSE(Exists(ProgramPresets("Oil Brush")));
   EXPECT_TRUE(std::filesystem::is_directory(UserPresets("Oil Brush")));
   EXPECT_EQ(PathOf(*collection->GetProgramRoot()), ProgramPresets("Oil Brush"));
   EXPECT_EQ(PathOf(*collection->GetUserRoot()), UserPresets("Oil Brush"));

@@ -23,6 +23,15 @@ uint32_t OkTest(gCStream* file, CKV3ResourceCategory*) {
   return head[0] == 'o' && head[1] == 'k';
 }
 
+// Every path below a folder, sorted.
+std::vector<std::string> CollectionTreePaths(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+    out.push_back(item.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 class Collections : public LibraryStand {
  protected:
   void SetUp() override {
@@ -149,6 +158,30 @@ TEST_F(Collections, MissingRootsAreRefusedAndAnUnlistableRootStaysUnscanned) {
   ASSERT_EQ(collection.Init(0, nullptr, &p, &u, 0, kNoCollectionRecord), kStatusOk);
   EXPECT_EQ(collection.GetCategoryAt(0), nullptr);
   EXPECT_EQ(collection.IsScanned(), 0u);
+}
+
+// The program's folder is read-only and shared: a library that ships nothing there is not made
+// there, and lists the user's categories, a new one among them, with the user root as its own.
+TEST_F(Collections, AProgramRootThatIsNotThereIsNeverMadeAndTheUsersCategoriesList) {
+  Touch(userRoot + "u.txt", "ok");
+  Touch(userRoot + "Mine/m.txt", "ok");
+  const std::vector<std::string> before = CollectionTreePaths(program);
+  auto collection = Make(true, 1);
+  EXPECT_EQ(Dump(*collection), "Lib[u]+u Mine[m]");
+  EXPECT_EQ(collection->IsScanned(), 1u);
+  CKV3ResourceCategory* rootCategory = collection->GetCategoryAt(0);
+  ASSERT_NE(rootCategory, nullptr);
+  ASSERT_NE(rootCategory->GetUserFolder(1), nullptr);
+  EXPECT_EQ(PathOf(*rootCategory->GetUserFolder(1)), userRoot);
+  // A category a person makes is a folder of the user root, listed at the next rescan.
+  Touch(userRoot + "Fresh/f.txt", "ok");
+  ASSERT_EQ(collection->Rescan(), kStatusOk);
+  CKV3ResourceCategory* fresh = collection->GetCategoryByName(Text("Fresh"));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetItemCount(), 1);
+  EXPECT_EQ(PathOf(*fresh->GetUserFolder(1)), userRoot + "Fresh/");
+  EXPECT_EQ(CollectionTreePaths(program), before) << "nothing made in the program's folder";
+  EXPECT_FALSE(Exists(programRoot));
 }
 
 TEST_F(Collections, UserOnlyCategoryTakesAdditionsInItsOwnFolder) {

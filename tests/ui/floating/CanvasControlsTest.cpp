@@ -14,6 +14,7 @@
 #include "framework/core/AtomicSave.h"
 #include "framework/core/gCFPath.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/CWidget.h"
@@ -121,6 +122,19 @@ TEST_F(CanvasControlsPane, BuildsEveryControlFromThePackedTreeAndShowsThePaper) 
   EXPECT_NEAR(Slider(pid::kDepth)->GetDisplayValue(), 50.0f, 1e-3f);
   EXPECT_NEAR(Slider(pid::kPatternOpacity)->GetPosition(), 0.5f, 1e-6f);
   EXPECT_NEAR(Slider(pid::kPatternScale)->GetDisplayValue(), 225.0f, 1e-3f);
+  // Each value field reads what its slider stands at.
+  const struct {
+    uint32_t id;
+    std::u16string shown;
+  } fields[] = {{pid::kOpacity, u"50.2%"},        {pid::kReflect, u"25.0%"},
+                {pid::kGrainScale, u"62.5%"},     {pid::kDepth, u"50.0"},
+                {pid::kPatternOpacity, u"50.0%"}, {pid::kPatternScale, u"225.0%"}};
+  for (const auto& f : fields) {
+    gCString text;
+    ASSERT_NE(Slider(f.id)->ValueEdit(), nullptr) << f.id;
+    Slider(f.id)->ValueEdit()->GetText(text);
+    EXPECT_EQ(std::u16string(text.Text()), f.shown) << f.id;
+  }
   EXPECT_EQ(dynamic_cast<CKV4ToggleControl*>(Control(pid::kLighting))->IsChecked(), 1u);
   CWidget* face = Control(pid::kColour)->GetWidget()->FindChildById(pid::kColourFace);
   uint32_t colour = 0;

@@ -3,6 +3,7 @@
 // the shadow toggle, the failures that leave the pane open, and the peel's frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -10,7 +11,10 @@
 #include "content/stickers/stickers/CSticker.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "framework/image/CImNav.h"
+#include "framework/shell/CPaletteWindow.h"
+#include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CImWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Button.h"
 #include "ui/controls/CKV4ToggleControl.h"
 #include "ui/controls/ControlMessages.h"
@@ -159,6 +163,44 @@ TEST_F(FloatingStickerSheetTest, AClickPlacesWhereTheEngineChoosesAtTheViewsScal
     EXPECT_EQ(prepare->b, fsi::kStickerLayerType);
   }
   EXPECT_TRUE(creatorHost_.errors.empty());
+}
+
+// Every notice the UI manager hands round reaches the sheet too: only a press or a click of one
+// of its own buttons names a control, so the layer-changed notice at pen-up (-1), the sticker
+// menu's (a layer index), the sheet's own opening notice (the pane) and a click of another
+// pane's button place nothing and break nothing, and the sheet's own click still places.
+TEST_F(FloatingStickerSheetTest, OnlyItsOwnButtonsPressOrClickReachTheStickers) {
+  CStickerSheet* sheet = LibrarySheet("Discs", 100, 100, 2, 2, 9);
+  ASSERT_NE(sheet, nullptr);
+  CKV3FloatingStickerSheet* pane = OpenSheet(sheet);
+  CKV2Button stray;  // a button of someone else's, with the sticker's control id
+  stray.SetControlId(fsi::kSticker);
+  IPoint at{1, 1};
+  struct Case {
+    const char* what;
+    uint32_t id;
+    uint64_t a;
+  };
+  const Case cases[] = {
+      {"layer changed at pen-up", 0xFF000011u, ~uint64_t{0}},
+      {"layer changed, index", 0xFF000011u, 2},
+      {"sticker menu, layer index", 0xFF0010F6u, 1},
+      {"sticker menu, first layer", 0xFF0010F6u, 0},
+      {"a sheet opened", fsi::kMsgSheetPane, SheetP(pane)},
+      {"a click with a layer index", control_msg::kClick, 3},
+      {"a press with -1", control_msg::kPress, ~uint64_t{0}},
+      {"another pane's button", control_msg::kClick, SheetP(&stray)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(pane->HandleMessage(c.id, c.a, SheetP(&at), 1), 0);
+    EXPECT_TRUE(creatorEngine_.placed.empty());
+    EXPECT_TRUE(creatorHost_.errors.empty());
+    EXPECT_NE(pane->open, 0u);
+  }
+  ClickSticker(pane, 3);
+  ASSERT_EQ(creatorEngine_.placed.size(), 1u);
+  EXPECT_EQ(creatorEngine_.placed[0].sticker, 3);
 }
 
 TEST_F(FloatingStickerSheetTest, PlacementFailuresAreReportedAndThePaneStays) {
@@ -338,6 +380,123 @@ TEST_F(FloatingStickerSheetTest, ThePeelFoldsTheCornerBackTintedOverTheSticker) 
     // Red moved 181/256 of the way to (200, 200, 224), truncated: 255 - 38, 0 + 141, 0 + 158.
     EXPECT_EQ(nav.Row(c.flap.y)[c.flap.x], 0xFFD98D9Eu);
     EXPECT_EQ(nav.Row(c.plain.y)[c.plain.x], 0xFFFF0000u);
+  }
+}
+
+// Two sheets in the main window's backdrop: the second opens a title band down and right of the
+// first, and the first, chosen again, comes in front of it.
+TEST_F(FloatingStickerSheetTest, ASheetOpensBesideTheOneShownAndComesInFrontWhenChosenAgain) {
+  ASSERT_NE(LibrarySheet("Discs", 300, 200, 3, 2, 12), nullptr);
+  CStickerSheet* second = LibrarySheet("Dots", 200, 200, 2, 2, 13);
+  ASSERT_NE(second, nullptr);
+  // The second scan made the library's sheets anew.
+  const uint8_t firstId[16] = {12, 7, 7};
+  CStickerSheet* first = manager_->FindSheet(firstId);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->LoadFromFile(), 0u);
+  CKV3FloatingStickerSheet* shown = OpenSheet(first);
+  auto* opened = new CKV3FloatingStickerSheet();
+  opened->destroyWhenClosed = 0;
+  panes_.push_back(opened);
+  ASSERT_EQ(opened->Create(&owner_, root_, SheetP(second)), 0u);
+  opened->PlaceBeside(shown);
+  ASSERT_EQ(opened->Open(0, 0, 0, &owner_), 0u);
+  const FPoint a = shown->GetTransformWidget()->GetCentre();
+  const FPoint b = opened->GetTransformWidget()->GetCentre();
+  EXPECT_EQ(b.x - a.x, static_cast<float>(fsi::kCascade));
+  EXPECT_EQ(b.y - a.y, static_cast<float>(fsi::kCascade));
+  EXPECT_EQ(root_->GetChild(0), opened->GetTransformWidget());
+  shown->ShowInFront();
+  EXPECT_EQ(root_->GetChild(0), shown->GetTransformWidget());
+}
+
+// The pane's tree lies over its whole frame, title band and all: the presses on the title band
+// go on to the title bar behind it. The close box closes the pane and a drag of the title moves
+// it, in the main window's backdrop and in a window of its own alike.
+class SheetTitleBandTest : public FloatingStickerSheetTest {
+ protected:
+  // The window point of a point of a widget of the pane's frame.
+  static IPoint FramePoint(CKV3FloatingStickerSheet* pane, CWidget* widget, IPoint local) {
+    for (CWidget* w = widget; w != nullptr; w = w->GetParent()) {
+      w->LocalToParent(local);
+      if (w == pane->GetFrameWidget()) break;
+    }
+    CXFormWidget* transform = pane->GetTransformWidget();
+    const FPoint q =
+        transform->LocalToContainer({static_cast<float>(local.x), static_cast<float>(local.y)});
+    IPoint at{static_cast<int32_t>(std::lround(q.x)), static_cast<int32_t>(std::lround(q.y))};
+    transform->LocalToParent(at);
+    return at;
+  }
+  // Presses the primary button at a window point of the pane's window; each tick moves the
+  // pointer by `step` until `moves` are done, then the button comes up. The widget the press
+  // went to.
+  CWidget* PressAt(CKV3FloatingStickerSheet* pane, IPoint at, IPoint step, int moves) {
+    CWindowBase* window = pane->GetPaletteWindow() != nullptr
+                              ? static_cast<CWindowBase*>(pane->GetPaletteWindow())
+                              : window_;
+    auto* backdrop = dynamic_cast<CBackdrop*>(window->GetRootWidget());
+    EXPECT_NE(backdrop, nullptr);
+    if (backdrop == nullptr) return nullptr;
+    IPoint origin{};
+    window->ClientToScreen(origin);
+    IPoint screen{origin.x + at.x, origin.y + at.y};
+    backend_.InjectPointerMove(screen.x, screen.y);
+    backend_.InjectButton(plat::vk::LButton, true);
+    Drain();
+    backdrop->TrackPointer();
+    const int start = app_->ticks;
+    app_->onTick = [=, this](int tick) mutable {
+      if (tick - start <= moves) {
+        screen = {screen.x + step.x, screen.y + step.y};
+        backend_.InjectPointerMove(screen.x, screen.y);
+      } else {
+        backend_.InjectButton(plat::vk::LButton, false);
+      }
+      Drain();
+    };
+    CWidget* handledBy = nullptr;
+    (void)backdrop->HandleLeftButtonDown(handledBy, at);
+    app_->onTick = nullptr;
+    backend_.InjectButton(plat::vk::LButton, false);
+    Drain();
+    return handledBy;
+  }
+};
+
+TEST_F(SheetTitleBandTest, TheCloseBoxClosesAndTheTitleBarDragsThePane) {
+  CStickerSheet* sheet = LibrarySheet("Discs", 300, 200, 3, 2, 11);
+  ASSERT_NE(sheet, nullptr);
+  for (const bool floating : {false, true}) {
+    SCOPED_TRACE(floating ? "in a window of its own" : "in the main window");
+    auto* pane = new CKV3FloatingStickerSheet();
+    pane->destroyWhenClosed = 0;
+    panes_.push_back(pane);
+    ASSERT_EQ(pane->Create(&owner_, floating ? nullptr : root_, SheetP(sheet)), 0u);
+    ASSERT_EQ(pane->Open(0, 0, 0, &owner_), 0u);
+    ASSERT_EQ(floating, pane->GetPaletteWindow() != nullptr);
+    CWidget* title = pane->GetTransformWidget()->FindChildById(kPaneTitleBarId);
+    ASSERT_NE(title, nullptr);
+    CWidget* close = title->FindChildById(fsi::kCloseButton);
+    ASSERT_NE(close, nullptr);
+    // A drag of the title, left of its close box, in small steps.
+    auto place = [pane] {
+      IPoint at = pane->GetTransformWidget()->GetPosition();
+      if (CPaletteWindow* window = pane->GetPaletteWindow()) window->ClientToScreen(at);
+      return at;
+    };
+    const IPoint before = place();
+    const CWidget* dragged = PressAt(pane, FramePoint(pane, title, {40, 10}), {6, 4}, 10);
+    EXPECT_EQ(dragged, pane->GetFrameWidget()) << "the title bar's drag moves the frame";
+    const IPoint where = place();
+    EXPECT_EQ(where.x - before.x, 60);
+    EXPECT_EQ(where.y - before.y, 40);
+    EXPECT_NE(pane->open, 0u);
+    // A click on the close box.
+    const CWidget* pressed = PressAt(pane, FramePoint(pane, close, {7, 7}), {}, 0);
+    EXPECT_EQ(pressed, close);
+    Run(500);
+    EXPECT_EQ(pane->open, 0u) << "the close box closed the pane";
   }
 }
 

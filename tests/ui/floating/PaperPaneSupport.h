@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PackedFloatingWorld.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/canvasimage/CanvasImageRecord.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
@@ -190,8 +191,9 @@ class PaperHost : public panetest::PaneHost {
     Command c{id, sender, {}, 0xFFFFFFFFu};
     if (p != nullptr && (id == 0xB2DFA1A0u || id == 0xB2DFA1B0u))
       c.colour = *static_cast<CColourValue*>(p);
-    if (p != nullptr && (id == 0xB2DFA193u || id == 0xB2DFA194u))
-      c.word = *static_cast<uint32_t*>(p);
+    // The canvas colour travels as the value itself, the lighting as the address of its flag.
+    if (id == 0xB2DFA193u) c.word = CommandValueOf(p);
+    if (p != nullptr && id == 0xB2DFA194u) c.word = *static_cast<uint32_t*>(p);
     commands.push_back(c);
     return 0;
   }

@@ -3,6 +3,7 @@
 // its questions, the ids kept or made on saving, and sheets opened for editing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/classes/CFrameWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "framework/widgets/xform/CXFormWidget.h"
 #include "support/ScopedAllocFailure.h"
 #include "ui/controls/CKV3PopupListControl.h"
 #include "ui/controls/CKV3TextEdit.h"
@@ -240,6 +242,7 @@ TEST_F(StickerCreatorDialogTest, CreateWritesIntoTheCategoryUnderTheCleanedName)
   CStickerSheet sheet;
   ASSERT_EQ(sheet.Read(&file), 0u);
   EXPECT_EQ(sheet.GetStickerCount(), 3);
+  EXPECT_EQ(Utf8Of(sheet.GetName()), "Autumn Red") << "the sheet is named as its file";
   EXPECT_EQ(sheet.GetGrid(), (IPoint{3, 1}));
   EXPECT_EQ(sheet.GetDropShadow(), 1u);
   EXPECT_EQ(creatorEngine_.Count(ids::kMsgRescan), 1);
@@ -457,7 +460,8 @@ TEST_F(StickerCreatorDialogTest, ALoadedFileMustBeAnImageAndKeysCloseOrCreate) {
   ReleaseClosed();
 }
 
-// The program's creator (the test's own keeps no title bar): its bar shows the title text.
+// The program's creator: its bar shows the title text, and the tree laid over the frame neither
+// hides the bar nor takes its presses (a colour widget over the whole pane did both).
 TEST_F(StickerCreatorDialogTest, TheCreatorsTitleBarShowsItsTitle) {
   UseLibrary({"Flowers"});
   auto* dialog = new CKV3StickerCreatorDialog();
@@ -471,6 +475,31 @@ TEST_F(StickerCreatorDialogTest, TheCreatorsTitleBarShowsItsTitle) {
   title->GetText(text);
   EXPECT_EQ(Utf8Of(text), "Create Sticker Sheet");
   EXPECT_NE(title->IsVisible(), 0u);
+  // The title's middle, through the transform onto the main window's backdrop.
+  IPoint middle{title->GetWidth() / 2, title->GetHeight() / 2};
+  for (CWidget* w = title; w != frame; w = w->GetParent()) w->LocalToParent(middle);
+  frame->LocalToParent(middle);
+  CXFormWidget* transform = dialog->GetTransformWidget();
+  const FPoint q =
+      transform->LocalToContainer({static_cast<float>(middle.x), static_cast<float>(middle.y)});
+  IPoint at{static_cast<int32_t>(std::lround(q.x)), static_cast<int32_t>(std::lround(q.y))};
+  transform->LocalToParent(at);
+  CWidget* hit = nullptr;
+  root_->FindHitWidget(hit, at);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit == frame || hit->HasAncestor(frame) != 0) << "the title band is the frame's";
+  // Its letters are drawn: dark pixels about the title's middle.
+  root_->Invalidate(0);
+  ASSERT_EQ(root_->RenderInvalidArea(), 0u);
+  plat::PixelView view;
+  ASSERT_TRUE(root_->GetWindowImage(view));
+  int dark = 0;
+  for (int32_t y = at.y - 6; y <= at.y + 6; ++y)
+    for (int32_t x = at.x - 60; x <= at.x + 60; ++x) {
+      const uint32_t p = view.pixels[y * view.stride + x];
+      if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300) ++dark;
+    }
+  EXPECT_GT(dark, 20);
   (void)dialog->Close(0, 0, 0);
   ReleaseClosed();
   if (!Released(dialog)) delete dialog;

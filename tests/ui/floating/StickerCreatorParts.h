@@ -96,9 +96,9 @@ class CreatorEngine final : public gCCmdTarget {
   std::vector<Heard> heard_;
 };
 
+// The title bar as the pane factory gives it.
 class TestCreator final : public CKV3StickerCreatorDialog {
  public:
-  TestCreator() { titleBar = 0; }
   // The answers of the next file dialogs: a path, or empty for a cancel.
   std::deque<std::string> answers;
   std::vector<uint32_t> asked;

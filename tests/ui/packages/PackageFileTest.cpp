@@ -184,8 +184,15 @@ TEST_F(PackageFileTest, LoadReadsChunksAsThePackageGivesThem) {
     entry.TextChunk(0, "a.png").Header(1, 500).Raw("short");
     ChunkBytes group;
     group.U32(0, 1).TextChunk(1, "G").Nested(3, entry);
-    cases.push_back({"an entry whose bytes run past the entry fails",
-                     ChunkBytes::Package().Nested(6, group), kStatusCreateFailed, nullptr});
+    cases.push_back({"an entry whose bytes run past the entry keeps its path, not its bytes",
+                     ChunkBytes::Package().Nested(6, group), kStatusOk,
+                     [](const CKV3PackageFile& p) {
+                       ASSERT_EQ(p.Groups().Count(), 1);
+                       ASSERT_EQ(p.Groups()[0]->Entries().Count(), 1);
+                       const CKV3PackageFileGroupData* read = p.Groups()[0]->Entries()[0];
+                       EXPECT_EQ(Utf8(read->GetBaseName()), "a.png");
+                       EXPECT_FALSE(read->HasBytes());
+                     }});
   }
   {
     ChunkBytes group;
@@ -351,6 +358,37 @@ TEST_F(PackageFileTest, ReadInfoReadsWhatIsAskedFor) {
   EXPECT_EQ(Utf8(lines[2]), "note|/x/y/z.png");
   EXPECT_EQ(CKV3PackageFile::ReadInfo(nullptr, &name, nullptr, nullptr, nullptr, nullptr),
             kStatusBadParameter);
+}
+
+// Reading a package, with a group of every kind, and finding its groups' folders makes no
+// folder anywhere: not the tool presets' folder, not the user data folder, not one beside the
+// program. The folders that are there are found.
+TEST_F(PackageFileTest, AReadMakesNoFolder) {
+  CKV3PackageWriter writer;
+  for (uint32_t kind = 0; kind < kPackageKindCount; ++kind) {
+    const int32_t g = writer.AddGroup(kind, Text("Mine"), 4900);
+    ASSERT_EQ(writer.AddBytes(g, Text("a.bin"), "a", 1), kStatusOk);
+  }
+  const std::string path = WritePackage(writer);
+  const TreeSnapshot before = SnapshotTree(root);
+  CKV3PackageFile package;
+  ASSERT_EQ(package.Load(gCFPath(Text(path))), kStatusOk);
+  ASSERT_EQ(package.Groups().Count(), static_cast<int32_t>(kPackageKindCount));
+  for (CKV3PackageFileGroup* group : package.Groups()) {
+    EXPECT_FALSE(group->GetTargetFolder().IsSet()) << group->GetKind();
+    EXPECT_EQ(group->ResolveTargetFolder(), kStatusOk) << group->GetKind();
+  }
+  EXPECT_TRUE(ChangedPaths(before, SnapshotTree(root)).empty());
+  // Once the folders are there, the same read finds them.
+  const std::string tool = Utf8(GetCommandName(ToolIdToCommand(4900)));
+  std::filesystem::create_directories(userData + "/Content/Tool Presets/" + tool + "/Mine");
+  std::filesystem::create_directories(userData + "/Languages/Mine");
+  ASSERT_EQ(package.Load(gCFPath(Text(path))), kStatusOk);
+  gCString target;
+  package.Groups()[2]->GetTargetFolder().GetPath(&target);
+  EXPECT_EQ(Utf8(target), userData + "/Content/Tool Presets/" + tool + "/Mine/");
+  package.Groups()[0]->GetTargetFolder().GetPath(&target);
+  EXPECT_EQ(Utf8(target), userData + "/Languages/Mine/");
 }
 
 TEST_F(PackageFileTest, GroupTitlesBeginWithTheirKind) {

@@ -3,7 +3,9 @@
 // question, a full disk leaves no partial file, and the installed-package record is written.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <string>
 
 #include "PackageTestSupport.h"
 #include "engine/backbone/uihost/DialogRecords.h"
@@ -70,6 +72,31 @@ class InstallStand : public PackageStand {
     QuestionPane dialog;
     (void)package->HandleMessage(kMsgPaneAnswer, reinterpret_cast<uint64_t>(&dialog),
                                  static_cast<uint64_t>(answer), 1);
+  }
+
+  // The installed-package record as the installed list reads it: name and lines.
+  std::vector<std::string> RecordOf(std::string* name = nullptr) {
+    const std::string path = userData + "/Content/Packages/" + Utf8(package->GetIdentifierText());
+    gCFile file;
+    gCFPath recordPath(Text(path));
+    if (file.OpenExisting(&recordPath, FileAccessMode::kRead) != kStatusOk) return {"no record"};
+    gCString named;
+    gCArray<gCString> lines;
+    const gCStatus read =
+        CKV3PackageFile::ReadInfo(&file, &named, nullptr, nullptr, nullptr, &lines);
+    (void)file.Close();  // read only
+    if (read != kStatusOk) return {"unreadable record"};
+    if (name != nullptr) *name = Utf8(named);
+    std::vector<std::string> out;
+    for (const gCString& line : lines) out.push_back(Utf8(line));
+    return out;
+  }
+  // The paths of a tree that name a file or folder called `name`.
+  static std::vector<std::string> Named(const TreeSnapshot& tree, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& [path, what] : tree)
+      if (std::filesystem::path(path).filename() == name) out.push_back(path);
+    return out;
   }
 
   RecordingListener listener;
@@ -282,15 +309,14 @@ TEST_F(InstallStand, DamagedPackagesInstallNothing) {
     std::string bytes;
     gCStatus loaded;
   };
-  ChunkBytes pastEnd;
-  pastEnd.U32(0, 1).TextChunk(1, "G").Nested(
-      3, ChunkBytes().TextChunk(0, "a.kst").Header(1, 1u << 20).Raw("abc"));
   ChunkBytes hugeGroup = ChunkBytes::Package();
   hugeGroup.Header(6, 1ull << 63).Raw(ChunkBytes().U32(0, 1).TextChunk(1, "G").data);
+  ChunkBytes cutGroup = ChunkBytes::Package();
+  cutGroup.Header(6, 4000).Raw(
+      ChunkBytes().U32(0, 1).TextChunk(1, "G").Nested(3, ChunkBytes::Entry("a.kst", "A")).data);
   const Case cases[] = {
-      {"an entry length past the end", ChunkBytes::Package().Nested(6, pastEnd).data,
-       kStatusCreateFailed},
       {"a group length of 2^63", hugeGroup.data, kStatusOk},
+      {"a group cut short by the end of the file", cutGroup.data, kStatusOk},
   };
   for (const Case& c : cases) {
     listener.heard.clear();
@@ -319,6 +345,162 @@ TEST_F(InstallStand, DamagedPackagesInstallNothing) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].detail, Note(PackageFileNote::kNoBytes));
   EXPECT_FALSE(std::filesystem::exists(Stickers() + "/G/big.kst"));
+}
+
+// An entry whose bytes chunk claims more than its entry holds spoils only itself: the package
+// loads, the whole entries around it install byte for byte, the damaged ones get their line and
+// write nothing, and the record lists what was installed.
+TEST_F(InstallStand, ADamagedEntrySpoilsOnlyItself) {
+  struct Damage {
+    const char* what;
+    uint64_t length;  // 0: one byte past the entry; 1: one byte past the file
+  };
+  const Damage damages[] = {
+      {"2^32", 1ull << 32},          {"2^31", 1ull << 31}, {"-1", ~0ull},
+      {"-12", ~0ull - 11},           {"2^63", 1ull << 63}, {"one byte past the entry", 0},
+      {"one byte past the file", 1},
+  };
+  CKV3PackageWriter writer;
+  writer.SetName(Text("Mixed"));
+  const int32_t g = writer.AddGroup(1, Text("G"));
+  ASSERT_EQ(writer.AddBytes(g, Text("a.kst"), "GOOD-A", 6), kStatusOk);
+  for (size_t i = 0; i < std::size(damages); ++i) {
+    const std::string marker = "DAMAGED-" + std::to_string(i);
+    ASSERT_EQ(
+        writer.AddBytes(g, Text("d" + std::to_string(i) + ".kst"), marker.data(), marker.size()),
+        kStatusOk);
+  }
+  ASSERT_EQ(writer.AddBytes(g, Text("z.kst"), "GOOD-Z", 6), kStatusOk);
+  std::string bytes = ReadFile(WritePackage(writer));
+  // The damage: each damaged entry's bytes chunk is given the length of its row.
+  for (size_t i = 0; i < std::size(damages); ++i) {
+    const std::string marker = "DAMAGED-" + std::to_string(i);
+    const size_t at = bytes.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(at, 8u);
+    uint64_t length = damages[i].length;
+    if (length == 0) length = marker.size() + 1;
+    if (length == 1) length = bytes.size() - at + 1;
+    for (int b = 0; b < 8; ++b) bytes[at - 8 + b] = static_cast<char>((length >> (8 * b)) & 0xFF);
+  }
+  // And one made byte by byte by another maker: its path, then bytes past the end of the file.
+  ChunkBytes tail;
+  tail.U32(0, 1).TextChunk(1, "G").Nested(
+      3, ChunkBytes().TextChunk(0, "t.kst").Header(1, 1u << 20).Raw("abc"));
+  const std::string path = WriteBytes(bytes + ChunkBytes().Nested(6, tail).data);
+  const TreeSnapshot before = SnapshotTree(root);
+
+  gCStatus loaded = kStatusCreateFailed;
+  const std::vector<LogLine> lines = Install(path, &loaded);
+  ASSERT_EQ(loaded, kStatusOk);
+  ASSERT_EQ(package->Groups().Count(), 2);
+  ASSERT_EQ(package->Groups()[0]->Entries().Count(), static_cast<int32_t>(std::size(damages)) + 2);
+  ASSERT_EQ(lines.size(), std::size(damages) + 5);
+  EXPECT_EQ(lines[0].kind, 0u);
+  EXPECT_EQ(lines[1].name, "a.kst");
+  EXPECT_EQ(lines[1].kind, 1u);
+  for (size_t i = 0; i < std::size(damages); ++i) {
+    SCOPED_TRACE(damages[i].what);
+    const LogLine& line = lines[i + 2];
+    EXPECT_EQ(line.kind, 2u);
+    EXPECT_EQ(line.name, "d" + std::to_string(i) + ".kst");
+    EXPECT_EQ(line.detail, Note(PackageFileNote::kNoBytes));
+  }
+  EXPECT_EQ(lines[std::size(damages) + 2].name, "z.kst");
+  EXPECT_EQ(lines[std::size(damages) + 2].kind, 1u);
+  EXPECT_EQ(lines[std::size(damages) + 3].kind, 0u);
+  EXPECT_EQ(lines[std::size(damages) + 4].name, "t.kst");
+  EXPECT_EQ(lines[std::size(damages) + 4].detail, Note(PackageFileNote::kNoBytes));
+  EXPECT_EQ(FinishCode(), 4);
+  EXPECT_EQ(ReadFile(Stickers() + "/G/a.kst"), "GOOD-A");
+  EXPECT_EQ(ReadFile(Stickers() + "/G/z.kst"), "GOOD-Z");
+  const std::vector<std::string> record = RecordOf();
+  EXPECT_EQ(record, (std::vector<std::string>{">" + lines[0].name, Stickers() + "/G/a.kst",
+                                              Stickers() + "/G/z.kst"}));
+  std::vector<std::string> changed = ChangedPaths(before, SnapshotTree(root));
+  std::sort(changed.begin(), changed.end());
+  const std::string recordPath =
+      "data/Kolvane/Content/Packages/" + Utf8(package->GetIdentifierText());
+  EXPECT_EQ(changed,
+            (std::vector<std::string>{
+                "data/Kolvane", "data/Kolvane/Content", "data/Kolvane/Content/Packages", recordPath,
+                "data/Kolvane/Content/Stickers", "data/Kolvane/Content/Stickers/G",
+                "data/Kolvane/Content/Stickers/G/a.kst", "data/Kolvane/Content/Stickers/G/z.kst"}));
+}
+
+// A text ends at its zero character: what a maker hides after it names nothing here.
+TEST_F(InstallStand, PackageTextsEndAtTheirZeroCharacter) {
+  const auto hidden = [](const std::string& shown, const std::string& after) {
+    return ChunkBytes::Utf16(shown) + std::string(2, '\0') + ChunkBytes::Utf16(after) +
+           std::string("\r\0\n\0\0\0", 6);
+  };
+  ChunkBytes plain;
+  plain.U32(0, 1).TextChunk(1, "G").Nested(
+      3, ChunkBytes().Chunk(0, hidden("evil.png", "../../x")).Chunk(1, "EVIL"));
+  ChunkBytes named;
+  named.U32(0, 1).Chunk(1, hidden("H", ":..:..")).Nested(3, ChunkBytes::Entry("h.kst", "H"));
+  ChunkBytes bytes = ChunkBytes::Package();
+  bytes.Chunk(2, hidden("Garden", "junk")).Nested(6, plain).Nested(6, named);
+  const std::string path = WriteBytes(bytes.data);
+  const TreeSnapshot before = SnapshotTree(root);
+
+  const std::vector<LogLine> lines = Install(path);
+  EXPECT_EQ(Utf8(package->GetName()), "Garden");
+  ASSERT_EQ(package->Groups().Count(), 2);
+  EXPECT_EQ(Utf8(package->Groups()[1]->GetName()), "H");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1].name, "evil.png");
+  EXPECT_EQ(lines[1].kind, 1u);
+  EXPECT_EQ(lines[3].name, "h.kst");
+  EXPECT_EQ(lines[3].kind, 1u);
+  EXPECT_EQ(FinishCode(), 3);
+  EXPECT_EQ(ReadFile(Stickers() + "/G/evil.png"), "EVIL");
+  EXPECT_EQ(ReadFile(Stickers() + "/H/h.kst"), "H");
+  std::string recordName;
+  EXPECT_EQ(RecordOf(&recordName),
+            (std::vector<std::string>{">" + lines[0].name, Stickers() + "/G/evil.png",
+                                      ">" + lines[2].name, Stickers() + "/H/h.kst"}));
+  EXPECT_EQ(recordName, "Garden");
+  const TreeSnapshot after = SnapshotTree(root);
+  EXPECT_TRUE(Named(after, "x").empty());
+  for (const std::string& p : ChangedPaths(before, after))
+    EXPECT_EQ(p.rfind("data/Kolvane", 0), 0u) << p;
+}
+
+// Two entries of one name, or two groups of one folder, write one file: the later bytes are
+// what stays, after the question, and the record lists the file and its group once.
+TEST_F(InstallStand, AFileWrittenTwiceIsRecordedOnce) {
+  CKV3PackageWriter writer;
+  const int32_t first = writer.AddGroup(1, Text("G"));
+  const int32_t again = writer.AddGroup(1, Text("G"));
+  ASSERT_EQ(writer.AddBytes(first, Text("a.kst"), "ONE", 3), kStatusOk);
+  ASSERT_EQ(writer.AddBytes(first, Text("a.kst"), "TWO", 3), kStatusOk);
+  ASSERT_EQ(writer.AddBytes(again, Text("a.kst"), "THREE", 5), kStatusOk);
+  ASSERT_EQ(writer.AddBytes(again, Text("b.kst"), "B", 1), kStatusOk);
+  const std::string path = WritePackage(writer);
+  const TreeSnapshot before = SnapshotTree(root);
+  std::vector<LogLine> lines = Install(path);
+  ASSERT_TRUE(installation->IsWaiting()) << "the second a.kst asks first";
+  ASSERT_EQ(lines.size(), 2u);
+  Answer(1);
+  EXPECT_TRUE(installation->IsFinished());
+  lines = Lines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1].kind, 1u);
+  EXPECT_EQ(lines[2].detail, Note(PackageFileNote::kReplaced));
+  EXPECT_EQ(lines[4].detail, Note(PackageFileNote::kReplaced));
+  EXPECT_EQ(lines[5].name, "b.kst");
+  EXPECT_EQ(ReadFile(Stickers() + "/G/a.kst"), "THREE");
+  EXPECT_EQ(ReadFile(Stickers() + "/G/b.kst"), "B");
+  const std::vector<std::string> expected{">" + lines[0].name, Stickers() + "/G/a.kst",
+                                          Stickers() + "/G/b.kst"};
+  EXPECT_EQ(installation->RecordLines().Count(), static_cast<int32_t>(expected.size()));
+  EXPECT_EQ(RecordOf(), expected);
+  const std::vector<std::string> changed = ChangedPaths(before, SnapshotTree(root));
+  for (const std::string& p : changed) EXPECT_EQ(p.rfind("data/Kolvane", 0), 0u) << p;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Stickers() + "/G"),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST_F(InstallStand, AFullDiskLeavesNoPartialFile) {

@@ -1,5 +1,12 @@
 // The installer pane on the program's own widgets: rows for groups and files, the selection
 // rules, the status line, collapsing, the log lines, the refusals and the installation itself.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "InstallerWorld.h"
 #include "framework/image/CImage.h"
 #include "ui/controls/CKV3PushButton.h"
@@ -221,6 +228,65 @@ TEST_F(PackageInstallerTest, InstallingLogsEachGroupAndFileAndFinishes) {
   EXPECT_EQ(pane->open, 1u);
   (void)pane->Dismiss(pi::kInstallButton);
   EXPECT_EQ(pane->open, 0u);
+}
+
+// A maker's paths of other systems: the file rows, the log lines and the record name the files
+// as they install, not the maker's folders.
+TEST_F(PackageInstallerTest, RowsAndLogLinesNameTheInstalledFile) {
+  ChunkBytes group;
+  group.U32(0, 3).TextChunk(1, "Shapes");
+  group.Nested(3, ChunkBytes::Entry("C:\\Users\\maker\\Documents\\Stencils\\leaf.png", "LEAF"));
+  group.Nested(3, ChunkBytes::Entry("HD:Stencils:oak.png", "OAK"));
+  group.Nested(3, ChunkBytes::Entry("C:fern.png", "FERN"));
+  group.Nested(3, ChunkBytes::Entry("/home/maker/round.png", "ROUND"));
+  const std::string path = inbox + "/foreign.kpk";
+  std::ofstream(path, std::ios::binary) << ChunkBytes::Package().Nested(6, group).data;
+  const std::string stencils = userData + "/Content/Stencils/Shapes/";
+  const std::vector<std::string> names{"leaf", "oak", "fern", "round"};
+
+  auto pane = Open(path);
+  ASSERT_EQ(pane->Rows().Count(), 5);
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(LabelText(pane->Rows()[static_cast<int32_t>(i) + 1]->FindChildById(pi::kFileName)),
+              names[i]);
+  EXPECT_EQ(pane->Dismiss(pi::kInstallButton), kStatusOk);
+  EXPECT_EQ(pane->GetState(), 2);
+  // The log: the group's line, a line per file, the final line; in the order they came.
+  std::vector<std::pair<int32_t, std::string>> log;
+  CWidget* content = pane->GetListContent();
+  for (int32_t i = 0; i < content->GetChildCount(); ++i)
+    if (CWidget* label = content->GetChild(i)->FindChildById(pi::kLogLabel))
+      log.emplace_back(content->GetChild(i)->GetPosition().y, LabelText(label));
+  std::sort(log.begin(), log.end());
+  ASSERT_EQ(log.size(), names.size() + 2);
+  std::vector<std::string> record{">" + String(109020, 0) + " - Shapes"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(log[i + 1].second, String(3000000573u, 0) + names[i] + ".png");
+    std::ifstream in(stencils + names[i] + ".png", std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::string upper = names[i];
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(bytes, upper);
+    record.push_back(stencils + names[i] + ".png");
+  }
+  EXPECT_EQ(log.back().second, String(3000000569u, 0));
+  std::vector<std::string> installed;
+  for (const auto& item : std::filesystem::directory_iterator(stencils))
+    installed.push_back(item.path().filename().string());
+  std::sort(installed.begin(), installed.end());
+  EXPECT_EQ(installed, (std::vector<std::string>{"fern.png", "leaf.png", "oak.png", "round.png"}));
+  // The record the installed list reads.
+  gCFile file;
+  const gCFPath recordPath(
+      Text(userData + "/Content/Packages/" + Utf8(pane->GetPackage()->GetIdentifierText())));
+  ASSERT_EQ(file.OpenExisting(&recordPath, FileAccessMode::kRead), kStatusOk);
+  gCArray<gCString> lines;
+  ASSERT_EQ(CKV3PackageFile::ReadInfo(&file, nullptr, nullptr, nullptr, nullptr, &lines),
+            kStatusOk);
+  (void)file.Close();  // read only
+  std::vector<std::string> read;
+  for (const gCString& line : lines) read.push_back(Utf8(line));
+  EXPECT_EQ(read, record);
 }
 
 TEST_F(PackageInstallerTest, CodeFiveClosesThePane) {

@@ -206,6 +206,35 @@ TEST_F(LayerPaneWorld, ClicksSendTheirLayerCommands) {
   }
 }
 
+// The row's buttons as the pointer reaches them, through the panel's tree: the name (a label
+// that must take presses), the opacity dial and the eye.
+TEST_F(LayerPaneWorld, PressesOnARowsPartsReachTheirButtons) {
+  NewPainting(300, 200);
+  Add(-1);
+  Name(1, u"Sky");
+  OpenPane();
+  const struct {
+    const char* what;
+    CWidget* widget;
+    uint32_t command;
+  } cases[] = {
+      {"name", Row(1)->FindChildById(ids::kNameLabel), ids::kCmdSetName},
+      {"opacity", Row(1)->FindChildById(ids::kOpacityBox)->FindChildById(ids::kBoxButton),
+       ids::kCmdSetOpacity},
+      {"eye", Row(1)->FindChildById(ids::kVisibilityBox)->FindChildById(ids::kBoxButton),
+       ids::kCmdToggleVisible},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.widget, nullptr);
+    host_.sent_.clear();
+    PressWidget(Pane(), c.widget);
+    ASSERT_EQ(host_.sent_.size(), 1u);
+    EXPECT_EQ(host_.sent_[0].id, c.command);
+    EXPECT_EQ(host_.sent_[0].index, 1);
+  }
+}
+
 TEST_F(LayerPaneWorld, AGroupRowClickTogglesTheGroupAndHidesItsRows) {
   NewPainting(300, 200);
   Add(1);  // end 1, begin 2
@@ -597,6 +626,64 @@ TEST_F(LayerMenuWorld, TheGroupMenuGainsItsTwoEntriesAndGreysWhatAlreadyHolds) {
   // A second opening finds the entries in place and adds none.
   EXPECT_EQ(Click(Pane(), strip), 2);
   EXPECT_EQ(Shown().size(), 10u);
+}
+
+// A row's menu and the group menu end in the blend modes, the badge being hidden while a layer
+// blends normally: the sub-menu marks the layer's own mode and a choice sets the mode of the
+// layer the menu was opened for, not of the current one.
+TEST_F(LayerMenuWorld, TheRowAndGroupMenusChooseTheirLayersBlendMode) {
+  NewPainting(300, 200);
+  Add(-1);  // 1
+  Add(1);   // end 2, begin 3
+  int32_t paper = 0;
+  ASSERT_EQ(engine_->HandleMessage(kMsgCurrentLayer, 0, P(&paper), 1), 0);
+  OpenPane();
+  const struct {
+    const char* what;
+    int32_t layer;
+    uint32_t slot;
+    // The group's list is made of the string table's texts, which this world's table lacks:
+    // its entries are found by place (pass through, alpha burn, normal, dissolve, darken,
+    // multiply with their dividers).
+    bool group;
+  } cases[] = {{"row menu", 1, 1, false}, {"group menu", 3, 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKV2Button* opener = c.layer == 3 ? dynamic_cast<CKV2Button*>(Row(3)->GetAttachment(c.slot))
+                                      : Button(c.layer, c.slot);
+    ASSERT_NE(opener, nullptr);
+    EXPECT_EQ(Click(Pane(), opener), 2);
+    const plat::PopupMenu* menu = menus_.CurrentMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->items.empty());
+    const plat::PopupMenuItem& last = menu->items.back();
+    ASSERT_EQ(last.kind, plat::PopupMenuItem::Kind::SubMenu);
+    EXPECT_EQ(last.label, "Blend Mode");
+    ASSERT_NE(last.subMenu, nullptr);
+    size_t normal = 4, multiply = 9;
+    if (!c.group) {
+      for (size_t i = 0; i < last.subMenu->items.size(); ++i) {
+        if (last.subMenu->items[i].label == "Normal") normal = i;
+        if (last.subMenu->items[i].label == "Multiply") multiply = i;
+      }
+      EXPECT_EQ(normal, 0u);
+    }
+    ASSERT_LT(multiply, last.subMenu->items.size());
+    ASSERT_EQ(last.subMenu->items[c.group ? 1 : 0].kind == plat::PopupMenuItem::Kind::Separator,
+              c.group);
+    // A layer blends normally; a group passes through, which the menus leave unmarked.
+    EXPECT_EQ(last.subMenu->items[normal].checked, !c.group) << "the layer's own mode";
+    host_.sent_.clear();
+    plat::Message choice;
+    choice.id = plat::msg::MenuCommand;
+    choice.w = multiply;
+    choice.l = static_cast<int64_t>(last.subMenu->token);
+    (void)menus_.HandleMenuMessage(choice);
+    ASSERT_EQ(host_.sent_.size(), 1u);
+    EXPECT_EQ(host_.sent_[0].id, 0xB2DFA187u);
+    EXPECT_EQ(host_.sent_[0].index, c.layer);
+    EXPECT_EQ(host_.sent_[0].second, 3000000176u);
+  }
 }
 
 TEST_F(LayerMenuWorld, GroupMenuChoicesSendTheirCommands) {

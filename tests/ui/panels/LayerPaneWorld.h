@@ -14,6 +14,7 @@
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/commands/LayerMessages.h"
@@ -42,12 +43,14 @@ namespace ids = layer_pane_ids;
 
 inline uint64_t P(const void* p) { return reinterpret_cast<uint64_t>(p); }
 
-// What a command carried: its id, and the layer record or index behind the pointer.
+// What a command carried: its id, and the layer record or the index, read in the form the
+// command takes.
 struct SentCommand {
   uint32_t id;
   int32_t index = -99;
   float number = 0.0f;
   bool hadSender = false;
+  uint32_t second = 0;  // a two-value record's second value as it stands
 };
 
 class LayerHost : public dialogtest::DialogHost {
@@ -55,15 +58,16 @@ class LayerHost : public dialogtest::DialogHost {
   uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
     SentCommand sent{id, -99, 0.0f, sender != nullptr};
     NoteHolds(id);
-    if (parameters != nullptr) {
-      if (id == ids::kCmdToggleVisible || id == ids::kCmdMove || id == 0xB2DFA17Fu) {
-        const auto* record = static_cast<const LayerValueRecord*>(parameters);
-        sent.index = static_cast<int32_t>(record->layerIndex);
-        sent.number =
-            id == ids::kCmdToggleVisible ? record->Real() : static_cast<float>(record->UInt());
-      } else {
-        sent.index = *static_cast<const int32_t*>(parameters);
-      }
+    const CommandParamForm form = CommandParameterForm(id);
+    if (form == CommandParamForm::kValue) {
+      sent.index = static_cast<int32_t>(CommandValueOf(parameters));
+    } else if (parameters != nullptr &&
+               (form == CommandParamForm::kLayerTwoOp || form == CommandParamForm::kLayerProp)) {
+      const auto* record = static_cast<const LayerValueRecord*>(parameters);
+      sent.index = static_cast<int32_t>(record->layerIndex);
+      sent.number = form == CommandParamForm::kLayerProp ? record->Real()
+                                                         : static_cast<float>(record->UInt());
+      sent.second = record->UInt();
     }
     sent_.push_back(sent);
     const uint32_t r = DialogHost::HandleCommand(id, parameters, sender);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/DialogRecords.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/image/CImage.h"
@@ -45,7 +46,7 @@ class LibraryHost : public dialogtest::DialogHost {
   };
   uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget* sender) override {
     Sent s{id, 0, -1, {}, parameters, 0};
-    if (id == 0xB2DFA1A5u && parameters != nullptr) s.value = *static_cast<uint32_t*>(parameters);
+    if (id == 0xB2DFA1A5u) s.value = CommandValueOf(parameters);
     if (onCommand) onCommand(id, parameters);
     if (id == resource_pane_ids::kCmdShowYesNo && parameters != nullptr) {
       const auto* setup = static_cast<const CKV3YesNoDialogSetup*>(parameters);

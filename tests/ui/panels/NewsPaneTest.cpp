@@ -159,6 +159,16 @@ TEST(NewsMarkupLinks, OnlyWebAddressesMayBeOpened) {
       {u" https://a.example", false},
       {u"x", false},
       {u"--help", false},
+      // Anything that could end the address early or start a second line or command.
+      {u"https://a.example/\a", false},
+      {u"https://a.example/\r\nX-Other: 1", false},
+      {u"https://a.example/\x1b[2J", false},
+      {u"https://a.example/a b", false},
+      {u"https://a.example/\tb", false},
+      {u"https://a.example/\x7f", false},
+      {u"https://a.example/\x85", false},
+      {u"https://a.example/\u2028", false},
+      {u"https://a.example/caf\u00e9?q=1&r=%20", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsWebAddress(gCString(c.link)), c.web) << gCString(c.link).ToUtf8().CStr();
@@ -266,6 +276,29 @@ TEST_F(NewsPanes, LinesShowTheirColoursBadgeAndButtons) {
   EXPECT_EQ(Click(*pane_, ButtonOn(lines[4])), 1);
   EXPECT_EQ(pane_->open, 1u);
   EXPECT_TRUE(dialogHost_.commands.empty());
+}
+
+// What reaches the opener is the clean address exactly; a link with a control character in it
+// starts nothing at all.
+TEST_F(NewsPanes, AControlCharacterInALinkKeepsItFromTheOpener) {
+  ScopedTempFolder folder;
+  panelsopener::RecordingOpener opener(folder.Path());
+  ASSERT_TRUE(opener.Ready());
+  for (const char16_t* bad : {u"\a", u"\r\n", u"\x1b", u"\x0b"}) {
+    SCOPED_TRACE(gCString(bad).ToUtf8().CStr());
+    const std::u16string news = u"{URL=https://kolvane.example/a" + std::u16string(bad) +
+                                u"b}Bad_{URL=https://kolvane.example/c}Good";
+    const CKV3NewsBundle bundle = Bundle(0, u"", news.c_str());
+    ASSERT_TRUE(OpenPane(&bundle));
+    const gCArray<CWidget*>& lines = pane_->LineWidgets();
+    ASSERT_EQ(lines.Count(), 2);
+    opener.Forget();
+    EXPECT_EQ(Click(*pane_, ButtonOn(lines[0])), 1);
+    EXPECT_FALSE(opener.RanSoon());
+    EXPECT_EQ(Click(*pane_, ButtonOn(lines[1])), 1);
+    EXPECT_EQ(opener.Opened(), "https://kolvane.example/c");
+    pane_.reset();
+  }
 }
 
 TEST_F(NewsPanes, ALinkOpensOnlyWhenItIsAWebPage) {

@@ -20,6 +20,7 @@
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
 #include "framework/shell/PenState.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
@@ -27,6 +28,7 @@
 #include "plugins/CPSFilterPluginManager.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Button.h"
+#include "ui/controls/CKV4Slider.h"
 #include "ui/controls/ControlMessages.h"
 #include "ui/data/CKV3MenuManager.h"
 #include "ui/data/CKV3PersistencyManager.h"
@@ -950,6 +952,52 @@ TEST_F(PrefsWorld, ForgettingPanelPlacesActsAtOnceAndShowsTheNotice) {
   EXPECT_EQ(ClickControl(panel, 126005u), 0);
   EXPECT_EQ(states_->States().Count(), 0);
   EXPECT_EQ(host_.AskedOf(pi::kRestartDialog).size(), 1u);
+}
+
+// Counts, sizes and turns show as whole numbers with their units, and each slider's label names
+// what it sets: a backup count read "0.0", and the panel page's labels were the bare units.
+TEST_F(PrefsWorld, TheSlidersShowWholeNumbersWithTheirUnitsAndNamesOfTheirOwn) {
+  engine_.values[0xFF0011A9u] = 13;
+  ASSERT_EQ(states_->SetPanelScale(1.5f), 0u);
+  ASSERT_EQ(states_->SetPanelRotation(0.25f), 0u);
+  OpenPane();
+  const auto field = [](CKV3PreferenceEntry* page, uint32_t id) {
+    auto* slider = dynamic_cast<CKV4Slider*>(page != nullptr ? page->FindControl(id) : nullptr);
+    gCString text;
+    if (slider != nullptr && slider->ValueEdit() != nullptr) slider->ValueEdit()->GetText(text);
+    return std::u16string(text.Text());
+  };
+  const auto label = [](CKV3PreferenceEntry* page, uint32_t id) {
+    CKV2Control* slider = page != nullptr ? page->FindControl(id) : nullptr;
+    auto* text =
+        slider != nullptr
+            ? dynamic_cast<CTxWidget*>(slider->GetWidget()->FindChildById(CKV4Slider::kLabelId))
+            : nullptr;
+    gCString shown;
+    if (text != nullptr) text->GetText(shown);
+    return std::u16string(shown.Text());
+  };
+  auto* advanced = PageOf<CKV4PrefAdvancedEntry>(pi::kAdvancedPage);
+  auto* panel = PageOf<CKV3PrefPanelEntry>(pi::kPanelPage);
+  auto* style = PageOf<CKV3PrefStyleEntry>(pi::kStylePage);
+  const struct {
+    const char* what;
+    CKV3PreferenceEntry* page;
+    uint32_t slider;
+    std::u16string shown;
+  } cases[] = {
+      {"backup copies", advanced, 150026u, u"13"},
+      {"JPEG quality", advanced, 150016u, u"85%"},
+      {"panel size", panel, 126001u, u"150%"},
+      {"panel turn", panel, 126002u, u"90°"},
+      {"tool tip delay, in tenths of seconds", style, 124959u, u"0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(field(c.page, c.slider), c.shown);
+  }
+  EXPECT_EQ(label(panel, 126001u), u"Panel size:");
+  EXPECT_EQ(label(panel, 126002u), u"Panel turn:");
 }
 
 TEST_F(PrefsWorld, TheAdvancedPageRoundsItsValuesAndSendsTheFolderOnlyWhenItDiffers) {

@@ -328,10 +328,10 @@ TEST_F(SwatchWorld, TheContextMenusEntriesActOnTheirSwatch) {
 TEST_F(SwatchWorld, TheOptionsButtonShowsTheListCommands) {
   ASSERT_NE(Open(), nullptr);
   EXPECT_EQ(Click(*pane_, pane_->FindControl(sw::kOptionsButton)), 2);
+  // The list files and sorts are its sub-menus.
   EXPECT_EQ(Shown(), (std::vector<ShownEntry>{{"Add Current Colour As Global Swatch", false, false},
                                               {"Add Current Colour As Local Swatch", false, false},
-                                              {"Show Swatches With Names", false, false},
-                                              {"Show Swatches Without Names", false, false}}));
+                                              {"Show Swatches With Names", false, false}}));
 }
 
 TEST_F(SwatchWorld, RenamingTakesEnterEscapeAndAPressOutside) {

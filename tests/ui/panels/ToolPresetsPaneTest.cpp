@@ -506,6 +506,15 @@ TEST_F(PresetsWorld, TheMessagesItFollows) {
   ASSERT_EQ(applied.SetFilePath(&path), kStatusOk);
   (void)pane_->HandleMessage(tpt::kMsgPresetApplied, toolsettingstest::TsP(&applied), 0, 1);
   EXPECT_EQ(pane_->GetSelectedItem(), 0);
+  // A tool sends the same notice as itself when the user changes a setting, and a script with
+  // no sender: neither names a preset, and the mark goes.
+  gCCmdTarget tool;
+  for (const uint64_t sender : {toolsettingstest::TsP(&tool), uint64_t{0}}) {
+    (void)pane_->HandleMessage(tpt::kMsgPresetApplied, toolsettingstest::TsP(&applied), 0, 1);
+    ASSERT_EQ(pane_->GetSelectedItem(), 0);
+    (void)pane_->HandleMessage(tpt::kMsgPresetApplied, sender, 0, 1);
+    EXPECT_EQ(pane_->GetSelectedItem(), -1) << sender;
+  }
   // A change to another tool's presets is not ours; one to the current tool's rebuilds.
   WritePreset(UserRoot() + "Other/Gamma.kpr");
   (void)Collection()->Rescan();

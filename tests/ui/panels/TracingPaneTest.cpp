@@ -176,6 +176,11 @@ TEST_F(TracingWorld, APictureIsFittedCentredAndNeverEnlarged) {
   EXPECT_EQ(pane_->OnPaneMessage(0xFF00002Cu, 0, 0, 1), 0);
   EXPECT_EQ(ThumbAt(70, 50), 0xFFE6E6E6u);
   EXPECT_EQ(pane_->GetSlider()->IsEnabled(), 0u);
+  // A clear names no picture, whatever its sender left in b.
+  for (const uint64_t leftover : {uint64_t{1}, ~uint64_t{0}}) {
+    EXPECT_EQ(pane_->OnPaneMessage(0xFF00002Cu, T(this), leftover, 1), 0);
+    EXPECT_EQ(ThumbAt(70, 50), 0xFFE6E6E6u);
+  }
 }
 
 TEST_F(TracingWorld, TheTransformButtonWorksOnlyInTheFreeScaleModes) {

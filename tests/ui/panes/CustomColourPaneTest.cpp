@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PaneTestSupport.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCFPath.h"
 #include "framework/core/gCMemFile.h"
@@ -40,7 +41,7 @@ class CaptureHost : public panetest::PaneHost {
   };
   uint32_t HandleCommand(uint32_t id, void* p, gCCmdTarget*) override {
     Command c{id, 0xFFFFFFFFu, u"", u"", -1};
-    if (id == ids::kSoloMode && p != nullptr) c.value = *static_cast<uint32_t*>(p);
+    if (id == ids::kSoloMode) c.value = CommandValueOf(p);
     if (id == kShowAddItemToCategory && p != nullptr) {
       const auto* setup = static_cast<CKV4AddToCategorySetup*>(p);
       c.value = setup->value;

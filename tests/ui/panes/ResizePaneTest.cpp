@@ -40,6 +40,14 @@ class ResizeDialogs : public SizeDialogWorld {
     int32_t pair[2] = {w, h};
     ASSERT_EQ(Size(pane)->UpdateValues(1, pair, 0), 0u);
   }
+  // The text its title bar shows.
+  static std::u16string TitleOf(CKV2ResizePane& pane) {
+    auto* title =
+        dynamic_cast<CTxWidget*>(pane.GetTransformWidget()->FindChildById(kPaneTitleTextId));
+    gCString shown;
+    if (title != nullptr) title->GetText(shown);
+    return std::u16string(shown.Text());
+  }
   static CWidget* Part(CKV2ResizePane& pane, uint32_t id) {
     return pane.GetRootWidget()->FindChildById(id);
   }
@@ -411,13 +419,69 @@ TEST_F(ResizeDialogs, TheTitleLosesEveryTrailingFullStop) {
     sizeHost_.canvasText = gCString(c.text);
     auto pane = Open(1);
     ASSERT_TRUE(pane);
-    auto* title =
-        dynamic_cast<CTxWidget*>(pane->GetTransformWidget()->FindChildById(kPaneTitleTextId));
-    ASSERT_NE(title, nullptr);
-    gCString shown;
-    title->GetText(shown);
-    EXPECT_EQ(std::u16string(shown.Text()), std::u16string(c.title));
+    EXPECT_EQ(TitleOf(*pane), std::u16string(c.title));
     ASSERT_EQ(pane->Close(0, 1, 0), 0u);
+  }
+}
+
+// Each mode has a title of its own; the command's text stands in only where the strings have
+// none (above).
+TEST_F(ResizeDialogs, EachModeHasItsOwnTitle) {
+  Strings(std::string(kSizeStrings) +
+          "102001 \"s\" \"Painting Size\"\n102002 \"c\" \"Canvas Size\"\n");
+  sizeHost_.canvasText = gCString(u"Show Canvas Crop/Expand Panel");
+  for (const uint32_t mode : {0u, 1u}) {
+    SCOPED_TRACE(mode);
+    auto pane = Open(mode);
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(TitleOf(*pane), std::u16string(mode == 0 ? u"Painting Size" : u"Canvas Size"));
+    ASSERT_EQ(pane->Close(0, 1, 0), 0u);
+  }
+}
+
+// The anchor chosen before a size is typed: the preview puts the picture where OK will put it in
+// the new canvas, not back at the centre.
+TEST_F(ResizeDialogs, ThePreviewShowsThePictureWhereTheAnchorPutsIt) {
+  struct Case {
+    const char* what;
+    uint32_t entry;  // of the anchor menu, 0 top left to 8 bottom right
+    IPoint typed;
+  };
+  const Case cases[] = {
+      {"bottom right, growing", 8, {450, 300}}, {"top left, growing", 0, {450, 300}},
+      {"top right, growing", 2, {450, 300}},    {"bottom left, growing", 6, {450, 300}},
+      {"centre, growing", 4, {450, 300}},       {"bottom right, cropping", 8, {150, 100}},
+      {"top left, cropping", 0, {150, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    painting_.heard.clear();
+    auto pane = Open(1);
+    ASSERT_TRUE(pane);
+    // At the painting's own size the thumbnail fills the frame: every anchor looks alike.
+    EXPECT_EQ(pane->OnMenuCommand(kAnchorMenu, kFirstAnchor + c.entry), 2);
+    Type(*pane, c.typed.x, c.typed.y);
+    const int32_t fw = pane->GetFrame()->GetWidth();
+    const int32_t fh = pane->GetFrame()->GetHeight();
+    const CImWidget* thumb = pane->GetThumbnailWidget();
+    const int32_t dx = fw - thumb->GetWidth();
+    const int32_t dy = fh - thumb->GetHeight();
+    ASSERT_NE(dx, 0);
+    ASSERT_NE(dy, 0);
+    const int32_t column = static_cast<int32_t>(c.entry % 3);
+    const int32_t row = static_cast<int32_t>(c.entry / 3);
+    const IPoint want{column == 0 ? 0 : (column == 1 ? fw / 2 - thumb->GetWidth() / 2 : dx),
+                      row == 0 ? 0 : (row == 1 ? fh / 2 - thumb->GetHeight() / 2 : dy)};
+    EXPECT_EQ(thumb->GetPosition().x, want.x);
+    EXPECT_EQ(thumb->GetPosition().y, want.y);
+    // OK places the old picture at the same share of the growth or the crop.
+    Key(13);
+    ASSERT_EQ(painting_.Ids(), std::vector<uint32_t>{kMsgResize});
+    const IPoint grow{c.typed.x - 300, c.typed.y - 200};
+    const int32_t ox = painting_.heard[0].request.offset.x;
+    const int32_t oy = painting_.heard[0].request.offset.y;
+    EXPECT_EQ(ox, column == 0 ? 0 : (column == 2 ? grow.x : (grow.x + (grow.x > 0 ? 1 : -1)) / 2));
+    EXPECT_EQ(oy, row == 0 ? 0 : (row == 2 ? grow.y : (grow.y + (grow.y > 0 ? 1 : -1)) / 2));
   }
 }
 

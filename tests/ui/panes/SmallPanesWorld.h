@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PaneTestSupport.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "framework/core/CColourValue.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/image/CImage.h"
@@ -43,7 +44,10 @@ class CommandHost : public panetest::PaneHost {
   };
   uint32_t HandleCommand(uint32_t id, void* p, gCCmdTarget* sender) override {
     Command c{id, sender, 0xFFFFFFFFu, -1.0f, {}};
-    if (p != nullptr) {
+    // A value-form command carries its value in the parameter itself.
+    if (CommandParameterForm(id) == CommandParamForm::kValue) {
+      c.word = CommandValueOf(p);
+    } else if (p != nullptr) {
       if (readsColour(id)) {
         c.colour = *static_cast<CColourValue*>(p);
       } else if (readsReal(id)) {

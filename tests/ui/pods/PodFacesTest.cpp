@@ -184,6 +184,12 @@ TEST_F(PodFaces, TheTracePodShowsTheDefaultPictureOrItsFill) {
   const auto* px = reinterpret_cast<const uint32_t*>(face->GetImage()->GetPixels());
   const int64_t stride = face->GetImage()->GetStride() / 4;
   EXPECT_EQ(px[13 * stride + 20], red);
+  // The clear notice brings the default picture back, whatever its sender left in b.
+  for (const uint64_t leftover : {uint64_t{0}, uint64_t{1}, ~uint64_t{0}}) {
+    ASSERT_EQ(trace->SetTracingThumbnail(&tracing), 0u);
+    EXPECT_EQ(pods_->HandleMessage(pod_msg::kTracingCleared, 0, leftover, 1), 0);
+    EXPECT_EQ(first(), 0xFF20A040u) << leftover;
+  }
 }
 
 TEST_F(PodFaces, TheMenuPodCentresItsPairAndWidensToHoldIt) {

@@ -141,6 +141,11 @@ TEST_F(PodMenus, EveryMenuListsItsEntriesWithTheCommandsOwnTexts) {
                   nullptr);
         continue;
       }
+      // An entry standing for a command no menu carries by its id runs a command of the table.
+      if (const uint32_t command = CKV3MenuManager::StandInCommand(value)) {
+        EXPECT_FALSE(GetCommandName(command).IsEmpty()) << value;
+        continue;
+      }
       // Every other entry is a command of the table, shown with the interface's text of it.
       ASSERT_TRUE(IsCommand(value)) << value;
       EXPECT_FALSE(GetCommandName(value).IsEmpty());

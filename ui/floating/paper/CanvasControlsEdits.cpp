@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/ErrorReporter.h"
 #include "framework/core/gCFPath.h"
@@ -85,8 +86,7 @@ void CKV4CanvasControls::OnValue(CKV2Control* control, float value, bool commit)
       paper.flag = value != 0.0f ? 1u : 0u;
       // Live, the renderer's lighting changes through its command, which a script records.
       if (commit && !local_) {
-        uint32_t on = paper.flag;
-        (void)GetUiHost()->HandleCommand(cid::kCmdSetLighting, &on, this);
+        (void)SendCommand(cid::kCmdSetLighting, CommandParameter::Word(paper.flag), this);
       }
       break;
     case cid::kOpacity:
@@ -282,7 +282,7 @@ int64_t CKV4CanvasControls::OnPopupCommand(uint32_t menuId, uint32_t itemId) {
         if (ReadPaper(read)) read.paper->colour = colour | 0xFF000000u;
         ShowPaperValues(0, 1);
       } else {
-        (void)GetUiHost()->HandleCommand(cid::kCmdSetCanvasColour, &colour, nullptr);
+        (void)SendCommand(cid::kCmdSetCanvasColour, CommandParameter::Value(colour), nullptr);
       }
       break;
     }

@@ -134,7 +134,7 @@ int64_t CSubCanvasReference::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, 
   const uint64_t mine = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(canvas_));
   switch (id) {
     case kMsgLayerChanged:
-      // The painting canvas ends its own strokes with -1 in place of itself.
+      // A stroke's end names its canvas; -1 in its place is taken for the painting's too.
       if (canvas_ != nullptr && (a == mine || a == static_cast<uint64_t>(-1))) {
         Flush();
         NoticeRedrawn();

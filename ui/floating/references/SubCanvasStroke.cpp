@@ -425,7 +425,8 @@ gCStatus CSubCanvasReference::PenUp(FPoint point) {
   canvas_->SetStrokeActive(0);
   if (CTabletManager* tablet = ViewTablet()) tablet->SetStrokeActive(0);
   (void)canvas_->UndoFlushRecord();
-  (void)canvas_->ForwardToEngine(kMsgLayerChanged, static_cast<uint64_t>(-1), 0);  // a notice
+  (void)canvas_->ForwardToEngine(kMsgLayerChanged, CanvasParam(canvas_),
+                                 kCurrentLayerParam);  // a notice
   // The view that painted knows its stroke ended: what it collected is drawn now, whatever
   // way the notice goes.
   Flush();

@@ -41,6 +41,7 @@ inline constexpr int32_t kMinSide = 180;
 inline constexpr int32_t kDragStart = 4;
 inline constexpr int32_t kMaxDragSide = 300;
 inline constexpr uint32_t kPeelMs = 280;
+inline constexpr int32_t kCascade = 30;
 }  // namespace floating_sheet_ids
 
 // A small floating pane showing the stickers of one sheet as they lie on it. A click places a
@@ -64,6 +65,11 @@ class CKV3FloatingStickerSheet : public CKV3Pane, public StickerSheetView {
 
   // The pale body below the title band.
   gCStatus DecorateFrame();
+  // The sheet chosen again while its pane shows: in front of whatever covers it.
+  void ShowInFront();
+  // A sheet opened while `shown`'s pane lies where it would open: a title band down and right of
+  // that pane, kept on the screen, so that choosing one sheet after another shows each.
+  void PlaceBeside(CKV3FloatingStickerSheet* shown);
   // x = y = -10000: the engine chooses the spot.
   void PlaceSticker(int32_t index, IPoint canvasPoint);
   // 2 after a completed drag, 0 when the button came up first.
@@ -87,9 +93,13 @@ class CKV3FloatingStickerSheet : public CKV3Pane, public StickerSheetView {
   virtual CStickerManager* GetStickerManager();
   // The window that carries a dragged sticker; null when it cannot be made.
   virtual CPaletteWindow* MakeDragWindow(CImage* image, IPoint centre);
+  // False where the session places windows itself (native Wayland).
+  static bool WindowsArePlaced();
 
  private:
   CStickerSheet* FindSheet(CStickerManager* manager) const;
+  // The sticker or close button that a message's parameter names, compared, never read.
+  CKV2Button* OwnButton(uint64_t a) const;
   float ReadToggle();
 
   uint8_t sheetId_[16] = {};

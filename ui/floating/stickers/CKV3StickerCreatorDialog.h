@@ -110,6 +110,8 @@ class CKV3StickerCreatorDialog : public CKV3Pane {
   void SetToggle(float value);
   float ReadToggle();
   gCString TypedName();
+  // The typed name made fit for a file, or the default name when nothing is left of it.
+  gCString SheetName();
   CKV3ResourceCategory* SelectedCategory();
   void SelectCategoryByIndex(int32_t index);
   void AskQuestion(uint32_t questionId, const gCString& text);

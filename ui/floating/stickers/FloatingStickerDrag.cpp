@@ -7,6 +7,7 @@
 #include "content/stickers/stickers/CStickerManager.h"
 #include "content/stickers/stickers/CStickerSheet.h"
 #include "content/stickers/stickers/PlacedSticker.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/image/CImNav.h"
@@ -100,13 +101,6 @@ bool StepCarry(void* context) {
   return true;
 }
 
-// A session that places windows itself (native Wayland) would leave a carrying window wherever
-// it chose, not under the pointer.
-bool StickerWindowsFollowThePointer() {
-  const plat::Backend* backend = plat::ActiveBackend();
-  return backend == nullptr || backend->CanPlaceWindows();
-}
-
 CWidget* MainBackdropRoot() {
   CWindowBase* main = GetMainWindow();
   return main != nullptr ? dynamic_cast<CWidget*>(main->GetRootWidget()) : nullptr;
@@ -135,6 +129,13 @@ CImWidget* MakeBackdropCarrier(CWidget* root, CImage* image, IPoint centre) {
 }
 
 }  // namespace
+
+// A session that places windows itself (native Wayland) would leave a carrying window wherever
+// it chose, not under the pointer, and a sheet's window wherever it liked.
+bool CKV3FloatingStickerSheet::WindowsArePlaced() {
+  const plat::Backend* backend = plat::ActiveBackend();
+  return backend == nullptr || backend->CanPlaceWindows();
+}
 
 void CKV3FloatingStickerSheet::DrawPeelFrame(CImage* peel, const CImage* sticker, int32_t p) {
   if (peel == nullptr || sticker == nullptr) return;
@@ -255,7 +256,7 @@ int64_t CKV3FloatingStickerSheet::DragStickerOut(CKV2Button* button) {
   CarryDrag carry;
   carry.size = {drawn.image->GetWidth(), drawn.image->GetHeight()};
   carry.last = DragPointer();
-  if (StickerWindowsFollowThePointer()) {
+  if (WindowsArePlaced()) {
     carry.window = MakeDragWindow(drawn.image, carry.last);
   } else {
     carry.root = MainBackdropRoot();
@@ -264,8 +265,7 @@ int64_t CKV3FloatingStickerSheet::DragStickerOut(CKV2Button* button) {
   const CWidgetWatch carrierWatch(carry.carrier);
   carry.carrierWatch = &carrierWatch;
   if (carry.window != nullptr || carry.carrier != nullptr) {
-    uint32_t solo = 1;
-    (void)GetUiHost()->HandleCommand(fsd::kCmdPanelSoloMode, &solo, this);
+    (void)SendCommand(fsd::kCmdPanelSoloMode, CommandParameter::Value(1), this);
     HeldPress hold;
     hold.widget = widget;
     hold.entry = HeldPressEntry::kNone;
@@ -273,8 +273,7 @@ int64_t CKV3FloatingStickerSheet::DragStickerOut(CKV2Button* button) {
     hold.step = &StepCarry;
     hold.context = &carry;
     const HeldPressEnd end = RunHeldPress(hold);
-    solo = 0;
-    (void)GetUiHost()->HandleCommand(fsd::kCmdPanelSoloMode, &solo, nullptr);
+    (void)SendCommand(fsd::kCmdPanelSoloMode, CommandParameter::Value(0), nullptr);
     if (carry.window != nullptr) carry.window->Destroy();
     if (carrierWatch.Alive()) (void)carry.root->DeleteChild(carry.carrier, 1);
     if (end != HeldPressEnd::kReleased || !alive.Alive()) {

@@ -11,6 +11,7 @@
 #include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/ops/Blur.h"
+#include "framework/shell/CPaletteWindow.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "ui/controls/CKV2Button.h"
@@ -226,6 +227,13 @@ float CKV3FloatingStickerSheet::ReadToggle() {
   return value;
 }
 
+CKV2Button* CKV3FloatingStickerSheet::OwnButton(uint64_t a) const {
+  if (close_ != nullptr && ParamIsObject(a, close_)) return close_;
+  for (CKV2Button* button : buttons_)
+    if (ParamIsObject(a, button)) return button;
+  return nullptr;
+}
+
 int64_t CKV3FloatingStickerSheet::OnWidgetEvent(uint32_t id, uint64_t a, uint64_t, int32_t) {
   if (id == kMsgPaneShutDown) {
     // The widgets go first: the buttons must not outlive them pointing at nothing.
@@ -239,11 +247,13 @@ int64_t CKV3FloatingStickerSheet::OnWidgetEvent(uint32_t id, uint64_t a, uint64_
     DestroyContents();
     return 1;
   }
-  auto* control = reinterpret_cast<CKV2Control*>(a);
+  // Only the press and the click of the sheet's own buttons name a control: every notice the
+  // UI manager hands round reaches this pane too, its a a layer index, -1 or another pane.
+  if (id != control_msg::kPress && id != control_msg::kClick) return 0;
+  CKV2Button* control = OwnButton(a);
   if (control == nullptr) return 0;
   const uint32_t controlId = control->GetControlId();
-  if (id == control_msg::kPress && controlId == fsi::kSticker)
-    return DragStickerOut(static_cast<CKV2Button*>(control));
+  if (id == control_msg::kPress && controlId == fsi::kSticker) return DragStickerOut(control);
   if (id != control_msg::kClick) return 0;
   if (controlId == fsi::kSticker) {
     CWidget* widget = control->GetWidget();
@@ -266,6 +276,41 @@ gCStatus CKV3FloatingStickerSheet::OnButton(uint64_t) {
 gCStatus CKV3FloatingStickerSheet::OnOpened() {
   (void)ForwardToUI(fsi::kMsgSheetPane, SheetPanePtr(this), 1);
   return kStatusOk;
+}
+
+void CKV3FloatingStickerSheet::ShowInFront() {
+  if (CPaletteWindow* window = GetPaletteWindow()) {
+    window->BringToTop();
+  } else if (CXFormWidget* transform = GetTransformWidget()) {
+    transform->BringToFront(1);
+  }
+}
+
+void CKV3FloatingStickerSheet::PlaceBeside(CKV3FloatingStickerSheet* shown) {
+  CXFormWidget* transform = GetTransformWidget();
+  CXFormWidget* other = shown != nullptr ? shown->GetTransformWidget() : nullptr;
+  if (transform == nullptr || other == nullptr || shown == this) return;
+  CPaletteWindow* window = GetPaletteWindow();
+  CPaletteWindow* otherWindow = shown->GetPaletteWindow();
+  if ((window != nullptr) != (otherWindow != nullptr)) return;
+  const FPoint step{static_cast<float>(fsi::kCascade), static_cast<float>(fsi::kCascade)};
+  if (window == nullptr) {
+    if (transform->GetParent() != other->GetParent()) return;
+    (void)transform->SetCentre(FPointAdd(other->GetCentre(), step), 1, 0);
+    return;
+  }
+  if (!WindowsArePlaced()) return;
+  // The other's centre on the screen, as its saved placement keeps it, and this one placed
+  // there as a saved placement is, inside the monitor.
+  IPoint origin{};
+  otherWindow->ClientToScreen(origin);
+  origin = PointAdd(origin, other->GetPosition());
+  const FPoint centre = other->GetCentre();
+  WidgetLayout layout{};
+  layout.x = centre.x + static_cast<float>(origin.x) + step.x;
+  layout.y = centre.y + static_cast<float>(origin.y) + step.y;
+  (void)transform->SetPlacement(layout, 0, 0);
+  (void)transform->ApplyPlacement(0);
 }
 
 void CKV3FloatingStickerSheet::PlaceSticker(int32_t index, IPoint canvasPoint) {

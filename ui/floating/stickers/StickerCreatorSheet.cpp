@@ -9,6 +9,8 @@
 #include "framework/core/Uuid.h"
 #include "framework/core/gCFile.h"
 #include "framework/core/gCFolderRef.h"
+#include "framework/image/CImage.h"
+#include "framework/shell/AppResources.h"
 #include "framework/shell/CTextList.h"
 #include "framework/textwidgets/CTxEdWidget.h"
 #include "ui/controls/CKV3PopupListControl.h"
@@ -115,12 +117,17 @@ void CKV3StickerCreatorDialog::AddCategory(const gCString& name) {
   (void)FillCategoryList(category->GetId(), 1);
 }
 
+gCString CKV3StickerCreatorDialog::SheetName() {
+  gCString name = sticker_cut::CleanSheetName(TypedName());
+  if (name.IsEmpty()) GetAppString(&name, sch::kDefaultName, 0);
+  return name;
+}
+
 bool CKV3StickerCreatorDialog::ComputeTargetPath(gCFRef* out) {
   if (out == nullptr) return false;
   CKV3ResourceCategory* category = SelectedCategory();
   if (category == nullptr) return false;
-  gCString name = sticker_cut::CleanSheetName(TypedName());
-  if (name.IsEmpty()) GetAppString(&name, sch::kDefaultName, 0);
+  const gCString name = SheetName();
   // The opened sheet's own file while its name and category are unchanged: it may lie in the
   // program's folder of the category rather than the user's.
   if (opened_ != nullptr && opened_->IsSet()) {
@@ -176,6 +183,9 @@ void CKV3StickerCreatorDialog::SaveSheet() {
     return;
   }
   sheet.SetDropShadow(ReadToggle() == 1.0f ? 1 : 0);
+  // The name shown wherever the sheet goes without its file (a painting that uses it).
+  const gCString name = SheetName();
+  sheet.SetName(&name);
   const gCString targetText = PathText(*target_);
   const gCString openedText = opened_ != nullptr ? PathText(*opened_) : gCString();
   if (opened_ == nullptr || !(targetText == openedText) || !HasNonZeroByte(editedId_)) {

@@ -39,9 +39,9 @@ class PackageChunkWalk {
   bool done_ = false;
 };
 
-// Reads a text payload in place: at most what lies in the region, and refused (kStatusCreateFailed)
-// when that is more than a package text may hold. The text comes back trimmed of blanks, tabs
-// and line breaks.
+// Reads a text payload in place: what lies in the region up to the text's zero character, refused
+// (kStatusCreateFailed) when that is more than a package text may hold. The text comes back
+// trimmed of blanks, tabs and line breaks.
 gCStatus ReadPackageText(gCStream* stream, const PackageChunk& chunk, gCString* text);
 // A u32 payload: kStatusCreateFailed when fewer than 4 bytes of it lie in the region.
 gCStatus ReadPackageU32(gCStream* stream, const PackageChunk& chunk, uint32_t* value);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "framework/core/FileSystem.h"
 #include "ui/panels/news/NewsIds.h"
 
 namespace {
@@ -139,10 +140,4 @@ std::vector<NewsLine> ParseNewsLines(const gCString& news) {
   return lines;
 }
 
-bool IsWebAddress(const gCString& link) {
-  const Text t(link.Text(), static_cast<size_t>(link.GetLength()));
-  const auto starts = [&](Text scheme) {
-    return t.size() > scheme.size() && SameCaseless(t.substr(0, scheme.size()), scheme);
-  };
-  return starts(u"http://") || starts(u"https://");
-}
+bool IsWebAddress(const gCString& link) { return IsOpenableWebAddress(link); }

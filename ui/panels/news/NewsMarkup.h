@@ -24,5 +24,6 @@ gCStatus ParseNewsColour(const gCString& text, uint32_t& colour);
 // news_ids::kMostLines, each text cut to news_ids::kMostLineText units.
 std::vector<NewsLine> ParseNewsLines(const gCString& news);
 
-// Whether a link may be handed to the desktop opener: a web address, by its scheme in any case.
+// Whether a link may be handed to the desktop opener: a web address, by its scheme in any case,
+// with no blank or control character in it.
 bool IsWebAddress(const gCString& link);

@@ -277,9 +277,15 @@ int64_t CKV4ToolboxPanel::OnPaneMessage(uint32_t id, uint64_t a, uint64_t b, int
     case tbp::kMsgLayerContentD:
       if (IsShown()) (void)RefreshCurrentLayerThumbnail(1, 0, nullptr);
       return 0;
-    case tbp::kMsgStencilChanged:
-      if (a != 0) (void)RefreshStencilThumbnail(reinterpret_cast<CFrisketWidget*>(a)->GetId());
+    case tbp::kMsgStencilChanged: {
+      // The stencil manager sends itself with the stencil after it: only a shown stencil is
+      // read, whichever parameter names it.
+      uint32_t stencil = 0;
+      if (GetToolboxHost()->StencilIdOfParam(a, &stencil) ||
+          GetToolboxHost()->StencilIdOfParam(b, &stencil))
+        (void)RefreshStencilThumbnail(stencil);
       return 0;
+    }
     case tbp::kMsgReferenceChanged: {
       uint32_t reference = 0;
       if (GetToolboxHost()->ReferenceIdOfPane(a, &reference))

@@ -125,10 +125,15 @@ int64_t CKV4Workbench::HandleMessage(uint32_t id, uint64_t a, uint64_t b, int32_
         if (SetTrayLength(trayLength_, 0, 1) == kStatusHandled) LayoutItems(0, 0);
       }
       return 0;
-    case wbi::kMsgStencilChanged:
-      if (a != 0)
-        RedrawStencilItem(reinterpret_cast<CFrisketWidget*>(static_cast<uintptr_t>(a))->GetId());
+    case wbi::kMsgStencilChanged: {
+      // The stencil manager sends itself with the stencil after it: only a shown stencil is
+      // read, whichever parameter names it.
+      uint32_t stencil = 0;
+      if (GetToolboxHost()->StencilIdOfParam(a, &stencil) ||
+          GetToolboxHost()->StencilIdOfParam(b, &stencil))
+        RedrawStencilItem(stencil);
       return 0;
+    }
     case wbi::kMsgReferenceChanged: {
       uint32_t reference = 0;
       if (a != 0 && GetToolboxHost()->ReferenceIdOfPane(a, &reference))

@@ -3,11 +3,14 @@
 // read-back kept as a PNG beside the test program for a person to look at.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCFPath.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/ImageFiles.h"
@@ -50,6 +53,17 @@ inline void SaveShot(CImage& image, const char* file) {
   gCString name;
   ASSERT_EQ(name.AssignUtf8(path.c_str()), 0u);
   EXPECT_EQ(SaveImageToFile(gCFRef(name), &image, gCString(u"PNG"), DefaultImageSaveParams), 0u);
+}
+
+// A window's client pixels, as the display server gave them back, kept as a PNG.
+inline void SaveClientShot(const std::vector<uint32_t>& pixels, int w, int h, const char* file) {
+  if (pixels.empty()) return;
+  CImage image(w, h);
+  CImNav out(&image);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) out.Row(y)[x] = pixels[static_cast<size_t>(y * w + x)];
+  out.Release();
+  SaveShot(image, file);
 }
 
 }  // namespace widgetgui

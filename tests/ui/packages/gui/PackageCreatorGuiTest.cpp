@@ -3,15 +3,19 @@
 // reader reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCMemFile.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageFiles.h"
+#include "framework/widgets/gui/WidgetGuiSupport.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV2Control.h"
@@ -117,6 +121,20 @@ class PackageCreatorGui : public panegui::PackedPaneGui {
     }
     return false;
   }
+  // The window as the display server shows it, kept beside the test.
+  void Shoot(const char* file) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    (void)PumpUntil([] { return false; }, 100'000);
+    if (!Gtk().CaptureClient(window_->GetHandle(), pixels, w, h)) return;
+    CImage image(w, h);
+    CImNav out(&image);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        out.Row(y)[x] = 0xFF000000u | pixels[static_cast<size_t>(y * w + x)];
+    out.Release();
+    widgetgui::SaveShot(image, file);
+  }
   void RemoveTargets() override {
     host_.prompt.reset();
     host_.question.reset();
@@ -170,6 +188,86 @@ TEST_F(PackageCreatorGui, AHeaderPressFoldsItsGroupAndTheFirstButtonWritesThePac
   EXPECT_EQ(std::string(package.GetName().ToUtf8().CStr()), "Garden");
   ASSERT_EQ(package.Groups().Count(), 1);
   EXPECT_EQ(package.Groups()[0]->Entries().Count(), 1);
+  (void)pane.Close(0, 1, 0);
+}
+
+// The header's fields answer a person's clicks, an instant one (press and release together, as
+// a touchpad's tap) and one held 100 ms: the name asks with its prompt and takes the typed name,
+// the byline and the description ask with theirs, and the picture asks for a file. Before, their
+// widgets took no button and the clicks went nowhere.
+TEST_F(PackageCreatorGui, TheHeadersFieldsAnswerInstantAndHeldClicks) {
+  host_.root = root_;
+  CKV3PackageCreator pane;
+  ASSERT_EQ(pane.Create(&owner_, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 0, &owner_), 0u);
+  ASSERT_TRUE(Shown(pane));
+  Shoot("package-creator-header-before.png");
+  const auto heldClick = [this](IPoint at) {
+    x_.MoveTo(at.x, at.y);
+    plat::SleepMs(50);
+    (void)PumpUntil([] { return false; }, 100'000);
+    // Held at the server: the press's own loop takes both as they come.
+    x_.Button(1, true);
+    plat::SleepMs(100);
+    x_.Button(1, false);
+  };
+  const auto asked = [this](uint32_t command) {
+    return std::find(host_.asked.begin(), host_.asked.end(), command) != host_.asked.end();
+  };
+  const auto at = [&pane](uint32_t id) {
+    CKV2Control* control = pane.FindControl(id);
+    return control != nullptr ? control->GetWidget() : nullptr;
+  };
+  struct Field {
+    uint32_t id;
+    bool held;
+    uint32_t command;  // what it asks with; 0: the file dialog
+    const char* what;
+  };
+  const Field fields[] = {
+      {pc::kNameLabel, false, 0xB2DFA199u, "the name"},
+      {pc::kBylineLabel, true, 0xB2DFA199u, "the byline"},
+      {pc::kDescriptionBox, false, 0xB2DFA19Au, "the description"},
+      {pc::kPreview, true, 0, "the picture"},
+  };
+  for (const Field& field : fields) {
+    SCOPED_TRACE(field.what);
+    CWidget* widget = at(field.id);
+    ASSERT_NE(widget, nullptr);
+    host_.asked.clear();
+    host_.prompt.reset();
+    const size_t dialogs = dialogs_.Requests().size();
+    if (field.held)
+      heldClick(ScreenPoint(pane, widget));
+    else
+      Click(ScreenPoint(pane, widget));
+    if (field.command != 0) {
+      EXPECT_TRUE(PumpUntil([&] { return asked(field.command); })) << "the click asked nothing";
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return dialogs_.Requests().size() > dialogs; }))
+          << "the click asked for no file";
+    }
+    if (field.id != pc::kNameLabel) {
+      // A prompt that asked is let go with Escape.
+      if (host_.prompt != nullptr && host_.prompt->open != 0) {
+        Press("Escape");
+        EXPECT_TRUE(PumpUntil([&] { return host_.prompt->open == 0; }));
+      }
+      continue;
+    }
+    // The name prompt, answered with the keys.
+    ASSERT_TRUE(PumpUntil([&] { return host_.prompt != nullptr && host_.prompt->open != 0; }));
+    ASSERT_TRUE(Shown(*host_.prompt));
+    Shoot("package-creator-name-prompt.png");
+    for (const char* key : {"g", "a", "r", "d", "e", "n"}) {
+      Press(key);
+      (void)PumpUntil([] { return false; }, 50'000);
+    }
+    Press("Return");
+    EXPECT_TRUE(PumpUntil([&] { return pane.Project().PackageName() == CreatorGuiText("garden"); }))
+        << "the typed name was not taken";
+  }
+  Shoot("package-creator-header-after.png");
   (void)pane.Close(0, 1, 0);
 }
 

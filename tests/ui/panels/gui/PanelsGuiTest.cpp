@@ -8,6 +8,7 @@
 
 #include "SidePanelGuiDrag.h"
 #include "engine/backbone/core/EngineMessages.h"
+#include "engine/backbone/uihost/CommandParameter.h"
 #include "engine/backbone/uihost/LayerValueRecord.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/layers/commands/LayerMessages.h"
@@ -31,14 +32,17 @@ class PanelsGuiHost : public UiHost {
   gCStatus ReleasePane(CKV3UIBaseObject*) override { return kStatusOk; }
   uint32_t HandleCommand(uint32_t id, void* parameters, gCCmdTarget*) override {
     commands.push_back(id);
-    if (engine == nullptr || parameters == nullptr) return 0;
-    if (id == ids::kCmdMove) {
+    if (engine == nullptr) return 0;
+    if (id == ids::kCmdMove && parameters != nullptr) {
       const auto* record = static_cast<const LayerValueRecord*>(parameters);
       uint32_t pair[4] = {record->layerIndex, 0, record->UInt(), 0};
       return static_cast<uint32_t>(engine->HandleMessage(kMsgMoveLayer, 0, Q(pair), 1));
     }
-    if (id == ids::kCmdSelect)
-      return static_cast<uint32_t>(engine->HandleMessage(kMsgCurrentLayer, 0, Q(parameters), 1));
+    if (id == ids::kCmdSelect) {
+      // The index travels as the parameter's value.
+      auto index = static_cast<int32_t>(CommandValueOf(parameters));
+      return static_cast<uint32_t>(engine->HandleMessage(kMsgCurrentLayer, 0, Q(&index), 1));
+    }
     return 0;
   }
   gCCmdTarget* engine = nullptr;

@@ -25,6 +25,7 @@
 #include "framework/core/ImageCodecs.h"
 #include "framework/core/gCFile.h"
 #include "framework/fonts/SystemFontSource.h"
+#include "framework/image/CImNav.h"
 #include "framework/image/CImage.h"
 #include "framework/image/codecs/ImageCodecRegistry.h"
 #include "framework/image/codecs/ImageFiles.h"
@@ -70,6 +71,13 @@ class TickedApp : public CApp {
   }
   std::function<void(int)> onTick;
   int ticks = 0;
+};
+
+// A menu manager of the case's own while it runs.
+struct ScopedMenus {
+  ScopedMenus() { GetUiDataManagers().SetMenus(&menus); }
+  ~ScopedMenus() { GetUiDataManagers().SetMenus(nullptr); }
+  CKV3MenuManager menus;
 };
 
 class SizeGuiHost : public UiHost {
@@ -317,6 +325,58 @@ class SizeDialogGui : public testing::Test {
     x_.Key(key, false);
     Settle();
   }
+  // The anchor menu opened by a real click on its button, its last entry (bottom right) reached
+  // with the keys in the real pop-up menu and chosen with Return.
+  void ChooseLastAnchor(CKV2ResizePane& pane, CKV3MenuManager& menus) {
+    CWidget* button = pane.GetRootWidget()->FindChildById(resize_ids::kAnchorButton);
+    ASSERT_NE(button, nullptr);
+    Click(ScreenPoint(pane, button));
+    ASSERT_TRUE(PumpUntil([&] { return Gtk().PopupMenuOpen(); })) << "the click opened no menu";
+    ASSERT_NE(menus.CurrentMenu(), nullptr);
+    ASSERT_EQ(menus.CurrentMenu()->items.size(), 9u);
+    Settle();
+    // The first Down reaches the first entry; eight more reach the ninth.
+    for (int i = 0; i < 9; ++i) {
+      x_.Key("Down", true);
+      x_.Key("Down", false);
+      plat::SleepMs(20);
+    }
+    Settle();
+    x_.Key("Return", true);
+    x_.Key("Return", false);
+    // The window's menu messages go to the menu manager, as the UI manager hands them on.
+    const uint64_t start = plat::MicroClock();
+    bool chosen = false;
+    plat::Message m;
+    while (!chosen && plat::MicroClock() - start < 5'000'000) {
+      if (!backend_->PeekMessage(m)) {
+        plat::SleepMs(2);
+        continue;
+      }
+      if (m.id == plat::msg::MenuCommand) {
+        (void)menus.HandleMenuMessage(m);
+        chosen = true;
+      } else {
+        CWinWindow::DispatchWindowMessage(m);
+      }
+    }
+    ASSERT_TRUE(chosen) << "no choice came back";
+    ASSERT_TRUE(PumpUntil([&] { return !Gtk().PopupMenuOpen(); }));
+  }
+  // The window's client as the display server shows it, kept beside the test program.
+  void SaveWindowShot(const char* file) {
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    ASSERT_TRUE(Gtk().CaptureClient(window_->GetHandle(), shot, w, h));
+    CImage image(w, h);
+    CImNav out(&image);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) out.Row(y)[x] = shot[static_cast<size_t>(y * w + x)];
+    out.Release();
+    gCString path;
+    ASSERT_EQ(path.AssignUtf8((std::string(testpaths::kShotDir) + "/" + file).c_str()), 0u);
+    EXPECT_EQ(SaveImageToFile(gCFRef(path), &image, gCString(u"PNG"), DefaultImageSaveParams), 0u);
+  }
   std::unique_ptr<plat::Backend> backend_;
   XTestInput x_;
   std::unique_ptr<TickedApp> app_;
@@ -505,49 +565,14 @@ namespace {
 TEST_F(SizeDialogGui, TheAnchorMenusLastEntryChosenInARealMenu) {
   MoveWindowTo({280, 220});
   StartEngine();
-  CKV3MenuManager menus;
-  GetUiDataManagers().SetMenus(&menus);
-  struct Restore {
-    ~Restore() { GetUiDataManagers().SetMenus(nullptr); }
-  } restore;
+  ScopedMenus scoped;
+  CKV3MenuManager& menus = scoped.menus;
   CKV2ResizePane pane;
   ASSERT_NO_FATAL_FAILURE(OpenCanvasSize(pane, {"4", "2", "0"}));
   ASSERT_TRUE(PumpUntil(
       [&] { return CKV2ResizePane::FindSizeControl(pane.Controls())->GetPixelSize().x == 420; }));
   Settle();
-  CWidget* button = pane.GetRootWidget()->FindChildById(resize_ids::kAnchorButton);
-  ASSERT_NE(button, nullptr);
-  Click(ScreenPoint(pane, button));
-  ASSERT_TRUE(PumpUntil([&] { return Gtk().PopupMenuOpen(); })) << "the click opened no menu";
-  ASSERT_NE(menus.CurrentMenu(), nullptr);
-  ASSERT_EQ(menus.CurrentMenu()->items.size(), 9u);
-  Settle();
-  // The first Down reaches the first entry; eight more reach the ninth.
-  for (int i = 0; i < 9; ++i) {
-    x_.Key("Down", true);
-    x_.Key("Down", false);
-    plat::SleepMs(20);
-  }
-  Settle();
-  x_.Key("Return", true);
-  x_.Key("Return", false);
-  // The window's menu messages go to the menu manager, as the UI manager hands them on.
-  const uint64_t start = plat::MicroClock();
-  bool chosen = false;
-  plat::Message m;
-  while (!chosen && plat::MicroClock() - start < 5'000'000) {
-    if (!backend_->PeekMessage(m)) {
-      plat::SleepMs(2);
-      continue;
-    }
-    if (m.id == plat::msg::MenuCommand) {
-      (void)menus.HandleMenuMessage(m);
-      chosen = true;
-    } else {
-      CWinWindow::DispatchWindowMessage(m);
-    }
-  }
-  ASSERT_TRUE(chosen) << "no choice came back";
+  ASSERT_NO_FATAL_FAILURE(ChooseLastAnchor(pane, menus));
   CImWidget* thumb = pane.GetThumbnailWidget();
   EXPECT_EQ(thumb->GetPosition().x, pane.GetFrame()->GetWidth() - thumb->GetWidth());
   EXPECT_EQ(thumb->GetPosition().y, pane.GetFrame()->GetHeight() - thumb->GetHeight());
@@ -558,6 +583,54 @@ TEST_F(SizeDialogGui, TheAnchorMenusLastEntryChosenInARealMenu) {
   Press("Return");
   ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Enter never closed it";
   ExpectCanvas({420, 280}, {120, 80}, painted);
+}
+
+}  // namespace
+}  // namespace sizegui
+
+namespace sizegui {
+namespace {
+
+// The anchor chosen first, at the painting's own size, and the new width typed after it: the
+// preview shows the picture in the corner the anchor names, where Enter then puts it.
+TEST_F(SizeDialogGui, AnAnchorChosenBeforeTheSizeIsWhereThePreviewShowsThePicture) {
+  MoveWindowTo({280, 220});
+  StartEngine();
+  ScopedMenus scoped;
+  CKV3MenuManager& menus = scoped.menus;
+  CKV2ResizePane pane;
+  ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
+  ASSERT_EQ(pane.Open(0, 1, 1, nullptr), 0u);
+  ASSERT_EQ(pane.OnOpened(), 0u);
+  ASSERT_TRUE(Shown(pane));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(ChooseLastAnchor(pane, menus));
+  EXPECT_EQ(pane.GetAnchor().x, 1.0f);
+  EXPECT_EQ(pane.GetAnchor().y, 1.0f);
+
+  // A click in the width field, its old number rubbed out, the new one typed, then Tab.
+  CKV4XYMeasure* size = CKV2ResizePane::FindSizeControl(pane.Controls());
+  ASSERT_NE(size, nullptr);
+  CTxEdWidget* width = size->FieldEdit(CKV4XYMeasure::kWidthPixels);
+  ASSERT_NE(width, nullptr);
+  Click(ScreenPoint(pane, width));
+  Press("End");
+  for (int i = 0; i < 5; ++i) Press("BackSpace");
+  for (const char* key : {"4", "5", "0", "Tab"}) Press(key);
+  ASSERT_TRUE(PumpUntil([&] { return size->GetPixelSize().x == 450; })) << size->GetPixelSize().x;
+  ASSERT_EQ(size->GetPixelSize().y, 300);
+  Settle();
+  CImWidget* thumb = pane.GetThumbnailWidget();
+  ASSERT_EQ(thumb->IsVisible(), 1u);
+  ASSERT_LT(thumb->GetWidth(), pane.GetFrame()->GetWidth());
+  EXPECT_EQ(thumb->GetPosition().x, pane.GetFrame()->GetWidth() - thumb->GetWidth());
+  EXPECT_EQ(thumb->GetPosition().y, pane.GetFrame()->GetHeight() - thumb->GetHeight());
+  ASSERT_NO_FATAL_FAILURE(SaveWindowShot("canvas-size-anchor-bottom-right.png"));
+
+  const uint64_t painted = CellAt(10, 10);
+  Press("Return");
+  ASSERT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "Enter never closed it";
+  ExpectCanvas({450, 300}, {150, 100}, painted);
 }
 
 }  // namespace
