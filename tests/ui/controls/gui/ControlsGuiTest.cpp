@@ -216,6 +216,50 @@ TEST_F(ControlsGui, AButtonHearsTheHoverThePressAndTheClick) {
   EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
 }
 
+// A tap (press and release with nothing between) is a click, whether the pointer rested on the
+// button first or arrived with the tap, as a pen or a touchpad's tap does; with the widget under
+// the pointer tracked, as the program's windows do, or found when a control asks.
+TEST_F(ControlsGui, ATapIsAClickWhereverThePointerWasBefore) {
+  CImWidget* widget = AddButtonWidget(11, 20, 20, 160);
+  auto button = std::make_unique<CKV2Button>();
+  button->SetWidget(widget);
+  button->SetOwner(&owner_);
+  button->SetControlId(11);
+  ASSERT_EQ(button->Attach(0), 0u);
+  controls_.push_back(std::move(button));
+  ShowWindow();
+  const IPoint on = ScreenAt(widget, 30, 12);
+  const IPoint away = ScreenAt(widget, 30, 80);
+  struct Case {
+    const char* what;
+    bool tracked;
+    bool rested;
+  };
+  for (const Case c : {Case{"tracked, rested", true, true}, Case{"tracked, arriving", true, false},
+                       Case{"asked, rested", false, true}, Case{"asked, arriving", false, false}}) {
+    SCOPED_TRACE(c.what);
+    root_->SetTrackPointer(c.tracked ? 1 : 0);
+    x_.MoveTo(away.x, away.y);
+    ASSERT_TRUE(PumpUntil([&] { return root_->GetHoverWidget() != widget; }));
+    // Ticks over the window's own place for the pointer that is away.
+    for (int i = 0; i < 5; ++i) (void)app_->TickOnce();
+    owner_.ids.clear();
+    x_.MoveTo(on.x, on.y);
+    if (c.rested) {
+      ASSERT_TRUE(PumpUntil([&] {
+        (void)app_->TickOnce();
+        return root_->GetHoverWidget() == widget;
+      }));
+    }
+    x_.Button(1, true);
+    x_.Button(1, false);
+    EXPECT_TRUE(PumpUntil([&] { return owner_.Heard(kClick); })) << "the tap made no click";
+    EXPECT_TRUE(owner_.Heard(kPress));
+    EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+  }
+  root_->SetTrackPointer(0);
+}
+
 TEST_F(ControlsGui, APushButtonHearsThePressAndTheClickAndStampsTheApplication) {
   const controltest::ButtonTree tree = controltest::AddButtonTree(root_, 12, 20, 60, 120, 24);
   auto button = std::make_unique<CKV3PushButton>();
