@@ -1,7 +1,8 @@
 // The program as the run command builds it, driven at the X server as a person drives it, on a
 // bare server and under a window manager (openbox): its panes open at their size above the main
 // window, a pop-up menu shows above what it belongs to and takes the next click, a close box
-// takes a click however short, and a pane's value field takes what is typed into it. The
+// and a menu entry take a click however short, and a pane's value field takes what is typed
+// into it. The
 // screens are kept beside the test program as PNGs for a person to look at.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -329,6 +330,70 @@ TEST(WindowSessionsGui, PanesMenusClicksAndTypingAsAPersonMeetsThem) {
         EXPECT_TRUE(WaitFor([&] { return !s.IsShown(panel.window); }, 10))
             << "the close box took no click";
       }
+    }
+
+    // Canvas > "Show PaintingResize Panel", its entry tapped: the panel comes up at its size,
+    // above the main window, and its Cancel takes a tap.
+    {
+      SCOPED_TRACE("the painting resize panel from the Canvas menu");
+      std::vector<Shown> before = s.Windows();
+      s.Click(main.x + 134, main.y + 27, kTap);
+      Shown menu;
+      ASSERT_TRUE(s.WaitForNew(before, menu, [](const Shown& w) {
+        return w.popup && w.width > 150 && w.height > 300;
+      })) << "no Canvas menu came up";
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      before = s.Windows();
+      s.Click(menu.x + 90, menu.y + 241, kTap);
+      Shown panel;
+      ASSERT_TRUE(s.WaitForNew(before, panel, [](const Shown& w) {
+        return !w.popup && w.width >= 300 && w.height >= 200;
+      })) << "no resize panel came up at its size";
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      EXPECT_GT(StackPlace(d, panel.top), StackPlace(d, main.top));
+      SaveScreen(d, "sessions-resize" + tag);
+      s.Click(panel.x + 290, panel.y + 243, kTap);
+      EXPECT_TRUE(WaitFor([&] { return !s.IsShown(panel.window); }, 10))
+          << "its Cancel took no tap";
+    }
+
+    // The Precise Colour pane from the Window menu: its Red field takes the digits and the Tab
+    // typed after a tap in it, and the pods stay (Tab alone toggles clear-canvas mode).
+    {
+      SCOPED_TRACE("typing into the Precise Colour pane's Red field");
+      std::vector<Shown> before = s.Windows();
+      s.Click(main.x + 193, main.y + 27, kTap);
+      Shown menu;
+      ASSERT_TRUE(s.WaitForNew(before, menu, [](const Shown& w) {
+        return w.popup && w.width > 150 && w.height > 500;
+      })) << "no Window menu came up";
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      before = s.Windows();
+      s.Click(menu.x + 100, menu.y + 566, kTap);
+      Shown pane;
+      ASSERT_TRUE(s.WaitForNew(before, pane, [](const Shown& w) {
+        return !w.popup && w.width >= 300 && w.height >= 500;
+      })) << "no Precise Colour pane came up";
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      const std::vector<uint32_t> fieldBefore = ScreenRect(d, pane.x + 20, pane.y + 364, 280, 30);
+      const std::vector<uint32_t> podBefore = ScreenRect(d, main.x + 900, main.y + 980, 80, 30);
+      s.Click(pane.x + 57, pane.y + 378, kTap);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      for (const char* key : {"BackSpace", "BackSpace", "BackSpace", "BackSpace", "6", "0", "Tab"})
+        s.Tap(key);
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      SaveScreen(d, "sessions-precise" + tag);
+      EXPECT_NE(ScreenRect(d, pane.x + 20, pane.y + 364, 280, 30), fieldBefore)
+          << "the Red field and its slider did not change";
+      EXPECT_EQ(ScreenRect(d, main.x + 900, main.y + 980, 80, 30), podBefore)
+          << "the pods changed: Tab went to the shortcuts";
+      EXPECT_TRUE(s.IsShown(pane.window)) << "the pane went with clear-canvas mode";
+      // Escape ends the entry Tab moved to the Green field; the close box then takes a tap.
+      s.Tap("Escape");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      s.Click(pane.x + pane.width - 32, pane.y + 10, kTap);
+      EXPECT_TRUE(WaitFor([&] { return !s.IsShown(pane.window); }, 10))
+          << "its close box took no tap";
     }
 
     // A value field of the Tool Settings panel takes the digits and the Tab typed into it: the
