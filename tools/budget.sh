@@ -110,6 +110,19 @@ budget_cancel() {
   budget_join || true
 }
 
+# budget_longest <tree>: books the test program (a shard of one) that ran longest in the tree's
+# last ctest run, so a slow one is seen the day it lands.
+budget_longest=()
+budget_longest() {
+  local found
+  found=$(awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+    /^Test time = / && $4 + 0 > best { best = $4 + 0; worst = name }
+    END { if (worst != "") printf "%s %.1f min", worst, best / 60 }' \
+    "$1/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+  [ -n "$found" ] && budget_longest+=("$(basename "$1") $found")
+  return 0
+}
+
 budget_summary() {
   local hz line="" total=0 i hits misses weather
   # An interrupted run leaves no stage running behind it.
@@ -143,6 +156,9 @@ budget_summary() {
   fi
   line+="whole run $(budget_min "$(budget_us "$budget_start" "$EPOCHREALTIME")" 1000000)/"
   line+="$(budget_min "$total" "$hz")"
+  for i in "${budget_longest[@]}"; do
+    line+="; longest test program, ${i}"
+  done
   echo "== budget ($weather; $(nproc) cores), minutes wall/CPU: $line"
 }
 

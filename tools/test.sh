@@ -14,6 +14,7 @@ cases() {
   local log="$1/Testing/Temporary/LastTest.log"
   echo "== test cases: $(grep -h '^\[  PASSED  \] [0-9]* test' "$log" | awk '{s+=$4} END {print s+0}') passed," \
     "$(grep -h '^\[  SKIPPED \] [0-9]* test' "$log" | awk '{s+=$4} END {print s+0}') skipped ($1)"
+  budget_longest "$1"
 }
 tools/install-deps.sh --i386
 

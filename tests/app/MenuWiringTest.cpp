@@ -8,9 +8,12 @@
 
 #include "app/AppMenuHosts.h"
 #include "app/CDWXApp.h"
+#include "app/CKV3ShortcutManager.h"
 #include "app/CKV3UIManager.h"
 #include "app/UiDataMakers.h"
+#include "app/UiManagerEditCommands.h"
 #include "engine/backbone/core/EngineHost.h"
+#include "engine/backbone/uihost/CommandTable.h"
 #include "engine/tools/brushes/FillTool.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CResourcePool.h"
@@ -216,6 +219,54 @@ TEST_F(MenuWiring, AControlThatGoesIsForgottenAsTheMenusOwner) {
   ChoiceOwner other;
   TheAppControlMenuHost().ForgetOwner(&other);
   manager = std::make_unique<CKV3UIManager>();
+}
+
+// The engine's current layer, and the layers it was told to make current.
+class CurrentLayerEngine final : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t flag) override {
+    if (id != 0xFF001004u || b == 0) return 0;
+    auto* layer = reinterpret_cast<int32_t*>(static_cast<uintptr_t>(b));
+    if (flag != 0)
+      madeCurrent.push_back(*layer);
+    else
+      *layer = current;
+    return 0;
+  }
+  int32_t current = 1;
+  std::vector<int32_t> madeCurrent;
+};
+
+// A layer's menu put away without a choice keeps the layer it was opened for; a shortcut then
+// runs as no menu's choice and acts from the current layer.
+TEST_F(MenuWiring, AShortcutAfterALayersMenuActsFromTheCurrentLayer) {
+  RegisterEditCommandCases();  // as the program installs them; taken back after every case
+  CurrentLayerEngine engine;
+  SetEngineCommandTarget(&engine);
+  const uint32_t next = FindCommandByName(gCString(u"Select Next Layer"));
+  ASSERT_NE(next, 0xFFFFFFFFu);
+  Pooled(702, {{u"Next", next}});
+  CKV3MenuInfo request;
+  request.menuId = 702;
+  ASSERT_EQ(request.customData.Add(CKV3MenuCustomData(kLayerMenuEntry, 3)), kStatusOk);
+  Listener owner;
+  ASSERT_EQ(GetUiDataManagers().GetMenus()->ShowMenu(&request, &owner), kStatusOk);
+  ASSERT_EQ(backend.ShownMenus().size(), 1u);
+  EXPECT_EQ(manager->TargetLayer(), 3) << "while its menu is up, the menu's layer";
+
+  CKV3ShortcutManager shortcuts;
+  CShortcutKeyData key;
+  key.key = 'N';
+  key.command = next;
+  gCArray<CShortcutKeyData*> bindings;
+  ASSERT_EQ(bindings.Add(&key), kStatusOk);
+  ASSERT_EQ(shortcuts.SetBindings(&bindings), kStatusOk);
+  CShortcutKeyData probe;
+  probe.key = 'N';
+  EXPECT_EQ(shortcuts.RunShortcut(probe), 2u);
+  EXPECT_EQ(engine.madeCurrent, std::vector<int32_t>{2});
+  EXPECT_EQ(manager->TargetLayer(), 1);
+  SetEngineCommandTarget(nullptr);
 }
 
 }  // namespace menuwiringtest

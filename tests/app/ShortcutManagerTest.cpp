@@ -135,6 +135,33 @@ TEST_F(ShortcutTable, FirstBindingInTableOrderWins) {
   EXPECT_EQ(manager.RunShortcut(Key('Q')), 0u);
 }
 
+// The user commands run from 0xB2DFA040 to 0xB2DFA170, both ends included.
+TEST_F(ShortcutTable, TheUserCommandsHoldBothEndsOfTheirRange) {
+  const struct {
+    uint32_t command;
+    bool user;
+  } cases[] = {
+      {0xB2DFA03Fu, false}, {0xB2DFA040u, true}, {0xB2DFA170u, true}, {0xB2DFA171u, false}};
+  Bind({Key('A', 1, 0, 0, cases[0].command), Key('B', 1, 0, 0, cases[1].command),
+        Key('C', 1, 0, 0, cases[2].command), Key('D', 1, 0, 0, cases[3].command)});
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(testing::Message() << std::hex << cases[k].command);
+    const CShortcutKeyData* found = manager.FindBindingForCommand(cases[k].command);
+    gCArray<CShortcutKeyData*> listed;
+    const gCStatus status = manager.GetBindingsForCommand(cases[k].command, &listed);
+    if (cases[k].user) {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->key, static_cast<int32_t>('A' + k));
+      EXPECT_EQ(status, kStatusOk);
+      EXPECT_EQ(listed.Count(), 1);
+    } else {
+      EXPECT_EQ(found, nullptr);
+      EXPECT_EQ(status, kStatusBadParameter);
+      EXPECT_EQ(listed.Count(), 0);
+    }
+  }
+}
+
 TEST_F(ShortcutTable, SetBindingsCopiesEveryField) {
   CShortcutKeyData source = Key('K', 1, 0, 1, Command(u"Knife"));
   source.reserved = 7;
@@ -242,6 +269,17 @@ TEST_F(ShortcutHook, ArrowsNudgeTheSelection) {
   EXPECT_EQ(Press(kKeyCodeLeft, 0, 1), 2u);
   EXPECT_TRUE(engine.nudges.empty());
   EXPECT_EQ(host.commands, std::vector<uint32_t>{previous});
+  // Under any other tool a selection stays where it is and the binding runs.
+  engine.selection = 1;
+  for (const uint32_t tool : {4900u, 4921u, 4923u}) {
+    SCOPED_TRACE(tool);
+    engine.tool = tool;
+    host.commands.clear();
+    EXPECT_EQ(Press(kKeyCodeLeft, 0, 1), 2u);
+    EXPECT_EQ(Press(kKeyCodeRight), 0u) << "no binding, nothing moved";
+    EXPECT_TRUE(engine.nudges.empty());
+    EXPECT_EQ(host.commands, std::vector<uint32_t>{previous});
+  }
 }
 
 TEST_F(ShortcutHook, CanvasInteractionHoldsShortcutsBack) {

@@ -511,6 +511,7 @@ TEST_F(UiManagerSettingsFile, ReadingAppliesEachRecordAsItsRowSays) {
   ASSERT_EQ(WriteChunkUInt32(&f, 0xFF00301Bu, 0x00FF0000u), kStatusOk);
   ASSERT_EQ(WriteFloatBits(&f, 0xFF003F95u, nan), kStatusOk);
   ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003013u, 3), kStatusOk);  // only 1 is on
+  ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003094u, 3), kStatusOk);  // likewise
   ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003F81u, 0x00ABCDEFu), kStatusOk);
   ASSERT_EQ(WriteChunkUInt32(&f, 0xFF004083u, 0), kStatusOk);
   ASSERT_EQ(WriteChunkUInt32(&f, 0xFF003EA8u, 1), kStatusOk);
@@ -544,6 +545,7 @@ TEST_F(UiManagerSettingsFile, ReadingAppliesEachRecordAsItsRowSays) {
             (std::vector<uint32_t>{Bits(1.0f), Bits(0.0f), Bits(0.0f)}));
   EXPECT_EQ(manager->GetExportQuality(), 0.0f);
   EXPECT_EQ(s.interfaceSounds, 0u);
+  EXPECT_EQ(s.transitions, 0u);
   EXPECT_EQ(s.accentColour, 0xFFABCDEFu);
   EXPECT_EQ(PenValues().wintab, 0u);
   EXPECT_EQ(s.licenceAccepted, 1u);
@@ -552,6 +554,108 @@ TEST_F(UiManagerSettingsFile, ReadingAppliesEachRecordAsItsRowSays) {
   EXPECT_EQ(s.toolTipDelay, 321u);
   EXPECT_EQ(s.swatchDisplayMode, 2u) << "reading went on past the unknown record";
   EXPECT_EQ(engine.SetsOf(engine_msg::kColourAnnounce).size(), 1u) << "announced once, at the end";
+}
+
+// Every record the UI manager's own reader takes, written by a full save with values apart from
+// every default and read back into a UI manager and input layer just made: each lands where it
+// names, through the message its row names.
+TEST_F(UiManagerSettingsFile, EveryRecordTheUiManagerWritesComesBackWhereItNames) {
+  UiManagerSettings& before = manager->Settings();
+  before.interfaceSounds = 0;
+  before.transitions = 0;
+  before.stylusInput = 1;
+  before.wintabInput = 1;
+  before.newPaintingUnit = 2;
+  before.pickerMode = 4;
+  before.stylePage = 0;
+  before.precisePickerMode = 5;
+  before.swatchDisplayMode = 3;
+  before.toolTipDelay = 750;
+  before.keptValue = 77;
+  before.licenceAccepted = 1;
+  manager->SetInterfaceTint(0x00102030u);
+  manager->SetExportQuality(0.6f);
+  PenValues().curveBias = 0.25f;
+  PenValues().cursorPosition = 0;
+  PenValues().touch = 0;
+  engine.exchanged = 4;
+  engine.wheel = 5;
+  engine.snap = 0;
+  SetRealBlending(1);
+  manager->SetMainWindowSettings({[](MainWindowPlacement* out) {
+                                    out->state = 0x21;
+                                    out->size = {640, 480};
+                                    return true;
+                                  },
+                                  nullptr});
+  const std::string name = "trip.prs";
+  ASSERT_EQ(manager->SavePreferences(Text(SettingsFolder() + name), 1), kStatusOk);
+
+  // A new run: the interface and the input layer as they start.
+  auto fresh = std::make_unique<CKV3UIManager>();
+  SetUiHost(fresh.get());
+  engine.ui = fresh.get();
+  manager = std::move(fresh);
+  auto recording = std::make_unique<RecordingOwners>();
+  owners = recording.get();
+  manager->SetSettingsOwners(std::move(recording));
+  std::vector<uint32_t> states;
+  manager->SetMainWindowSettings({nullptr, [&states](uint32_t state) { states.push_back(state); }});
+  PenValues() = PenProcessValues{};
+  PenValues().windowsPen = 0;
+  PenValues().wintab = 0;
+  SetRealBlending(0);
+  engine.sets.clear();
+  ASSERT_EQ(manager->LoadPreferences(Text(name)), kStatusOk);
+
+  const UiManagerSettings& s = manager->Settings();
+  EXPECT_EQ(s.interfaceSounds, 0u);           // 0xFF003013
+  EXPECT_EQ(s.transitions, 0u);               // 0xFF003094
+  EXPECT_EQ(PenValues().curveBias, 0.25f);    // 0xFF00301F
+  EXPECT_EQ(PenValues().cursorPosition, 0u);  // 0xFF0030A0
+  EXPECT_EQ(s.stylusInput, 1u);               // 0xFF004080, and the input layer's
+  EXPECT_EQ(PenValues().windowsPen, 1u);      //   own switch
+  EXPECT_EQ(s.wintabInput, 1u);               // 0xFF004083, likewise
+  EXPECT_EQ(PenValues().wintab, 1u);
+  EXPECT_EQ(s.newPaintingUnit, 2u);                 // 0xFF003403
+  EXPECT_EQ(s.accentColour, 0xFF102030u);           // 0xFF003F81
+  EXPECT_EQ(s.pickerMode, 4u);                      // 0xFF003F85
+  EXPECT_EQ(s.exchangedValue, 4u);                  // 0xFF003F8A
+  EXPECT_EQ(s.stylePage, 0u);                       // 0xFF003F8B
+  EXPECT_EQ(PenValues().touch, 0u);                 // 0xFF004081
+  EXPECT_EQ(s.precisePickerMode, 5u);               // 0xFF003F92
+  EXPECT_EQ(s.swatchDisplayMode, 3u);               // 0xFF003F93
+  EXPECT_EQ(states, std::vector<uint32_t>{0x21u});  // 0xFF003022
+  EXPECT_EQ(manager->GetCurrentTool(), 7u);         // 0xFF003004
+  EXPECT_EQ(s.toolTipDelay, 750u);                  // 0xFF003F90
+  EXPECT_EQ(GetRealBlending(), 1u);                 // 0xFF004000
+  EXPECT_EQ(manager->GetExportQuality(), 0.6f);     // 0xFF003F95
+  EXPECT_EQ(s.keptValue, 77u);                      // 0xFF003EA6
+  EXPECT_EQ(s.licenceAccepted, 1u);                 // 0xFF003EA8
+  const auto sentOnce = [this](uint32_t id, std::vector<uint32_t> words) {
+    SCOPED_TRACE(testing::Message() << std::hex << id);
+    const std::vector<EngineSet> sent = engine.SetsOf(id);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].words, words);
+  };
+  sentOnce(0xFF00115Au, {5});                    // 0xFF003F91
+  sentOnce(engine_msg::kSnapMovesToCells, {0});  // 0xFF004600
+  sentOnce(engine_msg::kFirstRgb,                // 0xFF00301B
+           {Bits(0x11 / 255.0f), Bits(0x22 / 255.0f), Bits(0x33 / 255.0f)});
+  sentOnce(engine_msg::kMetallic, {Bits(0.25f)});                               // 0xFF00308E
+  sentOnce(engine_msg::kFirstHls, {Bits(0.5f), Bits(0.25f), Bits(1.0f)});       // 0xFF004240
+  sentOnce(engine_msg::kSecondHls, {Bits(0.0f), Bits(1.0f), Bits(0.5f)});       // 0xFF004241
+  sentOnce(engine_msg::kRecentMaximum, {12});                                   // 0xFF003900
+  const std::vector<EngineSet> recent = engine.SetsOf(engine_msg::kRecentAdd);  // 0xFF003901
+  ASSERT_EQ(recent.size(), 2u);
+  EXPECT_EQ(recent[0].text, u"/p/two.ptg");
+  EXPECT_EQ(recent[1].text, u"/p/one.ptg");
+  ASSERT_EQ(owners->toolReads.size(), 2u);  // 0xFF003082
+  EXPECT_EQ(owners->toolReads[0].id, 3u);
+  EXPECT_EQ(owners->toolReads[1].id, 9u);
+  EXPECT_EQ(owners->stylusReads.size(), 1u);  // 0xFF004501
+  EXPECT_EQ(owners->gridReads.size(), 1u);    // 0xFF004680
+  SetRealBlending(0);
 }
 
 TEST_F(UiManagerSettingsFile, EachOwnersRecordIsHandedOnlyItsOwnBytes) {

@@ -611,7 +611,9 @@ TEST_F(HTTPTest, ADownloadReplacesItsNameOnlyWhenWhole) {
       std::ofstream out(c.plantLink ? outside : target, std::ios::binary);
       out << "old bytes";
     }
-    if (c.plantLink) ASSERT_EQ(symlink(outside.c_str(), target.c_str()), 0);
+    if (c.plantLink) {
+      ASSERT_EQ(symlink(outside.c_str(), target.c_str()), 0);
+    }
     RecordingSession s;
     Fetch(s, c.script, folder.Path(), "news.bin");
     if (c.plantLink) {

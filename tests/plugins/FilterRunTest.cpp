@@ -321,6 +321,55 @@ TEST_F(FilterRunTest, OutcomesOfRunsThatEndEarly) {
   }
 }
 
+// Case tables whose cases differ: the case follows the chosen case's own input handling, and
+// the plug-in gets no transparency to write only when neither case 4 nor case 5 gives any (an
+// output pixel of three bytes then).
+TEST_F(FilterRunTest, TheCaseAndTheTransparencyOutputFollowEachCasesOwnHandling) {
+  struct Case {
+    const char* filter;
+    bool selection;
+    int32_t filterCase;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {"Selection Edits Transparency", false, 1, "case 1 column 4"},
+      {"Selection Edits Transparency", true, 5, "case 5 column 4"},
+      {"Image Edits Transparency", false, 4, "case 4 column 4"},
+      {"Image Edits Transparency", true, 2, "case 2 column 4"},
+      {"Transparency In Only", false, 4, "case 4 column 3"},
+      {"Transparency In Only", true, 5, "case 5 column 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter + std::string(c.selection ? ", selected" : ""));
+    painting.canvas.SetSelectionOn(0);
+    if (c.selection) SelectLeftHalf();
+    manager.FreeFilterParameters();
+    manager.SetLastFilter(-1);
+    EXPECT_EQ(Filter(c.filter)->ChooseCase(c.selection), c.filterCase);
+    ASSERT_EQ(Run(c.filter), kStatusOk);
+    EXPECT_EQ(Trace(), c.seen);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Colours(), before) << "the filters write nothing";
+  }
+}
+
+// A plug-in that cancels after it wrote output, with its own cancel code or a result of 1, from
+// a continue call or from finish: the run counts as cancelled though no Escape set the abort
+// flag, nothing it wrote reaches the layer and nothing is shown.
+TEST_F(FilterRunTest, ACancelAfterOutputDiscardsWhatWasWritten) {
+  for (const char* filter :
+       {"One After Output", "Cancel After Output", "One From Finish", "Cancel From Finish"}) {
+    SCOPED_TRACE(filter);
+    HeadlessMessageBoxes().Clear();
+    manager.FreeFilterParameters();
+    ASSERT_EQ(Run(filter), kStatusOk);
+    EXPECT_EQ(Filter(filter)->abort, 0);
+    EXPECT_EQ(Colours(), before);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(manager.LastFilter(), Serial(filter));
+  }
+}
+
 TEST_F(FilterRunTest, ParametersComeBackToTheSameFilterOnly) {
   auto red = [&] { return (Colours()[0] >> 16) & 255u; };
   ASSERT_EQ(Run("Keeper"), kStatusOk);

@@ -8,6 +8,7 @@
 #include "FakeStencilHost.h"
 #include "content/stencils/CFrisketWidget.h"
 #include "content/stencils/CKV3FrisketManager.h"
+#include "content/stencils/CWidgetEffectFrisketShadow.h"
 #include "content/stencils/StencilToolHooks.h"
 #include "engine/cells/PaintCellMap.h"
 #include "engine/layers/canvas/CCanvas.h"
@@ -212,6 +213,44 @@ TEST_F(FrisketManagerTest, AddKindMakesARulerAtARandomPlaceOrAnEmptyStencil) {
   CFrisketWidget* empty = manager->GetFrisketAt(1);
   EXPECT_EQ(empty->GetKind(), FrisketKind::kNone);
   EXPECT_EQ(empty->GetMode(), 0u);
+}
+
+// The three draws of a random place in their order: the first gives the height, the second a
+// width that the third replaces, since the view lies in a backdrop.
+TEST_F(FrisketManagerTest, ARandomPlaceTakesItsHeightFirstAndItsWidthLast) {
+  for (const FrisketRandom seed : {FrisketRandom{1u, 2u}, FrisketRandom{0x12345678u, 99u}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << seed.s0 << " " << seed.s1);
+    manager->GetRandom() = seed;
+    FrisketRandom draws = seed;
+    const float first = draws.Next();
+    const float second = draws.Next();
+    const float third = draws.Next();
+    ASSERT_NE(first, second);
+    ASSERT_NE(first, third);
+    ASSERT_EQ(manager->HandleMessage(kMsgFrisketAddKind, 0, 1, 1), 0);
+    CFrisketWidget* ruler = manager->GetFrisketAt(manager->GetFrisketCount() - 1);
+    FPoint place;
+    const FPoint l = ruler->GetLocation();
+    manager->CanvasToView(place, {l.x + 500.0f, l.y + 300.0f});
+    EXPECT_NEAR(place.y, 800.0f * (0.5f + 0.3f * first), 0.01f);
+    EXPECT_NEAR(place.x, 1200.0f * (0.7f + 0.2f * third), 0.01f);
+  }
+}
+
+// Every stencil gets its shadow with the manager's settings, resting and lifted.
+TEST_F(FrisketManagerTest, ANewStencilsShadowHasTheManagersSettings) {
+  for (const int32_t kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    CFrisketWidget* s = AddKind(kind);
+    ASSERT_NE(s, nullptr);
+    auto* shadow = dynamic_cast<CWidgetEffectFrisketShadow*>(s->GetEffectBehind(0));
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->GetRestingRadius(), 1.5f);
+    EXPECT_EQ(shadow->GetLiftedRadius(), 4.0f);
+    EXPECT_EQ(shadow->GetRestingOffset(), (IPoint{1, 1}));
+    EXPECT_EQ(shadow->GetLiftedOffset(), (IPoint{3, 3}));
+    EXPECT_EQ(shadow->GetOpacity(), 148u);
+  }
 }
 
 TEST_F(FrisketManagerTest, InsertionPutsTheStencilAndItsPinInTheContainer) {
@@ -505,6 +544,25 @@ TEST_F(FrisketManagerTest, StencilsFollowACanvasResize) {
   doubled.mode = 1;
   manager->HandleMessage(kMsgFrisketCanvasResized, 0, reinterpret_cast<uint64_t>(&doubled), 1);
   EXPECT_EQ(s->GetLocation(), (FPoint{-20.0f, -40.0f}));
+  EXPECT_EQ(s->GetPinOffset(), (FPoint{10.0f, 12.0f}));
+  EXPECT_FLOAT_EQ(s->GetScale(), scale * 2.0f);
+}
+
+// Resampled to twice the width and three times the height: the location follows each axis,
+// while the stencil and its pin offset scale by the width's factor alone, as the stencil keeps
+// its own proportions.
+TEST_F(FrisketManagerTest, AResampleOfTwoFactorsScalesThePinByTheWidthsOnBothAxes) {
+  CFrisketWidget* s = AddKind(1);
+  ASSERT_NE(s, nullptr);
+  s->SetLocation({40.0f, -20.0f});
+  s->SetPinOffset({5.0f, 6.0f});
+  const float scale = s->GetScale();
+  CanvasResizeRequest resampled;
+  resampled.width = 2000;
+  resampled.height = 1800;
+  resampled.mode = 1;
+  manager->HandleMessage(kMsgFrisketCanvasResized, 0, reinterpret_cast<uint64_t>(&resampled), 1);
+  EXPECT_EQ(s->GetLocation(), (FPoint{80.0f, -60.0f}));
   EXPECT_EQ(s->GetPinOffset(), (FPoint{10.0f, 12.0f}));
   EXPECT_FLOAT_EQ(s->GetScale(), scale * 2.0f);
 }

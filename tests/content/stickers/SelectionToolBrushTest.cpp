@@ -241,6 +241,30 @@ TEST(SelectionToolBrush, HardnessAndSizeFollowThePressureModifiers) {
   EXPECT_FLOAT_EQ(b.s.tool.GetDabSpacing(16.0f), 2.0f);
 }
 
+// A brush under 3 pixels lays a dab of its share of the full amount (40000 at full pressure),
+// size / 3 of it; from 3 pixels on the whole of it.
+TEST(SelectionToolBrush, ABrushUnderThreePixelsLaysItsShareOfTheAmount) {
+  const struct {
+    float size, pressure;
+    float brush;     // 2.5 + 72.5 x size x pressure
+    int64_t amount;  // pressure x 40000, times brush / 3 under 3
+  } cases[] = {
+      {0.01f, 0.5f, 2.8625f, 19083}, {0.01f, 1.0f, 3.225f, 40000}, {0.2f, 0.5f, 9.75f, 20000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.brush);
+    BrushStand b;
+    b.s.tool.SetSize(c.size);
+    ASSERT_EQ(b.s.tool.SetProperty(kPropSelectionHardness, 0.5f), kStatusOk);
+    b.Head(10, 15, c.pressure);
+    b.s.tool.PreviousState().head = b.s.tool.CurrentState().head;
+    IRect dirty;
+    ASSERT_EQ(b.s.tool.StepSegmentStart(&b.target, &dirty), kStatusOk);  // one dab
+    EXPECT_FLOAT_EQ(b.s.tool.GetBrushSize(), c.brush);
+    // The centre cell takes the whole dab over nothing: 65535 x amount >> 16.
+    EXPECT_EQ(b.Coverage(10, 15), static_cast<uint32_t>((65535 * c.amount) >> 16));
+  }
+}
+
 TEST(SelectionToolSettings, BlockRoundTripsClampsAndStopsWhereItEnds) {
   ToolStand s(8, 8);
   const uint32_t ids[] = {

@@ -323,6 +323,71 @@ TEST_F(SelectionInteraction, APressInsideDragsTheSelection) {
   EXPECT_EQ(GetSelectionDisplayState().dragOffset.x, 0) << "the drag offset is reset";
 }
 
+// Inside the selection means m below 127: a press on 126 drags the selection, one on 127 draws
+// a new rectangle.
+TEST_F(SelectionInteraction, APressIsInsideTheSelectionBelow127) {
+  const struct {
+    uint8_t m;
+    const char* line;
+  } cases[] = {{126, "pan"}, {127, "quad 0"}, {0, "pan"}, {255, "quad 0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int{c.m});
+    Reset();
+    stand_->p.FillUpper([m = c.m](int32_t, int32_t) -> uint8_t { return m; });
+    stand_->p.canvas.SetSelectionOn(1);
+    Tool().SetMode(kSelectRectangle);
+    ASSERT_EQ(Drag({12, 12}, {{{15, 14}}, {{20, 18}}}), kStatusOk);
+    ASSERT_EQ(recorder_.lines.size(), 1u);
+    EXPECT_EQ(recorder_.lines[0], c.line);
+  }
+}
+
+// A drag starts 4 view pixels from the press, measured straight: 3 pixels away, or 2 and 3 along
+// the axes, is a click (which deselects); 4, or 3 and 3, draws the rectangle.
+TEST_F(SelectionInteraction, ADragStartsFourPixelsFromThePress) {
+  const struct {
+    IPoint to;
+    bool drawn;
+  } cases[] = {
+      {{13, 10}, false}, {{12, 13}, false}, {{14, 10}, true}, {{10, 14}, true}, {{13, 13}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.to.x << "," << c.to.y);
+    Reset();
+    SelectRect(30, 20, 40, 30);
+    interface_.commands.clear();
+    Tool().SetMode(kSelectRectangle);
+    ASSERT_EQ(Drag({10, 10}, {{c.to}}), kStatusOk);
+    EXPECT_EQ(recorder_.lines.size(), c.drawn ? 1u : 0u);
+    EXPECT_EQ(interface_.commands.size(), c.drawn ? 0u : 1u) << "a click deselects";
+  }
+}
+
+// The second click of a double click lands less than 4 view pixels from the first.
+TEST_F(SelectionInteraction, ADoubleClickIsLessThanFourPixelsApart) {
+  const struct {
+    IPoint second;
+    bool closed;
+  } cases[] = {{{13, 30}, true}, {{12, 33}, true}, {{14, 30}, false}, {{10, 34}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.second.x << "," << c.second.y);
+    Reset();
+    Tool().SetMode(kSelectPolygon);
+    ASSERT_EQ(Drag({10, 10}, {{{30, 10}}}), kStatusOk);
+    Hover({30, 30});
+    ASSERT_EQ(Click({30, 30}), kStatusOk);
+    Hover({10, 30});
+    ASSERT_EQ(Click({10, 30}), kStatusOk);
+    plat::AdvanceManualClock(100'000);
+    Hover(c.second);
+    ASSERT_EQ(Click(c.second), kStatusOk);
+    EXPECT_EQ(recorder_.lines.size(), c.closed ? 1u : 0u);
+    if (!c.closed) {
+      EXPECT_GT(GetSelectionOutlineHost()->OutlinePointCount(), 3) << "the polygon goes on";
+    }
+  }
+  Tool().SetMode(kSelectRectangle);
+}
+
 TEST_F(SelectionInteraction, APlainClickDeselectsAndAModifiedOneDoesNothing) {
   for (IPoint at : {IPoint{12, 12}, IPoint{30, 30}}) {  // inside and outside the selection
     SelectRect(10, 10, 20, 20);

@@ -153,6 +153,52 @@ TEST(StickerGunStroke, AStillPenSpraysByTimeUnlessStillSprayIsOff) {
   }
 }
 
+// Between densities 0 and 1 a still pen waits round(200 (1 - d) / (1 + 3 d)) ms between
+// stickers: 100 ms at 0.2, 29 ms at 0.6, so half a second of samples 10 ms apart holds about
+// 500 / 100 and 500 / 30 of them (the stepping may move one sticker by a sample either way).
+TEST(StickerGunStroke, BetweenTheEndsOfTheDensityAStillPenWaitsItsInterval) {
+  const struct {
+    float density;
+    int32_t stickers;
+  } cases[] = {{0.2f, 5}, {0.6f, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.density);
+    SprayPainting p(120, 120);
+    SprayClock clock;
+    CStickerGun tool;
+    PrepareSpray(p, tool);
+    ASSERT_EQ(tool.SetProperty(kPropSprayDensity, c.density), kStatusOk);
+    ASSERT_EQ(tool.SetProperty(kPropSprayStill, 1.0f), kStatusOk);
+    p.MakeStickerLayer();
+    ASSERT_EQ(p.Stroke(tool, Still(60, 60, 51), clock, 10), kStatusOk);
+    EXPECT_NEAR(p.Stickers()->GetStickerCount(), c.stickers, 1);
+  }
+}
+
+// At density 1 the spacing is held at 1 pixel: a line stepped every half pixel (still spray
+// off) places a sticker every pixel, not at every step.
+TEST(StickerGunStroke, TheNextStickerIsAtLeastOnePixelOn) {
+  SprayPainting p(120, 120);
+  SprayClock clock;
+  CStickerGun tool;
+  PrepareSpray(p, tool);
+  tool.SetVariantValue(0.0f, kTargetScatter, kSourceRandom);
+  ASSERT_EQ(tool.SetProperty(kPropSprayDensity, 1.0f), kStatusOk);
+  ASSERT_EQ(tool.SetProperty(kPropSprayStill, 0.0f), kStatusOk);
+  ASSERT_FLOAT_EQ(tool.GetDabSpacing(8.0f), 0.5f);
+  p.MakeStickerLayer();
+  ASSERT_EQ(p.Stroke(tool, SprayLine({20, 60}, {60, 60}, 40), clock), kStatusOk);
+  CStickerLayer* layer = p.Stickers();
+  const int32_t n = layer->GetStickerCount();
+  EXPECT_GE(n, 35);
+  EXPECT_LE(n, 42);
+  for (int32_t i = 1; i < n; ++i)
+    EXPECT_GE(
+        Distance(layer->GetPlacedSticker(i)->position, layer->GetPlacedSticker(i - 1)->position),
+        1.0f - 1e-3f)
+        << i;
+}
+
 TEST(StickerGunStroke, PaintModeStampsTheSameCellsOnAnyWorkerCountAndUndoRestores) {
   uint64_t hashes[3] = {};
   const int32_t workers[3] = {1, 2, 8};

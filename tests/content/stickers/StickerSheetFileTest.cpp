@@ -268,6 +268,14 @@ TEST(StickerSheetFile, ReaderRepairsAndRefusals) {
   const ByteList three = Join({Record(0xFF003C02, Ints({0})), sticker(box(40, 30), nullptr),
                                Record(0xFF003C02, Ints({1})), sticker(box(40, 30), &unplaced),
                                Record(0xFF003C02, Ints({2})), sticker(box(40, 30), nullptr)});
+  // Stickers of different sizes: the sheet takes the widest width and the tallest height,
+  // whichever sticker brings each.
+  const ByteList mixed = Join({Record(0xFF003C02, Ints({0})), sticker(box(40, 10), nullptr),
+                               Record(0xFF003C02, Ints({1})), sticker(box(20, 30), nullptr),
+                               Record(0xFF003C02, Ints({2})), sticker(box(30, 20), nullptr)});
+  const ByteList tallFirst = Join({Record(0xFF003C02, Ints({0})), sticker(box(10, 25), nullptr),
+                                   Record(0xFF003C02, Ints({1})), sticker(box(35, 5), nullptr),
+                                   Record(0xFF003C02, Ints({2})), sticker(box(8, 8), nullptr)});
   struct Case {
     const char* what;
     ByteList payload;
@@ -276,6 +284,18 @@ TEST(StickerSheetFile, ReaderRepairsAndRefusals) {
     int32_t count;
   };
   const Case cases[] = {
+      {"stickers of different sizes",
+       Join({Record(0xFF003C01, Ints({3, 2})), mixed}),
+       0,
+       {3, 2},
+       {120, 60},
+       3},
+      {"the tallest first",
+       Join({Record(0xFF003C01, Ints({2, 2})), tallFirst}),
+       0,
+       {2, 2},
+       {70, 50},
+       3},
       {"grid clamped",
        Join({Record(0xFF003C01, Ints({0, 80})), Record(0xFF003C05, Ints({9, 9}))}),
        0,

@@ -31,6 +31,13 @@ std::string FindSuite() {
   return {};
 }
 
+// A face name as the suite's RTF carries it: its writer leaves a ";" in a name unescaped and
+// writes what follows as an alternative name, so a reader of its output knows the name only up to
+// the first ";". The fixture keeps the whole name, which our own round trip holds.
+std::u16string FaceTheSuiteCarries(const std::u16string& face) {
+  return face.substr(0, face.find(u';'));
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -80,7 +87,7 @@ TEST(RtfOfficeSuiteTest, TheSuiteReadsOurFixturesWithTheirTextAndLooks) {
       EXPECT_EQ(looks[i].underline, expected[i].underline);
       EXPECT_EQ(looks[i].colour, expected[i].colour);
       EXPECT_EQ(looks[i].size, expected[i].size);
-      EXPECT_EQ(looks[i].face, expected[i].face);
+      EXPECT_EQ(looks[i].face, FaceTheSuiteCarries(expected[i].face));
     }
   }
   fs::remove_all(dir);

@@ -66,6 +66,8 @@ TEST_F(ScriptEvaluator, PrecedenceAssociativityAndEnds) {
       {u"1 < 2 && 2 < 3", 0, "flag 1", u""},
       {u"1 << 2 + 1", 0, "int 8", u""},
       {u"6 & 3 == 3", kStatusBadParameter, "none", u""},  // 3 == 3 first: int & flag fails
+      {u"6 ^ 3 & 5", 0, "int 7", u""},                    // & binds tighter than ^: 6 ^ 1
+      {u"5 & 3 ^ 6", 0, "int 7", u""},                    // 1 ^ 6
       {u"(2 + 3) * 4", 0, "int 20", u""},
       {u"x * 2 + n", 0, "int 17", u""},
       {u"x = 5", 0, "int 5", u""},
@@ -249,6 +251,8 @@ TEST_F(ScriptEvaluator, AssignmentStatements) {
                   {u"x", u"== 5", kStatusBadParameter, "int 10"},
                   {u"x", u"5", kStatusBadParameter, "int 10"},
                   {u"x", u"/= 0", kStatusBadParameter, "int 10"},
+                  {u"x", u"<<= 2", 0, "int 40"},
+                  {u"x", u">>= 3", 0, "int 5"},
                   {u"f", u"= 0.9", 0, "flag 0"},
                   {u"s", u"+= n", 0, "string abc3"},
                   {u"s", u"++", kStatusBadParameter, "string abc3"}}) {

@@ -171,14 +171,32 @@ TEST(ScriptStatements, NestingWithoutEndIsRefusedBeforeTheStackRunsOut) {
   }
 }
 
+// The interface as the parser reaches it: the messages it was sent.
+class HeardUi final : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    heard.emplace_back(id, b);
+    return 0;
+  }
+  std::vector<std::pair<uint32_t, uint64_t>> heard;
+};
+
 TEST(ScriptStatements, ExitStopsAndTellsTheInterface) {
+  HeardUi ui;
+  gCCmdTarget* before = GetUICommandTarget();
+  SetUICommandTarget(&ui);
   PlayedScript script({u"int a = 1;", u"exit", u"a = 2;"});
   script.Play();
+  SetUICommandTarget(before);
   EXPECT_EQ(script.last, kStatusOk);
   EXPECT_EQ(script.runtime.state, 5u);
   EXPECT_EQ(script.Value(u"a"), "int 1");
   EXPECT_EQ(script.Count("StopScript"), 1);
   EXPECT_FALSE(script.Reported());
+  // The script state 9 goes to the interface, once.
+  EXPECT_EQ(
+      std::count(ui.heard.begin(), ui.heard.end(), std::pair<uint32_t, uint64_t>{0xFF001166u, 9u}),
+      1);
 }
 
 TEST(ScriptStatements, ExitInsideAFunctionCalledFromAnExpressionReturns) {
@@ -210,9 +228,12 @@ TEST(ScriptStatements, HeldEscapeRefusesEveryUnitAndEndsTheEndlessLoop) {
   plat::SetActiveBackend(&backend);
   plat::SetManualClock(true, 1'000'000);
   PlayedScript endless({u"while (true) {}"});
-  endless.runtime.onRead = [&backend](int read) {
+  endless.runtime.onRead = [&backend, &endless](int read) {
     plat::AdvanceManualClock(30'000);
     if (read == 50) backend.InjectKey(27, true);
+    // A step that took no notice of the key would loop for ever: long after it, the test's own
+    // stand-in ends the step, so the case fails at once rather than at the suite's time limit.
+    if (read == 500) endless.runtime.escapeDown = true;
   };
   EXPECT_EQ(endless.runtime.PlayStep(), kStatusCancelled);
   EXPECT_GE(endless.runtime.linesRead, 50);

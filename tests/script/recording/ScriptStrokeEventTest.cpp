@@ -135,6 +135,41 @@ TEST(ScriptStrokeEventTest, StillPenWritesOnePointLineAtPenUp) {
   EXPECT_EQ(stand.Lines().size(), all.size());
 }
 
+// A pen whose place and pressure stay but whose tangent pressure moves is not still; and each
+// stroke starts with no last line, so its first sample is written even where the last stroke's
+// last line stood.
+TEST(ScriptStrokeEventTest, TangentPressureMovesThePenAndEachStrokeStartsAfresh) {
+  StrokeRecordingStand stand;
+  CScriptManager& m = stand.Manager();
+  ASSERT_EQ(m.RecordStroke(SampleRecord()), kStatusOk);
+  const size_t header = stand.Lines().size();
+  const PenState moved = Pen(11.0f, 20.0f, 0.5f);
+  PenState wheel = moved;
+  wheel.tangentPressure = 0.5f;
+  const struct {
+    PenState pen;
+    size_t lines;  // after it
+  } steps[] = {{moved, 1}, {wheel, 2}, {wheel, 2}, {moved, 3}};
+  for (const auto& step : steps) {
+    ASSERT_EQ(m.RecordStrokeHeader(step.pen, 0, nullptr), kStatusOk);
+    EXPECT_EQ(stand.Lines().size(), header + step.lines);
+  }
+  EXPECT_EQ(stand.Lines()[header + 1],
+            u"\tWait: 0.000s\tLoc: (11, 20)\tPr: 0.5\tTi: 1\tRo: 0\tFw: 0.5\tBt: 0\tRv: NO"
+            u"\tIv: NO");
+  ASSERT_EQ(m.EndStrokeAtPenUp(moved, nullptr), kStatusOk);
+  const size_t first = stand.Lines().size();
+
+  ASSERT_EQ(m.RecordStroke(SampleRecord()), kStatusOk);
+  ASSERT_EQ(stand.Lines().size(), first + header);
+  ASSERT_EQ(m.RecordStrokeHeader(moved, 0, nullptr), kStatusOk);
+  const std::vector<std::u16string> all = stand.Lines();
+  ASSERT_EQ(all.size(), first + header + 1);
+  EXPECT_EQ(all.back(),
+            u"\tWait: 0.000s\tLoc: (11, 20)\tPr: 0.5\tTi: 1\tRo: 0\tFw: 1\tBt: 0\tRv: NO"
+            u"\tIv: NO");
+}
+
 // Commands recorded while the pen is down wait for the stroke to end, so the stroke keeps
 // every sample: after its pen up, or after the close that pausing or the next pen down writes
 // when no pen up comes. They play at once there; the stroke's own lines keep their waits, and a

@@ -174,6 +174,50 @@ TEST(ScriptStrokeReadingTest, SampleDefaultsClampsAndTurns) {
             kStatusBadParameter);
 }
 
+// A turn below zero wraps into 0..1; the heads' direction and head vector turn with the
+// painting but keep their length and place, whatever the transform's scale and offset.
+TEST(ScriptStrokeReadingTest, TurnsWrapBelowZeroAndTheHeadsVectorsTurn) {
+  constexpr int32_t kOldHeadBlock = 13;
+  constexpr int32_t kNewHeadBlock = 14;
+  constexpr float kQuarter = 1.5707964f;
+  RecordingFixture fx;
+  StrokePlayingManager m;
+  m.scriptState.transform.rotation = -kQuarter;
+  const struct {
+    const char16_t* line;
+    float azimuth, twist;
+  } turns[] = {{u"Loc: (0, 0)\tRo: 0.1\tBt: 0.2", 0.85f, 0.95f},
+               {u"Loc: (0, 0)\tRo: 0.5\tBt: 0.25", 0.25f, 0.0f},
+               {u"Loc: (0, 0)\tRo: 0\tBt: 1", 0.75f, 0.75f}};
+  for (const auto& c : turns) {
+    SCOPED_TRACE(Text8(gCString(c.line)));
+    ASSERT_EQ(m.ReadIn(kEventPointBlock, c.line), kStatusHandled);
+    EXPECT_NEAR(m.playbackStroke.down.pen.azimuth, c.azimuth, 1e-6f);
+    EXPECT_NEAR(m.playbackStroke.down.pen.twist, c.twist, 1e-6f);
+  }
+
+  m.scriptState.transform.scaleX = m.scriptState.transform.scaleY = 2.0f;
+  m.scriptState.transform.offsetX = 40.0f;
+  const struct {
+    int32_t block;
+    float rotation;
+    float direction[2], normal[2];
+  } heads[] = {{kOldHeadBlock, kQuarter, {0.0f, 1.0f}, {-2.0f, 0.0f}},
+               {kNewHeadBlock, -kQuarter, {0.0f, -1.0f}, {2.0f, 0.0f}},
+               {kNewHeadBlock, 2.0f * kQuarter, {-1.0f, 0.0f}, {0.0f, -2.0f}}};
+  for (const auto& c : heads) {
+    SCOPED_TRACE(testing::Message() << "block " << c.block << " turned " << c.rotation);
+    m.scriptState.transform.rotation = c.rotation;
+    ASSERT_EQ(m.ReadIn(c.block, u"Loc: (0, 0)\tDr: (1, 0)\tHd: (0, 2)"), kStatusHandled);
+    const StrokeState& head =
+        c.block == kOldHeadBlock ? m.playbackStroke.previousState : m.playbackStroke.currentState;
+    EXPECT_NEAR(head.direction[0], c.direction[0], 1e-6f);
+    EXPECT_NEAR(head.direction[1], c.direction[1], 1e-6f);
+    EXPECT_NEAR(head.normal[0], c.normal[0], 1e-6f);
+    EXPECT_NEAR(head.normal[1], c.normal[1], 1e-6f);
+  }
+}
+
 TEST(ScriptStrokeReadingTest, PlaceNextStrokeOffsetsTheWholeStroke) {
   RecordingFixture fx;
   StrokePlayingManager m;

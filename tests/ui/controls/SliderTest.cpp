@@ -506,16 +506,25 @@ TEST_F(SliderEntry, ATypedTextMessageReadsOnlyFiniteNumbers) {
   CKV4SliderCreator record = Record(CKV4SliderCreator::kNoText, 0, 0, 2, 10);
   CKV4Slider* slider = Make(&record);
   CKV4Slider* percent = Make(nullptr, 260, 150321);
+  // Below zero an empty text still gives the minimum, while a text that is no number reads as 0.
+  CKV4SliderCreator below = Record(CKV4SliderCreator::kNoText, 0, 0, -50, 50);
+  CKV4Slider* negative = Make(&below, 320, 150322);
+  CKV4SliderCreator belowPercent = Record(CKV4SliderCreator::kNoText, 1, 0, -1, 1);
+  CKV4Slider* negativePercent = Make(&belowPercent, 380, 150323);
   struct Case {
     CKV4Slider* slider;
     const char16_t* text;
     float position;
   };
   const Case cases[] = {
-      {slider, u"6", 0.5f},        {slider, u"nan", 0.0f},  {slider, u"inf", 0.0f},
-      {slider, u"-inf", 0.0f},     {slider, u"abc", 0.0f},  {slider, u"", 0.0f},
-      {slider, u" 8.5x", 0.8125f}, {slider, u"1e39", 0.0f}, {percent, u"150", 1.0f},
-      {percent, u"50", 0.5f},
+      {slider, u"6", 0.5f},          {slider, u"nan", 0.0f},
+      {slider, u"inf", 0.0f},        {slider, u"-inf", 0.0f},
+      {slider, u"abc", 0.0f},        {slider, u"", 0.0f},
+      {slider, u" 8.5x", 0.8125f},   {slider, u"1e39", 0.0f},
+      {percent, u"150", 1.0f},       {percent, u"50", 0.5f},
+      {negative, u"", 0.0f},         {negative, u"abc", 0.5f},
+      {negative, u"-25", 0.25f},     {negativePercent, u"", 0.0f},
+      {negativePercent, u"0", 0.5f}, {negativePercent, u"-50", 0.25f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "PresetTestSupport.h"
@@ -96,6 +97,47 @@ TEST_F(ToolPresetFile, WrittenPresetReadsBackWithIconToolFlagsPaintAndSettings) 
   EXPECT_EQ(read.GetIcon()->GetHeight(), 4);
   ASSERT_NE(read.GetSettings(), nullptr);
   EXPECT_EQ(Bytes(*read.GetSettings()), OilRecord());
+}
+
+// The records as the writer lays them out, with and without an icon: tags in their order, and
+// the sizes of those whose size is fixed.
+TEST_F(ToolPresetFile, TheWriterPutsTheRecordsInTheirOrder) {
+  for (const bool withIcon : {true, false}) {
+    SCOPED_TRACE(withIcon ? "with an icon" : "without an icon");
+    CKV3ToolPreset made;
+    CImage icon;
+    ASSERT_EQ(icon.Create(3, 3), kStatusOk);
+    if (withIcon) {
+      ASSERT_EQ(made.SetIcon(&icon), kStatusOk);
+    }
+    gCMemFile file;
+    ASSERT_EQ(made.Write(&file, nullptr), kStatusOk);
+    const std::vector<uint8_t> bytes = Bytes(file);
+    std::vector<uint32_t> tags;
+    std::vector<uint64_t> sizes;
+    size_t at = 0;
+    while (at + 12 <= bytes.size()) {
+      uint32_t tag = 0;
+      uint64_t size = 0;
+      std::memcpy(&tag, bytes.data() + at, 4);
+      std::memcpy(&size, bytes.data() + at + 4, 8);
+      tags.push_back(tag);
+      sizes.push_back(size);
+      at += 12 + static_cast<size_t>(size);
+    }
+    EXPECT_EQ(at, bytes.size());
+    std::vector<uint32_t> order{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    if (!withIcon) order.erase(order.begin() + 2);
+    ASSERT_EQ(tags, order);
+    const size_t last = sizes.size() - 1;
+    EXPECT_EQ(sizes[1], 4u);
+    EXPECT_EQ(sizes[last - 4], 4u);   // size flag
+    EXPECT_EQ(sizes[last - 3], 4u);   // colour flag
+    EXPECT_EQ(sizes[last - 2], 12u);  // colour A
+    EXPECT_EQ(sizes[last - 1], 12u);  // colour B
+    EXPECT_EQ(sizes[last], 4u);       // metallic
+    EXPECT_EQ(sizes[last - 5], OilRecord().size());
+  }
 }
 
 TEST_F(ToolPresetFile, WriteWithoutStreamOrToolFails) {

@@ -93,6 +93,18 @@ TEST_F(PackageFileTest, LoadReadsChunksAsThePackageGivesThem) {
                      ASSERT_EQ(p.Groups().Count(), 1);
                      EXPECT_EQ(p.Groups()[0]->GetTool(), 0xB2DFA076u);
                    }});
+  // Both ends of the moved range, and the commands just outside it.
+  for (const auto& [old, moved] :
+       {std::pair{0xB2DFA069u, 0xB2DFA06Fu}, std::pair{0xB2DFA07Eu, 0xB2DFA084u},
+        std::pair{0xB2DFA068u, 0xB2DFA068u}, std::pair{0xB2DFA07Fu, 0xB2DFA07Fu}}) {
+    cases.push_back({"version 1 at the ends of the moved range",
+                     ChunkBytes::Package(1).Nested(6, ToolGroup(old)), kStatusOk,
+                     [moved = moved, old = old](const CKV3PackageFile& p) {
+                       SCOPED_TRACE(testing::Message() << std::hex << old);
+                       ASSERT_EQ(p.Groups().Count(), 1);
+                       EXPECT_EQ(p.Groups()[0]->GetTool(), moved);
+                     }});
+  }
   cases.push_back({"version 1 keeps other commands",
                    ChunkBytes::Package(1).Nested(6, ToolGroup(0xB2DFA090u)), kStatusOk,
                    [](const CKV3PackageFile& p) {
@@ -156,6 +168,14 @@ TEST_F(PackageFileTest, LoadReadsChunksAsThePackageGivesThem) {
                      EXPECT_EQ(Utf8(p.GetByline()), "Maker");
                      EXPECT_TRUE(p.GetName().IsEmpty());
                    }});
+  // Read as a chunk, either would change the package: a name of no bytes over the one before,
+  // an identifier of 16 bytes that are not there.
+  cases.push_back({"a last name's length field ending at the end keeps the name before",
+                   ChunkBytes::Package().TextChunk(2, "Kept").Header(2, 40), kStatusOk,
+                   [](const CKV3PackageFile& p) { EXPECT_EQ(Utf8(p.GetName()), "Kept"); }});
+  cases.push_back({"a last identifier's length field ending at the end is ignored",
+                   ChunkBytes::Package().TextChunk(2, "Kept").Header(7, 16), kStatusOk,
+                   [](const CKV3PackageFile& p) { EXPECT_EQ(Utf8(p.GetName()), "Kept"); }});
   cases.push_back(
       {"not a package", ChunkBytes().TextChunk(2, "Name"), kStatusBadParameter, nullptr});
   cases.push_back({"a preview that does not decode",

@@ -130,6 +130,11 @@ TEST_F(PackageInstallerTest, StatusSaysFileForOneFileAndFilesForMore) {
   auto two = Open(Garden());
   Click(*two, RowButton(two->Rows()[3], 1));
   EXPECT_EQ(Utf8(two->GetStatusText()), "Selected 2 of 3 files");
+  // No file at all counts as more than one.
+  CKV3PackageWriter empty;
+  (void)empty.AddGroup(1, Text("Nothing"));
+  auto none = Open(WritePackage(empty, "none.kpk"));
+  EXPECT_EQ(Utf8(none->GetStatusText()), "Selected 0 of 0 files");
 }
 
 TEST_F(PackageInstallerTest, CollapsingMovesTheRowsBelowUpAndAllScrollsToTheTop) {

@@ -20,6 +20,7 @@
 #include "engine/layers/manager/LayerContentHost.h"
 #include "engine/layers/project/CProjectInfo.h"
 #include "engine/tools/brushes/BrushRegistry.h"
+#include "framework/core/ColourSpace.h"
 #include "framework/image/CImage.h"
 #include "framework/shell/AppResources.h"
 #include "framework/widgets/CCoWidget.h"
@@ -338,6 +339,30 @@ TEST(LayerPaneTintRule, DarkLightAndGreyTintsTurnGrey) {
     uint32_t blend = 0;
     EXPECT_EQ(LayerPaneTint(c.colour, &blend), c.tint) << std::hex << c.colour;
     EXPECT_EQ(blend, c.blend) << std::hex << c.colour;
+  }
+}
+
+// The edges of the lightness band, with full saturation: 0.2 itself is grey, 0.9 itself is not.
+TEST(LayerPaneTintRule, TheLightnessBandKeepsItsUpperEdgeAndNotItsLowerOne) {
+  const struct {
+    uint32_t colour;
+    float lightness;
+    bool grey;
+  } cases[] = {{0xFF660000u, 0.2f, true},
+               {0xFF670000u, 103.0f / 510.0f, false},
+               {0xFFFFCCCCu, 0.9f, false},
+               {0xFFFFCDCDu, 460.0f / 510.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.colour);
+    float h = 0.0f, l = 0.0f, s = 0.0f;
+    RgbToHsl(static_cast<float>((c.colour >> 16) & 0xFFu) / 255.0f,
+             static_cast<float>((c.colour >> 8) & 0xFFu) / 255.0f,
+             static_cast<float>(c.colour & 0xFFu) / 255.0f, h, l, s);
+    ASSERT_EQ(l, c.lightness) << "the edge as the rule computes it";
+    ASSERT_FLOAT_EQ(s, 1.0f);
+    uint32_t blend = 0;
+    EXPECT_EQ(LayerPaneTint(c.colour, &blend), c.grey ? 0xFFD0D0D0u : c.colour);
+    EXPECT_EQ(blend, c.grey ? 5u : 27u);
   }
 }
 

@@ -13,10 +13,12 @@
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/hosts/CanvasRenderer.h"
 #include "engine/layers/paint/CLayer.h"
+#include "engine/layers/project/PaperSettings.h"
 #include "engine/tools/brushes/BrushRegistry.h"
 #include "support/ScopedAllocFailure.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/controls/CKV4XYMeasure.h"
+#include "ui/data/CKV3CanvasPreset.h"
 #include "ui/panes/CKV2ResizePane.h"
 #include "ui/panes/CKV3NewFile.h"
 
@@ -303,6 +305,54 @@ TEST_F(RealEngineDialogs, ANewPaintingWithoutMemoryLeavesTheOpenOne) {
     ASSERT_LT(nth, 5000u);
     EXPECT_GT(refused, 0) << "some allocation of the set-up must refuse it";
   }
+}
+
+// The dialog's own preview and presets may touch the painting's unsaved mark while it is open;
+// Cancel hands the engine the answer it had when the dialog opened, so the mark is as before.
+TEST_F(RealEngineDialogs, CancelGivesThePaintingBackItsUnsavedMark) {
+  for (const uint32_t before : {0u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "unsaved " << before);
+    uint32_t mark = before;
+    ASSERT_EQ(
+        engine_->HandleMessage(engine_msg::kModifiedFlag, 0, reinterpret_cast<uint64_t>(&mark), 1),
+        0);
+    auto pane = Make<CKV3NewFile>();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->Open(0, 1, 0, &owner_), 0u);
+    uint32_t meanwhile = 1u - before;
+    ASSERT_EQ(engine_->HandleMessage(engine_msg::kModifiedFlag, 0,
+                                     reinterpret_cast<uint64_t>(&meanwhile), 1),
+              0);
+    Key(27);
+    EXPECT_EQ(pane->open, 0u);
+    EXPECT_EQ(Bytes().modified, before);
+    EXPECT_EQ(pane->GetUnsavedAnswer(), before);
+  }
+}
+
+// A painting whose paper lets the layers below show gives the new painting its paper's colour
+// and grain, but a whole paper.
+TEST_F(RealEngineDialogs, TheNewPaintingsPaperIsWholeWhateverTheOpenPaintingsPaper) {
+  PaperSettings paper;
+  ASSERT_EQ(engine_->HandleMessage(engine_msg::kPaperSettings, static_cast<uint64_t>(-1),
+                                   reinterpret_cast<uint64_t>(&paper), 0),
+            0);
+  paper.colour = 0xFF8899AAu;
+  paper.opacity = 90;
+  paper.depth = 0.75f;
+  ASSERT_EQ(engine_->HandleMessage(engine_msg::kPaperSettings, static_cast<uint64_t>(-1),
+                                   reinterpret_cast<uint64_t>(&paper), 1),
+            0);
+  auto pane = Make<CKV3NewFile>();
+  ASSERT_TRUE(pane);
+  ASSERT_EQ(pane->Open(0, 1, 0, &owner_), 0u);
+  ASSERT_NE(pane->GetPreset(), nullptr);
+  const PaperSettings* taken = pane->GetPreset()->GetPaper();
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->colour, 0xFF8899AAu);
+  EXPECT_EQ(taken->depth, 0.75f);
+  EXPECT_EQ(taken->opacity, 255u);
+  ASSERT_EQ(pane->Close(0, 1, 0), 0u);
 }
 
 }  // namespace

@@ -117,9 +117,15 @@ TEST_F(ResizeDialogs, TheRequestHoldsTheLimitsAndTheAnchorsOffsets) {
   const Case cases[] = {
       {"40 is held at 50", 0, {40, 200}, {0.5f, 0.5f}, {50, 200}, {0, 0}},
       {"40000 is held at 32000", 0, {300, 40000}, {0.5f, 0.5f}, {300, 32000}, {0, 0}},
+      {"40000 wide is held at 32000", 0, {40000, 200}, {0.5f, 0.5f}, {32000, 200}, {0, 0}},
+      {"32000 wide is kept", 1, {32000, 200}, {0.0f, 0.0f}, {32000, 200}, {0, 0}},
       {"top left", 1, {340, 260}, {0.0f, 0.0f}, {340, 260}, {0, 0}},
       {"bottom right grows", 1, {340, 260}, {1.0f, 1.0f}, {340, 260}, {40, 60}},
       {"bottom right shrinks", 1, {250, 150}, {1.0f, 1.0f}, {250, 150}, {-50, -50}},
+      // Each axis takes its own anchor: an anchor with x and y apart shows which.
+      {"top right", 1, {340, 260}, {1.0f, 0.0f}, {340, 260}, {40, 0}},
+      {"bottom left", 1, {340, 260}, {0.0f, 1.0f}, {340, 260}, {0, 60}},
+      {"right middle, shrinking", 1, {250, 150}, {1.0f, 0.5f}, {250, 150}, {-50, -25}},
       {"centre, odd growth", 1, {305, 205}, {0.5f, 0.5f}, {305, 205}, {3, 3}},
       {"centre, odd shrink", 1, {295, 195}, {0.5f, 0.5f}, {295, 195}, {-3, -3}},
   };

@@ -311,6 +311,38 @@ TEST_F(ColourPicker, PressesOnTheRingsSendTheModesColour) {
   }
 }
 
+// Which coordinate the outer ring carries in each mode, with the angle worked out here from the
+// ring's own geometry: the two other coordinates of the colour stay as they were.
+TEST_F(ColourPicker, TheOuterRingSetsTheThirdCoordinateOfEachMode) {
+  enum What { kSaturation, kLightness, kHue, kBlue, kGreen, kRed };
+  const struct {
+    uint32_t mode;
+    What sets;
+  } cases[] = {{0, kSaturation}, {1, kLightness}, {2, kHue}, {3, kBlue}, {4, kGreen}, {5, kRed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+    engine_.state.first.SetHLS(0.3f, 0.4f, 0.6f);
+    const CColourValue before = engine_.state.first;
+    Make(c.mode);
+    engine_.sent.clear();
+    const int32_t wo = picker_->GetOuterRing()->GetWidth();
+    const int32_t dx = 150, dy = 190;  // inside the ring's band
+    const float a = static_cast<float>(std::atan2(double(dy), double(dx)) / M_PI * 2.0);
+    Press(Picker::kOuterRing, {wo - 1 - dx, wo - 1 - dy});
+    ASSERT_EQ(engine_.sent.size(), 1u);
+    const CColourValue& sent = engine_.sent[0];
+    if (c.sets <= kHue) {
+      EXPECT_NEAR(sent.saturation, c.sets == kSaturation ? a : before.saturation, 1e-5);
+      EXPECT_NEAR(sent.lightness, c.sets == kLightness ? a : before.lightness, 1e-5);
+      EXPECT_NEAR(sent.hue, c.sets == kHue ? a : before.hue, 1e-5);
+    } else {
+      EXPECT_NEAR(sent.red, c.sets == kRed ? a : before.red, 1e-5);
+      EXPECT_NEAR(sent.green, c.sets == kGreen ? a : before.green, 1e-5);
+      EXPECT_NEAR(sent.blue, c.sets == kBlue ? a : before.blue, 1e-5);
+    }
+  }
+}
+
 TEST_F(ColourPicker, TheHlsRingRunsFromBlackAtItsEdgeToWhiteAtItsCorner) {
   engine_.state.first.SetHLS(0.5f, 0.5f, 1.0f);
   Make(0);
