@@ -213,6 +213,24 @@ class Session {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     return came;
   }
+  // Taps a menu bar entry at a screen point, then the menu's entry at a point of the menu that
+  // came up, and waits for a pane of at least that size to come up and settle.
+  bool OpenPaneFromMenu(int barX, int barY, int entryX, int entryY, int minWidth, int minHeight,
+                        Shown& pane) {
+    std::vector<Shown> before = Windows();
+    Click(barX, barY, 0);
+    Shown menu;
+    if (!WaitForNew(before, menu, [](const Shown& w) { return w.popup && w.height > 100; }))
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    before = Windows();
+    Click(menu.x + entryX, menu.y + entryY, 0);
+    const bool came = WaitForNew(before, pane, [&](const Shown& w) {
+      return !w.popup && w.width >= minWidth && w.height >= minHeight;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return came;
+  }
   bool IsShown(Window w) const {
     for (const Shown& s : Windows())
       if (s.window == w) return true;
@@ -336,20 +354,9 @@ TEST(WindowSessionsGui, PanesMenusClicksAndTypingAsAPersonMeetsThem) {
     // above the main window, and its Cancel takes a tap.
     {
       SCOPED_TRACE("the painting resize panel from the Canvas menu");
-      std::vector<Shown> before = s.Windows();
-      s.Click(main.x + 134, main.y + 27, kTap);
-      Shown menu;
-      ASSERT_TRUE(s.WaitForNew(before, menu, [](const Shown& w) {
-        return w.popup && w.width > 150 && w.height > 300;
-      })) << "no Canvas menu came up";
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      before = s.Windows();
-      s.Click(menu.x + 90, menu.y + 241, kTap);
       Shown panel;
-      ASSERT_TRUE(s.WaitForNew(before, panel, [](const Shown& w) {
-        return !w.popup && w.width >= 300 && w.height >= 200;
-      })) << "no resize panel came up at its size";
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      ASSERT_TRUE(s.OpenPaneFromMenu(main.x + 134, main.y + 27, 90, 241, 300, 200, panel))
+          << "no resize panel came up at its size";
       EXPECT_GT(StackPlace(d, panel.top), StackPlace(d, main.top));
       SaveScreen(d, "sessions-resize" + tag);
       s.Click(panel.x + 290, panel.y + 243, kTap);
@@ -361,20 +368,9 @@ TEST(WindowSessionsGui, PanesMenusClicksAndTypingAsAPersonMeetsThem) {
     // typed after a tap in it, and the pods stay (Tab alone toggles clear-canvas mode).
     {
       SCOPED_TRACE("typing into the Precise Colour pane's Red field");
-      std::vector<Shown> before = s.Windows();
-      s.Click(main.x + 193, main.y + 27, kTap);
-      Shown menu;
-      ASSERT_TRUE(s.WaitForNew(before, menu, [](const Shown& w) {
-        return w.popup && w.width > 150 && w.height > 500;
-      })) << "no Window menu came up";
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      before = s.Windows();
-      s.Click(menu.x + 100, menu.y + 566, kTap);
       Shown pane;
-      ASSERT_TRUE(s.WaitForNew(before, pane, [](const Shown& w) {
-        return !w.popup && w.width >= 300 && w.height >= 500;
-      })) << "no Precise Colour pane came up";
-      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      ASSERT_TRUE(s.OpenPaneFromMenu(main.x + 193, main.y + 27, 100, 566, 300, 500, pane))
+          << "no Precise Colour pane came up";
       const std::vector<uint32_t> fieldBefore = ScreenRect(d, pane.x + 20, pane.y + 364, 280, 30);
       const std::vector<uint32_t> podBefore = ScreenRect(d, main.x + 900, main.y + 980, 80, 30);
       s.Click(pane.x + 57, pane.y + 378, kTap);

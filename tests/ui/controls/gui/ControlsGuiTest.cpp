@@ -184,6 +184,18 @@ class ControlsGui : public testing::Test {
     return widget;
   }
 
+  // A button on the widget, heard by the owner and kept by the fixture; null when it fails to
+  // attach.
+  CKV2Button* AddButton(CImWidget* widget, uint32_t id) {
+    auto button = std::make_unique<CKV2Button>();
+    button->SetWidget(widget);
+    button->SetOwner(&owner_);
+    button->SetControlId(id);
+    if (button->Attach(0) != 0u) return nullptr;
+    controls_.push_back(std::move(button));
+    return static_cast<CKV2Button*>(controls_.back().get());
+  }
+
   std::unique_ptr<plat::Backend> backend_;
   std::unique_ptr<SystemFontSource> fonts_;
   XTestInput x_;
@@ -198,13 +210,8 @@ class ControlsGui : public testing::Test {
 
 TEST_F(ControlsGui, AButtonHearsTheHoverThePressAndTheClick) {
   CImWidget* widget = AddButtonWidget(11, 20, 20, 160);
-  auto button = std::make_unique<CKV2Button>();
-  button->SetWidget(widget);
-  button->SetOwner(&owner_);
-  button->SetControlId(11);
-  ASSERT_EQ(button->Attach(0), 0u);
-  CKV2Button* self = button.get();
-  controls_.push_back(std::move(button));
+  CKV2Button* self = AddButton(widget, 11);
+  ASSERT_NE(self, nullptr);
   ShowWindow();
   Click(widget, 30, 12);
   ASSERT_TRUE(PumpUntil([&] { return owner_.Heard(kClick); })) << "no click";
@@ -221,12 +228,7 @@ TEST_F(ControlsGui, AButtonHearsTheHoverThePressAndTheClick) {
 // the pointer tracked, as the program's windows do, or found when a control asks.
 TEST_F(ControlsGui, ATapIsAClickWhereverThePointerWasBefore) {
   CImWidget* widget = AddButtonWidget(11, 20, 20, 160);
-  auto button = std::make_unique<CKV2Button>();
-  button->SetWidget(widget);
-  button->SetOwner(&owner_);
-  button->SetControlId(11);
-  ASSERT_EQ(button->Attach(0), 0u);
-  controls_.push_back(std::move(button));
+  ASSERT_NE(AddButton(widget, 11), nullptr);
   ShowWindow();
   const IPoint on = ScreenAt(widget, 30, 12);
   const IPoint away = ScreenAt(widget, 30, 80);
