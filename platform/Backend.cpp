@@ -11,6 +11,12 @@ namespace {
 Backend* gActive = nullptr;
 }
 
+bool Backend::MoveClient(WindowId window, int x, int y, bool decorated) {
+  int width = 0, height = 0;
+  return GetClientSize(window, width, height) &&
+         SetClientRect(window, Rect{x, y, width, height}, decorated);
+}
+
 void Backend::PumpUnlessCrashing() {
   // The crash hook's last save may come here (its mouse flush) while the faulting code held
   // the display's lock: the toolkit is left alone and the queue answers as it stands.

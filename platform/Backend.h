@@ -113,6 +113,9 @@ class Backend {
   // Moves and sizes the client area and turns the frame's decorations on or off. A new size
   // arrives as a size message.
   virtual bool SetClientRect(WindowId window, const Rect& client, bool decorated) = 0;
+  // Moves the client area's corner to a screen point and keeps the size last asked for, one
+  // the system has yet to give the window included.
+  virtual bool MoveClient(WindowId window, int x, int y, bool decorated);
   // Whether windows go where SetClientRect puts them; a native Wayland session places them
   // itself and only takes the size.
   virtual bool CanPlaceWindows() const { return true; }

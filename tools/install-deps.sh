@@ -7,7 +7,7 @@ pkgs=(
   build-essential cmake ninja-build ccache pkg-config clang clang-format python3 lld mold
   libfreetype-dev libfontconfig-dev libgtk-3-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
   libgif-dev libasound2-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev xvfb xauth weston libxtst-dev libpixman-1-dev libpython3-dev libmypaint-dev fonts-dejavu-core
+  nlohmann-json3-dev xvfb xauth weston openbox libxtst-dev libpixman-1-dev libpython3-dev libmypaint-dev fonts-dejavu-core
   poppler-utils xclip
 )
 if [ "${1:-}" = "--i386" ]; then

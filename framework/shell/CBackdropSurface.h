@@ -90,6 +90,9 @@ class CBackdropSurface : public virtual gCCmdTarget {
   // Whether the widget under the pointer is one the surface guards against the click that
   // activates the program.
   virtual uint32_t IsPointerWidgetGuarded() const { return 0; }
+  // Whether a widget of the surface has the keyboard for its text (a field being typed in):
+  // its window keeps the keyboard after a click, and keys reach the widget, not the shortcuts.
+  virtual uint32_t HoldsTyping() { return 0; }
   // Called once per request when the window's min-max notify flag is set.
   virtual void OnMinMaxInfo() {}
   // Paints what is invalid and presents it.

@@ -225,16 +225,14 @@ gCStatus CWinWindow::SetRelativePosition(float fx, float fy, uint32_t redraw) {
 }
 
 gCStatus CWinWindow::SetPosition(int32_t x, int32_t y, uint32_t redraw) {
-  int cw = 0, ch = 0;
-  if (plat::ActiveBackend() == nullptr || handle_ == 0 ||
-      !plat::ActiveBackend()->GetClientSize(handle_, cw, ch))
-    return 6;
+  if (plat::ActiveBackend() == nullptr || handle_ == 0) return 6;
   const bool decorated = root_ != nullptr && root_->GetFrameFlag() != 0;
   const plat::Insets in = plat::ActiveBackend()->FrameInsets(handle_, decorated);
-  // The frame's corner goes to the point; the size stays.
-  const plat::Rect client{static_cast<int>(int64_t{x} + in.left),
-                          static_cast<int>(int64_t{y} + in.top), cw, ch};
-  if (!plat::ActiveBackend()->SetClientRect(handle_, client, decorated)) return 6;
+  // The frame's corner goes to the point; the size stays, also one asked for that the window
+  // manager has yet to give.
+  if (!plat::ActiveBackend()->MoveClient(handle_, static_cast<int>(int64_t{x} + in.left),
+                                         static_cast<int>(int64_t{y} + in.top), decorated))
+    return 6;
   if (redraw != 0) plat::ActiveBackend()->InvalidateWindow(handle_);
   return 0;
 }

@@ -113,6 +113,11 @@ class CWinWindow : public CWindowBase {
   // The tablet rows and the touch row.
   int64_t OnPenMessage(const plat::Message& message);
   int64_t OnTouchMessage(const plat::Message& message);
+  // Whether a widget of the root takes typing now.
+  bool HoldsTyping() const;
+  // A window that took the keyboard for typing gives it back to the main window when no
+  // widget of it takes typing any more.
+  void HandBackKeyboard();
   // A touch gesture under way owns the left button: its presses and releases are dropped.
   bool TouchGestureOwnsPointer();
   void ReleaseGestureObjects();
@@ -130,6 +135,9 @@ class CWinWindow : public CWindowBase {
   static constexpr uint32_t kNoPressSeen = 0xFFFFFFFFu;
   uint32_t showCountAtPress_ = kNoPressSeen;
   uint32_t deleteAfterDispatch_ = 0;
+  // The window has the keyboard because one of its widgets takes typing: it hands the keyboard
+  // back to the main window once none does.
+  uint32_t keyboardForTyping_ = 0;
 };
 
 // The class of the application's main window.

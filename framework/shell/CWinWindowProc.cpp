@@ -181,7 +181,14 @@ int64_t CWinWindow::OnKeyMessage(const plat::Message& message) {
   switch (message.id) {
     case plat::msg::KeyDown:
       if (app != nullptr) app->SetLastKeyRepeated(((message.l >> 30) & 1) != 0 ? 1 : 0);
-      if (shortcuts == nullptr || shortcuts->ProcessKey(key) != 2) TranslateKeyDown(key);
+      if (HoldsTyping()) {
+        // The field being typed in takes the key, Tab and Return included.
+        if (shortcuts != nullptr) shortcuts->SetHandled(0);
+        TranslateKeyDown(key);
+      } else if (shortcuts == nullptr || shortcuts->ProcessKey(key) != 2) {
+        TranslateKeyDown(key);
+      }
+      HandBackKeyboard();
       return 0;
     case plat::msg::KeyUp:
       if (shortcuts != nullptr && shortcuts->GetHandled() != 0) {
@@ -198,6 +205,7 @@ int64_t CWinWindow::OnKeyMessage(const plat::Message& message) {
       } else {
         OnKey(key & 0xFFFF);
       }
+      HandBackKeyboard();
       return 0;
     default:  // system key down
       if (shortcuts != nullptr && shortcuts->ProcessKey(key) == 2) return 0;
@@ -266,10 +274,20 @@ int64_t CWinWindow::OnPointerMessage(const plat::Message& message) {
         if (alive->sink_ != nullptr) alive->sink_->ClearGestureUnderWay();
       }
       // Palette windows never keep the activation after a click, but a window the click
-      // opened (a prompt waiting for its text) keeps the keyboard it was given.
+      // opened (a prompt waiting for its text) keeps the keyboard it was given, and one whose
+      // field the click put in typing takes it.
       auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
       const uint32_t atPress = alive != nullptr ? alive->showCountAtPress_ : kNoPressSeen;
       if (alive != nullptr) alive->showCountAtPress_ = kNoPressSeen;
+      if (alive != nullptr && alive->HoldsTyping() && plat::ActiveBackend() != nullptr) {
+        if (plat::ActiveBackend()->FocusedWindow() != self)
+          plat::ActiveBackend()->FocusWindow(self);
+        if (alive != main) alive->keyboardForTyping_ = 1;
+        break;
+      }
+      // A field typed in elsewhere that the click ended gives the keyboard back.
+      for (int32_t i = 0; i < WindowCount(); ++i)
+        if (auto* window = dynamic_cast<CWinWindow*>(WindowAt(i))) window->HandBackKeyboard();
       CWinWindow* opened = atPress != kNoPressSeen && ShowCount() != atPress
                                ? FromHandle(LastShownWindow())
                                : nullptr;
@@ -299,6 +317,17 @@ int64_t CWinWindow::OnPointerMessage(const plat::Message& message) {
       return DefaultWindowProc(message);
   }
   return 0;
+}
+
+bool CWinWindow::HoldsTyping() const { return root_ != nullptr && root_->HoldsTyping() != 0; }
+
+void CWinWindow::HandBackKeyboard() {
+  if (keyboardForTyping_ == 0 || HoldsTyping()) return;
+  keyboardForTyping_ = 0;
+  auto* main = dynamic_cast<CWinWindow*>(GetMainWindow());
+  plat::Backend* backend = plat::ActiveBackend();
+  if (main == nullptr || main == this || main->handle_ == 0 || backend == nullptr) return;
+  if (backend->FocusedWindow() == handle_) backend->FocusWindow(main->handle_);
 }
 
 bool CWinWindow::TouchGestureOwnsPointer() {

@@ -35,6 +35,7 @@ class CTxEdWidget : public CTxImWidget {
 
   gCStatus ExecuteCommand(uint32_t command) override;
   gCStatus OnKeyDown(CWidget*& handledBy, uint32_t key) override;
+  uint32_t TakesTyping() override { return 1; }
   gCStatus OnHeartbeat() override;
   gCStatus OnLeftButtonDown(CWidget*& handledBy, IPoint point) override;
   uint32_t BroadcastMessage(uint32_t message, uint64_t param, uint64_t value) override;

@@ -387,6 +387,10 @@ void CBackdrop::TrackPointer() {
   }
 }
 
+uint32_t CBackdrop::HoldsTyping() {
+  return focused_ != nullptr && focused_->TakesTyping() != 0 ? 1 : 0;
+}
+
 uint32_t CBackdrop::IsPointerWidgetGuarded() const {
   for (CWidget* widget : guarded_) {
     if (widget != nullptr && widget == underPointer_) return 1;

@@ -214,6 +214,8 @@ class CBackdrop : public CWidget, public CBackdropSurface {
   gCStatus HandleHover(gCCmdTarget*& handledBy, IPoint anchor, const GestureRecord& record,
                        uint32_t phase) override;
   uint32_t IsPointerWidgetGuarded() const override;
+  // The focused widget takes typing.
+  uint32_t HoldsTyping() override;
   void OnMinMaxInfo() override { OnFirstMinMaxInfo(); }
   gCStatus UpdateSurface() override;
   uint32_t IsImagePremultiplied() const override { return GetLayeredFlag(); }

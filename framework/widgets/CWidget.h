@@ -233,6 +233,9 @@ class CWidget : public gCResourceObject {
   virtual void SetFocusChild(CWidget* child, CWidget* requester, uint32_t notify);
   virtual CWidget* GetFocusChild() const { return focusChild_; }
   virtual uint32_t HasFocus();
+  // Whether keys typed while the widget has its backdrop's focus go into its text (a text
+  // field); the backdrop's window then keeps the keyboard.
+  virtual uint32_t TakesTyping() { return 0; }
 
   // ---- Coordinates, in place ----
   virtual void LocalToParentRect(IRect& r) const;

@@ -31,6 +31,26 @@ void OnSizeAllocate(GtkWidget*, GdkRectangle* alloc, gpointer data) {
   w->owner->Queue().Post(Message{w->id, msg::Size, 0, PackSize(w->width, w->height), nullptr});
 }
 
+// The server has answered the window's place: what it reports is the place from now on.
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* w = static_cast<GtkBackend::Win*>(data);
+  w->movePending = false;
+  w->originTurn = ~uint64_t{0};
+  return FALSE;
+}
+
+// A window the user may not resize keeps the size the program gives it: its hints name that
+// size, set before every change of it. GTK's own hints for a window that is not resizable keep
+// the size it was made at once a window manager has mapped it, and a window manager honours them.
+void FixSize(GtkBackend::Win* w, int width, int height) {
+  if (!w->fixedSize || width <= 0 || height <= 0) return;
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = width;
+  geometry.min_height = geometry.max_height = height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(w->window), nullptr, &geometry,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* w = static_cast<GtkBackend::Win*>(data);
   if (w->layered) {
@@ -94,7 +114,9 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w->window), desc.title.c_str());
   gtk_window_set_decorated(GTK_WINDOW(w->window), desc.decorated);
-  gtk_window_set_resizable(GTK_WINDOW(w->window), desc.resizable);
+  gtk_window_set_resizable(GTK_WINDOW(w->window), TRUE);
+  w->fixedSize = !desc.resizable;
+  FixSize(w.get(), desc.outer.width, desc.outer.height);
   gtk_window_set_default_size(GTK_WINDOW(w->window), desc.outer.width, desc.outer.height);
   gtk_window_move(GTK_WINDOW(w->window), desc.outer.x, desc.outer.y);
   if (desc.toolWindow) {
@@ -124,6 +146,7 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
   gtk_container_add(GTK_CONTAINER(w->window), w->area);
   g_signal_connect(w->window, "delete-event", G_CALLBACK(OnDelete), w.get());
   g_signal_connect(w->area, "size-allocate", G_CALLBACK(OnSizeAllocate), w.get());
+  g_signal_connect(w->window, "configure-event", G_CALLBACK(OnConfigure), w.get());
   g_signal_connect(w->area, "draw", G_CALLBACK(OnDraw), w.get());
   gtk_widget_show(w->area);
   // A painting program must see every pen sample.
@@ -133,6 +156,10 @@ WindowId GtkBackend::CreateWindow(const WindowDesc& desc) {
   GtkEvents::Connect(w.get());
   w->width = desc.outer.width;
   w->height = desc.outer.height;
+  // Where it goes until it is moved: the outer corner it asked for (a window manager's frame
+  // adds to it once it is mapped).
+  w->x = desc.outer.x;
+  w->y = desc.outer.y;
   WindowId id = w->id;
   windows_.emplace(id, std::move(w));
   ApplyCursor();
@@ -156,16 +183,6 @@ void GtkBackend::DestroyWindow(WindowId window) {
 }
 
 bool GtkBackend::WindowExists(WindowId window) const { return Find(window) != nullptr; }
-
-bool GtkBackend::ShowWindow(WindowId window, bool show) {
-  Win* w = Find(window);
-  if (!w) return false;
-  if (show)
-    gtk_widget_show(w->window);
-  else
-    gtk_widget_hide(w->window);
-  return true;
-}
 
 bool GtkBackend::SetTitle(WindowId window, const std::string& title) {
   Win* w = Find(window);
@@ -276,7 +293,7 @@ bool GtkBackend::SetInputShape(WindowId window, const std::vector<Rect>* shape) 
 
 bool GtkBackend::IsVisible(WindowId window) const {
   Win* w = Find(window);
-  return w && gtk_widget_get_visible(w->window);
+  return w && w->shown;
 }
 
 bool GtkBackend::Minimize(WindowId window, bool minimize) {
@@ -354,14 +371,24 @@ Insets GtkBackend::FrameInsets(WindowId window, bool decorated) const {
 bool GtkBackend::SetClientRect(WindowId window, const Rect& client, bool decorated) {
   Win* w = Find(window);
   if (!w || client.width <= 0 || client.height <= 0) return false;
+  if (!MoveClient(window, client.x, client.y, decorated)) return false;
+  FixSize(w, client.width, client.height);
+  gtk_window_resize(GTK_WINDOW(w->window), client.width, client.height);
+  return true;
+}
+
+bool GtkBackend::MoveClient(WindowId window, int x, int y, bool decorated) {
+  Win* w = Find(window);
+  if (!w) return false;
   if (gtk_window_get_decorated(GTK_WINDOW(w->window)) != (decorated ? TRUE : FALSE))
     gtk_window_set_decorated(GTK_WINDOW(w->window), decorated);
   // GTK places the frame's corner; the client area lies inside it.
   const Insets in = FrameInsets(window, decorated);
-  gtk_window_move(GTK_WINDOW(w->window), client.x - in.left, client.y - in.top);
-  gtk_window_resize(GTK_WINDOW(w->window), client.width, client.height);
-  w->x = client.x;
-  w->y = client.y;
+  gtk_window_move(GTK_WINDOW(w->window), x - in.left, y - in.top);
+  w->x = x;
+  w->y = y;
+  w->movePending = true;
+  w->originTurn = kNoTurn;
   return true;
 }
 
@@ -369,8 +396,17 @@ bool GtkBackend::GetClientOrigin(WindowId window, int& x, int& y) const {
   Win* w = Find(window);
   if (!w) return false;
   GdkWindow* gw = gtk_widget_get_window(w->area);
-  if (gw && gdk_window_is_visible(gw)) {
-    gdk_window_get_origin(gw, &x, &y);
+  // A place asked for and not yet answered is the place: the server still has the old one,
+  // and a pane centred on the main window at start-up was centred on where it had been.
+  if (gw && gdk_window_is_visible(gw) && !w->movePending) {
+    // Asking the server costs a round trip; the answer holds until the system's events are
+    // next taken in (a move arrives as one) or the program moves the window.
+    if (w->originTurn != nativeTurn_) {
+      gdk_window_get_origin(gw, &w->originX, &w->originY);
+      w->originTurn = nativeTurn_;
+    }
+    x = w->originX;
+    y = w->originY;
   } else {
     x = w->x;
     y = w->y;
@@ -419,17 +455,22 @@ bool GtkBackend::CaptureClient(WindowId window, std::vector<uint32_t>& pixels, i
 }
 
 void GtkBackend::Flush() {
+  ++nativeTurn_;
   for (int i = 0; i < 10000 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
 }
 
 void GtkBackend::PumpNative() {
+  ++nativeTurn_;
   // Bounded so a flood of native events cannot starve our own queue.
   for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
 }
 
-void GtkBackend::WaitNative() { g_main_context_iteration(nullptr, TRUE); }
+void GtkBackend::WaitNative() {
+  ++nativeTurn_;
+  g_main_context_iteration(nullptr, TRUE);
+}
 
 void GtkBackend::OnMonitorsChanged(void*, void* backend) {
   auto* b = static_cast<GtkBackend*>(backend);
@@ -485,32 +526,6 @@ bool GtkBackend::GetFrameRect(WindowId window, Rect& frame) const {
     frame = Rect{w->x, w->y, w->width, w->height};
   }
   return true;
-}
-
-bool GtkBackend::FocusWindow(WindowId window) {
-  Win* w = Find(window);
-  if (!w) return false;
-  gtk_window_present(GTK_WINDOW(w->window));
-  RaiseOwnedWindows(window);
-  return true;
-}
-
-bool GtkBackend::RaiseWindow(WindowId window) {
-  Win* w = Find(window);
-  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
-  if (!gw) return false;
-  gdk_window_raise(gw);
-  RaiseOwnedWindows(window);
-  return true;
-}
-
-// A window manager keeps transient windows above their owner; without one (a bare X server)
-// raising the owner would bury the panes and prompts it owns, where no click reaches them.
-void GtkBackend::RaiseOwnedWindows(WindowId owner) {
-  for (const auto& [id, owned] : windows_) {
-    if (owned->ownerWindow != owner || !gtk_widget_get_visible(owned->window)) continue;
-    if (GdkWindow* gw = gtk_widget_get_window(owned->window)) gdk_window_raise(gw);
-  }
 }
 
 bool GtkBackend::FlashWindow(WindowId window) {
@@ -616,9 +631,15 @@ bool GtkBackend::GlobalButtons(uint32_t& buttons) const {
 
 bool GtkBackend::GetPointerPosition(int& x, int& y) const {
   if (pointerFromEvents_) return EventPointerPosition(x, y);  // our windows' events say where
-  GdkDevice* pointer = Pointer();
-  if (!pointer) return false;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
+  // Every widget that asks in one pass of the tick hears the same place, from one round trip.
+  if (pointerTurn_ != nativeTurn_) {
+    GdkDevice* pointer = Pointer();
+    if (!pointer) return false;
+    gdk_device_get_position(pointer, nullptr, &pointerX_, &pointerY_);
+    pointerTurn_ = nativeTurn_;
+  }
+  x = pointerX_;
+  y = pointerY_;
   return true;
 }
 
@@ -627,6 +648,7 @@ bool GtkBackend::WarpPointer(int x, int y) {
   if (!pointer || !IsX11()) return false;
   gdk_device_warp(pointer, gdk_screen_get_default(), x, y);
   NotePointerEvent(x, y);  // where no window of ours lies, no event will tell
+  pointerTurn_ = kNoTurn;
   return true;
 }
 
@@ -645,70 +667,19 @@ bool GtkBackend::CapturePointer(WindowId window) {
   return true;
 }
 
+bool GtkBackend::IsOwnCapture(void* gdkWindow) const {
+  const Win* w = Find(capture_);
+  if (w == nullptr || gdkWindow == nullptr) return false;
+  return gdkWindow == gtk_widget_get_window(w->area) ||
+         gdkWindow == gtk_widget_get_window(w->window);
+}
+
 void GtkBackend::ReleasePointer() {
   if (capture_ == 0) return;
   capture_ = 0;
   GdkDisplay* display = gdk_display_get_default();
   if (GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr)
     gdk_seat_ungrab(seat);
-}
-
-void GtkBackend::ApplyCursor() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display) return;
-  GdkCursor* cursor = nullptr;
-  if (CursorDisplayCount() < 0) {
-    cursor = gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
-  } else if (CursorIsImage()) {
-    int width = 0, height = 0, hotX = 0, hotY = 0;
-    const std::vector<uint32_t>& px = CursorPixels(width, height, hotX, hotY);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-      cairo_surface_flush(surface);
-      unsigned char* base = cairo_image_surface_get_data(surface);
-      const int stride = cairo_image_surface_get_stride(surface);
-      // Cairo wants premultiplied alpha.
-      for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-          const uint32_t c = px[static_cast<size_t>(y) * width + x];
-          const uint32_t a = c >> 24;
-          auto mul = [a](uint32_t v) { return (v * a + 127) / 255; };
-          row[x] =
-              a << 24 | mul((c >> 16) & 0xFF) << 16 | mul((c >> 8) & 0xFF) << 8 | mul(c & 0xFF);
-        }
-      }
-      cairo_surface_mark_dirty(surface);
-      cursor = gdk_cursor_new_from_surface(display, surface, hotX, hotY);
-    }
-    cairo_surface_destroy(surface);
-  } else {
-    // Shape 6 is the program's own drawing: the arrow stands under it.
-    static const char* const kNames[] = {"default",   "pointer",     "wait",
-                                         "crosshair", "not-allowed", "text",
-                                         "default",   "nwse-resize", "nesw-resize"};
-    static const GdkCursorType kTypes[] = {
-        GDK_LEFT_PTR,          GDK_HAND2, GDK_WATCH,    GDK_CROSSHAIR,
-        GDK_X_CURSOR,          GDK_XTERM, GDK_LEFT_PTR, GDK_BOTTOM_RIGHT_CORNER,
-        GDK_BOTTOM_LEFT_CORNER};
-    const uint32_t shape = static_cast<uint32_t>(CurrentCursorShape());
-    const uint32_t i = shape < 9 ? shape : 0;
-    cursor = gdk_cursor_new_from_name(display, kNames[i]);
-    if (!cursor) cursor = gdk_cursor_new_for_display(display, kTypes[i]);
-  }
-  if (cursor_) g_object_unref(cursor_);
-  cursor_ = cursor;
-  // The client area has no cursor of its own and shows its window's.
-  for (const auto& [id, w] : windows_) {
-    if (GdkWindow* gw = gtk_widget_get_window(w->window)) gdk_window_set_cursor(gw, cursor_);
-  }
-}
-
-int GtkBackend::CursorTypeOf(WindowId window) const {
-  Win* w = Find(window);
-  GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
-  GdkCursor* cursor = gw ? gdk_window_get_cursor(gw) : nullptr;
-  return cursor ? static_cast<int>(gdk_cursor_get_cursor_type(cursor)) : -100;
 }
 
 SystemPresent GtkBackend::PresentToSystemWindow(uint32_t systemWindow, const PixelView& pixels,

@@ -34,6 +34,8 @@ class GtkBackend final : public Backend {
   int MonitorOfWindow(WindowId window) const override;
   Insets FrameInsets(WindowId window, bool decorated) const override;
   bool SetClientRect(WindowId window, const Rect& client, bool decorated) override;
+  // Only the place: a size asked for and not yet given stands.
+  bool MoveClient(WindowId window, int x, int y, bool decorated) override;
   bool CanPlaceWindows() const override;
   bool GetClientOrigin(WindowId window, int& x, int& y) const override;
   WindowId WindowUnderPointer() const override;
@@ -71,6 +73,8 @@ class GtkBackend final : public Backend {
   bool ShowPopupMenu(WindowId window, const PopupMenu& menu, const PopupAnchor& anchor) override;
   // Test access: whether a popup menu is up.
   bool PopupMenuOpen() const { return popup_ != nullptr; }
+  // Test access: the X11 id of the window of the menu that is up; 0 for none.
+  uint32_t PopupMenuSystemId() const;
   // The menu closed and is being destroyed: it is no longer the one that is up.
   void PopupFinished(GtkWidget* menu);
 
@@ -80,6 +84,8 @@ class GtkBackend final : public Backend {
   bool CaptureClient(WindowId window, std::vector<uint32_t>& pixels, int& width, int& height);
   // Test access: runs the native loop until nothing is pending.
   void Flush();
+  // Test access: GDK's word to the window that another program took the pointer from it.
+  void BreakGrabFromElsewhere(WindowId window);
 
   // Test access: the cursor the window shows, as GDK's cursor type (-2 blank, -1 a named or
   // image cursor); -100 when it has none of its own.
@@ -98,7 +104,11 @@ class GtkBackend final : public Backend {
   friend struct GtkEvents;
   GtkBackend() = default;
   Win* Find(WindowId window) const;
+  // After `owner` came up: the windows it owns, then GtkStacking.cpp's other windows above it.
   void RaiseOwnedWindows(WindowId owner);
+  // GTK's dialogs over the program's windows, then the pop-up menu that is up.
+  void RaiseForeignWindows();
+
   // The GTK window behind one of the active backend's windows, for dialogs to stay above.
   static void* NativeWindowOf(WindowId window);
   // The screen's monitors changed: every window hears of it.
@@ -108,9 +118,19 @@ class GtkBackend final : public Backend {
   void CheckActivation();
   // Closes the menu that is up, as without a choice.
   void ClosePopup();
+  // Whether a GDK window is that of the window the program captured the pointer for.
+  bool IsOwnCapture(void* gdkWindow) const;
 
   std::map<WindowId, std::unique_ptr<Win>> windows_;
   WindowId nextId_ = 1;
+  // Counts the times the system's events were taken in: what the server answered about the
+  // pointer and the windows' places holds until the next.
+  static constexpr uint64_t kNoTurn = ~uint64_t{0};
+  uint64_t nativeTurn_ = 0;
+  mutable uint64_t pointerTurn_ = kNoTurn;
+  mutable int pointerX_ = 0, pointerY_ = 0;
+  // Counts the times a window came up: its order among the windows of the same owner.
+  uint64_t stackCounter_ = 0;
   WindowId focused_ = 0;
   WindowId active_ = 0;
   WindowId capture_ = 0;

@@ -206,10 +206,14 @@ gboolean GtkEvents::OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
   return TRUE;
 }
 
-gboolean GtkEvents::OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken*, gpointer data) {
+gboolean GtkEvents::OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken* event, gpointer data) {
   GtkBackend::Win* w = W(data);
   GtkBackend& b = *w->owner;
   if (b.capture_ == w->id) b.capture_ = 0;
+  // The pointer went on to another window of ours, which the program gave it to while the
+  // button is held (a colour picker opened by a press held on its well): the press goes on
+  // there, and its release comes to that window.
+  if (event != nullptr && b.IsOwnCapture(event->grab_window)) return FALSE;
   // The release that ends a held press will not come: it is given here, at the pointer's last
   // place, so a wait for it ends and the widgets see the button go up.
   int x = 0, y = 0;
@@ -231,6 +235,20 @@ gboolean GtkEvents::OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken*, gpointe
     b.queue_.Post(Message{w->id, button.up, b.MouseKeyFlags(), PackPoint(x, y), nullptr});
   }
   return FALSE;
+}
+
+void GtkBackend::BreakGrabFromElsewhere(WindowId window) {
+  Win* w = Find(window);
+  GdkWindow* area = w != nullptr ? gtk_widget_get_window(w->area) : nullptr;
+  if (area == nullptr) return;
+  GdkEvent* event = gdk_event_new(GDK_GRAB_BROKEN);
+  event->grab_broken.window = GDK_WINDOW(g_object_ref(area));
+  event->grab_broken.send_event = TRUE;
+  event->grab_broken.keyboard = FALSE;
+  event->grab_broken.implicit = FALSE;
+  event->grab_broken.grab_window = nullptr;
+  gtk_widget_event(w->area, event);
+  gdk_event_free(event);
 }
 
 gboolean GtkEvents::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {

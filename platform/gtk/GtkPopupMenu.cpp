@@ -5,6 +5,10 @@
 #include "platform/PopupMenu.h"
 #include "platform/gtk/GtkBackend.h"
 #include "platform/gtk/GtkWindowRecord.h"
+// X11's macros clash with our names: its header comes last.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 namespace plat {
 namespace {
@@ -136,6 +140,16 @@ gboolean OnRelease(GtkWidget* menu, GdkEventButton* event, gpointer) {
 void OnDeactivate(GtkMenuShell* shell, gpointer) { g_idle_add(FinishPopup, g_object_ref(shell)); }
 
 }  // namespace
+
+uint32_t GtkBackend::PopupMenuSystemId() const {
+#ifdef GDK_WINDOWING_X11
+  GtkWidget* top = popup_ != nullptr ? gtk_widget_get_toplevel(popup_) : nullptr;
+  GdkWindow* gw = top != nullptr ? gtk_widget_get_window(top) : nullptr;
+  if (gw != nullptr && GDK_IS_X11_WINDOW(gw))
+    return static_cast<uint32_t>(gdk_x11_window_get_xid(gw));
+#endif
+  return 0;
+}
 
 void GtkBackend::PopupFinished(GtkWidget* menu) {
   if (popup_ == menu) {

@@ -16,8 +16,19 @@ struct GtkBackend::Win {
   cairo_surface_t* surface = nullptr;  // the last presented pixels
   int width = 0, height = 0;           // client size as last allocated
   int x = 0, y = 0;                    // client origin as last placed
+  // A move was asked for that the server has not answered with a configure event yet.
+  bool movePending = false;
+  // The origin the server reported, and the backend's turn it was asked in.
+  uint64_t originTurn = ~uint64_t{0};
+  int originX = 0, originY = 0;
   // The window a tool window belongs to (0 for none): it is kept above that window.
   WindowId ownerWindow = 0;
+  // When it last came up (shown, raised or focused), counted by the backend.
+  uint64_t stackOrder = 0;
+  // Shown, as the program sees it.
+  bool shown = false;
+  // The user may not resize it: its size hints follow every size the program gives it.
+  bool fixedSize = false;
   bool acceptsDrops = false;
   bool scrollMessages = false;
   // Without it the window asks for no touch events: GTK hands the fingers on as a pointer.

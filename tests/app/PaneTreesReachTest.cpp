@@ -1,7 +1,8 @@
-// Every pane the factory makes, built over the program's packed resources: a press or a heartbeat
-// is handed down only through parents that take it, so a control under a parent that does not
-// never hears a real click or never animates, though a test that calls the control directly
-// passes.
+// Every pane the factory makes, built over the program's packed resources: a press, a heartbeat or
+// a key is handed down only through parents that take it, and a press only to a widget that a
+// point of takes, so a control under a parent that does not, or on a widget that nothing hits,
+// never hears a real click, never animates or never takes typing, though a test that calls the
+// control directly passes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/core/gCMessageBox.h"
 #include "framework/shell/CWindowBase.h"
+#include "framework/textwidgets/CMLTxEdWidget.h"
 #include "framework/textwidgets/CRichTextWidget.h"
 #include "framework/textwidgets/CTableWidget.h"
 #include "framework/textwidgets/CTxEdWidget.h"
@@ -60,7 +62,9 @@ bool Uses(CWidget* w, WidgetEventMask bit) {
   return HasCallback(w, Kind::kHeartbeat) || IsTextWidget(w);
 }
 
-// Widgets below `top` that use `bit` while a parent between them and `top` does not pass it.
+// Widgets below `top` that use `bit` while a parent between them and `top` does not pass it, or,
+// for the left button, that no point of takes a press: a plain widget without a click threshold
+// (the menu bar's zoom display, whose click opens the zoom entry).
 void FindBlocked(PaneId pane, CWidget* top, WidgetEventMask bit, const char* kind,
                  std::vector<Blocked>* out) {
   std::vector<CWidget*> stack{top};
@@ -69,6 +73,11 @@ void FindBlocked(PaneId pane, CWidget* top, WidgetEventMask bit, const char* kin
     stack.pop_back();
     for (int32_t i = 0; i < widget->GetChildCount(); ++i) stack.push_back(widget->GetChild(i));
     if (widget == top || !Uses(widget, bit)) continue;
+    if (bit == widget_event::kLeftButton && widget->GetTypeTag() == kWidgetTypeTag &&
+        !widget->HitTest(IPoint{widget->GetWidth() / 2, widget->GetHeight() / 2})) {
+      out->push_back({pane, widget->GetId(), widget->GetId(), "left button: never hit"});
+      continue;
+    }
     for (CWidget* up = widget->GetParent(); up != nullptr; up = up->GetParent()) {
       if ((up->GetEventMask() & bit) == 0) {
         out->push_back({pane, widget->GetId(), up->GetId(), kind});
@@ -120,6 +129,115 @@ TEST_F(PaneTreesReach, EveryControlHearsThePressesAndHeartbeatsItAsksFor) {
               " under " + std::to_string(b.parent) + " (" + b.kind + ")\n";
   }
   EXPECT_TRUE(blocked.empty()) << report;
+}
+
+// The text fields of every pane the factory makes, and of the main window's own tree (the menu
+// bar's zoom entry), given the focus as a click gives it: a key handed to the root of the window
+// that holds them, as the window hands it on, is typed into the field, and the root holds the
+// typing. Keys travel only down a chain of widgets that take them: the preferences' value fields
+// under their viewport and list, and the zoom entry under its group, took none.
+std::u16string FieldText(CWidget* field) {
+  if (auto* line = dynamic_cast<CTxEdWidget*>(field)) {
+    gCString text;
+    (void)line->GetText(text);
+    return text.Text();
+  }
+  if (auto* lines = dynamic_cast<CMLTxEdWidget*>(field)) return lines->GetTextString().Text();
+  return u"?";
+}
+
+void ClearField(CWidget* field) {
+  if (auto* line = dynamic_cast<CTxEdWidget*>(field)) (void)line->SetText(gCString(), 1, 0);
+  if (auto* lines = dynamic_cast<CMLTxEdWidget*>(field)) (void)lines->SetText(u"", 0);
+}
+
+void FindFields(CWidget* top, std::vector<CWidget*>* out) {
+  std::vector<CWidget*> stack{top};
+  while (!stack.empty()) {
+    CWidget* widget = stack.back();
+    stack.pop_back();
+    for (int32_t i = 0; i < widget->GetChildCount(); ++i) stack.push_back(widget->GetChild(i));
+    if (widget->TakesTyping() != 0) out->push_back(widget);
+  }
+}
+
+TEST_F(PaneTreesReach, EveryTextFieldTakesTheKeysTypedIntoIt) {
+  CKV3UIManager* ui = app_.GetUiManager();
+  ASSERT_NE(ui, nullptr);
+  auto* mainRoot = dynamic_cast<CBackdrop*>(ui->GetBackdrop());
+  ASSERT_NE(mainRoot, nullptr);
+  struct Holder {
+    PaneId pane;
+    CWidget* top;
+    CKV3Pane* open;
+  };
+  std::vector<Holder> holders{{0, mainRoot, nullptr}};
+  for (int32_t i = 0; i < kPaneFactoryRowCount; ++i) {
+    const PaneFactoryRow* row = PaneFactoryRowAt(i);
+    if (row == nullptr || FindPaneMaker(row->id) == nullptr) continue;
+    auto* pane = dynamic_cast<CKV3Pane*>(ui->GetPanel(row->id, nullptr, 1, nullptr));
+    if (pane == nullptr || pane->GetTransformWidget() == nullptr) continue;
+    holders.push_back({row->id, pane->GetTransformWidget(), pane});
+  }
+  std::string report;
+  int32_t fields = 0;
+  std::string unopened;
+  for (const Holder& holder : holders) {
+    // Open as a person opens it: a pane that needs its opener's set-up block stays closed and
+    // is shown as it stands.
+    if (holder.open != nullptr) {
+      (void)holder.open->Open(0, 0, 0, nullptr);
+      if (holder.open->GetTransformWidget()->IsVisible() == 0) {
+        unopened += " " + std::to_string(holder.pane);
+        continue;
+      }
+    }
+    std::vector<CWidget*> found;
+    FindFields(holder.top, &found);
+    for (CWidget* field : found) {
+      // A field under a group that is off for now (no tracing image, no script chosen) takes
+      // no click either.
+      bool off = false;
+      for (CWidget* up = field; up != nullptr; up = up->GetParent())
+        off = off || up->IsActive() == 0;
+      if (off) continue;
+      auto* root = dynamic_cast<CBackdrop*>(field->GetBackdrop());
+      if (root == nullptr) {
+        report += "pane " + std::to_string(holder.pane) + ": field " +
+                  std::to_string(field->GetId()) + " in no window\n";
+        continue;
+      }
+      ++fields;
+      // The field as a person reaches it: its pane open, its page unfolded, and a field shown
+      // only while it is edited (the zoom entry) shown.
+      std::vector<std::pair<CWidget*, uint32_t>> shown;
+      for (CWidget* up = field; up != nullptr; up = up->GetParent()) {
+        shown.emplace_back(up, up->IsVisible());
+        up->SetVisible(1, 0);
+      }
+      ClearField(field);
+      field->TakeFocus(1);
+      const uint32_t holds = root->HoldsTyping();
+      CWidget* handledBy = nullptr;
+      (void)root->HandleKeyDown(handledBy, '7');
+      const std::u16string text = FieldText(field);
+      if (text != u"7" || holds == 0) {
+        report += "pane " + std::to_string(holder.pane) + ": field " +
+                  std::to_string(field->GetId()) + (holds == 0 ? " holds no typing" : "") +
+                  (text != u"7" ? " took no key" : "") + "\n";
+      }
+      root->TakeFocus(0);
+      for (const auto& [widget, visible] : shown) widget->SetVisible(visible, 0);
+    }
+    if (holder.open != nullptr) (void)holder.open->Close(0, 0, 0);
+  }
+  EXPECT_GE(fields, 60);  // the value fields, entries and dialogs the program has today
+  // These open only with their opener's set-up block (the text prompts, the add-to-category and
+  // font dialogs, the script and stylus panes): their fields have tests of their own.
+  EXPECT_EQ(unopened,
+            " 101000 122122 122200 124800 124820 124850 128800 129000 129500 140300 150800 150900 "
+            "151000");
+  EXPECT_TRUE(report.empty()) << report;
 }
 
 // A right click on the canvas that neither drags nor meets a sticker asks for the canvas's menu:

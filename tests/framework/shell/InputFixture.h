@@ -36,6 +36,7 @@ class InputRoot : public RecordingRoot {
     return answer;
   }
   uint32_t IsPointerWidgetGuarded() const override { return guarded ? 1 : 0; }
+  uint32_t HoldsTyping() override { return typing ? 1 : 0; }
   void OnMinMaxInfo() override { events.push_back("minmax"); }
   gCStatus UpdateSurface() override {
     events.push_back("update");
@@ -56,6 +57,7 @@ class InputRoot : public RecordingRoot {
   gCStatus answer = 0;
   bool takesWheel = false;
   bool guarded = false;
+  bool typing = false;
   bool drawnVisible = false;
 
  private:

@@ -100,6 +100,54 @@ TEST_F(PointerTest, ReleasingOnAnotherWindowGivesTheActivationBackToTheMainWindo
   main->Destroy();
 }
 
+// A click that puts a pane's field in typing leaves the keyboard with the pane's window, on a
+// bare server too, where no window manager gives it on a click: the digits go into the field,
+// and Tab and Return to it rather than to the shortcuts bound to them. When the field is done the
+// keyboard goes back to the main window at the next key or click.
+TEST_F(PointerTest, AWindowWhoseFieldTakesTypingKeepsTheKeyboardUntilTheTypingEnds) {
+  InputApp app;
+  const auto [main, mainRoot, palette, paletteRoot] = MainAndPalette();
+  SetMainWindow(main);
+  RecordingShortcuts shortcuts;
+  shortcuts.answer = 2;
+  app.SetShortcutManager(&shortcuts);
+  ASSERT_TRUE(Backend().FocusWindow(main->GetHandle()));
+  paletteRoot->typing = true;
+  Send(palette, plat::msg::LButtonDown, 0, PackPoint(1, 1));
+  Send(palette, plat::msg::LButtonUp, 0, PackPoint(1, 1));
+  EXPECT_EQ(Backend().FocusedWindow(), palette->GetHandle());
+  paletteRoot->Take();
+  for (const uint32_t key : {uint32_t{'5'}, uint32_t{plat::vk::Tab}, uint32_t{plat::vk::Return}}) {
+    SCOPED_TRACE(key);
+    Backend().InjectKey(key, true);
+    Backend().InjectChar(static_cast<char16_t>(key == plat::vk::Return ? 13 : key));
+    Backend().InjectKey(key, false);
+    Pump();
+  }
+  EXPECT_TRUE(shortcuts.offered.empty()) << "a shortcut took " << shortcuts.offered.front();
+  EXPECT_EQ(paletteRoot->Take(), (std::vector<std::string>{"key 0x35", "up 0x35", "key 0x9",
+                                                           "up 0x9", "key 0xd", "up 0xd"}));
+  EXPECT_EQ(Backend().FocusedWindow(), palette->GetHandle());
+  // The field is done: the next key is a shortcut's again, and the main window has the keyboard.
+  paletteRoot->typing = false;
+  Backend().InjectKey(plat::vk::Tab, true);
+  Backend().InjectKey(plat::vk::Tab, false);
+  Pump();
+  EXPECT_EQ(shortcuts.offered, std::vector<std::string>{"9"});
+  EXPECT_EQ(Backend().FocusedWindow(), main->GetHandle());
+  // A click on the main window that ends the typing gives the keyboard back at once.
+  paletteRoot->typing = true;
+  Send(palette, plat::msg::LButtonUp, 0, PackPoint(1, 1));
+  ASSERT_EQ(Backend().FocusedWindow(), palette->GetHandle());
+  paletteRoot->typing = false;
+  Send(main, plat::msg::LButtonDown, 0, PackPoint(5, 5));
+  Send(main, plat::msg::LButtonUp, 0, PackPoint(5, 5));
+  EXPECT_EQ(Backend().FocusedWindow(), main->GetHandle());
+  app.SetShortcutManager(nullptr);
+  palette->Destroy();
+  main->Destroy();
+}
+
 TEST_F(PointerTest, QueuedWheelNotchesMakeOneCallWithTheFirstDelta) {
   InputApp app;
   InputRoot* root = nullptr;

@@ -131,3 +131,25 @@ TEST_F(EditClicks, WithoutAPictureAClickOnlyResets) {
 
 }  // namespace
 }  // namespace txedtest
+
+namespace txedtest {
+namespace {
+
+// An edit given its backdrop's focus (as a click into a pane's value field gives it) holds the
+// backdrop's typing, and with it its window's keyboard; the backdrop taking the focus back, as a
+// field does when its entry ends, lets go of it.
+TEST_F(EditClicks, TheFocusedEditHoldsItsBackdropsTyping) {
+  CTxEdWidget* edit = AddEdit(u"198");
+  EXPECT_EQ(root_->HoldsTyping(), 0u);
+  Focus(edit);
+  EXPECT_EQ(root_->HoldsTyping(), 1u);
+  root_->TakeFocus(0);
+  EXPECT_EQ(root_->HoldsTyping(), 0u);
+  Focus(edit);
+  EXPECT_EQ(root_->HoldsTyping(), 1u);
+  ASSERT_EQ(root_->DeleteChild(edit, 1), 0u);
+  EXPECT_EQ(root_->HoldsTyping(), 0u) << "a field that is gone takes nothing";
+}
+
+}  // namespace
+}  // namespace txedtest

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "GtkTestLoop.h"
 #include "GuiPump.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "platform/Clock.h"
@@ -15,14 +16,6 @@
 
 namespace plat {
 namespace {
-
-void Settle(GtkBackend& b, int ms) {
-  const uint64_t start = MicroClock();
-  while (MicroClock() - start < static_cast<uint64_t>(ms) * 1000) {
-    b.Flush();
-    SleepMs(5);
-  }
-}
 
 PopupMenu TestMenu() {
   auto sub = std::make_shared<PopupMenu>();

@@ -1,11 +1,47 @@
 #include "XTestInput.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 Display* D(void* display) { return static_cast<Display*>(display); }
+
+// Asking after a window that may be gone must not end the test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The window a window manager names as its own on the root; 0 while none runs.
+Window ManagerCheckWindow(Display* d) {
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window found = 0;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr && count == 1 && format == 32)
+    found = *reinterpret_cast<Window*>(data);
+  if (data != nullptr) XFree(data);
+  if (found == 0) return 0;
+  XErrorHandler was = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes{};
+  const Status alive = XGetWindowAttributes(d, found, &attributes);
+  XSync(d, False);
+  XSetErrorHandler(was);
+  return alive != 0 ? found : 0;
+}
 }  // namespace
 
 XTestInput::~XTestInput() {
@@ -131,4 +167,123 @@ unsigned long XTestInput::MakePlainWindow(int x, int y, int width, int height,
 void XTestInput::DestroyPlainWindow(unsigned long window) {
   XDestroyWindow(D(display_), window);
   XSync(D(display_), False);
+}
+
+unsigned long XTestInput::TopLevelOf(unsigned long window) {
+  Display* d = D(display_);
+  XErrorHandler was = XSetErrorHandler(IgnoreXError);
+  Window at = window, found = 0;
+  while (at != 0) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, at, &root, &parent, &children, &count) == 0) break;
+    if (children != nullptr) XFree(children);
+    if (parent == root) {
+      found = at;
+      break;
+    }
+    at = parent;
+  }
+  XSync(d, False);
+  XSetErrorHandler(was);
+  return found;
+}
+
+bool XTestInput::Geometry(unsigned long window, int& x, int& y, int& width, int& height) {
+  Display* d = D(display_);
+  XErrorHandler was = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes{};
+  Window child = 0;
+  bool ok = XGetWindowAttributes(d, window, &attributes) != 0 &&
+            XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child) != 0;
+  XSync(d, False);
+  XSetErrorHandler(was);
+  if (!ok) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+bool XTestInput::SizeHints(unsigned long window, int& minWidth, int& minHeight, int& maxWidth,
+                           int& maxHeight) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(D(display_), window, &hints, &supplied) == 0) return false;
+  minWidth = (hints.flags & PMinSize) != 0 ? hints.min_width : 0;
+  minHeight = (hints.flags & PMinSize) != 0 ? hints.min_height : 0;
+  maxWidth = (hints.flags & PMaxSize) != 0 ? hints.max_width : 0;
+  maxHeight = (hints.flags & PMaxSize) != 0 ? hints.max_height : 0;
+  return true;
+}
+
+namespace {
+Window FindTitled(Display* d, Window at, const char* title, int depth) {
+  char* name = nullptr;
+  if (XFetchName(d, at, &name) != 0 && name != nullptr) {
+    const bool same = std::string(name) == title;
+    XFree(name);
+    if (same) return at;
+  }
+  if (depth == 0) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d, at, &root, &parent, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i)
+    found = FindTitled(d, children[i], title, depth - 1);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+}  // namespace
+
+unsigned long XTestInput::FindWindow(const char* title) {
+  Display* d = D(display_);
+  XErrorHandler was = XSetErrorHandler(IgnoreXError);
+  // A window manager puts a top-level window two levels down, in its frame.
+  const Window found = FindTitled(d, DefaultRootWindow(d), title, 3);
+  XSync(d, False);
+  XSetErrorHandler(was);
+  return found;
+}
+
+bool XTestInput::IsMapped(unsigned long window) {
+  Display* d = D(display_);
+  XErrorHandler was = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes{};
+  const bool known = XGetWindowAttributes(d, window, &attributes) != 0;
+  XSync(d, False);
+  XSetErrorHandler(was);
+  return known && attributes.map_state == IsViewable;
+}
+
+ScopedWindowManager::ScopedWindowManager() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return;
+  if (ManagerCheckWindow(d) == 0) {
+    const char* argv[] = {"openbox", "--sm-disable", nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "openbox", nullptr, nullptr, const_cast<char* const*>(argv),
+                       environ) == 0)
+      pid_ = pid;
+    for (int i = 0; pid_ > 0 && i < 500 && ManagerCheckWindow(d) == 0; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = 0;  // not installed, or refused
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ready_ = ManagerCheckWindow(d) != 0;
+  XCloseDisplay(d);
+}
+
+ScopedWindowManager::~ScopedWindowManager() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  (void)::waitpid(pid_, &status, 0);
+  // The next test finds the bare server it expects.
+  if (Display* d = XOpenDisplay(nullptr)) {
+    for (int i = 0; i < 500 && ManagerCheckWindow(d) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XCloseDisplay(d);
+  }
 }

@@ -41,8 +41,36 @@ class XTestInput {
   // for; its X11 id, 0 on failure.
   unsigned long MakePlainWindow(int x, int y, int width, int height, unsigned long background);
   void DestroyPlainWindow(unsigned long window);
+  // The root's child that holds the window: the window itself on a bare server, the frame a
+  // window manager put it in otherwise; 0 when it is gone.
+  unsigned long TopLevelOf(unsigned long window);
+  // The window's size and the root position of its top-left corner, as the server has them.
+  bool Geometry(unsigned long window, int& x, int& y, int& width, int& height);
+  // The smallest and largest sizes the window asks of a window manager; 0 where it names none.
+  bool SizeHints(unsigned long window, int& minWidth, int& minHeight, int& maxWidth,
+                 int& maxHeight);
+  // The window of that title (WM_NAME) among the root's children and their children; 0 for none.
+  unsigned long FindWindow(const char* title);
+  // Whether the server maps the window now.
+  bool IsMapped(unsigned long window);
 
  private:
   void* display_ = nullptr;
   bool repeatWasOn_ = false;  // given back at the end
+};
+
+// A window manager (openbox) on the display for the life of the object, as most desktops have
+// one: it frames, places and stacks the windows by the hints they give. Ready() is false when
+// openbox is not installed or did not take the screen within five seconds.
+class ScopedWindowManager {
+ public:
+  ScopedWindowManager();
+  ~ScopedWindowManager();
+  ScopedWindowManager(const ScopedWindowManager&) = delete;
+  ScopedWindowManager& operator=(const ScopedWindowManager&) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  int pid_ = 0;
+  bool ready_ = false;
 };

@@ -184,6 +184,18 @@ class ControlsGui : public testing::Test {
     return widget;
   }
 
+  // A button on the widget, heard by the owner and kept by the fixture; null when it fails to
+  // attach.
+  CKV2Button* AddButton(CImWidget* widget, uint32_t id) {
+    auto button = std::make_unique<CKV2Button>();
+    button->SetWidget(widget);
+    button->SetOwner(&owner_);
+    button->SetControlId(id);
+    if (button->Attach(0) != 0u) return nullptr;
+    controls_.push_back(std::move(button));
+    return static_cast<CKV2Button*>(controls_.back().get());
+  }
+
   std::unique_ptr<plat::Backend> backend_;
   std::unique_ptr<SystemFontSource> fonts_;
   XTestInput x_;
@@ -198,13 +210,8 @@ class ControlsGui : public testing::Test {
 
 TEST_F(ControlsGui, AButtonHearsTheHoverThePressAndTheClick) {
   CImWidget* widget = AddButtonWidget(11, 20, 20, 160);
-  auto button = std::make_unique<CKV2Button>();
-  button->SetWidget(widget);
-  button->SetOwner(&owner_);
-  button->SetControlId(11);
-  ASSERT_EQ(button->Attach(0), 0u);
-  CKV2Button* self = button.get();
-  controls_.push_back(std::move(button));
+  CKV2Button* self = AddButton(widget, 11);
+  ASSERT_NE(self, nullptr);
   ShowWindow();
   Click(widget, 30, 12);
   ASSERT_TRUE(PumpUntil([&] { return owner_.Heard(kClick); })) << "no click";
@@ -214,6 +221,45 @@ TEST_F(ControlsGui, AButtonHearsTheHoverThePressAndTheClick) {
   EXPECT_GT(widget->GetOpacity(), 160u);
   EXPECT_EQ(self->GetState(), 0u);
   EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+}
+
+// A tap (press and release with nothing between) is a click, whether the pointer rested on the
+// button first or arrived with the tap, as a pen or a touchpad's tap does; with the widget under
+// the pointer tracked, as the program's windows do, or found when a control asks.
+TEST_F(ControlsGui, ATapIsAClickWhereverThePointerWasBefore) {
+  CImWidget* widget = AddButtonWidget(11, 20, 20, 160);
+  ASSERT_NE(AddButton(widget, 11), nullptr);
+  ShowWindow();
+  const IPoint on = ScreenAt(widget, 30, 12);
+  const IPoint away = ScreenAt(widget, 30, 80);
+  struct Case {
+    const char* what;
+    bool tracked;
+    bool rested;
+  };
+  for (const Case c : {Case{"tracked, rested", true, true}, Case{"tracked, arriving", true, false},
+                       Case{"asked, rested", false, true}, Case{"asked, arriving", false, false}}) {
+    SCOPED_TRACE(c.what);
+    root_->SetTrackPointer(c.tracked ? 1 : 0);
+    x_.MoveTo(away.x, away.y);
+    ASSERT_TRUE(PumpUntil([&] { return root_->GetHoverWidget() != widget; }));
+    // Ticks over the window's own place for the pointer that is away.
+    for (int i = 0; i < 5; ++i) (void)app_->TickOnce();
+    owner_.ids.clear();
+    x_.MoveTo(on.x, on.y);
+    if (c.rested) {
+      ASSERT_TRUE(PumpUntil([&] {
+        (void)app_->TickOnce();
+        return root_->GetHoverWidget() == widget;
+      }));
+    }
+    x_.Button(1, true);
+    x_.Button(1, false);
+    EXPECT_TRUE(PumpUntil([&] { return owner_.Heard(kClick); })) << "the tap made no click";
+    EXPECT_TRUE(owner_.Heard(kPress));
+    EXPECT_EQ(CBackdrop::GetCaptureDepth(), 0);
+  }
+  root_->SetTrackPointer(0);
 }
 
 TEST_F(ControlsGui, APushButtonHearsThePressAndTheClickAndStampsTheApplication) {
@@ -297,8 +343,10 @@ TEST_F(ControlsGui, AToggleFlipsOnAClickAndTellsItsOwner) {
   EXPECT_EQ(self->IsChecked(), 1u);
 }
 
-// Another grab of the pointer (here a second window's) breaks the one a held press took: the
-// backend gives the release, so the wait ends while the X server still holds the button.
+// A held press whose grab another program breaks ends: its release will never come. A window of the
+// program's own that takes the pointer over carries the press on instead, as the system keeps a
+// button held when capture moves between a program's windows (the colour picker that a press held
+// on a well opens goes on picking until the release).
 TEST_F(ControlsGui, ABrokenGrabEndsAHeldPress) {
   const controltest::ButtonTree tree = controltest::AddButtonTree(root_, 15, 20, 60, 120, 24);
   auto button = std::make_unique<CKV3PushButton>();
@@ -311,27 +359,50 @@ TEST_F(ControlsGui, ABrokenGrabEndsAHeldPress) {
   auto* other = new CPaletteWindow();
   IRect rect{kWidth + 40, 40, kWidth + 120, 100};
   ASSERT_NE(other->CreatePaletteWindow(rect, 0), 0u);
+  ASSERT_EQ(other->Show(1), kStatusOk);
   const IPoint at = ScreenAt(tree.button, 60, 12);
   x_.MoveTo(at.x, at.y);
   ASSERT_TRUE(PumpUntil([&] { return root_->GetHoverWidget() == tree.button; }));
-  bool grabbed = false;
-  int endedAt = 0;
-  app_->onTick = [&](int tick) {
-    if (tick == 5) grabbed = backend_->CapturePointer(other->GetHandle());
-    // The new grab shows at the next pointer event.
-    if (tick == 6) x_.MoveTo(at.x + 2, at.y);
-    // The fallback a broken grab must make unnecessary.
-    if (tick == 3000) x_.Button(1, false);
-    endedAt = tick;
+  struct Case {
+    const char* what;
+    bool ends;
   };
-  x_.Button(1, true);
-  ASSERT_TRUE(PumpUntil([&] { return owner_.Heard(kPress) && CBackdrop::GetCaptureDepth() == 0; }))
-      << "the press never ended";
-  EXPECT_TRUE(grabbed);
-  EXPECT_LT(endedAt, 3000) << "the broken grab did not end the wait";
-  app_->onTick = nullptr;
-  x_.Button(1, false);
-  backend_->ReleasePointer();
+  for (const Case c :
+       {Case{"taken over by a window of ours", false}, Case{"broken by another program", true}}) {
+    SCOPED_TRACE(c.what);
+    owner_.ids.clear();
+    bool acted = false;
+    int endedAt = 0;
+    const int start = app_->ticks;
+    app_->onTick = [&, start](int now) {
+      const int tick = now - start;
+      if (tick == 5 && c.ends) {
+        static_cast<plat::GtkBackend&>(*backend_).BreakGrabFromElsewhere(window_->GetHandle());
+        acted = true;
+      }
+      if (tick == 5 && !c.ends) acted = backend_->CapturePointer(other->GetHandle());
+      // The new grab shows at the next pointer event.
+      if (tick == 6) x_.MoveTo(at.x + 2, at.y);
+      // The release itself; a press that a broken grab ended is over long before.
+      if (tick == 300) x_.Button(1, false);
+      endedAt = tick;
+    };
+    x_.Button(1, true);
+    ASSERT_TRUE(PumpUntil([&] {
+      return owner_.Heard(kPress) && CBackdrop::GetCaptureDepth() == 0;
+    })) << "the press never ended";
+    EXPECT_TRUE(acted);
+    if (c.ends) {
+      EXPECT_LT(endedAt, 300) << "the broken grab did not end the wait";
+    } else {
+      EXPECT_GE(endedAt, 300) << "the press ended before its release";
+    }
+    app_->onTick = nullptr;
+    x_.Button(1, false);
+    backend_->ReleasePointer();
+    x_.MoveTo(at.x, at.y);
+    ASSERT_TRUE(PumpUntil([&] { return root_->GetHoverWidget() == tree.button; }));
+  }
   other->Destroy();
 }
 
