@@ -4,7 +4,7 @@
 
 namespace {
 
-PaneClearAreaSource gSource = nullptr;
+PaneClearAreaSource gClearAreaSource = nullptr;
 
 int32_t Width(const IRect& r) { return r.right - r.left; }
 int32_t Height(const IRect& r) { return r.bottom - r.top; }
@@ -32,8 +32,8 @@ std::vector<IRect> AreasOf(const std::vector<PaneClearArea>& areas, int level) {
 
 }  // namespace
 
-void SetPaneClearAreaSource(PaneClearAreaSource source) { gSource = source; }
-PaneClearAreaSource GetPaneClearAreaSource() { return gSource; }
+void SetPaneClearAreaSource(PaneClearAreaSource source) { gClearAreaSource = source; }
+PaneClearAreaSource GetPaneClearAreaSource() { return gClearAreaSource; }
 
 bool FindClearPlace(const IRect& pane, const IRect& bounds, const std::vector<IRect>& areas,
                     IPoint& topLeft) {

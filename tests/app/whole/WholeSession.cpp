@@ -332,6 +332,26 @@ bool Session::WaitForNewWindow(const std::vector<Window>& before, Millis limit, 
   return false;
 }
 
+bool Session::WaitForWindowSettled(Window* window, Millis quiet, Millis limit) {
+  auto since = Clock::now();
+  const auto end = since + limit;
+  while (Clock::now() < end) {
+    const std::vector<Window> now = WindowsOfPid(Dpy(display_), Pid());
+    const auto it =
+        std::find_if(now.begin(), now.end(), [&](const Window& w) { return w.id == window->id; });
+    if (it == now.end()) return false;
+    if (it->origin.x != window->origin.x || it->origin.y != window->origin.y ||
+        it->width != window->width || it->height != window->height) {
+      *window = *it;
+      since = Clock::now();
+    } else if (Clock::now() - since >= quiet) {
+      return true;
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  return true;
+}
+
 bool Session::WaitForWindowGone(const Window& window, Millis limit) {
   const auto end = Clock::now() + limit;
   while (Clock::now() < end) {

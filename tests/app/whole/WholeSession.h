@@ -98,6 +98,9 @@ class Session {
   // A window of the program other than the main one that was not in `before`, within the limit.
   bool WaitForNewWindow(const std::vector<Window>& before, Millis limit, Window* out,
                         int minWidth = 1);
+  // The window as it stands once its place and size have held for `quiet`: a dialog may be
+  // fitted to the screen after it first shows. False when it went meanwhile.
+  bool WaitForWindowSettled(Window* window, Millis quiet, Millis limit);
   // Waits until the window is gone (unmapped or destroyed).
   bool WaitForWindowGone(const Window& window, Millis limit);
 

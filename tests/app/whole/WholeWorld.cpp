@@ -128,8 +128,12 @@ void WholeWorld::AnswerFileDialog(const std::string& path, bool saving, const ch
       path.rfind(home_ + "/", 0) == 0 ? "~" + path.substr(home_.size()) : path;
   Window dialog;
   const bool shown = session_->WaitForNewWindow({}, kStepLimit, &dialog, 300);
-  Keep(session_->Capture(), shotName);
   ASSERT_TRUE(shown) << "no file dialog";
+  // The dialog is fitted to the screen once it has its size: typed at its first place, the
+  // keys' echo was looked for where it no longer stood.
+  ASSERT_TRUE(session_->WaitForWindowSettled(&dialog, kDialogQuiet, kStepLimit))
+      << "the file dialog went";
+  Keep(session_->Capture(), shotName);
   session_->MoveToScreen({dialog.origin.x + dialog.width / 2, dialog.origin.y + dialog.height / 2});
   // Keys wait for the dialog's folder: typed while it loads, the name's completion had no list
   // to complete from and a loaded machine's dialog never took the Return after them.

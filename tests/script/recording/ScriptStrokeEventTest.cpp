@@ -136,9 +136,10 @@ TEST(ScriptStrokeEventTest, StillPenWritesOnePointLineAtPenUp) {
   EXPECT_EQ(stand.Lines().size(), all.size());
 }
 
-// A pen whose place and pressure stay but whose tangent pressure moves is not still; and each
-// stroke starts with no last line, so its first sample is written even where the last stroke's
-// last line stood.
+// Every sample the tool took is a line, a resting pen's too (a still pen's steps are the
+// stroke's, and replay takes the same steps only from them); the tangent pressure is written
+// with each; and each stroke's first sample is written even where the last stroke's last line
+// stood.
 TEST(ScriptStrokeEventTest, TangentPressureMovesThePenAndEachStrokeStartsAfresh) {
   StrokeRecordingStand stand;
   CScriptManager& m = stand.Manager();
@@ -150,7 +151,7 @@ TEST(ScriptStrokeEventTest, TangentPressureMovesThePenAndEachStrokeStartsAfresh)
   const struct {
     PenState pen;
     size_t lines;  // after it
-  } steps[] = {{moved, 1}, {wheel, 2}, {wheel, 2}, {moved, 3}};
+  } steps[] = {{moved, 1}, {wheel, 2}, {wheel, 3}, {moved, 4}};
   for (const auto& step : steps) {
     ASSERT_EQ(m.RecordStrokeHeader(step.pen, 0, nullptr), kStatusOk);
     EXPECT_EQ(stand.Lines().size(), header + step.lines);
