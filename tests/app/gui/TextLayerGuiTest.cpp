@@ -77,9 +77,15 @@ class TextApp final : public appgui::WindowScriptApp {
 using appgui::ScriptStep;
 using appgui::ScriptTap;
 
-// A move to canvas pixels from the canvas's centre, or to a text point of the current text.
-ScriptStep MoveView(TextApp& app, int32_t x, int32_t y) {
-  return appgui::ScriptMove([&app, x, y] { return app.CanvasPoint(x, y); });
+// The text these cases follow starts where the client area's corner is, as they were written
+// and timed; the corner is asked for by name now that the canvas point gives the point itself.
+ScriptStep MoveToClientCorner(TextApp& app) {
+  return appgui::ScriptMove([&app] {
+    IPoint origin{};
+    if (app.Main() == nullptr) return IPoint{-1, -1};
+    app.Main()->ClientToScreen(origin);
+    return origin;
+  });
 }
 ScriptStep MoveText(TextApp& app, int32_t x, int32_t y) {
   return appgui::ScriptMove([&app, x, y] {
@@ -168,7 +174,7 @@ class TextLayerGui : public ::testing::Test {
         (void)app.GetEngine()->HandleMessage(engine_msg::kSelectTool, 0, kToolText, 1);
       }));
       // A click on the canvas starts a text; "Hello" is typed and Ctrl+Enter ends the editing.
-      s.push_back(MoveView(app, -40, 0));
+      s.push_back(MoveToClientCorner(app));
       s.push_back(Press(true));
       s.push_back(Press(false));
       s.push_back(KeyStep("Shift_L", true));
