@@ -164,12 +164,15 @@ TEST_P(PaneScreenWorld, EveryPaneOpensOnTheScreenClearOfThePodsWithItsTitle) {
                   r.bottom <= work.bottom)
           << Text(r) << " off the work area " << Text(work);
       // The symmetry puck stands on the symmetry's centre, wherever that lies.
-      for (const auto& [widget, area] : pods)
-        if (row->id != 151250)
+      for (const auto& [widget, area] : pods) {
+        if (row->id != 151250) {
           EXPECT_FALSE(Meets(r, area)) << Text(r) << " covers pod " << widget << " " << Text(area);
+        }
+      }
     }
-    if (pane->GetTitleBar() != nullptr && !UntitledByDesign(row->id))
+    if (pane->GetTitleBar() != nullptr && !UntitledByDesign(row->id)) {
       EXPECT_FALSE(ShownTitle(*pane).empty()) << "an empty title bar";
+    }
     (void)pane->Close(0, 1, 0);
   }
   // The dialogs and panels of the program, each in a window of its own.
@@ -193,9 +196,9 @@ TEST_P(PaneScreenWorld, TheToolboxTheFontListAndTheStickerCreatorShowTheirTitles
 
 INSTANTIATE_TEST_SUITE_P(Screens, PaneScreenWorld,
                          ::testing::Values(Screen{1920, 1080, 1080}, Screen{1280, 800, 770}),
-                         [](const ::testing::TestParamInfo<Screen>& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
+                         [](const ::testing::TestParamInfo<Screen>& screen) {
+                           return std::to_string(screen.param.width) + "x" +
+                                  std::to_string(screen.param.height);
                          });
 
 }  // namespace panescreen

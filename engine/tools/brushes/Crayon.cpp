@@ -215,7 +215,7 @@ void CCrayonNew::DabRow(const DabRun& run) {
   k = CrayonScrapeWide(run.cells, scrape, n);
   for (; k < n; ++k) CrayonScrapeOne(run.cells + k, scrape[k]);
   // Then the colour, eight cells at a time where the mix is the opaque cell's blend.
-  bool laid[kPaintTileSide];
+  bool laid[kPaintTileSide] = {};  // gcc cannot see that only the wide part is read
   const int32_t wide = chalk_ == 0 && GetRealBlending() == 0
                            ? CrayonDepositsWide(run.cells, held, alpha, n, laid)
                            : 0;
