@@ -5,6 +5,7 @@
 // program, measured the same way right after each case, so both figures come under one load;
 // KOLVANE_IDLE_PROGRAM replaces this tree's program (a Release build of it, say). A thread that
 // ends while a case is measured takes its switches with it, so a count may come out a little low.
+// The stroke case times, for each program, how soon a pointer move shows as paint.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -252,11 +253,107 @@ void BM_IdleShortcutsPanelClosed(benchmark::State& state) {
   RunIdleCase(state, &ShortcutsOpenedAndClosed);
 }
 
+// Strokes over the canvas, one pointer move at a time, 40 pixels apart along a row. A stroke
+// lays its dabs a little behind the pointer, so each move is timed until the stroke grows: until
+// more pixels of the paint's colour show along the row behind the new place than before the move
+// (the drawn cursor, a grey ring, changes the pixels at once and is not counted). Milliseconds;
+// moves after which nothing grew within a second are counted apart.
+struct Latencies {
+  std::vector<double> millis;
+  int missed = 0;
+};
+
+constexpr int kStrokeStep = 40;
+
+// Pixels of the default colour, a bright yellow green, in 3 rows from x - 120 to x + 20.
+int PaintedAt(Display* d, int x, int y) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x - 120, y - 1, 140, 3, AllPlanes, ZPixmap);
+  if (image == nullptr) return -1;
+  int painted = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 140; ++i) {
+      const unsigned long pixel = XGetPixel(image, i, j);
+      const unsigned long green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+      if (green > 150 && blue < 120) ++painted;
+    }
+  XDestroyImage(image);
+  return painted;
+}
+
+bool MeasureStroke(Display* d, const std::string& path, Latencies& out) {
+  Program p;
+  if (!p.Start(d, path)) return false;
+  const int left = p.x + 320, top = p.y + 180;
+  for (int row = 0; row < 4; ++row) {
+    const int y = top + row * 90;
+    Move(d, left, y);
+    SleepSeconds(0.3);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+    SleepSeconds(0.2);
+    for (int step = 1; step <= 15; ++step) {
+      const int x = left + step * kStrokeStep;
+      const int before = PaintedAt(d, x, y);
+      const double start = Now();
+      Move(d, x, y);
+      bool grew = false;
+      while (!grew && Now() - start < 1.0) grew = PaintedAt(d, x, y) > before;
+      // The first move starts the stroke's own work: the rest are the stroke's pace.
+      if (step == 1) continue;
+      if (grew)
+        out.millis.push_back((Now() - start) * 1000.0);
+      else
+        ++out.missed;
+      // A person's stroke leaves the program a moment between samples.
+      SleepSeconds(0.02);
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    SleepSeconds(0.3);
+  }
+  return !out.millis.empty();
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  return v[i];
+}
+
+void BM_StrokeLatency(benchmark::State& state) {
+  benchx::Server server;
+  Display* display = OpenOwnServer(server, state);
+  if (display == nullptr) return;
+  const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
+  for (auto _ : state) {
+    Latencies ours;
+    if (!MeasureStroke(display, OurProgram(), ours)) {
+      state.SkipWithError("no dab showed");
+      break;
+    }
+    state.counters["median_ms"] = Percentile(ours.millis, 0.5);
+    state.counters["p95_ms"] = Percentile(ours.millis, 0.95);
+    state.counters["missed"] = ours.missed;
+    if (before != nullptr && *before != '\0') {
+      Latencies theirs;
+      if (MeasureStroke(display, before, theirs)) {
+        state.counters["before_median_ms"] = Percentile(theirs.millis, 0.5);
+        state.counters["before_p95_ms"] = Percentile(theirs.millis, 0.95);
+        state.counters["before_missed"] = theirs.missed;
+      }
+    }
+    state.SetIterationTime(1.0);
+  }
+  XCloseDisplay(display);
+}
+
 BENCHMARK(BM_IdleNewPainting)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleSelection)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleSelectionAndLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleReferences)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleShortcutsPanelClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_StrokeLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
