@@ -212,6 +212,68 @@ TEST(GtkBackend, RaisingAWindowKeepsTheToolWindowsItOwnsAboveIt) {
   b.DestroyWindow(main);
 }
 
+// A modal tool window stays above the program's other windows whatever comes up after it (a
+// pane shown or raised later, the owner focused): on a bare X server a prompt under a later pane
+// took the input unseen. No longer modal, it is stacked as any tool window.
+TEST(GtkBackend, AModalWindowStaysAboveTheProgramsWindowsThatComeUpAfterIt) {
+  auto base = CreateBackend(BackendKind::Gtk);
+  if (!base) GTEST_SKIP() << "no display";
+  auto& b = static_cast<GtkBackend&>(*base);
+  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  XTestInput server;
+  if (!server.Open()) GTEST_SKIP() << "no X test extension";
+  const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 300, 200}, true, true});
+  WindowDesc toolDesc{"Kolvane tool", {50, 50, 100, 60}, false, false};
+  toolDesc.owner = main;
+  toolDesc.toolWindow = true;
+  const WindowId prompt = b.CreateWindow(toolDesc);
+  const WindowId pane = b.CreateWindow(toolDesc);
+  ASSERT_TRUE(b.ShowWindow(main, true));
+  ASSERT_TRUE(b.ShowWindow(prompt, true));
+  ASSERT_TRUE(b.SetWindowModal(prompt, true));
+  EXPECT_TRUE(b.IsWindowModal(prompt));
+  b.Flush();
+  const uint32_t mainId = b.SystemWindowId(main), promptId = b.SystemWindowId(prompt);
+  ASSERT_NE(mainId, 0u);
+  ASSERT_NE(promptId, 0u);
+  struct Step {
+    const char* what;
+    bool (GtkBackend::*act)(WindowId);
+    bool onPane;
+  };
+  for (const Step& step : {Step{"raise the pane", &GtkBackend::RaiseWindow, true},
+                           Step{"focus the pane", &GtkBackend::FocusWindow, true},
+                           Step{"focus the owner", &GtkBackend::FocusWindow, false},
+                           Step{"raise the owner", &GtkBackend::RaiseWindow, false}}) {
+    SCOPED_TRACE(step.what);
+    if (step.onPane && !b.IsVisible(pane)) ASSERT_TRUE(b.ShowWindow(pane, true));
+    b.Flush();
+    const uint32_t paneId = b.SystemWindowId(pane);
+    ASSERT_NE(paneId, 0u);
+    ASSERT_TRUE((b.*step.act)(step.onPane ? pane : main));
+    b.Flush();
+    // The server has taken the restacking once the window raised stands over the owner.
+    ASSERT_TRUE(PumpUntil(b,
+                          [&] {
+                            return server.StackPlace(paneId) > server.StackPlace(mainId) &&
+                                   server.StackPlace(promptId) > server.StackPlace(paneId);
+                          }))
+        << "the prompt " << server.StackPlace(promptId) << ", the pane "
+        << server.StackPlace(paneId) << ", the owner " << server.StackPlace(mainId);
+  }
+  ASSERT_TRUE(b.SetWindowModal(prompt, false));
+  EXPECT_FALSE(b.IsWindowModal(prompt));
+  ASSERT_TRUE(b.RaiseWindow(pane));
+  b.Flush();
+  const uint32_t paneId = b.SystemWindowId(pane);
+  EXPECT_TRUE(PumpUntil(b, [&] { return server.StackPlace(paneId) > server.StackPlace(promptId); }))
+      << "no longer modal, the prompt can be covered";
+  EXPECT_FALSE(b.SetWindowModal(999, true));
+  b.DestroyWindow(pane);
+  b.DestroyWindow(prompt);
+  b.DestroyWindow(main);
+}
+
 // Where no compositor runs, a window that asked for per-pixel alpha is cut to its opaque pixels:
 // the window below shows through the see-through ones, and a window faded to nothing shows
 // nothing rather than a black box.
