@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "framework/shell/gui/XTestInput.h"
@@ -164,15 +165,24 @@ TEST(GtkBackend, PostFromAnotherThreadWakesTheNativeLoop) {
 namespace plat {
 namespace {
 
+// The GTK backend on an X11 display whose stacking the test extension's connection reads;
+// otherwise why the test cannot run.
+std::string OpenX11WithTestInput(std::unique_ptr<Backend>& base, XTestInput& server) {
+  base = CreateBackend(BackendKind::Gtk);
+  if (!base) return "no display";
+  if (std::getenv("WAYLAND_DISPLAY")) return "not an X11 display";
+  if (!server.Open()) return "no X test extension";
+  return std::string();
+}
+
 // Raising or focusing a window keeps the tool windows it owns above it, as a window manager
 // keeps transient windows: on a bare X server the owner would otherwise cover its own prompt.
 TEST(GtkBackend, RaisingAWindowKeepsTheToolWindowsItOwnsAboveIt) {
-  auto base = CreateBackend(BackendKind::Gtk);
-  if (!base) GTEST_SKIP() << "no display";
-  auto& b = static_cast<GtkBackend&>(*base);
-  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  std::unique_ptr<Backend> base;
   XTestInput server;
-  if (!server.Open()) GTEST_SKIP() << "no X test extension";
+  if (const std::string skip = OpenX11WithTestInput(base, server); !skip.empty())
+    GTEST_SKIP() << skip;
+  auto& b = static_cast<GtkBackend&>(*base);
   const auto StackPlace = [&server](uint32_t id) { return server.StackPlace(id); };
   const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 300, 200}, true, true});
   WindowDesc toolDesc{"Kolvane prompt", {50, 50, 100, 60}, false, false};
@@ -216,12 +226,11 @@ TEST(GtkBackend, RaisingAWindowKeepsTheToolWindowsItOwnsAboveIt) {
 // pane shown or raised later, the owner focused): on a bare X server a prompt under a later pane
 // took the input unseen. No longer modal, it is stacked as any tool window.
 TEST(GtkBackend, AModalWindowStaysAboveTheProgramsWindowsThatComeUpAfterIt) {
-  auto base = CreateBackend(BackendKind::Gtk);
-  if (!base) GTEST_SKIP() << "no display";
-  auto& b = static_cast<GtkBackend&>(*base);
-  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  std::unique_ptr<Backend> base;
   XTestInput server;
-  if (!server.Open()) GTEST_SKIP() << "no X test extension";
+  if (const std::string skip = OpenX11WithTestInput(base, server); !skip.empty())
+    GTEST_SKIP() << skip;
+  auto& b = static_cast<GtkBackend&>(*base);
   const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 300, 200}, true, true});
   WindowDesc toolDesc{"Kolvane tool", {50, 50, 100, 60}, false, false};
   toolDesc.owner = main;
