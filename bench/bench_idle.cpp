@@ -164,7 +164,67 @@ void ShortcutsOpenedAndClosed(Display* d, const Program& p) {
   Click(d, p.x + p.width / 2 + 191, p.y + p.height / 2 + 213);
 }
 
+// The menu bar's menus, by the window's own layout: each title's x, and an item's place in the
+// window under it.
+constexpr int kMenuBarY = 27;
+constexpr int kFileMenu = 47, kCanvasMenu = 135, kWindowMenu = 193, kHelpMenu = 244;
+void MenuItem(Display* d, const Program& p, int title, int itemY) {
+  Click(d, p.x + title, p.y + kMenuBarY);
+  Click(d, p.x + title + 60, p.y + itemY);
+  SleepSeconds(1.0);
+}
+
+// Every pane the menus open, each opened once and closed: the Window menu's panels toggled on
+// and off again, its other panes and the dialogs of the File, Canvas and Help menus closed
+// with Escape (the stylus control centre with its close button).
+void PanesOpenedAndClosed(Display* d, const Program& p) {
+  for (int y = 83; y <= 358; y += 25) {
+    MenuItem(d, p, kWindowMenu, y);
+    MenuItem(d, p, kWindowMenu, y);
+  }
+  for (int y : {585, 610}) {
+    MenuItem(d, p, kWindowMenu, y);
+    MenuItem(d, p, kWindowMenu, y);
+  }
+  MenuItem(d, p, kWindowMenu, 434);
+  Click(d, p.x + 778, p.y + 377);
+  const int dialogs[][2] = {{kFileMenu, 58},    {kFileMenu, 362},   {kFileMenu, 387},
+                            {kCanvasMenu, 285}, {kCanvasMenu, 310}, {kCanvasMenu, 335},
+                            {kCanvasMenu, 360}, {kCanvasMenu, 385}, {kCanvasMenu, 410},
+                            {kHelpMenu, 83},    {kHelpMenu, 108},   {kHelpMenu, 158},
+                            {kHelpMenu, 258},   {kWindowMenu, 383}, {kWindowMenu, 408}};
+  for (const auto& item : dialogs) {
+    MenuItem(d, p, item[0], item[1]);
+    Keys(d, 0, XK_Escape);
+  }
+}
+
+// Symmetry switched on from the Canvas menu's Symmetry submenu.
+void SymmetryShown(Display* d, const Program& p) {
+  Click(d, p.x + kCanvasMenu, p.y + kMenuBarY);
+  Move(d, p.x + kCanvasMenu + 60, p.y + 462);
+  SleepSeconds(0.8);
+  Click(d, p.x + 509, p.y + 462);
+}
+
+// A text layer being typed into with the text tool: its caret blinks.
+void TextLayerCaret(Display* d, const Program& p) {
+  Move(d, p.x + p.width / 2, p.y + p.height / 2 - 120);
+  SleepSeconds(0.3);
+  Keys(d, 0, XK_t);
+  Click(d, p.x + p.width / 2, p.y + p.height / 2 - 120);
+  for (KeySym k : {XK_I, XK_d, XK_l, XK_e}) Keys(d, 0, k);
+}
+
 using Setup = std::function<void(Display*, const Program&)>;
+
+// One setup after the other.
+Setup Both(Setup first, Setup second) {
+  return [first, second](Display* d, const Program& p) {
+    first(d, p);
+    second(d, p);
+  };
+}
 
 // The case's figures for one program: CPU percent of one core and wake-ups a second.
 bool MeasureIdle(Display* display, const std::string& path, const Setup& setup, double seconds,
@@ -243,15 +303,20 @@ void BM_IdleNewPainting(benchmark::State& state) { RunIdleCase(state, nullptr); 
 void BM_IdleLayerPanel(benchmark::State& state) { RunIdleCase(state, &OpenLayerPanel); }
 void BM_IdleSelection(benchmark::State& state) { RunIdleCase(state, &SelectAll); }
 void BM_IdleSelectionAndLayerPanel(benchmark::State& state) {
-  RunIdleCase(state, [](Display* d, const Program& p) {
-    OpenLayerPanel(d, p);
-    SelectAll(d, p);
-  });
+  RunIdleCase(state, Both(&OpenLayerPanel, &SelectAll));
 }
 void BM_IdleReferences(benchmark::State& state) { RunIdleCase(state, &OpenReferences); }
 void BM_IdleShortcutsPanelClosed(benchmark::State& state) {
   RunIdleCase(state, &ShortcutsOpenedAndClosed);
 }
+void BM_IdlePanesOpenedAndClosed(benchmark::State& state) {
+  RunIdleCase(state, &PanesOpenedAndClosed);
+}
+void BM_IdleSymmetry(benchmark::State& state) { RunIdleCase(state, &SymmetryShown); }
+void BM_IdleReferencesAndSymmetry(benchmark::State& state) {
+  RunIdleCase(state, Both(&OpenReferences, &SymmetryShown));
+}
+void BM_IdleTextLayerCaret(benchmark::State& state) { RunIdleCase(state, &TextLayerCaret); }
 
 // Strokes over the canvas, one pointer move at a time, 40 pixels apart along a row. A stroke
 // lays its dabs a little behind the pointer, so each move is timed until the stroke grows: until
@@ -354,6 +419,10 @@ BENCHMARK(BM_IdleSelection)->Iterations(1)->UseManualTime()->Unit(benchmark::kSe
 BENCHMARK(BM_IdleSelectionAndLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleReferences)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleShortcutsPanelClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdlePanesOpenedAndClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleReferencesAndSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleTextLayerCaret)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StrokeLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,19 +1,23 @@
 // The symmetry puck as the started program makes it when a person turns symmetry on: it lies
-// in the main window's backdrop, on the symmetry centre over the canvas, and when the main
-// window goes first it lets go of its widgets, so that the panes' shut-down touches none.
+// in the main window's backdrop, on the symmetry centre over the canvas (and looks so where the
+// guides cross), and when the main window goes first it lets go of its widgets, so that the
+// panes' shut-down touches none.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "HeadlessAppWorld.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/symmetry/CPaintSymmetryManager.h"
 #include "engine/layers/canvas/CCanvas.h"
 #include "engine/layers/project/CProjectInfo.h"
+#include "framework/image/CImage.h"
 #include "framework/shell/CWindowBase.h"
 #include "framework/widgets/CBackdrop.h"
 #include "framework/widgets/CWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "support/GoldenImage.h"
 #include "ui/floating/mover/CKV4SymmetryPuck.h"
 
 namespace puckinprogram {
@@ -67,6 +71,34 @@ TEST_F(PuckInProgram, TurnedOnItLiesInTheMainWindowOnTheSymmetryCentre) {
               at.x < static_cast<float>(client.right - client.left) &&
               at.y < static_cast<float>(client.bottom - client.top))
       << "at " << at.x << ", " << at.y;
+}
+
+// What a person sees: the puck over the canvas where the mirror's two guides cross.
+TEST_F(PuckInProgram, LooksAsReviewedOnTheGuidesCrossing) {
+  ui_->SetTransitions(0);
+  ASSERT_NE(ui_->HandleCommand(kToggleSymmetry, nullptr, nullptr), 0xFFFFFFFFu);
+  CKV4SymmetryPuck* puck = Puck();
+  ASSERT_NE(puck, nullptr);
+  auto* root = dynamic_cast<CBackdrop*>(GetMainWindow()->GetRootWidget());
+  ASSERT_NE(root, nullptr);
+  root->Invalidate(0);
+  ASSERT_EQ(root->RenderInvalidArea(), 0u);
+  root->ClearInvalidRegion();
+  plat::PixelView view;
+  ASSERT_TRUE(root->GetWindowImage(view));
+  constexpr int32_t kSide = 120;
+  const FPoint at = puck->GetTransformWidget()->GetCentre();
+  const int32_t left = static_cast<int32_t>(at.x) - kSide / 2;
+  const int32_t top = static_cast<int32_t>(at.y) - kSide / 2;
+  ASSERT_TRUE(left >= 0 && top >= 0 && left + kSide <= view.width && top + kSide <= view.height);
+  CImage shot(kSide, kSide);
+  auto* out = reinterpret_cast<uint32_t*>(shot.GetPixels());
+  const int64_t stride = shot.GetStride() / 4;
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x)
+      out[y * stride + x] = view.pixels[(top + y) * view.stride + left + x];
+  EXPECT_TRUE(
+      golden::MatchesGolden(shot, std::string(testpaths::kGoldenDir) + "/puck-on-centre.png"));
 }
 
 // The main window closed before the interface's shut-down, as a window taken away by the

@@ -57,11 +57,11 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
     CImage heights;       // width x 3: a ring of i32 paint heights (rows y - 1, y, y + 1)
     CImage grainHeights;  // width x 3: the same for the paper grain
     CImage surfaceRow;    // width x 1: bits 16-23 surface value, bits 0-7 metallic value
-    // width x 4: the keys of the blends' linear-light row, then its three channels in 16 bits
-    CImage linearRows;
-    CImage cloneExtras;                // width x 3: the working rows of a composed clone source
+    CImage cloneExtras;   // width x 3: the working rows of a composed clone source
     CMemBlockT<PaintCell> cloneCells;  // two rows of clone source cells, alternating
     LightCache lightCache;             // slopes lit in the band's current render
+    // width x 4: the keys of the blends' linear-light row, then its three channels in 16 bits
+    CImage linearRows;
     // Some pixel of the band's last render may have sparkled into the glow image.
     bool sparkled = false;
 
