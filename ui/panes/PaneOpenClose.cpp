@@ -325,8 +325,11 @@ gCStatus CKV3Pane::Open(uint32_t animate, uint32_t update, uint64_t openParamete
   const gCStatus opening = OnOpening(0, update, openParameter);
   if (opening != 0) {
     if (modal != 0 && states != nullptr) (void)states->PopModalPane(this);
+    // The window made with the pane is mapped: a pane that stays closed leaves none on screen.
+    if (window_ != nullptr) (void)window_->Show(0);
     return opening == 2 ? kStatusOk : opening;
   }
+  if (window_ != nullptr && window_->IsVisible() == 0) (void)window_->Show(1);
   transform_->BringToFront(0);
   open = 1;
   if (widgetTree_ != nullptr)

@@ -188,6 +188,32 @@ TEST_F(PaneOpenCloseTest, RefusalsKeepThePaneWhole) {
   }
 }
 
+TEST_F(PaneOpenCloseTest, ARefusedFloatingPaneLeavesNoWindowUntilItOpens) {
+  for (const gCStatus refusal : {gCStatus(2), gCStatus(5)}) {
+    SCOPED_TRACE(refusal);
+    for (const uint32_t modal : {0u, 1u}) {
+      SCOPED_TRACE(modal != 0 ? "modal" : "modeless");
+      auto pane = MakePane(true, modal);
+      CPaletteWindow* window = pane->GetPaletteWindow();
+      ASSERT_NE(window, nullptr);
+      ASSERT_EQ(window->IsVisible(), 1u);  // made mapped, before any opening
+      pane->openingAnswer = refusal;
+      EXPECT_EQ(pane->Open(1, 1, 0, nullptr), refusal == 2u ? kStatusOk : refusal);
+      EXPECT_EQ(pane->open, 0u);
+      EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 0u);
+      EXPECT_EQ(window->IsVisible(), 0u);
+      // Asked again, it opens in the same window.
+      pane->openingAnswer = 0;
+      EXPECT_EQ(pane->Open(0, 1, 0, nullptr), 0u);
+      EXPECT_EQ(pane->GetPaletteWindow(), window);
+      EXPECT_EQ(pane->open, 1u);
+      EXPECT_EQ(window->IsVisible(), 1u);
+      EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 1u);
+      EXPECT_EQ(pane->Close(0, 1, 1), 0u);
+    }
+  }
+}
+
 TEST_F(PaneOpenCloseTest, ClosingAHiddenPaneOnlyReportsTheClose) {
   auto pane = MakePane();
   EXPECT_EQ(pane->Close(1, 1, 0), 0u);
