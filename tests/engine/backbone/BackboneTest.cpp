@@ -243,7 +243,9 @@ TEST_F(BackboneTest, UpdatePollingKeepsTicksDueOnlyWhileATransferIsUnderWay) {
   };
   const Case cases[] = {{false, true, 0}, {true, true, 1}, {true, false, 0}};
   for (const Case& c : cases) {
-    if (c.polling) EXPECT_EQ(Send(kUpdatePolling, 0), 0);
+    if (c.polling) {
+      EXPECT_EQ(Send(kUpdatePolling, 0), 0);
+    }
     transfer->underWay = c.underWay;
     EXPECT_EQ(engine->IsTickWorkDue(), c.due) << c.polling << c.underWay;
   }

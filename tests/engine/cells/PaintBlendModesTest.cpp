@@ -417,7 +417,9 @@ TEST(PaintBlendModes, SpansKeepingLinearRowsEqualPixelFunctionsLayerOnLayer) {
           }
           const int32_t entries = kept.KeptEntries();
           ASSERT_GE(entries, 0) << "vectors " << limit << " mode " << mode << " kind " << kind;
-          if (ownTables || limit < 256) EXPECT_EQ(entries, 0);
+          if (ownTables || limit < 256) {
+            EXPECT_EQ(entries, 0);
+          }
 #if defined(__x86_64__)
           // Only the eight-pixel form keeps a row (the sixteen-pixel one takes every block
           // first), and the normal blend of kind 1 takes no vector form.
