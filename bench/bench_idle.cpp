@@ -216,6 +216,22 @@ void TextLayerCaret(Display* d, const Program& p) {
   for (KeySym k : {XK_I, XK_d, XK_l, XK_e}) Keys(d, 0, k);
 }
 
+// A ruler laid on the canvas from the stencils pod's pane (its menu's "Create Ruler"), the pane
+// closed and the pointer left still over the canvas beside the ruler. The pod sits at the
+// window's lower left, the pane in the middle.
+void RulerOnCanvas(Display* d, const Program& p) {
+  const int cx = p.x + p.width / 2, cy = p.y + p.height / 2;
+  Click(d, p.x + 54, p.y + p.height - 266);
+  SleepSeconds(1.0);
+  Click(d, cx + 112, cy + 156);
+  SleepSeconds(0.5);
+  Click(d, cx + 165, cy + 184);
+  SleepSeconds(0.5);
+  Click(d, cx + 138, cy - 164);
+  SleepSeconds(0.5);
+  Move(d, cx + 80, cy + 230);
+}
+
 using Setup = std::function<void(Display*, const Program&)>;
 
 // One setup after the other.
@@ -227,13 +243,14 @@ Setup Both(Setup first, Setup second) {
 }
 
 // The case's figures for one program: CPU percent of one core and wake-ups a second.
-bool MeasureIdle(Display* display, const std::string& path, const Setup& setup, double seconds,
-                 double& cpuPercent, double& wakeUpsPerSecond) {
+bool MeasureIdle(Display* display, const std::string& path, const Setup& setup, bool park,
+                 double seconds, double& cpuPercent, double& wakeUpsPerSecond) {
   Program p;
   if (!p.Start(display, path)) return false;
   if (setup) setup(display, p);
-  // Parked off the window: nothing the program is shown moves.
-  Move(display, 5, 5);
+  // Parked off the window unless the case leaves it still over the canvas: nothing the program
+  // is shown moves.
+  if (park) Move(display, 5, 5);
   SleepSeconds(2.0);
   const Usage a = Read(p.pid);
   SleepSeconds(seconds);
@@ -270,14 +287,14 @@ double IdleSeconds() {
   return s > 0 ? s : 20.0;
 }
 
-void RunIdleCase(benchmark::State& state, const Setup& setup) {
+void RunIdleCase(benchmark::State& state, const Setup& setup, bool park = true) {
   benchx::Server server;
   Display* display = OpenOwnServer(server, state);
   if (display == nullptr) return;
   const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
   for (auto _ : state) {
     double cpu = 0, wakes = 0;
-    if (!MeasureIdle(display, OurProgram(), setup, IdleSeconds(), cpu, wakes)) {
+    if (!MeasureIdle(display, OurProgram(), setup, park, IdleSeconds(), cpu, wakes)) {
       state.SkipWithError("the program showed no window");
       break;
     }
@@ -285,7 +302,7 @@ void RunIdleCase(benchmark::State& state, const Setup& setup) {
     state.counters["wakeups_per_s"] = wakes;
     if (before != nullptr && *before != '\0') {
       double cpuBefore = 0, wakesBefore = 0;
-      if (MeasureIdle(display, before, setup, IdleSeconds(), cpuBefore, wakesBefore)) {
+      if (MeasureIdle(display, before, setup, park, IdleSeconds(), cpuBefore, wakesBefore)) {
         state.counters["before_cpu_percent"] = cpuBefore;
         state.counters["before_wakeups_per_s"] = wakesBefore;
       }
@@ -317,6 +334,9 @@ void BM_IdleReferencesAndSymmetry(benchmark::State& state) {
   RunIdleCase(state, Both(&OpenReferences, &SymmetryShown));
 }
 void BM_IdleTextLayerCaret(benchmark::State& state) { RunIdleCase(state, &TextLayerCaret); }
+void BM_IdleRulerPointerStill(benchmark::State& state) {
+  RunIdleCase(state, &RulerOnCanvas, false);
+}
 
 // Strokes over the canvas, one pointer move at a time, 40 pixels apart along a row. A stroke
 // lays its dabs a little behind the pointer, so each move is timed until the stroke grows: until
@@ -423,6 +443,7 @@ BENCHMARK(BM_IdlePanesOpenedAndClosed)->Iterations(1)->UseManualTime()->Unit(ben
 BENCHMARK(BM_IdleSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleReferencesAndSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleTextLayerCaret)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleRulerPointerStill)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StrokeLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
