@@ -232,6 +232,72 @@ void RulerOnCanvas(Display* d, const Program& p) {
   Move(d, cx + 80, cy + 230);
 }
 
+// Types plain text (letters, digits, '/', '.', '-', '_') a key at a time.
+void TypeText(Display* d, const std::string& text) {
+  for (const char c : text) {
+    KeySym key = 0;
+    if (c == '/') key = XK_slash;
+    if (c == '.') key = XK_period;
+    if (c == '-') key = XK_minus;
+    if (c == '_') key = XK_underscore;
+    if (key == 0) key = XStringToKeysym(std::string(1, c).c_str());
+    const bool shift = (c >= 'A' && c <= 'Z') || c == '_';
+    const KeyCode s = XKeysymToKeycode(d, XK_Shift_L);
+    const KeyCode k = XKeysymToKeycode(d, key);
+    if (k == 0) continue;
+    if (shift) XTestFakeKeyEvent(d, s, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(d, s, False, CurrentTime);
+    XFlush(d);
+    SleepSeconds(0.02);
+  }
+}
+
+// A 64 x 64 colour ramp as a 24-bit BMP, for the tracing image.
+bool WriteRampBmp(const std::string& path) {
+  constexpr int kSide = 64, kRow = kSide * 3;  // a multiple of 4: no row padding
+  std::vector<unsigned char> file(54 + kRow * kSide, 0);
+  const auto put32 = [&file](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kSide);
+  put32(22, kSide);
+  file[26] = 1;
+  file[28] = 24;
+  put32(34, kRow * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      unsigned char* px = &file[54 + y * kRow + x * 3];
+      px[0] = static_cast<unsigned char>(x * 4);
+      px[1] = static_cast<unsigned char>(y * 4);
+      px[2] = 128;
+    }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out);
+}
+
+// A tracing image loaded through the trace panel's menu ("Load Tracing Image", the file chooser
+// given its path), the panel left open.
+void TracingImageShown(Display* d, const Program& p) {
+  const std::string path = p.home + "/trace.bmp";
+  if (!WriteRampBmp(path)) return;
+  MenuItem(d, p, kWindowMenu, 108);
+  Click(d, p.x + 314, p.y + 92);
+  Click(d, p.x + 390, p.y + 97);
+  SleepSeconds(1.5);
+  Keys(d, XK_Control_L, XK_l);
+  TypeText(d, path);
+  Keys(d, 0, XK_Return);
+  SleepSeconds(1.5);
+}
+
 using Setup = std::function<void(Display*, const Program&)>;
 
 // One setup after the other.
@@ -334,6 +400,7 @@ void BM_IdleReferencesAndSymmetry(benchmark::State& state) {
   RunIdleCase(state, Both(&OpenReferences, &SymmetryShown));
 }
 void BM_IdleTextLayerCaret(benchmark::State& state) { RunIdleCase(state, &TextLayerCaret); }
+void BM_IdleTracingImage(benchmark::State& state) { RunIdleCase(state, &TracingImageShown); }
 void BM_IdleRulerPointerStill(benchmark::State& state) {
   RunIdleCase(state, &RulerOnCanvas, false);
 }
@@ -443,6 +510,7 @@ BENCHMARK(BM_IdlePanesOpenedAndClosed)->Iterations(1)->UseManualTime()->Unit(ben
 BENCHMARK(BM_IdleSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleReferencesAndSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleTextLayerCaret)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleTracingImage)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleRulerPointerStill)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StrokeLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
