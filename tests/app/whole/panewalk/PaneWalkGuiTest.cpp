@@ -43,14 +43,16 @@ std::string PaneTag(size_t index, PaneId pane) {
 
 // "--pane=<id>" on the command line walks that pane alone (given again, those panes), to look
 // at one pane's steps without the others before it.
+bool PanesNamed() {
+  const std::vector<std::string> args = ::testing::internal::GetArgvs();
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& arg) { return arg.rfind("--pane=", 0) == 0; });
+}
+
 bool PaneAsked(PaneId pane) {
-  bool any = false;
-  for (const std::string& arg : ::testing::internal::GetArgvs()) {
-    if (arg.rfind("--pane=", 0) != 0) continue;
-    any = true;
-    if (arg.substr(7) == std::to_string(pane)) return true;
-  }
-  return !any;
+  if (!PanesNamed()) return true;
+  const std::vector<std::string> args = ::testing::internal::GetArgvs();
+  return std::find(args.begin(), args.end(), "--pane=" + std::to_string(pane)) != args.end();
 }
 
 Box InMain(const Window& main, const Window& w) {
@@ -135,25 +137,41 @@ class PaneWalkGui : public WholeWorld {
     const std::vector<Window> before = session_->OtherWindows();
     session_->Click({(title.left + title.right) / 2, (title.top + title.bottom) / 2});
     Window menu;
-    const bool opened = session_->WaitForNewWindow(before, kStepLimit, &menu, 60);
-    if (!opened) Keep(session_->Capture(), (tag + "-no-menu").c_str());
-    ASSERT_TRUE(opened) << "the title at (" << title.left << ", " << title.top << ")-("
-                        << title.right << ", " << title.bottom << ") opened no menu";
-    Shot shot = session_->CaptureWindow(menu);
+    std::vector<Box> rows;
+    ASSERT_NO_FATAL_FAILURE(OpenedMenu(before, ShownMenuEntries(layout_, place.title).size(),
+                                       tag + "-menu", &menu, &rows));
+    const Box& row = rows[static_cast<size_t>(place.row)];
+    const std::vector<Window> withMenu = session_->OtherWindows();
+    session_->ClickScreen(
+        {menu.origin.x + menu.width / 3, menu.origin.y + (row.top + row.bottom) / 2});
+    if (place.subList != 0) {
+      Window sub;
+      ASSERT_NO_FATAL_FAILURE(OpenedMenu(withMenu, ShownListEntries(layout_, place.subList).size(),
+                                         tag + "-submenu", &sub, &rows));
+      const Box& subRow = rows[static_cast<size_t>(place.subRow)];
+      session_->ClickScreen(
+          {sub.origin.x + sub.width / 3, sub.origin.y + (subRow.top + subRow.bottom) / 2});
+      ASSERT_TRUE(session_->WaitForWindowGone(sub, kStepLimit)) << "the sub-menu stayed open";
+    }
+    ASSERT_TRUE(session_->WaitForWindowGone(menu, kStepLimit)) << "the menu stayed open";
+  }
+
+  // The menu that came after `before`, once drawn, and its rows: as many as it is to show.
+  void OpenedMenu(const std::vector<Window>& before, size_t entries, const std::string& name,
+                  Window* menu, std::vector<Box>* rows) {
+    const bool opened = session_->WaitForNewWindow(before, kStepLimit, menu, 60);
+    if (!opened) Keep(session_->Capture(), (name + "-none").c_str());
+    ASSERT_TRUE(opened) << "no menu opened for " << name;
+    Shot shot = session_->CaptureWindow(*menu);
     for (auto end = Clock::now() + kStepLimit; Clock::now() < end;) {
-      Shot next = session_->CaptureWindow(menu);
+      Shot next = session_->CaptureWindow(*menu);
       if (next.pixels == shot.pixels && !MenuRows(next).empty()) break;
       shot = std::move(next);
     }
-    const std::vector<Box> rows = MenuRows(shot);
-    const size_t entries = ShownMenuEntries(layout_, place.title).size();
-    screens_->Save(shot, tag + "-menu");
+    *rows = MenuRows(shot);
+    screens_->Save(shot, name);
     // A row more or less than the walk expects moves the rows after it.
-    ASSERT_EQ(rows.size(), entries) << "the menu shows another number of rows than expected";
-    const Box& row = rows[static_cast<size_t>(place.row)];
-    session_->ClickScreen(
-        {menu.origin.x + menu.width / 3, menu.origin.y + (row.top + row.bottom) / 2});
-    ASSERT_TRUE(session_->WaitForWindowGone(menu, kStepLimit)) << "the menu stayed open";
+    ASSERT_EQ(rows->size(), entries) << "the menu shows another number of rows than expected";
   }
 
   void VisitPane(const PaneWay& way, const std::string& tag) {
@@ -277,9 +295,10 @@ class PaneWalkGui : public WholeWorld {
   }
 
   void WalkMenus(const std::vector<int>& titles) {
-    ASSERT_NO_FATAL_FAILURE(StartWalk());
     const std::vector<const PaneWay*> ways = MenuWays(titles);
+    if (ways.empty() && PanesNamed()) GTEST_SKIP() << "none of the panes named opens here";
     ASSERT_FALSE(ways.empty());
+    ASSERT_NO_FATAL_FAILURE(StartWalk());
     for (size_t i = 0; i < ways.size(); ++i) {
       ASSERT_NO_FATAL_FAILURE(VisitPane(*ways[i], PaneTag(i, ways[i]->pane)));
       ASSERT_TRUE(session_->Running()) << session_->ProgramStderr();
