@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,8 @@ constexpr Millis kWalkPoll{20};
 constexpr char16_t kWalkQuitEntry[] = u"Close Application";
 constexpr uint32_t kSavePrompt = 1000;
 constexpr uint32_t kDiscardAnswer = 1011;
+constexpr uint32_t kToolPickerPanel = 109200;
+constexpr uint32_t kColourPickerPanel = 122300;
 // Pixels a stroke changes at the least: the brush's dabs along its path.
 constexpr size_t kStrokeInk = 200;
 
@@ -55,6 +58,16 @@ bool PaneAsked(PaneId pane) {
   return std::find(args.begin(), args.end(), "--pane=" + std::to_string(pane)) != args.end();
 }
 
+// How far the paper's grain takes a pixel from the paper's colour, summed over the channels.
+constexpr int kPaperGrain = 48;
+
+int ColourDistance(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int shift : {16, 8, 0})
+    d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+  return d;
+}
+
 Box InMain(const Window& main, const Window& w) {
   return {w.origin.x - main.origin.x, w.origin.y - main.origin.y,
           w.origin.x - main.origin.x + w.width, w.origin.y - main.origin.y + w.height};
@@ -70,6 +83,34 @@ class PaneWalkGui : public WholeWorld {
     ASSERT_NO_FATAL_FAILURE(Start("00-started"));
     Rest();
     start_ = Settled();
+    ExpectDockedPanels();
+  }
+
+  // The pod panels a first run shows docked, as a person finds them: the menu bar with its
+  // titles, the tool picker and the colour picker in their corners, drawn over the paper.
+  void ExpectDockedPanels() {
+    const Window& main = session_->Main();
+    const size_t titles = layout_.ListTexts(kMenuBarTitleList).size();
+    EXPECT_EQ(MenuBarTitles(start_, layout_, titles).size(), titles)
+        << "the menu bar does not show its titles";
+    const uint32_t paper = start_.At(main.width / 2, main.height / 2);
+    struct Docked {
+      uint32_t tree;
+      Point origin;
+    };
+    for (const Docked& d : {Docked{kToolPickerPanel, layout_.ToolPickerOrigin(main)},
+                            Docked{kColourPickerPanel, layout_.ColourPickerOrigin(main)}}) {
+      int w = 0, h = 0;
+      ASSERT_TRUE(layout_.TreeSize(d.tree, &w, &h)) << d.tree;
+      size_t covered = 0, all = 0;
+      for (int y = std::max(d.origin.y, 0); y < std::min(d.origin.y + h, start_.height); y += 3)
+        for (int x = std::max(d.origin.x, 0); x < std::min(d.origin.x + w, start_.width); x += 3) {
+          ++all;
+          if (ColourDistance(start_.At(x, y), paper) > kPaperGrain) ++covered;
+        }
+      // The colour picker is a quarter ring: its corner beyond the ring shows the paper.
+      EXPECT_GT(covered * 2, all) << "panel " << d.tree << " is not drawn in its corner";
+    }
   }
   void Rest() {
     const Window& main = session_->Main();

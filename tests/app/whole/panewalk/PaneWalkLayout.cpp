@@ -1,6 +1,7 @@
 #include "PaneWalkLayout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
