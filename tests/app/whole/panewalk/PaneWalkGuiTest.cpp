@@ -117,11 +117,14 @@ class PaneWalkGui : public WholeWorld {
     session_->MoveTo({main.width - 30, main.height / 3});
   }
 
-  // Every way through a menu bar menu whose title is among `titles`, in the table's order.
-  std::vector<const PaneWay*> MenuWays(const std::vector<int>& titles) const {
+  // Every way through a menu bar menu whose title is among `titles`, in the table's order: those
+  // of a painting with unsaved work, or the others.
+  std::vector<const PaneWay*> MenuWays(const std::vector<int>& titles, bool whenUnsaved) const {
     std::vector<const PaneWay*> out;
     for (const PaneWay& way : PaneWays()) {
-      if (way.kind != PaneWayKind::kMenuEntry || !PaneAsked(way.pane)) continue;
+      if (way.kind != PaneWayKind::kMenuEntry || way.whenUnsaved != whenUnsaved ||
+          !PaneAsked(way.pane))
+        continue;
       const MenuPlace place = FindMenuPlace(layout_, way.entry);
       if (std::find(titles.begin(), titles.end(), place.title) != titles.end()) out.push_back(&way);
     }
@@ -335,8 +338,8 @@ class PaneWalkGui : public WholeWorld {
         << "the stroke before the pane left nothing";
   }
 
-  void WalkMenus(const std::vector<int>& titles) {
-    const std::vector<const PaneWay*> ways = MenuWays(titles);
+  void WalkMenus(const std::vector<int>& titles, bool whenUnsaved = false) {
+    const std::vector<const PaneWay*> ways = MenuWays(titles, whenUnsaved);
     if (ways.empty() && PanesNamed()) GTEST_SKIP() << "none of the panes named opens here";
     ASSERT_FALSE(ways.empty());
     ASSERT_NO_FATAL_FAILURE(StartWalk());
@@ -391,5 +394,8 @@ TEST_F(PaneWalkGui, EveryPaneOfTheFactoryHasAWayAPersonOpensIt) {
 // The menu bar's titles: File, Edit, Canvas, Window, Help.
 TEST_F(PaneWalkGui, FileCanvasAndHelpMenuPanes) { WalkMenus({0, 2, 4}); }
 TEST_F(PaneWalkGui, WindowMenuPanes) { WalkMenus({3}); }
+// The save prompt File New asks of a painting with a stroke on it: Escape keeps the painting up
+// with its stroke.
+TEST_F(PaneWalkGui, PanesAskedOfAnUnsavedPainting) { WalkMenus({0, 1, 2, 3, 4}, true); }
 
 }  // namespace whole

@@ -18,6 +18,10 @@ constexpr PaneWay Menu(PaneId pane, const char16_t* entry) { return {pane, K::kM
 constexpr PaneWay MenuAfterPaint(PaneId pane, const char16_t* entry) {
   return {pane, K::kMenuEntry, entry, 0, "", true};
 }
+// Asked for by the entry of a painting with unsaved paint on it.
+constexpr PaneWay MenuWhenUnsaved(PaneId pane, const char16_t* entry) {
+  return {pane, K::kMenuEntry, entry, 0, "", true, true};
+}
 constexpr PaneWay AtStart(PaneId pane) { return {pane, K::kShownAtStart}; }
 constexpr PaneWay From(PaneId pane, PaneId from, const char* how) {
   return {pane, K::kFromPane, u"", from, how};
@@ -27,7 +31,7 @@ constexpr PaneWay From(PaneId pane, PaneId from, const char* how) {
 // prompt, a name, a colour), name that pane; 0 stands for the painting and the files a person
 // opens or drops.
 constexpr PaneWay kPaneWays[] = {
-    From(1000, 0, "File New with unsaved changes in the painting"),
+    MenuWhenUnsaved(1000, u"File New"),
     Menu(2000, u"File New"),
     From(101000, 0, "the layer pod's menu: Set Layer Name"),
     Menu(102000, u"Show Canvas Crop/Expand Panel"),

@@ -28,6 +28,10 @@ struct PaneWay {
   // The pane has work only on paint: a person paints before opening it (the noise dialog
   // refuses an empty layer).
   bool afterPaint = false;
+  // The entry opens the pane only while the painting holds unsaved work (the save prompt before
+  // File New); the walk opens such a pane in a program of its own, since the work it leaves
+  // unsaved turns the same entry into that prompt for every pane after it.
+  bool whenUnsaved = false;
 };
 
 // Every way, in the factory's id order.
