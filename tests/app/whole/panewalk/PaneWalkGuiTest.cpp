@@ -73,6 +73,69 @@ Box InMain(const Window& main, const Window& w) {
           w.origin.x - main.origin.x + w.width, w.origin.y - main.origin.y + w.height};
 }
 
+// The shortcuts pane: its list's viewport and the scroll bar right of it.
+constexpr uint32_t kShortcutsTree = 124700;
+constexpr uint32_t kShortcutsViewport = 124710;
+constexpr uint32_t kShortcutsScrollBar = 124720;
+// The add buttons stand in this column left of the scroll bar; their mark is dark and grey, the
+// remove marks beside them red.
+constexpr int kAddColumn = 28;
+constexpr int kMarkInk = 90;
+
+bool DarkGrey(uint32_t p) {
+  return ((p >> 16) & 0xFF) < kMarkInk && ((p >> 8) & 0xFF) < kMarkInk && (p & 0xFF) < kMarkInk;
+}
+
+// The first command row's add button: the first dark mark from the top of the list in the
+// column beside the scroll bar (the groups' headers hold nothing there).
+bool FirstShortcutAddButton(const Layout& layout, const Window& pane, const Shot& shot, Point* at) {
+  int w = 0, h = 0;
+  Box viewport, bar;
+  if (!layout.TreeSize(kShortcutsTree, &w, &h) ||
+      !layout.ChildBox(kShortcutsTree, kShortcutsViewport, &viewport) ||
+      !layout.ChildBox(kShortcutsTree, kShortcutsScrollBar, &bar))
+    return false;
+  const Point origin = TreeOriginInWindow(pane, w, h);
+  const int left = std::max(0, origin.x + bar.left - kAddColumn);
+  const int right = std::min(shot.width, origin.x + bar.left);
+  int top = -1, bottom = -1;
+  long sumX = 0, marks = 0;
+  for (int y = std::max(0, origin.y + viewport.top);
+       y < std::min(shot.height, origin.y + viewport.bottom); ++y) {
+    int inRow = 0;
+    for (int x = left; x < right; ++x)
+      if (DarkGrey(shot.At(x, y))) {
+        ++inRow;
+        sumX += x;
+      }
+    if (inRow > 0) {
+      if (top < 0) top = y;
+      bottom = y + 1;
+      marks += inRow;
+    } else if (top >= 0) {
+      break;
+    }
+  }
+  if (marks == 0) return false;
+  *at = {static_cast<int>(sumX / marks), (top + bottom) / 2};
+  return true;
+}
+
+// The controls of other panes the walk opens panes by, found in the opening pane's shot.
+struct FromControl {
+  PaneId pane;
+  bool (*find)(const Layout& layout, const Window& opener, const Shot& shot, Point* at);
+};
+constexpr FromControl kFromControls[] = {
+    {124820, FirstShortcutAddButton},
+};
+
+const FromControl* FindFromControl(PaneId pane) {
+  for (const FromControl& c : kFromControls)
+    if (c.pane == pane) return &c;
+  return nullptr;
+}
+
 }  // namespace
 
 class PaneWalkGui : public WholeWorld {
@@ -218,12 +281,60 @@ class PaneWalkGui : public WholeWorld {
     ASSERT_EQ(rows->size(), entries) << "the menu shows another number of rows than expected";
   }
 
+  // Opens the pane the way a person does and finds its window among those not in `before`:
+  // its menu entry, or the pane that opens it first (kept in `opener`) and then the control
+  // there.
+  void OpenPane(const PaneWay& way, const std::string& tag, const std::vector<Window>& before,
+                Window* pane, Window* opener) {
+    if (way.kind == PaneWayKind::kFromPane) {
+      const PaneWay* from = FindPaneWay(way.from);
+      const FromControl* control = FindFromControl(way.pane);
+      ASSERT_TRUE(from != nullptr && control != nullptr) << "the walk has no way to the pane";
+      ASSERT_NO_FATAL_FAILURE(OpenPane(*from, tag + "-from", before, opener, nullptr));
+      ASSERT_TRUE(session_->WaitForWindowSettled(opener, kPaneQuiet, kStepLimit))
+          << "the pane that opens it went as soon as it opened";
+      Rest();
+      const Shot fromShot = session_->CaptureWindowHeld(*opener, kPaneQuiet, kStepLimit);
+      Keep(fromShot, (tag + "-from-pane").c_str());
+      Point at;
+      ASSERT_TRUE(control->find(layout_, *opener, fromShot, &at))
+          << "the pane that opens it does not show " << way.how;
+      std::vector<Window> withOpener = before;
+      withOpener.push_back(*opener);
+      session_->ClickScreen({opener->origin.x + at.x, opener->origin.y + at.y});
+      const bool opened = WaitForPane(withOpener, pane);
+      if (!opened) Keep(session_->Capture(), (tag + "-not-opened").c_str());
+      ASSERT_TRUE(opened) << way.how << " opened no pane\n" << session_->ProgramStderr();
+      return;
+    }
+    const MenuPlace place = FindMenuPlace(layout_, way.entry);
+    ASSERT_GE(place.title, 0) << "no menu of the menu bar lists the pane's entry";
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(place, tag));
+    const bool opened = WaitForPane(before, pane);
+    if (!opened) Keep(session_->Capture(), (tag + "-not-opened").c_str());
+    ASSERT_TRUE(opened) << "the entry opened no pane\n" << session_->ProgramStderr();
+  }
+
+  // Closes a pane by its close box, or a modal dialog by Escape.
+  void ClosePane(const Window& pane, bool modal, const std::string& tag) {
+    if (!modal) {
+      const Box close = PaneCloseBox(session_->CaptureWindow(pane));
+      ASSERT_GT(close.right, close.left) << "the pane shows no close box";
+      session_->ClickScreen({pane.origin.x + (close.left + close.right) / 2,
+                             pane.origin.y + (close.top + close.bottom) / 2});
+    } else {
+      session_->Key("Escape");
+    }
+    const bool closed = session_->WaitForWindowGone(pane, kStepLimit);
+    Rest();
+    Keep(Settled(), (tag + "-closed").c_str());
+    ASSERT_TRUE(closed) << (modal ? "Escape" : "the close box") << " left the pane open";
+  }
+
   void VisitPane(const PaneWay& way, const std::string& tag) {
     SCOPED_TRACE("pane " + std::to_string(way.pane) + " (" + tag + ")");
     const PaneFactoryRow* row = FindPaneFactoryRow(way.pane);
     ASSERT_NE(row, nullptr);
-    const MenuPlace place = FindMenuPlace(layout_, way.entry);
-    ASSERT_GE(place.title, 0) << "no menu of the menu bar lists the pane's entry";
     const Window main = session_->Main();
     const Box canvas = CanvasRegion(main);
     const std::vector<Window> before = session_->OtherWindows();
@@ -234,12 +345,9 @@ class PaneWalkGui : public WholeWorld {
     }
     const Shot closedShot = Settled();
 
-    // 1. Opened by its entry; a pane that lies inside the screen.
-    ASSERT_NO_FATAL_FAILURE(ChooseMenuEntry(place, tag));
-    Window pane;
-    const bool opened = WaitForPane(before, &pane);
-    if (!opened) Keep(session_->Capture(), (tag + "-not-opened").c_str());
-    ASSERT_TRUE(opened) << "the entry opened no pane\n" << session_->ProgramStderr();
+    // 1. Opened as a person opens it; a pane that lies inside the screen.
+    Window pane, opener;
+    ASSERT_NO_FATAL_FAILURE(OpenPane(way, tag, before, &pane, &opener));
     ASSERT_TRUE(session_->WaitForWindowSettled(&pane, kPaneQuiet, kStepLimit))
         << "the pane went as soon as it opened";
     Rest();
@@ -290,21 +398,16 @@ class PaneWalkGui : public WholeWorld {
                           << " pixels of the painting differ after undo";
     }
 
-    // 3. Closed by its close box, or a modal dialog by Escape.
+    // 3. Closed by its close box, or a modal dialog by Escape; then the pane that opened it.
     ASSERT_TRUE(Shown(pane)) << "the pane closed before the walk closed it";
-    if (row->modal == 0) {
-      const Box close = PaneCloseBox(session_->CaptureWindow(pane));
-      ASSERT_GT(close.right, close.left) << "the pane shows no close box";
-      session_->ClickScreen({pane.origin.x + (close.left + close.right) / 2,
-                             pane.origin.y + (close.top + close.bottom) / 2});
-    } else {
-      session_->Key("Escape");
-    }
-    const bool closed = session_->WaitForWindowGone(pane, kStepLimit);
-    Rest();
-    Keep(Settled(), (tag + "-closed").c_str());
-    ASSERT_TRUE(closed) << (row->modal == 0 ? "the close box" : "Escape") << " left the pane open";
+    ASSERT_NO_FATAL_FAILURE(ClosePane(pane, row->modal != 0, tag));
     EXPECT_TRUE(session_->Running()) << session_->ProgramStderr();
+    if (way.kind == PaneWayKind::kFromPane) {
+      ASSERT_TRUE(Shown(opener)) << "the pane that opened it closed with it";
+      const PaneFactoryRow* from = FindPaneFactoryRow(way.from);
+      ASSERT_NE(from, nullptr);
+      ASSERT_NO_FATAL_FAILURE(ClosePane(opener, from->modal != 0, tag + "-from"));
+    }
 
     // 4. The painting as it was before the pane opened, and when the walk began once the
     // paint put down for the pane is undone.
@@ -339,7 +442,20 @@ class PaneWalkGui : public WholeWorld {
   }
 
   void WalkMenus(const std::vector<int>& titles, bool whenUnsaved = false) {
-    const std::vector<const PaneWay*> ways = MenuWays(titles, whenUnsaved);
+    WalkWays(MenuWays(titles, whenUnsaved));
+  }
+
+  // The panes a control of another pane opens, as far as the walk knows the control.
+  void WalkFromPanes() {
+    std::vector<const PaneWay*> ways;
+    for (const PaneWay& way : PaneWays())
+      if (way.kind == PaneWayKind::kFromPane && FindFromControl(way.pane) != nullptr &&
+          PaneAsked(way.pane))
+        ways.push_back(&way);
+    WalkWays(ways);
+  }
+
+  void WalkWays(const std::vector<const PaneWay*>& ways) {
     if (ways.empty() && PanesNamed()) GTEST_SKIP() << "none of the panes named opens here";
     ASSERT_FALSE(ways.empty());
     ASSERT_NO_FATAL_FAILURE(StartWalk());
@@ -397,5 +513,7 @@ TEST_F(PaneWalkGui, WindowMenuPanes) { WalkMenus({3}); }
 // The save prompt File New asks of a painting with a stroke on it: Escape keeps the painting up
 // with its stroke.
 TEST_F(PaneWalkGui, PanesAskedOfAnUnsavedPainting) { WalkMenus({0, 1, 2, 3, 4}, true); }
+// Panes opened by a control of another pane: that pane opened by its own way first.
+TEST_F(PaneWalkGui, PanesOpenedFromAnotherPane) { WalkFromPanes(); }
 
 }  // namespace whole

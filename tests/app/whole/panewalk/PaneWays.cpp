@@ -59,7 +59,7 @@ constexpr PaneWay kPaneWays[] = {
     From(124500, 150850, "the canvas controls' paper grain"),
     Menu(124700, u"Set Keyboard Shortcuts"),
     From(124800, 0, "a question a command asks before it acts"),
-    From(124820, 124700, "a shortcut's row in the shortcuts pane"),
+    From(124820, 124700, "a command row's add button in the shortcuts pane"),
     From(124850, 150200, "the tool settings' shadow"),
     Menu(124900, u"Show Preferences Pane"),
     Menu(127500, u"Show About Box"),
