@@ -121,6 +121,36 @@ bool FirstShortcutAddButton(const Layout& layout, const Window& pane, const Shot
   return true;
 }
 
+// A button's outline: a mid grey, lighter than the captions and darker than the faces.
+constexpr int kOutlineLow = 85;
+constexpr int kOutlineHigh = 115;
+constexpr int kButtonMinHeight = 10;
+
+int OutlineLuminance(uint32_t p) {
+  return static_cast<int>(((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10;
+}
+
+// The first button below the title bar at the pane's left: between the first two outline rows
+// under the close box, a quarter across the pane. The presets pane's tree takes its pictures
+// from files the walk's layout does not read, so the button is found in the pixels.
+bool FirstButtonBelowTitle(const Layout&, const Window&, const Shot& shot, Point* at) {
+  const Box close = PaneCloseBox(shot);
+  if (close.right <= close.left) return false;
+  const int x = shot.width / 4;
+  int first = -1;
+  for (int y = close.bottom; y < shot.height; ++y) {
+    const int lum = OutlineLuminance(shot.At(x, y));
+    if (lum < kOutlineLow || lum > kOutlineHigh) continue;
+    if (first < 0) {
+      first = y;
+    } else if (y - first >= kButtonMinHeight) {
+      *at = {x, (first + y) / 2};
+      return true;
+    }
+  }
+  return false;
+}
+
 // The controls of other panes the walk opens panes by, found in the opening pane's shot.
 struct FromControl {
   PaneId pane;
@@ -128,6 +158,7 @@ struct FromControl {
 };
 constexpr FromControl kFromControls[] = {
     {124820, FirstShortcutAddButton},
+    {128200, FirstButtonBelowTitle},
 };
 
 const FromControl* FindFromControl(PaneId pane) {

@@ -65,7 +65,7 @@ constexpr PaneWay kPaneWays[] = {
     Menu(127500, u"Show About Box"),
     Menu(128000, u"Show Canvas Mover"),
     Menu(128100, u"Kolvane News"),
-    From(128200, 0, "the settings pod's menu: Create New Preset"),
+    From(128200, 112160, "the presets pane's New Preset button"),
     From(128300, 128200, "the new preset's icon"),
     From(128500, 0, "an image dropped on the painting"),
     From(128600, 124100, "the sticker panel's new sticker"),
