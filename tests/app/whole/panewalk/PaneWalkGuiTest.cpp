@@ -121,13 +121,33 @@ bool FirstShortcutAddButton(const Layout& layout, const Window& pane, const Shot
   return true;
 }
 
-// A button's outline: a mid grey, lighter than the captions and darker than the faces.
+// A button's outline: a mid grey with a touch of blue, lighter than the captions, darker than
+// the faces, and bluer than the grey edges of the captions' letters.
 constexpr int kOutlineLow = 85;
 constexpr int kOutlineHigh = 115;
-constexpr int kButtonMinHeight = 10;
+constexpr int kOutlineBlue = 4;
+constexpr int kButtonMinSize = 10;
 
-int OutlineLuminance(uint32_t p) {
-  return static_cast<int>(((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10;
+bool ButtonOutline(uint32_t p) {
+  const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
+            b = static_cast<int>(p & 0xFF);
+  const int lum = (r * 3 + g * 6 + b) / 10;
+  return lum >= kOutlineLow && lum <= kOutlineHigh && b - r >= kOutlineBlue;
+}
+
+// The middle between the first two outline rows met along column x from `from` toward `to`
+// (either way), at least a button's height apart; -1 when there are none.
+int ButtonRowAlong(const Shot& shot, int x, int from, int to) {
+  const int step = from < to ? 1 : -1;
+  int first = -1;
+  for (int y = from; y != to; y += step) {
+    if (!ButtonOutline(shot.At(x, y))) continue;
+    if (first < 0)
+      first = y;
+    else if (std::abs(y - first) >= kButtonMinSize)
+      return (first + y) / 2;
+  }
+  return -1;
 }
 
 // The first button below the title bar at the pane's left: between the first two outline rows
@@ -137,18 +157,27 @@ bool FirstButtonBelowTitle(const Layout&, const Window&, const Shot& shot, Point
   const Box close = PaneCloseBox(shot);
   if (close.right <= close.left) return false;
   const int x = shot.width / 4;
-  int first = -1;
-  for (int y = close.bottom; y < shot.height; ++y) {
-    const int lum = OutlineLuminance(shot.At(x, y));
-    if (lum < kOutlineLow || lum > kOutlineHigh) continue;
-    if (first < 0) {
-      first = y;
-    } else if (y - first >= kButtonMinHeight) {
-      *at = {x, (first + y) / 2};
-      return true;
-    }
-  }
-  return false;
+  const int y = ButtonRowAlong(shot, x, close.bottom, shot.height);
+  if (y < 0) return false;
+  *at = {x, y};
+  return true;
+}
+
+// The second button of the row at the pane's foot (the sticker panel's Create, after New
+// Category): the row found up from the bottom near the left edge, its buttons as pairs of
+// outline columns across it.
+bool SecondButtonOfFootRow(const Layout&, const Window&, const Shot& shot, Point* at) {
+  const int y = ButtonRowAlong(shot, shot.width / 10, shot.height - 1, 0);
+  if (y < 0) return false;
+  std::vector<int> edges;
+  for (int x = 0; x < shot.width; ++x)
+    if (ButtonOutline(shot.At(x, y)) && (edges.empty() || x > edges.back() + 1))
+      edges.push_back(x);
+    else if (ButtonOutline(shot.At(x, y)))
+      edges.back() = x;
+  if (edges.size() < 4 || edges[3] - edges[2] < kButtonMinSize) return false;
+  *at = {(edges[2] + edges[3]) / 2, y};
+  return true;
 }
 
 // The controls of other panes the walk opens panes by, found in the opening pane's shot.
@@ -159,6 +188,7 @@ struct FromControl {
 constexpr FromControl kFromControls[] = {
     {124820, FirstShortcutAddButton},
     {128200, FirstButtonBelowTitle},
+    {128600, SecondButtonOfFootRow},
 };
 
 const FromControl* FindFromControl(PaneId pane) {

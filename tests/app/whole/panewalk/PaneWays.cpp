@@ -68,7 +68,7 @@ constexpr PaneWay kPaneWays[] = {
     From(128200, 112160, "the presets pane's New Preset button"),
     From(128300, 128200, "the new preset's icon"),
     From(128500, 0, "an image dropped on the painting"),
-    From(128600, 124100, "the sticker panel's new sticker"),
+    From(128600, 124100, "the sticker panel's Create button"),
     From(128800, 0, "File Import PS Brush and its file"),
     From(129000, 0, "Install Package File and its file"),
     Menu(129100, u"Create Package File"),
