@@ -151,8 +151,8 @@ int ButtonRowAlong(const Shot& shot, int x, int from, int to) {
 }
 
 // The first button below the title bar at the pane's left: between the first two outline rows
-// under the close box, a quarter across the pane. The presets pane's tree takes its pictures
-// from files the walk's layout does not read, so the button is found in the pixels.
+// under the close box, a quarter across the pane. The walk's layout does not load the presets
+// and sticker panes' trees, so their buttons are found in the pixels.
 bool FirstButtonBelowTitle(const Layout&, const Window&, const Shot& shot, Point* at) {
   const Box close = PaneCloseBox(shot);
   if (close.right <= close.left) return false;
