@@ -85,7 +85,7 @@ constexpr PaneWay kPaneWays[] = {
     Menu(150200, u"Toggle Settings Panel"),
     Menu(150250, u"Show Gradient Editor"),
     Menu(150550, u"Toggle Toolbox"),
-    Menu(150800, u"Show PaintingResize Panel"),
+    Menu(150800, u"Painting Size"),
     Menu(150850, u"Toggle Canvas Pane"),
     From(150900, 112160, "a preset's category"),
     From(150950, 150200, "the fill tool's pattern"),
