@@ -180,6 +180,85 @@ bool SecondButtonOfFootRow(const Layout&, const Window&, const Shot& shot, Point
   return true;
 }
 
+constexpr int kOutlineThickness = 3;
+// Taller boxes are the frames and the wells of colour and image, lower ones the lines and
+// strips of a pane's frame; narrower ones hold icons, not captions.
+constexpr int kButtonMaxHeight = 36;
+constexpr int kCaptionedButtonMinHeight = 16;
+constexpr int kCaptionedButtonMinWidth = 40;
+// How far a rounded corner takes a side out past its top edge's ends.
+constexpr int kCornerReach = 12;
+// A caption's letters: darker than any button outline.
+constexpr int kCaptionInk = 80;
+
+// The buttons a shot shows, by their outlines: a top edge of outline pixels, the bottom edge
+// below it along its middle, the side edges out from the middle between them. A box's rounded
+// corners make its top edge shorter than the box.
+std::vector<Box> ButtonBoxes(const Shot& shot) {
+  std::vector<Box> boxes;
+  // An edge a few pixels thick is found once, from its first row.
+  auto inFound = [&](int x, int y) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+      return x >= b.left && x < b.right && y >= b.top && y <= b.top + kOutlineThickness;
+    });
+  };
+  for (int y = 0; y < shot.height; ++y) {
+    int runStart = -1;
+    for (int x = 0; x <= shot.width; ++x) {
+      const bool outline = x < shot.width && ButtonOutline(shot.At(x, y));
+      if (outline && runStart < 0) runStart = x;
+      if (outline || runStart < 0) continue;
+      const int mid = (runStart + x) / 2;
+      const int runLeft = runStart, runRight = x;
+      runStart = -1;
+      if (runRight - runLeft < 2 * kButtonMinSize || inFound(mid, y)) continue;
+      int bottom = -1;
+      for (int yy = y + kCaptionedButtonMinHeight;
+           yy < std::min(shot.height, y + kButtonMaxHeight) && bottom < 0; ++yy)
+        if (ButtonOutline(shot.At(mid, yy))) bottom = yy;
+      if (bottom < 0) continue;
+      const int middle = (y + bottom) / 2;
+      int left = -1, right = -1;
+      for (int xx = mid; xx >= 0 && left < 0; --xx)
+        if (ButtonOutline(shot.At(xx, middle))) left = xx;
+      for (int xx = mid; xx < shot.width && right < 0; ++xx)
+        if (ButtonOutline(shot.At(xx, middle))) right = xx;
+      // Sides that do not round the top edge's ends belong to some other drawing (a frame's
+      // title, the lines between a pane's parts).
+      if (left < 0 || right < 0 || runLeft - left > kCornerReach || left > runLeft ||
+          right + 1 - runRight > kCornerReach || right + 1 < runRight ||
+          right + 1 - left < kCaptionedButtonMinWidth)
+        continue;
+      boxes.push_back({left, y, right + 1, bottom + 1});
+    }
+  }
+  return boxes;
+}
+
+// What a button's caption shows inside its outline: the ink's box, and whether the ink meets
+// the face's rim, where the outline would cut letters drawn past it.
+struct CaptionInk {
+  Box ink{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  bool any = false;
+  bool atRim = false;
+};
+
+CaptionInk CaptionInside(const Shot& shot, const Box& button) {
+  CaptionInk c;
+  // The outline's antialiased pixels take two pixels inward; the rim is the pixel after them.
+  const Box face{button.left + 2, button.top + 2, button.right - 2, button.bottom - 2};
+  for (int y = face.top; y < face.bottom; ++y)
+    for (int x = face.left; x < face.right; ++x) {
+      if (PixelLuminance(shot.At(x, y)) >= kCaptionInk) continue;
+      c.any = true;
+      c.ink = {std::min(c.ink.left, x), std::min(c.ink.top, y), std::max(c.ink.right, x + 1),
+               std::max(c.ink.bottom, y + 1)};
+      if (x == face.left || y == face.top || x + 1 == face.right || y + 1 == face.bottom)
+        c.atRim = true;
+    }
+  return c;
+}
+
 // The controls of other panes the walk opens panes by, found in the opening pane's shot.
 struct FromControl {
   PaneId pane;
@@ -419,6 +498,7 @@ class PaneWalkGui : public WholeWorld {
     Keep(paneShot, (tag + "-pane").c_str());
     ASSERT_TRUE(drawn) << "the pane's window shows only what lies behind it\n"
                        << session_->ProgramStderr();
+    ExpectCaptionsWhole(paneShot);
     const Box onScreen = pane.OnScreen();
     EXPECT_TRUE(onScreen.left >= kWalkScreen.left && onScreen.top >= kWalkScreen.top &&
                 onScreen.right <= kWalkScreen.right && onScreen.bottom <= kWalkScreen.bottom)
@@ -485,6 +565,18 @@ class PaneWalkGui : public WholeWorld {
     }
     EXPECT_EQ(DifferencesOutside(Settled(), start_, canvas, {}), 0u)
         << "the painting differs from the start once the pane is closed";
+  }
+
+  // Every button the pane shows holds its caption, and no letter reaches the outline that
+  // would cut it.
+  void ExpectCaptionsWhole(const Shot& pane) {
+    for (const Box& b : ButtonBoxes(pane)) {
+      const CaptionInk c = CaptionInside(pane, b);
+      EXPECT_TRUE(c.any) << "the button at (" << b.left << ", " << b.top << ")-(" << b.right << ", "
+                         << b.bottom << ") shows no caption";
+      EXPECT_FALSE(c.atRim) << "the caption of the button at (" << b.left << ", " << b.top << ")-("
+                            << b.right << ", " << b.bottom << ") runs into its outline";
+    }
   }
 
   // A stroke across the painting's middle, kept: the work a pane acts on.
@@ -566,6 +658,50 @@ TEST_F(PaneWalkGui, EveryPaneOfTheFactoryHasAWayAPersonOpensIt) {
   for (const std::string& f : faults) all += f + "\n";
   EXPECT_TRUE(faults.empty()) << all;
   EXPECT_EQ(PaneWays().size(), static_cast<size_t>(kPaneFactoryRowCount));
+}
+
+// The caption check on buttons drawn by the test: an outline of the buttons' grey around a
+// light face, its caption a dark bar placed inside, at the rim, or left out.
+TEST_F(PaneWalkGui, ButtonCaptionsAreFoundInsideTheirOutlines) {
+  constexpr uint32_t kFace = 0xEEEEEE, kOutline = 0x606672, kLetters = 0x202020;
+  constexpr Box kButton{20, 10, 110, 38};
+  struct Case {
+    const char* name;
+    Box caption;  // empty: none
+    bool any;
+    bool atRim;
+  };
+  const Case cases[] = {
+      {"centred", {50, 18, 80, 30}, true, false},
+      {"against the left rim", {22, 18, 60, 30}, true, true},
+      {"cut at the right", {70, 18, 108, 30}, true, true},
+      {"one pixel clear of the rim", {23, 13, 106, 35}, true, false},
+      {"no caption", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shot shot;
+    shot.width = 140;
+    shot.height = 60;
+    shot.pixels.assign(static_cast<size_t>(shot.width * shot.height), kFace);
+    auto paint = [&](const Box& b, uint32_t colour) {
+      for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x)
+          shot.pixels[static_cast<size_t>(y * shot.width + x)] = colour;
+    };
+    paint(kButton, kOutline);
+    paint({kButton.left + 1, kButton.top + 1, kButton.right - 1, kButton.bottom - 1}, kFace);
+    paint(c.caption, kLetters);
+    const std::vector<Box> found = ButtonBoxes(shot);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].left, kButton.left);
+    EXPECT_EQ(found[0].top, kButton.top);
+    EXPECT_EQ(found[0].right, kButton.right);
+    EXPECT_EQ(found[0].bottom, kButton.bottom);
+    const CaptionInk ink = CaptionInside(shot, found[0]);
+    EXPECT_EQ(ink.any, c.any);
+    EXPECT_EQ(ink.atRim, c.atRim);
+  }
 }
 
 // The menu bar's titles: File, Edit, Canvas, Window, Help.
