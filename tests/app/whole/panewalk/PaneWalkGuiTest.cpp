@@ -259,12 +259,46 @@ CaptionInk CaptionInside(const Shot& shot, const Box& button) {
   return c;
 }
 
+// The paper grain's picture in the canvas controls: the first band of grey noise down the
+// pane's middle as tall as a picture (the sliders' tracks are thin). The walk's layout does not
+// load the canvas controls' tree.
+constexpr int kGrainGreyLow = 60;
+constexpr int kGrainGreyHigh = 180;
+constexpr int kGrainGreyTint = 10;
+constexpr int kGrainMinRows = 20;
+
+bool GrainGrey(uint32_t p) {
+  const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
+            b = static_cast<int>(p & 0xFF);
+  const int lum = PixelLuminance(p);
+  return lum >= kGrainGreyLow && lum <= kGrainGreyHigh && std::abs(r - g) < kGrainGreyTint &&
+         std::abs(g - b) < kGrainGreyTint;
+}
+
+bool PaperGrainPicture(const Layout&, const Window&, const Shot& shot, Point* at) {
+  const int x = shot.width / 2;
+  int run = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    run = GrainGrey(shot.At(x, y)) && GrainGrey(shot.At(x - 8, y)) ? run + 1 : 0;
+    if (run == kGrainMinRows) {
+      *at = {x, y - run / 2};
+      return true;
+    }
+  }
+  return false;
+}
+
 // The controls of other panes the walk opens panes by, found in the opening pane's shot.
 struct FromControl {
   PaneId pane;
   bool (*find)(const Layout& layout, const Window& opener, const Shot& shot, Point* at);
+  // The row of the menu the control opens that opens the pane; -1 when the control opens it.
+  int menuRow = -1;
+  size_t menuRows = 0;
 };
 constexpr FromControl kFromControls[] = {
+    // Its menu: Load Texture From File, Choose From Patterns, No Texture.
+    {124500, PaperGrainPicture, 1, 3},
     {124820, FirstShortcutAddButton},
     {128200, FirstButtonBelowTitle},
     {128600, SecondButtonOfFootRow},
@@ -442,6 +476,16 @@ class PaneWalkGui : public WholeWorld {
       std::vector<Window> withOpener = before;
       withOpener.push_back(*opener);
       session_->ClickScreen({opener->origin.x + at.x, opener->origin.y + at.y});
+      if (control->menuRow >= 0) {
+        Window menu;
+        std::vector<Box> rows;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenedMenu(withOpener, control->menuRows, tag + "-from-menu", &menu, &rows));
+        const Box& row = rows[static_cast<size_t>(control->menuRow)];
+        withOpener.push_back(menu);
+        session_->ClickScreen(
+            {menu.origin.x + menu.width / 3, menu.origin.y + (row.top + row.bottom) / 2});
+      }
       const bool opened = WaitForPane(withOpener, pane);
       if (!opened) Keep(session_->Capture(), (tag + "-not-opened").c_str());
       ASSERT_TRUE(opened) << way.how << " opened no pane\n" << session_->ProgramStderr();
