@@ -216,6 +216,88 @@ void TextLayerCaret(Display* d, const Program& p) {
   for (KeySym k : {XK_I, XK_d, XK_l, XK_e}) Keys(d, 0, k);
 }
 
+// A ruler laid on the canvas from the stencils pod's pane (its menu's "Create Ruler"), the pane
+// closed and the pointer left still over the canvas beside the ruler. The pod sits at the
+// window's lower left, the pane in the middle.
+void RulerOnCanvas(Display* d, const Program& p) {
+  const int cx = p.x + p.width / 2, cy = p.y + p.height / 2;
+  Click(d, p.x + 54, p.y + p.height - 266);
+  SleepSeconds(1.0);
+  Click(d, cx + 112, cy + 156);
+  SleepSeconds(0.5);
+  Click(d, cx + 165, cy + 184);
+  SleepSeconds(0.5);
+  Click(d, cx + 138, cy - 164);
+  SleepSeconds(0.5);
+  Move(d, cx + 80, cy + 230);
+}
+
+// Types plain text (letters, digits, '/', '.', '-', '_') a key at a time.
+void TypeText(Display* d, const std::string& text) {
+  for (const char c : text) {
+    KeySym key = 0;
+    if (c == '/') key = XK_slash;
+    if (c == '.') key = XK_period;
+    if (c == '-') key = XK_minus;
+    if (c == '_') key = XK_underscore;
+    if (key == 0) key = XStringToKeysym(std::string(1, c).c_str());
+    const bool shift = (c >= 'A' && c <= 'Z') || c == '_';
+    const KeyCode s = XKeysymToKeycode(d, XK_Shift_L);
+    const KeyCode k = XKeysymToKeycode(d, key);
+    if (k == 0) continue;
+    if (shift) XTestFakeKeyEvent(d, s, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(d, s, False, CurrentTime);
+    XFlush(d);
+    SleepSeconds(0.02);
+  }
+}
+
+// A 64 x 64 colour ramp as a 24-bit BMP, for the tracing image.
+bool WriteRampBmp(const std::string& path) {
+  constexpr int kSide = 64, kRow = kSide * 3;  // a multiple of 4: no row padding
+  std::vector<unsigned char> file(54 + kRow * kSide, 0);
+  const auto put32 = [&file](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kSide);
+  put32(22, kSide);
+  file[26] = 1;
+  file[28] = 24;
+  put32(34, kRow * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      unsigned char* px = &file[54 + y * kRow + x * 3];
+      px[0] = static_cast<unsigned char>(x * 4);
+      px[1] = static_cast<unsigned char>(y * 4);
+      px[2] = 128;
+    }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out);
+}
+
+// A tracing image loaded through the trace panel's menu ("Load Tracing Image", the file chooser
+// given its path), the panel left open.
+void TracingImageShown(Display* d, const Program& p) {
+  const std::string path = p.home + "/trace.bmp";
+  if (!WriteRampBmp(path)) return;
+  MenuItem(d, p, kWindowMenu, 108);
+  Click(d, p.x + 314, p.y + 92);
+  Click(d, p.x + 390, p.y + 97);
+  SleepSeconds(1.5);
+  Keys(d, XK_Control_L, XK_l);
+  TypeText(d, path);
+  Keys(d, 0, XK_Return);
+  SleepSeconds(1.5);
+}
+
 using Setup = std::function<void(Display*, const Program&)>;
 
 // One setup after the other.
@@ -227,13 +309,14 @@ Setup Both(Setup first, Setup second) {
 }
 
 // The case's figures for one program: CPU percent of one core and wake-ups a second.
-bool MeasureIdle(Display* display, const std::string& path, const Setup& setup, double seconds,
-                 double& cpuPercent, double& wakeUpsPerSecond) {
+bool MeasureIdle(Display* display, const std::string& path, const Setup& setup, bool park,
+                 double seconds, double& cpuPercent, double& wakeUpsPerSecond) {
   Program p;
   if (!p.Start(display, path)) return false;
   if (setup) setup(display, p);
-  // Parked off the window: nothing the program is shown moves.
-  Move(display, 5, 5);
+  // Parked off the window unless the case leaves it still over the canvas: nothing the program
+  // is shown moves.
+  if (park) Move(display, 5, 5);
   SleepSeconds(2.0);
   const Usage a = Read(p.pid);
   SleepSeconds(seconds);
@@ -270,14 +353,14 @@ double IdleSeconds() {
   return s > 0 ? s : 20.0;
 }
 
-void RunIdleCase(benchmark::State& state, const Setup& setup) {
+void RunIdleCase(benchmark::State& state, const Setup& setup, bool park = true) {
   benchx::Server server;
   Display* display = OpenOwnServer(server, state);
   if (display == nullptr) return;
   const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
   for (auto _ : state) {
     double cpu = 0, wakes = 0;
-    if (!MeasureIdle(display, OurProgram(), setup, IdleSeconds(), cpu, wakes)) {
+    if (!MeasureIdle(display, OurProgram(), setup, park, IdleSeconds(), cpu, wakes)) {
       state.SkipWithError("the program showed no window");
       break;
     }
@@ -285,7 +368,7 @@ void RunIdleCase(benchmark::State& state, const Setup& setup) {
     state.counters["wakeups_per_s"] = wakes;
     if (before != nullptr && *before != '\0') {
       double cpuBefore = 0, wakesBefore = 0;
-      if (MeasureIdle(display, before, setup, IdleSeconds(), cpuBefore, wakesBefore)) {
+      if (MeasureIdle(display, before, setup, park, IdleSeconds(), cpuBefore, wakesBefore)) {
         state.counters["before_cpu_percent"] = cpuBefore;
         state.counters["before_wakeups_per_s"] = wakesBefore;
       }
@@ -317,6 +400,10 @@ void BM_IdleReferencesAndSymmetry(benchmark::State& state) {
   RunIdleCase(state, Both(&OpenReferences, &SymmetryShown));
 }
 void BM_IdleTextLayerCaret(benchmark::State& state) { RunIdleCase(state, &TextLayerCaret); }
+void BM_IdleTracingImage(benchmark::State& state) { RunIdleCase(state, &TracingImageShown); }
+void BM_IdleRulerPointerStill(benchmark::State& state) {
+  RunIdleCase(state, &RulerOnCanvas, false);
+}
 
 // Strokes over the canvas, one pointer move at a time, 40 pixels apart along a row. A stroke
 // lays its dabs a little behind the pointer, so each move is timed until the stroke grows: until
@@ -423,6 +510,8 @@ BENCHMARK(BM_IdlePanesOpenedAndClosed)->Iterations(1)->UseManualTime()->Unit(ben
 BENCHMARK(BM_IdleSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleReferencesAndSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleTextLayerCaret)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleTracingImage)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleRulerPointerStill)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StrokeLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -69,28 +69,62 @@ gCStatus ThinOutline(SelectionOutlineState* state, const IRect& box) {
   return kStatusOk;
 }
 
-// The box around the set bits inside `block` (within the bitmap), empty when none is set. Read
-// a word at a time: each ants step looks at every block of the outline's rectangle, which for a
-// large selection is most of the window.
-IRect BlockBitsBox(const SelectionOutlineState& state, const IRect& block) {
-  IRect box{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+// The bits' extent across one row of `block`, empty (right < 0) when none is set. Read a word
+// at a time: each ants step looks at every block of the outline's rectangle, which for a large
+// selection is most of the window.
+void RowBitsExtent(const SelectionOutlineState& state, const IRect& block, int32_t y, int32_t& left,
+                   int32_t& right) {
+  left = 0x7FFFFFFF;
+  right = -1;
   const int32_t w0 = block.left >> 5, w1 = (block.right - 1) >> 5;
   const uint32_t firstMask = ~0u << (block.left & 31);
   const uint32_t lastMask = ~0u >> (31 - ((block.right - 1) & 31));
-  for (int32_t y = block.top; y < block.bottom; ++y) {
-    const uint32_t* row = state.Row(y);
-    for (int32_t i = w0; i <= w1; ++i) {
-      uint32_t word = row[i];
-      if (i == w0) word &= firstMask;
-      if (i == w1) word &= lastMask;
-      if (word == 0) continue;
-      box.left = std::min(box.left, i * 32 + std::countr_zero(word));
-      box.right = std::max(box.right, i * 32 + 32 - std::countl_zero(word));
-      box.top = std::min(box.top, y);
-      box.bottom = y + 1;
-    }
+  const uint32_t* row = state.Row(y);
+  for (int32_t i = w0; i <= w1; ++i) {
+    uint32_t word = row[i];
+    if (i == w0) word &= firstMask;
+    if (i == w1) word &= lastMask;
+    if (word == 0) continue;
+    left = std::min(left, i * 32 + std::countr_zero(word));
+    right = std::max(right, i * 32 + 32 - std::countl_zero(word));
   }
-  return box.right < 0 ? IRect{0, 0, 0, 0} : box;
+}
+
+// A block's bits as rectangles of rows that share one extent, so that an ants step redraws the
+// outline's pixels rather than the box around them: a corner of a large selection is one row and
+// one column, not the whole block. An outline that changes extent from row to row (a slant, a
+// curve) would give a rectangle a row; past kMaxBlockRuns the block's box goes instead.
+constexpr int32_t kMaxBlockRuns = 8;
+int32_t BlockBitsRuns(const SelectionOutlineState& state, const IRect& block,
+                      IRect (&runs)[kMaxBlockRuns]) {
+  IRect box{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+  IRect open{0, 0, -1, 0};
+  int32_t n = 0;
+  bool boxOnly = false;
+  for (int32_t y = block.top; y < block.bottom; ++y) {
+    int32_t left = 0, right = 0;
+    RowBitsExtent(state, block, y, left, right);
+    if (right >= 0) {
+      box =
+          IRect{std::min(box.left, left), std::min(box.top, y), std::max(box.right, right), y + 1};
+    }
+    if (open.right >= 0 && open.left == left && open.right == right && open.bottom == y) {
+      open.bottom = y + 1;
+      continue;
+    }
+    if (open.right >= 0) {
+      if (n == kMaxBlockRuns) boxOnly = true;
+      if (!boxOnly) runs[n++] = open;
+    }
+    open = right >= 0 ? IRect{left, y, right, y + 1} : IRect{0, 0, -1, 0};
+  }
+  if (open.right >= 0) {
+    if (n == kMaxBlockRuns) boxOnly = true;
+    if (!boxOnly) runs[n++] = open;
+  }
+  if (!boxOnly) return n;
+  runs[0] = box;
+  return 1;
 }
 
 }  // namespace
@@ -224,9 +258,10 @@ gCStatus UpdateSelectionOutline(CCanvas* canvas, SelectionOutlineState* state, u
       const int32_t bottom = std::min(r.bottom, top + kRefreshBlock);
       for (int32_t left = r.left; left < r.right; left += kRefreshBlock) {
         const int32_t right = std::min(r.right, left + kRefreshBlock);
-        const IRect bits = BlockBitsBox(*state, IRect{left, top, right, bottom});
-        if (RectHasNoArea(bits)) continue;
-        view->InvalidateRect(RectOffset(bits, shown.dragOffset), 0);
+        IRect runs[kMaxBlockRuns];
+        const int32_t n = BlockBitsRuns(*state, IRect{left, top, right, bottom}, runs);
+        for (int32_t i = 0; i < n; ++i)
+          view->InvalidateRect(RectOffset(runs[i], shown.dragOffset), 0);
       }
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "SelectionTestSupport.h"
@@ -141,8 +142,8 @@ TEST(SelectionOutline, ATimedRefreshWaitsForTheLastRefreshsCost) {
   plat::SetManualClock(false);
 }
 
-// A refresh invalidates, for each 100 x 100 block of the outline rectangle, the box of its
-// outline bits, moved by the drag offset.
+// A refresh invalidates, for each 100 x 100 block of the outline rectangle, the rows of its
+// outline bits that share one extent, moved by the drag offset.
 TEST(SelectionOutline, ARefreshInvalidatesTheBitsOfEachBlockShiftedByTheDrag) {
   Painting p(150, 60, 260, 100);
   p.Place(1.0f, 0.0f, IPoint{10, 20});
@@ -159,25 +160,58 @@ TEST(SelectionOutline, ARefreshInvalidatesTheBitsOfEachBlockShiftedByTheDrag) {
   GetSelectionDisplayState().dragOffset = IPoint{3, -2};
   p.view.rects.clear();
   ASSERT_EQ(UpdateSelectionOutline(&p.canvas, &GetSelectionOutlineState(), 0, 0), kStatusOk);
-  // Blocks from (15, 25): x 15..115 and 115..150, one row of blocks.
-  const std::vector<IRect> expected = {{18, 23, 118, 58}, {118, 48, 153, 58}};
+  // Blocks from (15, 25): x 15..115 and 115..150, one row of blocks. The small rectangle's rows
+  // all reach from side to side: one box. The block edge cuts the long one, whose middle rows
+  // hold only the side that lies in each block.
+  const std::vector<IRect> expected = {{18, 23, 28, 28},  {73, 48, 118, 49},  {73, 49, 74, 57},
+                                       {73, 57, 118, 58}, {118, 48, 153, 49}, {152, 49, 153, 57},
+                                       {118, 57, 153, 58}};
   EXPECT_EQ(p.view.rects, expected);
   GetSelectionDisplayState().dragOffset = IPoint{0, 0};
 }
 
+// The runs of one block as the rule reads, per bit: rows with one extent merged, the block's box
+// when they come to more than eight.
+std::vector<IRect> ModelBlockRuns(const SelectionOutlineState& state, const IRect& block) {
+  std::vector<IRect> runs;
+  IRect box{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+  for (int32_t y = block.top; y < block.bottom; ++y) {
+    int32_t left = 0x7FFFFFFF, right = -1;
+    for (int32_t x = block.left; x < block.right; ++x)
+      if (state.Bit(x, y)) {
+        left = std::min(left, x);
+        right = x + 1;
+      }
+    if (right < 0) continue;
+    box = IRect{std::min(box.left, left), std::min(box.top, y), std::max(box.right, right), y + 1};
+    if (!runs.empty() && runs.back().bottom == y && runs.back().left == left &&
+        runs.back().right == right) {
+      runs.back().bottom = y + 1;
+    } else {
+      runs.push_back(IRect{left, y, right, y + 1});
+    }
+  }
+  if (runs.size() > 8) return {box};
+  return runs;
+}
+
 // Blocks that start and end inside words, with outline bits on either side of each word edge
-// and of each block edge: every invalidated box is the one the bits themselves give.
-TEST(SelectionOutline, EachBlocksBoxHoldsItsBitsAndNoneOfItsNeighbours) {
+// and of each block edge: every invalidated rectangle holds bits of its own block only, and a
+// slanted edge (an extent a row) gives its block's box.
+TEST(SelectionOutline, EachBlocksRunsHoldItsBitsAndNoneOfItsNeighbours) {
   struct Case {
     int32_t left, top;  // the selected square's corner in the canvas, placed at (7, 3)
+    bool slanted;       // the square's left side leans one pixel a row
   };
-  const Case cases[] = {{24, 0}, {25, 4}, {86, 10}, {88, 1}, {93, 17}, {0, 0}};
+  const Case cases[] = {{24, 0, false},  {25, 4, false}, {86, 10, false}, {88, 1, false},
+                        {93, 17, false}, {0, 0, false},  {25, 4, true},   {88, 1, true}};
   for (const Case& c : cases) {
     Painting p(300, 140, 320, 150);
     p.Place(1.0f, 0.0f, IPoint{7, 3});
     // A square crossing the block edges at view x 107 and 207, and a lone pixel per row band.
     p.FillUpper([&](int32_t x, int32_t y) -> uint8_t {
-      if (x >= c.left && x < c.left + 120 && y >= c.top && y < c.top + 110) return 0;
+      const int32_t lean = c.slanted ? (y - c.top) : 0;
+      if (x >= c.left + lean && x < c.left + 120 && y >= c.top && y < c.top + 110) return 0;
       if ((x == 24 || x == 25 || x == 56 || x == 199) && y == 120) return 0;
       return 255;
     });
@@ -186,20 +220,30 @@ TEST(SelectionOutline, EachBlocksBoxHoldsItsBitsAndNoneOfItsNeighbours) {
     const SelectionOutlineState& state = GetSelectionOutlineState();
     const IRect& r = state.outlineRect;
     std::vector<IRect> expected;
+    bool boxSeen = false;
     for (int32_t top = r.top; top < r.bottom; top += 100)
       for (int32_t left = r.left; left < r.right; left += 100) {
-        IRect box{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
-        for (int32_t y = top; y < std::min(r.bottom, top + 100); ++y)
-          for (int32_t x = left; x < std::min(r.right, left + 100); ++x)
-            if (state.Bit(x, y))
-              box = IRect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                          y + 1};
-        if (box.right >= 0) expected.push_back(box);
+        const IRect block{left, top, std::min(r.right, left + 100), std::min(r.bottom, top + 100)};
+        const std::vector<IRect> runs = ModelBlockRuns(state, block);
+        boxSeen = boxSeen || (runs.size() == 1 && runs[0].bottom - runs[0].top > 1 &&
+                              runs[0].right - runs[0].left > 1);
+        expected.insert(expected.end(), runs.begin(), runs.end());
       }
     ASSERT_GE(expected.size(), 4u) << c.left;
+    EXPECT_EQ(boxSeen, c.slanted) << "square at " << c.left << ", " << c.top;
     p.view.rects.clear();
     ASSERT_EQ(UpdateSelectionOutline(&p.canvas, &GetSelectionOutlineState(), 0, 0), kStatusOk);
     EXPECT_EQ(p.view.rects, expected) << "square at " << c.left << ", " << c.top;
+    // Every outline bit lies in one of them.
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      for (int32_t x = r.left; x < r.right; ++x) {
+        if (!state.Bit(x, y)) continue;
+        const bool covered =
+            std::any_of(p.view.rects.begin(), p.view.rects.end(), [&](const IRect& q) {
+              return x >= q.left && x < q.right && y >= q.top && y < q.bottom;
+            });
+        ASSERT_TRUE(covered) << x << ", " << y;
+      }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "PaneWalkLayout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -30,15 +31,15 @@ constexpr int kPaneShadowReach = 11;
 constexpr int kWalkBrushReach = 40;
 constexpr int kStrokeLength = 140;
 
-int Luminance(uint32_t p) {
-  return static_cast<int>(((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10;
-}
-
 bool Meet(const Box& a, const Box& b) {
   return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
 }
 
 }  // namespace
+
+int PixelLuminance(uint32_t p) {
+  return static_cast<int>(((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10;
+}
 
 std::vector<Box> MenuBarTitles(const Shot& main, const Layout& layout, size_t count) {
   std::vector<Box> titles;
@@ -52,7 +53,7 @@ std::vector<Box> MenuBarTitles(const Shot& main, const Layout& layout, size_t co
   const int from = kWalkMenuBarMargin + handle.right;
   int top = -1, bottom = -1;
   for (int y = 0; y < std::min(main.height, kWalkMenuBarMargin + 2 * titleH); ++y)
-    if (from + 2 < main.width && Luminance(main.At(from + 2, y)) < kBarGround) {
+    if (from + 2 < main.width && PixelLuminance(main.At(from + 2, y)) < kBarGround) {
       if (top < 0) top = y;
       bottom = y + 1;
     }
@@ -63,7 +64,7 @@ std::vector<Box> MenuBarTitles(const Shot& main, const Layout& layout, size_t co
   bottom -= edge;
   auto inkAt = [&](int x) {
     for (int y = top; y < bottom; ++y)
-      if (Luminance(main.At(x, y)) > kTitleInk) return true;
+      if (PixelLuminance(main.At(x, y)) > kTitleInk) return true;
     return false;
   };
   // The handle's light edge may reach past its box.
@@ -88,12 +89,14 @@ Box PaneCloseBox(const Shot& pane) {
   // The box stands apart from the title bar's ground: dark on a light bar, light on a dark one.
   std::vector<int> lums;
   for (int y = 0; y < bottom; ++y)
-    for (int x = left; x < pane.width; ++x) lums.push_back(Luminance(pane.At(x, y)));
+    for (int x = left; x < pane.width; ++x) lums.push_back(PixelLuminance(pane.At(x, y)));
   if (lums.empty()) return {};
   std::nth_element(lums.begin(), lums.begin() + static_cast<std::ptrdiff_t>(lums.size() / 2),
                    lums.end());
   const int ground = lums[lums.size() / 2];
-  auto mark = [&](int x, int y) { return std::abs(Luminance(pane.At(x, y)) - ground) > kCloseInk; };
+  auto mark = [&](int x, int y) {
+    return std::abs(PixelLuminance(pane.At(x, y)) - ground) > kCloseInk;
+  };
   // The frame's edges run through the whole corner: a column or row dark for most of it is a
   // border, not the box.
   std::vector<bool> borderColumn(static_cast<size_t>(pane.width), false);

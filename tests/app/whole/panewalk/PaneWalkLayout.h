@@ -2,12 +2,16 @@
 // Where the pane walk's hand goes, read from what the screen shows: the menu bar's titles, a
 // pane's close box, a place on the painting clear of the open panes. The positions the program
 // computes from text widths at run time are found in the pixels rather than guessed.
+#include <cstdint>
 #include <vector>
 
 #include "WholeLayout.h"
 #include "WholeSession.h"
 
 namespace whole {
+
+// How light a pixel looks, 0 to 255.
+int PixelLuminance(uint32_t p);
 
 // Each title of the menu bar, left to right, in main-window coordinates: the bar's light text
 // on its dark ground, after the bar's handle. Fewer than `count` when the bar shows fewer.

@@ -18,6 +18,10 @@ constexpr PaneWay Menu(PaneId pane, const char16_t* entry) { return {pane, K::kM
 constexpr PaneWay MenuAfterPaint(PaneId pane, const char16_t* entry) {
   return {pane, K::kMenuEntry, entry, 0, "", true};
 }
+// Asked for by the entry of a painting with unsaved paint on it.
+constexpr PaneWay MenuWhenUnsaved(PaneId pane, const char16_t* entry) {
+  return {pane, K::kMenuEntry, entry, 0, "", true, true};
+}
 constexpr PaneWay AtStart(PaneId pane) { return {pane, K::kShownAtStart}; }
 constexpr PaneWay From(PaneId pane, PaneId from, const char* how) {
   return {pane, K::kFromPane, u"", from, how};
@@ -27,7 +31,7 @@ constexpr PaneWay From(PaneId pane, PaneId from, const char* how) {
 // prompt, a name, a colour), name that pane; 0 stands for the painting and the files a person
 // opens or drops.
 constexpr PaneWay kPaneWays[] = {
-    From(1000, 0, "File New with unsaved changes in the painting"),
+    MenuWhenUnsaved(1000, u"File New"),
     Menu(2000, u"File New"),
     From(101000, 0, "the layer pod's menu: Set Layer Name"),
     Menu(102000, u"Show Canvas Crop/Expand Panel"),
@@ -55,16 +59,16 @@ constexpr PaneWay kPaneWays[] = {
     From(124500, 150850, "the canvas controls' paper grain"),
     Menu(124700, u"Set Keyboard Shortcuts"),
     From(124800, 0, "a question a command asks before it acts"),
-    From(124820, 124700, "a shortcut's row in the shortcuts pane"),
+    From(124820, 124700, "a command row's add button in the shortcuts pane"),
     From(124850, 150200, "the tool settings' shadow"),
     Menu(124900, u"Show Preferences Pane"),
     Menu(127500, u"Show About Box"),
     Menu(128000, u"Show Canvas Mover"),
     Menu(128100, u"Kolvane News"),
-    From(128200, 0, "the settings pod's menu: Create New Preset"),
+    From(128200, 112160, "the presets pane's New Preset button"),
     From(128300, 128200, "the new preset's icon"),
     From(128500, 0, "an image dropped on the painting"),
-    From(128600, 124100, "the sticker panel's new sticker"),
+    From(128600, 124100, "the sticker panel's Create button"),
     From(128800, 0, "File Import PS Brush and its file"),
     From(129000, 0, "Install Package File and its file"),
     Menu(129100, u"Create Package File"),
@@ -72,7 +76,7 @@ constexpr PaneWay kPaneWays[] = {
 
     From(129500, 0, "a text of several lines asked for by a command"),
     Menu(129700, u"Toggle Record Controls"),
-    From(129750, 0, "File Scripts: Record Script"),
+    Menu(129750, u"Record Script"),
     From(129800, 0, "File Scripts: Load Script and its file"),
     From(129850, 129800, "the script player's play"),
     From(129900, 129750, "the script recorder's stop"),
@@ -92,9 +96,20 @@ constexpr PaneWay kPaneWays[] = {
     From(151200, 0, "the layer pod's menu: Edit Paper Settings"),
     From(151250, 0, "the canvas menu's symmetry entries"),
     From(151350, 119001, "the swatch panel's sample collection"),
-    From(151400, 109100, "the menu bar's grid button"),
+    Menu(151400, u"Toggle Grid Panel"),
     From(151600, 150200, "the text tool's font"),
     From(151800, 0, "the licence at a first start"),
+};
+
+// The sub-menus of the menu bar's menus that hold the way to a pane, by the name their row
+// opens them with.
+struct FollowedSubMenu {
+  const char16_t* name;
+  uint32_t list;
+};
+constexpr FollowedSubMenu kFollowedSubMenus[] = {
+    {u"Grid menu", 100070},
+    {u"Scripts menu", 3001000266u},
 };
 
 }  // namespace
@@ -107,15 +122,18 @@ const PaneWay* FindPaneWay(PaneId pane) {
   return nullptr;
 }
 
-std::vector<std::u16string> ShownMenuEntries(const Layout& layout, int title) {
+std::vector<std::u16string> ShownListEntries(const Layout& layout, uint32_t list) {
   std::vector<std::u16string> shown;
-  for (const std::u16string& text :
-       layout.ListTexts(kFirstMenuBarList + static_cast<uint32_t>(title))) {
+  for (const std::u16string& text : layout.ListTexts(list)) {
     if (text == u"-") continue;
     const gCString name(text.c_str());
     if (IsCommandListable(FindCommandByName(name))) shown.push_back(text);
   }
   return shown;
+}
+
+std::vector<std::u16string> ShownMenuEntries(const Layout& layout, int title) {
+  return ShownListEntries(layout, kFirstMenuBarList + static_cast<uint32_t>(title));
 }
 
 MenuPlace FindMenuPlace(const Layout& layout, const std::u16string& entry) {
@@ -124,6 +142,23 @@ MenuPlace FindMenuPlace(const Layout& layout, const std::u16string& entry) {
     const std::vector<std::u16string> shown = ShownMenuEntries(layout, static_cast<int>(t));
     const auto it = std::find(shown.begin(), shown.end(), entry);
     if (it != shown.end()) return {static_cast<int>(t), static_cast<int>(it - shown.begin())};
+  }
+  // A sub-menu's row reads "<text>><list name>".
+  for (size_t t = 0; t < titles; ++t) {
+    const std::vector<std::u16string> shown = ShownMenuEntries(layout, static_cast<int>(t));
+    for (size_t row = 0; row < shown.size(); ++row) {
+      const size_t arrow = shown[row].find(u'>');
+      if (arrow == std::u16string::npos) continue;
+      const std::u16string name = shown[row].substr(arrow + 1);
+      for (const FollowedSubMenu& sub : kFollowedSubMenus) {
+        if (name != sub.name) continue;
+        const std::vector<std::u16string> inner = ShownListEntries(layout, sub.list);
+        const auto it = std::find(inner.begin(), inner.end(), entry);
+        if (it != inner.end())
+          return {static_cast<int>(t), static_cast<int>(row), sub.list,
+                  static_cast<int>(it - inner.begin())};
+      }
+    }
   }
   return {};
 }

@@ -28,6 +28,10 @@ struct PaneWay {
   // The pane has work only on paint: a person paints before opening it (the noise dialog
   // refuses an empty layer).
   bool afterPaint = false;
+  // The entry opens the pane only while the painting holds unsaved work (the save prompt before
+  // File New); the walk opens such a pane in a program of its own, since the work it leaves
+  // unsaved turns the same entry into that prompt for every pane after it.
+  bool whenUnsaved = false;
 };
 
 // Every way, in the factory's id order.
@@ -38,16 +42,22 @@ const PaneWay* FindPaneWay(PaneId pane);
 inline constexpr uint32_t kMenuBarTitleList = 100013;
 inline constexpr uint32_t kFirstMenuBarList = 100000;
 
-// The entries a menu bar menu shows of its list, in order: separators and the entries whose
-// command the program's filter keeps from every menu left out.
+// The entries a menu bar menu shows, in order.
 std::vector<std::u16string> ShownMenuEntries(const Layout& layout, int title);
 
 // Where an entry stands in the menu bar: the title's index and the entry's row among the
-// entries shown; title -1 when no menu of the bar lists it.
+// entries shown; title -1 when no menu of the bar lists it. An entry of a sub-menu names the
+// row that opens it and its own row there.
 struct MenuPlace {
   int title = -1;
   int row = -1;
+  uint32_t subList = 0;
+  int subRow = -1;
 };
+
+// The entries a text list shows as a menu: separators and the entries whose command the
+// program's filter keeps from every menu left out.
+std::vector<std::u16string> ShownListEntries(const Layout& layout, uint32_t list);
 MenuPlace FindMenuPlace(const Layout& layout, const std::u16string& entry);
 
 // What stops a person from opening the factory's panes: one line per pane without a way, per
