@@ -148,6 +148,12 @@ bool WindowFacts::IsPopup(const Window& window) {
   return attributes.override_redirect != 0;
 }
 
+bool WindowFacts::Exists(const Window& window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(FactsDisplay(display_), window.id, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
 void WindowFacts::AskToClose(const Window& window) {
   Display* d = FactsDisplay(display_);
   XEvent event{};

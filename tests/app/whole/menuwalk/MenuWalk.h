@@ -48,8 +48,10 @@ class WindowFacts {
   WindowFacts(const WindowFacts&) = delete;
   WindowFacts& operator=(const WindowFacts&) = delete;
   bool Open() const { return display_ != nullptr; }
-  // A pop-up menu (or tool tip) is placed by its owner alone; a dialog or pane is not.
+  // A pop-up menu (or tool tip) is placed by its owner alone; a dialog or pane is not. False
+  // for a window already gone, which `Exists` tells.
   bool IsPopup(const Window& window);
+  bool Exists(const Window& window);
   // What a window manager's close button sends.
   void AskToClose(const Window& window);
   // Whether `window` stands beneath `other` in the server's stacking order: where they meet,

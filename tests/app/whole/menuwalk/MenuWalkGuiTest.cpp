@@ -24,16 +24,18 @@ constexpr uint32_t kMenuTitles = 100013;
 constexpr uint32_t kFirstMenu = 100000;
 constexpr uint32_t kUndoCommand = 0xB2DFA09Du;
 constexpr uint32_t kCloseApplication = 0xB2DFA112u;
+constexpr uint32_t kFilledLists[] = {100010, 100011, 100012};
 // The walk's screen.
 constexpr Box kScreen{0, 0, 1600, 1000};
 // A window smaller than this is a toolkit's helper, never one a person answers.
 constexpr int kLeastWindow = 20;
 // How long a window may take to go after its answer, and a taken-back view to show.
-constexpr Millis kAnswerLimit{4000};
+constexpr Millis kAnswerLimit{3000};
 // How long the picture may take to show the hand gone from it.
 constexpr Millis kRedrawLimit{2000};
 // How long a press that a window held back may take to open its menu once the window went.
 constexpr Millis kHeldPress{600};
+constexpr int kMenuAttempts = 8;
 // The walk's painting: small, so that the entries that show or work on all of it do so soon.
 constexpr int kPaintingWidth = 200;
 constexpr int kPaintingHeight = 150;
@@ -52,11 +54,31 @@ bool SanitizerSpoke(const std::string& stderrText) {
          stderrText.find("runtime error:") != std::string::npos;
 }
 
+// Whether a button's label shows about a point of a window's picture: dark text on its face.
+bool InkAround(const Shot& shot, Point p) {
+  for (int y = std::max(0, p.y - 8); y < std::min(shot.height, p.y + 8); ++y)
+    for (int x = std::max(0, p.x - 25); x < std::min(shot.width, p.x + 25); ++x) {
+      const uint32_t c = shot.At(x, y);
+      if (((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF) < 800) return true;
+    }
+  return false;
+}
+
 bool LooksApart(uint32_t a, uint32_t b) {
   int d = 0;
   for (int shift : {16, 8, 0})
     d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
   return d > 60;
+}
+
+// A title's menu is wider and taller than a tool tip, the other pop-up a title shows.
+bool IsMenuSized(const Window& w) { return w.width >= 60 && w.height >= 60; }
+
+bool SameItems(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].label != b[i].label || a[i].value != b[i].value) return false;
+  return true;
 }
 
 Point Centre(const Window& window, const Box& box) {
@@ -110,9 +132,18 @@ class MenuWalkGui : public WholeWorld {
       Menu menu;
       menu.title = titles[t];
       menu.items = ShownItems(layout_, kFirstMenu + static_cast<uint32_t>(t));
-      for (const MenuItem& item : menu.items)
+      std::vector<bool> filled;
+      for (const MenuItem& item : menu.items) {
         menu.subItems.push_back(item.IsSubMenu() ? ShownItems(layout_, 0, item.subList)
                                                  : std::vector<MenuItem>{});
+        // The recent files, the languages and the filters are put in as their menus open.
+        bool fills = false;
+        for (uint32_t list : kFilledLists)
+          fills = fills ||
+                  (item.IsSubMenu() && SameItems(ShownItems(layout_, list), menu.subItems.back()));
+        filled.push_back(fills);
+      }
+      filled_.push_back(filled);
       menus_.push_back(std::move(menu));
     }
   }
@@ -122,9 +153,9 @@ class MenuWalkGui : public WholeWorld {
     std::string where = Narrow(menu.title) + " > " + Narrow(menu.items[i].label);
     if (j >= 0) {
       const std::vector<MenuItem>& sub = menu.subItems[i];
-      where +=
-          " > " + (static_cast<size_t>(j) < sub.size() ? Narrow(sub[static_cast<size_t>(j)].label)
-                                                       : "row " + std::to_string(j + 1));
+      where += " > " + (!filled_[t][i] && static_cast<size_t>(j) < sub.size()
+                            ? Narrow(sub[static_cast<size_t>(j)].label)
+                            : "row " + std::to_string(j + 1));
     }
     return where;
   }
@@ -136,7 +167,9 @@ class MenuWalkGui : public WholeWorld {
       if (std::any_of(baseline_.begin(), baseline_.end(),
                       [&](const Window& w) { return w.id == seen.id; }))
         continue;
-      if (facts_.IsPopup(seen) == popups) out.push_back(seen);
+      // A window that went between the list and the question is neither.
+      const bool popup = facts_.IsPopup(seen);
+      if (facts_.Exists(seen) && popup == popups) out.push_back(seen);
     }
     return out;
   }
@@ -163,15 +196,22 @@ class MenuWalkGui : public WholeWorld {
         facts_.Raise(window);
         (void)session_->CaptureWindowHeld(window, Millis(300), kStepLimit);
       }
-      screens_->Save(session_->CaptureWindow(window), ShotName(where) + "-window");
+      const whole::Shot drawn = session_->CaptureWindow(window);
+      screens_->Save(drawn, ShotName(where) + "-window");
       session_->MoveToScreen({window.origin.x + window.width / 2, window.origin.y + 12});
       session_->Key("Escape");
       if (session_->WaitForWindowGone(window, kAnswerLimit)) continue;
-      // The program's own dialogs stand their Cancel button in their bottom-right corner.
-      session_->ClickScreen({on.right - kCancelFromCorner.x, on.bottom - kCancelFromCorner.y});
-      if (session_->WaitForWindowGone(window, kAnswerLimit)) {
-        notes_.push_back(where + ": Escape left its window open; its Cancel closed it");
-        continue;
+      // The program's own dialogs stand their Cancel button in their bottom-right corner. Only
+      // a button that shows is clicked: a window that drew nothing lets a click through to the
+      // painting beneath. Cancel comes before the close button, which left the resize dialog
+      // taking no click.
+      const Point cancel{drawn.width - kCancelFromCorner.x, drawn.height - kCancelFromCorner.y};
+      if (InkAround(drawn, cancel)) {
+        session_->ClickScreen({window.origin.x + cancel.x, window.origin.y + cancel.y});
+        if (session_->WaitForWindowGone(window, kAnswerLimit)) {
+          notes_.push_back(where + ": Escape left its window open; Cancel closed it");
+          continue;
+        }
       }
       facts_.AskToClose(window);
       if (session_->WaitForWindowGone(window, kAnswerLimit)) {
@@ -179,8 +219,10 @@ class MenuWalkGui : public WholeWorld {
                          ": neither Escape nor Cancel closed its window; its close button did");
         continue;
       }
-      ADD_FAILURE() << where << ": its window went neither on Escape, its close button nor Cancel";
-      return false;
+      // A pane that an entry toggles goes when the entry is chosen again; the walk goes on
+      // beside it until then, and fails it if it stays.
+      stayed_.push_back({window, where});
+      baseline_.push_back(window);
     }
     return NewWindows(false).empty();
   }
@@ -220,22 +262,26 @@ class MenuWalkGui : public WholeWorld {
     // and of its own.
     const int from = t > 0 ? x + titles_[t - 1].x : INT32_MIN;
     const int to = x + titles_[t].x;
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    int answered = 0, clicks = 0;
+    for (int attempt = 0; attempt < kMenuAttempts; ++attempt) {
       // After a window that came late, the press on a title that it held back may open that
       // title's menu now; a click then would only close it.
       bool held = false;
       for (auto end = Clock::now() + kHeldPress; attempt > 0 && Clock::now() < end && !held;) {
         const std::vector<Window> popups = NewWindows(true);
-        held = std::any_of(popups.begin(), popups.end(),
-                           [](const Window& w) { return w.width >= 60; });
+        held = std::any_of(popups.begin(), popups.end(), IsMenuSized);
         if (!held) std::this_thread::sleep_for(Millis(20));
       }
-      if (!held) session_->Click(titles_[t]);
-      bool again = false;
+      if (!held) {
+        session_->Click(titles_[t]);
+        ++clicks;
+      }
+      bool again = false, window = false;
       for (auto end = Clock::now() + kStepLimit; Clock::now() < end && !again;) {
-        if (!session_->Running() || !NewWindows(false).empty()) break;
+        window = !NewWindows(false).empty();
+        if (!session_->Running() || window) break;
         for (const Window& w : NewWindows(true)) {
-          if (w.width < 60) continue;
+          if (!IsMenuSized(w)) continue;
           if (w.origin.x > from && w.origin.x <= to) {
             *menu = w;
             *drawn = session_->CaptureWindowHeld(*menu, Millis(100), kStepLimit);
@@ -250,13 +296,21 @@ class MenuWalkGui : public WholeWorld {
         }
         if (!again) std::this_thread::sleep_for(Millis(20));
       }
-      if (again) continue;
-      if (NewWindows(false).empty()) break;
-      int answered = 0;
+      // A window that went again by itself (a dialog closing) leaves the title to be clicked
+      // once more; no window and no menu within the limit is a program that does not answer.
+      if (again || (window && NewWindows(false).empty())) continue;
+      if (!window) break;
       if (!AnswerNewWindows(where + " (late)", &answered)) return false;
     }
-    ADD_FAILURE() << where << ": the " << Narrow(menus_[t].title)
-                  << " title opened no menu: the program does not answer\n"
+    std::string standing;
+    for (const Window& w : NewWindows(false))
+      standing += " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" +
+                  std::to_string(w.origin.x) + "+" + std::to_string(w.origin.y);
+    screens_->Save(session_->Capture(), ShotName(where) + "-no-menu");
+    ADD_FAILURE() << where << ": the " << Narrow(menus_[t].title) << " title opened no menu after "
+                  << clicks << " clicks and " << answered
+                  << " windows answered: the program does not answer; windows standing:" << standing
+                  << "\n"
                   << session_->ProgramStderr();
     return false;
   }
@@ -333,7 +387,8 @@ class MenuWalkGui : public WholeWorld {
         return Outcome::kStopped;
       }
       const std::vector<MenuLine> subLines = MenuLines(subDrawn);
-      const std::vector<MenuItem>& listed = menus_[t].subItems[i];
+      const std::vector<MenuItem>& listed =
+          filled_[t][i] ? std::vector<MenuItem>{} : menus_[t].subItems[i];
       if (static_cast<size_t>(j) >= subLines.size() ||
           (!listed.empty() && subLines.size() != listed.size())) {
         screens_->Save(subDrawn, ShotName(where) + "-submenu");
@@ -417,6 +472,15 @@ class MenuWalkGui : public WholeWorld {
     // The picture once the program has drawn the hand's move: two equal shots came before it
     // had, and the brush's outline stood where the pointer left the painting.
     const auto same = [&](const whole::Shot& s) { return s.Region(canvas_) == picture_; };
+    if (!again && !stayed_.empty()) {
+      // A pane that took no answer: the entry chosen again closes what it opened.
+      log_.push_back(where + ": " + outcome + (outcome.empty() ? "" : ", ") +
+                     "its pane closed by choosing it again");
+      const Outcome second = Choose(t, i, j);
+      if (second == Outcome::kStopped) return false;
+      return second != Outcome::kChosen || AfterChoice(t, i, j, true);
+    }
+    if (again) CheckStayedWent();
     if (!moved && session_->WaitForShot(same, kRedrawLimit, &shot)) {
       strip_ = BarStrip(shot);
       log_.push_back(where + ": " + (outcome.empty() ? "nothing to answer" : outcome));
@@ -451,6 +515,20 @@ class MenuWalkGui : public WholeWorld {
     return true;
   }
 
+  // The windows that took no answer went when their entry was chosen again.
+  void CheckStayedWent() {
+    for (const Stayed& stayed : stayed_) {
+      if (!session_->WaitForWindowGone(stayed.window, kAnswerLimit))
+        ADD_FAILURE() << stayed.where
+                      << ": its window went neither on Escape, Cancel, its close button nor on "
+                         "choosing the entry again";
+      baseline_.erase(std::remove_if(baseline_.begin(), baseline_.end(),
+                                     [&](const Window& w) { return w.id == stayed.window.id; }),
+                      baseline_.end());
+    }
+    stayed_.clear();
+  }
+
   // The part of the bar with the zoom and the Undo and Redo buttons, beyond the last title.
   std::vector<uint32_t> BarStrip(const whole::Shot& shot) const {
     if (titles_.empty()) return {};
@@ -476,6 +554,7 @@ class MenuWalkGui : public WholeWorld {
   };
   WindowFacts facts_;
   std::vector<Menu> menus_;
+  std::vector<std::vector<bool>> filled_;
   std::vector<Point> titles_;
   std::vector<Window> baseline_;
   Box canvas_;
@@ -483,6 +562,11 @@ class MenuWalkGui : public WholeWorld {
   std::vector<uint32_t> picture_;
   std::vector<uint32_t> strip_;
   std::vector<Step> greyed_;
+  struct Stayed {
+    Window window;
+    std::string where;
+  };
+  std::vector<Stayed> stayed_;
   std::vector<std::string> log_;
   std::vector<std::string> notes_;
   int chosen_ = 0;
@@ -561,7 +645,7 @@ TEST_F(MenuWalkGui, EveryMenuBarEntryIsChosenOnceAndThePaintingStaysAsItWas) {
         continue;
       }
       // A sub-menu filled as it opens has as many rows as it shows then.
-      size_t rows = menus_[t].subItems[i].size();
+      size_t rows = filled_[t][i] ? 0 : menus_[t].subItems[i].size();
       if (rows == 0) {
         Window menu, sub;
         whole::Shot drawn, subDrawn;
