@@ -262,7 +262,7 @@ class MenuWalkGui : public WholeWorld {
     // and of its own.
     const int from = t > 0 ? x + titles_[t - 1].x : INT32_MIN;
     const int to = x + titles_[t].x;
-    int answered = 0, clicks = 0;
+    int answered = 0, clicks = 0, others = 0;
     for (int attempt = 0; attempt < kMenuAttempts; ++attempt) {
       // After a window that came late, the press on a title that it held back may open that
       // title's menu now; a click then would only close it.
@@ -289,6 +289,7 @@ class MenuWalkGui : public WholeWorld {
           }
           // Another title's menu, from a press that a window held back: closed, and this title
           // clicked again.
+          ++others;
           session_->Key("Escape");
           (void)session_->WaitForWindowGone(w, kStepLimit);
           again = true;
@@ -307,10 +308,10 @@ class MenuWalkGui : public WholeWorld {
       standing += " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" +
                   std::to_string(w.origin.x) + "+" + std::to_string(w.origin.y);
     screens_->Save(session_->Capture(), ShotName(where) + "-no-menu");
-    ADD_FAILURE() << where << ": the " << Narrow(menus_[t].title) << " title opened no menu after "
-                  << clicks << " clicks and " << answered
-                  << " windows answered: the program does not answer; windows standing:" << standing
-                  << "\n"
+    ADD_FAILURE() << where << ": the " << Narrow(menus_[t].title)
+                  << " title opened no menu of its own after " << clicks << " clicks and "
+                  << answered << " windows answered (another title's menu " << others
+                  << " times); windows standing:" << standing << "\n"
                   << session_->ProgramStderr();
     return false;
   }
