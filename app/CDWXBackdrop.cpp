@@ -67,6 +67,8 @@ CDWXBackdrop::CDWXBackdrop() {
 
 CDWXBackdrop::~CDWXBackdrop() {
   DisconnectEngine();
+  // Panes made in the backdrop (the symmetry puck) let go of their widgets before it deletes them.
+  if (CKV3UIManager* ui = UiManager()) ui->ReleasePanesIn(this);
   // A walk under way must not leave the canvas's next press eaten.
   if (footState_ != 0) MainBackdropViewValues().toggledMode = 0;
   delete workImage_;

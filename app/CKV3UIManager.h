@@ -155,6 +155,9 @@ class CKV3UIManager : public gCCmdTarget, public UiHost {
   // Closing-time clean-up, once: the modal states ended (at most 100 pops), then 0xFF0010EB to
   // the UI target. Always 0.
   gCStatus ShutDownPanes();
+  // The panes whose widgets lie in the backdrop, told they close and their widgets let go, while
+  // it still stands: called as it goes, since it deletes what it holds.
+  void ReleasePanesIn(const CWidget* backdrop);
 
   // Every message reaches the backdrop first; not owned, and null once the main window has
   // taken it away.

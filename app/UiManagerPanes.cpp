@@ -67,11 +67,11 @@ CKV3UIBaseObject* CKV3UIManager::CreatePanel(PaneId id, gCCmdTarget* owner,
     return nullptr;
   }
   ApplyRow(pane, *row);
-  if (IsBackdropEmbeddedPane(id)) {
-    // They capture the backdrop's image, which a window of their own would cover.
-    pane->embedded = 1;
-    if (parent == nullptr) parent = GetBackdrop();
-  }
+  // They capture the backdrop's image, which a window of their own would cover.
+  if (IsBackdropEmbeddedPane(id)) pane->embedded = 1;
+  // A pane that keeps to the backdrop (the symmetry puck, placed by the canvas's points) is made
+  // in it: a window of its own would take those points as its own and stand far off the canvas.
+  if (pane->embedded != 0 && parent == nullptr) parent = GetBackdrop();
   if (owner != nullptr && owner != this && creationParameter != 0) pane->SetPaneOwner(owner);
   if (pane->Create(owner, parent, creationParameter) != kStatusOk ||
       panes_.Add(ListedPane{pane, id}) != kStatusOk) {
@@ -79,6 +79,19 @@ CKV3UIBaseObject* CKV3UIManager::CreatePanel(PaneId id, gCCmdTarget* owner,
     return nullptr;
   }
   return pane;
+}
+
+void CKV3UIManager::ReleasePanesIn(const CWidget* backdrop) {
+  if (backdrop == nullptr) return;
+  for (const ListedPane& listed : panes_) {
+    auto* pane = dynamic_cast<CKV3Pane*>(listed.pane);
+    CXFormWidget* transform = pane != nullptr ? pane->GetTransformWidget() : nullptr;
+    if (transform == nullptr || pane->GetPaneWindow() != nullptr ||
+        transform->GetBackdrop() != backdrop)
+      continue;
+    (void)pane->HandleMessage(kMsgPaneShutDown, 0, 0, 1);  // a notice
+    pane->DestroyContents();
+  }
 }
 
 gCStatus CKV3UIManager::ShowPanel(PaneId id, uint64_t openParameter, gCCmdTarget* owner,

@@ -5,6 +5,7 @@
 // program, measured the same way right after each case, so both figures come under one load;
 // KOLVANE_IDLE_PROGRAM replaces this tree's program (a Release build of it, say). A thread that
 // ends while a case is measured takes its switches with it, so a count may come out a little low.
+// The stroke case times, for each program, how soon a pointer move shows as paint.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -163,7 +164,67 @@ void ShortcutsOpenedAndClosed(Display* d, const Program& p) {
   Click(d, p.x + p.width / 2 + 191, p.y + p.height / 2 + 213);
 }
 
+// The menu bar's menus, by the window's own layout: each title's x, and an item's place in the
+// window under it.
+constexpr int kMenuBarY = 27;
+constexpr int kFileMenu = 47, kCanvasMenu = 135, kWindowMenu = 193, kHelpMenu = 244;
+void MenuItem(Display* d, const Program& p, int title, int itemY) {
+  Click(d, p.x + title, p.y + kMenuBarY);
+  Click(d, p.x + title + 60, p.y + itemY);
+  SleepSeconds(1.0);
+}
+
+// Every pane the menus open, each opened once and closed: the Window menu's panels toggled on
+// and off again, its other panes and the dialogs of the File, Canvas and Help menus closed
+// with Escape (the stylus control centre with its close button).
+void PanesOpenedAndClosed(Display* d, const Program& p) {
+  for (int y = 83; y <= 358; y += 25) {
+    MenuItem(d, p, kWindowMenu, y);
+    MenuItem(d, p, kWindowMenu, y);
+  }
+  for (int y : {585, 610}) {
+    MenuItem(d, p, kWindowMenu, y);
+    MenuItem(d, p, kWindowMenu, y);
+  }
+  MenuItem(d, p, kWindowMenu, 434);
+  Click(d, p.x + 778, p.y + 377);
+  const int dialogs[][2] = {{kFileMenu, 58},    {kFileMenu, 362},   {kFileMenu, 387},
+                            {kCanvasMenu, 285}, {kCanvasMenu, 310}, {kCanvasMenu, 335},
+                            {kCanvasMenu, 360}, {kCanvasMenu, 385}, {kCanvasMenu, 410},
+                            {kHelpMenu, 83},    {kHelpMenu, 108},   {kHelpMenu, 158},
+                            {kHelpMenu, 258},   {kWindowMenu, 383}, {kWindowMenu, 408}};
+  for (const auto& item : dialogs) {
+    MenuItem(d, p, item[0], item[1]);
+    Keys(d, 0, XK_Escape);
+  }
+}
+
+// Symmetry switched on from the Canvas menu's Symmetry submenu.
+void SymmetryShown(Display* d, const Program& p) {
+  Click(d, p.x + kCanvasMenu, p.y + kMenuBarY);
+  Move(d, p.x + kCanvasMenu + 60, p.y + 462);
+  SleepSeconds(0.8);
+  Click(d, p.x + 509, p.y + 462);
+}
+
+// A text layer being typed into with the text tool: its caret blinks.
+void TextLayerCaret(Display* d, const Program& p) {
+  Move(d, p.x + p.width / 2, p.y + p.height / 2 - 120);
+  SleepSeconds(0.3);
+  Keys(d, 0, XK_t);
+  Click(d, p.x + p.width / 2, p.y + p.height / 2 - 120);
+  for (KeySym k : {XK_I, XK_d, XK_l, XK_e}) Keys(d, 0, k);
+}
+
 using Setup = std::function<void(Display*, const Program&)>;
+
+// One setup after the other.
+Setup Both(Setup first, Setup second) {
+  return [first, second](Display* d, const Program& p) {
+    first(d, p);
+    second(d, p);
+  };
+}
 
 // The case's figures for one program: CPU percent of one core and wake-ups a second.
 bool MeasureIdle(Display* display, const std::string& path, const Setup& setup, double seconds,
@@ -242,14 +303,114 @@ void BM_IdleNewPainting(benchmark::State& state) { RunIdleCase(state, nullptr); 
 void BM_IdleLayerPanel(benchmark::State& state) { RunIdleCase(state, &OpenLayerPanel); }
 void BM_IdleSelection(benchmark::State& state) { RunIdleCase(state, &SelectAll); }
 void BM_IdleSelectionAndLayerPanel(benchmark::State& state) {
-  RunIdleCase(state, [](Display* d, const Program& p) {
-    OpenLayerPanel(d, p);
-    SelectAll(d, p);
-  });
+  RunIdleCase(state, Both(&OpenLayerPanel, &SelectAll));
 }
 void BM_IdleReferences(benchmark::State& state) { RunIdleCase(state, &OpenReferences); }
 void BM_IdleShortcutsPanelClosed(benchmark::State& state) {
   RunIdleCase(state, &ShortcutsOpenedAndClosed);
+}
+void BM_IdlePanesOpenedAndClosed(benchmark::State& state) {
+  RunIdleCase(state, &PanesOpenedAndClosed);
+}
+void BM_IdleSymmetry(benchmark::State& state) { RunIdleCase(state, &SymmetryShown); }
+void BM_IdleReferencesAndSymmetry(benchmark::State& state) {
+  RunIdleCase(state, Both(&OpenReferences, &SymmetryShown));
+}
+void BM_IdleTextLayerCaret(benchmark::State& state) { RunIdleCase(state, &TextLayerCaret); }
+
+// Strokes over the canvas, one pointer move at a time, 40 pixels apart along a row. A stroke
+// lays its dabs a little behind the pointer, so each move is timed until the stroke grows: until
+// more pixels of the paint's colour show along the row behind the new place than before the move
+// (the drawn cursor, a grey ring, changes the pixels at once and is not counted). Milliseconds;
+// moves after which nothing grew within a second are counted apart.
+struct Latencies {
+  std::vector<double> millis;
+  int missed = 0;
+};
+
+constexpr int kStrokeStep = 40;
+
+// Pixels of the default colour, a bright yellow green, in 3 rows from x - 120 to x + 20.
+int PaintedAt(Display* d, int x, int y) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x - 120, y - 1, 140, 3, AllPlanes, ZPixmap);
+  if (image == nullptr) return -1;
+  int painted = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 140; ++i) {
+      const unsigned long pixel = XGetPixel(image, i, j);
+      const unsigned long green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+      if (green > 150 && blue < 120) ++painted;
+    }
+  XDestroyImage(image);
+  return painted;
+}
+
+bool MeasureStroke(Display* d, const std::string& path, Latencies& out) {
+  Program p;
+  if (!p.Start(d, path)) return false;
+  const int left = p.x + 320, top = p.y + 180;
+  for (int row = 0; row < 4; ++row) {
+    const int y = top + row * 90;
+    Move(d, left, y);
+    SleepSeconds(0.3);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XFlush(d);
+    SleepSeconds(0.2);
+    for (int step = 1; step <= 15; ++step) {
+      const int x = left + step * kStrokeStep;
+      const int before = PaintedAt(d, x, y);
+      const double start = Now();
+      Move(d, x, y);
+      bool grew = false;
+      while (!grew && Now() - start < 1.0) grew = PaintedAt(d, x, y) > before;
+      // The first move starts the stroke's own work: the rest are the stroke's pace.
+      if (step == 1) continue;
+      if (grew)
+        out.millis.push_back((Now() - start) * 1000.0);
+      else
+        ++out.missed;
+      // A person's stroke leaves the program a moment between samples.
+      SleepSeconds(0.02);
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    SleepSeconds(0.3);
+  }
+  return !out.millis.empty();
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  return v[i];
+}
+
+void BM_StrokeLatency(benchmark::State& state) {
+  benchx::Server server;
+  Display* display = OpenOwnServer(server, state);
+  if (display == nullptr) return;
+  const char* before = std::getenv("KOLVANE_IDLE_BEFORE");
+  for (auto _ : state) {
+    Latencies ours;
+    if (!MeasureStroke(display, OurProgram(), ours)) {
+      state.SkipWithError("no dab showed");
+      break;
+    }
+    state.counters["median_ms"] = Percentile(ours.millis, 0.5);
+    state.counters["p95_ms"] = Percentile(ours.millis, 0.95);
+    state.counters["missed"] = ours.missed;
+    if (before != nullptr && *before != '\0') {
+      Latencies theirs;
+      if (MeasureStroke(display, before, theirs)) {
+        state.counters["before_median_ms"] = Percentile(theirs.millis, 0.5);
+        state.counters["before_p95_ms"] = Percentile(theirs.millis, 0.95);
+        state.counters["before_missed"] = theirs.missed;
+      }
+    }
+    state.SetIterationTime(1.0);
+  }
+  XCloseDisplay(display);
 }
 
 BENCHMARK(BM_IdleNewPainting)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -258,5 +419,10 @@ BENCHMARK(BM_IdleSelection)->Iterations(1)->UseManualTime()->Unit(benchmark::kSe
 BENCHMARK(BM_IdleSelectionAndLayerPanel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleReferences)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleShortcutsPanelClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdlePanesOpenedAndClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleReferencesAndSymmetry)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleTextLayerCaret)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_StrokeLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -237,24 +237,37 @@ function(kolvane_test target)
     set(args --gtest_death_test_style=fast)
     set(env "KOLVANE_EMULATED=1")
   endif()
-  set(lock "")
-  if("gui" IN_LIST labels)
-    # Display tests share one X server; input sent to it reaches whichever window has focus.
-    set(lock RESOURCE_LOCK display)
-  endif()
   if(KOLVANE_TEST_PER_CASE)
+    set(lock "")
+    if("gui" IN_LIST labels)
+      # Listed case by case, display tests share the one X server ctest runs on, and input sent
+      # to it reaches whichever window has focus.
+      set(lock RESOURCE_LOCK display)
+    endif()
     gtest_discover_tests(${target} EXTRA_ARGS ${args}
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" ${lock})
     return()
+  endif()
+  set(command ${target})
+  set(order "")
+  if("gui" IN_LIST labels)
+    # Each display test's shard on an X server of its own, so they run side by side.
+    set(command ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                $<TARGET_FILE:${target}>)
+    # Started first: a window test waits on its windows more than it computes (all of them: 5.1
+    # CPU-minutes in 10 minutes on two cores), so its waits go to the build running beside the
+    # tests, and the long window programs (declared last) are not left running alone at the end:
+    # taking turns on one server, they left a core idle for a fifth of the suite's run.
+    set(order COST 1000)
   endif()
   # A process per test case spent twenty times more CPU on sanitizer or emulator start-up than
   # on the tests (core: 137 s against 5 s); a few shards per program keep the cores busy.
   math(EXPR last "${KOLVANE_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
     set(name ${target}.${shard}of${KOLVANE_TEST_SHARDS})
-    add_test(NAME ${name} COMMAND ${target} ${args})
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ${lock}
+    add_test(NAME ${name} COMMAND ${command} ${args})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ${order}
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${KOLVANE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()

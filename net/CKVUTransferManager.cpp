@@ -91,6 +91,14 @@ void CKVUTransferManager::Poll() {
   }
 }
 
+bool CKVUTransferManager::HasTransferUnderWay() const {
+  if (retired_.Count() > 0) return true;
+  if (session_ == nullptr) return false;
+  // A check still looking its host up is not connected yet; a failed or finished one is
+  // polled only while its server holds the connection.
+  return session_->IsDiscarded() != 0 || state_ == kChecking || session_->IsConnected() != 0;
+}
+
 void CKVUTransferManager::Stop() {
   if (session_ != nullptr) session_->SetDiscard(1);
   state_ = kFinished;

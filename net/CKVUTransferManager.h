@@ -42,6 +42,7 @@ class CKVUTransferManager : public gCCmdTarget, public EngineUpdateClient {
   gCStatus OpenSession(const gCString& host, const gCString& target, const gCString& fileName);
   // Polls the session, then deletes the discarded and the retired ones.
   void Poll() override;
+  bool HasTransferUnderWay() const override;
 
   // The engine's side.
   uint32_t GetMode() override { return static_cast<uint32_t>(state_); }

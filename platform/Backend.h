@@ -145,6 +145,12 @@ class Backend {
   // while one of its dialogs is up. False for an unknown window.
   virtual bool EnableWindow(WindowId window, bool enable) = 0;
   virtual bool IsWindowEnabled(WindowId window) const = 0;
+  // A modal window (a prompt of the program's) stays above every other window of the program
+  // while it is modal, whatever is shown, raised or made after it: a prompt under a pane
+  // opened later would take the input without being seen. Among modal windows the one that
+  // came up last is on top. False for an unknown window.
+  virtual bool SetWindowModal(WindowId window, bool modal) = 0;
+  virtual bool IsWindowModal(WindowId window) const = 0;
 
   // The screen's colour at a point as 0xFFRRGGBB; false where the screen cannot be read.
   virtual bool ScreenPixel(int x, int y, uint32_t& argb) const = 0;

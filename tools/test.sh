@@ -87,7 +87,7 @@ on_display() {
 }
 on_display ctest "${ctest_args[@]}" || status=$?
 cases build/test
-# A window test drives one shared X server by timing a loaded machine can still upset: when every
+# A window test drives its X server by timing a loaded machine can still upset: when every
 # failure is such a test, those shards run once more, alone, and the run says which needed it. A
 # failure that comes again, or any other failure, still fails the run.
 failed=build/test/Testing/Temporary/LastTestsFailed.log

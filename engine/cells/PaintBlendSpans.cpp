@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <type_traits>
 
@@ -14,10 +15,12 @@ namespace {
 
 struct OverOp {
   const GammaTables& g;
+  LinearRowCache* cache;
   uint32_t operator()(uint32_t d, uint32_t s) const { return Over(d, s, g); }
 };
 struct NormalOp {
   const GammaTables& g;
+  LinearRowCache* cache;
   uint32_t operator()(uint32_t d, uint32_t s) const { return Normal(d, s, g); }
 };
 // The blend of the plain composite: the source as it is.
@@ -85,6 +88,52 @@ __attribute__((target("avx2"), always_inline)) inline __m256i NormalOpaqueLinear
   // Alpha 0 keeps the destination, 255 takes the source as it is.
   out = _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()));
   return _mm256_blendv_epi8(out, b, _mm256_cmpeq_epi32(alpha, byte));
+}
+
+// Each reverse entry's 8-bit value (top half) and that value through the forward table again
+// (bottom): the blend's lookup that also gives the next layer's linear channel.
+struct KeptGammaTable {
+  alignas(64) uint32_t entries[4096];
+};
+
+const KeptGammaTable& GetKeptGammaTable() {
+  static const KeptGammaTable table = [] {
+    KeptGammaTable t;
+    const GammaTables& g = GetGammaTables();
+    for (uint32_t l = 0; l < 4096; ++l)
+      t.entries[l] = uint32_t{g.FromLinear[l]} << 16 | g.ToLinear[g.FromLinear[l]];
+    return t;
+  }();
+  return table;
+}
+
+// NormalOpaqueLinear8 through the kept table: the pixels, and in `kept` their channels in linear
+// light as the forward table gives them.
+__attribute__((target("avx2"), always_inline)) inline __m256i NormalOpaqueKept8(
+    __m256i d, const __m256i linear[3], __m256i b, const __m256i source[3], const KeptGammaTable& t,
+    __m256i kept[3]) {
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i alpha = _mm256_srli_epi32(b, 24);
+  const __m256i a = _mm256_mullo_epi32(alpha, _mm256_set1_epi32(257));
+  const __m256i half = _mm256_set1_epi32(32767);
+  const __m256i none = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+  const __m256i full = _mm256_cmpeq_epi32(alpha, byte);
+  const auto* entries = reinterpret_cast<const int*>(t.entries);
+  __m256i out = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  for (int k = 0; k < 3; ++k) {
+    const __m256i lD = linear[k];
+    const __m256i lS = source[k];
+    const __m256i diff = _mm256_sub_epi32(lS, lD);
+    const __m256i step = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(diff), a), half), 16);
+    const __m256i l = _mm256_add_epi32(lD, _mm256_sign_epi32(step, diff));
+    const __m256i r = _mm256_i32gather_epi32(entries, l, 4);
+    out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_srli_epi32(r, 16), 8 * k));
+    const __m256i back = _mm256_and_si256(r, _mm256_set1_epi32(0xFFFF));
+    kept[k] = _mm256_blendv_epi8(_mm256_blendv_epi8(back, lD, none), lS, full);
+  }
+  out = _mm256_blendv_epi8(out, d, none);
+  return _mm256_blendv_epi8(out, b, full);
 }
 
 // The wide form of NormalOpaqueLinear8: sixteen pixels, with the tables held in vector registers
@@ -316,8 +365,23 @@ bool HasAvx2() {
 template <typename Blend, typename Pixel>
 __attribute__((target("avx2"))) int32_t OpaqueRunsAvx2(uint32_t* dst, const uint32_t* src,
                                                        int32_t count, const GammaTables& g,
-                                                       Blend blend, Pixel pixel) {
+                                                       LinearRowCache* cache, Blend blend,
+                                                       Pixel pixel) {
   int32_t i = 0;
+  // The cache's columns under dst[0] on: each layer's blend over varied pixels looks up what
+  // the layer below has just laid there, unless the one below kept it.
+  uint32_t* keys = nullptr;
+  uint16_t* kept[3] = {nullptr, nullptr, nullptr};
+  int32_t keptColumns = 0;
+  if (cache && cache->keys && &g == &GetGammaTables()) {
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(dst) - cache->base) / sizeof(uint32_t);
+    if (first < static_cast<uintptr_t>(std::max(cache->columns, 0))) {
+      keys = cache->keys + first;
+      for (int k = 0; k < 3; ++k) kept[k] = cache->linear[k] + first;
+      keptColumns = cache->columns - static_cast<int32_t>(first);
+    }
+  }
+  const KeptGammaTable* keptTable = keys ? &GetKeptGammaTable() : nullptr;
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   // Paint over an even canvas (one paper colour) finds one colour below row after row: its
   // linear channels are looked up once, while it lasts.
@@ -349,6 +413,7 @@ __attribute__((target("avx2"))) int32_t OpaqueRunsAvx2(uint32_t* dst, const uint
       continue;
     }
     __m256i linear[3], source[3];
+    const bool keep = keys && i + 8 <= keptColumns;
     if (EvenColour8(d)) {
       if (!even || dst[i] != evenColour) {
         evenColour = dst[i];
@@ -356,6 +421,12 @@ __attribute__((target("avx2"))) int32_t OpaqueRunsAvx2(uint32_t* dst, const uint
         EvenForwardOf8(evenColour, g, evenLinear);
       }
       for (int k = 0; k < 3; ++k) linear[k] = evenLinear[k];
+    } else if (keep &&
+               _mm256_movemask_epi8(_mm256_cmpeq_epi32(
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + i)), d)) == -1) {
+      for (int k = 0; k < 3; ++k)
+        linear[k] =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept[k] + i)));
     } else {
       ForwardOf8(d, g, linear);
     }
@@ -364,8 +435,19 @@ __attribute__((target("avx2"))) int32_t OpaqueRunsAvx2(uint32_t* dst, const uint
       EvenForwardOf8(static_cast<uint32_t>(_mm256_cvtsi256_si32(b)), g, source);
     else
       ForwardOf8(b, g, source);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                        NormalOpaqueLinear8(d, linear, b, source, g));
+    if (!keep) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                          NormalOpaqueLinear8(d, linear, b, source, g));
+      continue;
+    }
+    __m256i back[3];
+    const __m256i out = NormalOpaqueKept8(d, linear, b, source, *keptTable, back);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(keys + i), out);
+    for (int k = 0; k < 3; ++k) {
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(back[k], back[k]), 0x08);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(kept[k] + i), _mm256_castsi256_si128(packed));
+    }
   }
   return i;
 }
@@ -439,10 +521,11 @@ KV_WIDE int32_t OpaqueRunsWide(uint32_t* dst, const uint32_t* src, int32_t count
 // The widest vector form the processor has over the opaque runs; the rest is left to the caller.
 template <typename Blend, typename Pixel>
 int32_t OpaqueRuns(uint32_t* dst, const uint32_t* src, int32_t count, const GammaTables& g,
-                   Blend blend, Pixel pixel) {
+                   LinearRowCache* cache, Blend blend, Pixel pixel) {
   int32_t done = 0;
   if (HasWide()) done = OpaqueRunsWide(dst, src, count, g, blend, pixel);
-  if (HasAvx2()) done += OpaqueRunsAvx2(dst + done, src + done, count - done, g, blend, pixel);
+  if (HasAvx2())
+    done += OpaqueRunsAvx2(dst + done, src + done, count - done, g, cache, blend, pixel);
   return done;
 }
 
@@ -456,7 +539,7 @@ template <typename Op>
 constexpr bool kLinearOp = !std::is_same_v<Op, ReplaceOp>;
 
 void CompositeRun(uint32_t* dst, const uint32_t* src, int32_t count, OverOp op) {
-  const int32_t done = OpaqueRuns(dst, src, count, op.g, TakeSource{}, op);
+  const int32_t done = OpaqueRuns(dst, src, count, op.g, op.cache, TakeSource{}, op);
   for (int32_t i = done; i < count; ++i) dst[i] = op(dst[i], src[i]);
 }
 
@@ -468,7 +551,8 @@ void SeparableRun(uint32_t* dst, const uint32_t* src, int32_t count, Op op) {
       // With the destination opaque the blend never gives way, and a transparent source keeps
       // the destination either way.
       done = OpaqueRuns(
-          dst, src, count, op.g, [](uint32_t d, uint32_t s) { return BlendChannels<Mode>(d, s); },
+          dst, src, count, op.g, op.cache,
+          [](uint32_t d, uint32_t s) { return BlendChannels<Mode>(d, s); },
           [op](uint32_t d, uint32_t s) { return Separable<Mode>(d, s, op); });
     }
   }
@@ -548,8 +632,8 @@ void PaintBlendSpan(uint32_t mode, uint32_t* dst, const uint32_t* src, int32_t c
   if (count <= 0) return;
   const GammaTables& g = pass.gamma ? *pass.gamma : GetGammaTables();
   const PaintBlendFunction op = pass.compositeOp ? pass.compositeOp : CompositeOver;
-  if (op == CompositeOver && RunWith(mode, dst, src, count, OverOp{g})) return;
-  if (op == BlendNormal && RunWith(mode, dst, src, count, NormalOp{g})) return;
+  if (op == CompositeOver && RunWith(mode, dst, src, count, OverOp{g, pass.linearRow})) return;
+  if (op == BlendNormal && RunWith(mode, dst, src, count, NormalOp{g, pass.linearRow})) return;
   if (op == CompositeReplace && RunWith(mode, dst, src, count, ReplaceOp{})) return;
   PaintBlendPass pixelPass = pass;
   pixelPass.gamma = &g;

@@ -302,7 +302,7 @@ uint32_t CMLTxEdWidget::BroadcastMessage(uint32_t message, uint64_t param, uint6
 gCStatus CMLTxEdWidget::OnHeartbeat() {
   auto* backdrop = dynamic_cast<CBackdrop*>(GetBackdrop());
   if (backdrop == nullptr || backdrop->GetFocusedWidget() != this) return 0;
-  if (++heartbeatCount_ % 16 != 0) return 0;
+  if (++heartbeatCount_ % 16 != 0 && (blinkTrack_ == nullptr || !blinkTrack_->StepDue())) return 0;
   uint32_t phase = 100;
   if (blinkTrack_ != nullptr && blinkTrack_->running != 0) {
     phase = static_cast<uint32_t>(blinkTrack_->GetCurrentValue());

@@ -277,8 +277,8 @@ uint32_t CRichTextWidget::GetCaretBlinkPeriod() const {
 gCStatus CRichTextWidget::OnHeartbeat() {
   if (!FocusedOrFree()) return 0;
   const uint32_t before = heartbeatCount_++;
-  if (before % 16 != 0) return 0;
   CTimeTrack& track = *blinkTrack_;
+  if (before % 16 != 0 && !track.StepDue()) return 0;
   const float value = track.running != 0 ? track.GetCurrentValue() : track.GetEnd();
   const int32_t level = std::isfinite(value) ? static_cast<int32_t>(value) : 100;
   if (level != caretLevel_) {

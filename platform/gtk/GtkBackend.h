@@ -54,6 +54,9 @@ class GtkBackend final : public Backend {
   bool SetScrollMessages(WindowId window, bool on) override;
   bool EnableWindow(WindowId window, bool enable) override;
   bool IsWindowEnabled(WindowId window) const override;
+  // Also tells a window manager (the modal hint), which otherwise stacks it as any tool window.
+  bool SetWindowModal(WindowId window, bool modal) override;
+  bool IsWindowModal(WindowId window) const override;
   // X11 only: other display servers keep the screen to themselves.
   bool ScreenPixel(int x, int y, uint32_t& argb) const override;
   bool GlobalButtons(uint32_t& buttons) const override;
@@ -106,6 +109,8 @@ class GtkBackend final : public Backend {
   Win* Find(WindowId window) const;
   // After `owner` came up: the windows it owns, then GtkStacking.cpp's other windows above it.
   void RaiseOwnedWindows(WindowId owner);
+  // The program's modal windows over all its others, in the order they came up.
+  void RaiseModalWindows();
   // GTK's dialogs over the program's windows, then the pop-up menu that is up.
   void RaiseForeignWindows();
 

@@ -1,7 +1,8 @@
 // The stacking of the program's windows and of what GTK shows for it. A window manager keeps
 // transient windows above their owner and menus above everything; without one (a bare X server,
 // a kiosk) a window raised or mapped lands on top of all others, so whatever belongs above it
-// is raised again after it: the windows it owns, in the order they came up, then GTK's dialogs,
+// is raised again after it: the windows it owns, in the order they came up, then the program's
+// modal windows (a prompt under a later pane would take the input unseen), then GTK's dialogs,
 // then the pop-up menu that is up.
 #include <gtk/gtk.h>
 
@@ -84,7 +85,37 @@ void GtkBackend::RaiseOwnedWindows(WindowId owner) {
   std::stable_sort(owned.begin(), owned.end(),
                    [](const Win* a, const Win* b) { return a->stackOrder < b->stackOrder; });
   for (Win* w : owned) Raise(w->window);
+  RaiseModalWindows();
   RaiseForeignWindows();
+}
+
+void GtkBackend::RaiseModalWindows() {
+  std::vector<Win*> modal;
+  for (const auto& [id, w] : windows_)
+    if (w->modal && gtk_widget_get_visible(w->window)) modal.push_back(w.get());
+  std::stable_sort(modal.begin(), modal.end(),
+                   [](const Win* a, const Win* b) { return a->stackOrder < b->stackOrder; });
+  for (Win* w : modal) Raise(w->window);
+}
+
+bool GtkBackend::SetWindowModal(WindowId window, bool modal) {
+  Win* w = Find(window);
+  if (!w) return false;
+  if (w->modal == modal) return true;
+  w->modal = modal;
+  // The hint alone: a GTK modal window would grab the input of all our other windows.
+  if (GdkWindow* gw = gtk_widget_get_window(w->window)) gdk_window_set_modal_hint(gw, modal);
+  if (modal && gtk_widget_get_visible(w->window)) {
+    w->stackOrder = ++stackCounter_;
+    Raise(w->window);
+    RaiseOwnedWindows(window);
+  }
+  return true;
+}
+
+bool GtkBackend::IsWindowModal(WindowId window) const {
+  const Win* w = Find(window);
+  return w != nullptr && w->modal;
 }
 
 void GtkBackend::RaiseForeignWindows() {

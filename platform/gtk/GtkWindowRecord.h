@@ -25,6 +25,8 @@ struct GtkBackend::Win {
   WindowId ownerWindow = 0;
   // When it last came up (shown, raised or focused), counted by the backend.
   uint64_t stackOrder = 0;
+  // Kept above every other window of ours (a prompt).
+  bool modal = false;
   // Shown, as the program sees it.
   bool shown = false;
   // The user may not resize it: its size hints follow every size the program gives it.

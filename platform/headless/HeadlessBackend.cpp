@@ -30,6 +30,7 @@ WindowId HeadlessBackend::CreateWindow(const WindowDesc& desc) {
   WindowId id = nextId_++;
   windows_.emplace(id, std::move(w));
   zOrder_.push_back(id);
+  KeepModalWindowsOnTop();
   return id;
 }
 
@@ -158,7 +159,34 @@ bool HeadlessBackend::RaiseWindow(WindowId window) {
   if (!Find(window)) return false;
   std::erase(zOrder_, window);
   zOrder_.push_back(window);
+  KeepModalWindowsOnTop();
   return true;
+}
+
+bool HeadlessBackend::SetWindowModal(WindowId window, bool modal) {
+  Win* w = Find(window);
+  if (!w) return false;
+  w->modal = modal;
+  // Made modal, it comes up over the windows that were above it; no longer modal, it stays
+  // where it stands, under the windows still modal.
+  if (modal) {
+    std::erase(zOrder_, window);
+    zOrder_.push_back(window);
+  }
+  KeepModalWindowsOnTop();
+  return true;
+}
+
+bool HeadlessBackend::IsWindowModal(WindowId window) const {
+  const Win* w = Find(window);
+  return w && w->modal;
+}
+
+void HeadlessBackend::KeepModalWindowsOnTop() {
+  std::stable_partition(zOrder_.begin(), zOrder_.end(), [this](WindowId id) {
+    const Win* w = Find(id);
+    return !(w && w->modal);
+  });
 }
 
 bool HeadlessBackend::FlashWindow(WindowId window) {

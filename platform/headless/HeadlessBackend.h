@@ -128,6 +128,10 @@ class HeadlessBackend final : public Backend {
 
   bool EnableWindow(WindowId window, bool enable) override;
   bool IsWindowEnabled(WindowId window) const override;
+  bool SetWindowModal(WindowId window, bool modal) override;
+  bool IsWindowModal(WindowId window) const override;
+  // The windows from the bottom to the top.
+  const std::vector<WindowId>& StackOrder() const { return zOrder_; }
 
   // Popup menus are recorded; a test then chooses an item or closes the menu as a user would.
   bool ShowPopupMenu(WindowId window, const PopupMenu& menu, const PopupAnchor& anchor) override;
@@ -180,6 +184,7 @@ class HeadlessBackend final : public Backend {
     std::vector<Rect> inputShape;  // client rectangles
     int layeredKind = -1;
     float layeredOpacity = 1.0f;
+    bool modal = false;
   };
   Win* Find(WindowId window);
   const Win* Find(WindowId window) const;
@@ -190,6 +195,8 @@ class HeadlessBackend final : public Backend {
   // Where pointer input goes now: the capturing window, else the one under the pointer.
   WindowId PointerTarget() const { return capture_ != 0 ? capture_ : pointerWindow_; }
   void PostMouse(uint32_t id);
+  // The modal windows above all others, each group in the order it stood.
+  void KeepModalWindowsOnTop();
   // Resizes the client pixels, keeping what fits, and tells the program.
   void Resize(WindowId window, Win& w, int width, int height);
 

@@ -163,12 +163,8 @@ TEST_P(PaneScreenWorld, EveryPaneOpensOnTheScreenClearOfThePodsWithItsTitle) {
       EXPECT_TRUE(r.left >= work.left && r.top >= work.top && r.right <= work.right &&
                   r.bottom <= work.bottom)
           << Text(r) << " off the work area " << Text(work);
-      // The symmetry puck stands on the symmetry's centre, wherever that lies.
-      for (const auto& [widget, area] : pods) {
-        if (row->id != 151250) {
-          EXPECT_FALSE(Meets(r, area)) << Text(r) << " covers pod " << widget << " " << Text(area);
-        }
-      }
+      for (const auto& [widget, area] : pods)
+        EXPECT_FALSE(Meets(r, area)) << Text(r) << " covers pod " << widget << " " << Text(area);
     }
     if (pane->GetTitleBar() != nullptr && !UntitledByDesign(row->id)) {
       EXPECT_FALSE(ShownTitle(*pane).empty()) << "an empty title bar";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "HeadlessAppWorld.h"
 #include "app/PaneFactoryTable.h"
 #include "engine/backbone/core/CDWXBackbone.h"
+#include "engine/backbone/uihost/CommandTable.h"
 #include "engine/backbone/uihost/UiHost.h"
 #include "engine/tools/base/CToolBase.h"
 #include "engine/tools/base/CToolProperty.h"
@@ -31,6 +33,9 @@
 #include "framework/widgets/classes/CTxWidget.h"
 #include "support/TestPaths.h"
 #include "ui/controls/CKV2Control.h"
+#include "ui/data/CKV3MenuInfo.h"
+#include "ui/data/CKV3MenuManager.h"
+#include "ui/data/UiDataManagers.h"
 #include "ui/panels/CKV3ToolSettingsPane.h"
 #include "ui/panes/CKV3Pane.h"
 
@@ -71,6 +76,31 @@ std::vector<uint32_t> TextListIds(const fs::path& file) {
     at += 8 + size;
   }
   return ids;
+}
+
+// A command's text that reads as a name in the code rather than as words: a code prefix, two
+// words run together ("PaintingResize"), or a word left small between capitalised ones
+// ("Canvas reset Scale"). The joining words of English titles stay small.
+bool ReadsAsAName(const std::string& label) {
+  static const std::set<std::string> kSmallWords = {"a",   "an",   "and", "as",   "at",  "by",
+                                                    "for", "from", "in",  "into", "of",  "on",
+                                                    "or",  "per",  "the", "to",   "with"};
+  if (label.rfind("CID_", 0) == 0) return true;
+  for (size_t i = 1; i < label.size(); ++i)
+    if (std::islower(static_cast<unsigned char>(label[i - 1])) != 0 &&
+        std::isupper(static_cast<unsigned char>(label[i])) != 0)
+      return true;
+  size_t start = label.find(' ');
+  while (start != std::string::npos) {
+    const size_t end = label.find(' ', start + 1);
+    const std::string word =
+        label.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+    if (!word.empty() && std::islower(static_cast<unsigned char>(word[0])) != 0 &&
+        kSmallWords.count(word) == 0)
+      return true;
+    start = end;
+  }
+  return false;
 }
 
 // One language's tables as the program reads them: the fixed strings, the language folder's
@@ -303,6 +333,72 @@ TEST_F(ResourceTexts, EveryTextListReadsItsEntriesInEveryLanguage) {
       delete list;
     }
   }
+}
+
+// Every text list of the packed resources shown as the program shows a menu of it, its filled
+// lists and sub-menus included: every entry shows a text of the program's own tables, and every
+// entry that runs a command shows words, never the command's name in the code.
+TEST_F(ResourceTexts, EveryMenuEntryOfEveryMenuShowsItsText) {
+  const std::vector<uint32_t> lists =
+      TextListIds(fs::path(testpaths::kBuiltResources) / "system.brf");
+  ASSERT_GT(lists.size(), 50u);
+  CKV3MenuManager* menus = GetUiDataManagers().GetMenus();
+  ASSERT_NE(menus, nullptr);
+  std::vector<std::string> findings;
+  const auto walk = [&](const auto& self, const plat::PopupMenu& menu,
+                        const std::string& where) -> void {
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+      const plat::PopupMenuItem& item = menu.items[i];
+      if (item.kind == plat::PopupMenuItem::Kind::Separator) continue;
+      const std::string at = where + " entry " + std::to_string(i) + " \"" + item.label + "\"";
+      if (item.label.empty() || item.label.rfind("%%", 0) == 0)
+        findings.push_back(at + ": no text");
+      if (item.kind == plat::PopupMenuItem::Kind::SubMenu) {
+        if (item.subMenu) self(self, *item.subMenu, at);
+        continue;
+      }
+      uint32_t value = 0;
+      if (!menus->ItemValue(menu, i, &value) || GetCommandName(value).IsEmpty()) continue;
+      if (ReadsAsAName(item.label)) findings.push_back(at + ": reads as a name");
+    }
+  };
+  size_t shown = 0;
+  for (uint32_t id : lists) {
+    CKV3MenuInfo info;
+    info.menuId = id;
+    ASSERT_EQ(menus->ShowMenu(&info, ui_), kStatusOk);
+    const plat::PopupMenu* menu = menus->CurrentMenu();
+    if (menu == nullptr) {
+      findings.push_back("menu " + std::to_string(id) + " was not shown");
+      continue;
+    }
+    ++shown;
+    walk(walk, *menu, "menu " + std::to_string(id));
+    (void)backend_.DismissPopupMenu();
+  }
+  EXPECT_EQ(shown, lists.size());
+  std::string all;
+  for (const std::string& f : findings) all += "  " + f + "\n";
+  EXPECT_TRUE(findings.empty()) << all;
+}
+
+// The check of a command's text itself, on texts chosen to sit at its edges.
+TEST(ResourceTextNames, ACommandsTextReadsAsWordsOrAsAName) {
+  const struct {
+    const char* label;
+    bool name;
+  } cases[] = {
+      {"Undo", false},
+      {"Canvas Reset Scale", false},
+      {"Tool Size -10%", false},
+      {"Add Layer to Group", false},
+      {"Show Canvas Crop/Expand Panel", false},
+      {"Canvas reset Scale", true},
+      {"Show PaintingResize Panel", true},
+      {"CID_DeleteSpecificLayer", true},
+      {"Clear Recent File list", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadsAsAName(c.label), c.name) << c.label;
 }
 
 }  // namespace

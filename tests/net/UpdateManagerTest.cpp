@@ -127,6 +127,7 @@ TEST_F(EngineUpdateTest, AWholeCheckOverLoopbackReachesTheInterface) {
                                {{u"{TEXTCOL=RGB-0,0,255}Update notes_Hello"}}));
   ServeAt(*peer);
   EXPECT_EQ(Send(engine_msg::kUpdateCheck), 0);
+  EXPECT_EQ(backbone_->IsTickWorkDue(), 1u) << "the check keeps ticks coming";
   EXPECT_TRUE(TickEngine(*backbone_, [&] { return ui.Count(kNewsResult) > 0; }));
   const SeenMessage result = ui.Last(kNewsResult);
   EXPECT_EQ(result.a, reinterpret_cast<uint64_t>(manager_));
@@ -139,6 +140,8 @@ TEST_F(EngineUpdateTest, AWholeCheckOverLoopbackReachesTheInterface) {
   // The finished session goes at the next tick.
   (void)backbone_->Tick();  // its status is the script's
   EXPECT_EQ(manager_->GetSession(), nullptr);
+  EXPECT_EQ(backbone_->GetUpdatePolling(), 1u);
+  EXPECT_EQ(backbone_->IsTickWorkDue(), 0u) << "polling on, nothing to poll";
   EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 0u);
 }
 
@@ -154,9 +157,11 @@ TEST_F(EngineUpdateTest, AFailedLookupLeavesThePaneChecking) {
   EXPECT_EQ(ui.Count(kNewsResult) + ui.Count(kNewsUnreadable), 0u);
   // A failed session stays current; a new check retires it.
   ASSERT_NE(manager_->GetSession(), nullptr);
+  EXPECT_EQ(backbone_->IsTickWorkDue(), 0u) << "a failed lookup connected nothing";
   EXPECT_EQ(Send(engine_msg::kUpdateCheck), 0);
   EXPECT_EQ(manager_->GetState(), CKVUTransferManager::kChecking);
   EXPECT_EQ(manager_->RetiredCount(), 1);
+  EXPECT_EQ(backbone_->IsTickWorkDue(), 1u);
   (void)backbone_->Tick();  // its status is the script's
   EXPECT_EQ(manager_->RetiredCount(), 0);
 }
@@ -202,6 +207,7 @@ TEST_F(EngineUpdateTest, ClosingThePaneCancelsWithoutAMessage) {
     EXPECT_EQ(Send(engine_msg::kCancelUpdateCheck), 0);
     EXPECT_EQ(manager_->GetState(), c.state);
     EXPECT_EQ(manager_->GetSession(), nullptr) << "the cancelled session is gone";
+    EXPECT_EQ(backbone_->IsTickWorkDue(), 0u) << "the closed pane leaves nothing due";
     EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 0u);
     EXPECT_EQ(ui.Count(kNewsResult) + ui.Count(kNewsUnreadable), 0u);
     EXPECT_EQ(ui.Count(kSessionFailed), c.afterHead ? 0u : 1u);
@@ -351,8 +357,10 @@ TEST_F(EngineUpdateTest, ClosingThePaneAfterAFailureEndsTheConnection) {
   CKVUHTTPSession* session = manager_->GetSession();
   ASSERT_NE(session, nullptr);
   ASSERT_NE(session->GetSocket(), plat::kNoSocket) << "the server holds it open";
+  EXPECT_EQ(backbone_->IsTickWorkDue(), 1u) << "the open connection is still polled";
   EXPECT_EQ(Send(engine_msg::kCancelUpdateCheck), 0);
   EXPECT_EQ(session->GetSocket(), plat::kNoSocket);
+  EXPECT_EQ(backbone_->IsTickWorkDue(), 0u);
   EXPECT_EQ(manager_->GetState(), CKVUTransferManager::kFailed);
   EXPECT_EQ(HeadlessMessageBoxes().Shown().size(), 0u);
   peer->Proceed();

@@ -112,6 +112,68 @@ TEST(HeadlessBackend, EnablingIsRecordedAndKeptPerWindow) {
   EXPECT_TRUE(b.EnableCalls().empty());
 }
 
+// A modal window stays on top of the program's others whatever comes up after it, and the
+// pointer reaches it there; once no longer modal it is stacked as any other.
+TEST(HeadlessBackend, AModalWindowStaysAboveWhatComesUpAfterIt) {
+  struct Case {
+    const char* what;
+    void (*after)(HeadlessBackend& b, WindowId main, WindowId pane);
+  };
+  const Case cases[] = {
+      {"a pane raised", [](HeadlessBackend& b, WindowId, WindowId pane) { b.RaiseWindow(pane); }},
+      {"a pane shown",
+       [](HeadlessBackend& b, WindowId, WindowId pane) { b.ShowWindow(pane, true); }},
+      {"the main window focused and raised",
+       [](HeadlessBackend& b, WindowId main, WindowId) {
+         b.FocusWindow(main);
+         b.RaiseWindow(main);
+       }},
+      {"a window made later",
+       [](HeadlessBackend& b, WindowId, WindowId) {
+         b.ShowWindow(b.CreateWindow({"later", {0, 0, 40, 40}, false, false}), true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessBackend b;
+    const WindowId main = b.CreateWindow({"main", {0, 0, 100, 100}, true, true});
+    const WindowId prompt = b.CreateWindow({"prompt", {10, 10, 30, 30}, false, false});
+    const WindowId pane = b.CreateWindow({"pane", {0, 0, 50, 50}, false, false});
+    for (WindowId w : {main, prompt, pane}) ASSERT_TRUE(b.ShowWindow(w, true));
+    EXPECT_FALSE(b.IsWindowModal(prompt));
+    ASSERT_TRUE(b.SetWindowModal(prompt, true));
+    EXPECT_TRUE(b.IsWindowModal(prompt));
+    EXPECT_EQ(b.StackOrder().back(), prompt) << "made modal, it came up";
+    c.after(b, main, pane);
+    EXPECT_EQ(b.StackOrder().back(), prompt);
+    b.InjectPointerMove(20, 20);
+    EXPECT_EQ(b.WindowUnderPointer(), prompt) << "the pointer reaches the prompt it sees";
+    ASSERT_TRUE(b.SetWindowModal(prompt, false));
+    EXPECT_FALSE(b.IsWindowModal(prompt));
+    b.RaiseWindow(pane);
+    EXPECT_EQ(b.StackOrder().back(), pane) << "no longer modal, it can be covered";
+  }
+}
+
+// Among modal windows the one that came up last is on top: a question asked over a prompt.
+TEST(HeadlessBackend, AModalWindowOverAModalWindowKeepsItsPlaceAndUnknownOnesAreRefused) {
+  HeadlessBackend b;
+  const WindowId main = b.CreateWindow({"main", {0, 0, 100, 100}, true, true});
+  const WindowId first = b.CreateWindow({"first", {0, 0, 30, 30}, false, false});
+  const WindowId second = b.CreateWindow({"second", {0, 0, 30, 30}, false, false});
+  ASSERT_TRUE(b.SetWindowModal(first, true));
+  ASSERT_TRUE(b.SetWindowModal(second, true));
+  b.RaiseWindow(main);
+  EXPECT_EQ(b.StackOrder(), (std::vector<WindowId>{main, first, second}));
+  b.RaiseWindow(first);
+  EXPECT_EQ(b.StackOrder(), (std::vector<WindowId>{main, second, first}));
+  EXPECT_FALSE(b.SetWindowModal(999, true));
+  EXPECT_FALSE(b.IsWindowModal(999));
+  b.DestroyWindow(first);
+  EXPECT_FALSE(b.SetWindowModal(first, false));
+  EXPECT_EQ(b.StackOrder(), (std::vector<WindowId>{main, second}));
+}
+
 TEST(BackendChoice, FollowsTheEnvironment) {
   struct Case {
     const char* platform;

@@ -172,6 +172,11 @@ int64_t CKV3LayerPane::OnControlChanged(CKV2Control* control, uint64_t) {
       return menu(lpa::kMenuLayers, false);
     case lpa::kNameLabel:
       return command(lpa::kCmdSetName, CommandParameter::Value(index));
+    case lpa::kLayerRow:
+      // The row around its parts: a press there means this layer, as on its thumbnail.
+      (void)SendCommand(lpa::kCmdSelect, CommandParameter::Value(index), this);
+      if (GetContentWidget() != nullptr) GetContentWidget()->Update();
+      return 2;
     case lpa::kBadgeButton:
       return menu(lpa::kMenuBlend, true);
     case lpa::kGroupStrip: {

@@ -147,6 +147,7 @@ gCStatus OnFieldKey(void* context, CWidget* widget, CWidget*& handledBy, uint32_
   if (chain->next != nullptr) status = chain->next(chain->nextContext, widget, handledBy, key);
   if (key != 13 && key != 27) return status;
   CWidget* claimed = nullptr;
+  if (chain->answer != nullptr) return chain->answer(chain->pane, widget, claimed, key);
   return CKV2ResizePane::OnKeyDown(chain->pane, widget, claimed, key);
 }
 

@@ -88,6 +88,8 @@ class CKV2ResizePane : public CKV3Pane {
     WidgetKeyCallback next = nullptr;
     void* nextContext = nullptr;
     CKV3Pane* pane = nullptr;
+    // How the pane answers the two keys; null: as the resize dialogs do (OnKeyDown).
+    WidgetKeyCallback answer = nullptr;
   };
   static void ChainFieldKeys(CKV4XYMeasure* size, CKV3Pane* pane, FieldKeys* chain);
   // The XY measure over its tree in the host widget, added to `controls`; null and 24 when it

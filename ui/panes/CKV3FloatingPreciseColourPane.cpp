@@ -17,6 +17,7 @@ namespace {
 
 constexpr float kSmallestTitle = 9.0f;
 constexpr int kMostTitleSteps = 6;
+constexpr int32_t kTitleMargin = 6;  // below the title, as the resource leaves it
 
 gCString Part(uint32_t id, uint32_t part) {
   gCString text;
@@ -55,6 +56,12 @@ void CKV3FloatingPreciseColourPane::FitTitle() {
     if (title->GetWidth() <= parent->GetWidth() - 20) break;
     if (!(title->GetPointSize() > kSmallestTitle)) break;
     (void)title->SetPointSize(std::max(kSmallestTitle, title->GetPointSize() - 1.0f), 1, 1);
+  }
+  // Sized to its two lines the title may reach past the content: the pane grows to hold it.
+  const int32_t bottom = title->GetPosition().y + title->GetHeight() + kTitleMargin;
+  if (bottom > content->GetHeight()) {
+    (void)content->SetHeight(bottom, 0);
+    (void)FitHeightToContent(0);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "framework/widgets/classes/CTimeTrack.h"
 #include "framework/widgets/classes/CTransitionWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "platform/Backend.h"
 #include "ui/data/CKV3PanelStateManager.h"
 #include "ui/data/UiDataManagers.h"
 #include "ui/panes/CKV3Pane.h"
@@ -27,6 +28,14 @@ CWidget* MainRoot() {
 
 void BringMainToTop() {
   if (CWindowBase* main = GetMainWindow()) main->BringToTop();
+}
+
+// While a modal pane's entry stands its window stays above the program's others: the entry
+// takes the input, which must never go to a prompt that a pane opened later covers.
+void MarkWindowModal(CPaletteWindow* window, bool modal) {
+  plat::Backend* backend = plat::ActiveBackend();
+  if (window != nullptr && window->GetHandle() != 0 && backend != nullptr)
+    (void)backend->SetWindowModal(window->GetHandle(), modal);
 }
 
 TransitionRenderFunction RenderOfStyle(uint32_t style) {
@@ -54,6 +63,7 @@ void CKV3Pane::PushModalEntry(CWidget* widget) {
   if (widget == nullptr) return;
   widget->SetModalHeartbeat(modalLive != 0 || (popup != 0 && modal == 0) ? 1 : 0);
   (void)ModalWidgets().Add(widget);  // without memory the pane is only not exclusive
+  if (modal != 0) MarkWindowModal(window_, true);
 }
 
 void CKV3Pane::PopModalEntriesTo(CWidget* widget) {
@@ -62,6 +72,7 @@ void CKV3Pane::PopModalEntriesTo(CWidget* widget) {
   for (int32_t i = stack.Count() - 1; i >= 0; --i) {
     if (stack[i] == static_cast<gCCmdTarget*>(widget)) stack.RemoveAt(i);
   }
+  if (modal != 0) MarkWindowModal(window_, false);
 }
 
 void CKV3Pane::TakeModalCount() {
@@ -314,8 +325,11 @@ gCStatus CKV3Pane::Open(uint32_t animate, uint32_t update, uint64_t openParamete
   const gCStatus opening = OnOpening(0, update, openParameter);
   if (opening != 0) {
     if (modal != 0 && states != nullptr) (void)states->PopModalPane(this);
+    // The window made with the pane is mapped: a pane that stays closed leaves none on screen.
+    if (window_ != nullptr) (void)window_->Show(0);
     return opening == 2 ? kStatusOk : opening;
   }
+  if (window_ != nullptr && window_->IsVisible() == 0) (void)window_->Show(1);
   transform_->BringToFront(0);
   open = 1;
   if (widgetTree_ != nullptr)

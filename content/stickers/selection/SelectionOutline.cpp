@@ -1,6 +1,7 @@
 #include "content/stickers/selection/SelectionOutline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -66,6 +67,30 @@ gCStatus ThinOutline(SelectionOutlineState* state, const IRect& box) {
     std::swap(here, below);
   }
   return kStatusOk;
+}
+
+// The box around the set bits inside `block` (within the bitmap), empty when none is set. Read
+// a word at a time: each ants step looks at every block of the outline's rectangle, which for a
+// large selection is most of the window.
+IRect BlockBitsBox(const SelectionOutlineState& state, const IRect& block) {
+  IRect box{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+  const int32_t w0 = block.left >> 5, w1 = (block.right - 1) >> 5;
+  const uint32_t firstMask = ~0u << (block.left & 31);
+  const uint32_t lastMask = ~0u >> (31 - ((block.right - 1) & 31));
+  for (int32_t y = block.top; y < block.bottom; ++y) {
+    const uint32_t* row = state.Row(y);
+    for (int32_t i = w0; i <= w1; ++i) {
+      uint32_t word = row[i];
+      if (i == w0) word &= firstMask;
+      if (i == w1) word &= lastMask;
+      if (word == 0) continue;
+      box.left = std::min(box.left, i * 32 + std::countr_zero(word));
+      box.right = std::max(box.right, i * 32 + 32 - std::countl_zero(word));
+      box.top = std::min(box.top, y);
+      box.bottom = y + 1;
+    }
+  }
+  return box.right < 0 ? IRect{0, 0, 0, 0} : box;
 }
 
 }  // namespace
@@ -199,14 +224,8 @@ gCStatus UpdateSelectionOutline(CCanvas* canvas, SelectionOutlineState* state, u
       const int32_t bottom = std::min(r.bottom, top + kRefreshBlock);
       for (int32_t left = r.left; left < r.right; left += kRefreshBlock) {
         const int32_t right = std::min(r.right, left + kRefreshBlock);
-        IRect bits{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
-        for (int32_t y = top; y < bottom; ++y)
-          for (int32_t x = left; x < right; ++x) {
-            if (!state->Bit(x, y)) continue;
-            bits = IRect{std::min(bits.left, x), std::min(bits.top, y), std::max(bits.right, x + 1),
-                         y + 1};
-          }
-        if (bits.right < 0) continue;
+        const IRect bits = BlockBitsBox(*state, IRect{left, top, right, bottom});
+        if (RectHasNoArea(bits)) continue;
         view->InvalidateRect(RectOffset(bits, shown.dragOffset), 0);
       }
     }

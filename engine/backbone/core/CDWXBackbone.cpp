@@ -236,7 +236,9 @@ gCStatus CDWXBackbone::Tick() {
 uint32_t CDWXBackbone::IsTickWorkDue() {
   // The script's playing state (the recorder's own numbering).
   constexpr uint32_t kPlaying = 3;
-  if (updatePolling_ != 0 || script_->GetState() == kPlaying) return 1;
+  if ((updatePolling_ != 0 && updateClient_->HasTransferUnderWay()) ||
+      script_->GetState() == kPlaying)
+    return 1;
   return canvas_ != nullptr && canvas_->GetStrokeActive() != 0 ? 1 : 0;
 }
 

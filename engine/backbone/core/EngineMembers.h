@@ -168,6 +168,9 @@ class EngineUpdateClient {
   // 1 while an update check runs, 5 once cancelled.
   virtual uint32_t GetMode() { return 0; }
   virtual void Poll() {}
+  // True while a poll has something to do: a connection or a lookup under way, or a session
+  // the next poll deletes. The polling switch stays on for good; this is what keeps ticks due.
+  virtual bool HasTransferUnderWay() const { return false; }
   // Marks the current session cancelled (when there is one) and sets mode 5.
   virtual void Stop() {}
   // Closes the current session's socket.

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "framework/shell/PenState.h"
 
 class CCanvas;
@@ -15,3 +17,7 @@ bool CanvasPenIsDown();
 void ReadCanvasStrokeSample(CCanvas* canvas, CanvasTool* tool, PenState* pen);
 // Where the pointer is, in canvas units, without a stroke's pressure or notice.
 void ReadCanvasPointer(CCanvas* canvas, PenState* pen);
+// Whether a press at `now` falls within 100 ms of the last push-button action (both on the
+// millisecond clock, which wraps): the canvas takes no stroke from it, since a button's click
+// never carries on into a stroke.
+bool PressFollowsPushButton(uint32_t now, uint32_t stamp);

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/layers/canvas/CanvasStrokeInput.h"
+
 // Tool ids the canvas tells apart when it drives a stroke.
 inline constexpr uint32_t kToolOilBrush = 4900;
 inline constexpr uint32_t kToolPencil = 4901;
@@ -23,7 +25,3 @@ inline constexpr uint32_t kToolCloner = 4923;
 float MousePressureFromCurve(uint32_t toolId, float b, bool firstSample);
 // The same from the current curve bias and preference of the pen values.
 float SimulatedMousePressure(uint32_t toolId, bool firstSample);
-
-// Whether a press at `now` falls within 100 ms of the last push-button action (both on the
-// millisecond clock, which wraps).
-bool PressFollowsPushButton(uint32_t now, uint32_t stamp);

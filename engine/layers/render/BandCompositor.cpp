@@ -90,6 +90,8 @@ struct Band {
   TransitPaint paint;
   CloneRows* clone = nullptr;
   const GammaTables* gamma = nullptr;
+  // The display row's pixels in linear light, where the blends keep them (keys null without).
+  LinearRowCache linearRow;
   CLayerBase* const* list = nullptr;
   int32_t count = 0;
 
@@ -337,6 +339,7 @@ void LayPaintLayer(Band& b, CLayer* layer, int32_t index, uint32_t o, int32_t y,
   if (!colours) return;
   PaintBlendPass pass;
   pass.gamma = b.gamma;
+  pass.linearRow = b.linearRow.keys ? &b.linearRow : nullptr;
   const uint32_t mode = layer->GetBlendMode();
   (void)GetPaintBlendFunction(mode, 2, &pass);  // sets the pass's composite operation
   PaintBlendPass stroke;
@@ -506,6 +509,17 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
   b.heights = &heights;
   b.grain = &grain;
   b.surface = surface.Row(0);
+  // Only a speed aid: a render without memory for it blends without.
+  const bool linearGrown = BandScratch::Grow(scratch.linearRows, b.width, 4) == kStatusOk;
+  CImNav linearRows(&scratch.linearRows);
+  if (linearGrown && linearRows.IsLocked()) {
+    b.linearRow.columns = b.width;
+    b.linearRow.keys = linearRows.Row(0);
+    for (int32_t k = 0; k < 3; ++k)
+      b.linearRow.linear[k] = reinterpret_cast<uint16_t*>(linearRows.Row(1 + k));
+    // Keys of alpha 0 match no pixel the blends look up.
+    FillWords(b.linearRow.keys, b.width, 0u);
+  }
 
   CLayerManager& layers = canvas->GetLayerManager();
   b.scratchLayer = layers.GetScratchLayer();
@@ -636,6 +650,7 @@ gCStatus CKV3Renderer::RenderBand(BandScratch& scratch, CCanvas* canvas, CImNav*
       }
       const bool colours = y >= first && cx0 <= cx1;
       uint32_t* row = y >= 0 ? display->Row(y) : nullptr;
+      b.linearRow.base = reinterpret_cast<uintptr_t>(row);
       if (colours && !drawPaper) {
         std::fill(row + cx0, row + cx1 + 1, 0u);
         if (b.surfaceWords) LaySurface(b, cx0, cx1, 0u);

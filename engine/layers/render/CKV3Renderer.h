@@ -60,6 +60,8 @@ class CKV3Renderer : public gCCmdTarget, public CanvasRenderer {
     CImage cloneExtras;   // width x 3: the working rows of a composed clone source
     CMemBlockT<PaintCell> cloneCells;  // two rows of clone source cells, alternating
     LightCache lightCache;             // slopes lit in the band's current render
+    // width x 4: the keys of the blends' linear-light row, then its three channels in 16 bits
+    CImage linearRows;
     // Some pixel of the band's last render may have sparkled into the glow image.
     bool sparkled = false;
 

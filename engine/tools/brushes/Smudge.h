@@ -249,7 +249,10 @@ class CSmudgeNew : public CToolBase {
     const PaintCell before = *cell;
     mix(cell, src, w);
     LockTransparency(cell, before, locked, paper);
-    return PaintCellBits(*cell) != PaintCellBits(before);
+    // Field by field: the mix has just stored them so, and a whole-cell load of them would
+    // wait for the stores to reach the cache.
+    return cell->colour != before.colour || cell->amount != before.amount ||
+           cell->surface != before.surface || cell->metallic != before.metallic;
   }
   // MixInto by MixPaintCellsWithAlpha, worked inline; `real` is the real-blending switch.
   bool MixAlphaInto(PaintCell* cell, const PaintCell& src, float w, bool real, bool locked,

@@ -5,6 +5,7 @@
 // it to that over a table of cells and weights); real blending still goes through the library.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -82,12 +83,16 @@ inline PaintCell MixedWithAlpha(PaintCell d, const PaintCell& src, const AlphaMi
                Saturate(m * 255.0f, 255) << 24;
   }
   const uint32_t w256 = weight.w256;
-  d.amount = static_cast<uint16_t>(TowardRounded(d.amount, src.amount, w256));
-  d.surface = static_cast<uint8_t>(
+  const uint64_t amount = TowardRounded(d.amount, src.amount, w256);
+  const uint64_t surface =
       (TowardRounded(d.surface & kPaintSurfaceMask, src.surface & kPaintSurfaceMask, w256) &
        kPaintSurfaceMask) |
-      (d.surface & kPaintCellWet));
-  d.metallic = static_cast<uint8_t>(TowardRounded(d.metallic, src.metallic, w256));
+      (d.surface & kPaintCellWet);
+  const uint64_t metallic = TowardRounded(d.metallic, src.metallic, w256);
+  // Put together in a register: a cell returned after stores to its fields one by one is read
+  // back whole, and the processor cannot forward small stores to the wide load.
+  const uint64_t bits = d.colour | (amount & 0xFFFFu) << 32 | surface << 48 | metallic << 56;
+  std::memcpy(&d, &bits, sizeof d);
   return d;
 }
 

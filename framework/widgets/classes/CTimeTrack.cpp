@@ -1,8 +1,11 @@
 #include "framework/widgets/classes/CTimeTrack.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/shell/TickDemand.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
 
 CTimeTrack::CTimeTrack(float start, float end, float durationMs, float steps, uint32_t repeatMode,
                        uint32_t startNow)
@@ -63,7 +66,22 @@ float CTimeTrack::GetCurrentValue() {
     running = 0;
     return end_;
   }
-  // Still running: its owner polls it again on a coming tick.
-  if (running != 0) NoteTickDue();
+  // Still running: its owner polls it again on a coming tick. In steps the value holds until
+  // the next step, so only that tick is asked for.
+  if (running != 0 && steps_ > 0.0f && std::isfinite(steps_)) {
+    const double step = static_cast<double>(duration_) / static_cast<double>(steps_);
+    const double next = (std::floor(static_cast<double>(t) / step) + 1.0) * step;
+    const auto wait = static_cast<uint64_t>(std::ceil((next - static_cast<double>(t)) * 1000.0));
+    nextStepMicros_ = plat::MicroClock() + std::max<uint64_t>(wait, 1000);
+    RequestTickAt(nextStepMicros_);
+  } else if (running != 0) {
+    NoteTickDue();
+  }
   return value;
+}
+
+bool CTimeTrack::StepDue() const {
+  const plat::Backend* backend = plat::ActiveBackend();
+  return running != 0 && backend != nullptr && backend->SleepsWhenIdle() &&
+         plat::MicroClock() >= nextStepMicros_;
 }

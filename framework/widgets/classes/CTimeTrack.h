@@ -19,6 +19,10 @@ class CTimeTrack : public gCResourceObject {
 
   // Owners read the flag and take the end value once a track has stopped.
   uint32_t running = 0;
+  // A track in steps asks for a tick only where its next step begins. An owner that reads it on
+  // some ticks only (every so many heartbeats) reads it on that tick too when the program sleeps
+  // between the ticks asked for; false while ticks keep their steady pace.
+  bool StepDue() const;
 
   float GetStart() const { return start_; }
   float GetEnd() const { return end_; }
@@ -36,5 +40,7 @@ class CTimeTrack : public gCResourceObject {
   uint32_t repeat_;
   CTimer timer_;
   uint32_t easeMode_ = 1;
+  // The microsecond clock where the next step begins; UINT64_MAX when none was asked for.
+  uint64_t nextStepMicros_ = UINT64_MAX;
   float easeParameter_ = 0.75f;
 };

@@ -14,6 +14,8 @@
 #include "app/CDWXApp.h"
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/layers/canvas/CCanvas.h"
+#include "engine/layers/canvas/CanvasStrokeInput.h"
+#include "framework/shell/CTimer.h"
 #include "framework/shell/CWinWindow.h"
 #include "framework/shell/gui/XTestInput.h"
 #include "platform/Clock.h"
@@ -175,6 +177,12 @@ class WindowScriptApp : public CDWXApp {
       }
       return;
     }
+    // The canvas takes no press within its quiet time after a push button's click, which no
+    // hand moving from the button to the canvas comes near: a press sent sooner, as idle passes
+    // of a fast run allow, would be dropped, so it waits until the program takes presses again.
+    const bool press =
+        (s.kind == ScriptStep::kButton && s.down) || s.kind == ScriptStep::kDoubleClick;
+    if (press && PressFollowsPushButton(GetMilliseconds(), GetPushButtonTimeStamp())) return;
     ++next_;
     switch (s.kind) {
       case ScriptStep::kMove: {

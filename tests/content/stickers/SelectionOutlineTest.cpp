@@ -165,6 +165,44 @@ TEST(SelectionOutline, ARefreshInvalidatesTheBitsOfEachBlockShiftedByTheDrag) {
   GetSelectionDisplayState().dragOffset = IPoint{0, 0};
 }
 
+// Blocks that start and end inside words, with outline bits on either side of each word edge
+// and of each block edge: every invalidated box is the one the bits themselves give.
+TEST(SelectionOutline, EachBlocksBoxHoldsItsBitsAndNoneOfItsNeighbours) {
+  struct Case {
+    int32_t left, top;  // the selected square's corner in the canvas, placed at (7, 3)
+  };
+  const Case cases[] = {{24, 0}, {25, 4}, {86, 10}, {88, 1}, {93, 17}, {0, 0}};
+  for (const Case& c : cases) {
+    Painting p(300, 140, 320, 150);
+    p.Place(1.0f, 0.0f, IPoint{7, 3});
+    // A square crossing the block edges at view x 107 and 207, and a lone pixel per row band.
+    p.FillUpper([&](int32_t x, int32_t y) -> uint8_t {
+      if (x >= c.left && x < c.left + 120 && y >= c.top && y < c.top + 110) return 0;
+      if ((x == 24 || x == 25 || x == 56 || x == 199) && y == 120) return 0;
+      return 255;
+    });
+    p.canvas.SetSelectionOn(1);
+    ASSERT_EQ(RedrawSelectionOutline(&p.canvas), kStatusOk);
+    const SelectionOutlineState& state = GetSelectionOutlineState();
+    const IRect& r = state.outlineRect;
+    std::vector<IRect> expected;
+    for (int32_t top = r.top; top < r.bottom; top += 100)
+      for (int32_t left = r.left; left < r.right; left += 100) {
+        IRect box{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+        for (int32_t y = top; y < std::min(r.bottom, top + 100); ++y)
+          for (int32_t x = left; x < std::min(r.right, left + 100); ++x)
+            if (state.Bit(x, y))
+              box = IRect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                          y + 1};
+        if (box.right >= 0) expected.push_back(box);
+      }
+    ASSERT_GE(expected.size(), 4u) << c.left;
+    p.view.rects.clear();
+    ASSERT_EQ(UpdateSelectionOutline(&p.canvas, &GetSelectionOutlineState(), 0, 0), kStatusOk);
+    EXPECT_EQ(p.view.rects, expected) << "square at " << c.left << ", " << c.top;
+  }
+}
+
 TEST(SelectionOutline, AntsColoursPulseAndMoveWithThePhase) {
   struct Case {
     uint32_t phase, dark, light;

@@ -226,6 +226,29 @@ TEST_F(BackboneTest, ATickStopsWhereScriptPlaybackAsksAndPollsOnlyWhenSwitchedOn
   EXPECT_EQ(engine->Tick(), kStatusHandled) << "playback's answer ends the tick";
 }
 
+// The polling switch stays on once an update check has run; ticks stay due only while the
+// client has a transfer to poll.
+TEST_F(BackboneTest, UpdatePollingKeepsTicksDueOnlyWhileATransferIsUnderWay) {
+  class TransferClient final : public EngineUpdateClient {
+   public:
+    bool HasTransferUnderWay() const override { return underWay; }
+    bool underWay = false;
+  };
+  auto client = std::make_unique<TransferClient>();
+  TransferClient* transfer = client.get();
+  engine->SetUpdateClient(std::move(client));
+  struct Case {
+    bool polling, underWay;
+    uint32_t due;
+  };
+  const Case cases[] = {{false, true, 0}, {true, true, 1}, {true, false, 0}};
+  for (const Case& c : cases) {
+    if (c.polling) EXPECT_EQ(Send(kUpdatePolling, 0), 0);
+    transfer->underWay = c.underWay;
+    EXPECT_EQ(engine->IsTickWorkDue(), c.due) << c.polling << c.underWay;
+  }
+}
+
 TEST_F(BackboneTest, TheScratchFolderIsTheCacheFolderUntilOneIsSet) {
   ScopedEnvVar cache("XDG_CACHE_HOME", "/var/cache-test");
   gCString text;

@@ -334,6 +334,101 @@ TEST(PaintBlendModes, SpansOfStrokeRunsEqualPixelFunctions) {
       }
 }
 
+// A row of `columns` pixels' linear channels, as a compositor keeps one for its rows.
+struct KeptRow {
+  explicit KeptRow(int32_t columns) : keys(columns, 0u), linear(3, std::vector<uint16_t>(columns)) {
+    cache.columns = columns;
+    cache.keys = keys.data();
+    for (int k = 0; k < 3; ++k) cache.linear[k] = linear[static_cast<size_t>(k)].data();
+  }
+  // Where the keys are pixels the blends looked up, their channels through the forward table;
+  // answers how many keys there are, or -1 at the first entry that is not its key's.
+  int32_t KeptEntries() const {
+    const GammaTables& g = GetGammaTables();
+    int32_t count = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if ((keys[i] >> 24) == 0) continue;
+      for (int k = 0; k < 3; ++k)
+        if (linear[static_cast<size_t>(k)][i] != g.ToLinear[(keys[i] >> (8 * k)) & 255u]) return -1;
+      ++count;
+    }
+    return count;
+  }
+  std::vector<uint32_t> keys;
+  std::vector<std::vector<uint16_t>> linear;
+  LinearRowCache cache;
+};
+
+// Layer on layer over two rows that share one kept linear row (row after row, as a band's
+// display rows do), each layer's spans laid in pieces of random length: every row equals the
+// pixel functions layer after layer, and every kept entry holds its own key's channels. With
+// tables other than the process-wide ones the kept row is left alone.
+TEST(PaintBlendModes, SpansKeepingLinearRowsEqualPixelFunctionsLayerOnLayer) {
+  Rng rng(31);
+  constexpr int32_t kCount = 1500, kLayers = 8;
+  const GammaTables copy = GetGammaTables();
+  for (uint32_t limit : kSpanVectorLimits)
+    for (bool ownTables : {false, true})
+      for (uint32_t kind : {1u, 2u}) {
+        paintblend::ScopedSpanVectorLimit vectors(limit);
+        Pass pass(kind);
+        if (ownTables) pass.pass.gamma = &copy;
+        for (uint32_t mode : {uint32_t{kLayerBlendNormal}, 2u, 13u}) {
+          KeptRow kept(kCount);
+          std::vector<uint32_t> rows[2], expected[2];
+          for (auto& row : rows) {
+            row.resize(kCount);
+            const uint32_t paper = rng() | 0xFF000000u;
+            for (uint32_t& p : row) p = rng() % 3 ? paper : rng() | 0xFF000000u;
+          }
+          expected[0] = rows[0];
+          expected[1] = rows[1];
+          std::vector<uint32_t> src(kCount);
+          for (int32_t layer = 0; layer < kLayers; ++layer) {
+            for (int32_t i = 0; i < kCount;) {
+              const uint32_t colour = rng() & 0x00FFFFFFu;
+              const uint32_t alphas = rng() % 4;
+              const int32_t run =
+                  std::min<int32_t>(1 + static_cast<int32_t>(rng() % 60), kCount - i);
+              for (int32_t k = 0; k < run; ++k, ++i) {
+                const uint32_t a = alphas == 0 ? 0u : alphas == 1 ? 255u : rng() & 255u;
+                src[static_cast<size_t>(i)] = a << 24 | (rng() % 4 ? colour : rng() & 0xFFFFFFu);
+              }
+            }
+            for (int32_t r = 0; r < 2; ++r) {
+              std::vector<uint32_t>& row = rows[r];
+              for (int32_t i = 0; i < kCount; ++i)
+                expected[r][static_cast<size_t>(i)] = pass.Blend(
+                    mode, expected[r][static_cast<size_t>(i)], src[static_cast<size_t>(i)]);
+              kept.cache.base = reinterpret_cast<uintptr_t>(row.data());
+              PaintBlendPass keeping = pass.pass;
+              keeping.linearRow = &kept.cache;
+              for (int32_t at = 0; at < kCount;) {
+                const int32_t n =
+                    std::min<int32_t>(1 + static_cast<int32_t>(rng() % 300), kCount - at);
+                PaintBlendSpan(mode, row.data() + at, src.data() + at, n, keeping);
+                at += n;
+              }
+              for (int32_t i = 0; i < kCount; ++i)
+                ASSERT_EQ(row[static_cast<size_t>(i)], expected[r][static_cast<size_t>(i)])
+                    << "vectors " << limit << " own tables " << ownTables << " mode " << mode
+                    << " kind " << kind << " layer " << layer << " row " << r << " at " << i;
+            }
+          }
+          const int32_t entries = kept.KeptEntries();
+          ASSERT_GE(entries, 0) << "vectors " << limit << " mode " << mode << " kind " << kind;
+          if (ownTables || limit < 256) EXPECT_EQ(entries, 0);
+#if defined(__x86_64__)
+          // Only the eight-pixel form keeps a row (the sixteen-pixel one takes every block
+          // first), and the normal blend of kind 1 takes no vector form.
+          const bool vectorForm = kind == 2 || mode != kLayerBlendNormal;
+          if (!ownTables && vectorForm && limit == 256 && __builtin_cpu_supports("avx2"))
+            EXPECT_GT(entries, 0) << "mode " << mode << " kind " << kind;
+#endif
+        }
+      }
+}
+
 }  // namespace
 
 namespace {
@@ -363,12 +458,20 @@ TEST(PaintBlendModes, CompositeSpansEqualPixelFunctionsForEveryChannelPair) {
         }
         for (uint32_t limit : kSpanVectorLimits) {
           paintblend::ScopedSpanVectorLimit vectors(limit);
-          dst = below;
-          PaintBlendSpan(kLayerBlendNormal, dst.data(), src.data(), kCount, pass.pass);
-          for (int32_t i = 0; i < kCount; ++i)
-            ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
-                << "vectors " << limit << " kind " << kind << " alpha " << alpha << " below "
-                << under << " at " << i;
+          // Plain, and keeping a linear row (whose table gives every channel's lookup too).
+          for (bool keeping : {false, true}) {
+            KeptRow kept(keeping ? kCount : 0);
+            dst = below;
+            kept.cache.base = reinterpret_cast<uintptr_t>(dst.data());
+            PaintBlendPass p = pass.pass;
+            if (keeping) p.linearRow = &kept.cache;
+            PaintBlendSpan(kLayerBlendNormal, dst.data(), src.data(), kCount, p);
+            for (int32_t i = 0; i < kCount; ++i)
+              ASSERT_EQ(dst[static_cast<size_t>(i)], expected[static_cast<size_t>(i)])
+                  << "vectors " << limit << " kind " << kind << " alpha " << alpha << " below "
+                  << under << " at " << i << " keeping " << keeping;
+            ASSERT_GE(kept.KeptEntries(), 0) << "vectors " << limit << " alpha " << alpha;
+          }
         }
       }
   }

@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "framework/shell/TickDemand.h"
 #include "framework/widgets/classes/CTimeTrack.h"
 #include "platform/Clock.h"
+#include "platform/headless/HeadlessBackend.h"
 
 namespace {
 
@@ -117,6 +119,63 @@ TEST(TimeTrack, DurationsThatAreNotPositiveStandAtTheEnd) {
     CTimeTrack blink(0.0f, 2.0f, duration, 0.0f, 2, 1);
     EXPECT_EQ(static_cast<int>(blink.GetCurrentValue()), 2);
   }
+}
+
+// A track in steps holds its value between steps, so a program that sleeps while nothing is due
+// is woken only where the next step begins; a smooth track keeps the ticks coming.
+TEST(TimeTrack, ASteppedTrackAsksForTheTickOfItsNextStepOnly) {
+  ManualClockAt clock(1000);
+  auto forget = [] {
+    TakeRequestedTick(RequestedTick());
+    (void)TakeTickDue();
+  };
+  forget();
+  // The caret's blink: 0 to 100 over 500 ms and back, in two steps of 250 ms.
+  CTimeTrack blink(0.0f, 100.0f, 500.0f, 2.0f, 2, 1);
+  struct Read {
+    uint64_t atMs;      // since the start
+    uint64_t stepAtMs;  // where the next step begins
+  };
+  uint64_t now = 0;
+  for (const Read& r : {Read{0, 250}, Read{100, 250}, Read{249, 250}, Read{250, 500},
+                        Read{600, 750}, Read{1999, 2000}}) {
+    clock.Advance(r.atMs - now);
+    now = r.atMs;
+    forget();
+    (void)blink.GetCurrentValue();
+    EXPECT_EQ(RequestedTick(), (1000 + r.stepAtMs) * 1000) << r.atMs;
+    EXPECT_FALSE(TakeTickDue()) << r.atMs;
+  }
+  forget();
+  CTimeTrack smooth(0.0f, 1.0f, 400.0f, 0.0f, 1, 1);
+  (void)smooth.GetCurrentValue();
+  EXPECT_TRUE(TakeTickDue());
+  EXPECT_EQ(RequestedTick(), UINT64_MAX);
+}
+
+// An owner that reads the track on every 16th heartbeat reads it on the tick its step woke, but
+// only while the program sleeps between the ticks asked for.
+TEST(TimeTrack, TheStepIsDueOnceItsTickHasComeWhileTheProgramSleeps) {
+  ManualClockAt clock(0);
+  CTimeTrack blink(0.0f, 100.0f, 500.0f, 2.0f, 2, 1);
+  (void)blink.GetCurrentValue();
+  clock.Advance(300);
+  EXPECT_FALSE(blink.StepDue()) << "no backend";
+  plat::HeadlessBackend backend;
+  plat::SetActiveBackend(&backend);
+  EXPECT_FALSE(blink.StepDue()) << "the steady tick";
+  backend.SetSleepsWhenIdle(true);
+  EXPECT_TRUE(blink.StepDue());
+  (void)blink.GetCurrentValue();  // the next step at 500 ms
+  EXPECT_FALSE(blink.StepDue());
+  clock.Advance(199);
+  EXPECT_FALSE(blink.StepDue());
+  clock.Advance(1);
+  EXPECT_TRUE(blink.StepDue());
+  blink.running = 0;
+  EXPECT_FALSE(blink.StepDue()) << "a stopped track";
+  plat::SetActiveBackend(nullptr);
+  TakeRequestedTick(RequestedTick());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "framework/shell/gui/XTestInput.h"
@@ -164,15 +165,24 @@ TEST(GtkBackend, PostFromAnotherThreadWakesTheNativeLoop) {
 namespace plat {
 namespace {
 
+// The GTK backend on an X11 display whose stacking the test extension's connection reads;
+// otherwise why the test cannot run.
+std::string OpenX11WithTestInput(std::unique_ptr<Backend>& base, XTestInput& server) {
+  base = CreateBackend(BackendKind::Gtk);
+  if (!base) return "no display";
+  if (std::getenv("WAYLAND_DISPLAY")) return "not an X11 display";
+  if (!server.Open()) return "no X test extension";
+  return std::string();
+}
+
 // Raising or focusing a window keeps the tool windows it owns above it, as a window manager
 // keeps transient windows: on a bare X server the owner would otherwise cover its own prompt.
 TEST(GtkBackend, RaisingAWindowKeepsTheToolWindowsItOwnsAboveIt) {
-  auto base = CreateBackend(BackendKind::Gtk);
-  if (!base) GTEST_SKIP() << "no display";
-  auto& b = static_cast<GtkBackend&>(*base);
-  if (std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "not an X11 display";
+  std::unique_ptr<Backend> base;
   XTestInput server;
-  if (!server.Open()) GTEST_SKIP() << "no X test extension";
+  if (const std::string skip = OpenX11WithTestInput(base, server); !skip.empty())
+    GTEST_SKIP() << skip;
+  auto& b = static_cast<GtkBackend&>(*base);
   const auto StackPlace = [&server](uint32_t id) { return server.StackPlace(id); };
   const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 300, 200}, true, true});
   WindowDesc toolDesc{"Kolvane prompt", {50, 50, 100, 60}, false, false};
@@ -209,6 +219,67 @@ TEST(GtkBackend, RaisingAWindowKeepsTheToolWindowsItOwnsAboveIt) {
   ASSERT_TRUE(PumpUntil(b, [&] { return StackPlace(otherId) > StackPlace(toolId); }));
   b.DestroyWindow(other);
   b.DestroyWindow(tool);
+  b.DestroyWindow(main);
+}
+
+// A modal tool window stays above the program's other windows whatever comes up after it (a
+// pane shown or raised later, the owner focused): on a bare X server a prompt under a later pane
+// took the input unseen. No longer modal, it is stacked as any tool window.
+TEST(GtkBackend, AModalWindowStaysAboveTheProgramsWindowsThatComeUpAfterIt) {
+  std::unique_ptr<Backend> base;
+  XTestInput server;
+  if (const std::string skip = OpenX11WithTestInput(base, server); !skip.empty())
+    GTEST_SKIP() << skip;
+  auto& b = static_cast<GtkBackend&>(*base);
+  const WindowId main = b.CreateWindow({"Kolvane main", {0, 0, 300, 200}, true, true});
+  WindowDesc toolDesc{"Kolvane tool", {50, 50, 100, 60}, false, false};
+  toolDesc.owner = main;
+  toolDesc.toolWindow = true;
+  const WindowId prompt = b.CreateWindow(toolDesc);
+  const WindowId pane = b.CreateWindow(toolDesc);
+  ASSERT_TRUE(b.ShowWindow(main, true));
+  ASSERT_TRUE(b.ShowWindow(prompt, true));
+  ASSERT_TRUE(b.SetWindowModal(prompt, true));
+  EXPECT_TRUE(b.IsWindowModal(prompt));
+  b.Flush();
+  const uint32_t mainId = b.SystemWindowId(main), promptId = b.SystemWindowId(prompt);
+  ASSERT_NE(mainId, 0u);
+  ASSERT_NE(promptId, 0u);
+  struct Step {
+    const char* what;
+    bool (GtkBackend::*act)(WindowId);
+    bool onPane;
+  };
+  for (const Step& step : {Step{"raise the pane", &GtkBackend::RaiseWindow, true},
+                           Step{"focus the pane", &GtkBackend::FocusWindow, true},
+                           Step{"focus the owner", &GtkBackend::FocusWindow, false},
+                           Step{"raise the owner", &GtkBackend::RaiseWindow, false}}) {
+    SCOPED_TRACE(step.what);
+    if (step.onPane && !b.IsVisible(pane)) ASSERT_TRUE(b.ShowWindow(pane, true));
+    b.Flush();
+    const uint32_t paneId = b.SystemWindowId(pane);
+    ASSERT_NE(paneId, 0u);
+    ASSERT_TRUE((b.*step.act)(step.onPane ? pane : main));
+    b.Flush();
+    // The server has taken the restacking once the window raised stands over the owner.
+    ASSERT_TRUE(PumpUntil(b,
+                          [&] {
+                            return server.StackPlace(paneId) > server.StackPlace(mainId) &&
+                                   server.StackPlace(promptId) > server.StackPlace(paneId);
+                          }))
+        << "the prompt " << server.StackPlace(promptId) << ", the pane "
+        << server.StackPlace(paneId) << ", the owner " << server.StackPlace(mainId);
+  }
+  ASSERT_TRUE(b.SetWindowModal(prompt, false));
+  EXPECT_FALSE(b.IsWindowModal(prompt));
+  ASSERT_TRUE(b.RaiseWindow(pane));
+  b.Flush();
+  const uint32_t paneId = b.SystemWindowId(pane);
+  EXPECT_TRUE(PumpUntil(b, [&] { return server.StackPlace(paneId) > server.StackPlace(promptId); }))
+      << "no longer modal, the prompt can be covered";
+  EXPECT_FALSE(b.SetWindowModal(999, true));
+  b.DestroyWindow(pane);
+  b.DestroyWindow(prompt);
   b.DestroyWindow(main);
 }
 

@@ -1,6 +1,6 @@
 // The point input pane over its packed trees: the title from the set-up's id or text, the XY
-// measure built from a copy of its set-up, one answer per OK with the values as edited, none on
-// Cancel or Escape, and a second opening that changes nothing.
+// measure built from a copy of its set-up, one answer per OK (or Enter in a field) with the
+// values as edited, none on Cancel or Escape, and a second opening that changes nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -123,6 +123,29 @@ TEST_F(PointInputPaneTest, OneAnswerPerOkAndNoneOnCancelOrEscape) {
       EXPECT_EQ(answers_.answers[0].x, 411);
       EXPECT_EQ(answers_.answers[0].y, 222);
       EXPECT_EQ(answers_.senders[0], reinterpret_cast<uint64_t>(pane_.get()));
+    }
+  }
+}
+
+// Enter and Escape typed where the keyboard is when the pane opens, in its width field: the
+// field takes what was typed, then Enter answers as OK does and Escape closes with no answer.
+TEST_F(PointInputPaneTest, EnterAndEscapeInAFieldAnswerThePane) {
+  for (const uint32_t key : {13u, 27u}) {
+    SCOPED_TRACE(key);
+    answers_.answers.clear();
+    auto setup = Setup(300, 150);
+    ASSERT_EQ(pane_->Open(0, 1, reinterpret_cast<uint64_t>(setup.get()), &answers_), 0u);
+    ASSERT_EQ(pane_->open, 1u);
+    for (const uint32_t typed : {uint32_t{u'6'}, uint32_t{u'4'}, uint32_t{u'0'}, key}) {
+      CWidget* handledBy = nullptr;
+      (void)root_->HandleKeyDown(handledBy, typed);
+    }
+    EXPECT_EQ(pane_->open, 0u) << "the pane stayed open";
+    if (key == 13) {
+      ASSERT_EQ(answers_.answers.size(), 1u);
+      EXPECT_EQ(answers_.answers[0].x, 640) << "the typed width";
+    } else {
+      EXPECT_TRUE(answers_.answers.empty());
     }
   }
 }

@@ -179,6 +179,12 @@ TEST_F(LayerPaneWorld, ClicksSendTheirLayerCommands) {
   (void)engine_->HandleMessage(kMsgCurrentLayer, 0, P(&current), 0);
   ASSERT_EQ(current, 2);
   const auto bottom = [&](uint32_t id) { return Find(Pane().Controls(), id); };
+  const auto row = [&](uint32_t index) -> CKV2Control* {
+    for (int32_t i = 0; i < Pane().RowControls().Count(); ++i)
+      if (Pane().RowControls().GetAtChecked(i)->GetControlId() == index)
+        return Pane().RowControls().GetAtChecked(i);
+    return nullptr;
+  };
   const struct {
     const char* what;
     CKV2Control* control;
@@ -193,6 +199,8 @@ TEST_F(LayerPaneWorld, ClicksSendTheirLayerCommands) {
       {"show a hidden layer", Button(1, 0), ids::kCmdToggleVisible, 1, 1.0f},
       {"opacity", Button(2, 2), ids::kCmdSetOpacity, 2, 0.0f},
       {"name", Button(1, 5), ids::kCmdSetName, 1, 0.0f},
+      {"a row that is not current", row(0), ids::kCmdSelect, 0, 0.0f},
+      {"the current row", row(2), ids::kCmdSelect, 2, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,12 +216,17 @@ TEST_F(LayerPaneWorld, ClicksSendTheirLayerCommands) {
 }
 
 // The row's buttons as the pointer reaches them, through the panel's tree: the name (a label
-// that must take presses), the opacity dial and the eye.
+// that must take presses), the opacity dial and the eye; the row itself, between its parts and
+// below its buttons, picks its layer as its thumbnail does.
 TEST_F(LayerPaneWorld, PressesOnARowsPartsReachTheirButtons) {
   NewPainting(300, 200);
   Add(-1);
+  Add(-1);
   Name(1, u"Sky");
   OpenPane();
+  int32_t current = -1;
+  (void)engine_->HandleMessage(kMsgCurrentLayer, 0, P(&current), 0);
+  ASSERT_EQ(current, 2);
   const struct {
     const char* what;
     CWidget* widget;
@@ -224,6 +237,7 @@ TEST_F(LayerPaneWorld, PressesOnARowsPartsReachTheirButtons) {
        ids::kCmdSetOpacity},
       {"eye", Row(1)->FindChildById(ids::kVisibilityBox)->FindChildById(ids::kBoxButton),
        ids::kCmdToggleVisible},
+      {"the row below its buttons", Row(1)->FindChildById(ids::kStrip), ids::kCmdSelect},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -188,6 +188,32 @@ TEST_F(PaneOpenCloseTest, RefusalsKeepThePaneWhole) {
   }
 }
 
+TEST_F(PaneOpenCloseTest, ARefusedFloatingPaneLeavesNoWindowUntilItOpens) {
+  for (const gCStatus refusal : {gCStatus(2), gCStatus(5)}) {
+    SCOPED_TRACE(refusal);
+    for (const uint32_t modal : {0u, 1u}) {
+      SCOPED_TRACE(modal != 0 ? "modal" : "modeless");
+      auto pane = MakePane(true, modal);
+      CPaletteWindow* window = pane->GetPaletteWindow();
+      ASSERT_NE(window, nullptr);
+      ASSERT_EQ(window->IsVisible(), 1u);  // made mapped, before any opening
+      pane->openingAnswer = refusal;
+      EXPECT_EQ(pane->Open(1, 1, 0, nullptr), refusal == 2u ? kStatusOk : refusal);
+      EXPECT_EQ(pane->open, 0u);
+      EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 0u);
+      EXPECT_EQ(window->IsVisible(), 0u);
+      // Asked again, it opens in the same window.
+      pane->openingAnswer = 0;
+      EXPECT_EQ(pane->Open(0, 1, 0, nullptr), 0u);
+      EXPECT_EQ(pane->GetPaletteWindow(), window);
+      EXPECT_EQ(pane->open, 1u);
+      EXPECT_EQ(window->IsVisible(), 1u);
+      EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 1u);
+      EXPECT_EQ(pane->Close(0, 1, 1), 0u);
+    }
+  }
+}
+
 TEST_F(PaneOpenCloseTest, ClosingAHiddenPaneOnlyReportsTheClose) {
   auto pane = MakePane();
   EXPECT_EQ(pane->Close(1, 1, 0), 0u);
@@ -237,6 +263,41 @@ TEST_F(PaneOpenCloseTest, AModalPaneOpensOnceAndDimsThePaneBelow) {
   EXPECT_EQ(GetModalPaneCount(), 0);
   EXPECT_EQ(GetModalCursorScopes(), 0);
   EXPECT_EQ(ModalWidgets().Count(), 0);
+}
+
+// A modal pane in a window of its own keeps that window above the program's others while it is
+// open, a pane opened after it and the main window raised included, however it opens; closed,
+// or gone with its pane, it is an ordinary window again.
+TEST_F(PaneOpenCloseTest, AModalPanesWindowStaysAboveWhatComesUpWhileItIsOpen) {
+  for (const uint32_t animate : {0u, 1u}) {
+    SCOPED_TRACE(animate != 0 ? "faded in" : "at once");
+    auto prompt = MakePane(true, 1);
+    auto later = MakePane(true);
+    ASSERT_NE(prompt->GetPaletteWindow(), nullptr);
+    ASSERT_NE(later->GetPaletteWindow(), nullptr);
+    const plat::WindowId promptWindow = prompt->GetPaletteWindow()->GetHandle();
+    const plat::WindowId laterWindow = later->GetPaletteWindow()->GetHandle();
+    EXPECT_FALSE(backend_.IsWindowModal(promptWindow));
+    EXPECT_EQ(prompt->Open(animate, 1, 0, nullptr), 0u);
+    EXPECT_TRUE(backend_.IsWindowModal(promptWindow)) << "modal from the start of its opening";
+    EXPECT_EQ(later->Open(animate, 1, 0, nullptr), 0u);
+    Run(600);
+    window_->BringToTop();
+    EXPECT_EQ(backend_.StackOrder().back(), promptWindow);
+    EXPECT_FALSE(backend_.IsWindowModal(laterWindow)) << "a pane that is not modal stays so";
+    EXPECT_EQ(prompt->Close(animate, 1, 0), 0u);
+    EXPECT_FALSE(backend_.IsWindowModal(promptWindow)) << "no longer modal once it closes";
+    Run(600);
+    later->GetPaletteWindow()->BringToTop();
+    EXPECT_EQ(backend_.StackOrder().back(), laterWindow);
+    // Opened again and destroyed while open: its window goes without a modal entry left.
+    EXPECT_EQ(prompt->Open(0, 1, 0, nullptr), 0u);
+    EXPECT_TRUE(backend_.IsWindowModal(promptWindow));
+    EXPECT_EQ(later->Close(0, 1, 0), 0u);
+    prompt.reset();
+    EXPECT_FALSE(backend_.WindowExists(promptWindow));
+    EXPECT_EQ(ModalWidgets().Count(), 0);
+  }
 }
 
 TEST_F(PaneOpenCloseTest, TheModalCountComesBackToItsStartAfterAnySequence) {

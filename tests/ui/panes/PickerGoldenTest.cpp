@@ -43,6 +43,12 @@ TEST_F(PickerGoldens, FloatingPreciseColourPane) {
   ASSERT_EQ(pane.Create(nullptr, root_, 0), 0u);
   ASSERT_EQ(pane.Open(0, 1, reinterpret_cast<uint64_t>(&colour_), nullptr), 0u);
   Place(pane, 320, 300);
+  // Both lines of the title inside the pane, not cut at its bottom edge.
+  CWidget* content = pane.GetContentWidget();
+  const CWidget* title = content->FindChildById(floating_precise_ids::kTitle);
+  ASSERT_NE(title, nullptr);
+  EXPECT_LE(title->GetPosition().y + title->GetHeight(), content->GetHeight());
+  EXPECT_LE(content->GetPosition().y + content->GetHeight(), pane.GetRootWidget()->GetHeight());
   EXPECT_TRUE(Matches("floating-precise.png"));
   (void)pane.Close(0, 0, 0);
 }

@@ -8,6 +8,7 @@
 #include "framework/widgets/WidgetTypes.h"
 #include "framework/widgets/classes/CMaskWidget.h"
 #include "framework/widgets/classes/CTxWidget.h"
+#include "ui/controls/CKV3PushButton.h"
 #include "ui/controls/CKV4ToggleControl.h"
 
 namespace scriptrec {
@@ -74,6 +75,27 @@ TEST_F(ScriptRecordStripTest, RecorderOkWritesTheHeaderWithTheToggleAndOpensTheS
   }
   // The whole state goes into the header as a startup block; the short start carries none.
   EXPECT_NE(RecordedText().find(u"Script Startup Features: {"), std::u16string::npos);
+}
+
+TEST_F(ScriptRecordStripTest, RecordAndCancelReadInTheSameType) {
+  CKV3ScriptRecorder* recorder = OpenRecorder();
+  ASSERT_NE(recorder, nullptr);
+  CTxWidget* captions[2] = {};
+  const uint32_t buttons[2] = {kControlPaneOkId, kControlPaneCancelId};
+  for (int i = 0; i < 2; ++i) {
+    CKV2Control* button = recorder->FindControl(buttons[i]);
+    ASSERT_NE(button, nullptr);
+    captions[i] =
+        dynamic_cast<CTxWidget*>(button->GetWidget()->FindChildById(CKV3PushButton::kCaptionId));
+    ASSERT_NE(captions[i], nullptr);
+  }
+  EXPECT_EQ(TextOf(captions[0]), AppString(recorder_ids::kStartCaption));
+  EXPECT_LT(captions[0]->GetPointSize(), 14.0f) << "left at the fitted size";
+  EXPECT_EQ(captions[0]->GetPointSize(), captions[1]->GetPointSize());
+  EXPECT_EQ(captions[0]->GetPosition().y, captions[1]->GetPosition().y);
+  EXPECT_LE(captions[0]->GetWidth(),
+            recorder->FindControl(kControlPaneOkId)->GetWidget()->GetWidth() - 6)
+      << "the caption still fits its button";
 }
 
 TEST_F(ScriptRecordStripTest, RecorderCancelLeavesEverythingAsItWas) {

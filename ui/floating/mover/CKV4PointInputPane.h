@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/panes/CKV2ResizePane.h"
 #include "ui/panes/CKV3ControlPane.h"
 
 class CKV4XYMeasure;
@@ -16,8 +17,8 @@ inline constexpr int32_t kMeasureTop = 30;
 // The small modal pane in which the user types a pair of numbers (a painting size, the symmetry
 // centre) into one XY measure. Opened with a CKV4PointInputSetup: its title, the values,
 // limits and units, and the items that name the request. OK sends the two values to the owner
-// (0xFF001065); Cancel and Escape send nothing. Made by the pane factory, destroyed once
-// closed. Main thread only.
+// (0xFF001065), as Enter does, also in a field; Cancel and Escape send nothing. Made by the pane
+// factory, destroyed once closed. Main thread only.
 class CKV4PointInputPane : public CKV3ControlPane {
  public:
   CKV4PointInputPane();
@@ -34,5 +35,9 @@ class CKV4PointInputPane : public CKV3ControlPane {
   int32_t GetSentCount() const { return sent_; }
 
  private:
+  // Enter and Escape typed in a field answer the pane once the field has taken its value.
+  static gCStatus AnswerFieldKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
+
   int32_t sent_ = 0;
+  CKV2ResizePane::FieldKeys fieldKeys_;
 };

@@ -12,6 +12,21 @@
 #include "ui/panes/script/ScriptPaneHooks.h"
 #include "ui/panes/script/ScriptStripParts.h"
 
+namespace {
+
+void RecorderMatchCaptionType(CWidget* ok, CWidget* cancel) {
+  // Fitted, Record stands at 14 pt beside Cancel in its resource's type: a smaller type that
+  // still fits makes the pair read alike.
+  auto* fitted = dynamic_cast<CTxWidget*>(ok->FindChildById(CKV3PushButton::kCaptionId));
+  auto* beside = dynamic_cast<CTxWidget*>(cancel->FindChildById(CKV3PushButton::kCaptionId));
+  if (fitted == nullptr || beside == nullptr) return;
+  if (beside->GetPointSize() >= fitted->GetPointSize()) return;
+  (void)fitted->SetPointSize(beside->GetPointSize(), 1, 0);  // a failed render shows no text
+  (void)fitted->SetY(beside->GetPosition().y, 0);
+}
+
+}  // namespace
+
 CKV3ScriptRecorder::CKV3ScriptRecorder() {
   contentId = recorder_ids::kPane;
   titleTextId = recorder_ids::kPane;
@@ -37,6 +52,7 @@ gCStatus CKV3ScriptRecorder::CreateControls(uint64_t) {
       cancelAt->xFromRight = okAt->xFromRight;
       cancelAt->x = okAt->xFromRight != 0 ? okAt->x - step : okAt->x + step;
       (void)cancelWidget->UpdateLayout(0);
+      RecorderMatchCaptionType(okWidget, cancelWidget);
     }
   }
   int32_t height = 0;

@@ -1,11 +1,14 @@
 // The canvas mover, the symmetry puck and the tool tip in the real window over the real engine,
 // driven at the X server: the dial dragged a quarter round turns the canvas a quarter, the pan
 // handle dragged moves the view, the puck dragged moves the symmetry centre, and a button's tip
-// opens beside the pointer and closes after a 5-pixel move.
+// opens beside the pointer and closes after a 5-pixel move; the point input pane answers Enter
+// and Escape typed into its width field.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/backbone/core/CDWXBackbone.h"
 #include "engine/backbone/core/EngineHost.h"
@@ -17,9 +20,11 @@
 #include "framework/shell/CPaletteWindow.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
+#include "ui/controls/CKV4PointInputSetup.h"
 #include "ui/controls/ToolTipTracker.h"
 #include "ui/floating/mover/CKV3CanvasMoverPane.h"
 #include "ui/floating/mover/CKV3ToolTip.h"
+#include "ui/floating/mover/CKV4PointInputPane.h"
 #include "ui/floating/mover/CKV4SymmetryPuck.h"
 #include "ui/floating/mover/CanvasMoverHost.h"
 #include "ui/floating/mover/CanvasMoverIds.h"
@@ -265,6 +270,45 @@ TEST_F(MoverGui, APressOnAShownTipReachesTheButtonUnderIt) {
     (void)CKV3ToolTip::Track(tips_.tip.get(), nullptr);
     return !tips_.tip->IsShown();
   })) << "the tip closed";
+}
+
+// The point input pane's answers as its owner hears them: the two values of each.
+class PointAnswers final : public gCCmdTarget {
+ public:
+  int64_t HandleMessage(uint32_t id, uint64_t, uint64_t b, int32_t) override {
+    if (id == point_input_ids::kMsgValues && b != 0)
+      widths.push_back(reinterpret_cast<const int32_t*>(b)[0]);
+    return 0;
+  }
+  std::vector<int32_t> widths;
+};
+
+// Typed at the X server into the width field, which has the keyboard when the pane opens:
+// Return takes the typed width and answers as OK does, Escape closes with no answer.
+TEST_F(MoverGui, ReturnAndEscapeTypedInThePointInputsFieldAnswerIt) {
+  for (const char* key : {"Return", "Escape"}) {
+    SCOPED_TRACE(key);
+    PointAnswers answers;
+    CKV4PointInputPane pane;
+    pane.destroyWhenClosed = 0;
+    ASSERT_EQ(pane.Create(&answers, root_, 0), 0u);
+    CKV4PointInputSetup setup(IPoint{-1, -1});
+    ASSERT_TRUE(setup.xyMeasure);
+    setup.xyMeasure->width = 300;
+    setup.xyMeasure->height = 200;
+    setup.xyMeasure->maxWidth = setup.xyMeasure->maxHeight = 4000;
+    ASSERT_EQ(pane.Open(0, 1, reinterpret_cast<uint64_t>(&setup), &answers), 0u);
+    ASSERT_TRUE(Shown(pane));
+    for (const char* digit : {"6", "4", "0"}) Press(digit);
+    Press(key);
+    EXPECT_TRUE(PumpUntil([&] { return pane.open == 0; })) << "the pane stayed open";
+    if (std::string(key) == "Return") {
+      EXPECT_EQ(answers.widths, std::vector<int32_t>{640});
+    } else {
+      EXPECT_TRUE(answers.widths.empty());
+    }
+    (void)pane.Close(0, 0, 0);
+  }
 }
 
 }  // namespace

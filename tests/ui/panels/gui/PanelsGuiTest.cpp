@@ -1,6 +1,6 @@
 // The layer and tracing panels in a real window over the real engine, driven at the X server:
-// a group row clicked closed, the opacity dial dragged up, a layer row dragged two rows down,
-// and the tracing panel's show button clicked.
+// a group row clicked closed, a row clicked beside its parts, the opacity dial dragged up, a layer
+// row dragged two rows down, and the tracing panel's show button clicked.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -94,6 +94,24 @@ TEST_F(PanelsGui, AClickOnAGroupRowClosesTheGroup) {
     (void)engine_->HandleMessage(kMsgGroupState, 0, Q(&state), 0);
     return state.value == 2;
   })) << "the group stayed open";
+}
+
+TEST_F(PanelsGui, AClickOnARowBelowItsButtonsMakesItsLayerCurrent) {
+  Add(-1);
+  Add(-1);
+  ASSERT_NO_FATAL_FAILURE(OpenLayers());
+  int32_t current = -1;
+  (void)engine_->HandleMessage(kMsgCurrentLayer, 0, Q(&current), 0);
+  ASSERT_EQ(current, 2);
+  CWidget* row = pane_->FindRow(0);
+  ASSERT_NE(row, nullptr);
+  CWidget* strip = row->FindChildById(ids::kStrip);
+  ASSERT_NE(strip, nullptr);
+  Click(ScreenPoint(*pane_, strip));
+  ASSERT_TRUE(PumpUntil([&] {
+    (void)engine_->HandleMessage(kMsgCurrentLayer, 0, Q(&current), 0);
+    return current == 0;
+  })) << "the bottom layer was not made current";
 }
 
 TEST_F(PanelsGui, TheOpacityDialDraggedUpRaisesTheOpacity) {

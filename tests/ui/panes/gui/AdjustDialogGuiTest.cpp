@@ -364,6 +364,30 @@ TEST_F(AdjustDialogGui, TheNoiseDialogDraggedAndAccepted) {
   RunDialog(dialog, kNoiseAmountSlider);
 }
 
+// Over a layer with no paint the noise dialog stays closed, and the window made with it leaves
+// the screen rather than standing there unseen; over paint it opens in that window again.
+TEST_F(AdjustDialogGui, TheNoiseDialogRefusedOverNoPaintLeavesNoWindowOnScreen) {
+  CSimpleNoiseDialog dialog;
+  engine_.dialog = &dialog;
+  ASSERT_EQ(dialog.Create(nullptr, nullptr, 0), 0u);
+  CPaletteWindow* window = dialog.GetPaletteWindow();
+  ASSERT_NE(window, nullptr);
+  const uint32_t id = backend_->SystemWindowId(window->GetHandle());
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return x_.IsMapped(id); })) << "made, the window is mapped";
+  EXPECT_EQ(dialog.Open(0, 1, 0, nullptr), 0u);  // layer 0 holds no paint
+  EXPECT_EQ(dialog.open, 0u);
+  EXPECT_EQ(dialog.GetTransformWidget()->IsVisible(), 0u);
+  EXPECT_TRUE(PumpUntil([&] { return !x_.IsMapped(id); }))
+      << "the refused dialog's window stayed on the screen";
+  ASSERT_EQ(dialog.Open(0, 1, 1, nullptr), 0u);
+  EXPECT_EQ(dialog.open, 1u);
+  EXPECT_EQ(dialog.GetPaletteWindow(), window);
+  EXPECT_TRUE(PumpUntil([&] { return x_.IsMapped(id); })) << "opened, its window is shown";
+  EXPECT_EQ(dialog.Close(0, 1, adjust_ids::kCancel), 0u);
+  engine_.dialog = nullptr;
+}
+
 TEST_F(AdjustDialogGui, EachDialogDraggedAndCancelled) {
   {
     SCOPED_TRACE("blur");
