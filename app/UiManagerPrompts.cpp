@@ -140,7 +140,9 @@ gCStatus CKV3UIManager::PlayScript(const gCFRef* path, uint32_t force, uint32_t 
     pendingScript_.GetFullPath(&text);
     const gCStatus status = scripts->OpenForPlayback(pendingScript_.IsSet() ? &text : nullptr);
     pendingScript_ = gCFRef();
-    if (status == kStatusHandled) return kStatusOk;
+    // The scripts' dialog answers a cancel with 4, not the dialog's 2: a cancel by the person
+    // is no failure and gets no box either way.
+    if (status == kStatusHandled || status == kStatusCancelled) return kStatusOk;
     if (status != kStatusOk) return status;
   }
   if (scripts->header.featureFlags != 0)

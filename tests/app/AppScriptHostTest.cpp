@@ -133,6 +133,24 @@ TEST_F(ScriptHostWorld, TheScriptsDialogSavesAndOpensAndACloseIsACancel) {
   EXPECT_EQ(host.AskScriptFile(false, gCString(), nullptr), kStatusBadParameter);
 }
 
+TEST_F(ScriptHostWorld, LoadScriptWithItsDialogCancelledShowsNoBox) {
+  // "Load Script" of the File menu's Scripts list, run as a click on it runs it.
+  constexpr uint32_t kLoadScript = 0xB2DFA14Cu;
+  boxes_.Clear();
+  // Nothing queued: the open dialog is closed.
+  EXPECT_EQ(ui_->HandleCommand(kLoadScript, nullptr, ui_), 0u);
+  ASSERT_EQ(plat::HeadlessFileDialogs().Requests().size(), 1u);
+  EXPECT_EQ(plat::HeadlessFileDialogs().Requests()[0].kind, plat::FileDialogKind::Open);
+  EXPECT_TRUE(boxes_.Shown().empty()) << "a cancel by the person is no failure";
+  EXPECT_EQ(scripts->GetState(), static_cast<uint32_t>(kScriptIdle));
+
+  // A chosen file that is no script still fails, and says so.
+  Choose(folder_.Path() + "/gone.ksr");
+  EXPECT_EQ(ui_->HandleCommand(kLoadScript, nullptr, ui_), 0u);
+  EXPECT_EQ(plat::HeadlessFileDialogs().Requests().size(), 2u);
+  EXPECT_EQ(boxes_.Shown().size(), 1u);
+}
+
 TEST_F(ScriptHostWorld, TheRootWidgetGivesTheSizeAndHoldsItsUpdatesWhileLocked) {
   CWindowBase* window = GetMainWindow();
   ASSERT_NE(window, nullptr);

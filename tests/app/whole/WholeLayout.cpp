@@ -136,6 +136,24 @@ std::vector<std::u16string> Layout::ListTexts(uint32_t list) const {
   return out;
 }
 
+std::vector<Layout::ListEntry> Layout::ListEntries(uint32_t list,
+                                                   const std::u16string& name) const {
+  std::vector<ListEntry> out;
+  std::unique_ptr<CTextList> texts(
+      name.empty() ? CTextList::CreateFromResource(list, &files_->resources, &files_->index,
+                                                   &files_->strings)
+                   : CTextList::CreateFromResourceByName(gCString(name.c_str()), &files_->resources,
+                                                         &files_->index, &files_->strings));
+  if (!texts) return out;
+  for (int32_t i = 0; i < texts->Count(); ++i) {
+    gCString text;
+    texts->GetEntryText(&text, i);
+    out.push_back(
+        {std::u16string(text.Text(), static_cast<size_t>(text.GetLength())), texts->GetValue(i)});
+  }
+  return out;
+}
+
 Point Layout::ToolPickerOrigin(const Window& main) const {
   int w = 0, h = 0;
   if (!TreeSize(kToolPicker, &w, &h)) return {-1, -1};

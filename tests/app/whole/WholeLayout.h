@@ -25,6 +25,13 @@ class Layout {
   bool TreeSize(uint32_t tree, int* width, int* height) const;
   // The texts of a text list in order, separators ("-") included.
   std::vector<std::u16string> ListTexts(uint32_t list) const;
+  // A text list's entries with their values, by id or, when `name` is not empty, by name (as a
+  // sub-menu names its list); empty when there is no such list.
+  struct ListEntry {
+    std::u16string text;
+    uint32_t value = 0;
+  };
+  std::vector<ListEntry> ListEntries(uint32_t list, const std::u16string& name = {}) const;
 
   // Where the corner pop-ups stand in a main window of this size, as the pod manager places
   // them: 10 pixels in from their corner, with the pane's shadow beyond the tree.
