@@ -2,7 +2,8 @@
 // resources names, and every tool property that the tool settings panel shows, has an entry in
 // every language's string tables; and every label that the panel shows, for every tool in every
 // mode its choices and switches give it, and every label of the panes the factory makes, reads a
-// text and fits its widget in the program's fonts.
+// text and fits its widget in the program's fonts; and every prompt or notice text the code names
+// has an entry in every language.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -380,6 +383,62 @@ TEST_F(ResourceTexts, EveryMenuEntryOfEveryMenuShowsItsText) {
   std::string all;
   for (const std::string& f : findings) all += "  " + f + "\n";
   EXPECT_TRUE(findings.empty()) << all;
+}
+
+// The interface text ids that the code's sources give to prompt and notice texts: the constants
+// named for a text (kNotWhileRecordingText and the like), each id with the file that names it. A
+// prompt shows such a text only when it opens, so nothing but the sources tells which ones the
+// tables must hold.
+std::map<uint32_t, std::string> PromptTextIds(const fs::path& root) {
+  static const std::regex kConstant(
+      R"(constexpr\s+uint32_t\s+k\w*Texts?(\[\d*\])?\s*=\s*\{?([0-9u,\s]+)\}?;)");
+  static const std::regex kId(R"(\b(300[01]\d{6})u\b)");
+  std::map<uint32_t, std::string> ids;
+  for (const char* folder : {"app", "ui", "framework", "engine", "script", "content", "plugins"}) {
+    if (!fs::exists(root / folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      std::ifstream in(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      // The regular expressions see only the constant declarations, one statement each.
+      for (size_t at = text.find("constexpr"); at != std::string::npos;
+           at = text.find("constexpr", at + 1)) {
+        const std::string statement = text.substr(at, text.find(';', at) + 1 - at);
+        std::smatch constant;
+        if (statement.find("Text") == std::string::npos ||
+            !std::regex_match(statement, constant, kConstant))
+          continue;
+        const std::string values = constant[2].str();
+        for (std::sregex_iterator v(values.begin(), values.end(), kId), end; v != end; ++v)
+          ids.emplace(static_cast<uint32_t>(std::stoul((*v)[1].str())),
+                      fs::relative(entry.path(), root).string());
+      }
+    }
+  }
+  return ids;
+}
+
+// Every prompt and notice text the code names reads a text in every language, not the table's
+// missing-entry mark that the prompt would otherwise show.
+TEST(ResourcePromptTexts, EveryPromptTextTheCodeNamesIsInEveryLanguage) {
+  const std::map<uint32_t, std::string> ids = PromptTextIds(testpaths::kSourceRoot);
+  // The scan itself: the refusal while recording and the help failure are among what it finds.
+  ASSERT_GT(ids.size(), 100u);
+  ASSERT_EQ(ids.count(3000000606u), 1u);
+  EXPECT_EQ(ids.at(3000000606u), "app/UiManagerPrompts.cpp");
+  ASSERT_EQ(ids.count(3000000264u), 1u);
+  const std::vector<Language> languages = Languages();
+  ASSERT_FALSE(languages.empty());
+  std::string missing;
+  for (const Language& language : languages)
+    for (const auto& [id, file] : ids) {
+      gCString text;
+      language.strings->GetString(&text, id, 0);
+      if (Missing(text))
+        missing += "  " + language.name + ": " + std::to_string(id) + " (" + file + ")\n";
+    }
+  EXPECT_TRUE(missing.empty()) << "prompt texts with no entry:\n" << missing;
 }
 
 // The check of a command's text itself, on texts chosen to sit at its edges.

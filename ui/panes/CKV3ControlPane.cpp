@@ -7,6 +7,7 @@
 #include "engine/backbone/uihost/UiHost.h"
 #include "framework/shell/AppResources.h"
 #include "framework/shell/CAppBase.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/CCoWidget.h"
 #include "framework/widgets/CImWidget.h"
 #include "framework/widgets/HeldPress.h"
@@ -256,6 +257,45 @@ gCStatus CKV3ControlPane::OnModalKeyDown(void* context, CWidget* widget, CWidget
   if (key == 13) return pane->Dismiss(kControlPaneOkId);
   if (key == 27) return pane->Dismiss(0);
   return 0;
+}
+
+gCStatus CKV3ControlPane::OnModalFieldKey(void* context, CWidget* widget, CWidget*& handledBy,
+                                          uint32_t key) {
+  const auto* chain = static_cast<const FieldKeyChain*>(context);
+  CKV3ControlPane* pane = chain->pane;
+  const gCStatus own = chain->next != nullptr
+                           ? chain->next(chain->nextContext, widget, handledBy, key)
+                           : widget->OnKeyDown(handledBy, key);
+  if (own != 0 || (key != 13 && key != 27) || IsHeldAnswerKey(key)) return own;
+  handledBy = widget;
+  return pane->Dismiss(key == 13 ? kControlPaneOkId : 0);
+}
+
+gCStatus CKV3ControlPane::Open(uint32_t animate, uint32_t update, uint64_t openParameter,
+                               gCCmdTarget* owner) {
+  const gCStatus opened = CKV3Pane::Open(animate, update, openParameter, owner);
+  if (opened == 0 && modal != 0 && open != 0) ChainModalFieldKeys();
+  return opened;
+}
+
+void CKV3ControlPane::ChainModalFieldKeys() {
+  CWidget* tree = GetRootWidget();
+  if (tree == nullptr) return;
+  std::vector<CWidget*> stack{tree};
+  while (!stack.empty()) {
+    CWidget* widget = stack.back();
+    stack.pop_back();
+    for (int32_t i = 0; i < widget->GetChildCount(); ++i) stack.push_back(widget->GetChild(i));
+    if (dynamic_cast<CTxEdWidget*>(widget) == nullptr) continue;
+    const WidgetEventCallback& own = widget->CallbackPair(WidgetCallbackKind::kKeyDown);
+    if (own.function == reinterpret_cast<WidgetCallbackFunction>(&OnModalFieldKey)) continue;
+    auto chain = std::make_unique<FieldKeyChain>();
+    chain->pane = this;
+    chain->next = reinterpret_cast<WidgetKeyCallback>(own.function);
+    chain->nextContext = own.context;
+    widget->SetKeyDownCallback(&OnModalFieldKey, chain.get());
+    fieldKeys_.push_back(std::move(chain));
+  }
 }
 
 int64_t CKV3ControlPane::DragHandleAfterThreshold() {

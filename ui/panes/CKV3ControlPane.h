@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/core/gCArray.h"
 #include "ui/panes/CKV3Pane.h"
@@ -59,6 +61,9 @@ class CKV3ControlPane : public CKV3Pane {
 
   // ---- CKV3Pane ----
   gCStatus BuildContents(uint64_t creationParameter) override;
+  // A modal pane's text fields answer Enter and Escape, the fields its opening made among them.
+  gCStatus Open(uint32_t animate, uint32_t update, uint64_t openParameter,
+                gCCmdTarget* owner) override;
   int64_t OnWidgetEvent(uint32_t id, uint64_t a, uint64_t b, int32_t flag) override;
   gCStatus OnEnterPopup() override;
   gCStatus OnLeavePopup() override;
@@ -85,9 +90,19 @@ class CKV3ControlPane : public CKV3Pane {
   CWidget* Grip() const;
   CWidget* Bar() const;
   static gCStatus OnModalKeyDown(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
+  // A text field of a modal pane keeps Enter and Escape from the pane's root: the field's own
+  // handling runs first (its value is taken), then the pane answers as from its root.
+  struct FieldKeyChain {
+    CKV3ControlPane* pane = nullptr;
+    WidgetKeyCallback next = nullptr;
+    void* nextContext = nullptr;
+  };
+  static gCStatus OnModalFieldKey(void* chain, CWidget* widget, CWidget*& handledBy, uint32_t key);
+  void ChainModalFieldKeys();
 
   CWidget* content_ = nullptr;
   CWidget* handle_ = nullptr;
   int32_t titleWidth_ = 0;
   gCArray<CKV2Control*> controls_;
+  std::vector<std::unique_ptr<FieldKeyChain>> fieldKeys_;
 };

@@ -7,6 +7,7 @@
 #include "PaneTestSupport.h"
 #include "framework/core/gCMemFile.h"
 #include "framework/shell/gCStringTable.h"
+#include "framework/textwidgets/CTxEdWidget.h"
 #include "framework/widgets/xform/CXFormWidget.h"
 #include "platform/Input.h"
 #include "tools/respack/StringSource.h"
@@ -31,7 +32,24 @@ class RecordingControlPane : public CKV3ControlPane {
     return panes;
   }
 
-  gCStatus CreateControls(uint64_t) override { return createAnswer; }
+  gCStatus CreateControls(uint64_t) override {
+    if (withField && GetContentWidget() != nullptr) {
+      field = new CTxEdWidget();
+      (void)GetContentWidget()->AddChild(field, 0);
+      field->SetEventMask(widget_event::kKeys, 1);
+      field->SetVisible(1, 0);
+      // The field's control takes its keys first, as a slider's or a measure's does.
+      field->SetKeyDownCallback(&OwnFieldKey, this);
+    }
+    return createAnswer;
+  }
+  static gCStatus OwnFieldKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key) {
+    auto* self = static_cast<RecordingControlPane*>(pane);
+    self->fieldKeys.push_back(key);
+    self->dismissedBeforeField.push_back(self->dismissed.size());
+    handledBy = widget;
+    return 0;
+  }
   int64_t OnPaneMessage(uint32_t id, uint64_t, uint64_t, int32_t) override {
     return id == answerTo ? paneAnswer : 0;
   }
@@ -51,6 +69,10 @@ class RecordingControlPane : public CKV3ControlPane {
   int resized = 0;
   bool noContent = false;
   bool noHandle = false;
+  bool withField = false;
+  CTxEdWidget* field = nullptr;
+  std::vector<uint32_t> fieldKeys;
+  std::vector<size_t> dismissedBeforeField;
 
  protected:
   CWidget* LoadWidget(uint32_t id) override {
@@ -351,6 +373,36 @@ TEST_F(ControlPaneTest, EnterEscapeAndTheBarDismiss) {
             std::vector<uint32_t>({kControlPaneOkId, 0u, kControlPaneOkId, kControlPaneCancelId}));
   // The base closes at once with result 0 every time.
   EXPECT_EQ(pane->GetTransformWidget()->IsVisible(), 0u);
+  EXPECT_EQ(GetModalPaneCount(), 0);
+}
+
+// A text field of a modal pane claims Enter and Escape for itself: its control still takes
+// every key first, then Enter answers as OK and Escape as Cancel; a pane that is not modal
+// leaves its fields' keys alone.
+TEST_F(ControlPaneTest, EnterAndEscapeInAFieldOfAModalPaneAnswerIt) {
+  const struct {
+    uint32_t modal;
+    uint32_t key;
+    std::vector<uint32_t> dismissed;
+  } cases[] = {
+      {1, 13, {kControlPaneOkId}}, {1, 27, {0u}}, {1, u'7', {}}, {0, 13, {}}, {0, 27, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "modal " << c.modal << ", key " << c.key);
+    auto pane = std::make_unique<RecordingControlPane>();
+    pane->modal = c.modal;
+    pane->withField = true;
+    ASSERT_EQ(pane->Create(&owner_, root_, 0), 0u);
+    ASSERT_NE(pane->field, nullptr);
+    ASSERT_EQ(pane->Open(0, 1, 0, nullptr), 0u);
+    CWidget* handledBy = nullptr;
+    EXPECT_EQ(pane->field->HandleKeyDown(handledBy, c.key), 0u);
+    EXPECT_EQ(pane->fieldKeys, std::vector<uint32_t>{c.key}) << "the field's own handling";
+    EXPECT_EQ(pane->dismissedBeforeField, std::vector<size_t>{0u}) << "the field went first";
+    EXPECT_EQ(pane->dismissed, c.dismissed);
+    EXPECT_EQ(handledBy, pane->field);
+    if (pane->open != 0) EXPECT_EQ(pane->Close(0, 1, 0), 0u);
+  }
   EXPECT_EQ(GetModalPaneCount(), 0);
 }
 

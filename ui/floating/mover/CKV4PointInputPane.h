@@ -35,9 +35,5 @@ class CKV4PointInputPane : public CKV3ControlPane {
   int32_t GetSentCount() const { return sent_; }
 
  private:
-  // Enter and Escape typed in a field answer the pane once the field has taken its value.
-  static gCStatus AnswerFieldKey(void* pane, CWidget* widget, CWidget*& handledBy, uint32_t key);
-
   int32_t sent_ = 0;
-  CKV2ResizePane::FieldKeys fieldKeys_;
 };

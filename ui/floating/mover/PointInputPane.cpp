@@ -70,8 +70,6 @@ gCStatus CKV4PointInputPane::OnOpening(uint32_t, uint32_t, uint64_t openParamete
     delete control;
     return 24;
   }
-  fieldKeys_.answer = &CKV4PointInputPane::AnswerFieldKey;
-  CKV2ResizePane::ChainFieldKeys(control, this, &fieldKeys_);
   (void)host->SetHeight(pi::kMeasureTop + tree->GetHeight(), 0);
   (void)FitHeightToContent(0);
   (void)SetColour(GetUiHost()->GetInterfaceTint(), 0);
@@ -85,15 +83,6 @@ gCStatus CKV4PointInputPane::OnOpened() {
 }
 
 gCStatus CKV4PointInputPane::Dismiss(uint32_t result) { return Close(0, 1, result); }
-
-gCStatus CKV4PointInputPane::AnswerFieldKey(void* pane, CWidget*, CWidget*&, uint32_t key) {
-  // A key held down repeats: only its first press answers, as on the pane itself.
-  if (IsHeldAnswerKey(key)) return kStatusOk;
-  auto* self = static_cast<CKV4PointInputPane*>(pane);
-  if (key == 13) return self->Dismiss(kControlPaneOkId);
-  if (key == 27) return self->Dismiss(0);
-  return kStatusOk;
-}
 
 gCStatus CKV4PointInputPane::OnButton(uint64_t result) {
   if (result != kControlPaneOkId) return kStatusOk;
