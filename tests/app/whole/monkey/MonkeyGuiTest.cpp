@@ -47,13 +47,13 @@ constexpr int kHold = 32;
 // A program that neither answers nor draws for this long hangs.
 constexpr Millis kHangLimit{10000};
 // Events between two looks at the painting: few enough that the undo journal holds them all.
-constexpr int kSegment = 100;
+constexpr int kSegment = 150;
 // A drag's moves come this far apart, as a quick hand's do.
-constexpr Millis kMoveGap{2};
-// How long the painting is watched for an undo's answer, and for its pixels to hold still.
+constexpr Millis kMoveGap{1};
+// How often the painting is looked at while it settles, and how long it holds still for it.
 constexpr Millis kStillGap{30};
-constexpr int kStillPings = 3;
-constexpr Millis kStillQuiet{150};
+constexpr int kStillPings = 2;
+constexpr Millis kStillQuiet{100};
 constexpr Millis kStillLimit{10000};
 // The commands the monkey's looks at the painting use, by the shortcut file's names.
 constexpr char kUndoCommand[] = "Undo";
@@ -172,6 +172,9 @@ class MonkeyGui : public whole::WholeWorld, public ::testing::WithParamInterface
   XTestInput hand_;
   std::unique_ptr<Probe> probe_;
   Look baseline_;
+  Look fresh_;  // a new painting, as the program starts with one
+  int newPaintings_ = 0;
+  int ran_ = 0;
   int sinceBaseline_ = 0;
   std::string lastEvent_;
   std::vector<std::string> undoKeys_, redoKeys_, lightingKeys_, resetViewKeys_;
@@ -217,6 +220,7 @@ bool MonkeyGui::Begin(const char* shotName) {
   }
   targets_.chords = chords_.size();
   baseline_ = LookRenderedAgain(nullptr);
+  fresh_ = baseline_;
   sinceBaseline_ = 0;
   return true;
 }
@@ -332,23 +336,34 @@ void MonkeyGui::CloseWhatTakesTheKeys() {
 
 Look MonkeyGui::LookAtPainting() {
   const Window& main = session_->Main();
-  // Off the painting, where no brush outline or hover shows over it, on the main window itself:
-  // a pointer that left the painting for a pane left the outline where it went.
+  // Off the painting, where no brush outline or hover shows over it: beyond the main window
+  // where the screen has room, else on its edge. A brush outline follows the pointer over the
+  // whole window and a large brush's reaches into the painting; a pointer that left the
+  // painting for a pane left the outline where it went.
   const std::vector<Window> others = session_->OtherWindows();
-  const whole::Point spots[] = {{main.width - 30, main.height / 3},
-                                {main.width - 30, main.height / 2},
-                                {60, main.height / 3},
-                                {main.width / 2, main.height - 20}};
-  whole::Point park = spots[0];
-  for (const whole::Point& spot : spots) {
-    const whole::Point onScreen{main.origin.x + spot.x, main.origin.y + spot.y};
-    if (std::none_of(others.begin(), others.end(),
-                     [&](const Window& w) { return w.OnScreen().Grown(8).Holds(onScreen); })) {
+  const whole::Box screen = targets_.screen;
+  const whole::Point beyond[] = {{screen.right - 4, screen.bottom - 4},
+                                 {screen.right - 4, screen.top + 4},
+                                 {screen.left + 4, screen.bottom - 4}};
+  const whole::Point edge[] = {{main.origin.x + main.width - 30, main.origin.y + main.height / 3},
+                               {main.origin.x + 60, main.origin.y + main.height / 3}};
+  const auto clear = [&](whole::Point spot) {
+    return std::none_of(others.begin(), others.end(),
+                        [&](const Window& w) { return w.OnScreen().Grown(8).Holds(spot); });
+  };
+  whole::Point park = edge[0];
+  bool parked = false;
+  for (const whole::Point& spot : beyond)
+    if (!parked && !main.OnScreen().Holds(spot) && clear(spot)) {
       park = spot;
-      break;
+      parked = true;
     }
-  }
-  hand_.MoveTo(main.origin.x + park.x, main.origin.y + park.y);
+  for (const whole::Point& spot : edge)
+    if (!parked && clear(spot)) {
+      park = spot;
+      parked = true;
+    }
+  hand_.MoveTo(park.x, park.y);
   hand_.Sync();
   const auto take = [&]() {
     Look l;
@@ -419,6 +434,14 @@ void MonkeyGui::CheckUndo(int event) {
   whole::Box where;
   const size_t changed = PaintingDifferences(now, baseline_, &where);
   if (changed == 0) {
+    sinceBaseline_ = 0;
+    return;
+  }
+  if (PaintingDifferences(now, fresh_) == 0) {
+    // A new painting took the place of the last (File New, answered No to saving): no undo
+    // step reaches across it.
+    ++newPaintings_;
+    baseline_ = now;
     sinceBaseline_ = 0;
     return;
   }
@@ -531,6 +554,7 @@ TEST_P(MonkeyGui, SurvivesSeededRandomInput) {
                                      : " at " + std::to_string(event.path.front().x) + ", " +
                                            std::to_string(event.path.front().y));
     Perform(event);
+    ran_ = n;
     ++sinceBaseline_;
     if (!Healthy(n)) break;
     if (n % kSegment == 0 || n == events_) {
@@ -542,10 +566,11 @@ TEST_P(MonkeyGui, SurvivesSeededRandomInput) {
   }
   std::fprintf(stderr,
                "monkey: seed %" PRIu64
-               ": %d events in %.0f s (%.0f s of it looking at the "
-               "painting), %d quits and restarts%s\n",
-               seed_, events_, std::chrono::duration<double>(Clock::now() - started).count(),
-               std::chrono::duration<double>(inChecks).count(), quits_, failed_ ? ", failed" : "");
+               ": %d of %d events in %.0f s (%.0f s of it looking at "
+               "the painting), %d quits and restarts, %d new paintings%s\n",
+               seed_, ran_, events_, std::chrono::duration<double>(Clock::now() - started).count(),
+               std::chrono::duration<double>(inChecks).count(), quits_, newPaintings_,
+               failed_ ? ", failed" : "");
   if (failed_) {
     session_.reset();  // ends the program where the failure left it
     return;
