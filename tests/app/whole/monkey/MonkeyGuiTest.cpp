@@ -60,6 +60,7 @@ constexpr char kUndoCommand[] = "Undo";
 constexpr char kRedoCommand[] = "Redo";
 constexpr char kLightingCommand[] = "Canvas Toggle Lighting";
 constexpr char kResetViewCommand[] = "Canvas Reset All";
+constexpr char kDeselectCommand[] = "Deselect All";
 constexpr char kQuitCommand[] = "Close Application";
 constexpr int kQuitAttempts = 3;
 constexpr Millis kQuitAnswer{5000};
@@ -177,7 +178,7 @@ class MonkeyGui : public whole::WholeWorld, public ::testing::WithParamInterface
   int ran_ = 0;
   int sinceBaseline_ = 0;
   std::string lastEvent_;
-  std::vector<std::string> undoKeys_, redoKeys_, lightingKeys_, resetViewKeys_;
+  std::vector<std::string> undoKeys_, redoKeys_, lightingKeys_, resetViewKeys_, deselectKeys_;
 };
 
 void MonkeyGui::Fail(int event, const std::string& what) {
@@ -424,6 +425,9 @@ Look MonkeyGui::LookRenderedAgain(const Look* like) {
 
 void MonkeyGui::CheckUndo(int event) {
   CloseWhatTakesTheKeys();
+  // A selection's outline moves on its own: the painting is looked at without one. Its undo
+  // step is one more the count below allows for.
+  Press(deselectKeys_);
   const Look now = LookRenderedAgain(&baseline_);
   if (now.main.width != baseline_.main.width || now.main.height != baseline_.main.height) {
     // The window took another size: the painting stands elsewhere, a new start to compare with.
@@ -445,9 +449,10 @@ void MonkeyGui::CheckUndo(int event) {
     sinceBaseline_ = 0;
     return;
   }
-  // Each event made at most one undo step; one more for good measure. The step that comes
-  // nearest the look before is the candidate, looked at again once rendered whole.
-  const int most = sinceBaseline_ + 1;
+  // Each event made at most one undo step, the look's deselecting one more, and one for good
+  // measure. The step that comes nearest the look before is the candidate, looked at again
+  // once rendered whole.
+  const int most = sinceBaseline_ + 2;
   int nearest = 0;
   size_t nearestDifferences = changed;
   for (int undone = 1; undone <= most && nearestDifferences != 0; ++undone) {
@@ -537,8 +542,10 @@ TEST_P(MonkeyGui, SurvivesSeededRandomInput) {
       << error;
   ASSERT_TRUE(KeysOf(kUndoCommand, &undoKeys_) && KeysOf(kRedoCommand, &redoKeys_) &&
               KeysOf(kLightingCommand, &lightingKeys_) &&
-              KeysOf(kResetViewCommand, &resetViewKeys_))
-      << "the shortcut file binds no keys to undo, redo, the lighting or the view's reset";
+              KeysOf(kResetViewCommand, &resetViewKeys_) &&
+              KeysOf(kDeselectCommand, &deselectKeys_))
+      << "the shortcut file binds no keys to undo, redo, the lighting, the view's reset or "
+         "deselecting";
   ASSERT_TRUE(hand_.Open()) << "no display connection or X test extension";
   ASSERT_TRUE(Begin("00-started"));
   ASSERT_FALSE(targets_.controls.empty()) << "no drawn controls found in the layout";
