@@ -99,12 +99,64 @@ struct Look {
   Shot shot;
   Window main;
   std::vector<whole::Box> covered;  // other windows of the program, in main-window coordinates
+  // The pods drawn inside the main window, one flag a pixel of the shot; empty when not known.
+  std::vector<uint8_t> pods;
 };
 
 bool Covered(const Look& look, int x, int y) {
+  if (!look.pods.empty() && look.pods[static_cast<size_t>(y) * look.shot.width + x] != 0)
+    return true;
   for (const whole::Box& box : look.covered)
     if (box.Holds({x, y})) return true;
   return false;
+}
+
+// Where the pods stand, from two shots a lighting toggle apart. The lighting changes the paper's
+// grain under nearly every pixel of the painting and nothing a pod draws: a pixel whose
+// neighbourhood stayed the same nearly everywhere belongs to a pod. The pods' soft edges and
+// shadows lie beyond such pixels, within kPodMargin.
+constexpr int kPodWindow = 3;      // the neighbourhood's half width
+constexpr int kPodSameShare = 95;  // per cent of it unchanged for a pod's pixel
+constexpr int kPodMargin = 8;
+// A look that sees less than one pixel of the painting in this many saw none of it.
+constexpr size_t kBlindShare = 100;
+
+std::vector<uint8_t> PodsBetween(const Shot& lit, const Shot& unlit) {
+  const int w = lit.width, h = lit.height;
+  std::vector<uint8_t> pods;
+  if (w != unlit.width || h != unlit.height || w == 0 || h == 0) return pods;
+  // Sums of unchanged pixels over rectangles, by an integral image.
+  std::vector<int> sums(static_cast<size_t>(w + 1) * (h + 1), 0);
+  const auto at = [&](int x, int y) -> int& { return sums[static_cast<size_t>(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      at(x + 1, y + 1) =
+          (lit.At(x, y) == unlit.At(x, y) ? 1 : 0) + at(x, y + 1) + at(x + 1, y) - at(x, y);
+  const auto same = [&](int l, int t, int r, int b) {
+    l = std::max(l, 0), t = std::max(t, 0), r = std::min(r, w), b = std::min(b, h);
+    return std::pair<int, int>(at(r, b) - at(l, b) - at(r, t) + at(l, t), (r - l) * (b - t));
+  };
+  std::vector<uint8_t> core(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto [n, of] =
+          same(x - kPodWindow, y - kPodWindow, x + kPodWindow + 1, y + kPodWindow + 1);
+      core[static_cast<size_t>(y) * w + x] = n * 100 >= of * kPodSameShare ? 1 : 0;
+    }
+  // Grown by the margin, again by an integral image, of the core this time.
+  std::fill(sums.begin(), sums.end(), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      at(x + 1, y + 1) =
+          core[static_cast<size_t>(y) * w + x] + at(x, y + 1) + at(x + 1, y) - at(x, y);
+  pods.assign(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pods[static_cast<size_t>(y) * w + x] =
+          same(x - kPodMargin, y - kPodMargin, x + kPodMargin + 1, y + kPodMargin + 1).first > 0
+              ? 1
+              : 0;
+  return pods;
 }
 
 // Pixels of the painting that differ between two looks where neither had a window over them,
@@ -175,6 +227,7 @@ class MonkeyGui : public whole::WholeWorld, public ::testing::WithParamInterface
   Look baseline_;
   Look fresh_;  // a new painting, as the program starts with one
   int newPaintings_ = 0;
+  int blindLooks_ = 0;
   int ran_ = 0;
   int sinceBaseline_ = 0;
   std::string lastEvent_;
@@ -411,14 +464,19 @@ Look MonkeyGui::LookRenderedAgain(const Look* like) {
   // The lighting off and on again renders the whole painting from its cells: a stroke's own
   // drawing as it went can leave pixels a whole rendering gives otherwise.
   Press(lightingKeys_);
-  const Look toggled = LookAtPainting();
+  Look toggled = LookAtPainting();
   Press(lightingKeys_);
-  const Look look = LookAtPainting();
+  Look look = LookAtPainting();
+  // Both looks stand with the pods where the monkey left them.
+  look.pods = PodsBetween(look.shot, toggled.shot);
+  toggled.pods = look.pods;
   // The monkey's own chords may have turned the lighting: the look before is matched in its
   // lighting, which stays on for the next.
   if (like != nullptr && PaintingDifferences(toggled, *like) < PaintingDifferences(look, *like)) {
     Press(lightingKeys_);
-    return LookAtPainting();
+    Look again = LookAtPainting();
+    again.pods = look.pods;
+    return again;
   }
   return look;
 }
@@ -433,6 +491,20 @@ void MonkeyGui::CheckUndo(int event) {
     // The window took another size: the painting stands elsewhere, a new start to compare with.
     baseline_ = now;
     sinceBaseline_ = 0;
+    return;
+  }
+  // A lighting toggle that changed nothing reached no painting: something the monkey left holds
+  // the keys, and the undo keys would reach no painting either. The look before stays the one
+  // to compare with, and the next look undoes the events of both.
+  const whole::Box canvas = whole::CanvasRegion(now.main);
+  size_t seen = 0, area = 0;
+  for (int y = std::max(canvas.top, 0); y < std::min(canvas.bottom, now.shot.height); ++y)
+    for (int x = std::max(canvas.left, 0); x < std::min(canvas.right, now.shot.width); ++x, ++area)
+      seen += Covered(now, x, y) ? 0 : 1;
+  std::fprintf(stderr, "monkey: seed %" PRIu64 ", event %d: %zu of %zu painting pixels seen\n",
+               seed_, event, seen, area);
+  if (seen * kBlindShare < area) {
+    ++blindLooks_;
     return;
   }
   whole::Box where;
@@ -457,7 +529,9 @@ void MonkeyGui::CheckUndo(int event) {
   size_t nearestDifferences = changed;
   for (int undone = 1; undone <= most && nearestDifferences != 0; ++undone) {
     Press(undoKeys_);
-    const size_t left = PaintingDifferences(LookAtPainting(), baseline_);
+    Look undoneLook = LookAtPainting();
+    undoneLook.pods = now.pods;  // an undo moves no pod
+    const size_t left = PaintingDifferences(undoneLook, baseline_);
     if (left < nearestDifferences) {
       nearest = undone;
       nearestDifferences = left;
@@ -489,6 +563,7 @@ void MonkeyGui::CheckUndo(int event) {
   for (int i = 0; i < undone; ++i) Press(redoKeys_);
   // A redo renders what it brings back whole; rendered again only when it differs.
   Look redone = LookAtPainting();
+  redone.pods = now.pods;
   if (PaintingDifferences(redone, now) != 0) redone = LookRenderedAgain(&now);
   whole::Box differing;
   const size_t left = PaintingDifferences(redone, now, &differing);
@@ -571,13 +646,14 @@ TEST_P(MonkeyGui, SurvivesSeededRandomInput) {
       inChecks += Clock::now() - checking;
     }
   }
-  std::fprintf(stderr,
-               "monkey: seed %" PRIu64
-               ": %d of %d events in %.0f s (%.0f s of it looking at "
-               "the painting), %d quits and restarts, %d new paintings%s\n",
-               seed_, ran_, events_, std::chrono::duration<double>(Clock::now() - started).count(),
-               std::chrono::duration<double>(inChecks).count(), quits_, newPaintings_,
-               failed_ ? ", failed" : "");
+  std::fprintf(
+      stderr,
+      "monkey: seed %" PRIu64
+      ": %d of %d events in %.0f s (%.0f s of it looking at "
+      "the painting), %d quits and restarts, %d new paintings, %d looks that saw no painting%s\n",
+      seed_, ran_, events_, std::chrono::duration<double>(Clock::now() - started).count(),
+      std::chrono::duration<double>(inChecks).count(), quits_, newPaintings_, blindLooks_,
+      failed_ ? ", failed" : "");
   if (failed_) {
     session_.reset();  // ends the program where the failure left it
     return;
