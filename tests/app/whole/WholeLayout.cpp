@@ -123,6 +123,30 @@ bool Layout::TreeSize(uint32_t tree, int* width, int* height) const {
   return *width > 0 && *height > 0;
 }
 
+std::vector<Box> Layout::ControlBoxes(uint32_t tree, int minSide) const {
+  std::vector<Box> out;
+  std::unique_ptr<CWidget> root = files_->Tree(tree);
+  if (!root) return out;
+  struct Placed {
+    CWidget* widget;
+    Point at;
+  };
+  std::vector<Placed> open{{root.get(), {0, 0}}};
+  while (!open.empty()) {
+    const Placed placed = open.back();
+    open.pop_back();
+    for (int32_t i = 0; i < placed.widget->GetChildCount(); ++i) {
+      CWidget* child = placed.widget->GetChild(i);
+      if (child == nullptr || !child->IsVisible()) continue;
+      const Point at{placed.at.x + child->GetPosition().x, placed.at.y + child->GetPosition().y};
+      if (child->GetWidth() >= minSide && child->GetHeight() >= minSide)
+        out.push_back({at.x, at.y, at.x + child->GetWidth(), at.y + child->GetHeight()});
+      open.push_back({child, at});
+    }
+  }
+  return out;
+}
+
 std::vector<std::u16string> Layout::ListTexts(uint32_t list) const {
   std::vector<std::u16string> out;
   std::unique_ptr<CTextList> texts(
@@ -181,6 +205,8 @@ Point Layout::FirstMenuTitle() const {
     return {-1, -1};
   return {kMenuBarMargin + handle.right + title.right / 2, kMenuBarMargin + title.bottom / 2};
 }
+
+Point Layout::MenuBarOrigin() const { return {kMenuBarMargin, kMenuBarMargin}; }
 
 std::vector<Box> MenuRows(const Shot& menu) {
   std::vector<Box> rows;

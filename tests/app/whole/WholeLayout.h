@@ -23,6 +23,9 @@ class Layout {
   // A child's rectangle in its tree's own coordinates; false when either is missing.
   bool ChildBox(uint32_t tree, uint32_t child, Box* out) const;
   bool TreeSize(uint32_t tree, int* width, int* height) const;
+  // The rectangles of a tree's shown widgets below its root, in the tree's own coordinates, at
+  // least `minSide` on each side: where a person finds something to press.
+  std::vector<Box> ControlBoxes(uint32_t tree, int minSide) const;
   // The texts of a text list in order, separators ("-") included.
   std::vector<std::u16string> ListTexts(uint32_t list) const;
   // A text list's entries with their values, by id or, when `name` is not empty, by name (as a
@@ -41,6 +44,8 @@ class Layout {
   Point ToolPickerCell(const Window& main, uint32_t cell) const;
   // The first title of the menu bar (the File menu), after the bar's handle.
   Point FirstMenuTitle() const;
+  // Where the menu bar's tree stands in the main window.
+  Point MenuBarOrigin() const;
 
  private:
   struct Files;
