@@ -255,7 +255,9 @@ TEST(GtkBackend, AModalWindowStaysAboveTheProgramsWindowsThatComeUpAfterIt) {
                            Step{"focus the owner", &GtkBackend::FocusWindow, false},
                            Step{"raise the owner", &GtkBackend::RaiseWindow, false}}) {
     SCOPED_TRACE(step.what);
-    if (step.onPane && !b.IsVisible(pane)) ASSERT_TRUE(b.ShowWindow(pane, true));
+    if (step.onPane && !b.IsVisible(pane)) {
+      ASSERT_TRUE(b.ShowWindow(pane, true));
+    }
     b.Flush();
     const uint32_t paneId = b.SystemWindowId(pane);
     ASSERT_NE(paneId, 0u);

@@ -401,7 +401,9 @@ TEST_F(ControlPaneTest, EnterAndEscapeInAFieldOfAModalPaneAnswerIt) {
     EXPECT_EQ(pane->dismissedBeforeField, std::vector<size_t>{0u}) << "the field went first";
     EXPECT_EQ(pane->dismissed, c.dismissed);
     EXPECT_EQ(handledBy, pane->field);
-    if (pane->open != 0) EXPECT_EQ(pane->Close(0, 1, 0), 0u);
+    if (pane->open != 0) {
+      EXPECT_EQ(pane->Close(0, 1, 0), 0u);
+    }
   }
   EXPECT_EQ(GetModalPaneCount(), 0);
 }
