@@ -81,6 +81,7 @@ class ChildProgram {
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         ended_ = true;
         exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         break;
       }
       if (std::chrono::steady_clock::now() >= end) return -1;
@@ -88,6 +89,9 @@ class ChildProgram {
     }
     return exit_;
   }
+
+  // The signal that ended the child, 0 while it runs or when it exited.
+  int EndSignal() const { return signal_; }
 
   std::string Stderr() const {
     std::ifstream in(stderrFile_);
@@ -101,6 +105,7 @@ class ChildProgram {
   pid_t pid_ = -1;
   bool ended_ = false;
   int exit_ = -1;
+  int signal_ = 0;
 };
 
 // A scratch folder for one test, removed with everything in it.

@@ -285,6 +285,8 @@ bool Session::Running() { return child_ && child_->Wait(Millis(0)) == -1 && chil
 
 int Session::WaitForExit(Millis limit) { return child_ ? child_->Wait(limit) : -1; }
 
+int Session::EndSignal() const { return child_ ? child_->EndSignal() : 0; }
+
 std::string Session::ProgramStderr() const { return child_ ? child_->Stderr() : std::string(); }
 
 pid_t Session::Pid() const { return child_ ? child_->Pid() : -1; }

@@ -87,6 +87,8 @@ class Session {
   bool Running();
   // The exit status once the program ended within the limit, else -1.
   int WaitForExit(Millis limit);
+  // The signal that ended the program, 0 while it runs or when it exited.
+  int EndSignal() const;
   std::string ProgramStderr() const;
   pid_t Pid() const;
 

@@ -335,7 +335,8 @@ bool MonkeyGui::Healthy(int event) {
       return false;
     }
     if (status != 0) {
-      Fail(event, "the program crashed (exit status " + std::to_string(status) + ")");
+      Fail(event, "the program crashed (exit status " + std::to_string(status) + ", signal " +
+                      std::to_string(session_->EndSignal()) + ")");
       return false;
     }
     // The monkey found the way out and said No to saving: a person's way too. It starts the
